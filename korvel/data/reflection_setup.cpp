@@ -19,6 +19,7 @@
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_mag.hpp"
+#include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {
 
@@ -386,12 +387,11 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
         };
         if (lim.generator) {
             if (std::abs(jbt) == 2) {
-                // With atoms, |F|^2 of the atoms once their scattering
-                // factors are set (START_MATCHING_F2).
-                if (ph.Nat == 0) {
-                    correction();
-                    r.FF(row, col) = from_pattern();
-                }
+                // With atoms, |F|^2 of the atoms replaces it once their
+                // scattering factors are set (START_MATCHING_F2), unless
+                // their types have none.
+                correction();
+                r.FF(row, col) = from_pattern();
             }
             continue;
         }
@@ -434,6 +434,8 @@ void START_MATCHING_F2(Job_State& job) {
             const Phase_Entry& ph = job.phase.phase[std::size_t(k - 1)];
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(k, n);
             if (ph.Nat <= 0 || pp.Contribution == 0 || (pp.Irf != 0 && pp.Irf != -1)) continue;
+            // Atoms without scattering data: the start from the pattern stays.
+            if (!Atoms_Scatter(job, n, k)) continue;
             // The scattering vector: the indices with the reflection's
             // propagation vector, s^2 from the stored sin^2(theta) or d.
             std::array<float, 3> g{float(id.h), float(id.k), float(id.l)};

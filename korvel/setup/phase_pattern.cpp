@@ -186,8 +186,9 @@ void SETUP_PHASE_PATTERN(Job_State& job, int ph, int n) {
     // 6-7
     const int jbt = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
     const int nat = job.phase.phase[std::size_t(ph - 1)].Nat;
-    if (jbt != 3 && !(jbt == 2 && nat == 0))
-        SET_SCATT_FACTORS(job, n, ph, nat, std::abs(job.patt.pattern[std::size_t(n - 1)].Nsc), w, jtyp);
+    const int nsc = std::abs(job.patt.pattern[std::size_t(n - 1)].Nsc);
+    if (jbt == 2 && nat > 0) MATCHING_SCATT_FACTORS(job, n, ph, nsc, w, jtyp, true);
+    else if (jbt != 3 && jbt != 2) SET_SCATT_FACTORS(job, n, ph, nat, nsc, w, jtyp);
     Initial_Magnetic_Form_Factors(job, ph, n);
     // 8-10
     int first = 1;

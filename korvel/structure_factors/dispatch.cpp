@@ -195,8 +195,11 @@ void SETUP_SCATTERING_DATA(Job_State& job) {
             // of a phase that lists its atoms.
             const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
             if (aj == 3 || (aj == 2 && job.phase.phase[std::size_t(ph - 1)].Nat <= 0)) continue;
-            SET_SCATT_FACTORS(job, n, ph, job.phase.phase[std::size_t(ph - 1)].Nat, std::abs(p.Nsc), iwave,
-                              std::abs(job.phase.In_Pattern(ph, n).Jtyp));
+            const int jtyp = std::abs(job.phase.In_Pattern(ph, n).Jtyp);
+            if (aj == 2)
+                MATCHING_SCATT_FACTORS(job, n, ph, std::abs(p.Nsc), iwave, jtyp, false);
+            else
+                SET_SCATT_FACTORS(job, n, ph, job.phase.phase[std::size_t(ph - 1)].Nat, std::abs(p.Nsc), iwave, jtyp);
         }
     }
     CHECK_STFAC_SERVICE(job);

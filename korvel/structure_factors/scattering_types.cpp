@@ -136,11 +136,40 @@ void Warn_No_Element(Job_State& job, std::string_view label, bool xray) {
 
 int Iwave(int iwave) { return iwave; }
 
+// An atom whose species has no scattering data, where the caller takes it
+// (the atoms of a profile-matching phase): no species, the first such type
+// kept for the caller's message.
+void Skip_Species(Formf_Tables& t, int a, int pattern, std::string_view type, std::string& missing) {
+    t.ISPC(a, 1, pattern) = 0;
+    if (missing.empty()) missing = Key(type);
+}
+
 }  // namespace
 
 void INTERP_FORMF(const Job_State& job, int pattern, float x, int species, float& f) {
     if (species < 1 || species > N_SPE) return;
     Interp_Formf(job.formf.Species(species, pattern), x, f);
+}
+
+bool Atoms_Scatter(const Job_State& job, int pattern, int phase) {
+    const int offset = Atom_Offset(job, phase);
+    for (int j = 1; j <= job.phase.phase[std::size_t(phase - 1)].Nat; ++j)
+        if (job.formf.ISPC(offset + j, 1, pattern) == 0) return false;
+    return true;
+}
+
+void MATCHING_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_scat, int anomalous_index, int jtyp,
+                            bool report) {
+    std::string missing;
+    SET_SCATT_FACTORS(job, pattern, phase, job.phase.phase[std::size_t(phase - 1)].Nat, n_scat, anomalous_index,
+                      jtyp, &missing);
+    if (missing.empty() || !report) return;
+    // The atoms only start the intensities of the phase, which the pattern
+    // can start as well: the run goes on.
+    const std::string line = " => Phase#" + Fmt_I(phase, 3) + " (profile matching): no scattering data for the atom type " +
+                             missing + " in pattern#" + Fmt_I(pattern, 3) + ", its intensities start from the pattern";
+    Out(job, line);
+    WRITE_MESSAGE(job, line);
 }
 
 void GET_XRAY_COEFF(Job_State& job, int pattern, int species) {
@@ -202,7 +231,7 @@ void LOAD_PATTERN_SPECIES(Job_State& job, int pattern) {
 }
 
 void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int n_scat, int anomalous_index,
-                       int jtyp) {
+                       int jtyp, std::string* missing) {
     Formf_Tables& t = job.formf;
     Pattern_Species& ps = t.pattern[std::size_t(pattern - 1)];
     const int jbt = job.stfac.phase[std::size_t(phase - 1)].Jbt;
@@ -283,6 +312,10 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 }
                 continue;
             }
+            if (missing) {
+                Skip_Species(t, a, pattern, typ, *missing);
+                continue;
+            }
             Not_Found(job, " => Scattering coefficients NOT FOUND for * ", Four(typ),
                       " Some scattering coefficients NOT FOUND");
         }
@@ -334,6 +367,10 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                         Out(job, std::string(object ? " => Fermi length of the Chemical Species of the object: "
                                                     : " => Associated Fermi length: ") +
                                      Four(chem) + " " + Fmt_F(ps.species[std::size_t(k - 1)].Dfp, 9, 4));
+                    continue;
+                }
+                if (missing) {
+                    Skip_Species(t, a, pattern, s, *missing);
                     continue;
                 }
                 Not_Found(job, " => Scattering length NOT FOUND for *", Four(s), " Some scattering length NOT FOUND");

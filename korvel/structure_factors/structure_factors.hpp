@@ -2,6 +2,8 @@
 // atom in every pattern, with the listing of their data.
 #pragma once
 
+#include <string>
+
 namespace Korvel {
 
 struct Job_State;
@@ -9,9 +11,18 @@ struct Job_State;
 // Species of the atoms of one phase in one pattern (n_scat = |Nsc|, the
 // user species; anomalous_index 1..5 the tabulated wavelength; jtyp =
 // |JOB_PH|). Stops the run when a species is not in the built-in tables or
-// a pattern would need more than N_SPE species.
+// a pattern would need more than N_SPE species; with `missing`, an atom
+// whose species has no scattering data gets none (ISPC 0) and the first
+// such type is kept there instead.
 void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int n_scat, int anomalous_index,
-                       int jtyp);
+                       int jtyp, std::string* missing = nullptr);
+// The species of the atoms of a profile-matching phase: as
+// SET_SCATT_FACTORS, but an atom type without scattering data leaves the
+// phase's start to the pattern, with a message when `report`.
+void MATCHING_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_scat, int anomalous_index, int jtyp,
+                            bool report);
+// Whether every atom of `phase` has its scattering species in `pattern`.
+bool Atoms_Scatter(const Job_State& job, int pattern, int phase);
 // User species `species` of `pattern` from the built-in X-ray table.
 void GET_XRAY_COEFF(Job_State& job, int pattern, int species);
 // Interpolated value of a tabulated species at x = 2000 sin(theta)/lambda;

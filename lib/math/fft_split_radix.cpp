@@ -378,9 +378,31 @@ void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, in
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
+void Split_Radix_Pass(std::span<Complex> array, int m, bool inverse, const Split_Radix_Tables& tab,
+                      const Split_Radix_Tables* const* leaf, float* xs, float* ys) {
+    const int n = static_cast<int>(array.size());
+    Split_Parts(reinterpret_cast<const float*>(array.data()), n, inverse, xs + 1, ys + 1);
+    if (m <= Leaf_Bits)
+        Stages(xs, ys, tab, n);
+    else
+        Block(xs, ys, tab, m, 0, m, leaf);
+    const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+    if (inverse)
+        Reorder<true>(array, m, tab, xs, ys, r);
+    else
+        Reorder<false>(array, m, tab, xs, ys, r);
+}
+
+// The tables and the work space are made here, outside the clones: GCC
+// takes a call to a function of target clones for one that cannot throw
+// (an exception leaving it ends the process), and memory refused must
+// reach the caller's handler.
 void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const int n = static_cast<int>(array.size());
     const Split_Radix_Tables& tab = Tables(m);
+    std::array<const Split_Radix_Tables*, Leaf_Bits + 1> leaf{};
+    if (m > Leaf_Bits)
+        for (int k = 1; k <= Leaf_Bits; ++k) leaf[std::size_t(k)] = &Tables(k);
     // 1-based work arrays, as the butterfly indexing reads, in one buffer
     // kept per thread so that repeated calls do not allocate. Element 1 of
     // each starts a cache line, and the two lie 2 kB + 64 B apart modulo 4
@@ -392,21 +414,7 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(work.data()) / sizeof(float)) % 16;
     float* xs = work.data() + (31 - misalign) % 16;
     float* ys = xs + stride;
-    Split_Parts(reinterpret_cast<const float*>(array.data()), n, inverse, xs + 1, ys + 1);
-
-    if (m <= Leaf_Bits) {
-        Stages(xs, ys, tab, n);
-    } else {
-        std::array<const Split_Radix_Tables*, Leaf_Bits + 1> leaf{};
-        for (int k = 1; k <= Leaf_Bits; ++k) leaf[std::size_t(k)] = &Tables(k);
-        Block(xs, ys, tab, m, 0, m, leaf.data());
-    }
-
-    const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
-    if (inverse)
-        Reorder<true>(array, m, tab, xs, ys, r);
-    else
-        Reorder<false>(array, m, tab, xs, ys, r);
+    Split_Radix_Pass(array, m, inverse, tab, leaf.data(), xs, ys);
     if (n > (1 << 18)) work = {};  // very long lengths give their work space back
 }
 

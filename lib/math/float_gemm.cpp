@@ -154,23 +154,18 @@ std::size_t Gemm_Pack_B(int max_cols) {
     return std::size_t(cols) * Gemm_Depth;
 }
 
+namespace {
+
+// The product on packed panels pa and pb. GCC takes a call to a function of
+// target clones for one that cannot throw (an exception leaving it ends the
+// process), so the panels are grown by the caller, where memory refused
+// reaches the caller's handler.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const float* a, std::size_t lda,
-          const float* b, std::size_t ldb, float beta, float* c, std::size_t ldc, Gemm_Work& work) {
-    if (m <= 0 || n <= 0) return;
-    if (k <= 0) {
-        if (beta == 0.0f)
-            for (int j = 0; j < n; ++j) std::fill_n(c + std::size_t(j) * ldc, m, 0.0f);
-        return;
-    }
-    const int kc_max = std::min(k, Gemm_Depth);
-    const int mc_max = std::min((m + Tile_Rows - 1) / Tile_Rows * Tile_Rows, Block_Rows);
-    const int nc_max = std::min((n + Tile_Cols - 1) / Tile_Cols * Tile_Cols, Block_Cols);
-    const std::size_t need_a = std::size_t(mc_max) * kc_max, need_b = std::size_t(nc_max) * kc_max;
-    float* const pa = need_a <= work.size_a ? work.a : work.own_a.Get(need_a);
-    float* const pb = need_b <= work.size_b ? work.b : work.own_b.Get(need_b);
+void Gemm_Panels(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const float* a, std::size_t lda,
+                 const float* b, std::size_t ldb, float beta, float* c, std::size_t ldc, float* const pa,
+                 float* const pb) {
     // With few rows of A, B is read in place: each of its values serves
     // only a few tiles, and packing it would cost as much as using it.
     const bool direct = !trans_b && m <= Direct_Rows;
@@ -206,6 +201,25 @@ void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const fl
             }
         }
     }
+}
+
+}  // namespace
+
+void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const float* a, std::size_t lda,
+          const float* b, std::size_t ldb, float beta, float* c, std::size_t ldc, Gemm_Work& work) {
+    if (m <= 0 || n <= 0) return;
+    if (k <= 0) {
+        if (beta == 0.0f)
+            for (int j = 0; j < n; ++j) std::fill_n(c + std::size_t(j) * ldc, m, 0.0f);
+        return;
+    }
+    const int kc_max = std::min(k, Gemm_Depth);
+    const int mc_max = std::min((m + Tile_Rows - 1) / Tile_Rows * Tile_Rows, Block_Rows);
+    const int nc_max = std::min((n + Tile_Cols - 1) / Tile_Cols * Tile_Cols, Block_Cols);
+    const std::size_t need_a = std::size_t(mc_max) * kc_max, need_b = std::size_t(nc_max) * kc_max;
+    float* const pa = need_a <= work.size_a ? work.a : work.own_a.Get(need_a);
+    float* const pb = need_b <= work.size_b ? work.b : work.own_b.Get(need_b);
+    Gemm_Panels(trans_a, trans_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, pa, pb);
 }
 
 }  // namespace LTCX_Gemm

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/tests/run_kv2k.hpp"
+#include "math/fixed_text.hpp"
 #include "run/tests/sx_job.hpp"
 #include "state/tests/temp_folder.hpp"
 
@@ -66,7 +68,9 @@ Flip_Reference Read_Reference() {
 // Ni2 atom "MPOL" with N_type 4 and its weights W0, W2 (codes 11 and 21
 // when refined), the O atom plain; the scattering lengths of the reference
 // given as the pattern's own species.
-void Write_Job(const Flip_Reference& f, double W0, double W2, bool refine) {
+// With `orbital` the Ni2 atom is a "DIPO" p_z orbital of hydrogen-like 2p
+// radial function (Zeff 3) instead, its Occ and A(11+) the codes 11, 21.
+void Write_Job(const Flip_Reference& f, double W0, double W2, bool refine, bool orbital = false) {
     std::ofstream dat("flip.int");
     dat << "numpy flipping ratios of a rock-salt Ni2+ ferromagnet\n(3i4,2f12.6,i4,5f8.4)\n"
         << "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat\n"
@@ -101,15 +105,20 @@ void Write_Job(const Flip_Reference& f, double W0, double W2, bool refine) {
                     "!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes\n";
     for (const Flip_Atom& a : f.atoms) {
         const bool ni = a.element == "Ni";
-        t += Line("%-6s %-4s      %d  0 %10.5f%10.5f%10.5f%10.5f%10.5f %4d %4d", a.label.c_str(), ni ? "MPOL" : "O",
+        t += Line("%-6s %-4s      %d  0 %10.5f%10.5f%10.5f%10.5f%10.5f %4d %4d", a.label.c_str(),
+                  ni ? (orbital ? "DIPO" : "MPOL") : "O",
                   ni ? 1 : 0, a.x, a.y, a.z, a.biso, occ, ni ? 4 : 0, 0);
         t += "                          0.00      0.00      0.00      0.00      0.00\n";
         if (!ni) continue;
-        t += Line("%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f <-FormFactor", W0, W2, 0.0, 0.0, 0.0, 0.0, 0.0);
+        if (orbital)
+            t += Line("%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f <- p-orbital", 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 3.0);
+        else
+            t += Line("%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f <-FormFactor", W0, W2, 0.0, 0.0, 0.0, 0.0, 0.0);
         t += std::string(refine ? "     11.00     21.00" : "      0.00      0.00") +
              "      0.00      0.00      0.00      0.00      0.00\n";
         t += Line("%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f%10.5f", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
         t += "      0.00      0.00      0.00      0.00      0.00      0.00      0.00\n";
+        if (orbital) t += "  2  2\n   0.0000   0.0000  0.0000  1.0000\n";
     }
     t += "!-------> Profile Parameters for Pattern #  1\n"
          "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_scale\n"
@@ -174,6 +183,64 @@ TEST(Flipping_Ratio_Program, SphericalFormFactorAgainstNumpyAndRefinedBack) {
         ++k;
     }
     EXPECT_EQ(k, 2);
+}
+
+// A stop reached while the ratios are computed, inside the parallel region
+// of the reflection pass: the Ni2 p orbital's Zeff driven to -0.5 between the
+// first and second cycles (where a shift can leave it; the reader refuses it
+// in a file) stops the hydrogen-like radial function at every reflection.
+// The run ends as an error (exit 1) with that message shown once, whatever
+// the thread count (the ratios' pass keeps to one thread of its region),
+// and leaves the control file as it was and no new one.
+TEST(Flipping_Ratio_Program, StopInTheReflectionPassEndsTheRunAsAnError) {
+    Testing::Temp_Folder dir{"flipr_stop"};
+    const Flip_Reference f = Read_Reference();
+    ASSERT_FALSE(f.obs.empty());
+
+    // The orbital route itself runs: finite ratios, every one of them.
+    {
+        Testing::Two_Threads threads;
+        Write_Job(f, f.W0, f.W2, false, true);
+        const Testing::Run_Result plain = Testing::Run_Kv2k("flip");
+        ASSERT_EQ(plain.exit, 0) << plain.console;
+        ASSERT_EQ(plain.ratios.size(), f.obs.size());
+        for (float r : plain.ratios) EXPECT_TRUE(std::isfinite(r) && r > 0.0f) << r;
+    }
+
+    const std::string stop = "Zeff smaller or equal zero in hydrogen-like radial function";
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        omp_set_num_threads(threads);
+        Write_Job(f, f.W0, f.W2, true, true);
+        const std::string kvc = Testing::Read_File("flip.kvc");
+        std::ostringstream console;
+        std::istringstream closed_input;
+        auto job = Testing::Console_Job(console, closed_input);
+        int calls = 0;
+        auto calc = job->cycle_routines.CALC_INTINT;
+        job->cycle_routines.CALC_INTINT = [&calls, calc](Job_State& j, int n, int nparam) {
+            if (++calls == 2)
+                for (int i = 1; i <= NATS; ++i)
+                    if (LTCX_Text::Trimmed(j.atoms.Species[std::size_t(i - 1)]) == "DIPO")
+                        j.atoms.value[Atom_Tables::Index(i, 25)] = -0.5f;   // Zeff of the p orbital
+            calc(j, n, nparam);
+        };
+        const std::vector<std::string> args{"flip"};
+        const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+        const std::string text = console.str();
+        EXPECT_EQ(exit, 1) << text;
+        EXPECT_EQ(calls, 2);
+        const std::size_t at = text.find(stop);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(stop, at + 1), std::string::npos) << "shown twice:\n" << text;
+        EXPECT_EQ(text.find("Convergence reached"), std::string::npos);
+        // The listing, closed by the run driver, ends with the reason.
+        EXPECT_NE(Testing::Read_File("flip.out").find(stop), std::string::npos);
+        EXPECT_EQ(Testing::Read_File("flip.kvc"), kvc);
+        EXPECT_FALSE(std::filesystem::exists("flip.new"));
+    }
+    omp_set_num_threads(before);
 }
 
 }  // namespace

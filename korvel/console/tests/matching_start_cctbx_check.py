@@ -12,24 +12,20 @@ start must be |F|^2 over the scale.
 
     matching_start_cctbx_check.py <korvel_console_tests>
 """
-import math
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "structure_factors", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
+sys.path.insert(0, HERE)
 from reference_table import table_rows  # noqa: E402
 
 try:
-    from cctbx import crystal, miller, xray
-    from cctbx.array_family import flex
-    from cctbx.eltbx import xray_scattering
-except ImportError:
+    from routes_reference_check import nuclear_f2
+except SystemExit:
     print("python3-cctbx is not installed")
     sys.exit(77)
-
-import make_example_pattern  # noqa: E402  (the suite's neutron lengths)
 
 # The atoms of korvel/console/tests/data/routes/matching.txt.
 CELL = (4.873, 4.873, 3.310, 90, 90, 90)
@@ -41,17 +37,7 @@ def main(program):
                       "KORVEL_MATCHING_TABLE")
     if rows is None:
         return 1
-    scat = make_example_pattern.suite_scattering(("Mn", "F"))
-    cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 42/m n m")
-    scatterers = flex.xray_scatterer()
-    for label, element, site, biso in ATOMS:
-        scatterers.append(xray.scatterer(label=label, site=site, u=biso / (8 * math.pi ** 2), occupancy=1.0,
-                                         scattering_type=element))
-    xs = xray.structure(special_position_settings=cs.special_position_settings(), scatterers=scatterers)
-    xs.scattering_type_registry(custom_dict={e: xray_scattering.gaussian(scat[e]["fermi"]) for e in scat})
-    indices = flex.miller_index([(int(r[1]), int(r[2]), int(r[3])) for r in rows])
-    f2 = miller.set(cs, indices, anomalous_flag=False).structure_factors_from_scatterers(
-        xs, algorithm="direct").f_calc().intensities().data()
+    f2 = nuclear_f2(CELL, "P 42/m n m", ATOMS, [(int(r[1]), int(r[2]), int(r[3])) for r in rows])
     top = max(f2)
     bad = 0
     for r, ref in zip(rows, f2):

@@ -29,10 +29,10 @@
 namespace Korvel::Testing {
 
 // One reflection as the run left it: phase, indices, vector number (or
-// the magnetic flag of a Shubnikov phase), F^2 and its magnetic part.
+// the magnetic flag of a Shubnikov phase), F^2 and its magnetic part, d.
 struct Route_Reflection {
     int phase = 0, h = 0, k = 0, l = 0, v = 0;
-    float F2 = 0.0f, magnetic = 0.0f;
+    float F2 = 0.0f, magnetic = 0.0f, d = 0.0f;
 };
 using Reflection_Key = std::array<int, 4>;
 
@@ -99,7 +99,8 @@ inline std::vector<Route_Reflection> Pattern_Reflections(const Job_State& j) {
     for (int i = 1; i <= std::min(nref, j.dims.MaxREFLX); ++i) {
         const Decoded_Reflection d = Decode_Reflection(j.work.refl.IREFS(std::size_t(i - 1), 0));
         out.push_back({d.phase, d.h, d.k, d.l, j.work.refl.IHKL(std::size_t(i - 1), 0),
-                       j.work.refl.FF(std::size_t(i - 1), 0), mag ? mag[i - 1] : 0.0f});
+                       j.work.refl.FF(std::size_t(i - 1), 0), mag ? mag[i - 1] : 0.0f,
+                       j.work.refl.REFS(std::size_t(i - 1), 3, 0)});
     }
     return out;
 }

@@ -32,6 +32,18 @@ namespace {
 using namespace Testing;
 using LTCX_Text::Trimmed;
 
+bool All_Finite(const std::vector<Route_Reflection>& r) {
+    return std::all_of(r.begin(), r.end(), [](const Route_Reflection& x) { return std::isfinite(x.F2) && std::isfinite(x.magnetic); });
+}
+
+// The table a reference script asks for by the environment variable
+// `name`; without it nothing is written.
+std::ofstream Reference_Table(const char* name) {
+    std::ofstream out;
+    if (const char* path = std::getenv(name)) out.open(path);
+    return out;
+}
+
 // Every reflection of `b` that `a` also holds has its F^2 and magnetic part.
 void Expect_Same_F2(const Route_Run& a, const Route_Run& b, std::size_t at_least) {
     const auto A = a.By_Key();
@@ -81,6 +93,86 @@ TEST(StructureRoutes, TimeOfFlightAndEnergyDispersiveShareTheConstantWavelengthK
     }
 }
 
+// The ticks of a profile file: position by indices and vector number.
+std::map<Reflection_Key, double> Profile_Ticks(const std::string& path) {
+    std::map<Reflection_Key, double> ticks;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t open = line.find('('), close = line.find(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream x(line.substr(0, open)), hkl(line.substr(open + 1, close - open - 1)),
+            tail(line.substr(close + 1));
+        double at = 0.0;
+        Reflection_Key key{};
+        if (x >> at && hkl >> key[0] >> key[1] >> key[2] && tail >> key[3]) ticks[key] = at;
+    }
+    return ticks;
+}
+
+// The reflections of time-of-flight and energy-dispersive patterns stand
+// where the cell and the instrument put them: d from the cell and the
+// indices with their propagation vector, the profile file's tick at
+// Zero + Dtt1 d + Dtt2 d^2 (time of flight) or Zero + StE1/d + StE2/d^2
+// (energy). Their F^2 go to the independent references of
+// routes_reference_check.py: cctbx |F|^2 by direct summation for the
+// nuclear and rigid phases, a numpy model of the magnetic interaction
+// vector for the magnetic ones.
+TEST(StructureRoutes, TimeOfFlightAndEnergyDispersiveReflectionsStandWhereCellAndInstrumentPutThem) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_places"};
+    std::ofstream out = Reference_Table("KORVEL_ROUTES_TABLE");
+    struct Case {
+        const char* fixture;
+        const Data_Kind* kind;
+    };
+    const Case cases[] = {{"crystal", &Time_Of_Flight},   {"rigid", &Time_Of_Flight},    {"magnetic", &Time_Of_Flight},
+                          {"satellite", &Time_Of_Flight}, {"nucmag_k0", &Time_Of_Flight}, {"nucmag_k", &Time_Of_Flight},
+                          {"crystal", &Energy_Dispersive}, {"rigid", &Energy_Dispersive}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " on " + c.kind->name);
+        const bool tof = c.kind->uni == 1;
+        const double zero = tof ? 5.0 : 0.05, dtt1 = tof ? 10000.0 : 23.95, dtt2 = tof ? -3.0 : 0.4;
+        const std::string fixture = Route_Fixture(c.fixture);
+        std::string text = Route_Control_File(fixture, *c.kind, true);
+        const std::string plain = tof ? "     0.000    0.00 10000.000    0.00     0.000    0.00   150.000"
+                                      : "     0.000    0.00    23.950    0.00     0.000    0.00    30.000";
+        ASSERT_NE(text.find(plain), std::string::npos);
+        text.replace(text.find(plain), plain.size(),
+                     tof ? Fmt("%10.3f    0.00 10000.000    0.00 %9.3f    0.00   150.000", zero, dtt2)
+                         : Fmt("%10.3f    0.00    23.950    0.00 %9.3f    0.00    30.000", zero, dtt2));
+        const std::string code = std::string(c.fixture) + "_at" + std::to_string(c.kind->uni);
+        std::ofstream(code + ".kvc") << text;
+        const Route_Run r = Run_Route(code);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const Route_Phase ph = Split_Fixture(fixture, c.kind->npr);
+        std::array<double, 3> kv{};
+        if (const auto at = fixture.find("Propagation Vector  1"); at != std::string::npos) {
+            std::istringstream v(fixture.substr(fixture.rfind('\n', at) + 1));
+            v >> kv[0] >> kv[1] >> kv[2];
+        }
+        const auto ticks = Profile_Ticks(code + ".prf");
+        std::size_t placed = 0;
+        for (const Route_Reflection& x : r.final) {
+            const int hkl[3] = {x.h, x.k, x.l};
+            double q = 0.0;
+            for (int i = 0; i < 3; ++i) q += std::pow((hkl[i] + x.v * kv[std::size_t(i)]) / ph.cell[i], 2);
+            const double d = 1.0 / std::sqrt(q);
+            SCOPED_TRACE(Fmt("%d %d %d (%d)", x.h, x.k, x.l, x.v));
+            EXPECT_NEAR(x.d, d, 2.0e-6 * d);
+            if (const auto t = ticks.find({x.h, x.k, x.l, x.v}); t != ticks.end()) {
+                const double at = tof ? zero + dtt1 * d + dtt2 * d * d : zero + dtt1 / d + dtt2 / (d * d);
+                EXPECT_NEAR(t->second, at, 2.0e-6 * at + 1.0e-4);
+                ++placed;
+            }
+            if (out)
+                out << c.fixture << ' ' << c.kind->uni << ' ' << x.h << ' ' << x.k << ' ' << x.l << ' ' << x.v << ' '
+                    << Fmt("%.8g %.8g %.8g", x.F2, x.magnetic, x.d) << '\n';
+        }
+        EXPECT_GT(placed, 20u);
+    }
+}
+
 // A nuclear and magnetic phase with magnetic matrices and no propagation
 // vector on a time-of-flight bank: the purely magnetic reflections of MnF2
 // ((1 0 0), (0 1 0), (0 0 1): the two Mn and the four F cancel in pairs)
@@ -108,9 +200,7 @@ TEST(StructureRoutes, TimeOfFlightKeepsTheMagneticPartOfAPhaseWithoutPropagation
 TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
     Two_Threads threads;
     Temp_Folder dir{"routes_matching"};
-    const char* table = std::getenv("KORVEL_MATCHING_TABLE");
-    std::ofstream out;
-    if (table) out.open(table);
+    std::ofstream out = Reference_Table("KORVEL_MATCHING_TABLE");
     for (const Data_Kind* k : {&Constant_Wavelength, &Time_Of_Flight}) {
         SCOPED_TRACE(k->name);
         const Route_Run crystal = Simulate_Route("crystal", *k);
@@ -133,6 +223,58 @@ TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
             if (out) out << k->uni << ' ' << r.h << ' ' << r.k << ' ' << r.l << ' ' << r.F2 << ' ' << scale << '\n';
         }
         EXPECT_GT(compared, 20u);
+    }
+}
+
+// A profile-matching phase that keeps atoms whose type has no scattering
+// data (a magnetic phase switched to Jbt -2, its Mn atoms still MMN2): the
+// atoms cannot start its intensities, the pattern does, as for the same
+// phase without atoms; the run says so and goes to its end.
+TEST(StructureRoutes, ProfileMatchingPhaseWithAtomsWithoutScatteringDataStartsFromThePattern) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_matching_magnetic"};
+    std::string kept = Route_Fixture("matching");
+    const auto swap = [](std::string& t, const std::string& from, const std::string& to) {
+        const std::size_t at = t.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        t.replace(at, from.size(), to);
+    };
+    swap(kept, "1.0   2   0   0", "1.0  -2   0   0");
+    swap(kept, "Mn     MN ", "Mn1    MMN2");
+    // The same phase without its atoms.
+    std::string bare = kept;
+    swap(bare, "   2   0   0 0.0 0.0 1.0  -2", "   0   0   0 0.0 0.0 1.0  -2");
+    bare.erase(bare.find("Mn1    MMN2"));
+    for (const Data_Kind* k : {&Constant_Wavelength, &Time_Of_Flight}) {
+        SCOPED_TRACE(k->name);
+        const Route_Run crystal = Simulate_Route("crystal", *k);
+        ASSERT_EQ(crystal.exit, 0) << crystal.console;
+        Route_Run runs[2];
+        for (int which = 0; which < 2; ++which) {
+            const std::string code = std::string(which == 0 ? "kept" : "bare") + std::to_string(k->uni);
+            std::ofstream(code + ".kvc") << Route_Control_File(which == 0 ? kept : bare, *k, false, 2.5);
+            std::ofstream(code + ".dat") << Route_Data_File(*k, crystal.ycalc);
+            runs[which] = Run_Route(code, code + ".dat");
+            ASSERT_EQ(runs[which].exit, 0) << runs[which].console;
+            EXPECT_TRUE(All_Finite(runs[which].final));
+        }
+        EXPECT_NE(runs[0].console.find(" => Phase#  1 (profile matching): no scattering data for the atom type MMN2 in "
+                                       "pattern#  1, its intensities start from the pattern"),
+                  std::string::npos)
+            << runs[0].console;
+        // The phase with atoms reaches a little further (its generation
+        // range has the margin of a phase with a structure).
+        std::map<Reflection_Key, float> bare_start;
+        for (const Route_Reflection& b : runs[1].start) bare_start[{b.h, b.k, b.l, b.v}] = b.F2;
+        std::size_t common = 0;
+        for (const Route_Reflection& a : runs[0].start) {
+            const auto it = bare_start.find({a.h, a.k, a.l, a.v});
+            if (it == bare_start.end()) continue;
+            ++common;
+            EXPECT_FLOAT_EQ(a.F2, it->second) << a.h << ' ' << a.k << ' ' << a.l;
+        }
+        EXPECT_EQ(common, bare_start.size());
+        EXPECT_GT(common, 20u);
     }
 }
 
@@ -198,10 +340,6 @@ std::string Line_Of(const std::string& text, int n) {
     for (int i = 1; std::getline(in, line); ++i)
         if (i == n) return line;
     return {};
-}
-
-bool All_Finite(const std::vector<Route_Reflection>& r) {
-    return std::all_of(r.begin(), r.end(), [](const Route_Reflection& x) { return std::isfinite(x.F2) && std::isfinite(x.magnetic); });
 }
 
 // The scale refined back to 1 from 0.8 on data simulated with it.

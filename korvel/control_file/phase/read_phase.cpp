@@ -339,7 +339,8 @@ bool Phase_Reader::Flag_Lines() {
         Note_Codes_Place();
         const int job1 = job.patt.pattern[0].Job;
         e.Jtyp = job1;
-        if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job1 >= 2)
+        // A calculated pattern (time of flight too), not measured electrons.
+        if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job.patt.pattern[0].Calculated())
             return Fail({"  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
                              Fmt_I(p, 2),
                          "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
@@ -384,7 +385,7 @@ bool Phase_Reader::Flag_Lines() {
             if (e.Contribution == 0) continue;
             if (!in.Items("iiiii", e.Irf, e.Npr, e.Jtyp, e.Nsp_Ref, e.Ph_Shift)) return false;
             const int jobn = job.patt.pattern[std::size_t(n - 1)].Job;
-            if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && jobn >= 2)
+            if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job.patt.pattern[std::size_t(n - 1)].Calculated())
                 return Fail({"  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
                                  Fmt_I(p, 2) + " and pattern #" + Fmt_I(n, 2),
                              "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});

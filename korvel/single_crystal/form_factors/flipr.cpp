@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 #include <cmath>
+#include <exception>
 #include <cstring>
 #include <string>
 
@@ -358,10 +359,13 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
 
 // The nuclear (when `nuclear`) and magnetic amplitudes FN and FM0 of the
 // phase's atoms, with, when `deriv`, each atom's derivative columns in w.
-// The lane helpers above are inlined into both clones.
+// The lane helpers above are inlined into both clones. GCC takes a call to
+// a function of target clones for one that cannot throw (an exception
+// leaving it ends the process), so the stops of the set-up and of the form
+// factors it calls leave it as a value, thrown again by Flipr_Amplitudes.
 KORVEL_SIMD_CLONES
-void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool deriv, bool nuclear, cplx& FN,
-                      cplx& FM0) {
+std::exception_ptr Flipr_Lanes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool deriv, bool nuclear, cplx& FN,
+                               cplx& FM0) noexcept try {
     const int n = a.IPAT, ph = a.IPH, natm = a.Nat;
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(ph - 1)];
     const auto& cell = cr.Cell;
@@ -612,6 +616,14 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
             dM[12 + k] = Mul(P, cplx{sM[8 + 2 * k], sM[9 + 2 * k]});
         }
     }
+    return {};
+} catch (...) {
+    return std::current_exception();
+}
+
+void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool deriv, bool nuclear, cplx& FN,
+                      cplx& FM0) {
+    if (const std::exception_ptr stop = Flipr_Lanes(job, a, w, deriv, nuclear, FN, FM0)) std::rethrow_exception(stop);
 }
 
 void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {

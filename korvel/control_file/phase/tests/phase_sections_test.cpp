@@ -521,6 +521,18 @@ TEST(PhaseErrors, EachMessageNamesItsLine) {
           " => Control file: test.kvc, line 4"},
          2,
          false},
+        // A time-of-flight calculation is a calculation too.
+        {"Name\n" + Flags(0, 2) + "P 1\n",
+         {"  ERROR: You are trying to perform a calculation of intensities without atoms for phase  1",
+          "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!!",
+          " => Control file: test.kvc, line 2"},
+         -3},
+        {"Name\n   0   0   0   2   0   0   0          0.0000   0   0\n 1\n   0   9    0      0      0\n",
+         {"  ERROR: You are trying to perform a calculation of intensities without atoms for phase  1 and pattern # 1",
+          "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!!",
+          " => Control file: test.kvc, line 4"},
+         -3,
+         false},
         {"Name\n" + Flags(0, 0, 0, 1) + "   0   0   0   0   0   0  1.0  0.0  0.0  0.0  0  0  0  25\n",
          {" The number of domain fractions must be 0 to 24. Phase:   1", " => Control file: test.kvc, line 3"}},
         {"Name\n" + Flags(0, 0, 0, 1) + "   0   0   0   2   0   0  1.0  0.0  0.0  0.0  0  0  0  0\n",
@@ -568,6 +580,21 @@ TEST(PhaseErrors, EachMessageNamesItsLine) {
         EXPECT_FALSE(Read_Phases(*a, c.text)) << c.text;
         EXPECT_NE(FindFMT_State.code, 0) << c.text;
         EXPECT_EQ(Report(), c.lines) << c.text;
+    }
+}
+
+// Profile matching without atoms fits measured data of every kind: X-rays,
+// neutrons at constant wavelength or time of flight, electrons.
+TEST(PhaseSections, ProfileMatchingWithoutAtomsReadsForMeasuredPatterns) {
+    for (const int job_type : {0, 1, -1, 4}) {
+        for (const bool single : {true, false}) {
+            Phase_Job a = Fresh(single, job_type);
+            const std::string text = single ? "Name\n" + Flags(0, 2) + "P 1\n"
+                                            : "Name\n   0   0   0   2   0   0   0          0.0000   0   0\n 1\n"
+                                              "   0   7    0      0      0\n"
+                                              "  0.000  0.000  1.000  1.000  0.000  0.000  0.000\nP 1\n";
+            EXPECT_TRUE(Read_Phases(*a, text)) << "Job " << job_type << "\n" << ::testing::PrintToString(Report());
+        }
     }
 }
 
