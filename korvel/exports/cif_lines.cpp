@@ -185,12 +185,7 @@ Atom_U Anisotropic_U(const Job_State& job, int p, int a) {
 
 float Occupancy_Scale(const Job_State& job, int p) { return Occupancy_Scale(job, p, job.output.PN[std::size_t(p - 1)]); }
 
-float Occupancy_Scale(const Job_State&, int, float f) {
-    // Occupancies given in units the first site fills past m/M are scaled
-    // (the scale factor absorbs it); below that the first site is one the
-    // user gave partly occupied, and the files keep every site as given.
-    return f > 1.0f && std::isfinite(f) ? f : 1.0f;
-}
+float Occupancy_Scale(const Job_State&, int, float f) { return Occupancy_Scale_Of_Files(f); }
 
 Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     Site_Texts s;

@@ -59,10 +59,7 @@ std::string Block_Name(std::string_view phase_name, int phase, std::set<std::str
 bool Write_File(Job_State& job, std::string_view name, const std::vector<std::string>& lines);
 
 // The factor the files divide an atom's occupancy (over m/M) by: the
-// phase's normalisation (the first site, or the first two atoms sharing
-// it, taken as fully occupied) when the occupancies are given in units
-// that fill the first site past full; 1 when they are not, so that a
-// partly occupied first site is written as the run held it.
+// phase's normalisation as Occupancy_Scale_Of_Files keeps it.
 float Occupancy_Scale(const Job_State& job, int phase);
 // The same for a normalisation f the caller has.
 float Occupancy_Scale(const Job_State& job, int phase, float f);
