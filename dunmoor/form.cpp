@@ -175,14 +175,9 @@ void Disable_Main_Form(LTCX_UI::Kit& kit) {
 }
 
 std::string Group_Symbol(const Dunmoor_State& st) {
-    namespace Symm = LTCX_Crystallographic_Symmetry;
     const std::string hm = Trim(st.spg.HM_Symbol);
     if (st.spg_text.empty() || hm == st.spg_text) return hm;
-    Space_Group_Type g;
-    Symm::Set_SpaceGroup(hm, g);
-    const bool same = !Symm::ERR_Symm && Symm::Same_Group_Operators(g, st.spg);
-    Symm::Init_Err_Symm();
-    return same ? hm : st.spg_text;
+    return LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(hm, st.spg) ? hm : st.spg_text;
 }
 
 bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
