@@ -65,6 +65,9 @@ struct Dunmoor_State {
     Powder_Conditions cond = Default_Conditions();
     Cell_Type cell;
     Space_Group_Type spg;
+    // The symbol the group was built from (the form's, the Spgr line's),
+    // empty for a CIF's group.
+    std::string spg_text;
     Atom_List_Type atoms;
     bool supercell = false;
     float distortion = 0.0f;  // R, Angstrom
@@ -134,6 +137,11 @@ void Read_Input_File(Dunmoor_State& st);
 // The state as an LCF file under `path` (chosen by the caller); the file
 // name follows it. False with command_state 1 when it cannot be written.
 bool Write_Input_File(Dunmoor_State& st, const std::string& path);
+
+// The symbol that builds the group held, for the form and the Spgr line:
+// its H-M symbol, or where that names another setting (a Hall symbol with
+// a change of basis), the symbol it was built from.
+std::string Group_Symbol(const Dunmoor_State& st);
 // The SrTiO3 example with the current conditions under `path`; sets the
 // file name, job code and profile file name.
 bool Write_Template(Dunmoor_State& st, const std::string& path);

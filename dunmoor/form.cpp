@@ -174,6 +174,12 @@ void Disable_Main_Form(LTCX_UI::Kit& kit) {
     for (int id : {Id::Distortion, Id::Multipliers, Id::Atoms}) kit.Form_Field_State(id, Field_State::Disabled);
 }
 
+std::string Group_Symbol(const Dunmoor_State& st) {
+    const std::string hm = Trim(st.spg.HM_Symbol);
+    if (st.spg_text.empty() || hm == st.spg_text) return hm;
+    return LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(hm, st.spg) ? hm : st.spg_text;
+}
+
 bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     namespace Symm = LTCX_Crystallographic_Symmetry;
     kit.Form_Select(Id::Dialog);
@@ -182,7 +188,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     c.title = Trim(kit.Form_Get_Text(Id::Title)).substr(0, 140);
 
     // A group that cannot be built keeps the one held and says why.
-    const std::string symbol = Trim(kit.Form_Get_Text(Id::Space_Group)).substr(0, 40);
+    const std::string symbol = Trim(kit.Form_Get_Text(Id::Space_Group)).substr(0, 120);
     if (LTCX_Text::Stripped(symbol).empty()) return Fail(kit, st, "No space group is given");
     Space_Group_Type group;
     Symm::Set_SpaceGroup(symbol, group);
@@ -191,6 +197,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         return Fail(kit, st, why.empty() ? "Wrong space group symbol: " + symbol : why);
     }
     st.spg = std::move(group);
+    st.spg_text = symbol;
 
     std::array<double, 3> len{}, ang{};
     bool cell_ok = true;
@@ -293,7 +300,7 @@ void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     st.shown_reals.clear();
     const auto& c = st.cond;
     kit.Form_Put_Text(Id::Title, c.title);
-    kit.Form_Put_Text(Id::Space_Group, Trim(st.spg.HM_Symbol.substr(0, 20)));
+    kit.Form_Put_Text(Id::Space_Group, Group_Symbol(st));
     for (int k = 0; k < 3; ++k) {
         Put_Cell_Real(kit, st, Id::Cell, k + 1, 1, st.cell.lengths[k], "(f14.5)");
         Put_Cell_Real(kit, st, Id::Cell, k + 4, 1, st.cell.angles[k], "(f8.3)");

@@ -52,7 +52,7 @@ bool Fail(Dunmoor_State& st, std::string text) {
 // counts. A line that names none gives an empty keyword.
 std::string Keyword_Of(const std::string& line, std::size_t& at) {
     static constexpr std::string_view Keys[] = {"TITLE",  "SUPCEL",  "UVWX",    "REFLIST", "RANDOMB", "LAMBDA",
-                                                "BACKGD", "JOBTYPE", "PATTERN", "SIZE_LG", "POWFILE"};
+                                                "BACKGD", "JOBTYPE", "PATTERN", "SIZE_LG", "POWFILE", "SPGR"};
     const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
     const std::string_view word(line.data(), end);
     for (std::string_view k : Keys)
@@ -108,6 +108,7 @@ void Read_Input_File(Dunmoor_State& st) {
     SF::Readn_set_Xtal_Structure(Whole_Name(name), st.cell, st.spg, st.atoms, mode, 1, nullptr,
                                  mode == "LCF" ? &lines : nullptr);
     if (SF::ERR_Files) return (void)Fail(st, Trimmed(SF::ERR_Files_Mess));
+    st.spg_text.clear();
 
     auto& c = st.cond;
     // A value that does not read, or that the calculation cannot take, is
@@ -134,6 +135,8 @@ void Read_Input_File(Dunmoor_State& st) {
         } else if (key == "POWFILE") {
             std::string f = Trimmed(text);
             st.profile_file = f.empty() ? Trimmed(st.job_code) + "_dunmoor.dat" : f;
+        } else if (key == "SPGR") {
+            st.spg_text = text;
         } else if (key == "REFLIST") {
             st.reflection_list_flag = true;
         } else if (key == "SUPCEL") {
@@ -195,7 +198,7 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
     out << "Title  " << Trimmed(c.title) << '\n' << "Cell ";
     for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(st.cell.lengths[i], 10, 4);
     for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(st.cell.angles[i], 10, 2);
-    out << '\n' << "Spgr " << Trimmed(st.spg.HM_Symbol.substr(0, 20)) << '\n'
+    out << '\n' << "Spgr " << Group_Symbol(st) << '\n'
         << (c.radiation == 1 ? "Jobtype   Neutrons" : "Jobtype   X-rays") << '\n';
     Condition_Lines(out, c);
     if (st.reflection_list_flag) out << "Reflist \n";

@@ -2,6 +2,7 @@
 // cost falls: group, cell, box, the atoms as the cost function left them
 // and the viewer commands of the KVW_CMD line. The file is replaced whole,
 // so a viewer that re-reads it never sees half a file.
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 
@@ -10,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "thermova/thermova_job.hpp"
 
 namespace Thermova {
@@ -47,7 +49,16 @@ void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float>
     if (!file) return;
     std::ostream& out = file.Stream();
     out << "TITLE  KVW-file generated with Write_KVW\n";
-    out << "SPACEG " << LTCX_Text::Trimmed(Fixed_Text(job.SpG.HM_Symbol, 20)) << '\n';
+    // A group whose H-M symbol does not build it in this setting (a Hall
+    // symbol with a change of basis) goes as its operators.
+    if (const std::string hm(LTCX_Text::Trimmed(job.SpG.HM_Symbol));
+        LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(hm, job.SpG)) {
+        out << "SPACEG " << hm << '\n';
+    } else {
+        const std::size_t n =
+            std::min<std::size_t>(std::size_t(std::max(job.SpG.Multiplicity, 0)), job.SpG.SymopSymb.size());
+        for (std::size_t k = 0; k < n; ++k) out << "SYMM  " << LTCX_Text::Trimmed(job.SpG.SymopSymb[k]) << '\n';
+    }
     out << "CELL ";
     for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(job.Cell.lengths[i], 12, 5);
     for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(job.Cell.angles[i], 8, 3);

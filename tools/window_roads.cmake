@@ -6,7 +6,7 @@
 if(NOT KORVEL_BUILD_TESTS OR NOT TARGET ui_qt)
   return()
 endif()
-foreach(road dunmoor dunmoor_second_file gvaldris gquillane gquillane_lines_not_read gquillane_own_layout jorren tkr
+foreach(road dunmoor dunmoor_second_file dunmoor_hall_settings gvaldris gquillane gquillane_lines_not_read gquillane_own_layout jorren tkr
              tabrell wkv2k long_control_line spectrel spectrel2006 no_one_at_the_screen glyptor ferrisk sievra
              supercell vistaro orvane)
   latticore_add_python_test(window_road.${road} "${CMAKE_CURRENT_LIST_DIR}/window_roads.py"

@@ -242,6 +242,77 @@ def road_dunmoor_second_file(r):
     zno_faults(r, example)
 
 
+# Rutile's group by Hall symbols with a change of basis: the axes permuted,
+# the C cell in cctbx's x,y,z form, an origin shift in twelfths.
+RUTILE_HALL_SETTINGS = ["-P 4n 2n", "-P 4n 2n (y,z,x)", "-P 4n 2n (1/2*x+1/2*y,-1/2*x+1/2*y,z)", "-P 4n 2n (0 0 3)"]
+
+
+def road_dunmoor_hall_settings(r):
+    """Rutile re-set by cctbx and given by each Hall symbol of
+    RUTILE_HALL_SETTINGS on its Spgr line: File > Open, Pattern
+    Calculation, File > Save, Exit: each reflection of the report with
+    cctbx's |F|^2 and multiplicity, and the Spgr line saved builds cctbx's
+    group again."""
+    ex.reference_modules("cctbx")
+    from cctbx import adptbx, crystal, sgtbx, xray
+    from cctbx.array_family import flex
+    standard = crystal.symmetry(unit_cell=(4.5937, 4.5937, 2.9587, 90, 90, 90), space_group_symbol="P 42/m n m")
+    atoms = flex.xray_scatterer([xray.scatterer("Ti", site=(0, 0, 0), b=0.4, scattering_type="Ti"),
+                                 xray.scatterer("O", site=(0.3048, 0.3048, 0), b=0.6, scattering_type="O")])
+    for k, hall in enumerate(RUTILE_HALL_SETTINGS):
+        info = sgtbx.space_group_info(group=sgtbx.space_group(hall))
+        xs = xray.structure(crystal_symmetry=standard, scatterers=atoms).change_basis(
+            info.change_of_basis_op_to_reference_setting().inverse())
+        xs.scattering_type_registry(table="neutron")
+        order, sites = xs.space_group().order_z(), xs.site_symmetry_table()
+        code = "rutile%d" % k
+        with open(os.path.join(r.work, code + ".lcf"), "w") as f:
+            f.write("Title  rutile %s\nJobtype   Neutrons\nLambda  1.594\nUVWX   0.02  -0.02  0.01  0.0\n"
+                    "Pattern  10.0  0.02  120.0\nBackgd  0.0\nSize_LG  99999.0  99999.0\nReflist\n" % hall +
+                    "Cell  %s\nSpgr  %s\n" % (" ".join("%.6f" % v for v in xs.unit_cell().parameters()), hall) +
+                    "".join("Atom  %-3s %-2s %10.6f %10.6f %10.6f %6.3f %10.7f\n" %
+                            (sc.label, sc.scattering_type, *sc.site, adptbx.u_as_b(sc.u_iso),
+                             sites.get(i).multiplicity() / order) for i, sc in enumerate(xs.scatterers())))
+        if r.play("dunmoor", [], ["menu File > Open", "file %s.lcf" % code, "menu Pattern Calculation",
+                                  "menu File > Save", "menu File > Exit"], tag=code) is None:
+            continue
+        F2_faults(r, xs, os.path.join(r.work, code + ".powder"), "%s (%s)" % (code, hall))
+        saved = [l.split(None, 1)[1].strip() for l in (ex.read_text(os.path.join(r.work, code + ".lcf"), r.checks)
+                                                       or "").splitlines() if l.upper().startswith("SPGR ")]
+        if r.checks.check(len(saved) == 1, "%s.lcf saved with Spgr lines %s" % (code, saved)):
+            try:
+                again = sgtbx.space_group_info(saved[0]).group()
+            except (RuntimeError, ValueError):
+                again = sgtbx.space_group(saved[0])
+            r.checks.check(again == xs.space_group(), "%s.lcf saved with Spgr %s, not the group of %s" %
+                           (code, saved[0], hall))
+
+
+def F2_faults(r, xs, report_path, name):
+    """Each reflection the report lists (a row of 12 items, h k l mult
+    first, |F|^2 the 11th) has cctbx's |F|^2 (neutron lengths, fm to
+    1e-12 cm) and multiplicity; the indices of the strong ones."""
+    from cctbx import miller, xray
+    from cctbx.array_family import flex
+    report = ex.read_text(report_path, r.checks) or ""
+    rows = [w for w in (l.split() for l in report.splitlines())
+            if len(w) == 12 and all(t.lstrip("-").isdigit() for t in w[:4])]
+    if not r.checks.check(len(rows) > 20, "%s: the report lists %d reflections" % (name, len(rows))):
+        return []
+    ms = miller.set(xs.crystal_symmetry(), flex.miller_index([tuple(int(t) for t in w[:3]) for w in rows]),
+                    anomalous_flag=False)
+    direct = xray.structure_factors.from_scatterers_direct(xray_structure=xs, miller_set=ms).f_calc().data()
+    mult = ms.multiplicities().data()
+    strong = []
+    for w, fc, m in zip(rows, direct, mult):
+        f2 = 0.01 * abs(fc) ** 2
+        r.checks.near(float(w[10]), f2, 6e-4 + 1e-3 * f2, "%s: |F|^2 of %s" % (name, " ".join(w[:3])))
+        r.checks.check(int(w[3]) == m, "%s: multiplicity of %s: %s, cctbx %d" % (name, " ".join(w[:3]), w[3], m))
+        if f2 > 0.05:
+            strong.append(tuple(int(t) for t in w[:3]))
+    return strong
+
+
 ZNO_CELL = (3.2495, 3.2495, 5.2069, 90.0, 90.0, 120.0)
 ZNO_GROUP = "P 63 m c"
 # label, element, position, Biso, site multiplicity over the general one (2b of 12)
@@ -253,28 +324,16 @@ def zno_faults(r, example):
     cctbx's (neutron lengths, fm to 1e-12 cm), and every strong peak of
     zno_dunmoor.dat at one of cctbx's positions of ZnO."""
     import math
-    from cctbx import crystal, miller, xray
+    from cctbx import crystal, xray
     from cctbx.array_family import flex
     cs = crystal.symmetry(unit_cell=ZNO_CELL, space_group_symbol=ZNO_GROUP)
     sc = flex.xray_scatterer([xray.scatterer(l, site=x, b=b, scattering_type=el) for l, el, x, b, _ in ZNO_ATOMS])
     xs = xray.structure(crystal_symmetry=cs, scatterers=sc)
     xs.scattering_type_registry(table="neutron")
-    report = ex.read_text(os.path.join(r.work, "zno.powder"), r.checks) or ""
-    rows = [w for w in (l.split() for l in report.splitlines())
-            if len(w) == 12 and all(t.lstrip("-").isdigit() for t in w[:4])]
-    if not r.checks.check(len(rows) > 20, "zno.powder lists %d reflections" % len(rows)):
+    positions = [2 * math.degrees(math.asin(1.594 / (2 * xs.unit_cell().d(h))))
+                 for h in F2_faults(r, xs, os.path.join(r.work, "zno.powder"), "zno.powder")]
+    if not positions:
         return
-    ms = miller.set(cs, flex.miller_index([tuple(int(t) for t in w[:3]) for w in rows]), anomalous_flag=False)
-    direct = xray.structure_factors.from_scatterers_direct(xray_structure=xs, miller_set=ms).f_calc().data()
-    mult = ms.multiplicities().data()
-    positions = []
-    for w, fc, m in zip(rows, direct, mult):
-        f2 = 0.01 * abs(fc) ** 2
-        r.checks.near(float(w[10]), f2, 6e-4 + 1e-3 * f2, "|F|^2 of %s in zno.powder" % " ".join(w[:3]))
-        r.checks.check(int(w[3]) == m, "multiplicity of %s: %s, cctbx %d" % (" ".join(w[:3]), w[3], m))
-        if f2 > 0.05:
-            d = xs.unit_cell().d(tuple(int(t) for t in w[:3]))
-            positions.append(2 * math.degrees(math.asin(1.594 / (2 * d))))
     profile = example.read_profile(os.path.join(r.work, "zno_dunmoor.dat"), r.checks)
     if not profile:
         return

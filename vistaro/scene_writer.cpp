@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "vistaro/scene.hpp"
 
 namespace Vistaro {
@@ -189,11 +190,12 @@ std::string Scene_File_Text(const Viewer_State& s, const Quaternion& view) {
     out += '\n';
     if (s.space_group) {
         const auto& g = *s.space_group;
-        if (Trim(g.HM_Symbol) != "unknown" && !Trim(g.HM_Symbol).empty()) {
+        if (LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(g.HM_Symbol, g)) {
             out += "SPACEG " + Pad(g.HM_Symbol, 20) + '\n';
         } else {
-            // A group without a symbol is written as its complete operator
-            // list, which the reader builds back into the same group (as
+            // A group without a symbol of its setting (a Hall symbol's
+            // change of basis gives "Unknown") is written as its complete
+            // operator list, which the reader builds back into the same group (as
             // generators it might be named, and read back otherwise).
             for (const auto& op : g.SymopSymb) out += "SYMM " + Trim(op) + '\n';
         }

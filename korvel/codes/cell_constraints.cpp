@@ -1,5 +1,6 @@
 // CELL_CONSTRAINTS: the cell of a phase in a pattern and its six codes
 // after the phase's Laue class.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "symmetry/laue_point_group.hpp"
+#include "symmetry/operator_algebra.hpp"
 
 namespace Korvel {
 
@@ -25,6 +27,40 @@ char Unique_Axis(const std::string& setting) {
 
 bool Bare(float c) { return int(std::fabs(c) / 10.0f) == 0 && std::fabs(c) >= 0.01f; }
 
+using Rotation = LTCX_Math::Mat3<int>;
+
+// Whether g holds r or -r (its Laue group holds the inversion).
+bool Holds_Rotation(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, const Rotation& r) {
+    const Rotation minus = LTCX_Crystallographic_Symmetry::Negated(r);
+    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(g.Multiplicity, 0)), g.SymOp.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (g.SymOp[i].Rotation == r || g.SymOp[i].Rotation == minus) return true;
+    return false;
+}
+
+// Whether the cell relations of Laue class `laue`, written for its standard
+// axes, follow from g's rotations on the axes they stand on. A Hall symbol
+// with a change of basis ("-P 4n 2n (y,z,x)") names the class of the
+// standard setting while its fourfold lies along a: b = a would be wrong.
+bool Relations_Hold(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, int laue, char unique) {
+    static constexpr Rotation Two_X{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, Two_Y{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+        Two_Z{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, Three_Body{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}},
+        Three_Z{{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, Four_Z{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    switch (laue) {
+        case 2:
+            return unique == 'a' ? Holds_Rotation(g, Two_X)
+                 : unique == 'b' ? Holds_Rotation(g, Two_Y)
+                 : unique == 'c' ? Holds_Rotation(g, Two_Z)
+                                 : true;
+        case 3: return Holds_Rotation(g, Two_X) && Holds_Rotation(g, Two_Z);
+        case 4: case 5: return Holds_Rotation(g, Four_Z);
+        case 6: case 7: return Holds_Rotation(g, Three_Body);
+        case 8: case 9: case 10: case 11: case 12: return Holds_Rotation(g, Three_Z);
+        case 13: case 14: return Holds_Rotation(g, Three_Body) && Holds_Rotation(g, Two_Z);
+        default: return true;
+    }
+}
+
 }  // namespace
 
 int Phase_Laue_Class(const Job_State& job, int phase) {
@@ -33,7 +69,12 @@ int Phase_Laue_Class(const Job_State& job, int phase) {
     // class would assume the standard ones, the phase's says which hold.
     if (job.stfac.phase[std::size_t(phase - 1)].Isy != 0 && !ph.Magnetic_SG_Phase && ph.Laue >= 1 && ph.Laue <= 14)
         return ph.Laue;
-    return LTCX_Crystallographic_Symmetry::Get_Laue_Num(job.crystal.phase[std::size_t(phase - 1)].SpG.Laue_Class);
+    const auto& g = job.crystal.phase[std::size_t(phase - 1)].SpG;
+    const int laue = LTCX_Crystallographic_Symmetry::Get_Laue_Num(g.Laue_Class);
+    if (ph.Magnetic_SG_Phase || Relations_Hold(g, laue, Unique_Axis(g.Setting_Code))) return laue;
+    // Axes moved off the class's own: the relations its rotations keep, the
+    // three right angles of three twofolds along the axes, or none.
+    return Relations_Hold(g, 3, ' ') ? 3 : 1;
 }
 
 void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {

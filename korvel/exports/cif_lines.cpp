@@ -184,6 +184,10 @@ Atom_U Anisotropic_U(const Job_State& job, int p, int a) {
     return r;
 }
 
+float Occupancy_Scale(const Job_State& job, int p) { return Occupancy_Scale(job, p, job.output.PN[std::size_t(p - 1)]); }
+
+float Occupancy_Scale(const Job_State&, int, float f) { return Occupancy_Scale_Of_Files(f); }
+
 Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     Site_Texts s;
     const auto& cr = job.crystal.phase[std::size_t(p - 1)];
@@ -224,7 +228,7 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
         const Atom_U U = Anisotropic_U(job, p, a);
         s.u = Su(U.ueq, U.sueq);
         for (std::size_t k = 0; k < 6; ++k) s.uij[k] = Su(U.u[k], U.su[k]);
-        s.aniso_row = nt == 2 || nt == 3;
+        s.aniso_row = true;
     } else {
         s.adp = ".";
         s.u = "?";
@@ -233,8 +237,7 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     const int M = file == Site_File::mcif ? cr.MGp.Multip : cr.SpG.Multiplicity;
     const int m = job.atoms.Mult[std::size_t(a - 1)];
     const float r = M > 0 && m > 0 ? float(m) / float(M) : 1.0f;
-    float fn = job.output.PN[std::size_t(p - 1)];
-    if (!(fn > 0.0f) || !std::isfinite(fn)) fn = 1.0f;
+    const float fn = Occupancy_Scale(job, p);
     const int on = Atom_Number(job, a, 5);
     float occ = Atom_Value(job, a, 5) / r / fn, socc = Sigma_Of(job, on) / r / fn;
     const bool occ_modes = modes && pm.N_scalar_modes > 0;

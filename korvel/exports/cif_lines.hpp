@@ -58,6 +58,12 @@ std::string Block_Name(std::string_view phase_name, int phase, std::set<std::str
 // listing and the messages, never leaving a truncated file.
 bool Write_File(Job_State& job, std::string_view name, const std::vector<std::string>& lines);
 
+// The factor the files divide an atom's occupancy (over m/M) by: the
+// phase's normalisation as Occupancy_Scale_Of_Files keeps it.
+float Occupancy_Scale(const Job_State& job, int phase);
+// The same for a normalisation f the caller has.
+float Occupancy_Scale(const Job_State& job, int phase, float f);
+
 // Which of the files asks: the type-symbol and occupancy rules differ.
 enum class Site_File { report, simple, mcif };
 
@@ -66,7 +72,7 @@ struct Site_Texts {
     std::string label, symbol;       // trimmed; a blank symbol is "?"
     std::array<std::string, 3> xyz;  // value(su), leading blank kept
     std::string u, occ, adp;         // "?" for U when the atom has none
-    bool aniso_row = false;          // N_type 2 or 3
+    bool aniso_row = false;          // N_type 2, 3 or 5: the atom has betas
     std::array<std::string, 6> uij;  // U11 U22 U33 U12 U13 U23
 };
 Site_Texts Site_Of(const Job_State& job, int phase, int atom, Site_File file);

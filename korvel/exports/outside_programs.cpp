@@ -104,6 +104,7 @@ Cell_Content Phase_Cell_Content(const Job_State& job, int pattern) {
     Cell_Content c;
     const auto& g = job.crystal.phase[0].SpG;
     const int nat = job.phase.phase[0].Nat;
+    const float scale = Cif::Occupancy_Scale(job, 1);
     for (int a = 1; a <= nat; ++a) {
         const int k = std::abs(job.formf.ISPC(a, 1, pattern));
         auto it = std::find(c.Code.begin(), c.Code.end(), k);
@@ -115,7 +116,7 @@ Cell_Content Phase_Cell_Content(const Job_State& job, int pattern) {
             it = c.Code.end() - 1;
         }
         // The general multiplicity holds the centre and the centring points.
-        c.Count[std::size_t(it - c.Code.begin())] += float(g.Multiplicity) * Atom_Value(job, a, 5);
+        c.Count[std::size_t(it - c.Code.begin())] += float(g.Multiplicity) * Atom_Value(job, a, 5) / scale;
     }
     return c;
 }
@@ -169,18 +170,17 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     for (const char* l : {"OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
                           "GRID -2  -2  -2   2   2   2", "FVAR  1.0"})
         out << l << '\n';
-    // The first atom with an occupancy is the reference of the site factors.
-    int ref = 0;
-    for (int a = 1; a <= pe.Nat && ref == 0; ++a)
-        if (Atom_Value(job, a, 5) != 0.0f) ref = a;
-    if (ref == 0 && pe.Nat > 0)
+    // A SHELX sof is the occupancy times m/M, as the control file's: divided
+    // by the normalisation the CIF files take (a first site shared by two
+    // atoms counts both), so the two files give the same sites.
+    bool occupied = false;
+    for (int a = 1; a <= pe.Nat; ++a) occupied = occupied || Atom_Value(job, a, 5) != 0.0f;
+    if (!occupied && pe.Nat > 0)
         WRITE_MESSAGE(job, " => Warning: no atom of phase 1 has an occupancy: the SHELX file fixes every sof at 1");
+    const float occ_scale = Cif::Occupancy_Scale(job, 1);
     const int jbt = std::abs(job.stfac.phase[0].Jbt);
     for (int a = 1; a <= pe.Nat; ++a) {
-        float sof = 1.0f;
-        if (ref != 0 && g.Multiplicity > 0)
-            sof = Atom_Value(job, a, 5) * float(job.atoms.Mult[std::size_t(ref - 1)]) /
-                  (float(g.Multiplicity) * Atom_Value(job, ref, 5));
+        const float sof = occupied ? Atom_Value(job, a, 5) / occ_scale : 1.0f;
         const int sfac_no = std::abs(job.formf.ISPC(a, 1, n));
         std::string line = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
         for (int k = 1; k <= 3; ++k) line += Fmt_F_Wide(Atom_Value(job, a, k), 12, 5);
@@ -231,6 +231,7 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
                 break;
             }
         }
+        r = Cif::Occupancy_Scale(job, 1, r);
         for (int a = 1; a <= pe.Nat; ++a) {
             const float v = r != 0.0f ? q[std::size_t(a - 1)] / r : 0.0f;
             out << "Atom  " << Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) << Fmt_F_Wide(Atom_Value(job, a, 1), 10, 5)

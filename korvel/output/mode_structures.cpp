@@ -24,6 +24,7 @@
 #include "output/scene_file.hpp"
 #include "state/job_state.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "state/messages.hpp"
 #include "symmetry/operator_text.hpp"
 
@@ -186,14 +187,19 @@ struct Mode_Phase {
     std::string Scene_Head(const std::string& title) const {
         std::ostringstream f;
         f << title << '\n';
-        if (magnetic) {
-            f << "! Symmetry operators of the Shubnikov Group " << Trim(cr.MGp.BNS_Symbol) << '\n';
+        // The group by a symbol that builds it in this setting; else (a
+        // Hall symbol with a change of basis: H-M "Unknown") its operators.
+        const std::string hm = Trim(cr.SpG.HM_Symbol), given = Trim(pe.SpaceGroup_Symbol);
+        const std::string symbol = LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(hm, cr.SpG)      ? hm
+                                 : LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(given, cr.SpG) ? given
+                                                                         : std::string();
+        if (magnetic || symbol.empty()) {
+            if (magnetic) f << "! Symmetry operators of the Shubnikov Group " << Trim(cr.MGp.BNS_Symbol) << '\n';
             for (int k = 0; k < cr.SpG.Multiplicity && std::size_t(k) < cr.SpG.SymopSymb.size(); ++k)
                 f << "SYMM  " << Trim(cr.SpG.SymopSymb[std::size_t(k)]) << '\n';
             f << "!\n";
         } else {
-            f << Fixed_Text("SPACEG " + Fixed_Text(cr.SpG.HM_Symbol.empty() ? pe.SpaceGroup_Symbol : cr.SpG.HM_Symbol, 20), 80)
-              << '\n';
+            f << Fixed_Text("SPACEG " + symbol, std::max<std::size_t>(80, symbol.size() + 7)) << '\n';
         }
         std::string cell = "CELL ";
         for (int k = 0; k < 3; ++k) cell += Fmt_F(cr.Cell.lengths[k], 11, 5);

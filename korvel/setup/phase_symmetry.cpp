@@ -7,6 +7,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "control_file/phase/phase_group.hpp"
 #include "math/fixed_text.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
@@ -142,12 +143,7 @@ void WRITE_PHASE_SYMMETRY(Job_State& job, int ph, std::ostream& out) {
                                         " is illegal: reflections cannot be generated!",
                                     132),
                          true);
-        // The centring of the group as built: "R 3 c:r" is primitive.
-        const std::string lattice(LTCX_Text::Trimmed(g.Lattice_Type));
-        if (lattice == "Z" && g.Num_Lattice > 1 && std::size_t(g.Num_Lattice) <= g.Latt_trans.size())
-            S::Latsym("Z", g.Num_Lattice - 1, std::span(g.Latt_trans).subspan(1, std::size_t(g.Num_Lattice - 1)));
-        else
-            S::Latsym(lattice.empty() || lattice == "Z" ? std::string_view(pe.SpaceGroup_Symbol) : lattice);
+        Latsym_Of_Built_Group(g, pe.SpaceGroup_Symbol);
         out << " -> The multiplicity of the general position is:" << Fmt_I(g.Multiplicity, 4) << '\n'
             << " -> The space group is " << centre << '\n'
             << " -> Lattice type" << Fixed_Text(S::Lattice_Texts[std::size_t(std::clamp(S::Inlat, 0, 8))], 51) << '\n'

@@ -126,13 +126,13 @@ std::string Mem_Stem(const Job_State& job, int phase) {
 
 Phase_Scattering_Totals PHASE_SCATTERING_TOTALS(const Job_State& job, int phase, int n) {
     Phase_Scattering_Totals t;
-    const float norm = job.setup.phase[std::size_t(phase - 1)].OccScale;
+    const float norm = Occupancy_Scale_Of_Files(job.setup.phase[std::size_t(phase - 1)].OccScale);
     const int multiplicity = job.crystal.phase[std::size_t(phase - 1)].SpG.Multiplicity;
     const int first = First_Atom(job, phase), nat = job.phase.phase[std::size_t(phase - 1)].Nat;
     const auto& sp = job.formf.pattern[std::size_t(n - 1)].species;
     for (int i = first + 1; i <= first + nat && i <= NATS; ++i) {
         const double occ = job.atoms.value[Atom_Tables::Index(i, 5)];
-        const double ni = occ * multiplicity / (norm != 0.0f ? norm : 1.0f);
+        const double ni = occ * multiplicity / norm;
         const double f0 = Forward_Scattering(job, i, n);
         (f0 > 0.0 ? t.positive : t.negative) += ni * f0;
         const int s = std::abs(job.formf.ispc[Formf_Tables::Ispc_Index(i, 1, n)]);

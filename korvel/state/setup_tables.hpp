@@ -109,6 +109,14 @@ struct Laue_Histogram {
     bool operator==(const Laue_Histogram&) const = default;
 };
 
+// The factor the files written for other programs divide an occupancy
+// (over m/M) by, from a phase's normalisation f (OccScale: the first site,
+// or the first two atoms sharing it, taken as fully occupied): f when the
+// occupancies are given in units that fill the first site past full (the
+// scale factor absorbs them); 1 otherwise, so that a partly occupied first
+// site is written as the run held it and no other site is filled past full.
+inline float Occupancy_Scale_Of_Files(float f) { return f > 1.0f && f <= 3.4e38f ? f : 1.0f; }
+
 // What the set-up derives for each phase (phase[p - 1]).
 struct Setup_Phase {
     float OccScale = 1.0f;            // given occupancies over m/M times the chemical occupancy

@@ -111,7 +111,7 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, Space_Group_
     }
     // The symbol line, after the flags (the phase's name may start with
     // "Hall"): its first 20 characters, up to a '<', as the refinement
-    // program takes them.
+    // program takes them; a HALL line to its end, its Hall symbol whole.
     int at = 0;
     for (int i = flags > 0 ? flags + 1 : first; i <= last && at == 0; ++i) {
         const std::string_view s = Strip(line_at(i));
@@ -122,7 +122,8 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, Space_Group_
         return Report(" => No space-group line (a symbol marked \"<--Space group symbol\" or a HALL line) for the"
                       " phase on KVC file ",
                       file_name, first);
-    std::string_view field = line_at(at).substr(0, std::min<std::size_t>(20, line_at(at).size()));
+    const bool hall_line = Equal_No_Case(First_Word(Strip(line_at(at))), "HALL");
+    std::string_view field = hall_line ? line_at(at) : line_at(at).substr(0, std::min<std::size_t>(20, line_at(at).size()));
     field = field.substr(0, field.find('<'));
     std::vector<std::string_view> words;
     Split_Words(field, words);

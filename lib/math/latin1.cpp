@@ -78,6 +78,79 @@ std::string Utf8_To_Latin1(std::string_view text) {
 
 namespace {
 
+void Put_Utf8(std::string& out, unsigned c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+void Put_Unit(std::string& out, unsigned u, bool big) {
+    const char hi = char(u >> 8), lo = char(u & 0xFF);
+    out.push_back(big ? hi : lo);
+    out.push_back(big ? lo : hi);
+}
+
+unsigned Unit_At(std::string_view b, std::size_t i, bool big) {
+    const auto x = static_cast<unsigned char>(b[i]), y = static_cast<unsigned char>(b[i + 1]);
+    return big ? (unsigned(x) << 8 | y) : (unsigned(y) << 8 | x);
+}
+
+}  // namespace
+
+std::string Utf16_To_Utf8(std::string_view bytes, bool big) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned c = Unit_At(bytes, i, big);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const unsigned low = Unit_At(bytes, i + 2, big);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        Put_Utf8(out, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+    }
+    return out;
+}
+
+std::string Utf8_To_Utf16(std::string_view text, bool big) {
+    std::string out;
+    out.reserve(2 * text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Char_Length(text, i);
+        if (n == 0) {
+            Put_Unit(out, '?', big);
+            ++i;
+            continue;
+        }
+        unsigned c = static_cast<unsigned char>(text[i]) & (n == 1 ? 0x7F : n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (c >= 0x10000) {
+            Put_Unit(out, 0xD800 + ((c - 0x10000) >> 10), big);
+            Put_Unit(out, 0xDC00 + ((c - 0x10000) & 0x3FF), big);
+        } else {
+            Put_Unit(out, c, big);
+        }
+        i += n;
+    }
+    return out;
+}
+
+namespace {
+
 constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
 
 // The pieces of a text between '\n', the last after the final one.
@@ -146,6 +219,31 @@ constexpr int Max_Changes = 500;
 
 Editor_Text Text_For_Editor(std::string_view bytes) {
     Editor_Text t;
+    // UTF-16 by its byte-order mark (an even count of bytes after it): its
+    // lines split at the code units of CR and LF.
+    if ((bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) && bytes.size() % 2 == 0) {
+        const bool big = bytes[0] == '\xFE';
+        t.utf16 = big ? 2 : 1;
+        t.bom = std::string(bytes.substr(0, 2));
+        bytes.remove_prefix(2);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            const unsigned u = Unit_At(bytes, i, big);
+            if (u != '\n' && u != '\r') continue;
+            const std::size_t len = u == '\r' && i + 3 < bytes.size() && Unit_At(bytes, i + 2, big) == '\n' ? 4 : 2;
+            t.lines.emplace_back(bytes.substr(start, i - start));
+            t.ends.emplace_back(bytes.substr(i, len));
+            start = i + len;
+            i += len - 2;
+        }
+        t.lines.emplace_back(bytes.substr(start));
+        t.ends.emplace_back();
+        for (std::size_t k = 0; k < t.lines.size(); ++k) {
+            if (k > 0) t.utf8.push_back('\n');
+            t.utf8 += Utf16_To_Utf8(t.lines[k], big);
+        }
+        return t;
+    }
     if (bytes.starts_with(Byte_Order_Mark)) {
         t.bom = std::string(Byte_Order_Mark);
         bytes.remove_prefix(Byte_Order_Mark.size());
@@ -174,8 +272,10 @@ std::string Bytes_For_File(std::string_view edited, std::string_view shown, cons
                            std::string_view original) {
     if (edited == shown) return std::string(original);
     const std::vector<std::string_view> e = Pieces(edited), o = Pieces(form.utf8);
-    auto encoded = [&](std::string_view s) { return form.latin1 ? Utf8_To_Latin1(s) : std::string(s); };
-    std::string first_end = "\n";
+    auto encoded = [&](std::string_view s) {
+        return form.utf16 ? Utf8_To_Utf16(s, form.utf16 == 2) : form.latin1 ? Utf8_To_Latin1(s) : std::string(s);
+    };
+    std::string first_end = encoded("\n");
     for (const std::string& end : form.ends)
         if (!end.empty()) {
             first_end = end;

@@ -20,6 +20,11 @@ std::string File_Text_To_Utf8(std::string_view text);
 // beyond ASCII (and any malformed byte) becomes '?'.
 std::string Utf8_To_Latin1(std::string_view text);
 
+// UTF-16 code units (two bytes each, big-endian when `big`) as UTF-8, a
+// lone surrogate as U+FFFD; and UTF-8 as UTF-16, a malformed byte as '?'.
+std::string Utf16_To_Utf8(std::string_view bytes, bool big);
+std::string Utf8_To_Utf16(std::string_view text, bool big);
+
 // A text file in an editor: its text as UTF-8 with one '\n' a line end, and
 // the file's own bytes line by line, for a save to give back every line
 // the user did not edit as it stood: its encoding, its line end (LF, CR LF
@@ -27,7 +32,10 @@ std::string Utf8_To_Latin1(std::string_view text);
 struct Editor_Text {
     std::string utf8;
     bool latin1 = false;  // the file was not UTF-8
-    std::string bom;      // the UTF-8 byte-order mark it began with, or empty
+    std::string bom;      // the byte-order mark it began with, or empty
+    // 1: UTF-16 little-endian, 2: big-endian, as its byte-order mark
+    // (FF FE, FE FF) says; its lines and ends are then those code units.
+    int utf16 = 0;
     // Line k of the file (k from 0) without its end, and the end: "\n",
     // "\r\n", "\r", or empty for the last (after a final line end, an
     // empty last line).

@@ -999,6 +999,15 @@ void Space_Group_Cache::Set_SpaceGroup(std::string_view symbol_text, Space_Group
     if (entries_.size() < max_) entries_.emplace(std::move(key), std::move(entry));
 }
 
+bool Symbol_Builds_Group(std::string_view symbol, const Space_Group_Type& g) {
+    if (LTCX_Text::Trimmed(symbol).empty()) return false;
+    Space_Group_Type h;
+    Set_SpaceGroup(symbol, h);
+    const bool same = !ERR_Symm && Same_Group_Operators(h, g);
+    Init_Err_Symm();
+    return same;
+}
+
 bool Same_Group_Operators(const Space_Group_Type& a, const Space_Group_Type& b) {
     if (a.Multiplicity != b.Multiplicity) return false;
     const std::size_t n = std::min<std::size_t>(std::size_t(std::max(a.Multiplicity, 0)), a.SymOp.size());

@@ -43,6 +43,12 @@ std::string HM_With_Setting(const Space_Group_Type& g);
 // modulo whole cells: the same group in the same setting.
 bool Same_Group_Operators(const Space_Group_Type& a, const Space_Group_Type& b);
 
+// True when `symbol`, read as a symbol line reads it (Set_SpaceGroup), builds
+// g in its own setting: whether a writer may name g by it. A group given by
+// a Hall symbol with a change of basis has an H-M symbol ("Unknown", blank
+// or the standard setting's) that does not. ERR_Symm is left clear.
+bool Symbol_Builds_Group(std::string_view symbol, const Space_Group_Type& g);
+
 // The centring of the group that `symbol` builds, set in Lat_Ch, Nlat and
 // Lat_Tr as Latsym sets them: "R -3 m:r" is primitive, "R -3 m" centred on
 // hexagonal axes. A symbol that builds no group is read by its lattice

@@ -41,7 +41,10 @@ The settings a Hall symbol names with its change of basis are also given
 to Phaseport by a CIF whose only symmetry item is that symbol, in cctbx's
 x,y,z form ("-P 4n 2n (1/2*x+1/2*y,-1/2*x+1/2*y,z)") and, for an origin
 shift in twelfths, in Hall's numeric form ("-P 4n 2n (0 0 -3)"); kv2k's
-group and F^2 of what it wrote are again cctbx's.
+group and F^2 of what it wrote are again cctbx's. The same symbol in each
+form stands on the HALL line of a control file, read by kv2k (its group
+and F^2) and by Phaseport's structure reader, and on the SPGR line of an
+LCF read by Phaseport: kv2k's group of each file written is cctbx's.
 
 A group line it cannot read (a HALL line without its symbol, an operator
 that does not read, no operators counted) is refused with the file and line.
@@ -217,8 +220,48 @@ def hall_only_faults(work, phaseport, kv2k, name, setting, xs):
             faults.append("%s (%s): phaseport exit %d\n%s" % (case, symbol, r.returncode, r.stdout[-800:]))
             continue
         set_flags(kvc)
-        faults += kv2k_faults(work, kv2k, case, published_cif(os.path.join(work, case + ".cif")))
+        given = published_cif(os.path.join(work, case + ".cif"))
+        faults += kv2k_faults(work, kv2k, case, given)
+        # The same symbol on the control file's HALL line, read by kv2k and
+        # by Phaseport's structure reader, and on an LCF's SPGR line.
+        line_case = case + "_line"
+        with open(os.path.join(work, line_case + ".kvc"), "w") as f:
+            f.write(hall_line_control_file(open(kvc).read(), symbol))
+        faults += kv2k_faults(work, kv2k, line_case, given)
+        faults += structure_file_faults(work, phaseport, kv2k, line_case, given)
+        lcf_case = case + "_spgr"
+        with open(os.path.join(work, lcf_case + ".lcf"), "w") as f:
+            f.write(lcf_text(given, symbol))
+        faults += structure_file_faults(work, phaseport, kv2k, lcf_case, given, lcf_case + ".lcf")
     return faults
+
+
+def hall_line_control_file(text, hall):
+    """The control file with its group given as `HALL hall` (Isy 0) in
+    place of the symbol line and the operators after it."""
+    lines = text.splitlines()
+    i = next(i for i, line in enumerate(lines) if "<--Space group symbol" in line or line.startswith("HALL "))
+    end = next(j for j in range(i, len(lines)) if lines[j].startswith("!Atom"))
+    flags = max(k for k in range(i) if lines[k].startswith("!Nat "))
+    values = lines[flags + 1].split()
+    values[lines[flags][1:].split().index("Isy")] = "0"
+    lines[flags + 1] = "   " + "   ".join(values)
+    return "\n".join(lines[:i] + ["HALL " + hall] + lines[end:]) + "\n"
+
+
+def lcf_text(xs, spgr):
+    """An LCF of xs whose group is the SPGR line given (occupancies as the
+    site fraction m/M that the file holds)."""
+    a, b, c, al, be, ga = xs.unit_cell().parameters()
+    out = ["TITLE %s" % spgr, "CELL %.6f %.6f %.6f %.4f %.4f %.4f" % (a, b, c, al, be, ga), "SPGR " + spgr]
+    table = xs.site_symmetry_table()
+    order = xs.space_group().order_z()
+    for i, sc in enumerate(xs.scatterers()):
+        m = table.get(i).multiplicity()
+        out.append("ATOM %s %s %.6f %.6f %.6f %.5f %.7f" % (sc.label, sc.scattering_type, sc.site[0], sc.site[1],
+                                                              sc.site[2], adptbx.u_as_b(sc.u_iso_or_equiv(xs.unit_cell())),
+                                                              sc.occupancy * m / order))
+    return "\n".join(out) + "\n"
 
 
 def set_value(lines, i, header, name, value):
@@ -421,15 +464,18 @@ def run_case(work, phaseport, kv2k, name, setting, form, xs):
 
 
 def list_mode(work, phaseport, source, out):
-    """Phaseport's list mode on the control file `source`, written as out.kvc."""
+    """Phaseport's list mode on the structure file `source` (a control file
+    when it has no extension), written as out.kvc."""
     with open(os.path.join(work, out + ".buf"), "w") as f:
-        f.write(source + ".kvc\n")
+        f.write(source + ("" if os.path.splitext(source)[1] else ".kvc") + "\n")
     return unattended.run([phaseport, out + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
 
 
-def structure_file_faults(work, phaseport, kv2k, case, xs):
-    """case.kvc read as a structure file, twice over: kv2k's group of each file written is cctbx's."""
-    faults, source = [], case
+def structure_file_faults(work, phaseport, kv2k, case, xs, source=None):
+    """case.kvc (or the structure file `source`) read as a structure file,
+    and the control file that makes read again: kv2k's group of each file
+    written is cctbx's."""
+    faults, source = [], source or case
     for n in (1, 2):
         out = "%s_as_structure%d" % (case, n)
         r = list_mode(work, phaseport, source, out)

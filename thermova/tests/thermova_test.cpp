@@ -18,6 +18,7 @@
 #include "formats/structure_files.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "thermova/thermova_job.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/scene.hpp"
@@ -719,6 +720,26 @@ TEST(SceneFile, CommandsAndAtomsReadByTheViewer) {
     EXPECT_EQ(LTCX_Text::Trimmed(s.atoms[1].symbol), "C");
     EXPECT_NEAR(s.atoms[1].xyz[0], job.Atm.Atom[1].X[0], 1e-5);
     EXPECT_NEAR(s.atoms[0].xyz[1], 0.1f, 1e-5);
+}
+
+// A group given by a Hall symbol with a change of basis has no H-M symbol
+// of its setting: the scene gives its operators, and the viewer builds the
+// group the run held (not the P 1 of "SPACEG Unknown").
+TEST(SceneFile, GroupInAnotherSettingReadsBackAsItsGroup) {
+    Work_Folder w("kvw_setting");
+    std::string input(Two_Atoms);
+    input.replace(input.find("Spgr  P 1"), 9, "Spgr  -P 4n 2n (y,z,x)");
+    w.Write("abc.lcf", input + "dfix 1.5 0.01 C1 C2\nKVW_CMD CONN C C 0 2.2\n" + Annealing);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+    ASSERT_EQ(job.SpG.Multiplicity, 16);
+    LTCX_UI::Recording_Kit kit;
+    Vistaro::Viewer_State s{kit};
+    ASSERT_TRUE(Vistaro::Read_Scene_File(s, "abc.kvw"));
+    ASSERT_TRUE(s.space_group);
+    std::ifstream in("abc.kvw");
+    EXPECT_TRUE(LTCX_Crystallographic_Symmetry::Same_Group_Operators(*s.space_group, job.SpG))
+        << std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(SceneFile, CommandPieces) {

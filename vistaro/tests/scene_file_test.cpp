@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "symmetry/space_group_builder.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/scene.hpp"
 
@@ -188,6 +189,23 @@ std::string Round_Trip(Viewer_State& s, const std::string& text, Quaternion& vie
     const std::string second = Scene_File_Text(s, view);
     EXPECT_EQ(first, second);
     return first;
+}
+
+// A group given by a Hall symbol with a change of basis (kv2k's scenes give
+// them so) has no H-M symbol of its own setting: it is saved so that it
+// reads back as the same group.
+TEST_F(Scene_File, GroupsInOtherSettingsReadBackAsTheSameGroup) {
+    namespace Symm = LTCX_Crystallographic_Symmetry;
+    for (const std::string hall : {"-P 4n 2n (y,z,x)", "-P 4n 2n (1/2*x+1/2*y,-1/2*x+1/2*y,z)", "-P 4n 2n (0 0 3)",
+                                   "-R 3 2\"c (y,z,x)", "P 42/m n m"}) {
+        SCOPED_TRACE(hall);
+        Symm::Space_Group_Type given;
+        Symm::Set_SpaceGroup(hall, given);
+        ASSERT_FALSE(Symm::ERR_Symm) << Symm::ERR_Symm_Mess;
+        const std::string saved = Round_Trip(s, "CELL 4.6 4.6 2.96 90 90 90\nSPACEG " + hall + "\nATOM Ti Ti 0 0 0\n", view);
+        ASSERT_TRUE(s.space_group);
+        EXPECT_TRUE(Symm::Same_Group_Operators(*s.space_group, given)) << saved;
+    }
 }
 
 TEST_F(Scene_File, SavedScenesReadBackAsSaved) {

@@ -12,6 +12,7 @@
 #include "math/math_3d.hpp"
 #include "state/job_state.hpp"
 #include "symmetry/hall_from_generators.hpp"
+#include "symmetry/lattice.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
@@ -26,7 +27,10 @@ using LTCX_Math::Mat3;
 using LTCX_Math::Vec3;
 using LTCX_Text::Trimmed;
 
-// The symbol field of the phase line holds 20 characters; after "HALL " 15.
+// The symbol field of the phase line holds 20 characters. A HALL line is
+// read to its end, but the group is written as one only when its Hall
+// symbol fits the 15 columns after "HALL " that a reader of the symbol
+// field takes, and by its operators otherwise.
 constexpr std::size_t Symbol_Width = 20, Hall_Width = 15;
 
 bool Whole(float v) { return std::abs(v - std::round(v)) < 1.0e-3f; }
@@ -138,6 +142,14 @@ std::vector<Candidate> Symbol_Candidates(const S::Space_Group_Type& g) {
 }
 
 }  // namespace
+
+void Latsym_Of_Built_Group(const S::Space_Group_Type& g, std::string_view symbol) {
+    const std::string lattice(Trimmed(g.Lattice_Type));
+    if (lattice == "Z" && g.Num_Lattice > 1 && std::size_t(g.Num_Lattice) <= g.Latt_trans.size())
+        S::Latsym("Z", g.Num_Lattice - 1, std::span(g.Latt_trans).subspan(1, std::size_t(g.Num_Lattice - 1)));
+    else
+        S::Latsym(lattice.empty() || lattice == "Z" ? symbol : std::string_view(lattice));
+}
 
 std::string Rebuilding_Symbol(const S::Space_Group_Type& g, std::size_t width) {
     for (const Candidate& c : Symbol_Candidates(g))

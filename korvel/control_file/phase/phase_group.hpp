@@ -4,6 +4,8 @@
 // centred group on primitive axes), its operators themselves.
 #pragma once
 
+#include <string_view>
+
 #include "symmetry/symmetry_records.hpp"
 
 namespace Korvel {
@@ -35,5 +37,11 @@ std::string Rebuilding_Symbol(const LTCX_Crystallographic_Symmetry::Space_Group_
 
 Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p,
                                        const LTCX_Crystallographic_Symmetry::Space_Group_Type& g);
+
+// Latsym's centring (Nlat, Lat_Tr) of the group as built, not of the
+// letter its symbol starts with: a Hall symbol with a change of basis
+// ("-P 4 2 (1/2*x+1/2*y,-1/2*x+1/2*y,z)") builds a centred group, "R 3 c:r"
+// a primitive one. `symbol` stands in where the group has no lattice type.
+void Latsym_Of_Built_Group(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, std::string_view symbol);
 
 }  // namespace Korvel

@@ -10,6 +10,7 @@
 
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/phase/phase_group.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "formats/element_tables.hpp"
 #include "formats/structure_files_common.hpp"
@@ -119,9 +120,12 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
         cr.Op_Trans.push_back(t);
     }
     if (isy == 0 && cen == 2) {
+        // The proper halves by the determinant: a rotation on axes a change
+        // of basis has moved ("-R 3 2\"c (y,z,x)") is not in the table, and
+        // its index 0 says nothing of whether it is proper.
         std::size_t kept = 0;
         for (std::size_t k = 0; k < cr.Op_Index.size(); ++k)
-            if (cr.Op_Index[k] >= 0) {
+            if (LTCX_Math_3D::Determ_A_I(cr.Op_Rot[k]) > 0) {
                 cr.Op_Index[kept] = cr.Op_Index[k];
                 cr.Op_Rot[kept] = cr.Op_Rot[k];
                 cr.Op_Trans[kept++] = cr.Op_Trans[k];
@@ -512,7 +516,12 @@ bool Phase_Reader::Space_Group_Line() {
     const int jbt = std::abs(codes.Jbt);
     if (ph.Magnetic_SG_Phase) ph.Magnetic_SG_Lines.assign(1, Cut(line, 256));
     if (ph.Superspace_Phase) ph.Superspace_Symbol = Cut(line, 60);
-    std::string symbol = Cut(line, 20);
+    // A symbol stands in the first 20 columns; a Hall symbol after "HALL"
+    // runs to the end of its line, so that one with its change of basis
+    // ("-P 4 2 (1/2*x+1/2*y,-1/2*x+1/2*y,z)") is read whole.
+    const std::string left = Left(line);
+    const bool hall_line = U_Case(left.substr(0, 5)) == "HALL " || U_Case(left) == "HALL";
+    std::string symbol = hall_line ? Cut(left, left.size()) : Cut(line, 20);
     const std::string aux = line.size() > 20 ? line.substr(20, 10) : std::string();
     if (!ph.Magnetic_SG_Phase) {
         if (const std::size_t k = symbol.find('<'); k != std::string::npos) symbol.erase(k);
@@ -553,7 +562,7 @@ bool Phase_Reader::Space_Group_Line() {
         ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
         ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
         if (ph.Magnetic_SG_Phase) return true;
-        Latsym(spg.Hall_Symbol.empty() ? symbol : spg.Hall_Symbol);
+        Latsym_Of_Built_Group(spg, spg.Hall_Symbol.empty() ? symbol : spg.Hall_Symbol);
         Operator_Table(job, p, spg.SymOp, Nlat, spg.Is_Hexagonal, 0, ph.Cen);
         ph.Nsym = int(job.crystal.phase[std::size_t(p - 1)].Op_Index.size());
         job.crystal.phase[std::size_t(p - 1)].Mag_Index.clear();

@@ -41,7 +41,7 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     if (ph.Shubnikov_Below) {
         out << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << " Magnetic symmetry below\n";
     } else if (ph.Symbol_Kind == 1) {
-        out << "HALL " << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << '\n';
+        out << "HALL " << LTCX_Text::Padded_Text(ph.SpaceGroup_Symbol, 20) << '\n';
     } else {
         out << "!\n" << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20)
             << (jbt == 1 || jbt == 5 ? "     <--Space group symbol for hkl generation" : "     <--Space group symbol")

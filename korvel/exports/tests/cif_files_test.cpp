@@ -183,7 +183,8 @@ TEST(Cif_Sites, EquivalentUOfAnObliqueCell) {
 
 // A three-phase neutron job: a blank and a repeated phase name, a species
 // shared by two phases, an anisotropic monoclinic phase, a phase whose only
-// anisotropic atom has N_type 5 and an atom of an unknown N_type.
+// anisotropic atom has N_type 5 (betas after its form-factor lines) and an
+// atom of an unknown N_type.
 struct Three_Phase : Cif_Job {
     explicit Three_Phase(int npatt = 1) : Cif_Job(npatt) {
         Phase(1, "  NaCl rock salt", "F m -3 m", {5.64f, 5.64f, 5.64f, 90, 90, 90}, 14,
@@ -235,8 +236,10 @@ TEST(Cif_Report, ThreePhasesHaveUniqueBlocksAndLoopsWithRows) {
     // Hexagonal b repeats the text of a; its own code is not used.
     EXPECT_NE(t.find("_cell_length_a                       3.00000(20)\n_cell_length_b                       3.00000(20)"),
               std::string::npos);
-    // Phase 3's only anisotropic atom has N_type 5: no aniso loop there.
-    EXPECT_EQ(Count(t, "_atom_site_aniso_label"), 1);
+    // Phase 3's only anisotropic atom has N_type 5 (form-factor lines and
+    // betas): Uani with its row, as the N_type 2 atom of phase 2.
+    EXPECT_EQ(Count(t, "_atom_site_aniso_label"), 2);
+    EXPECT_NE(t.find("\n Na2 "), std::string::npos);
     // The unknown N_type: "." as adp type and "?" in the U column.
     EXPECT_NE(t.find(" X1  0.30000  0.30000  0.30000 ?  1.00000 . Na"), std::string::npos);
     // Refined occupancy of Na1 (r = 4/192): 1/48 / (4/192) = 1 with 0.001 / r.
@@ -259,7 +262,7 @@ TEST(Cif_Simple, AllPhasesWithTheirSitesAndAnisoRows) {
     Three_Phase j;
     const std::string t = Written("job_parent.cif", [&](const std::string& f) { WRITE_SIMPLE_CIF(j.job, f, 1); });
     EXPECT_EQ(Count(t, "\ndata_"), 3);
-    EXPECT_EQ(Count(t, "_atom_site_aniso_U_11"), 1);
+    EXPECT_EQ(Count(t, "_atom_site_aniso_U_11"), 2);
     EXPECT_NE(t.find(" O1 -0.2500  0.10000  0.40000  0.0063(6)  1.00000 Uiso O"), std::string::npos) << t;
 }
 

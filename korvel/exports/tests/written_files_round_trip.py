@@ -2,17 +2,28 @@
 """Every file a kv2k run writes for another program, opened by that program
 or by gemmi and cctbx, gives back the structure the run held.
 
-Usage: written_files_round_trip.py KV2K MAGPORT FOURIER SPECTREL2006_DATA_DUMP VISTARO_PROBE EXAMPLES
+Usage: written_files_round_trip.py KV2K MAGPORT FOURIER SPECTREL2006_DATA_DUMP VISTARO_PROBE PHASEPORT EXAMPLES
 
-The structure: MnF2 of Magport's worked example (P4_2'/mnm', the moment of
-Mn along c), made by Magport into a control file of a calculated neutron
-pattern, and given there what a refined structure holds: Mn anisotropic
-with its moment (N_type 3) and a Biso beside its betas, F anisotropic
-(N_type 2) on a site 90 % occupied. The betas are written from U_ij by
-cctbx's conversion (adptbx). kv2k runs it with the report CIF (Rpa -1),
-the F^2 list (Hkl 5), the profile file (Prf -3), and the SHELX files
-(Fou 2) or the Fourier template (Fou 4); the magnetic CIF, the VESTA files
-and the scene file come with every run. Then:
+The structures:
+
+- MnF2 of Magport's worked example (P4_2'/mnm', the moment of Mn along c),
+  made by Magport into a control file of a calculated neutron pattern, and
+  given there what a refined structure holds: Mn anisotropic with its
+  moment (N_type 3) and a Biso beside its betas, F anisotropic (N_type 2)
+  on a site 90 % occupied. kv2k runs it with the report CIF (Rpa -1), the
+  F^2 list (Hkl 5), the profile file (Prf -3), and the SHELX files (Fou 2)
+  or the Fourier template (Fou 4); the magnetic CIF, the VESTA files and
+  the scene file come with every run.
+- Structures of the lower crystal families, where a wrong U_ij conversion
+  or site rule shows (P -1, P 1 21/c 1, C 1 2/c 1, P 63/m m c), written by
+  cctbx as CIFs and made by Phaseport into control files of a calculated
+  neutron pattern: anisotropic atoms on general and special positions, the
+  first site of each partly occupied, a Biso beside the betas of some
+  atoms, an atom whose line carries form-factor parameters and betas
+  (N_type 5), an isotropic atom. kv2k runs each with the report CIF, the
+  F^2 list and the SHELX files, then with the Fourier template.
+
+The betas are written from U_ij by cctbx's conversion (adptbx). Then:
 
 - the report CIF and the magnetic CIF, read by gemmi and by cctbx: every
   U_ij is cctbx's U of the betas plus the Biso (Biso is applied on top of
@@ -20,12 +31,13 @@ and the scene file come with every run. Then:
   positions and occupancies those given, the moment of Mn 4.6 along c;
 - the SHELX instruction file, read by cctbx: the same U_ij, the sites and
   the occupancies;
-- the F^2 list of a run without the moment (nuclear scattering alone):
-  every F^2 is cctbx's of the structure the report CIF holds, within 1e-3
-  of the strongest, each line's fields apart;
-- the Fourier template and its reflection file: Fourier reads them, its
-  listing names every reflection of the file, and the strongest peaks of
-  its map lie on the F sites (neutrons: Mn scatters negatively);
+- the F^2 list of a run without a moment (nuclear scattering alone):
+  every F^2 is cctbx's of the structure given and of the structure the
+  report CIF holds, within 1e-3 of the strongest, each line's fields apart;
+- the Fourier template: the occupancies of its atoms those given; for
+  MnF2 Fourier reads it with its reflection file, its listing names every
+  reflection of the file, and the strongest peaks of its map lie on the F
+  sites (neutrons: Mn scatters negatively);
 - the profile file, read by Spectrel-2006 as the user opens it: every
   point of the pattern; the scene file, read by Vistaro: the cell and the
   atoms at their positions; each VESTA file imports a structure file the
@@ -61,34 +73,96 @@ def check(cond, what):
         print("FAIL:", what)
 
 
-CELL = (4.8734, 4.8734, 3.3099, 90.0, 90.0, 90.0)
-UNIT_CELL = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 42/m n m").unit_cell()
-# The sites (2a and 4f of P 42/m n m): position, fraction of the site held,
-# Biso and U_ij (11 22 33 12 13 23) as the site symmetry allows them.
-ATOMS = {
+class Model:
+    """A structure as given: cell, group and per atom its position, the
+    fraction of its site held, its Biso and its U_ij (11 22 33 12 13 23,
+    as the site symmetry allows them; None for an isotropic atom)."""
+
+    def __init__(self, cell, symbol, atoms, elements=None, n_type_5=()):
+        self.cell, self.symbol, self.atoms = cell, symbol, atoms
+        self.elements = elements or {}
+        self.n_type_5 = n_type_5   # atoms given with form-factor lines and betas
+        self.symmetry = crystal.symmetry(unit_cell=cell, space_group_symbol=symbol)
+        self.unit_cell = self.symmetry.unit_cell()
+
+    def betas(self, label):
+        return adptbx.u_star_as_beta(adptbx.u_cif_as_u_star(self.unit_cell, self.atoms[label][3]))
+
+    def expected_u(self, label):
+        """U_ij of the betas with the Biso on top, as cctbx forms them
+        (None for an isotropic atom)."""
+        _, _, biso, u = self.atoms[label]
+        if u is None:
+            return None
+        iso = adptbx.u_iso_as_u_cif(self.unit_cell, adptbx.b_as_u(biso))
+        return [a + b for a, b in zip(u, iso)]
+
+    def u_equivalent(self, label):
+        u = self.expected_u(label)
+        if u is None:
+            return adptbx.b_as_u(self.atoms[label][2])
+        return adptbx.u_cart_as_u_iso(adptbx.u_cif_as_u_cart(self.unit_cell, u))
+
+    def structure(self, with_biso=True):
+        """cctbx's structure of the model: U_ij of the anisotropic atoms
+        with or without their Biso on top."""
+        sc = flex.xray_scatterer()
+        for label, (xyz, frac, biso, u) in self.atoms.items():
+            if u is not None and with_biso:
+                u = self.expected_u(label)
+            sc.append(xray.scatterer(label=label, site=xyz, occupancy=frac, scattering_type=self.elements.get(label, "O"),
+                                     u=adptbx.u_cif_as_u_star(self.unit_cell, u) if u else adptbx.b_as_u(biso)))
+        return xray.structure(crystal_symmetry=self.symmetry, scatterers=sc)
+
+
+def lower_families():
+    """Structures of the triclinic, monoclinic and hexagonal families (name,
+    model): the first site of each partly occupied, U_ij as the site
+    symmetry allows them."""
+    cases = [
+        ("triclinic", Model((5.1, 6.3, 7.4, 79.0, 84.0, 71.0), "P -1", {
+            "Fe1": ((0.0, 0.0, 0.0), 0.6, 0.5, (0.008, 0.010, 0.012, 0.002, -0.001, 0.003)),
+            "O1": ((0.12, 0.23, 0.34), 1.0, 0.0, (0.011, 0.009, 0.014, -0.003, 0.002, 0.004)),
+            "Si1": ((0.61, 0.27, 0.83), 1.0, 0.55, None),
+        }, {"Fe1": "Fe", "O1": "O", "Si1": "Si"})),
+        ("monoclinic", Model((5.5, 7.2, 8.9, 90.0, 103.5, 90.0), "P 1 21/c 1", {
+            "Ni1": ((0.0, 0.0, 0.0), 0.75, 0.4, (0.006, 0.008, 0.009, 0.001, 0.002, -0.0015)),
+            "O1": ((0.21, 0.13, 0.37), 1.0, 0.0, (0.012, 0.010, 0.013, 0.0015, 0.004, -0.002)),
+            "O2": ((0.71, 0.41, 0.12), 0.9, 0.3, (0.010, 0.011, 0.009, -0.002, 0.003, 0.001)),
+        }, {"Ni1": "Ni", "O1": "O", "O2": "O"}, n_type_5=("Ni1",))),
+        ("centred", Model((9.7, 8.9, 5.25, 90.0, 105.6, 90.0), "C 1 2/c 1", {
+            "Ca1": ((0.0, 0.30, 0.25), 0.8, 0.35, (0.008, 0.007, 0.009, 0.0, 0.002, 0.0)),
+            "O1": ((0.11, 0.09, 0.14), 1.0, 0.0, (0.010, 0.012, 0.011, -0.002, 0.003, 0.001)),
+        }, {"Ca1": "Ca", "O1": "O"})),
+        ("hexagonal", Model((3.2, 3.2, 5.2, 90.0, 90.0, 120.0), "P 63/m m c", {
+            "Zn1": ((1 / 3.0, 2 / 3.0, 0.25), 0.95, 0.25, (0.009, 0.009, 0.012, 0.0045, 0.0, 0.0)),
+            "O1": ((1 / 3.0, 2 / 3.0, 0.62), 0.5, 0.0, (0.011, 0.011, 0.008, 0.0055, 0.0, 0.0)),
+        }, {"Zn1": "Zn", "O1": "O"})),
+    ]
+    # The U_ij the site symmetry allows, as cctbx averages them.
+    for _, m in cases:
+        xs = m.structure(with_biso=False)
+        table = xs.site_symmetry_table()
+        for i, sc in enumerate(xs.scatterers()):
+            xyz, frac, biso, u = m.atoms[sc.label]
+            if u is not None:
+                u_star = table.get(i).average_u_star(sc.u_star)
+                m.atoms[sc.label] = (xyz, frac, biso, adptbx.u_star_as_u_cif(m.unit_cell, u_star))
+    return cases
+
+
+MNF2 = Model((4.8734, 4.8734, 3.3099, 90.0, 90.0, 90.0), "P 42/m n m", {
+    # The sites (2a and 4f of P 42/m n m).
     "Mn1": ((0.0, 0.0, 0.0), 1.0, 0.30, (0.0060, 0.0060, 0.0045, 0.0008, 0.0, 0.0)),
     "F1": ((0.305, 0.305, 0.0), 0.9, 0.45, (0.0090, 0.0090, 0.0065, -0.0025, 0.0, 0.0)),
-}
+}, {"Mn1": "Mn", "F1": "F"})
+CELL = MNF2.cell
+ATOMS = MNF2.atoms
 MOMENT = 4.6
 
 
-def betas(u_cif):
-    return adptbx.u_star_as_beta(adptbx.u_cif_as_u_star(UNIT_CELL, u_cif))
-
-
-def expected_u(label):
-    """U_ij of the betas with the Biso on top, as cctbx forms them."""
-    _, _, biso, u = ATOMS[label]
-    iso = adptbx.u_iso_as_u_cif(UNIT_CELL, adptbx.b_as_u(biso))
-    return [a + b for a, b in zip(u, iso)]
-
-
-def u_equivalent(u_cif):
-    return adptbx.u_cart_as_u_iso(adptbx.u_cif_as_u_cart(UNIT_CELL, u_cif))
-
-
-def betas_lines(label):
-    b = betas(ATOMS[label][3])
+def betas_lines(model, label):
+    b = model.betas(label)
     return ["".join("%10.6f" % v for v in b) + " <-Betas", "".join("%10.2f" % 0 for _ in b)]
 
 
@@ -116,7 +190,7 @@ def control_file(text, fou, moment=True):
             mag = lines[k + 2]
             if not moment:
                 mag = re.sub(r"4\.60000", "0.00000", mag)
-            out += [mag, lines[k + 3]] + betas_lines("Mn1")
+            out += [mag, lines[k + 3]] + betas_lines(MNF2, "Mn1")
             k += 4
             continue
         if w and w[0] == "F1" and len(w) >= 10:
@@ -124,12 +198,53 @@ def control_file(text, fou, moment=True):
             w[8] = "%.5f" % (0.25 * ATOMS["F1"][1])
             out.append(" ".join(w[:11]))
             out.append(lines[k + 1])
-            out += betas_lines("F1")
+            out += betas_lines(MNF2, "F1")
             k += 2
             continue
         out.append(line)
         k += 1
     return "\n".join(out) + "\n"
+
+
+def flags_line(lines, k, values):
+    """The output flags line after its heading at k, with the values given."""
+    names = lines[k][1:].split()
+    v = lines[k + 1].split()
+    for name, value in values:
+        v[names.index(name)] = value
+    return "".join("%4s" % x for x in v)
+
+
+def phaseport_control_file(text, model, fou):
+    """Phaseport's control file with the Biso of each atom, the N_type 5
+    lines of the atoms that carry them, and the outputs asked for."""
+    lines = text.splitlines()
+    out = []
+    k = 0
+    while k < len(lines):
+        line = lines[k]
+        w = line.split()
+        if line.startswith("!Ipr Ppl Ioc"):
+            out += [line, flags_line(lines, k, (("Rpa", "-1"), ("Hkl", "5"), ("Fou", str(fou))))]
+            k += 2
+            continue
+        if w and w[0] in model.atoms and len(w) >= 10:
+            w[5] = "%.5f" % model.atoms[w[0]][2]
+            if w[0] in model.n_type_5:
+                # Two groups of form-factor parameters and their codes before the betas.
+                w[9] = "5"
+                out += [" ".join(w), lines[k + 1]] + ["".join("%10.5f" % 0 for _ in range(7)),
+                                                      "".join("%10.2f" % 0 for _ in range(7))] * 2
+                k += 2
+                continue
+            line = " ".join(w)
+        out.append(line)
+        k += 1
+    return "\n".join(out) + "\n"
+
+
+# One calculated neutron pattern (no data file: Job 1 becomes 3).
+BUFFER = "{cif}\nNPATT 1\nIRF_FILE: 0 1\nDAT_FILE: 10 0\n"
 
 
 def run(argv, cwd, what):
@@ -142,50 +257,56 @@ def number(text):
     return float(re.sub(r"\(.*\)", "", text))
 
 
-def check_sites(what, labels, position, occupancy, u_cif, u_iso=None):
+def check_sites(what, model, labels, position, occupancy, u_cif, u_iso=None):
     """The atoms of a structure file: position, occupancy, U_ij and Ueq of each."""
-    for label in ATOMS:
+    for label in model.atoms:
         check(label in labels, "%s: no atom %s" % (what, label))
     for label in labels:
-        if label not in ATOMS:
+        if label not in model.atoms:
             check(False, "%s: an atom %s not in the structure" % (what, label))
             continue
-        xyz, frac, _, _ = ATOMS[label]
+        xyz, frac, _, _ = model.atoms[label]
         check(all(abs(a - b) < 2e-5 for a, b in zip(position(label), xyz)),
               "%s %s: position %s, given %s" % (what, label, position(label), xyz))
         check(abs(occupancy(label) - frac) < 2e-4, "%s %s: occupancy %s, given %s" % (what, label, occupancy(label), frac))
-        want = expected_u(label)
+        want = model.expected_u(label)
         got = u_cif(label)
-        check(all(abs(a - b) < 2e-5 for a, b in zip(got, want)),
-              "%s %s: U_ij %s, cctbx's U of the betas and Biso %s" % (what, label, got, want))
+        if want is None:
+            check(got is None, "%s %s: anisotropic, given isotropic" % (what, label))
+        else:
+            check(got is not None and all(abs(a - b) < 2e-5 for a, b in zip(got, want)),
+                  "%s %s: U_ij %s, cctbx's U of the betas and Biso %s" % (what, label, got, want))
         if u_iso:
-            check(abs(u_iso(label) - u_equivalent(want)) < 2e-5,
-                  "%s %s: Ueq %s, cctbx %s" % (what, label, u_iso(label), u_equivalent(want)))
+            check(abs(u_iso(label) - model.u_equivalent(label)) < 2e-5,
+                  "%s %s: Ueq %s, cctbx %s" % (what, label, u_iso(label), model.u_equivalent(label)))
 
 
-def check_cif(path, what):
+def cctbx_u_cif(xs, sc):
+    return adptbx.u_star_as_u_cif(xs.unit_cell(), sc.u_star) if sc.flags.use_u_aniso() else None
+
+
+def check_cif(path, what, model):
     doc = gemmi.cif.read(path)
     block = next((b for b in doc if b.find_value("_cell_length_a")), None)
     check(block is not None, "%s: no block with a cell" % what)
     if block is None:
         return
-    site = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z", "occupancy", "U_iso_or_equiv"])
+    site = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z", "occupancy", "U_iso_or_equiv",
+                                      "adp_type"])
     aniso = block.find("_atom_site_aniso_", ["label", "U_11", "U_22", "U_33", "U_12", "U_13", "U_23"])
-    rows = {r[0]: [r[i] for i in range(6)] for r in site}
+    rows = {r[0]: [r[i] for i in range(7)] for r in site}
     arow = {r[0]: [number(r[i]) for i in range(1, 7)] for r in aniso}
-    for label in ATOMS:
-        check(label in arow, "%s: no aniso row for %s" % (what, label))
-    if not all(label in arow for label in ATOMS):
-        return
+    for label, r in rows.items():
+        check(r[6] != "Uani" or label in arow, "%s: %s is Uani without an aniso row" % (what, label))
     # The file's occupancy of a site is the fraction of it held.
-    check_sites("%s (gemmi)" % what, list(rows), lambda a: [number(v) for v in rows[a][1:4]],
-                lambda a: number(rows[a][4]), lambda a: arow[a], lambda a: number(rows[a][5]))
+    check_sites("%s (gemmi)" % what, model, list(rows), lambda a: [number(v) for v in rows[a][1:4]],
+                lambda a: number(rows[a][4]), lambda a: arow.get(a), lambda a: number(rows[a][5]))
     # cctbx's reading of the same file.
     structures = iotbx.cif.reader(file_path=path).build_crystal_structures()
     xs = next(iter(structures.values()))
     sc = {s.label: s for s in xs.scatterers()}
-    check_sites("%s (cctbx)" % what, list(sc), lambda a: sc[a].site, lambda a: sc[a].occupancy,
-                lambda a: adptbx.u_star_as_u_cif(xs.unit_cell(), sc[a].u_star))
+    check_sites("%s (cctbx)" % what, model, list(sc), lambda a: sc[a].site, lambda a: sc[a].occupancy,
+                lambda a: cctbx_u_cif(xs, sc[a]))
     return xs
 
 
@@ -194,10 +315,10 @@ def check_mcif(path, moment):
     block = doc.sole_block()
     aniso = block.find("_atom_site_aniso_", ["label", "U_11", "U_22", "U_33", "U_12", "U_13", "U_23"])
     arow = {r[0]: [number(r[i]) for i in range(1, 7)] for r in aniso}
-    for label in ATOMS:
+    for label in MNF2.atoms:
         check(label in arow, "%s: no aniso row for %s" % (path, label))
         if label in arow:
-            want = expected_u(label)
+            want = MNF2.expected_u(label)
             check(all(abs(a - b) < 2e-5 for a, b in zip(arow[label], want)),
                   "%s %s: U_ij %s, cctbx %s" % (path, label, arow[label], want))
     loop = block.find("_atom_site_moment.", ["label", "crystalaxis_x", "crystalaxis_y", "crystalaxis_z"])
@@ -207,16 +328,17 @@ def check_mcif(path, moment):
           "%s: moment of Mn1 %s, given %s" % (path, m.get("Mn1"), want))
 
 
-def check_shelx(path):
+def check_shelx(path, model):
     xs = xray.structure.from_shelx(filename=path, strictly_shelxl=False)
     # SHELX labels are read in upper case; cctbx takes the sof over the site factor m/M.
-    names = {a.upper(): a for a in ATOMS}
+    names = {a.upper(): a for a in model.atoms}
     sc = {names.get(s.label, s.label): s for s in xs.scatterers()}
-    check_sites("%s (cctbx)" % path, list(sc), lambda a: sc[a].site, lambda a: sc[a].occupancy,
-                lambda a: adptbx.u_star_as_u_cif(xs.unit_cell(), sc[a].u_star))
+    check_sites("%s (cctbx)" % path, model, list(sc), lambda a: sc[a].site, lambda a: sc[a].occupancy,
+                lambda a: cctbx_u_cif(xs, sc[a]))
 
 
-def check_f2_list(path, xs):
+def check_f2_list(path, structures):
+    """The F^2 of the list against cctbx's of each (name, structure)."""
     listed = {}
     for line in open(path):
         w = line.split()
@@ -225,14 +347,31 @@ def check_f2_list(path, xs):
             if len(w) == 9:
                 listed[tuple(int(v) for v in w[:3])] = float(w[8])
     check(len(listed) >= 15, "%s: %d reflections" % (path, len(listed)))
-    ref = cctbx_neutron.kv2k_neutron_lengths(xs.deep_copy_scatterers())
+    if not listed:
+        return
     indices = flex.miller_index(list(listed))
-    f2 = flex.norm(miller.set(ref.crystal_symmetry(), indices, anomalous_flag=False)
-                   .structure_factors_from_scatterers(ref, algorithm="direct").f_calc().data())
-    strongest = max(f2)
-    for hkl, want in zip(indices, f2):
-        got = listed[hkl]
-        check(abs(got - want) <= 1e-3 * strongest, "%s %s: F^2 %.5f, cctbx %.5f" % (path, hkl, got, want))
+    strongest = max(listed.values())
+    for name, ref in structures:
+        f2 = flex.norm(miller.set(ref.crystal_symmetry(), indices, anomalous_flag=False)
+                       .structure_factors_from_scatterers(ref, algorithm="direct").f_calc().data())
+        off = [(abs(listed[hkl] - want), hkl, listed[hkl], want) for hkl, want in zip(indices, f2)
+               if abs(listed[hkl] - want) > 1e-3 * strongest]
+        if off:
+            _, hkl, got, want = max(off)
+            check(False, "%s: %d F^2 off cctbx's of %s, the farthest %s: %.5f, cctbx %.5f" %
+                  (path, len(off), name, hkl, got, want))
+
+
+def check_template_occupancies(path, model):
+    """The Atom lines of a Fourier template: each occupancy the fraction of its site held."""
+    atoms = {}
+    for line in open(path):
+        w = line.split()
+        if len(w) == 6 and w[0] == "Atom":
+            atoms[w[1]] = float(w[5])
+    for label, (_, frac, _, _) in model.atoms.items():
+        check(label in atoms and abs(atoms[label] - frac) < 2e-4,
+              "%s: occupancy of %s %s, given %s" % (path, label, atoms.get(label), frac))
 
 
 def check_fourier(work, fourier, inp):
@@ -291,30 +430,66 @@ def check_vesta(work):
               "%s imports %s, not a file of the run" % (name, m.group(1) if m else "nothing"))
 
 
-def main():
-    kv2k, magport, fourier, dump, probe, examples = sys.argv[1:7]
-    with tempfile.TemporaryDirectory() as work:
-        for f in ("mnf2.mcif", "inst_kvc.inf"):
-            shutil.copy(os.path.join(examples, "magport", f), work)
-        run([magport, "mnf2", "--no-wait"], work, "magport")
-        template = open(os.path.join(work, "mnf2.kvc")).read()
-        for code, fou, moment in (("aniso", 2, True), ("template", 4, True), ("nuclear", 0, False)):
-            with open(os.path.join(work, code + ".kvc"), "w") as f:
-                f.write(control_file(template, fou, moment))
-            r = run([kv2k, code], work, "kv2k " + code)
-            if r.returncode != 0:
+def mnf2_files(work, kv2k, magport, fourier, dump, probe, examples):
+    for f in ("mnf2.mcif", "inst_kvc.inf"):
+        shutil.copy(os.path.join(examples, "magport", f), work)
+    run([magport, "mnf2", "--no-wait"], work, "magport")
+    template = open(os.path.join(work, "mnf2.kvc")).read()
+    for code, fou, moment in (("aniso", 2, True), ("template", 4, True), ("nuclear", 0, False)):
+        with open(os.path.join(work, code + ".kvc"), "w") as f:
+            f.write(control_file(template, fou, moment))
+        r = run([kv2k, code], work, "kv2k " + code)
+        if r.returncode != 0:
+            continue
+        xs = check_cif(os.path.join(work, code + ".cif"), code + ".cif", MNF2)
+        check_mcif(os.path.join(work, code + "1.mcif"), moment)
+        check_profile(dump, os.path.join(work, code + ".prf"))
+        check_scene(probe, os.path.join(work, code + "1.kvw"))
+        if fou == 2:
+            check_shelx(os.path.join(work, code + ".ins"), MNF2)
+        if fou == 4:
+            check_template_occupancies(os.path.join(work, code + ".inp"), MNF2)
+            check_fourier(work, fourier, code + ".inp")
+        if not moment and xs is not None:
+            check_f2_list(os.path.join(work, code + ".hkl"),
+                          [("the report CIF", cctbx_neutron.kv2k_neutron_lengths(xs))])
+    check_vesta(work)
+
+
+def lower_family_files(work, kv2k, phaseport):
+    for name, model in lower_families():
+        folder = os.path.join(work, name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "given.cif"), "w") as f:
+            model.structure(with_biso=False).as_cif_simple(out=f, data_name=name)
+        with open(os.path.join(folder, "calc.buf"), "w") as f:
+            f.write(BUFFER.format(cif="given.cif"))
+        if run([phaseport, "-file", "calc.buf", "--no-wait"], folder, "phaseport " + name).returncode != 0:
+            continue
+        template = open(os.path.join(folder, "given.kvc")).read()
+        for fou in (2, 4):
+            code = "%s_%d" % (name, fou)
+            with open(os.path.join(folder, code + ".kvc"), "w") as f:
+                f.write(phaseport_control_file(template, model, fou))
+            if run([kv2k, code], folder, "kv2k " + code).returncode != 0:
                 continue
-            xs = check_cif(os.path.join(work, code + ".cif"), code + ".cif")
-            check_mcif(os.path.join(work, code + "1.mcif"), moment)
-            check_profile(dump, os.path.join(work, code + ".prf"))
-            check_scene(probe, os.path.join(work, code + "1.kvw"))
-            if fou == 2:
-                check_shelx(os.path.join(work, code + ".ins"))
+            path = lambda ext: os.path.join(folder, code + ext)  # noqa: E731
             if fou == 4:
-                check_fourier(work, fourier, code + ".inp")
-            if not moment and xs is not None:
-                check_f2_list(os.path.join(work, code + ".hkl"), xs)
-        check_vesta(work)
+                check_template_occupancies(path(".inp"), model)
+                continue
+            xs = check_cif(path(".cif"), code + ".cif", model)
+            check_shelx(path(".ins"), model)
+            references = [("the structure given", cctbx_neutron.kv2k_neutron_lengths(model.structure()))]
+            if xs is not None:
+                references.append(("the report CIF", cctbx_neutron.kv2k_neutron_lengths(xs)))
+            check_f2_list(path(".hkl"), references)
+
+
+def main():
+    kv2k, magport, fourier, dump, probe, phaseport, examples = sys.argv[1:8]
+    with tempfile.TemporaryDirectory() as work:
+        mnf2_files(work, kv2k, magport, fourier, dump, probe, examples)
+        lower_family_files(work, kv2k, phaseport)
     for f in failures:
         print(f)
     print("%d faults in the files kv2k wrote for other programs" % len(failures))

@@ -64,6 +64,7 @@ TEST(EditorText, SaveChangesOnlyTheEditedLine) {
         const Span cell = Line_Span(c.bytes, k);
         EXPECT_EQ(Bytes_For_File(With_Line(form.utf8, k, Edited_Line, 'r'), form.utf8, form, c.bytes),
                   With_Edited_Line(c));
+        if (!c.after_edit.empty()) continue;  // its lines are not found by their bytes
         // The line removed, with its end.
         std::string want = c.bytes;
         want.erase(cell.start, cell.text + cell.end);
@@ -73,6 +74,17 @@ TEST(EditorText, SaveChangesOnlyTheEditedLine) {
         want = c.bytes;
         want.insert(cell.start, "WAVE 1.54" + c.bytes.substr(before.start + before.text, before.end));
         EXPECT_EQ(Bytes_For_File(With_Line(form.utf8, k, "WAVE 1.54", 'i'), form.utf8, form, c.bytes), want);
+    }
+    // A UTF-16 file shows its characters (a surrogate pair as one), its
+    // line ends as '\n'.
+    EXPECT_EQ(Text_For_Editor(Utf16_File("A \xC3\x85\r\n\xF0\x9D\x9B\xBC", false)).utf8, "A \xC3\x85\n\xF0\x9D\x9B\xBC");
+    EXPECT_EQ(Text_For_Editor(Utf16_File("A\rB", true)).utf8, "A\nB");
+    // A file of only a byte-order mark: the line typed follows its mark.
+    for (const std::string only : {std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+        const Editor_Text bare = Text_For_Editor(only);
+        EXPECT_EQ(bare.utf8, "");
+        EXPECT_EQ(Bytes_For_File("CELL 9\n", "", bare, only),
+                  only.size() == 3 ? only + "CELL 9\n" : Utf16_File("CELL 9\n", only[0] == '\xFE'));
     }
     // Text typed after a last line without an end: the line gets the
     // file's line end, the new last line none.

@@ -1274,13 +1274,21 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
         original = ss.str();
     }
     const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
-    const QString text = Q(form.utf8);
+    QString text = Q(form.utf8);
+    // The document takes a paragraph separator (U+2029) inside a line for
+    // a line break: it would split the line, and its character would be
+    // lost on a save. It stands in the document as a private-use character
+    // the file does not hold, and goes back on a save.
+    const QChar paragraph_mark(char16_t(0xE029));
+    const bool marked = text.contains(QChar::ParagraphSeparator) && !text.contains(paragraph_mark);
+    if (marked) text.replace(QChar::ParagraphSeparator, paragraph_mark);
     edit->setPlainText(text);
     // The document's own characters: toPlainText() would give a no-break
     // space as a blank.
-    const auto document_text = [edit] {
+    const auto document_text = [edit, marked, paragraph_mark] {
         QString raw = edit->document()->toRawText();
         raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        if (marked) raw.replace(paragraph_mark, QChar::ParagraphSeparator);
         return S(raw);
     };
     const std::string shown = document_text();
