@@ -158,6 +158,7 @@ void WRITE_PROFILE_MATCHING_BANNERS(Job_State& job, int p, int n) {
         if (pp.Irf != 2) {
             WRITE_MESSAGE(job, "  Illegal JBT and IRF for phase:" + np);
             WRITE_MESSAGE(job, "  If ABS(JBT)=3 then IRF must be = 2");
+            WRITE_KVC_PLACE(job, Kvc_Item::Phase_Pattern, p, n, "Irf");
             STOP_WARNING(job, " Illegal JBT and IRF ", true);
         }
     }

@@ -136,12 +136,14 @@ void WRITE_PHASE_SYMMETRY(Job_State& job, int ph, std::ostream& out) {
         // A group the symbol built has its operators whether or not a table
         // numbers it: a Hall symbol names settings no table holds (an origin
         // moved, a centred cell on tetragonal axes), and those run.
-        if (g.IT_Number == 0 && (g.Multiplicity < 1 || g.SymOp.empty()))
+        if (g.IT_Number == 0 && (g.Multiplicity < 1 || g.SymOp.empty())) {
+            WRITE_KVC_PLACE(job, Kvc_Item::Space_Group, ph);
             STOP_WARNING(job,
                          Fixed_Text(" Space Group Symbol " + std::string(LTCX_Text::Trimmed(pe.SpaceGroup_Symbol)) +
                                         " is illegal: reflections cannot be generated!",
                                     132),
                          true);
+        }
         // The centring of the group as built: "R 3 c:r" is primitive.
         const std::string lattice(LTCX_Text::Trimmed(g.Lattice_Type));
         if (lattice == "Z" && g.Num_Lattice > 1 && std::size_t(g.Num_Lattice) <= g.Latt_trans.size())
