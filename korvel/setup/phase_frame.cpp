@@ -215,7 +215,8 @@ void WRITE_PHASE_HEADER(Job_State& job, int p) {
             if ((pp.Npr == 7 || pp.Npr == 12) && !LTCX_PowderProfiles_Finger::GL_Tables_Ready())
                 LTCX_PowderProfiles_Finger::Init_Prof_Val();
         }
-        Out(job, " => Preferred orientation vector: " + Fmt_F(pp.Pr[0], 8, 4) + Fmt_F(pp.Pr[1], 8, 4) + Fmt_F(pp.Pr[2], 8, 4));
+        Out(job, " => Preferred orientation vector: " + LTCX_Format::Fmt_F_Wide(pp.Pr[0], 8, 4) +
+                     LTCX_Format::Fmt_F_Wide(pp.Pr[1], 8, 4) + LTCX_Format::Fmt_F_Wide(pp.Pr[2], 8, 4));
     }
 }
 

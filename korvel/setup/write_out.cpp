@@ -21,6 +21,7 @@
 #include "single_crystal/single_crystal.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/structure_factors.hpp"
 
@@ -312,7 +313,10 @@ void WRITE_OUT(Job_State& job) {
             READ_NUMERICAL_PROFILE(job, n);
             profile_read = true;
         }
-        if (p.Cor != 0) READ_CORRECTION_FILE(job, n);
+        // The job line asked for the file: a refusal of it names that line.
+        if (p.Cor != 0)
+            With_Kvc_Places(job, {{Kvc_Item::Job, n, 0, "Cor, a file of intensity corrections"}},
+                            [&] { READ_CORRECTION_FILE(job, n); });
         WRITE_RUN_CONDITIONS(job, n);
     }
 

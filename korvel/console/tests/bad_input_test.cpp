@@ -193,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
         // refinement, which names the job's control file (no one line).
         Damage{"RefinementThatDiverges", "corundum_xray.kvc", "0.35000  0.50000   0.33333", "0.35000-90.00000   0.33333",
                {" => The least-squares cycles ended abnormally: no results written\n => Control file: corundum_xray.kvc\n"}},
+        // Cor 1 asks for a file of intensity corrections the job does not have.
+        Damage{"CorrectionFileMissing", "corundum_xray.kvc",
+               "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+               "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0",
+               {" => Control file: corundum_xray.kvc, line 4 (Cor, a file of intensity corrections)"}},
         Damage{"OperatorOfNoGroup", "corundum_xray.kvc", "   0.33333   0   0   0    0", "   0.33333   0 999   0    0",
                {" => The operators In, Fin of atom Al must be 0 to 192: 0, 999",
                 " => Control file: corundum_xray.kvc, line 33"}}),
