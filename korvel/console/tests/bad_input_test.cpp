@@ -198,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
                "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0",
                {" => Control file: corundum_xray.kvc, line 4 (Cor, a file of intensity corrections)"}},
+        // A count of refined parameters below zero corrupted the heap in the cycles.
+        Damage{"NegativeRefinedCount", "corundum_xray.kvc", "      14    !Number of refined parameters",
+               "      -1    !Number of refined parameters",
+               {" => The number of refined parameters cannot be negative: -1", " => Control file: corundum_xray.kvc, line 15"}},
         Damage{"OperatorOfNoGroup", "corundum_xray.kvc", "   0.33333   0   0   0    0", "   0.33333   0 999   0    0",
                {" => The operators In, Fin of atom Al must be 0 to 192: 0, 999",
                 " => Control file: corundum_xray.kvc, line 33"}}),
