@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                 " => Control file: corundum_xray.kvc, line 45 (the cell)"}},
         // Counts and operator numbers no job means, refused at their line.
         Damage{"NegativeAngleCount", "corundum_xray.kvc", "   2   0   0 0.0 0.0 1.0", "   2   0  -5 0.0 0.0 1.0",
-               {" => The number of angle constraints (Ang) of phase 1 must be 0 to 500: -5",
+               {" => The number of angle constraints (Ang) of phase 1 cannot be negative: -5",
                 " => Control file: corundum_xray.kvc, line 28"}},
         // A B of -90 overflows the profile in the first cycle: a stop of the
         // refinement, which names the job's control file (no one line).

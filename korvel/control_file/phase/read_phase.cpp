@@ -153,12 +153,12 @@ struct Phase_Reader {
     bool Magnetic_Group_Lines();
     bool Time_Reversal_Line();
     bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
-    // A count of soft constraints on the line just read: none below 0, and
-    // no more than their table holds.
+    // A count of soft constraints on the line just read: none below 0 (more
+    // than their table holds is refused where the constraints are read).
     bool Constraint_Count(int count, std::string_view what) {
-        if (count >= 0 && count <= Max_Soft_Constraints) return true;
-        return Fail({" => The number of " + std::string(what) + " of phase " + std::to_string(p) + " must be 0 to " +
-                     std::to_string(Max_Soft_Constraints) + ": " + std::to_string(count)});
+        if (count >= 0) return true;
+        return Fail({" => The number of " + std::string(what) + " of phase " + std::to_string(p) +
+                     " cannot be negative: " + std::to_string(count)});
     }
     std::string P3() const { return Fmt_I(p, 3); }
     // The line just read holds the phase's structure type: the place the
