@@ -79,7 +79,7 @@ std::string Condition_Fault(const Powder_Conditions& c, std::string_view keyword
         return "The wavelength must lie above 0 (at five decimals) and below 1000000 angstroms";
     if (keyword == "UVWX")
         for (float v : {c.U, c.V, c.W, c.X})
-            if (!Writes_As(v, 15, 5, false)) return "A value of UVWX lies beyond its field (f15.5)";
+            if (!Writes_As(v, 10, 5, false)) return "A value of UVWX lies beyond its field (f10.5)";
     if (keyword == "PATTERN") {
         if (!(c.thmin >= 0.0f && c.thmin <= c.thmax && c.thmax <= 180.0f) || !(c.step > 0.0f && c.step <= 180.0f))
             return "The pattern must lie in 0 to 180 degrees with a step above 0 and at most 180";
@@ -92,9 +92,13 @@ std::string Condition_Fault(const Powder_Conditions& c, std::string_view keyword
     return {};
 }
 
-std::string Conditions_Fault(const Powder_Conditions& c, double volume) {
+std::string Conditions_Fault(const Powder_Conditions& c, double volume, double longest_edge) {
     for (std::string_view key : {"LAMBDA", "UVWX", "PATTERN", "BACKGD", "SIZE_LG"})
         if (std::string why = Condition_Fault(c, key); !why.empty()) return why;
+    // lambda = 2 d sin(theta) <= 2 d, and every d is at most the longest edge.
+    if (!(double(c.lambda) <= 2.0 * longest_edge))
+        return "The wavelength lies beyond twice the longest cell edge (" + LTCX_Format::Fmt_F(longest_edge, 0, 4) +
+               " angstroms): no reflection diffracts";
     // The reciprocal sphere of sin(theta)/lambda up to s holds
     // (4 pi / 3) (2 s)^3 V points of the lattice.
     const double s = double(c.sintlmax);
@@ -289,7 +293,10 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
         return fail("The pattern range, step or wavelength is not valid");
     const double volume = double(st.cell.volume) *
                           (st.supercell ? double(st.multipliers[0]) * st.multipliers[1] * st.multipliers[2] : 1.0);
-    if (std::string why = Conditions_Fault(st.cond, volume); !why.empty()) return fail(why);
+    double longest = 0.0;
+    for (int i = 0; i < 3; ++i)
+        longest = std::max(longest, double(st.cell.lengths[i]) * (st.supercell ? double(st.multipliers[i]) : 1.0));
+    if (std::string why = Conditions_Fault(st.cond, volume, longest); !why.empty()) return fail(why);
     if (st.supercell && (st.multipliers[0] < 1 || st.multipliers[1] < 1 || st.multipliers[2] < 1 ||
                          !(st.distortion >= 0.0f)))
         return fail("The supercell multipliers must be at least 1 and the distortion not negative");

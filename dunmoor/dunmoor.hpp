@@ -50,13 +50,17 @@ inline constexpr double Max_Reflections = 1.0e6;
 // Why the values of one keyword of the conditions cannot be calculated
 // with ("LAMBDA", "UVWX", "PATTERN", "BACKGD", "SIZE_LG"), empty when they
 // can: each must keep its value in the field the input file writes it in
-// (the wavelength and the sizes above 0 there), the 2theta range lie in 0
-// to 180 degrees with a step above 0 (and not above 180) and hold at most
-// Max_Profile_Points points.
+// (the wavelength and the sizes above 0 there; U, V, W and X in the f10.5
+// of the form's grid, which must show what the file gave), the 2theta range
+// lie in 0 to 180 degrees with a step above 0 (and not above 180) and hold
+// at most Max_Profile_Points points.
 std::string Condition_Fault(const Powder_Conditions& cond, std::string_view keyword);
-// The same for every keyword, then the reflections the wavelength, the
-// range and a cell of `volume` (A^3) would give (at most Max_Reflections).
-std::string Conditions_Fault(const Powder_Conditions& cond, double volume);
+// The same for every keyword, then the wavelength against a cell whose
+// longest edge is `longest_edge` (A): no spacing of a lattice exceeds its
+// longest edge, so a wavelength beyond twice that edge diffracts no
+// reflection at all; then the reflections the wavelength, the range and a
+// cell of `volume` (A^3) would give (at most Max_Reflections).
+std::string Conditions_Fault(const Powder_Conditions& cond, double volume, double longest_edge);
 
 struct Dunmoor_State {
     std::string file_name, job_code, profile_file, work_folder;

@@ -107,6 +107,9 @@ void Read_Input_File(Dunmoor_State& st) {
     // By its whole name, which the reader's messages then give.
     SF::Readn_set_Xtal_Structure(Whole_Name(name), st.cell, st.spg, st.atoms, mode, 1, nullptr,
                                  mode == "LCF" ? &lines : nullptr);
+    // The pattern is calculated from the atoms: a file without any (an LCF
+    // cut before its ATOM lines) is refused here, naming it.
+    if (!SF::ERR_Files) SF::Structure_Has_Atoms(st.atoms, LTCX_Files::Whole_Path(name));
     if (SF::ERR_Files) return (void)Fail(st, Trimmed(SF::ERR_Files_Mess));
     st.spg_text.clear();
 
@@ -177,7 +180,10 @@ void Read_Input_File(Dunmoor_State& st) {
     }
     Set_Sintl_Max(c);
     if (mode == "LCF")
-        if (std::string why = Conditions_Fault(c, double(st.cell.volume)); !why.empty())
+        if (std::string why = Conditions_Fault(
+                c, double(st.cell.volume),
+                double(std::max({st.cell.lengths[0], st.cell.lengths[1], st.cell.lengths[2]})));
+            !why.empty())
             return refuse(why, wave_line > 0 ? wave_line : std::max(range_line, 1));
 }
 

@@ -44,6 +44,8 @@ bool Write_Profile_File(Dunmoor_State& st) {
 
 bool Write_Powder_Report(Dunmoor_State& st) {
     using LTCX_Format::Fmt_F;
+    // The report's values keep their columns and are widened, never starred.
+    using LTCX_Format::Fmt_F_Wide;
     using LTCX_Format::Fmt_I;
     std::string code = st.job_code;
     while (!code.empty() && code.back() == ' ') code.pop_back();
@@ -68,11 +70,11 @@ bool Write_Powder_Report(Dunmoor_State& st) {
     if (st.supercell) {
         out << "\n -- SUPERCELL Calculations, atoms randomly generated around ideal positions\n"
             << " -- The Effective Space Group after atom ramdomization is 'P 1' \n"
-            << " -- Box side for atom generation in angstroms: " << Fmt_F(st.distortion, 8, 4) << '\n'
+            << " -- Box side for atom generation in angstroms: " << Fmt_F_Wide(st.distortion, 8, 4) << '\n'
             << "    SuperCell : " << Fmt_I(st.multipliers[0], 3) << " x " << Fmt_I(st.multipliers[1], 3) << " x "
             << Fmt_I(st.multipliers[2], 3) << '\n'
-            << "    Fractional (Subcell) Box Values for atom generation: " << Fmt_F(st.box[0], 9, 5)
-            << Fmt_F(st.box[1], 9, 5) << Fmt_F(st.box[2], 9, 5) << '\n';
+            << "    Fractional (Subcell) Box Values for atom generation: " << Fmt_F_Wide(st.box[0], 9, 5)
+            << Fmt_F_Wide(st.box[1], 9, 5) << Fmt_F_Wide(st.box[2], 9, 5) << '\n';
         LTCX_Crystal_Metrics::Write_Crystal_Cell(st.super_cell, out);
         out << "\n    THE LIST OF RAMDOMLY GENERATED ATOMS IS GIVEN BELOW .... \n";
     }
@@ -82,14 +84,14 @@ bool Write_Powder_Report(Dunmoor_State& st) {
         << (c.radiation == 1 ? " => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN"
                              : " => CALCULATION OF X-RAY POWDER DIFFRACTION PATTERN ")
         << '\n'
-        << " => Resolution parameters UVWX: " << Fmt_F(c.U, 10, 5) << Fmt_F(c.V, 10, 5) << Fmt_F(c.W, 10, 5)
-        << Fmt_F(c.X, 10, 5) << '\n'
-        << " => Lambda: " << Fmt_F(c.lambda, 10, 5) << '\n'
-        << " => Background level: " << Fmt_F(c.bkg, 10, 5) << " counts\n"
-        << " => Lorentzian and Gaussian sizes: " << Fmt_F(c.Ls, 10, 2) << Fmt_F(c.Gs, 10, 2) << '\n'
-        << " => 2Theta range and step: " << Fmt_F(c.thmin, 10, 5) << Fmt_F(c.step, 10, 5) << Fmt_F(c.thmax, 10, 5)
+        << " => Resolution parameters UVWX: " << Fmt_F_Wide(c.U, 10, 5) << Fmt_F_Wide(c.V, 10, 5) << Fmt_F_Wide(c.W, 10, 5)
+        << Fmt_F_Wide(c.X, 10, 5) << '\n'
+        << " => Lambda: " << Fmt_F_Wide(c.lambda, 10, 5) << '\n'
+        << " => Background level: " << Fmt_F_Wide(c.bkg, 10, 5) << " counts\n"
+        << " => Lorentzian and Gaussian sizes: " << Fmt_F_Wide(c.Ls, 10, 2) << Fmt_F_Wide(c.Gs, 10, 2) << '\n'
+        << " => 2Theta range and step: " << Fmt_F_Wide(c.thmin, 10, 5) << Fmt_F_Wide(c.step, 10, 5) << Fmt_F_Wide(c.thmax, 10, 5)
         << '\n'
-        << " => Maximum sin(Theta)/Lambda (for generating reflections): " << Fmt_F(c.sintlmax, 10, 5) << '\n';
+        << " => Maximum sin(Theta)/Lambda (for generating reflections): " << Fmt_F_Wide(c.sintlmax, 10, 5) << '\n';
     if (st.reflection_list_flag)
         LTCX_Structure_Factors::Write_Structure_Factors(out, st.reflections, c.radiation == 1 ? "NUC" : "XRA");
     if (!file.Commit()) {

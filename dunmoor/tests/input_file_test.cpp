@@ -81,6 +81,8 @@ TEST(InputFile, KeywordRules) {
         {"TITLE rutile", [](const Dunmoor_State& s) { return s.cond.title == "rutile"; }},
         {"Title  Rutile TiO2 ", [](const Dunmoor_State& s) { return s.cond.title == "Rutile TiO2"; }},
         {"  lambda\t1.5406", [](const Dunmoor_State& s) { return s.cond.lambda == 1.5406f; }},
+        // Below 2 d(100) = 7.81 A of the cubic cell the (100) reflection diffracts.
+        {"Lambda 7.8", [](const Dunmoor_State& s) { return s.cond.lambda == 7.8f; }},
         {"Backgd 42", [](const Dunmoor_State& s) { return s.cond.bkg == 42.0f; }},
         {"PATTERN5.0 0.1 90.0", [](const Dunmoor_State& s) { return s.cond.thmin == 5.0f && s.cond.thmax == 90.0f; }},
         {"POWfile My_Profile.dat", [](const Dunmoor_State& s) { return s.profile_file == "My_Profile.dat"; }},
@@ -118,6 +120,9 @@ TEST(InputFile, KeywordRules) {
              Bad{"Lambda 1e-45", "The wavelength must lie above 0"},
              Bad{"Lambda -1.5", "The wavelength must lie above 0"},
              Bad{"Lambda 0.001", "The wavelength and the range give about"},
+             // Beyond twice the longest edge (3.905 A) no spacing of the cell diffracts.
+             Bad{"Lambda 7.82", "The wavelength lies beyond twice the longest cell edge (3.9050 angstroms)"},
+             Bad{"Lambda 99999.00 1.59400", "The wavelength lies beyond twice the longest cell edge"},
              Bad{"Pattern 10 0.02", "The values of the PATTERN line cannot be read"},
              Bad{"Pattern 10 1e-45 150", "The pattern would have more than 1000000 points"},
              Bad{"Pattern 10 0 150", "The pattern must lie in 0 to 180 degrees with a step above 0"},
@@ -131,6 +136,9 @@ TEST(InputFile, KeywordRules) {
              Bad{"Size_LG 99999", "The values of the SIZE_LG line cannot be read"},
              Bad{"UVWX 0.1 0.1 0.1 x", "The values of the UVWX line cannot be read"},
              Bad{"UVWX 0.1 0.1 9e18 0", "A value of UVWX lies beyond its field"},
+             // The form's grid shows U, V, W and X in f10.5: it could show no larger one.
+             Bad{"UVWX 99999999 -0.02 0.01 0", "A value of UVWX lies beyond its field (f10.5)"},
+             Bad{"UVWX 0.02 -10000 0.01 0", "A value of UVWX lies beyond its field (f10.5)"},
              Bad{"SUPCEL 2 2 2", "The SupCel line ends before its Y or N"},
              Bad{"SupCel 2 x 2 Y", "The three multipliers of the SupCel line cannot be read"},
              Bad{"SupCel 2 2147483648 2 Y", "The three multipliers of the SupCel line cannot be read"},
@@ -190,6 +198,15 @@ TEST(InputFile, KindsOfFile) {
     EXPECT_EQ(st.command_state, 0) << st.message;
     EXPECT_EQ(fs::path(st.file_name).filename(), "abc.cif");
     EXPECT_NEAR(st.cell.lengths[0], 4.0f, 1e-5f);
+    // A file cut before its atoms: refused at the reading, naming the file,
+    // not taken for a form the calculation then refuses without it.
+    Write(dir / "cut.lcf", std::string(Structure));
+    st = Dunmoor_State{};
+    st.file_name = (dir / "cut.lcf").string();
+    Read_Input_File(st);
+    EXPECT_EQ(st.command_state, 1);
+    EXPECT_NE(st.message.find("holds no atom"), std::string::npos) << st.message;
+    EXPECT_NE(st.message.find((dir / "cut.lcf").string()), std::string::npos) << st.message;
 }
 
 TEST(InputFile, UncreatableFileIsAnError) {

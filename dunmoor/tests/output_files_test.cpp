@@ -73,4 +73,27 @@ TEST(Report, SupercellSectionAndReflectionList) {
     std::filesystem::remove_all(dir);
 }
 
+// The largest background the input file keeps (f12.3) is reported whole,
+// a blank before it, where the report's f10.5 has no room for it.
+TEST(Report, AValueTheInputKeepsIsReportedWhole) {
+    auto dir = std::filesystem::temp_directory_path() / "dunmoor_report_whole";
+    std::filesystem::create_directories(dir);
+    Dunmoor::Dunmoor_State st;
+    std::vector<std::string> lines = {"SPGR P m -3 m", "CELL 3.905 3.905 3.905 90 90 90", "ATOM Sr Sr 0 0 0 0.5"};
+    LTCX_Structure_Files::Read_LCF_Structure(lines, int(lines.size()), st.cell, st.spg, st.atoms);
+    st.cond.bkg = 9999999.0f;
+    ASSERT_EQ(Dunmoor::Condition_Fault(st.cond, "BACKGD"), "");
+    st.profile_file = (dir / "w_dunmoor.dat").string();
+    st.job_code = (dir / "w").string();
+    Dunmoor::Calc_Powder_Pattern(st);
+    ASSERT_EQ(st.command_state, 0) << st.message;
+    std::ifstream in(st.job_code + ".powder");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" => Background level:  9999999.00000 counts\n"), std::string::npos) << text;
+    const std::size_t values = text.find(" => CALCULATION OF");
+    ASSERT_NE(values, std::string::npos);
+    EXPECT_EQ(text.find('*', values), std::string::npos) << text.substr(values);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "math/narrowing.hpp"
 #include "state/free_numbers.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_places.hpp"
 
 namespace Korvel {
 
@@ -43,6 +44,13 @@ public:
     void Set_Echo(std::ostream* echo) { echo_ = echo; }
     std::ostream* Echo() const { return echo_; }   // the debug listing, or none
     const std::string& File() const { return file_; }
+    // Where the lines of the values that the set-up checks are noted (none
+    // by default: a reading of a part of a file notes nothing).
+    void Set_Places(Kvc_Places* places) { places_ = places; }
+    // Notes the line read last as the place of `item`.
+    void Note(Kvc_Item item, int i = 0, int j = 0) {
+        if (places_) places_->Note(item, Line_Number(), i, j);
+    }
 
     // The next line as it stands (no '\r', at most 512 characters); false at
     // the end of the file.
@@ -124,6 +132,7 @@ private:
     std::istream& in_;
     std::string file_;
     std::ostream* echo_;
+    Kvc_Places* places_ = nullptr;
     std::deque<std::string> back_;
     std::vector<std::string> bragg_r_lines_;
     std::string line_, format_;

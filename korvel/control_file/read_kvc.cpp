@@ -254,15 +254,19 @@ bool Read_Job_Lines(Reading& r) {
         if (!r.in.Items("iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, k.Nph, p.Nba, p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo,
                         k.Ias, p.Res, p.Ste, k.Nre, k.Cry, p.Uni, p.Cor, k.Opt, k.Aut))
             return false;
+        r.in.Note(Kvc_Item::Job, 0);
+        r.in.Note(Kvc_Item::Job, 1);
         if (p.Uni == 10 && k.Cry == 0) k.Cry = 1;
         if (p.Iwg == 3 && !Read_Wght(r, 1, true)) return false;
     } else {
         if (!r.in.Items("iiiiiii", k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, k.Aut)) return false;
+        r.in.Note(Kvc_Item::Job, 0);
         for (int n = 1; n <= r.Npatt(); ++n) {
             Pattern_Entry& p = r.P(n);
             if (!r.in.Items("iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni,
                             p.Cor, p.Anm, p.Int))
                 return false;
+            r.in.Note(Kvc_Item::Job, n);
             if (p.Int != 0) r.job.shell.INTEGRATED_DATA[std::size_t(n)] = true;
         }
         for (int n = 1; n <= r.Npatt(); ++n)
@@ -270,6 +274,13 @@ bool Read_Job_Lines(Reading& r) {
     }
     k.Opt = k.Opt == 1 ? 1 : 0;
     k.Aut = k.Aut == 1 ? 1 : 0;
+    // Nor names one of the preferred-orientation models 0 to 3: any other
+    // would stop the cycles at their first reflection, far from its line.
+    for (int n = 1; n <= r.Npatt(); ++n)
+        if (const int nor = r.P(n).Nor; nor < 0 || nor > 3)
+            return r.in.Fail_At(r.job.kvc_places.Line(Kvc_Item::Job, n),
+                                {" => Nor of pattern " + std::to_string(n) +
+                                 " names no preferred-orientation model (0 to 3): " + std::to_string(nor)});
     for (int n = 1; n <= r.Npatt(); ++n) {
         Pattern_Entry& p = r.P(n);
         p.Debye_Scherrer = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
@@ -385,13 +396,17 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
         if (!r.in.Items("iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins,
                         k.Rpa, k.Sym, p.Hkl, p.Fou, k.Sho, p.Ana))
             return false;
+        r.in.Note(Kvc_Item::Output_Flags, 0);
+        r.in.Note(Kvc_Item::Output_Flags, 1);
         if (!Read_Spr_Name(r, 1)) return false;
     } else {
         if (!r.in.Items("iiiiii", k.Mat, k.Kvc, k.NLI, k.Rpa, k.Sym, k.Sho)) return false;
+        r.in.Note(Kvc_Item::Output_Flags, 0);
         for (int n = 1; n <= r.Npatt(); ++n) {
             Pattern_Entry& p = r.P(n);
             if (!r.in.Items("iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
                 return false;
+            r.in.Note(Kvc_Item::Output_Flags, n);
             if (!Read_Spr_Name(r, n)) return false;
         }
     }
@@ -443,6 +458,7 @@ bool Read_Wavelength_Line(Reading& r, int n) {
     if (!r.in.Items_Any_Size("ffffffffff", l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, p.AsyLim, rpolarz, p.muR2) ||
         !r.in.In_Range(l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, rpolarz, p.muR2))
         return false;
+    r.in.Note(Kvc_Item::Instrument, n);
     const bool res = p.Res != 0;
     if (!res || !irf.Has_Wave) {
         p.Lambda1 = l1;
@@ -474,6 +490,7 @@ bool Read_Wavelength_Line(Reading& r, int n) {
 bool Read_Tof_Line(Reading& r, int n) {
     Pattern_Entry& p = r.P(n);
     if (!r.in.Items("ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+    r.in.Note(Kvc_Item::Instrument, n);
     READ_VARY_FIX(r.job, r.in, n);
     p.Lambda1 = p.Lambda2 = p.Lambda1_Weight = p.Ratio = 1.0f;
     if (p.Uni == 1) {
@@ -520,12 +537,14 @@ bool Read_Cycle_And_Ranges(Reading& r) {
     if (r.Single()) {
         if (!r.in.Items("iffffffffff", k.NCY, k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl, v[0], v[1], v[2], v[3], v[4]))
             return false;
+        r.in.Note(Kvc_Item::Range, 1);
         if (r.P(1).Uni != 10) Store_Range(r.P(1), v);
     } else {
         if (!r.in.Items("ifffff", k.NCY, k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl)) return false;
         for (int n = 1; n <= r.Npatt(); ++n) {
             if (r.Integrated(n)) continue;
             if (!r.in.Items("fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+            r.in.Note(Kvc_Item::Range, n);
             Store_Range(r.P(n), v);
         }
     }
@@ -582,6 +601,7 @@ bool Read_Scattering_Factors(Reading& r) {
             Scatt_Factor& s = p.Scatt[std::size_t(e)];
             std::string& label = p.Scatt_Names[std::size_t(e)];
             if (!r.in.Items("4ffi", label, s.Value1, s.Value2, s.Type)) return false;
+            r.in.Note(Kvc_Item::Scattering, n, e + 1);
             label = std::string(Trimmed(label));
             const bool neutron = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
             if (s.Type == 0 && neutron) continue;
@@ -676,6 +696,8 @@ void READ_KVC(Job_State& job, std::optional<int> Plot_Request) {
 void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file_name, std::optional<int> Plot_Request) {
     LTCX_String_Utilities::Init_FindFMT(0);
     Kvc_Lines in(file, file_name);
+    job.kvc_places.Start(file_name);
+    in.Set_Places(&job.kvc_places);
     Reading r{job, in};
     Kvc_Frame& frame = job.kvc_frame;
 

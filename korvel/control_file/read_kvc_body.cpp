@@ -232,6 +232,12 @@ void READ_KVC_BODY(Job_State& job, Kvc_Lines& in) {
     Run_Scalars& k = job.kvc;
     const int npatt = job.dims.NumPATT;
     if (!in.Items("i", k.Num_Refined)) return;
+    // No job refines fewer than none: a negative count would size the
+    // tables of the cycles below zero.
+    if (k.Num_Refined < 0) {
+        in.Fail({" => The number of refined parameters cannot be negative: " + std::to_string(k.Num_Refined)});
+        return;
+    }
     // Every table of the refined parameters holds MaxPARAM of them.
     if (k.Num_Refined > job.dims.MaxPARAM) {
         in.Fail({" => Too many refined parameters: " + std::to_string(k.Num_Refined) + " (at most " +

@@ -15,6 +15,7 @@
 #include "resolution/pseudo_voigt.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -158,9 +159,11 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     const std::string n3 = Fmt_I(n, 3);
     auto build = [&](const std::string& symbol) {
         Sym::Set_SpaceGroup(symbol, local);
-        if (Sym::ERR_Symm)
+        if (Sym::ERR_Symm) {
+            WRITE_KVC_PLACE(job, Kvc_Item::Space_Group, k);
             Stop(job, " => Phase " + std::to_string(k) + ": the space group \"" + std::string(Trimmed(symbol)) +
                           "\" cannot be built: " + std::string(Trimmed(Sym::ERR_Symm_Mess)));
+        }
     };
     if ((codes.Isy == 0 || shub) && cr.Magnetic_Symmetry_Text && (ajbt == 10 || ajbt == 15)) {
         const std::string letter = cr.SpG.Lattice_Type.empty() ? "P" : cr.SpG.Lattice_Type.substr(0, 1);

@@ -220,7 +220,10 @@ void Atom_Lines(Job_State& job, int n, int offset, bool crystal_and_magnetic, st
             for (int c = 0; c < 3; ++c) x[std::size_t(c)] = at.value[Atom_Tables::Index(i, c + 1)];
         const bool mff = crystal_and_magnetic && (at.N_t[a] == 1 || at.N_t[a] == 3);
         out << "ATOM " << Fixed_Text(at.Label[a], 6) << "  " << Scene_Species(at.Species[a], mff) << "  "
-            << Fmt_F(float(x[0]), 9, 5) << Fmt_F(float(x[1]), 9, 5) << Fmt_F(float(x[2]), 9, 5) << "  "
+            // Read as free format too: a coordinate that fills its field (a position
+            // a diverged refinement left far out) keeps a blank before it.
+            << LTCX_Format::Fmt_F_Wide(float(x[0]), 9, 5) << LTCX_Format::Fmt_F_Wide(float(x[1]), 9, 5)
+            << LTCX_Format::Fmt_F_Wide(float(x[2]), 9, 5) << "  "
             << Scene_Display_Text(at.Comment_Text[a]) << '\n';
     }
     Scene_Keyword_Lines(job, offset, nat, out);

@@ -72,13 +72,17 @@ void Start_Afresh(Job_State& job) {
     run.EXTINCTION_WARNING_TEXT.clear();
     run.pending.clear();
     run.stop_text.clear();
+    job.kvc_places.Start({});
     run.GLOBAL_CHI2 = 0.0f;
     run.files.Clear_Written();
     FindFMT_State = LTCX_String_Utilities::FindFMT_State_Type{};
 }
 
 
-void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
+// `refining` is set once the set-up has ended: a stop after it comes from
+// the refinement (a divergence, an impossible cell) or the output, and is
+// not the place of any one value.
+void Run_Steps(Job_State& job, int mode, std::optional<int> flag, bool& refining) {
     const Entry_Points& entry = job.entry_points;
     std::string date, time;
 
@@ -120,6 +124,7 @@ void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
     Stop_On_Run_Error(job);                                   // 14
     if (FindFMT_State.code > 0)                               // 15
         Stop_On_Reading_Error(job, " Error during treating the content of the KVC file:");
+    refining = true;
 
     switch (std::abs(job.kvc.Cry)) {                          // 16
         case 3: entry.SIMULATED_ANNEALING(job, 1, job.kvc.Nre); break;
@@ -153,11 +158,17 @@ void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
 
 namespace {
 
-// The listing and summary end with the reason; every other file written by
-// the run is discarded, so the user's earlier ones stay as they were.
-Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>& shell_channels) {
+// The listing and summary end with the reason (and the job's control file
+// for a stop of the refinement); every other file written by the run is
+// discarded, so the user's earlier ones stay as they were.
+Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>& shell_channels, bool refining) {
+    const std::string job_file = refining ? job.kvc_places.File_Place() : std::string();
+    if (!job_file.empty()) WRITE_MESSAGE(job, job_file);
     for (int channel : {7, 8})
-        if (job.run.files.Is_Open(channel)) job.run.files.Out(channel) << Message_Channel_Line(text) << '\n';
+        if (job.run.files.Is_Open(channel)) {
+            job.run.files.Out(channel) << Message_Channel_Line(text) << '\n';
+            if (!job_file.empty()) job.run.files.Out(channel) << Message_Channel_Line(job_file) << '\n';
+        }
     job.run.stop_text = text;
     job.run.files.Close_All_Except(shell_channels, false);
     return Run_Status::failed;
@@ -170,16 +181,17 @@ Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     Start_Afresh(job);
     // Channels the shell opened before the run (a log file) stay open.
     const std::vector<int> shell_channels = job.run.files.Open_Channels();
+    bool refining = false;
     try {
-        Run_Steps(job, mode, flag);
+        Run_Steps(job, mode, flag, refining);
     } catch (const Run_Stop& stop) {
-        return Fail(job, stop.what(), shell_channels);
+        return Fail(job, stop.what(), shell_channels, refining);
     } catch (const std::exception& e) {
         // A failure no routine reported (memory refused outside the work
         // arrays, a library exception): shown like a stop, same clean-up.
         const std::string text = std::string(Unexpected_Error_Text) + e.what();
         job.run.hooks->Stop_Warning(job, text);
-        return Fail(job, text, shell_channels);
+        return Fail(job, text, shell_channels, refining);
     }
     job.run.files.Close_All_Except(shell_channels, true);     // 22
     return Run_Status::finished;

@@ -85,7 +85,11 @@ void READ_OBSERVED_POINTS(Job_State& job, int n) {
     std::string text = std::string(Trimmed(" => Reading intensity file of pattern " + Fmt_I(n, 2))) + "  " +
                        Data_Name(job, n) + suffix;
     WRITE_MESSAGE(job, text);
-    READ_PATTERN_DATA(job, n);
+    // The control file chose how the data file is read: a refusal of the
+    // data names those lines as well.
+    With_Kvc_Places(job, {{Kvc_Item::Output_Flags, n, 0, "Ins, the format of the data file"},
+                          {Kvc_Item::Job, n, 0, "the kind of pattern"}},
+                    [&] { READ_PATTERN_DATA(job, n); });
 
     auto& pts = job.work.point;
     const int npts = sp.NPTS;
@@ -134,6 +138,7 @@ void CHECK_POINT_COUNT(Job_State& job, int n) {
     Out(job) << " => Program can handle only" << Fmt_I(maxp, 5) << " points\n";
     Out(job) << "     " << Fmt_I(npts, 5) << " points were input\n";
     WRITE_MESSAGE(job, " Too many data points NPTS>MaxPOINT!");
+    WRITE_KVC_PLACE(job, Kvc_Item::Range, n, 0, "the range");
     STOP_WARNING(job, " Too many data points ", true);
 }
 
@@ -147,6 +152,7 @@ void CHECK_FOURIER_SIZE(Job_State& job, int n) {
     WRITE_MESSAGE_VALUES(job, " Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", int(std::min<long long>(m, 2147483647)),
                          0.0f, 1);
     WRITE_MESSAGE_VALUES(job, " M(2^k) should be less than ", job.dims.MaxPOINT, 0.0f, 1);
+    WRITE_KVC_PLACE(job, Kvc_Item::Range, n, 0, "the range");
     STOP_WARNING(job, " You should diminish your maximum 2Theta/TOF/En ! ", true);
 }
 

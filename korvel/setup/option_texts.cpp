@@ -176,20 +176,22 @@ const std::string& Asymmetry_Text() {
 }
 
 void Wavelength_Block(const Wavelength_Block_Values& v, Text_Lines& out, Text_Lines& sum) {
+    // Values the control file may hold in any size keep a blank before them.
+    using LTCX_Format::Fmt_F_Wide;
     const auto both = [&](const std::string& s) {
         out.push_back(s);
         sum.push_back(s);
     };
-    both(" => Wavelengths: " + Fmt_F(v.lambda1, 8, 5) + Fmt_F(v.lambda2, 8, 5));
-    out.push_back(" => Alpha2/Alpha1 ratio: " + Fmt_F(v.ratio, 8, 4));
+    both(" => Wavelengths: " + Fmt_F_Wide(v.lambda1, 8, 5) + Fmt_F_Wide(v.lambda2, 8, 5));
+    out.push_back(" => Alpha2/Alpha1 ratio: " + Fmt_F_Wide(v.ratio, 8, 4));
     if (v.second_uvw) out.push_back(" => Different U,V,W parameters for Lambda(2) will be read");
-    both(" => Cos(Monochromator angle)= " + Fmt_F(v.cthm, 8, 4));
-    if (v.instr == 4) both(" => Polarization= " + Fmt_F(v.rpolarz, 8, 4));
+    both(" => Cos(Monochromator angle)= " + Fmt_F_Wide(v.cthm, 8, 4));
+    if (v.instr == 4) both(" => Polarization= " + Fmt_F_Wide(v.rpolarz, 8, 4));
     // A limit beyond 180 degrees (any size is read: 1e38 for every angle)
     // says the same as 180; below -180 the same as -180.
-    out.push_back(" => Asymmetry correction for angles lower than " + Fmt_F(std::clamp(v.asylim, -180.0f, 180.0f), 8, 3) +
-                  " degrees");
-    both(" => Absorption correction (AC), muR-eff = " + Fmt_F(v.mur, 8, 4) + Fmt_F(v.mur2, 8, 4));
+    out.push_back(" => Asymmetry correction for angles lower than " +
+                  Fmt_F(std::clamp(v.asylim, -180.0f, 180.0f), 8, 3) + " degrees");
+    both(" => Absorption correction (AC), muR-eff = " + Fmt_F_Wide(v.mur, 8, 4) + Fmt_F_Wide(v.mur2, 8, 4));
     if (v.mur > 1.0e-6f)
         for (const auto& s : Absorption_Kind_Text(v.absorption_kind)) both(s);
 }

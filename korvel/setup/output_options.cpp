@@ -99,7 +99,7 @@ void WRITE_DATA_FORMAT(Job_State& job, int n) {
 void WRITE_CYCLES(Job_State& job) {
     const Run_Scalars& k = job.kvc;
     Out(job, "");
-    Out(job, " => Number of cycles: " + Fmt_I(k.NCY, 4));
+    Out(job, " => Number of cycles: " + LTCX_Format::Fmt_I_Wide(k.NCY, 4));
     // The four-factor form whenever Cry is 0 (integrated-intensity patterns included).
     Out(job, " => Relaxation factors ==>");
     Out(job, "    for coordinates: " + Fmt_F(k.R_at, 5, 2));

@@ -158,6 +158,7 @@ void WRITE_PROFILE_MATCHING_BANNERS(Job_State& job, int p, int n) {
         if (pp.Irf != 2) {
             WRITE_MESSAGE(job, "  Illegal JBT and IRF for phase:" + np);
             WRITE_MESSAGE(job, "  If ABS(JBT)=3 then IRF must be = 2");
+            WRITE_KVC_PLACE(job, Kvc_Item::Phase_Pattern, p, n, "Irf");
             STOP_WARNING(job, " Illegal JBT and IRF ", true);
         }
     }
@@ -214,7 +215,8 @@ void WRITE_PHASE_HEADER(Job_State& job, int p) {
             if ((pp.Npr == 7 || pp.Npr == 12) && !LTCX_PowderProfiles_Finger::GL_Tables_Ready())
                 LTCX_PowderProfiles_Finger::Init_Prof_Val();
         }
-        Out(job, " => Preferred orientation vector: " + Fmt_F(pp.Pr[0], 8, 4) + Fmt_F(pp.Pr[1], 8, 4) + Fmt_F(pp.Pr[2], 8, 4));
+        Out(job, " => Preferred orientation vector: " + LTCX_Format::Fmt_F_Wide(pp.Pr[0], 8, 4) +
+                     LTCX_Format::Fmt_F_Wide(pp.Pr[1], 8, 4) + LTCX_Format::Fmt_F_Wide(pp.Pr[2], 8, 4));
     }
 }
 

@@ -84,18 +84,27 @@ void REFLECTION_SOURCE(Job_State& job, int ph, int n) {
         if (!Pattern_In_Use(job, n)) return;
         WRITE_MESSAGE_VALUES(job, "Generating reflections for pattern: ", n, 0.0f, 1);
         WRITE_MESSAGE_VALUES(job, "                      Phase number: ", ph, 0.0f, 1);
-        GENERATE_HKL_LAUE(job, n, maxr, ph);
+        // The reflections come from the wavelengths, the range and the cell.
+        With_Kvc_Places(job, {{Kvc_Item::Instrument, n, 0, "the wavelengths or the instrument"},
+                              {Kvc_Item::Range, n, 0, "the range"},
+                              {Kvc_Item::Cell, ph, n, "the cell"}},
+                        [&] { GENERATE_HKL_LAUE(job, n, maxr, ph); });
     } else if (std::abs(irf) == 2 || std::abs(irf) == 3 || irf == 1) {
         if (!Pattern_In_Use(job, n)) return;
         WRITE_MESSAGE_VALUES(job, " Reading reflections for pattern: ", n, 0.0f, 1);
         WRITE_MESSAGE_VALUES(job, "                    Phase number: ", ph, 0.0f, 1);
-        READ_REFLECTIONS(job, n, maxr, ph);
+        With_Kvc_Places(job, {{Kvc_Item::Phase_Pattern, ph, n, "Irf, the reflections read"}},
+                        [&] { READ_REFLECTIONS(job, n, maxr, ph); });
     } else if (std::abs(irf) == 4) {
-        if (job.patt.pattern[std::size_t(n - 1)].Uni == 10)
-            READ_LAUE_INTENS(job, n, ph);
-        else
-            READ_INT_FILE(job, n, ph);
+        // The job line says what the file holds and how it is read.
+        With_Kvc_Places(job, {{Kvc_Item::Job, n, 0, "the kind of data"}}, [&] {
+            if (job.patt.pattern[std::size_t(n - 1)].Uni == 10)
+                READ_LAUE_INTENS(job, n, ph);
+            else
+                READ_INT_FILE(job, n, ph);
+        });
     } else {
+        WRITE_KVC_PLACE(job, Kvc_Item::Phase_Pattern, ph, n, "Irf");
         STOP_WARNING(job, " Illegal IRF value ", true);
     }
 }

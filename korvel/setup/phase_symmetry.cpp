@@ -137,12 +137,14 @@ void WRITE_PHASE_SYMMETRY(Job_State& job, int ph, std::ostream& out) {
         // A group the symbol built has its operators whether or not a table
         // numbers it: a Hall symbol names settings no table holds (an origin
         // moved, a centred cell on tetragonal axes), and those run.
-        if (g.IT_Number == 0 && (g.Multiplicity < 1 || g.SymOp.empty()))
+        if (g.IT_Number == 0 && (g.Multiplicity < 1 || g.SymOp.empty())) {
+            WRITE_KVC_PLACE(job, Kvc_Item::Space_Group, ph);
             STOP_WARNING(job,
                          Fixed_Text(" Space Group Symbol " + std::string(LTCX_Text::Trimmed(pe.SpaceGroup_Symbol)) +
                                         " is illegal: reflections cannot be generated!",
                                     132),
                          true);
+        }
         Latsym_Of_Built_Group(g, pe.SpaceGroup_Symbol);
         out << " -> The multiplicity of the general position is:" << Fmt_I(g.Multiplicity, 4) << '\n'
             << " -> The space group is " << centre << '\n'

@@ -115,7 +115,8 @@ void WRITE_R_FACTORS(Job_State& job, int pattern, bool out, bool sum, int cycle,
         }
         if (sum) {
             smr << '\n' << head << Fmt_I(pattern, 3) << "\n\n";
-            if (!bragg) smr << "  => Cycle:" << Fmt_I(cycle, 3) << " => MaxCycle:" << Fmt_I(job.kvc.NCY, 3) << '\n';
+            if (!bragg) smr << "  => Cycle:" << LTCX_Format::Fmt_I_Wide(cycle, 3) << " => MaxCycle:"
+                                << LTCX_Format::Fmt_I_Wide(job.kvc.NCY, 3) << '\n';
         }
         const std::string npc = " => N-P+C: " + Fmt_I(a.N - q, 5);
         if (out) lst << npc << '\n';

@@ -21,6 +21,7 @@
 #include "single_crystal/single_crystal.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/structure_factors.hpp"
 
@@ -213,7 +214,10 @@ void WRITE_RUN_CONDITIONS(Job_State& job, int n) {
     if (sp.Xray == 1) Both_Lines(job, Geometry_Text(p.Ilo));
     Both_Lines(job, Abscissa_Text(p.Uni));
     if (std::abs(p.Job) == 3) Out(job, " => Pattern calculation, Neutrons");
-    if (std::abs(p.Job) > 4) STOP_WARNING(job, " Invalid JOBTYP ", true);
+    if (std::abs(p.Job) > 4) {
+        WRITE_KVC_PLACE(job, Kvc_Item::Job, n, 0, "Job");
+        STOP_WARNING(job, " Invalid JOBTYP ", true);
+    }
     Out(job, Title_Line(job.kvc.Title));
     Out(job, "");
     Out(job, " => Number of phases: " + Fmt_I(job.kvc.Nph, 4));
@@ -309,19 +313,28 @@ void WRITE_OUT(Job_State& job) {
             READ_NUMERICAL_PROFILE(job, n);
             profile_read = true;
         }
-        if (p.Cor != 0) READ_CORRECTION_FILE(job, n);
+        // The job line asked for the file: a refusal of it names that line.
+        if (p.Cor != 0)
+            With_Kvc_Places(job, {{Kvc_Item::Job, n, 0, "Cor, a file of intensity corrections"}},
+                            [&] { READ_CORRECTION_FILE(job, n); });
         WRITE_RUN_CONDITIONS(job, n);
     }
 
     // 6-8
     if (job.kvc.Cry == 2) {
         WRITE_MONTECARLO_LINE(job);
-        if (job.kvc.Nre == 0) STOP_WARNING(job, "Montecarlo search for 0 parameters???", true);
+        if (job.kvc.Nre == 0) {
+            WRITE_KVC_PLACE(job, Kvc_Item::Job, 0, 0, "Nre");
+            STOP_WARNING(job, "Montecarlo search for 0 parameters???", true);
+        }
     }
     if (job.kvc.NLI > 0) WRITE_LINEAR_RESTRAINTS(job);
     if (job.kvc.Cry == 3) {
         WRITE_ANNEALING_LINE(job);
-        if (job.kvc.Nre == 0) STOP_WARNING(job, "Simulated Annealing for 0 parameters???", true);
+        if (job.kvc.Nre == 0) {
+            WRITE_KVC_PLACE(job, Kvc_Item::Job, 0, 0, "Nre");
+            STOP_WARNING(job, "Simulated Annealing for 0 parameters???", true);
+        }
     }
 
     // 9-10

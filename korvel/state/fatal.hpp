@@ -5,8 +5,10 @@
 // (which closes the run's files, keeping the listing and summary and
 // discarding every other file written so far) and by a program's main.
 // Nothing else catches it but Region_Stop, which carries a stop reached on
-// a thread of a parallel region to the thread that started the region: a
-// routine that needs to clean up uses RAII.
+// a thread of a parallel region to the thread that started the region, and
+// With_Kvc_Places (state/kvc_places.hpp), which passes it on after naming
+// the control-file lines a step worked from: a routine that needs to clean
+// up uses RAII.
 #pragma once
 
 #include <atomic>

@@ -21,6 +21,7 @@
 #include "state/int_data.hpp"
 #include "state/irf_data.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_places.hpp"
 #include "state/listed_reflections.hpp"
 #include "state/mag_domains.hpp"
 #include "state/output_tables.hpp"
@@ -65,6 +66,7 @@ struct Job_State {
     // Control-file tables.
     Run_Scalars kvc;
     Kvc_Frame kvc_frame;        // not reset by INIT_ALL_VALUES
+    Kvc_Places kvc_places;      // the lines of what the reader took, for the stops of the set-up
     Kvc_Sections kvc_sections;  // phase and closing blocks of the control file
     Pattern_Flags patt;
     Pattern_Globals globals;

@@ -165,14 +165,14 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
             const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
             const int npr = job.phase.In_Pattern(ph, n).Npr;
             if (caller == C::Time_Of_Flight && !Tof_Profile_Code(npr)) {
-                WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I(npr, 4) +
+                WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I_Wide(npr, 4) +
                                        ") has no time-of-flight profile in pattern#" + LTCX_Format::Fmt_I(n, 3) +
                                        " (Npr 7, 9, 10 or 13)");
                 place(ph);
                 refused = true;
             }
             if (Stfac_Served(caller, c)) continue;
-            WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I(c.Jbt, 4) +
+            WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I_Wide(c.Jbt, 4) +
                                    ") cannot be calculated in pattern#" + LTCX_Format::Fmt_I(n, 3) + " (" +
                                    std::string(Caller_Name(caller)) + ")");
             place(ph);

@@ -10,6 +10,7 @@
 
 #include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
@@ -209,6 +210,7 @@ bool Prepare_Modulated_Phase(Job_State& job, int phase) {
     int kv = 0, comp = 0;
     const auto refuse = [&](const std::string& what) {
         WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
+        WRITE_KVC_PLACE(job, Kvc_Item::Phase_Flags, phase, 0, "the phase's block");
         STOP_WARNING(job, " Modulated structure-factor limits exceeded", true);
         return false;
     };

@@ -14,6 +14,7 @@
 #include "math/string_utilities.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_contract.hpp"
@@ -87,10 +88,14 @@ Species_Entry& New_Species(Job_State& job, Pattern_Species& ps, int& n) {
     return e;
 }
 
-[[noreturn]] void Not_Found(Job_State& job, std::string_view what, std::string_view name, std::string_view stop) {
+// The species named on the control-file line of `item` (an atom, or a
+// scattering-factor line of the pattern) that no table holds.
+[[noreturn]] void Not_Found(Job_State& job, std::string_view what, std::string_view name, std::string_view stop,
+                            Kvc_Item item, int i, int j = 0) {
     const std::string line = std::string(what) + std::string(name) + " *";
     Out(job, line);
     WRITE_MESSAGE(job, line);
+    WRITE_KVC_PLACE(job, item, i, j);
     STOP_WARNING(job, stop, true);
     throw Run_Stop(std::string(stop));   // STOP_WARNING(.., true) never returns
 }
@@ -177,7 +182,8 @@ void GET_XRAY_COEFF(Job_State& job, int pattern, int species) {
     const std::string given = Four(s.SYMB);
     const int row = ET::Find_Xray_Form_Row(L_Case(given));
     if (row == 0)
-        Not_Found(job, " => Scattering coefficients NOT FOUND for * ", given, " Some scattering coefficients NOT FOUND");
+        Not_Found(job, " => Scattering coefficients NOT FOUND for * ", given, " Some scattering coefficients NOT FOUND",
+                  Kvc_Item::Scattering, pattern, species);
     const float dfp = s.Dfp, dfpp = s.Dfpp;
     Fill_Xray(s, ET::Xray_Form_Coef[std::size_t(row - 1)]);
     s.Dfp = dfp;
@@ -317,7 +323,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 continue;
             }
             Not_Found(job, " => Scattering coefficients NOT FOUND for * ", Four(typ),
-                      " Some scattering coefficients NOT FOUND");
+                      " Some scattering coefficients NOT FOUND", Kvc_Item::Atom, a);
         }
     } else {
         if (ajbt != 1 && ajbt != 5) {
@@ -373,7 +379,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     Skip_Species(t, a, pattern, s, *missing);
                     continue;
                 }
-                Not_Found(job, " => Scattering length NOT FOUND for *", Four(s), " Some scattering length NOT FOUND");
+                Not_Found(job, " => Scattering length NOT FOUND for *", Four(s), " Some scattering length NOT FOUND",
+                          Kvc_Item::Atom, a);
             }
         }
         if (ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15 || jbt == -6) {
@@ -413,7 +420,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     const int r = ET::Find_Magnetic_Form_J0(ml);
                     if (r == 0)
                         Not_Found(job, " => Scattering coefficients NOT FOUND for * ", Four(typ),
-                                  " Some scattering coefficients NOT FOUND");
+                                  " Some scattering coefficients NOT FOUND", Kvc_Item::Atom, a);
                     Species_Entry& e = New_Species(job, ps, n);
                     const int k = n;
                     std::copy_n(ET::Magnetic_Form_J0[std::size_t(r - 1)].Coef.begin(), 7, e.FFV.begin());
@@ -437,7 +444,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     continue;
                 }
                 Not_Found(job, " => Scattering coefficients NOT FOUND for * ", Four(typ),
-                          " Some scattering coefficients NOT FOUND");
+                          " Some scattering coefficients NOT FOUND", Kvc_Item::Atom, a);
             }
         }
     }

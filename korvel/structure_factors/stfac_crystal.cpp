@@ -15,6 +15,7 @@
 #include "math/threads.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
@@ -217,6 +218,7 @@ bool Mode_Tables_Sound(Job_State& job, int phase, int ioff, int nat) {
     const Phase_Modes& pm = job.modes.phase[std::size_t(phase - 1)];
     auto refuse = [&](const std::string& what) {
         WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
+        WRITE_KVC_PLACE(job, Kvc_Item::Phase_Flags, phase, 0, "the phase's block");
         STOP_WARNING(job, " Symmetry-mode limits exceeded", true);
         return false;
     };

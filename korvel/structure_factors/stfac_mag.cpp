@@ -9,6 +9,7 @@
 #include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
@@ -106,22 +107,26 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const int sets = std::clamp(pe.MagMat > 0 ? pe.MagMat : cr.MagMat, 1, 8);
     // The operators a kernel may use: NS, or 2 NS with a time-reversed centre.
     const int ns = std::max(pe.Nsym, 1), nops = shubnikov ? std::max(cr.MGp.Multip, 1) : 2 * ns;
-    auto refuse = [&](const std::string& what) {
+    // What is refused, and the control-file line that gave it.
+    auto refuse = [&](const std::string& what, Kvc_Item item, int i, int j = 0) {
         WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
+        WRITE_KVC_PLACE(job, item, i, j);
         STOP_WARNING(job, " Magnetic structure-factor limits exceeded", true);
     };
     if (nops > MAX_MAG_OPERATORS) {
         refuse("too many operators for the magnetic structure factor (" + std::to_string(nops) + " > " +
-               std::to_string(MAX_MAG_OPERATORS) + ")");
+               std::to_string(MAX_MAG_OPERATORS) + ")",
+               Kvc_Item::Space_Group, phase);
         return;
     }
     // Basis functions: one coefficient slot for each of nine functions.
     if (basis && pe.N_Bas > 9) {
-        refuse("basis functions 10 to " + std::to_string(pe.N_Bas) + " have no coefficient slot (at most 9)");
+        refuse("basis functions 10 to " + std::to_string(pe.N_Bas) + " have no coefficient slot (at most 9)",
+               Kvc_Item::Space_Group, phase);
         return;
     }
     if (shubnikov && (int(cr.MGp.SymOp.size()) < nops || int(cr.MGp.MSymOp.size()) < nops)) {
-        refuse("the magnetic space group lists fewer operators than its multiplicity");
+        refuse("the magnetic space group lists fewer operators than its multiplicity", Kvc_Item::Space_Group, phase);
         return;
     }
     Atom_Tables& at = job.atoms;
@@ -160,7 +165,8 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
         if (magnetic && !conical && !shubnikov && (mag < 1 || mag > nsets)) {
             refuse("atom " + at.Label[std::size_t(A - 1)] + " names " +
                    (basis ? "representation " : "magnetic matrix set ") + std::to_string(mag) + " (1 to " +
-                   std::to_string(nsets) + ")");
+                   std::to_string(nsets) + ")",
+                   Kvc_Item::Atom, A);
             return;
         }
         // A tabulated magnetic species is interpolated: it needs its points.
@@ -168,7 +174,8 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             const int k = job.formf.ISPC(A, 2, p), nsc = job.patt.pattern[std::size_t(p - 1)].Nsc;
             if (nsc < 0 && k >= 1 && k <= -nsc && k <= N_SPE && job.formf.Species(k, p).NFF < 1) {
                 refuse("atom " + at.Label[std::size_t(A - 1)] + ": tabulated magnetic form factor without points in pattern#" +
-                       std::to_string(p));
+                       std::to_string(p),
+                       Kvc_Item::Scattering, p, k);
                 return;
             }
         }

@@ -37,7 +37,7 @@ void Rigid_Body_Lines(std::ostream* out, std::ostream* sum, const Job_State& job
     if (sum) {
         *sum << std::string(8, ' ');
         for (int j = 0; j < 2; ++j)
-            *sum << Fmt_F(*v[j] * f, 8, d) << Paren(float(std::trunc(dev[6 + j] * units)), 4);
+            *sum << Fmt_F_Wide(*v[j] * f, 8, d) << Paren(float(std::trunc(dev[6 + j] * units)), 4);
         *sum << '\n';
     }
 }
@@ -104,7 +104,7 @@ void UPDATE_ATOMS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             sum << ' ' << label << ' ';
             for (int k = 1; k <= 3; ++k) {
                 const float d = ph.display[k - 1];
-                sum << Fmt_F(V(k) * d, 8, 5) << Paren(std::trunc(dev[k - 1] * 100000.0f * d), 4);
+                sum << Fmt_F_Wide(V(k) * d, 8, 5) << Paren(std::trunc(dev[k - 1] * 100000.0f * d), 4);
             }
             for (int k = 4; k <= 5; ++k) sum << Fmt_F_Wide(V(k), 6, 3) << Paren(std::trunc(dev[k - 1] * 1000.0f), 3);
             sum << Fmt_I(at.Mult[std::size_t(a - 1)], 4) << '\n';

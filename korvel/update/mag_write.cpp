@@ -21,6 +21,7 @@
 #include "state/pending.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/stfac_crystal.hpp"
+#include "update/atom_columns.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -259,16 +260,14 @@ void Domain_Listing(Job_State& job, const Update_Cycle& uc, int set, const Domai
         sum << "\n\n ==>  MAGNETIC DOMAIN POPULATIONS (value, sigma): \n\n";
         for (int d = 0; d < nd; ++d)
             for (int l = 0; l <= (ds.Chirality ? 1 : 0); ++l)
-                sum << names[l] << Fmt_I(d + 1, 2) << " Pop:" << Fmt_F(ds.Domain[std::size_t(d)].Pop[std::size_t(l)], 12, 5)
-                    << Fmt_F(sd[std::size_t(d)][std::size_t(l)], 12, 5) << '\n';
+                sum << names[l] << Fmt_I(d + 1, 2) << " Pop:" << Fmt_F_Wide(ds.Domain[std::size_t(d)].Pop[std::size_t(l)], 12, 5)
+                    << Fmt_F_Wide(sd[std::size_t(d)][std::size_t(l)], 12, 5) << '\n';
         sum << " \n";
     }
 }
 
 // "(" the deviation in units of the last digits, truncated ")".
-std::string Digits(float s, float units, int w) {
-    return "(" + Fmt_I(static_cast<long long>(std::trunc(double(s) * units)), w) + ")";
-}
+std::string Digits(float s, float units, int w) { return Sigma_Digits(float(std::trunc(double(s) * units)), w); }
 
 
 // How an occupancy-weighted moment of the table, along a, b, c, moves with
@@ -646,9 +645,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             }
             if (uc.summary_flag) {
                 sum << ' ' << label << (conical ? "  " : "");
-                for (int k : cols) sum << ' ' << Fmt_F(V(k), 9, 4);
+                for (int k : cols) sum << ' ' << Fmt_F_Wide(V(k), 9, 4);
                 sum << '\n' << std::string(9, ' ');
-                for (int k : cols) sum << ' ' << Fmt_F(sigma[std::size_t(k)], 9, 4);
+                for (int k : cols) sum << ' ' << Fmt_F_Wide(sigma[std::size_t(k)], 9, 4);
                 sum << '\n';
             }
             continue;
@@ -667,15 +666,15 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 out << '\n';
             }
             if (uc.summary_flag) {
-                auto rounded = [](float v) { return static_cast<long long>(std::lround(double(v) * 10000.0)); };
+                auto rounded = [](float v) { return float(std::round(double(v) * 10000.0)); };
                 sum << "   " << label;
                 for (int i = 0; i < 9; ++i) {
                     if (i % 3 == 0 && i > 0) sum << '\n' << std::string(9, ' ');
                     const std::size_t k = std::size_t(cols[i]);
-                    sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F(V(int(k)), 9, 4) << '(' << Fmt_I(rounded(sigma[k]), 4) << ')';
+                    sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F_Wide(V(int(k)), 9, 4) << Sigma_Digits(rounded(sigma[k]), 4);
                 }
-                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F(V(12), 9, 4) << '('
-                    << Fmt_I(rounded(sigma[12]), 4) << ")\n";
+                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F_Wide(V(12), 9, 4)
+                    << Sigma_Digits(rounded(sigma[12]), 4) << "\n";
             }
             continue;
         }
@@ -693,8 +692,8 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             Cartesian_Modulus(job, p, a, 6, mod, smod);
             if (uc.summary_flag) {
                 sum << ' ' << label << ' ';
-                for (int k = 6; k <= 8; ++k) sum << Fmt_F(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
-                sum << "  " << Fmt_F(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F(V(12), 7, 4)
+                for (int k = 6; k <= 8; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                sum << "  " << Fmt_F_Wide(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F_Wide(V(12), 7, 4)
                     << Digits(sigma[12], 10000.0f, 4) << "   \n";
             }
             if (keywords) {
@@ -716,8 +715,8 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 Cartesian_Modulus(job, p, a, 9, mi, smi, false);
                 if (uc.summary_flag) {
                     sum << std::string(6, ' ');
-                    for (int k = 9; k <= 11; ++k) sum << Fmt_F(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
-                    sum << "  " << Fmt_F(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
+                    for (int k = 9; k <= 11; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                    sum << "  " << Fmt_F_Wide(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
                 }
                 if (keywords) {
                     rpa << "MOMI " << label;
@@ -744,9 +743,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             }
             if (uc.summary_flag) {
                 sum << ' ' << label << ' ';
-                for (int k = 6; k <= 8; ++k) sum << Fmt_F(V(k), 8, 3) << '(' << Fmt_F(sigma[std::size_t(k)], 6, 3) << ") ";
-                sum << "  " << Fmt_F(V(12), 7, 4) << Digits(sigma[12], 10000.0f, 4) << "\n     ";
-                for (int i = 0; i < 3; ++i) sum << Fmt_F(M[std::size_t(i)], 8, 3) << '(' << Fmt_F(S[std::size_t(i)], 6, 3) << ") ";
+                for (int k = 6; k <= 8; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
+                sum << "  " << Fmt_F_Wide(V(12), 7, 4) << Digits(sigma[12], 10000.0f, 4) << "\n     ";
+                for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(M[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(S[std::size_t(i)], 6, 3) << ") ";
                 sum << '\n';
             }
             if (keywords) {
@@ -767,9 +766,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                     std::array<float, 3> Mi{}, Si{};
                     Spherical_Moment(job, p, a, 9, Mi, Si);
                     sum << std::string(8, ' ');
-                    for (int k = 9; k <= 11; ++k) sum << Fmt_F(V(k), 8, 3) << '(' << Fmt_F(sigma[std::size_t(k)], 6, 3) << ") ";
+                    for (int k = 9; k <= 11; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
                     sum << "-> Imag. components\n" << std::string(6, ' ');
-                    for (int i = 0; i < 3; ++i) sum << Fmt_F(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F(Si[std::size_t(i)], 6, 3) << ") ";
+                    for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(Si[std::size_t(i)], 6, 3) << ") ";
                     sum << "-> Imag. components\n\n";
                 }
                 if (keywords) {

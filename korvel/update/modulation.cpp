@@ -45,7 +45,7 @@ struct Wave_Lines {
         std::string s;
         for (int j = first; j < first + count; ++j) {
             const int p = Wave_Slot(k, j);
-            s += Fmt_F(V(p), 8, 5) + Paren(std::trunc(dev[p - 1] * 100000.0f), 4);
+            s += LTCX_Format::Fmt_F_Wide(V(p), 8, 5) + Paren(std::trunc(dev[p - 1] * 100000.0f), 4);
         }
         return s;
     }

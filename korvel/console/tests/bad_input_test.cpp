@@ -171,7 +171,50 @@ INSTANTIATE_TEST_SUITE_P(
         // Special reflections beyond the phase's parameters, refused before any table is sized.
         Damage{"SpecialReflectionsBeyondTable", "corundum_xray.kvc", "0.0000    0      0      0      0",
                "0.0000    0 2147483647      0      0",
-               {" => Too many special reflections for phase 1 in pattern 1", " => Control file: corundum_xray.kvc, line"}}),
+               {" => Too many special reflections for phase 1 in pattern 1", " => Control file: corundum_xray.kvc, line"}},
+        // Values the reading takes that the set-up refuses: the stop names
+        // the control-file line the value stands on, long after the reading.
+        Damage{"JobOfNoKind", "corundum_xray.kvc", "   0   7   1   0   0   0   0   0   0",
+               "   9   7   1   0   0   0   0   0   0",
+               {" Invalid JOBTYP", " => Control file: corundum_xray.kvc, line 4 (Job)"}},
+        Damage{"DataFormatOfNoNumber", "corundum_xray.kvc", "   3  10   0   0   0", "   3  77   0   0   0",
+               {" Invalid INSTR parameter",
+                " => Control file: corundum_xray.kvc, line 7 (Ins, the format of the data file)"}},
+        // A format the data file is not written in: the data file's line and
+        // the control file's that chose the format.
+        Damage{"DataReadInAnotherFormat", "corundum_xray.kvc", "   3  10   0   0   0", "   3   1   0   0   0",
+               {" => Data file corundum_xray.dat, line",
+                " => Control file: corundum_xray.kvc, line 7 (Ins, the format of the data file)"}},
+        Damage{"SpeciesOfNoTable", "corundum_xray.kvc", "Al     AL  ", "Al     QQ  ",
+               {"Scattering coefficients NOT FOUND for * QQ", " => Control file: corundum_xray.kvc, line 33"}},
+        // A wavelength of 0.05 A asks for reflections up to sin(theta)/lambda
+        // 17, far beyond the tables: the lines of the wavelengths, the range
+        // and the cell are named.
+        Damage{"ReflectionsBeyondTheTables", "corundum_xray.kvc", " 1.540560 1.544390", " 0.050000 0.050000",
+               {"reflections in the generation range",
+                " => Control file: corundum_xray.kvc, line 10 (the wavelengths or the instrument)",
+                " => Control file: corundum_xray.kvc, line 13 (the range)",
+                " => Control file: corundum_xray.kvc, line 45 (the cell)"}},
+        // Counts and operator numbers no job means, refused at their line.
+        Damage{"NegativeAngleCount", "corundum_xray.kvc", "   2   0   0 0.0 0.0 1.0", "   2   0  -5 0.0 0.0 1.0",
+               {" => The number of angle constraints (Ang) of phase 1 cannot be negative: -5",
+                " => Control file: corundum_xray.kvc, line 28"}},
+        // A B of -90 overflows the profile in the first cycle: a stop of the
+        // refinement, which names the job's control file (no one line).
+        Damage{"RefinementThatDiverges", "corundum_xray.kvc", "0.35000  0.50000   0.33333", "0.35000-90.00000   0.33333",
+               {" => The least-squares cycles ended abnormally: no results written\n => Control file: corundum_xray.kvc\n"}},
+        // Cor 1 asks for a file of intensity corrections the job does not have.
+        Damage{"CorrectionFileMissing", "corundum_xray.kvc",
+               "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+               "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0",
+               {" => Control file: corundum_xray.kvc, line 4 (Cor, a file of intensity corrections)"}},
+        // A count of refined parameters below zero corrupted the heap in the cycles.
+        Damage{"NegativeRefinedCount", "corundum_xray.kvc", "      14    !Number of refined parameters",
+               "      -1    !Number of refined parameters",
+               {" => The number of refined parameters cannot be negative: -1", " => Control file: corundum_xray.kvc, line 15"}},
+        Damage{"OperatorOfNoGroup", "corundum_xray.kvc", "   0.33333   0   0   0    0", "   0.33333   0 999   0    0",
+               {" => The operators In, Fin of atom Al must be 0 to 192: 0, 999",
+                " => Control file: corundum_xray.kvc, line 33"}}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -42,6 +42,7 @@ template <class... Items>
 bool Read_First_Line(Kvc_Lines& in, Atom_Tables& at, int i, std::string_view model, Items&... items) {
     std::string line, format, error, label, species;
     if (!in.Data(model, line, format)) return false;
+    in.Note(Kvc_Item::Atom, i);
     if (!LTCX_Format::Read_Formatted(line, format, error, label, species, items...))
         return in.Fail({" => Unreadable line: " + error});
     if (!in.In_Range(items...)) return false;

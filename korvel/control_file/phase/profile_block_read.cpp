@@ -199,6 +199,7 @@ bool Block::Cell_Lines() {
     float cell[6]{};
     if (!Reals(6, cell, &text)) return false;
     cell_line = in.Line_Number();
+    in.Note(Kvc_Item::Cell, ph, k);
     for (int i = 0; i < 6; ++i) V(6 + i) = cell[i];
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos && k == 1)

@@ -66,6 +66,9 @@ void Normalise_Conn(std::string& text) {
 
 }  // namespace
 
+// The most operators a space group has, centrings included.
+constexpr int Max_Operator_Number = 192;
+
 int First_Atom_Of_Phase(const Job_State& job, int phase) {
     int n = 0;
     for (int q = 1; q < phase; ++q) n += job.phase.phase[std::size_t(q - 1)].Nat;
@@ -84,6 +87,14 @@ void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Read_First_Line(in, at, i, "64fffffiiii", v(1), v(2), v(3), v(4), v(5), at.In[i - 1], at.Fin[i - 1],
                                          at.N_t[i - 1], at.Spc[i - 1]))
             return;
+        // In and Fin number the first and last operators summed for the
+        // atom (0: all of them); no group has more than 192.
+        if (std::min(at.In[i - 1], at.Fin[i - 1]) < 0 || std::max(at.In[i - 1], at.Fin[i - 1]) > Max_Operator_Number) {
+            in.Fail({" => The operators In, Fin of atom " + std::string(Trimmed(at.Label[i - 1])) + " must be 0 to " +
+                     std::to_string(Max_Operator_Number) + ": " + std::to_string(at.In[i - 1]) + ", " +
+                     std::to_string(at.Fin[i - 1])});
+            return;
+        }
         Atom_Lines::Position_Warnings(job, i, ph.Layer_Axis == 0, Atom_Lines::Coordidate);
         if (!in.Items("fffff", c(1), c(2), c(3), c(4), c(5))) return;
         if (!Read_Plain_Further_Lines(job, in, p, i)) return;

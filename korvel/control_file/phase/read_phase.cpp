@@ -157,10 +157,18 @@ struct Phase_Reader {
     bool Magnetic_Group_Lines();
     bool Time_Reversal_Line();
     bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
+    // A count of soft constraints on the line just read: none below 0 (more
+    // than their table holds is refused where the constraints are read).
+    bool Constraint_Count(int count, std::string_view what) {
+        if (count >= 0) return true;
+        return Fail({" => The number of " + std::string(what) + " of phase " + std::to_string(p) +
+                     " cannot be negative: " + std::to_string(count)});
+    }
     std::string P3() const { return Fmt_I(p, 3); }
     // The line just read holds the phase's structure type: the place the
     // refusals of the type name.
     void Note_Codes_Place() {
+        in.Note(Kvc_Item::Phase_Flags, p);
         job.run.Phase_Codes_Place[std::size_t(p - 1)] =
             " => Control file: " + in.File() + ", line " + std::to_string(in.Line_Number());
     }
@@ -341,6 +349,9 @@ bool Phase_Reader::Flag_Lines() {
                       ph.Str, ph.Furth, ph.ATZ, ph.Nvk, e.Npr, ph.More))
             return false;
         Note_Codes_Place();
+        if (!Constraint_Count(ph.Dis, "distance constraints (Dis)") || !Constraint_Count(ph.Ang, "angle constraints (Ang)"))
+            return false;
+        in.Note(Kvc_Item::Phase_Pattern, p, 1);
         const int job1 = job.patt.pattern[0].Job;
         e.Jtyp = job1;
         // A calculated pattern (time of flight too), not measured electrons.
@@ -353,6 +364,7 @@ bool Phase_Reader::Flag_Lines() {
             if (!in.Items("iiiiiiffffiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, e.Brind, e.RMua, e.RMub,
                           e.RMuc, jtyp, e.Nsp_Ref, e.Ph_Shift, ph.N_Domains))
                 return false;
+            if (!Constraint_Count(ph.Mom, "moment constraints (Mom)")) return false;
             e.Jtyp = job1;
         }
         e.Contribution = 1;
@@ -361,8 +373,11 @@ bool Phase_Reader::Flag_Lines() {
                       ph.More))
             return false;
         Note_Codes_Place();
+        if (!Constraint_Count(ph.Dis, "distance constraints (Dis)") || !Constraint_Count(ph.Ang, "angle constraints (Ang)"))
+            return false;
         if (ph.More != 0 && !in.Items("iiiiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, ph.N_Domains))
             return false;
+        if (!Constraint_Count(ph.Mom, "moment constraints (Mom)")) return false;
         std::string line, format;
         if (!in.Data(std::string(82, 'i'), line, format)) return false;
         std::vector<int> contrib(std::size_t(npatt), 0);
@@ -388,6 +403,7 @@ bool Phase_Reader::Flag_Lines() {
             e.Contribution = contrib[std::size_t(n - 1)];
             if (e.Contribution == 0) continue;
             if (!in.Items("iiiii", e.Irf, e.Npr, e.Jtyp, e.Nsp_Ref, e.Ph_Shift)) return false;
+            in.Note(Kvc_Item::Phase_Pattern, p, n);
             const int jobn = job.patt.pattern[std::size_t(n - 1)].Job;
             if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job.patt.pattern[std::size_t(n - 1)].Calculated())
                 return Fail({"  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
@@ -513,6 +529,7 @@ bool Phase_Reader::Space_Group_Line() {
     using namespace LTCX_Crystallographic_Symmetry;
     std::string line;
     if (!in.Raw_Data(line)) return Fail({"  Error reading the space group symbol of phase " + Fmt_I(p, 2)});
+    in.Note(Kvc_Item::Space_Group, p);
     const int jbt = std::abs(codes.Jbt);
     if (ph.Magnetic_SG_Phase) ph.Magnetic_SG_Lines.assign(1, Cut(line, 256));
     if (ph.Superspace_Phase) ph.Superspace_Symbol = Cut(line, 60);

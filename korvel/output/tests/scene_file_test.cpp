@@ -139,6 +139,15 @@ TEST(SceneFile, CrystalAndMagneticModeTakesTheMagneticFormFactorName) {
     EXPECT_EQ(s.Write(0)[5], "ATOM Fe1     Mf      0.10000  0.20000  0.30000  ");
 }
 
+// Positions a diverged refinement left far out fill the F9.5 of the ATOM
+// line or outrun it: written whole after a blank, so that each of the three
+// still reads as one free-format number.
+TEST(SceneFile, APositionThatFillsItsFieldKeepsABlankBeforeIt) {
+    Scene_Job s("x", "P 1", 1);
+    s.Atom(1, "O2", "O", 0.43737f, 14335.24414f, -123.5f);
+    EXPECT_EQ(s.Write(0)[5], "ATOM O2      O       0.43737 14335.24414 -123.50000  ");
+}
+
 TEST(SceneFile, ModePhaseIsDisplacedOnlyWhileTheAtomsHoldTheParent) {
     Scene_Job s("modes", "P 1", 1);
     s.job.stfac.phase[0].Jbt = -6;

@@ -50,6 +50,12 @@ TEST(OptionTexts, WavelengthBlockWritesTheAbsorptionKindOnlyWithMuR) {
     sum.clear();
     Wavelength_Block(v, out, sum);
     EXPECT_EQ(sum.back(), " => AC : Cylinder Debye-Scherrer (Hewat formula)");
+    // A muR of -99999999 (the float -1E8) is listed whole after a blank.
+    v.mur = -99999999.0f;
+    out.clear();
+    sum.clear();
+    Wavelength_Block(v, out, sum);
+    EXPECT_EQ(out.back(), " => Absorption correction (AC), muR-eff =  -100000000.0000  0.0000");
 }
 
 TEST(OptionTexts, AnAsymmetryLimitBeyondEveryAngleIsListedAsTheLargestAngle) {

@@ -277,6 +277,19 @@ TEST(PhaseProfile, TimeOfFlightBlockAndThermalLine) {
     }
 }
 
+// A strain coefficient of a size the control file may hold fills more than
+// the F12.5 of its line: written whole after a blank, its neighbours as
+// they stand, never asterisks.
+TEST(PhaseProfile, ACoefficientBeyondItsFieldIsListedWhole) {
+    Profile_Job j;
+    j.P().Uni = 1;
+    j.job.phase.In_Pattern(1, 1).Npr = 9;
+    j.V(19) = -12345678.0f;
+    const std::string out = j.Block();
+    EXPECT_NE(out.find(" => Strain parameters s2,s1,s0:      0.00000 -12345678.00000     0.00000\n"), std::string::npos)
+        << out;
+}
+
 TEST(PhaseProfile, MultiAxialPreferredOrientationTable) {
     Profile_Job j;
     j.P().Nor = 2;

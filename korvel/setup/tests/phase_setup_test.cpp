@@ -301,6 +301,17 @@ TEST(PhaseBanners, StructureTypesThatChangeTheRun) {
         EXPECT_TRUE(j.job.cycle.CONV_TEST);
     }
     {
+        // A preferred-orientation direction is any multiple of itself: one
+        // of -99999999 is listed whole after a blank, not as asterisks.
+        Phase_Job j;
+        j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {});
+        j.Jbt() = 2;
+        j.job.phase.In_Pattern(1, 1).Pr = {0.0f, 0.0f, -99999999.0f};
+        WRITE_PHASE_HEADER(j.job, 1);
+        EXPECT_NE(j.Out().find(" => Preferred orientation vector:   0.0000  0.0000 -100000000.0000\n"), std::string::npos)
+            << j.Out();
+    }
+    {
         Phase_Job j;
         j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {});
         j.Jbt() = 2;

@@ -176,5 +176,17 @@ TEST_F(R_Factors_Test, ListingLinesFollowTheFlags) {
     EXPECT_FALSE(job.run.files.Is_Open(2));
 }
 
+// A job may ask for as many cycles as it likes (it stops when it
+// converges): a count that fills or outruns the field is written whole.
+TEST_F(R_Factors_Test, ALargeCycleCountIsWrittenWhole) {
+    job.codes.NUM_LSQ_PARAMS = 0;
+    job.dims.NumPATT = 1;
+    job.setup.agreement[0].A.N = 100;
+    job.kvc.NCY = 99999999;
+    CALC_R_FACTORS(job, 1);
+    Write(true, true, 11);
+    EXPECT_NE(Sum().find("  => Cycle: 11 => MaxCycle: 99999999\n"), std::string::npos) << Sum();
+}
+
 }  // namespace
 }  // namespace Korvel

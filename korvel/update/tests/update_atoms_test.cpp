@@ -61,5 +61,15 @@ TEST_F(Update_Atoms_Test, LayeredPhaseDeviationsAndRecording) {
     EXPECT_NE(sum.find(" 0.500(999)    4\n"), std::string::npos) << sum;
 }
 
+// A coordinate the data hardly fix: a deviation of 0.5 is 50000 in units of
+// the fifth decimal, written whole in the summary, not as asterisks.
+TEST_F(Update_Atoms_Test, ALargeDeviationIsWrittenWhole) {
+    job.work.lsq.RJAC(1, 1) = 0.25f;
+    UPDATE_PARAMETERS(job, 1, 0);
+    const std::string sum = Sum();
+    EXPECT_NE(sum.find(" 0.10000(50000) "), std::string::npos) << sum;
+    EXPECT_EQ(sum.find("(****"), std::string::npos) << sum;
+}
+
 }  // namespace
 }  // namespace Korvel

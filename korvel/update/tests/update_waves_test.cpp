@@ -89,8 +89,9 @@ TEST_F(Update_Waves_Test, DisplacementWavesAndAnAtomWithout) {
     EXPECT_NE(sum.find(" ==> Atomic Displacement parameters:\n\n"
                        "  Name     Dx    sDx    Dy    sDy    Dz    sDz    sD     DPhas   sDPhas\n\n"
                        " C1       0.01200(  12) " + z + z + "\n" + std::string(9, ' ') + z + z + z +
-                       // 0.999999 in units of the fifth decimal outruns its field.
-                       " 0.50000(****)  <-- imaginary components\n" +
+                       // 0.999999 in units of the fifth decimal, truncated: wider
+                       // than its I4, written whole.
+                       " 0.50000(99999)  <-- imaginary components\n" +
                        " C1       0.02000(   0) "),
               std::string::npos)
         << sum;
