@@ -26,6 +26,8 @@ constexpr std::string_view Temparm_Range =
 constexpr std::string_view Algor_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: Algor_T  nalgor  num_conf  nm_cycl   "
     "num_therm)";
+constexpr std::string_view Algor_Range =
+    " => ALGOR_T beyond its range: 1 <= num_conf <= 30, nm_cycl >= 2, num_therm < nm_cycl";
 
 // A cost threshold is listed in 8 columns with 2 decimals; none beyond is a cost.
 constexpr float Max_Threshold = 1.0e5f;
@@ -266,6 +268,12 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             float accept = 0;
             if (items.Read(nalgor) && items.Read(num_conf) && items.Read(nm_cycl) && items.Read(num_therm) &&
                 items.Read(accept)) {
+                // The engines refuse these later, where the file is no
+                // longer known: refused here, at the line that holds them.
+                if (num_conf < 1 || num_conf > Max_SimAnn_Conf || nm_cycl < 2 || num_therm >= nm_cycl) {
+                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Algor_Range) + Where(lines, i));
+                    return;
+                }
                 cond.nalgor = nalgor, cond.num_conf = num_conf, cond.nm_cycl = nm_cycl;
                 cond.num_therm = num_therm, cond.accept = accept;
                 algor = true;

@@ -170,6 +170,30 @@ TEST(SetSimAnnConditions, TemperaturesBeyondTheirRangeAreRefusedAtTheirLine) {
     }
 }
 
+// Counts that no annealing can run are refused at the ALGOR_T line (the
+// engines would refuse them later without the file); a long run asked for
+// is taken as written.
+TEST(SetSimAnnConditions, AlgorithmCountsBeyondTheirRangeAreRefusedAtTheirLine) {
+    const std::string range =
+        " => ALGOR_T beyond its range: 1 <= num_conf <= 30, nm_cycl >= 2, num_therm < nm_cycl (job.lcf, line 3)";
+    for (const char* line : {"ALGOR_T 0 0 40 5 0.01", "ALGOR_T 0 31 40 5 0.01", "ALGOR_T 0 99999999 40 5 0.01",
+                             "ALGOR_T 0 -1 40 5 0.01", "ALGOR_T 0 1 1 0 0.01", "ALGOR_T 0 1 -1 5 0.01",
+                             "ALGOR_T 0 1 40 40 0.01"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", "TEMPARM 1 0.9 2", line}), c);
+        EXPECT_TRUE(ERR_SimAnn) << line;
+        EXPECT_EQ(Message(), range) << line;
+    }
+    for (const char* line : {"ALGOR_T 0 1 2 1 0.01", "ALGOR_T 0 30 40 39 0.01", "ALGOR_T 0 1 99999999 5 0.01",
+                             "ALGOR_T 0 1 40 -3 0.01"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", "TEMPARM 1 0.9 2", line}), c);
+        EXPECT_FALSE(ERR_SimAnn) << line << ": " << Message();
+    }
+}
+
 TEST(SetSimAnnConditions, FieldsReadBeforeAFailureKeepTheirValues) {
     SimAnn_Conditions_Type c;
     Set_SimAnn_Conditions(Lines({"SIM_ANN", "SEEDVAL 31", "TEMPARM 7 0.5 3", "ALGOR_T 1 2"}), c);
