@@ -189,8 +189,12 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     std::string name = Trim(st.reflection_file);
     if (!st.cif_chosen && LTCX_String_Utilities::File_Extension(name).empty()) name += ".hkl";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return MW::Show_Error_Message(kit, s.messages, "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name));
+    if (!std::filesystem::is_regular_file(name, ec)) {
+        const bool named = !st.reflection_file_place.empty() && Trim(st.reflection_file) == st.reflection_file_named;
+        return MW::Show_Error_Message(kit, s.messages,
+                                      "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name) +
+                                          (named ? " (named in " + st.reflection_file_place + ")" : std::string()));
+    }
     // A blank code would name the report ".spg".
     if (Trim(st.code).empty())
         return MW::Show_Error_Message(kit, s.messages, "The code of the job is blank: give a CodeFile for the report");

@@ -180,8 +180,13 @@ void Run(Kit& kit, Sievra_State& s) {
     }
     kit.Form_Read_Failed();  // cleared: the reads were checked one by one
     if (!unread.empty() || st.reflection_file.empty()) {
-        MW::Show_Warning_Message(kit, s.messages, "Please, Check your Input Information. Try again!" +
-                                                      (unread.empty() ? std::string(" (File: none given)") : unread));
+        // With an input file, the file whose FILE line is missing is named.
+        const std::string none =
+            Trim(st.input_file).empty() || !st.reflection_file_place.empty()
+                ? std::string(" (File: none given)")
+                : " (File: none given; no FILE line in " + Trim(st.input_file) + ")";
+        MW::Show_Warning_Message(kit, s.messages,
+                                 "Please, Check your Input Information. Try again!" + (unread.empty() ? none : unread));
         st.error_flag = 1;
         return;
     }

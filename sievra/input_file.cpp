@@ -57,6 +57,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             st.title = LTCX_Text::Fixed_Text(Trim(from6), 80);
         } else if (key == "FILE") {
             st.reflection_file = Trim(from6);
+            st.reflection_file_place = name + ", line " + std::to_string(number);
         } else if (key == "SYST") {
             st.crystal_system = from5.empty() ? ' ' : from5[0];
             system_line = number;
@@ -119,6 +120,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     if (st.centring != 'Y' && st.centring != 'N') st.centring = 'Y';
     if (const auto p = st.reflection_file.find_last_of(s.sep); p != std::string::npos)
         st.reflection_file = Trim(st.reflection_file.substr(p + 1));
+    st.reflection_file_named = st.reflection_file;
 }
 
 }  // namespace Sievra

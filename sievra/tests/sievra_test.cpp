@@ -462,6 +462,15 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good, {{0, Id::Threshold, "-2e39"}}, 1,
          {"Please, Check your Input Information. Try again! (Intensity observed Def.: -2e39)"}},
         {good, {{0, Id::File, " "}}, 1, {"Please, Check your Input Information. Try again! (File: none given)"}},
+        // A reflection file the input file names and that is not there is
+        // told with the line naming it; one typed in the dialog is not.
+        {"TITL test\nFILE absent.hkl\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
+         {"Sorry, not found the reflection file " + (fs::current_path() / "absent.hkl").string() +
+          " (named in job.lcf, line 2)"}},
+        {good, {{0, Id::File, "typed.hkl"}}, 1,
+         {"Sorry, not found the reflection file " + (fs::current_path() / "typed.hkl").string() + "\""}},
+        {"TITL test\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
+         {"Please, Check your Input Information. Try again! (File: none given; no FILE line in job.lcf)"}},
         {good, {{0, Id::Cell, "5 6 7 90 100"}}, 1, {"Bad Cell Parameters! Six numbers are needed: 5 6 7 90 100"}},
     };
     for (const Case& c : cases) {
