@@ -18,7 +18,12 @@ A run must end in one of two ways:
   refused   a non-zero exit with a message that names the mutated file.
 
 A crash (a signal, a sanitizer report), a run past the time limit (10 s by
-default) and a refusal that names no file are faults: each is kept in
+default) and a refusal that names no file are faults, but for a run past
+the time limit on a count that the file asks for: a whole number of the
+example made 99999999 (cycles, temperatures, peaks ...) is a request to
+honour, and the run is told from a hang by the same file with that count at
+four times the example's, which must end in time and soundly (such runs are
+listed as long runs asked for). Each fault is kept in
 WORK/<reader>/<number>/ with the mutated file, case.txt saying what was done
 and the screen, and listed at the end.
 
@@ -110,6 +115,23 @@ def mutate(data, rng):
         lines[i] = lines[i][:at] + b" " + w + b" " + lines[i][at:]
         return b"\n".join(lines), "word %s put into line %d" % (w.decode("latin-1"), i + 1)
     return data + b"\n", "a line added"
+
+
+COUNT = re.compile(r"line \d+: (\d+) -> (99999999)(?:;|$)")
+
+
+def asked_for_count(data, what):
+    """The mutated file with its count put back at four times the example's,
+    when a mutation made a whole number of the example the count 99999999 (the
+    largest extreme that is still a 32-bit whole number, so a value a reader
+    may take) and the file holds that count once; else None."""
+    m = COUNT.search(what)
+    if not m or int(m.group(1)) < 1:
+        return None
+    spots = [s for s in NUMBER.finditer(data) if s.group() == m.group(2).encode()]
+    if len(spots) != 1:
+        return None
+    return data[:spots[0].start()] + str(4 * int(m.group(1))).encode() + data[spots[0].end():]
 
 
 def mutated(data, rng):
@@ -207,6 +229,7 @@ class Loop:
         self.findings, self.severe_only = findings, severe_only
         self.work, self.count, self.jobs, self.seed, self.time_limit = work, count, jobs, seed, time_limit
         self.programs = programs
+        self.long_runs = []  # past the time limit on a count the file asks for
         self.lock = threading.Lock()
         self.sweeps = {}
 
@@ -240,19 +263,41 @@ class Loop:
             return None  # the answers typed: a refusal names the answer, not a file
         return None if de.mentions_file(written, reader.file) else "exit %d without naming %s" % (code, reader.file)
 
-    def run_one(self, sweep, reader, k):
-        rng = random.Random("%s/%s/%d" % (self.seed, reader.name, k))
-        texts = dict(sweep.texts)
-        data, what = mutated(texts[reader.file], rng)
+    def attempt(self, sweep, reader, folder, texts, data):
+        """(fault or None, seconds, exit code, screen) of one run of a mutated file."""
+        texts = dict(texts)
         texts[reader.file] = data
-        folder = os.path.join(self.work, reader.name.replace(":", "_"), "%05d" % k)
         sweep.copy(folder, texts)
         before = de.snapshot(folder)
         start = time.monotonic()
         code, screen = sweep.run(folder, reader.job, sweep.argv_of(reader.job))
         seconds = time.monotonic() - start
         written = de.written_texts(folder, before, screen, set(texts.values()))
-        fault = self.judge(sweep, reader, code, screen, written, data)
+        return self.judge(sweep, reader, code, screen, written, data), seconds, code, screen
+
+    def run_one(self, sweep, reader, k):
+        rng = random.Random("%s/%s/%d" % (self.seed, reader.name, k))
+        texts = dict(sweep.texts)
+        data, what = mutated(texts[reader.file], rng)
+        folder = os.path.join(self.work, reader.name.replace(":", "_"), "%05d" % k)
+        fault, seconds, code, screen = self.attempt(sweep, reader, folder, texts, data)
+        if code is None:
+            smaller = asked_for_count(data, what)
+            if smaller is not None:
+                # A count of cycles (or of anything a run repeats) that the
+                # file asks for is a request, not damage: the run takes the
+                # time the count asks. It is told from a hang by the same file
+                # with the count a few times the example's: that run must end
+                # in time and soundly, or the time was not the count's.
+                check, _, _, _ = self.attempt(sweep, reader, folder, texts, smaller)
+                if check is None:
+                    with self.lock:
+                        self.long_runs.append("%s #%d (%s)" % (reader.name, k, what))
+                    shutil.rmtree(folder)
+                    return None, seconds
+                fault += "; with the count a few times the example's: " + check
+                texts[reader.file] = data
+                sweep.copy(folder, texts)  # the reproducer is the mutated file
         if fault is None:
             shutil.rmtree(folder)
             return None, seconds
@@ -284,6 +329,8 @@ class Loop:
                     f.keep(self.findings)
         for s in self.sweeps.values():
             shutil.rmtree(s.work, ignore_errors=True)
+        for r in self.long_runs:
+            print("    a long run asked for (a count of the file, honoured): %s" % r)
         print("%d mutated files, %d handled, %d faults" % (total, total - len(faults), len(faults)))
         return 1 if faults else 0
 
