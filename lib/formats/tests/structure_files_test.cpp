@@ -473,6 +473,22 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
             EXPECT_NE(Message().find("(site.lcf, line 6)"), std::string::npos) << Message();
         }
     }
+    // Occupancies relative to the fullest site, in proportion to the site
+    // multiplicities (Pairwell's jobs: rutile's Ti 1, O 2): O split in two
+    // halves of its site reads; O written twice is refused.
+    const std::string rutile = "TITLE rutile\nCELL 4.612 4.612 2.97 90 90 90\nSPGR P 42/m n m\n"
+                               "ATOM Ti Ti 0 0 0 0.4 1.0\n";
+    for (const auto& [atoms, refused] :
+         {std::pair<std::string, bool>{"ATOM O1 O 0.30478 0.30478 0 0.6 1.0\nATOM O2 O 0.30478 0.30478 0 0.6 1.0\n",
+                                       false},
+          {"ATOM O1 O 0.30478 0.30478 0 0.6 2.0\nATOM O2 O 0.30478 0.30478 0 0.6 2.0\n", true}}) {
+        File_Lines_Type file;
+        Get_Text_Lines(rutile + atoms, file, "site.lcf");
+        Structure s;
+        Init_Err_Files();
+        Read_LCF_Structure(file, s.cell, s.spg, s.atoms);
+        EXPECT_EQ(ERR_Files, refused) << atoms << Message();
+    }
 }
 
 TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
