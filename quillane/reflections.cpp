@@ -8,6 +8,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/degrees.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "math/tolerance_predicates.hpp"
@@ -184,8 +185,10 @@ std::string Rdx_Real_Format(const std::string& first, std::ostream& con) {
 int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& name) {
     Reduction_Job& job = st.Job;
     const int type = job.Hkl_Type;
-    if (Needs_Cell(type) && !job.Cell_Given) Stop(st, " => UNIT CELL not GIVEN! Modify your input file.");
-    if (Needs_Wave(type) && !job.Wave_Given) Stop(st, " => WAVELENGTH not GIVEN! Modify your input file.");
+    // The layout of the reflections needs them: the control file that lacks them is named.
+    const std::string lacks = " (no such line in " + LTCX_Files::Whole_Path(job.Control_Name) + ")";
+    if (Needs_Cell(type) && !job.Cell_Given) Stop(st, " => UNIT CELL not GIVEN! Modify your input file." + lacks);
+    if (Needs_Wave(type) && !job.Wave_Given) Stop(st, " => WAVELENGTH not GIVEN! Modify your input file." + lacks);
     Reader r{st, name};
     Observation_Table& table = st.Table;
     table.Obs.clear();

@@ -667,6 +667,18 @@ TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
         const Run_Result r = Run_Case("range_ok" + std::to_string(c.type), Head(c.extra, c.type), c.data);
         EXPECT_EQ(r.rc, 0) << r.console;
     }
+    // A layout that needs the cell or the wavelength names the control file without it.
+    for (const auto& [line, says] : {std::pair<std::string, std::string>{"CELL 5 6 7 90 90 90\n", "UNIT CELL not GIVEN!"},
+                                     {"WAVE 1.5\n", "WAVELENGTH not GIVEN!"}}) {
+        const fs::path d = Scratch("lacks" + std::to_string(line.size()));
+        std::string head = Head("", 0);
+        head.erase(head.find(line), line.size());
+        const Run_Result r = Run_Case("lacks" + std::to_string(line.size()), head, ok);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.console.find(says + " Modify your input file. (no such line in " + (d / "job.red").string() + ")"),
+                  std::string::npos)
+            << r.console;
+    }
 }
 
 // Lines 1 to 3 are taken by their place: a control file that lost one of
