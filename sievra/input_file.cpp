@@ -70,7 +70,9 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         } else if (key == "HKL_") {
             const auto w = Words(from6);
             int v = 0;
-            if (!w.empty() && Integer_Of(w[0], v))
+            // 0 SHELX, 1 free, 2 CIF, 3 a powder list: another code would be
+            // read as a CIF that the file is not.
+            if (!w.empty() && Integer_Of(w[0], v) && v >= 0 && v <= 3)
                 st.format_code = v;
             else
                 bad(key);

@@ -455,6 +455,9 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
          {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
           "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
+        // A layout code no reader has (it was read as a CIF): the one before is kept.
+        {good + "HKL_ -1\nHKL_ 4\n", {}, 0,
+         {"Bad value of HKL_ in job.lcf, line 8", "Bad value of HKL_ in job.lcf, line 9"}},
         // Typed in the dialog: the field named.
         {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
         {good, {{0, Id::N_Sigma, "abc"}}, 1,
