@@ -474,6 +474,9 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
          {"Sorry, not found the reflection file " + (fs::current_path() / "typed.hkl").string() + "\""}},
         {"TITL test\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
          {"Please, Check your Input Information. Try again! (File: none given; no FILE line in job.lcf)"}},
+        {"TITL test\nFILE \nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
+         {"Please, Check your Input Information. Try again! (File: none given; the FILE line names none: job.lcf, "
+          "line 2)"}},
         {good, {{0, Id::Cell, "5 6 7 90 100"}}, 1, {"Bad Cell Parameters! Six numbers are needed: 5 6 7 90 100"}},
     };
     for (const Case& c : cases) {
