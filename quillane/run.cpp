@@ -100,7 +100,10 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     // step 4
     std::ifstream data(LTCX_Files::To_Path(job.Input_Name));
     if (!data)
-        Stop(st, " => (2)File: " + LTCX_Files::Whole_Path(job.Input_Name) + " not found! (err:" + Fmt_I(2, 5) + ")");
+        Stop(st, " => (2)File: " + LTCX_Files::Whole_Path(job.Input_Name) + " not found! (err:" + Fmt_I(2, 5) + ")" +
+                     (job.Control_Mode && job.Input_Line > 0
+                          ? " (named in " + job.Control_Name + ", line " + std::to_string(job.Input_Line) + ")"
+                          : std::string()));
     // step 6: the files replace earlier ones only when the run ends normally
     const std::string out_name = job.Output_Code + ".out", int_name = job.Output_Code + ".int",
                       rej_name = job.Output_Code + ".rej";

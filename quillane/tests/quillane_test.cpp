@@ -544,6 +544,11 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
         const int line = c.type == 3 ? 5 : c.type == 1 ? 2 : 3;
         EXPECT_NE(r.console.find(c.message), std::string::npos) << c.type << r.console;
         EXPECT_NE(r.console.find("data.txt, line " + std::to_string(line) + ")"), std::string::npos) << r.console;
+        // Beyond the cell, the damage may be the control file's cell,
+        // wavelength or layout: their lines are named as well.
+        if (c.type == 0)
+            EXPECT_NE(r.console.find("job.red: cell line 5, wavelength line 6, layout line 7"), std::string::npos)
+                << r.console;
         EXPECT_EQ(r.intf, "old contents\n");
     }
 }
@@ -725,7 +730,8 @@ TEST(Run, MissingFilesAreNamedByTheirWholePath) {
     std::ofstream("job.red") << "Named\nINPUT nothing.hkl\nOUTPUT out\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
     const std::string cwd = fs::current_path().string();
     for (const auto& [code, says] : {std::pair<std::string, std::string>{"none", " => (1)File: " + cwd + "/none.red not found!"},
-                                     {"job", " => (2)File: " + cwd + "/nothing.hkl not found!"}}) {
+                                     {"job", " => (2)File: " + cwd + "/nothing.hkl not found! (err:    2) (named in "
+                                             "job.red, line 2)"}}) {
         std::stringstream con, input;
         Quillane_State st;
         st.Console = &con;
