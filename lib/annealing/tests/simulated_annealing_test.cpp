@@ -1,9 +1,11 @@
 #include "annealing/simulated_annealing.hpp"
+#include "annealing/simann_listings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,25 @@ TEST(SetSimAnnConditions, AThresholdOrSeedThatDoesNotReadIsRefusedAtItsLine) {
                   std::string::npos)
             << ERR_SimAnn_Mess;
         EXPECT_NE(ERR_SimAnn_Mess.find(", line 3)"), std::string::npos) << ERR_SimAnn_Mess;
+    }
+}
+
+// A start temperature <= 0 and a factor <= 0.001 stand for the defaults
+// (5 and 0.9): those are what is kept and listed, not the values written,
+// which no listing field holds.
+TEST(SetSimAnnConditions, DefaultTemperatureAndFactorAreTheOnesListed) {
+    for (const char* line : {"TEMPARM -99999999 0.9 2", "TEMPARM 0 -2147483649 2", "TEMPARM -1e30 0.0005 2"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", line, "ALGOR_T 0 1 4 0 1"}), c);
+        ASSERT_FALSE(ERR_SimAnn) << line << ERR_SimAnn_Mess;
+        EXPECT_FLOAT_EQ(c.t_ini, 5.0f) << line;
+        EXPECT_FLOAT_EQ(c.anneal, 0.9f) << line;
+        std::ostringstream out;
+        Write_SimAnn_Conditions(out, c);
+        EXPECT_NE(out.str().find("Initial Temperature:    5.000"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("Annealing Factor:    0.900"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
     }
 }
 
