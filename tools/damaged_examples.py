@@ -370,12 +370,7 @@ EXAMPLES = {
 # a keyword's case a part of the keyword's text). They
 # are reported as known, and do not fail the sweep; a known case no longer
 # seen is reported too, to be taken off the list.
-KNOWN = [
-    # A sigma of 1e-45 is raised to the least sigma of a distance, 1e-4 A: the
-    # cost it gives (near 1e8) is a value, and its field of the listing
-    # (f12.4) shows asterisks: the fixed-width fields that valid values fill.
-    ("thermova", "CaTiO3.lcf", (11,), ("1e-45",), "a valid cost beyond its listing field", "dfix 1.95"),
-]
+KNOWN = []
 
 
 def shape(line):
