@@ -665,8 +665,8 @@ class Sweep:
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
 
-    def run(self, folder, job, argv):
-        """(exit code or None past the time limit, screen)"""
+    def run(self, folder, job, argv, time_limit=None):
+        """(exit code or None past the time limit, the sweep's or the one given, screen)"""
         stdin = None
         if job.stdin:
             with open(os.path.join(folder, job.stdin), errors="replace") as f:
@@ -680,7 +680,7 @@ class Sweep:
                 env[k] = v
         try:
             r = unattended.run(limited(argv), cwd=folder, input=stdin, capture_output=True, text=True,
-                               errors="replace", env=env, time_limit=self.time_limit)
+                               errors="replace", env=env, time_limit=time_limit or self.time_limit)
         except SystemExit as e:
             return None, str(e)
         return r.returncode, r.stdout + r.stderr
