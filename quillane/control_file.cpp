@@ -138,7 +138,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
                          (k == 0 ? "input file name" : "output code") + where());
         // Both are taken from the control file's folder.
         (k == 0 ? job.Input_Name : job.Output_Code) = LTCX_Files::Beside_Job(name, value);
-        if (k == 0) job.Input_Line = line_no;
+        (k == 0 ? job.Input_Line : job.Output_Line) = line_no;
     }
     *st.Console << " => Name of the input file: " << job.Input_Name << '\n';
     *st.Console << " => Code of the output file: " << job.Output_Code << '\n';

@@ -728,10 +728,20 @@ TEST(Run, MissingFilesAreNamedByTheirWholePath) {
     const fs::path before = fs::current_path();
     fs::current_path(d);
     std::ofstream("job.red") << "Named\nINPUT nothing.hkl\nOUTPUT out\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
+    {
+        std::ofstream data("data.hkl");
+        for (int h = 1; h <= 12; ++h) data << "   " << h % 3 << "   " << h / 3 << "   1  100.00    5.00\n";
+    }
+    std::ofstream("nogroup.red") << "Named\nINPUT data.hkl\nOUTPUT out\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
+    std::ofstream("nofolder.red") << "Named\nINPUT data.hkl\nOUTPUT absent/out\nSPGR P 1\nCELL 5 6 7 90 90 90\n";
     const std::string cwd = fs::current_path().string();
     for (const auto& [code, says] : {std::pair<std::string, std::string>{"none", " => (1)File: " + cwd + "/none.red not found!"},
                                      {"job", " => (2)File: " + cwd + "/nothing.hkl not found! (err:    2) (named in "
-                                             "job.red, line 2)"}}) {
+                                             "job.red, line 2)"},
+                                     {"nogroup", " => No space group symbol given (SPGR) (no such line in " + cwd +
+                                                     "/nogroup.red)"},
+                                     {"nofolder", "/absent/out.out (No such file or directory) (named in nofolder.red, "
+                                                  "line 3)"}}) {
         std::stringstream con, input;
         Quillane_State st;
         st.Console = &con;
