@@ -312,7 +312,9 @@ void Search_K_Vectors(Vectrix_State& s) {
         Generate_Parents(s);
     }
     const int nref = int(s.parents.size());
-    o << "\n => Calculated H,K,L(MAX) =" << Fmt_I(s.hmax, 3) << Fmt_I(s.kmax, 3) << Fmt_I(s.lmax, 3) << '\n'
+    // A long cell edge gives a limit past three columns: written whole.
+    o << "\n => Calculated H,K,L(MAX) =" << LTCX_Format::Fmt_I_Wide(s.hmax, 3) << LTCX_Format::Fmt_I_Wide(s.kmax, 3)
+      << LTCX_Format::Fmt_I_Wide(s.lmax, 3) << '\n'
       << " => Total number of generated parent reflections: " << Fmt_I(nref, 8) << '\n';
     s.solutions.assign(std::size_t(in.nsol), Solution{});
     s.r_best = 30.0f, s.best_special = 0, s.best_special_r = 30.0f, s.s_count = 0, s.a_count = 0;
