@@ -282,7 +282,9 @@ void Final_Report(Vectrix_State& s) {
         if (j >= nref) j -= nref, label = in.harmonic;
         const auto& H = s.parents[j];
         const float c = s.snapshot.value[i];
-        o << "   " << Fmt_I(H[0], 3) << Fmt_I(H[1], 3) << Fmt_I(H[2], 3) << Fmt_I(label, 4);
+        // Indices of a long cell edge pass their I3 fields: written whole, apart.
+        o << "   " << LTCX_Format::Fmt_I_Wide(H[0], 3) << LTCX_Format::Fmt_I_Wide(H[1], 3)
+          << LTCX_Format::Fmt_I_Wide(H[2], 3) << Fmt_I(label, 4);
         if (cw) {
             float tt = 114.59156f * std::asin(std::min(1.0f, in.lambda * c / 2.0f));
             o << "    " << Fmt_F(c, 8, 4) << "    " << Fmt_F(in.dstar[i], 8, 4) << "    " << Fmt_F(tt, 8, 4) << "    "
