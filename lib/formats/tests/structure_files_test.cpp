@@ -458,17 +458,20 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
     // whole Mg on it is refused.
     const std::string spinel = "TITLE spinel\nCELL 8.083 8.083 8.083 90 90 90\nSPGR F d -3 m:2\n"
                                "ATOM O1 O 0.2624 0.2624 0.2624 0.45 0.166667\n";
+    const auto refuses = [](const std::string& text) {
+        File_Lines_Type file;
+        Get_Text_Lines(text, file, "site.lcf");
+        Structure s;
+        Init_Err_Files();
+        Read_LCF_Structure(file, s.cell, s.spg, s.atoms);
+        return bool(ERR_Files);
+    };
     for (const auto& [atoms, refused] :
          {std::pair<std::string, bool>{"ATOM Mg1 Mg 0.125 0.125 0.125 0.4 0.020833\n"
                                        "ATOM Al1 Al 0.125 0.125 0.125 0.4 0.020833\n", false},
           {"ATOM Mg1 Mg 0.125 0.125 0.125 0.4 0.020833\nATOM Mg2 Mg 0.125 0.125 0.125 0.4 0.020833\n", false},
           {"ATOM Mg1 Mg 0.125 0.125 0.125 0.4 0.041667\nATOM Mg2 Mg 0.875 0.875 0.875 0.4 0.041667\n", true}}) {
-        File_Lines_Type file;
-        Get_Text_Lines(spinel + atoms, file, "site.lcf");
-        Structure s;
-        Init_Err_Files();
-        Read_LCF_Structure(file, s.cell, s.spg, s.atoms);
-        EXPECT_EQ(ERR_Files, refused) << atoms << Message();
+        EXPECT_EQ(refuses(spinel + atoms), refused) << atoms << Message();
         if (refused) {
             EXPECT_NE(Message().find("(site.lcf, line 6)"), std::string::npos) << Message();
         }
@@ -482,12 +485,7 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
          {std::pair<std::string, bool>{"ATOM O1 O 0.30478 0.30478 0 0.6 1.0\nATOM O2 O 0.30478 0.30478 0 0.6 1.0\n",
                                        false},
           {"ATOM O1 O 0.30478 0.30478 0 0.6 2.0\nATOM O2 O 0.30478 0.30478 0 0.6 2.0\n", true}}) {
-        File_Lines_Type file;
-        Get_Text_Lines(rutile + atoms, file, "site.lcf");
-        Structure s;
-        Init_Err_Files();
-        Read_LCF_Structure(file, s.cell, s.spg, s.atoms);
-        EXPECT_EQ(ERR_Files, refused) << atoms << Message();
+        EXPECT_EQ(refuses(rutile + atoms), refused) << atoms << Message();
     }
 }
 
