@@ -2,6 +2,7 @@
 // and the grid of the map.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 
@@ -92,6 +93,16 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
                 return Input_Error(job, "In the Reflections File: an index that is no whole number", job.refl_name,
                                    line_no);
         const LTCX_Math::Vec3<int> h{integer(c.h), integer(c.k), integer(c.l)};
+        // The map's grid holds more than twice the largest index on a side:
+        // an index beyond half the largest grid is no reflection of a map
+        // (one of -2147483649 read as a whole number gave a grid refused
+        // without its file).
+        for (int a = 0; a < 3; ++a)
+            if (std::abs(std::int64_t(h[std::size_t(a)])) > (Max_Grid_Side - 1) / 2)
+                return Input_Error(job,
+                                   "In the Reflections File: an index beyond " +
+                                       std::to_string((Max_Grid_Side - 1) / 2) + " (no map grid holds it)",
+                                   job.refl_name, line_no);
         float fo = real(c.fo), fc = real(c.fc), sf = real(c.sf), ph = real(c.ph), a = real(c.a), b = real(c.b);
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;
         // A structure factor beyond any F(000) (or a phase beyond any turn

@@ -88,6 +88,10 @@ struct Numfetch_State {
     // The options of the run were refused for a value: the message names
     // it, and no help text follows.
     bool Value_Refused = false;
+    // Steps that failed while the program went on (a group whose sum was
+    // refused, a file that could not be written): the end reports them and
+    // the exit status is 1, never a normal end.
+    int Failed_Steps = 0;
     double Program_Start = 0, Run_Start = 0;
 
     std::unique_ptr<std::ofstream> Log;
@@ -121,6 +125,9 @@ void Write_Numfetch_Help(Numfetch_State& st);
 // "--help" prints the help and ends without one.
 int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args);
 [[noreturn]] void Pause_And_Stop(Numfetch_State& st, int exit_code);
+// The error message of a step that failed while the run goes on: printed
+// as Print_Error does, and counted in st.Failed_Steps.
+void Report_Failed_Step(Numfetch_State& st, std::string_view message);
 
 void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> command = {});
 

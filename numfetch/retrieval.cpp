@@ -117,7 +117,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
     };
     if (o.Info_Only) {
         info = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(info_name));
-        if (!*info) Print_Error(" Error opening the file: " + info->Path_And_Reason() + " for writing!");
+        if (!*info) Report_Failed_Step(st, " Error opening the file: " + info->Path_And_Reason() + " for writing!");
         if (st.Log) *st.Log << " => Information file: " << info_name << '\n';
         auto& f = info->Stream();
         if (!o.Year_Cycle_Given) {
@@ -190,7 +190,8 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         }
     }
     if (o.Info_Only) {
-        if (info && *info && !info->Commit()) Print_Error(" Error writing the file: " + info_name);
+        if (info && *info && !info->Commit()) Report_Failed_Step(st, " Error writing the file: " + info_name);
+        if (st.Failed_Steps > 0) Pause_And_Stop(st, 1);
         st.Out() << " => The information about read Numors are in file: " << info_name << '\n';
         Pause_And_Stop(st, 0);
     }

@@ -81,7 +81,7 @@ void One_Run(Numfetch_State& st) {
         const std::string name = std::string(LTCX_Text::Trimmed(o.Code_Name)) + ".buf";
         st.Buffer_Files.push_back(std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name)));
         st.Buffer = st.Buffer_Files.back().get();
-        if (!*st.Buffer) Print_Error(" Error opening the file: " + name + " for writing!");
+        if (!*st.Buffer) Report_Failed_Step(st, " Error opening the file: " + name + " for writing!");
         Log(st, "");
         Log(st, " => The buffer file: " + name + "  has been created");
         Log(st, "");
@@ -98,12 +98,18 @@ void One_Run(Numfetch_State& st) {
 
 void Close_Buffers(Numfetch_State& st) {
     for (auto& b : st.Buffer_Files)
-        if (*b && !b->Commit()) Print_Error(" Error writing the file: " + b->Target().string());
+        if (*b && !b->Commit()) Report_Failed_Step(st, " Error writing the file: " + b->Target().string());
     st.Buffer_Files.clear();
     st.Buffer = nullptr;
 }
 
 }  // namespace
+
+void Report_Failed_Step(Numfetch_State& st, std::string_view message) {
+    Print_Error(message, &st.Out());
+    if (st.Log) *st.Log << " => Message Error: " << message << '\n';
+    ++st.Failed_Steps;
+}
 
 void Pause_And_Stop(Numfetch_State& st, int exit_code) {
     if (!st.No_Wait) {
@@ -243,6 +249,16 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         }
         Close_Buffers(st);
         const std::string total = " => Total CPU-time: " + Fmt_F(Cpu_Seconds() - st.Program_Start, 8, 2) + " seconds";
+        if (st.Failed_Steps > 0) {
+            // Some groups have no file, or a file was not written: no normal end.
+            const std::string end = " => Program Numfetch finished with " + std::to_string(st.Failed_Steps) +
+                                    " failed step(s): see the messages above";
+            st.Out() << '\n' << end << '\n' << total << '\n';
+            Log(st, "");
+            Log(st, end);
+            Log(st, total);
+            Pause_And_Stop(st, 1);
+        }
         st.Out() << "\n => Program Numfetch finished normally, look at the file: numfetch.log for details\n"
                  << total << '\n';
         Log(st, "");

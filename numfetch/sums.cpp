@@ -42,15 +42,17 @@ void Log(Numfetch_State& st, const std::string& line) {
     if (st.Log) *st.Log << line << '\n';
 }
 
-// The calibration file of the run, read again for every group.
-void Read_Calibration(Numfetch_State& st, const std::string& ins, bool report) {
+// The calibration file of the run, read again for every group; false when
+// it was named and does not read (the group is then not summed: without its
+// calibration the sum would be another pattern than the one asked for).
+bool Read_Calibration(Numfetch_State& st, const std::string& ins, bool report) {
     st.Calibration_Read = false;
     const std::string file(LTCX_Text::Trimmed(st.Options.Cal_File));
-    if (file.empty()) return;
+    if (file.empty()) return true;
     Instrm::Read_Calibration_File(file, ins, st.Detector_Calibration);
     if (Instrm::ERR_InstrmData) {
-        Print_Error(Message());
-        return;
+        Report_Failed_Step(st, Message());
+        return false;
     }
     st.Calibration_Read = true;
     if (report) {
@@ -58,6 +60,7 @@ void Read_Calibration(Numfetch_State& st, const std::string& ins, bool report) {
         Log(st, "");
         Log(st, " => Calibration file: " + file);
     }
+    return true;
 }
 
 // Excluded cells are made inactive in the calibration the adder applies;
@@ -132,12 +135,12 @@ void Write_VR3_Calibration(Numfetch_State& st) {
             table[std::size_t((c - 1) * VR3_Rows + k - 1)] = cal.Is_Active(k, c) ? Nint(1000.0 * cal.Effic(k, c)) : 0;
     std::string why;
     if (!Write_Int32_Image("calib_vr3.bin", VR3_Rows, VR3_Tubes, table, why))
-        Print_Error(" Error writing the file: calib_vr3.bin " + why);
+        Report_Failed_Step(st, " Error writing the file: calib_vr3.bin " + why);
 }
 
 void Integrate_Group(Numfetch_State& st, const std::string& file_name) {
     const auto& o = st.Options;
-    Read_Calibration(st, "VR3", false);
+    if (!Read_Calibration(st, "VR3", false)) return;
     if (st.Calibration_Read) Write_VR3_Calibration(st);
     const std::size_t n = std::size_t(std::max(st.Numors_Read, 0));
     std::optional<float> norm;
@@ -147,7 +150,7 @@ void Integrate_Group(Numfetch_State& st, const std::string& file_name) {
                          st.Sum_Pattern, norm, o.Cell_Percent, st.Calibration_Read ? &st.Detector_Calibration : nullptr,
                          st.Out());
     if (Instrm::ERR_InstrmData) {
-        Print_Error(Message());
+        Report_Failed_Step(st, Message());
         return;
     }
     Write_Sum(st, file_name);
@@ -184,7 +187,7 @@ void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name
         LTCX_Messages_Console::Print_Info("Not yet implemented", &st.Out());
         return;
     }
-    Read_Calibration(st, ins, ins == "VR2" || ins == "VR0");
+    if (!Read_Calibration(st, ins, ins == "VR2" || ins == "VR0")) return;
     Instrm::Calibration_Detector_Type unit;
     const Instrm::Calibration_Detector_Type* cal = Calibration_For_Sum(st, ins, unit);
     const Sum_Arguments a = Adder_Arguments(o, ins, st.Calibration_Read);
@@ -194,7 +197,7 @@ void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name
                                       a.Permute);
     // A failed sum writes nothing for its group; the run goes on.
     if (Instrm::ERR_InstrmData || st.Sum_Pattern.npts < 1) {
-        Print_Error(Instrm::ERR_InstrmData ? Message() : "The sum of the numors for " + file_name + " is empty");
+        Report_Failed_Step(st, Instrm::ERR_InstrmData ? Message() : "The sum of the numors for " + file_name + " is empty");
         return;
     }
     Write_Sum(st, file_name);

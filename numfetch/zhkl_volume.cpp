@@ -252,7 +252,7 @@ void Build_Zhkl_Volume(Numfetch_State& st, int& read_status, std::span<const SXT
     Bin_Zhkl(num, g);
     const std::string name = "Z_hkl_" + Numor_Text(num.front().Numor) + "_" + Numor_Text(num.back().Numor) + ".bin";
     std::string why;
-    if (!Write_Zhkl_File(name, rcell, g, why)) LTCX_Messages_Console::Print_Error(" Error writing the file " + name + ": " + why, &out);
+    if (!Write_Zhkl_File(name, rcell, g, why)) Report_Failed_Step(st, " Error writing the file " + name + ": " + why);
 }
 
 }  // namespace Numfetch

@@ -91,6 +91,14 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                                   " (" + L.name + ", line " + std::to_string(k + 1) + ")";
                         return false;
                     }
+                    // The fit stops when its relative change falls below
+                    // tol: a negative one is no tolerance (the fit refused it
+                    // and the job ended as if fitted).
+                    if (kk == "tol" && v < 0.0) {
+                        message = "The value after tol must not be negative (" + L.name + ", line " +
+                                  std::to_string(k + 1) + ")";
+                        return false;
+                    }
                     if (!LTCX_Narrow::Fits<float>(v)) {
                         message = "The value after " + kk + " lies beyond single precision: " +
                                   std::string(LTCX_Text::Stripped(rest.substr(0, std::size_t(end - rest.c_str())))) + " (" + L.name +

@@ -138,6 +138,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
                          (k == 0 ? "input file name" : "output code") + where());
         // Both are taken from the control file's folder.
         (k == 0 ? job.Input_Name : job.Output_Code) = LTCX_Files::Beside_Job(name, value);
+        (k == 0 ? job.Input_Line : job.Output_Line) = line_no;
     }
     *st.Console << " => Name of the input file: " << job.Input_Name << '\n';
     *st.Console << " => Code of the output file: " << job.Output_Code << '\n';
@@ -211,6 +212,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
                 !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
                 bad("cell");
             job.Cell_Given = true;
+            job.Cell_Line = line_no;
         } else if (key == "WAVE ") {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("wavelength");
@@ -219,6 +221,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
                              Right_Trim(text));
             job.Wavelength = v[0];
             job.Wave_Given = true;
+            job.Wave_Line = line_no;
         } else if (key == "HKL_T") {
             const std::string rest = Rest(text, 5);   // the list reads from it: a named string, not a temporary
             LTCX_Lines::Text_List list(rest);
@@ -226,6 +229,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             if (!list.Next(t)) bad("HKL_TYPE");
             if (t < 0 || t > 10) Stop(st, " => HKL_TYPE must be 0 to 10, not " + std::to_string(t) + where());
             job.Hkl_Type = t;
+            job.Hkl_Type_Line = line_no;
         } else if (key == "WARN ") {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v)) bad("WARN threshold");

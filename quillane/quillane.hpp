@@ -98,6 +98,9 @@ struct Reduction_Job {
     bool Spgr_Given = false;
     std::string Spg_Symbol;
     int Spgr_Line = 0;
+    // Lines of the control file that set the input file, the cell, the
+    // wavelength and the layout: a refusal of the data they shape names them.
+    int Input_Line = 0, Output_Line = 0, Cell_Line = 0, Wave_Line = 0, Hkl_Type_Line = 0;
     bool Epsil_Given = false;
     float Epsilon = 0.01f;
     bool Friedel = true;

@@ -8,6 +8,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/degrees.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "math/tolerance_predicates.hpp"
@@ -78,9 +79,18 @@ struct Reader {
         if (!job.Cell_Given) return;
         if (!(lambda > 0.0f)) lambda = job.Wave_Given && job.Wavelength > 0.0f ? job.Wavelength : Shortest_Wavelength;
         const float s = LTCX_Reflections_Utilities::Hs_R(h, job.Cell);
-        if (!(s <= 1.0001f / lambda))
+        if (!(s <= 1.0001f / lambda)) {
+            // The indices may be sound and the cell, wavelength or layout
+            // of the control file the damage: their lines are named too.
+            std::string shaped;
+            for (const auto& [what, at] : {std::pair{"cell", job.Cell_Line}, std::pair{"wavelength", job.Wave_Line},
+                                           std::pair{"layout", job.Hkl_Type_Line}})
+                if (at > 0) shaped += std::string(shaped.empty() ? "" : ", ") + what + " line " + std::to_string(at);
+            if (job.Control_Mode && !shaped.empty()) shaped = "; " + job.Control_Name + ": " + shaped;
             Stop(st, " => Reflection indices beyond what the cell can diffract:" + hkl + where() +
-                         ", sin(theta)/lambda =" + Fmt_F(s, 10, 4) + " above 1/lambda =" + Fmt_F(1.0f / lambda, 10, 4));
+                         ", sin(theta)/lambda =" + Fmt_F(s, 10, 4) + " above 1/lambda =" + Fmt_F(1.0f / lambda, 10, 4) +
+                         (job.Control_Mode ? shaped : std::string()));
+        }
     }
     // Indices of the integer layouts.
     Vec3<float> Integer_Indices(const Vec3<float>& h) const {
@@ -186,8 +196,10 @@ std::string Rdx_Real_Format(const std::string& first, std::ostream& con) {
 int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& name) {
     Reduction_Job& job = st.Job;
     const int type = job.Hkl_Type;
-    if (Needs_Cell(type) && !job.Cell_Given) Stop(st, " => UNIT CELL not GIVEN! Modify your input file.");
-    if (Needs_Wave(type) && !job.Wave_Given) Stop(st, " => WAVELENGTH not GIVEN! Modify your input file.");
+    // The layout of the reflections needs them: the control file that lacks them is named.
+    const std::string lacks = " (no such line in " + LTCX_Files::Whole_Path(job.Control_Name) + ")";
+    if (Needs_Cell(type) && !job.Cell_Given) Stop(st, " => UNIT CELL not GIVEN! Modify your input file." + lacks);
+    if (Needs_Wave(type) && !job.Wave_Given) Stop(st, " => WAVELENGTH not GIVEN! Modify your input file." + lacks);
     Reader r{st, name};
     Observation_Table& table = st.Table;
     table.Obs.clear();

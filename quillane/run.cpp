@@ -49,6 +49,12 @@ void Build_Group(Quillane_State& st, const std::string& symbol,
 // else the name as given when it exists (job.red itself, or a control file
 // of another extension); a missing one is reported under the name with
 // ".red", added only when the name does not end with it.
+// The control file's line that named a file, for a refusal of that file.
+std::string Named_At(const Reduction_Job& job, int line) {
+    return job.Control_Mode && line > 0 ? " (named in " + job.Control_Name + ", line " + std::to_string(line) + ")"
+                                        : std::string();
+}
+
 std::string Control_File_Name(const std::string& word) {
     std::string name = Trim(word);
     name.erase(0, name.find_first_not_of(' '));
@@ -101,16 +107,20 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     // step 4
     std::ifstream data(LTCX_Files::To_Path(job.Input_Name));
     if (!data)
-        Stop(st, " => (2)File: " + LTCX_Files::Whole_Path(job.Input_Name) + " not found! (err:" + Fmt_I(2, 5) + ")");
+        Stop(st, " => (2)File: " + LTCX_Files::Whole_Path(job.Input_Name) + " not found! (err:" + Fmt_I(2, 5) + ")" +
+                     Named_At(job, job.Input_Line));
     // step 6: the files replace earlier ones only when the run ends normally
     const std::string out_name = job.Output_Code + ".out", int_name = job.Output_Code + ".int",
                       rej_name = job.Output_Code + ".rej";
     LTCX_Files::Output_File out_file(LTCX_Files::To_Path(out_name));
-    if (!out_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (3)File (replace): " + out_file.Path_And_Reason());
+    if (!out_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (3)File (replace): " + out_file.Path_And_Reason() +
+                                    Named_At(job, job.Output_Line));
     LTCX_Files::Output_File int_file(LTCX_Files::To_Path(int_name));
-    if (!int_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (4)File (replace): " + int_file.Path_And_Reason());
+    if (!int_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (4)File (replace): " + int_file.Path_And_Reason() +
+                                    Named_At(job, job.Output_Line));
     LTCX_Files::Output_File rej_file(LTCX_Files::To_Path(rej_name));
-    if (!rej_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (5)File (replace): " + rej_file.Path_And_Reason());
+    if (!rej_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (5)File (replace): " + rej_file.Path_And_Reason() +
+                                    Named_At(job, job.Output_Line));
     st.Out = &out_file.Stream();
     st.Int = &int_file.Stream();
     st.Rej = &rej_file.Stream();
@@ -198,7 +208,10 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         job.Spg_Symbol = p == std::string::npos ? std::string() : Trim(a.substr(p, 20));
         job.Spgr_Given = !job.Spg_Symbol.empty();
     }
-    if (!job.Spgr_Given) Stop(st, " => No space group symbol given (SPGR)");
+    if (!job.Spgr_Given)
+        Stop(st, " => No space group symbol given (SPGR)" +
+                     (job.Control_Mode ? " (no such line in " + LTCX_Files::Whole_Path(job.Control_Name) + ")"
+                                       : std::string()));
     out << "\n => Input Space Group Symbol: " << job.Spg_Symbol << '\n';
     Build_Group(
         st, job.Spg_Symbol, st.Spg,

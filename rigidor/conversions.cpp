@@ -13,6 +13,7 @@
 namespace Rigidor {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 using LTCX_Math::Vec3;
@@ -185,20 +186,24 @@ void Write_Rigid_Bodies(const Rigidor_State& st, const Conversion_Failures& fail
             const std::size_t a = std::size_t(j);
             const Vec3<float>& x = frac.Atom_Coords[a];
             const Vec3<float>& c = m.Atom_Coords[a];
+            // A value that fills its field (an atom far from the frame's
+            // origin) is widened, never joined to the one before it.
             std::string line = LTCX_Text::Fixed_Text(m.Atom_Label[a], 4) + " " + LTCX_Text::Fixed_Text(m.Atom_Species[a], 4) +
-                               Fmt_X(2) + Fmt_F(x[0], 9, 5) + Fmt_F(x[1], 9, 5) + Fmt_F(x[2], 9, 5) +
-                               Fmt_F(m.Atom_Biso[a], 9, 5) + Fmt_F(m.Atom_Occ[a], 9, 5);
+                               Fmt_X(2) + Fmt_F_Wide(x[0], 9, 5) + Fmt_F_Wide(x[1], 9, 5) + Fmt_F_Wide(x[2], 9, 5) +
+                               Fmt_F_Wide(m.Atom_Biso[a], 9, 5) + Fmt_F_Wide(m.Atom_Occ[a], 9, 5);
             // The refinement program builds a Z-matrix group turning a positive
             // torsion towards (N2 - N1) x (N3 - N2), against the IUPAC sign of
             // the library's Z-matrices: its block carries that sign.
             const float third = b.kind == 3 && c[2] != 180.0f && c[2] != 0.0f ? -c[2] : c[2];
-            const std::string internal = Fmt_X(2) + Fmt_F(c[0], 9, 5) + Fmt_F(c[1], 9, 3) + Fmt_F(third, 9, 3);
+            const std::string internal =
+                Fmt_X(2) + Fmt_F_Wide(c[0], 9, 5) + Fmt_F_Wide(c[1], 9, 3) + Fmt_F_Wide(third, 9, 3);
             if (j == 0) {
-                out << line << Fmt_F(b.p6, 9, 5) << Fmt_F(m.Orientation[1], 9, 3) << Fmt_F(m.Orientation[0], 9, 3)
-                    << Fmt_I(0, 3) << '\n'
+                out << line << Fmt_F_Wide(b.p6, 9, 5) << Fmt_F_Wide(m.Orientation[1], 9, 3)
+                    << Fmt_F_Wide(m.Orientation[0], 9, 3) << Fmt_I(0, 3) << '\n'
                     << Fmt_X(11) << codes(8) << '\n'
-                    << internal << Fmt_F(m.Centre[0], 9, 5) << Fmt_F(m.Centre[1], 9, 5) << Fmt_F(m.Centre[2], 9, 5)
-                    << Fmt_F(m.Orientation[2], 9, 3) << Fmt_F(0.0, 9, 3) << Fmt_I(1, 6) << Fmt_I(b.kind, 6) << '\n'
+                    << internal << Fmt_F_Wide(m.Centre[0], 9, 5) << Fmt_F_Wide(m.Centre[1], 9, 5)
+                    << Fmt_F_Wide(m.Centre[2], 9, 5)
+                    << Fmt_F_Wide(m.Orientation[2], 9, 3) << Fmt_F(0.0, 9, 3) << Fmt_I(1, 6) << Fmt_I(b.kind, 6) << '\n'
                     << Fmt_X(2) << codes(7) << '\n';
                 continue;
             }

@@ -186,31 +186,38 @@ void Test_Space_Groups(const Sievra_Settings& st, const Sievra_Reflections& r, f
 void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     Sievra_Settings& st = s.settings;
     namespace MW = LTCX_Message_Windows;
+    // Every refusal here ends the run in error: no ranking was made.
+    const auto fail = [&](const std::string& message) {
+        MW::Show_Error_Message(kit, s.messages, message);
+        st.error_flag = 1;
+    };
     std::string name = Trim(st.reflection_file);
     if (!st.cif_chosen && LTCX_String_Utilities::File_Extension(name).empty()) name += ".hkl";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return MW::Show_Error_Message(kit, s.messages, "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name));
+    if (!std::filesystem::is_regular_file(name, ec)) {
+        const bool named = !st.reflection_file_place.empty() && Trim(st.reflection_file) == st.reflection_file_named;
+        return fail("Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name) +
+                    (named ? " (named in " + st.reflection_file_place + ")" : std::string()));
+    }
     // A blank code would name the report ".spg".
     if (Trim(st.code).empty())
-        return MW::Show_Error_Message(kit, s.messages, "The code of the job is blank: give a CodeFile for the report");
+        return fail("The code of the job is blank: give a CodeFile for the report");
     LTCX_Files::Output_File report(Trim(st.code) + ".spg");
-    if (!report) return MW::Show_Error_Message(kit, s.messages, report.Error());
+    if (!report) return fail(report.Error());
     Run_Output out{kit, s, report.Stream()};
     auto finish = [&] {
-        if (!report.Commit()) MW::Show_Error_Message(kit, s.messages, report.Error());
+        if (!report.Commit()) fail(report.Error());
     };
 
     Sievra_Reflections r;
     std::string error;
     if (!Read_Reflection_File(name, st, r, error)) {
-        MW::Show_Error_Message(kit, s.messages, error);
+        fail(error);
         return finish();
     }
     // An empty list is a file that gave nothing, not a crystal to re-measure.
     if (r.count == 0) {
-        MW::Show_Error_Message(kit, s.messages, "The reflection file " + LTCX_Files::Whole_Path(name) +
-                                                    " holds no reflection that reads in its format");
+        fail("The reflection file " + LTCX_Files::Whole_Path(name) + " holds no reflection that reads in its format");
         return finish();
     }
     std::string system;
@@ -248,6 +255,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
         // Back to the dialog with the report so far.
         const std::string why = st.powder ? "... diminish de value of DFW, now DFW= " + Fmt_F(st.fwhm_factor, 8, 4)
                                           : std::string("Humm..., re-measure your crystal! ");
+        st.error_flag = 1;
         MW::Ask_Yes_No_Stop(kit, s.messages,
                             Trim("Too few GOOD reflections in " + name + ": " + std::to_string(good) + " of " +
                                  std::to_string(r.count) + "! \r\n" + why));
@@ -259,14 +267,13 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     LTCX_Crystal_Metrics::Cell_Type cell;
     if (st.powder) {
         if (!(st.wavelength > 0)) {
-            MW::Show_Error_Message(kit, s.messages, "The wavelength must be positive to rank the groups of a powder list");
+            fail("The wavelength must be positive to rank the groups of a powder list");
             return finish();
         }
         LTCX_Crystal_Metrics::Init_Err_Crys();
         if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(st.lengths, st.angles, cell) || LTCX_Crystal_Metrics::ERR_Crys ||
             !(cell.volume > 0)) {
-            MW::Show_Error_Message(kit, s.messages,
-                                   "The cell parameters do not give a cell: " + Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess));
+            fail("The cell parameters do not give a cell: " + Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess));
             return finish();
         }
     }

@@ -180,8 +180,17 @@ void Run(Kit& kit, Sievra_State& s) {
     }
     kit.Form_Read_Failed();  // cleared: the reads were checked one by one
     if (!unread.empty() || st.reflection_file.empty()) {
-        MW::Show_Warning_Message(kit, s.messages, "Please, Check your Input Information. Try again!" +
-                                                      (unread.empty() ? std::string(" (File: none given)") : unread));
+        // With an input file, the file whose FILE line is missing is named.
+        // or whose FILE line names no file.
+        const std::string none =
+            Trim(st.input_file).empty() ? std::string(" (File: none given)")
+            : st.reflection_file_place.empty()
+                ? " (File: none given; no FILE line in " + Trim(st.input_file) + ")"
+            : st.reflection_file_named.empty() ? " (File: none given; the FILE line names none: " +
+                                                     st.reflection_file_place + ")"
+                                               : std::string(" (File: none given)");
+        MW::Show_Warning_Message(kit, s.messages,
+                                 "Please, Check your Input Information. Try again!" + (unread.empty() ? none : unread));
         st.error_flag = 1;
         return;
     }

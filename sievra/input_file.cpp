@@ -57,6 +57,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             st.title = LTCX_Text::Fixed_Text(Trim(from6), 80);
         } else if (key == "FILE") {
             st.reflection_file = Trim(from6);
+            st.reflection_file_place = name + ", line " + std::to_string(number);
         } else if (key == "SYST") {
             st.crystal_system = from5.empty() ? ' ' : from5[0];
             system_line = number;
@@ -69,7 +70,9 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         } else if (key == "HKL_") {
             const auto w = Words(from6);
             int v = 0;
-            if (!w.empty() && Integer_Of(w[0], v))
+            // 0 SHELX, 1 free, 2 CIF, 3 a powder list: another code would be
+            // read as a CIF that the file is not.
+            if (!w.empty() && Integer_Of(w[0], v) && v >= 0 && v <= 3)
                 st.format_code = v;
             else
                 bad(key);
@@ -119,6 +122,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     if (st.centring != 'Y' && st.centring != 'N') st.centring = 'Y';
     if (const auto p = st.reflection_file.find_last_of(s.sep); p != std::string::npos)
         st.reflection_file = Trim(st.reflection_file.substr(p + 1));
+    st.reflection_file_named = st.reflection_file;
 }
 
 }  // namespace Sievra

@@ -34,6 +34,9 @@ struct Sievra_Settings {
     // Why the input file gave no cell ("no CELL line in job.lcf", or the
     // place of a CELL line that did not read), empty when it gave one.
     std::string cell_missing;
+    // The reflection file as the input file named it, and that line
+    // ("job.lcf, line 2"): a file not found is told with the line naming it.
+    std::string reflection_file_named, reflection_file_place;
 };
 
 struct Sievra_Reflections {

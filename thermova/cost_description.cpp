@@ -18,6 +18,7 @@
 namespace Thermova {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Lines::Text_List;
 
 namespace {
@@ -285,7 +286,7 @@ void Write_FinalCost(const Thermova_Job& job, std::ostream& out) {
            "=====================================\n\n";
     auto line = [&](std::string_view text, int k) {
         out << text << Fmt_F(job.Wcost[std::size_t(k)], 8, 4) << "  Final Cost: "
-            << Fmt_F(job.Cost_Part[std::size_t(k)], 12, 4) << '\n';
+            << Fmt_F_Wide(job.Cost_Part[std::size_t(k)], 12, 4) << '\n';
     };
     for (int k = 0; k < N_Cost; ++k) {
         if (job.Icost[std::size_t(k)] != 1) continue;

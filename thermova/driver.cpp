@@ -29,6 +29,7 @@ namespace MC = LTCX_Messages_Console;
 namespace RC = LTCX_Refcodes;
 namespace SA = LTCX_Simulated_Annealing;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
@@ -219,7 +220,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
         if (SA::ERR_SimAnn) Fatal(" => Error in Simulated Annealing", Trimmed(SA::ERR_SimAnn_Mess));
         SA::Write_SimAnn_State(lst, job.Vs, "FINAL STATE");
         LTCX_Atom_Lists::Copy_Atom_List(job.Atm, job.Atm_Sol);
-        const std::string title = "  Best Configuration found by Simanneal_Gen,  cost=" + Fmt_F(job.Vs.cost, 12, 2);
+        const std::string title = "  Best Configuration found by Simanneal_Gen,  cost=" + Fmt_F_Wide(job.Vs.cost, 12, 2);
         if (!LTCX_Structure_Files::Write_LCF_File(job.Job_Code + "_sol.lcf", job.Cell, job.SpG, job.Atm_Sol, title))
             Fatal(LTCX_Structure_Files::ERR_Files_Mess);
     } else {
@@ -240,7 +241,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
             std::copy(conf.begin(), conf.begin() + np, vec.Refined_Value.begin());
             RC::Vector_To_Atom_Params(job.Atm_Sol, "V");
             const std::string title = "  Configuration #" + Fmt_I(i, 2) + " found by SimAnneal_MultiConf,  cost=" +
-                                      Fmt_F(job.Vm.cost[std::size_t(i - 1)], 12, 2);
+                                      Fmt_F_Wide(job.Vm.cost[std::size_t(i - 1)], 12, 2);
             if (!LTCX_Structure_Files::Write_LCF_File(file, job.Cell, job.SpG, job.Atm_Sol, title))
                 Fatal(LTCX_Structure_Files::ERR_Files_Mess);
         }

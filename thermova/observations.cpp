@@ -21,6 +21,7 @@
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
+#include "structure_factors/scatterer_tables.hpp"
 #include "structure_factors/strfac_lists.hpp"
 #include "thermova/thermova_job.hpp"
 
@@ -60,6 +61,17 @@ std::string Where_In_Job(const Thermova_Job& job, const std::string* line) {
     *MC::Console().out << text << '\n';
     job.Lst() << text << '\n';
     MC::Finish_Program(1);
+}
+
+// The line of the job's k-th atom (from 1): its k-th ATOM line; nullptr when none.
+const std::string* Atom_Line(const Thermova_Job& job, int k) {
+    for (const std::string& l : job.Lcf_Lines.line) {
+        const std::string_view t = LTCX_Text::Stripped(l);
+        if (t.size() > 4 && U_Case(t.substr(0, 4)) == "ATOM" && std::isspace(static_cast<unsigned char>(t[4])) &&
+            --k == 0)
+            return &l;
+    }
+    return nullptr;
 }
 
 std::string File_Name_From(const std::string& line, std::size_t column) {
@@ -465,8 +477,23 @@ void Set_Observations(Thermova_Job& job) {
         }
     }
     namespace SF = LTCX_Structure_Factors;
-    SF::Init_Err_StrFac();
     const std::optional<float> lambda = job.Lambda > 0.0f ? std::optional<float>(job.Lambda) : std::nullopt;
+    // An atom whose species the scattering tables lack is refused at its
+    // line of the job file: the tables' own message names only the species.
+    for (int j = 1; j <= job.Atm.N_Atoms; ++j) {
+        LTCX_Atom_Lists::Atom_List_Type one;
+        one.N_Atoms = 1;
+        one.Atom.assign(1, job.Atm.Atom[std::size_t(j - 1)]);
+        SF::Init_Err_StrFac();
+        SF::Set_Scattering_Tables(one, job.Radiation, lambda);
+        if (!SF::ERR_StrFac) continue;
+        const std::string why = std::string(LTCX_Text::Trimmed(SF::ERR_StrFac_Mess)) + " (atom " +
+                                std::string(LTCX_Text::Trimmed(one.Atom[0].Label)) + ")";
+        if (const std::string* line = Atom_Line(job, j)) Refuse_Keyword_Line(job, line, why);
+        con << " => " << why << " (" << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ")\n";
+        MC::Finish_Program(1);
+    }
+    SF::Init_Err_StrFac();
     SF::Init_Structure_Factors(job.Hkl, job.Atm, job.SpG, job.Radiation, lambda, &job.Lst());
     if (!SF::ERR_StrFac) SF::STRUCTURE_FACTORS(job.Atm, job.SpG, job.Hkl, job.Radiation, lambda);
     if (SF::ERR_StrFac) {

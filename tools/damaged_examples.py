@@ -379,12 +379,7 @@ EXAMPLES = {
 # a keyword's case a part of the keyword's text). They
 # are reported as known, and do not fail the sweep; a known case no longer
 # seen is reported too, to be taken off the list.
-KNOWN = [
-    # A sigma of 1e-45 is raised to the least sigma of a distance, 1e-4 A: the
-    # cost it gives (near 1e8) is a value, and its field of the listing
-    # (f12.4) shows asterisks: the fixed-width fields that valid values fill.
-    ("thermova", "CaTiO3.lcf", (11,), ("1e-45",), "a valid cost beyond its listing field", "dfix 1.95"),
-]
+KNOWN = []
 
 
 def shape(line):
@@ -679,8 +674,8 @@ class Sweep:
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
 
-    def run(self, folder, job, argv):
-        """(exit code or None past the time limit, screen)"""
+    def run(self, folder, job, argv, time_limit=None):
+        """(exit code or None past the time limit, the sweep's or the one given, screen)"""
         stdin = None
         if job.stdin:
             with open(os.path.join(folder, job.stdin), errors="replace") as f:
@@ -694,7 +689,7 @@ class Sweep:
                 env[k] = v
         try:
             r = unattended.run(limited(argv), cwd=folder, input=stdin, capture_output=True, text=True,
-                               errors="replace", env=env, time_limit=self.time_limit)
+                               errors="replace", env=env, time_limit=time_limit or self.time_limit)
         except SystemExit as e:
             return None, str(e)
         return r.returncode, r.stdout + r.stderr

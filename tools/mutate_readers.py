@@ -18,9 +18,16 @@ A run must end in one of two ways:
   refused   a non-zero exit with a message that names the mutated file.
 
 A crash (a signal, a sanitizer report), a run past the time limit (10 s by
-default) and a refusal that names no file are faults: each is kept in
-WORK/<reader>/<number>/ with the mutated file, case.txt saying what was done
-and the screen, and listed at the end.
+default) and a refusal that names no file are faults, but for a run past
+the time limit on a count that the file asks for: a whole number of the
+example made 99999999 (cycles, temperatures, peaks ...) is a request to
+honour, and the run is told from a hang by the same file with that count at
+four times the example's, which must end in time and soundly (such runs are
+listed as long runs asked for); and any other run past the time limit is run
+again with six times the limit: one that then ends soundly is a slow run (a
+lost line that leaves an expensive default in force), listed, not a fault.
+Each fault is kept in WORK/<reader>/<number>/ with the mutated file, case.txt
+saying what was done and the screen, and listed at the end.
 
     mutate_readers.py [--count N] [--jobs N] [--seed S] [--time-limit T]
                       [--findings DIR] [--severe-only] [--only READER...] WORK PROGRAM...
@@ -110,6 +117,26 @@ def mutate(data, rng):
         lines[i] = lines[i][:at] + b" " + w + b" " + lines[i][at:]
         return b"\n".join(lines), "word %s put into line %d" % (w.decode("latin-1"), i + 1)
     return data + b"\n", "a line added"
+
+
+# A run past the time limit that ends soundly within SLOW times it is slow, not hung.
+SLOW = 6
+
+COUNT = re.compile(r"line \d+: (\d+) -> (99999999)(?:;|$)")
+
+
+def asked_for_count(data, what):
+    """The mutated file with its count put back at four times the example's,
+    when a mutation made a whole number of the example the count 99999999 (the
+    largest extreme that is still a 32-bit whole number, so a value a reader
+    may take) and the file holds that count once; else None."""
+    m = COUNT.search(what)
+    if not m or int(m.group(1)) < 1:
+        return None
+    spots = [s for s in NUMBER.finditer(data) if s.group() == m.group(2).encode()]
+    if len(spots) != 1:
+        return None
+    return data[:spots[0].start()] + str(4 * int(m.group(1))).encode() + data[spots[0].end():]
 
 
 def mutated(data, rng):
@@ -236,6 +263,8 @@ class Loop:
         self.findings, self.severe_only = findings, severe_only
         self.work, self.count, self.jobs, self.seed, self.time_limit = work, count, jobs, seed, time_limit
         self.programs = programs
+        self.long_runs = []  # past the time limit on a count the file asks for
+        self.slow_runs = []  # past the time limit, and within SLOW times it
         self.lock = threading.Lock()
         self.sweeps = {}
 
@@ -269,19 +298,54 @@ class Loop:
             return None  # the answers typed: a refusal names the answer, not a file
         return None if de.mentions_file(written, reader.file) else "exit %d without naming %s" % (code, reader.file)
 
+    def attempt(self, sweep, reader, folder, texts, data, time_limit=None):
+        """(fault or None, seconds, exit code, screen) of one run of a mutated file."""
+        texts = dict(texts)
+        texts[reader.file] = data
+        sweep.copy(folder, texts)
+        before = de.snapshot(folder)
+        start = time.monotonic()
+        code, screen = sweep.run(folder, reader.job, sweep.argv_of(reader.job), time_limit)
+        seconds = time.monotonic() - start
+        written = de.written_texts(folder, before, screen, set(texts.values()))
+        return self.judge(sweep, reader, code, screen, written, data), seconds, code, screen
+
     def run_one(self, sweep, reader, k):
         rng = random.Random("%s/%s/%d" % (self.seed, reader.name, k))
         texts = dict(sweep.texts)
         data, what = mutated(texts[reader.file], rng)
-        texts[reader.file] = data
         folder = os.path.join(self.work, reader.name.replace(":", "_"), "%05d" % k)
-        sweep.copy(folder, texts)
-        before = de.snapshot(folder)
-        start = time.monotonic()
-        code, screen = sweep.run(folder, reader.job, sweep.argv_of(reader.job))
-        seconds = time.monotonic() - start
-        written = de.written_texts(folder, before, screen, set(texts.values()))
-        fault = self.judge(sweep, reader, code, screen, written, data)
+        fault, seconds, code, screen = self.attempt(sweep, reader, folder, texts, data)
+        if code is None:
+            smaller = asked_for_count(data, what)
+            if smaller is not None:
+                # A count of cycles (or of anything a run repeats) that the
+                # file asks for is a request, not damage: the run takes the
+                # time the count asks. It is told from a hang by the same file
+                # with the count a few times the example's: that run must end
+                # in time and soundly, or the time was not the count's.
+                check, _, _, _ = self.attempt(sweep, reader, folder, texts, smaller)
+                if check is None:
+                    with self.lock:
+                        self.long_runs.append("%s #%d (%s)" % (reader.name, k, what))
+                    shutil.rmtree(folder)
+                    return None, seconds
+                fault += "; with the count a few times the example's: " + check
+                texts[reader.file] = data
+                sweep.copy(folder, texts)  # the reproducer is the mutated file
+            else:
+                # A line lost that leaves a program's own default in force
+                # (Vectrix's 200 divisions of each k range when K_DIV goes)
+                # asks for the default's time, on one thread. It is told from
+                # a hang by a second run given SLOW times the limit: one that
+                # then ends soundly is a slow run, listed, not a fault.
+                again, seconds_again, code_again, _ = self.attempt(sweep, reader, folder, texts, data,
+                                                                   SLOW * self.time_limit)
+                if code_again is not None and again is None:
+                    with self.lock:
+                        self.slow_runs.append("%s #%d (%s): %.0f s" % (reader.name, k, what, seconds_again))
+                    shutil.rmtree(folder)
+                    return None, seconds
         if fault is None:
             shutil.rmtree(folder)
             return None, seconds
@@ -313,6 +377,10 @@ class Loop:
                     f.keep(self.findings)
         for s in self.sweeps.values():
             shutil.rmtree(s.work, ignore_errors=True)
+        for r in self.long_runs:
+            print("    a long run asked for (a count of the file, honoured): %s" % r)
+        for r in self.slow_runs:
+            print("    a slow run (ended soundly within %d times the limit): %s" % (SLOW, r))
         print("%d mutated files, %d handled, %d faults" % (total, total - len(faults), len(faults)))
         return 1 if faults else 0
 
@@ -330,8 +398,16 @@ def echoed(line, text, baseline):
     plain = ascii(text)
     if any(ascii(m.group()) in plain for m in re.finditer(r"\S*(?:(?i:nan|inf)|\*\*)\S*", body)):
         return True
+    # Asterisks that the mutation put into a title the program repeats.
+    stars = re.findall(r"[^\w\s]*\*\*[^\w\s]*", body)
+    if stars and not de.NOT_FINITE.search(body) and all(ascii(w) in plain for w in stars):
+        return True
     frame = re.sub(r"[^*!]+", " ", body).strip()
-    return "**" in frame and not de.NOT_FINITE.search(body) and frame in baseline
+    if "**" in frame and not de.NOT_FINITE.search(body) and frame in baseline:
+        return True
+    # A title between the frame's "!****" and "****!" (the program's own
+    # default title, or one that holds a "!" of its own) is text too.
+    return not de.NOT_FINITE.search(body) and "**" not in re.sub(r"!\*{4}|\*{4}!", " ", body)
 
 
 def main():

@@ -69,9 +69,15 @@ void Check_User_Species(Valdris_State& st, std::string_view key, const std::vect
         words >> first >> second;
         const int p = Species_Number(c, first), q = Species_Number(c, second);
         std::string why;
-        if (p == 0 || q == 0)
+        if (p == 0 || q == 0) {
+            // The structure's species as the line must write them ("Al3+"
+            // of an ATOM line is AL+3 here).
+            std::string known;
+            for (int m = 1; m <= c.N_Species; ++m)
+                known += (m > 1 ? ", " : "") + Trimmed(c.Species[std::size_t(m - 1)]);
             why = "The species " + (p == 0 ? first : second) + " of the " + std::string(key) +
-                  " line is not one of the structure's";
+                  " line is not one of the structure's (" + known + ")";
+        }
         else if (std::min(p, q) > c.N_Cations || std::max(p, q) <= c.N_Cations)
             why = "The " + std::string(key) + " line must name a cation and an anion: " + first + " " + second;
         if (why.empty()) continue;

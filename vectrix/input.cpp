@@ -339,7 +339,7 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
       << Fmt_F(in_.cell[5], 10, 4) << '\n';
     if (cw) o << "     Wavelength=" << Fmt_F(in_.lambda, 8, 5) << '\n';
     else o << "     TOF = dtt1 * d,  dtt1=" << Fmt_F(in_.dtt1, 12, 3) << '\n';
-    o << "\n => Number of solutions to be retained: " << Fmt_I(in_.nsol, 2) << '\n';
+    o << "\n => Number of solutions to be retained: " << LTCX_Format::Fmt_I_Wide(in_.nsol, 2) << '\n';
     o << " => Input superstructure reflections:\n\n";
     o << (cw ? "     2*Theta      Dstar      Error(Dstar)\n" : "             TOF       Dstar      Error(Dstar)\n");
     for (int i = 0; i < in_.n_obs; ++i)

@@ -282,7 +282,9 @@ void Final_Report(Vectrix_State& s) {
         if (j >= nref) j -= nref, label = in.harmonic;
         const auto& H = s.parents[j];
         const float c = s.snapshot.value[i];
-        o << "   " << Fmt_I(H[0], 3) << Fmt_I(H[1], 3) << Fmt_I(H[2], 3) << Fmt_I(label, 4);
+        // Indices of a long cell edge pass their I3 fields: written whole, apart.
+        o << "   " << LTCX_Format::Fmt_I_Wide(H[0], 3) << LTCX_Format::Fmt_I_Wide(H[1], 3)
+          << LTCX_Format::Fmt_I_Wide(H[2], 3) << Fmt_I(label, 4);
         if (cw) {
             float tt = 114.59156f * std::asin(std::min(1.0f, in.lambda * c / 2.0f));
             o << "    " << Fmt_F(c, 8, 4) << "    " << Fmt_F(in.dstar[i], 8, 4) << "    " << Fmt_F(tt, 8, 4) << "    "
@@ -312,7 +314,9 @@ void Search_K_Vectors(Vectrix_State& s) {
         Generate_Parents(s);
     }
     const int nref = int(s.parents.size());
-    o << "\n => Calculated H,K,L(MAX) =" << Fmt_I(s.hmax, 3) << Fmt_I(s.kmax, 3) << Fmt_I(s.lmax, 3) << '\n'
+    // A long cell edge gives a limit past three columns: written whole.
+    o << "\n => Calculated H,K,L(MAX) =" << LTCX_Format::Fmt_I_Wide(s.hmax, 3) << LTCX_Format::Fmt_I_Wide(s.kmax, 3)
+      << LTCX_Format::Fmt_I_Wide(s.lmax, 3) << '\n'
       << " => Total number of generated parent reflections: " << Fmt_I(nref, 8) << '\n';
     s.solutions.assign(std::size_t(in.nsol), Solution{});
     s.r_best = 30.0f, s.best_special = 0, s.best_special_r = 30.0f, s.s_count = 0, s.a_count = 0;

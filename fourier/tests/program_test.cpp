@@ -179,6 +179,12 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         // a "0 0 0" that the file does not hold.
         {"an index of 1e-30", NaCl_Input, "1 1 1 10.0 10.0 0.0\n1e-30 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n", "",
          "In the Reflections File: an index that is no whole number", "File: x.fou, line 2"},
+        // A whole index beyond any map's grid: -2147483649 gave a grid
+        // refused without its file.
+        {"an index beyond any grid", NaCl_Input, "1 1 1 10.0 10.0 0.0\n-2147483649 0 0 20.0 20.0 0.0\n", "",
+         "In the Reflections File: an index beyond 524287 (no map grid holds it)", "File: x.fou, line 2"},
+        {"an index of 524288", NaCl_Input, "1 1 1 10.0 10.0 0.0\n2 0 524288 20.0 20.0 0.0\n", "",
+         "In the Reflections File: an index beyond 524287 (no map grid holds it)", "File: x.fou, line 2"},
         // Values no map means: F000 and its scale, distances no search reaches.
         {"F000 whose square leaves single precision", NaCl_Input + "f000 1e19\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)",

@@ -14,6 +14,7 @@
 namespace LTCX_Simulated_Annealing {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
@@ -311,8 +312,8 @@ void Simanneal_Gen(const Cost_Procedure& model_funct, SimAnn_Conditions_Type& c,
         }
 
         if (c.threshold > mean_cost) {
-            report.Both(" => Local Optimization of the best configuration because <Cost> = " + Fmt_F(mean_cost, 8, 2) +
-                        " is less than threshold " + Fmt_F(c.threshold, 8, 2));
+            report.Both(" => Local Optimization of the best configuration because <Cost> = " + Fmt_F_Wide(mean_cost, 8, 2) +
+                        " is less than threshold " + Fmt_F_Wide(c.threshold, 8, 2));
             local_optimisation = true;
             break;
         }
@@ -330,7 +331,7 @@ void Simanneal_Gen(const Cost_Procedure& model_funct, SimAnn_Conditions_Type& c,
 
     if (local_optimisation) {
         Local_Random_Search(model_funct, npar, vs.best_conf, best, vs.low_lim, vs.high_lim, vs.bcond, ctx);
-        report.Both(" => Final configuration locally optimized. Final cost: " + Fmt_F(best, 8, 2));
+        report.Both(" => Final configuration locally optimized. Final cost: " + Fmt_F_Wide(best, 8, 2));
         vs.value = vs.best_conf;
         f = best;
         vs.cost = best;
@@ -340,7 +341,7 @@ void Simanneal_Gen(const Cost_Procedure& model_funct, SimAnn_Conditions_Type& c,
     float final_cost = 0.0f;
     model_funct(vs.best_conf, final_cost);  // leaves the caller's model at the best configuration
     Detail::Final_Report(report,
-                         " -> Best Solution Cost (before eventual local optimization)=" + Fmt_F(final_cost, 16, 4) +
+                         " -> Best Solution Cost (before eventual local optimization)=" + Fmt_F_Wide(final_cost, 16, 4) +
                              " :: ",
                          npar, vs.name, vs.best_conf, sigma);
 }

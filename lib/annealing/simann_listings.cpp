@@ -9,6 +9,8 @@ namespace LTCX_Simulated_Annealing {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_I_Wide;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Put_F;
 using LTCX_Format::Put_I;
 using LTCX_Text::Trimmed;
@@ -33,20 +35,20 @@ void Write_SimAnn_Conditions(std::ostream& ipr, const SimAnn_Conditions_Type& c)
     ipr << " =>               Cost Function name: " << Trimmed(c.cost_function_name) << '\n';
     ipr << " =>              Initial Temperature: " << Fmt_F(c.t_ini, 8, 3) << '\n';
     ipr << " =>                 Annealing Factor: " << Fmt_F(c.anneal, 8, 3) << '\n';
-    ipr << " =>   Maximum number of Temperatures: " << Fmt_I(c.num_temps, 4) << '\n';
+    ipr << " =>   Maximum number of Temperatures: " << Fmt_I_Wide(c.num_temps, 4) << '\n';
     ipr << (c.nalgor == 0 || c.nalgor == 1 ? " => Corana's variable step algorithm  "
                                            : " => Const. step conventional algorithm ")
         << '\n';
-    ipr << " =>  Number of Montecarlo cycles/Temp: " << Fmt_I(c.nm_cycl, 4) << '\n';
-    ipr << " =>   Number of thermalization cycles: " << Fmt_I(c.num_therm, 4) << '\n';
+    ipr << " =>  Number of Montecarlo cycles/Temp: " << Fmt_I_Wide(c.nm_cycl, 4) << '\n';
+    ipr << " =>   Number of thermalization cycles: " << Fmt_I_Wide(c.num_therm, 4) << '\n';
     if (c.num_conf >= 2) {
         ipr << " => Number of paralell configurations: " << Fmt_I(c.num_conf, 8) << '\n';
-        ipr << " =>   Cost threshold for good configs: " << Fmt_F(c.threshold, 8, 3) << '\n';
+        ipr << " =>   Cost threshold for good configs: " << Fmt_F_Wide(c.threshold, 8, 3) << '\n';
     } else {
         ipr << " => Conventional SAnn single configuration " << '\n';
     }
     if (c.seed != 0)
-        ipr << " =>     Initial Seed selected by user: " << Fmt_I(c.seed, 8) << '\n';
+        ipr << " =>     Initial Seed selected by user: " << Fmt_I_Wide(c.seed, 8) << '\n';
     else
         ipr << " => Random Seed selected from system clock " << '\n';
     ipr << (c.initconfig != 0 ? " =>    Initial configuration as given  " : " =>    Initial random configuration ")
@@ -101,7 +103,7 @@ void Write_SimAnn_MState(std::ostream& ipr, const MultiState_Vector_Type& vm, st
     line.clear();
     for (int j = 1; j <= k; ++j) {
         line += "      Cost#" + Fmt_I(j, 2) + ":";
-        Put_F(line, vm.cost[j - 1], 10, 4);
+        line += Fmt_F_Wide(vm.cost[j - 1], 10, 4);
     }
     ipr << line << '\n';
 }

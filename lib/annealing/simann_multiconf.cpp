@@ -14,6 +14,7 @@
 namespace LTCX_Simulated_Annealing {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
@@ -237,7 +238,7 @@ void Run_Multiconf(bool local_opt, const Cost_Procedure& model_funct, SimAnn_Con
                     report.Both(" => Configuration #" + Fmt_I(j, 3) +
                                 " do not change anymore => dead in the algorithm after local optimization! Final "
                                 "cost: " +
-                                Fmt_F(mean_cost[j - 1], 8, 2));
+                                Fmt_F_Wide(mean_cost[j - 1], 8, 2));
                     optimised_best(j);
                 }
             }
@@ -254,7 +255,7 @@ void Run_Multiconf(bool local_opt, const Cost_Procedure& model_funct, SimAnn_Con
             }
             if (local_opt && c.threshold > mean_cost[j - 1] && !dead[j - 1]) {
                 report.Both(" => Local Optimization of Configuration #" + Fmt_I(j, 3) +
-                            "   Average Cost: " + Fmt_F(mean_cost[j - 1], 8, 2));
+                            "   Average Cost: " + Fmt_F_Wide(mean_cost[j - 1], 8, 2));
                 if (mean_cost[j - 1] > current_cost[j - 1]) {
                     mean_cost[j - 1] = current_cost[j - 1];
                     std::copy_n(col(ctx.current_conf, j), P, col(ctx.mean_conf, j));
@@ -263,7 +264,7 @@ void Run_Multiconf(bool local_opt, const Cost_Procedure& model_funct, SimAnn_Con
                 dead[j - 1] = true;
                 report.Both(" => Configuration #" + Fmt_I(j, 3) +
                             " dead, because it has been locally optimized (cost < Threshold). Final cost: " +
-                            Fmt_F(mean_cost[j - 1], 8, 2));
+                            Fmt_F_Wide(mean_cost[j - 1], 8, 2));
                 optimised_best(j);
             }
         }
@@ -301,9 +302,9 @@ void Run_Multiconf(bool local_opt, const Cost_Procedure& model_funct, SimAnn_Con
 
     model_funct(vs.best_conf, best_cost);  // leaves the caller's model at the best configuration
     const std::string cost_line =
-        local_opt ? " -> Best Solution Cost (before eventual local optimization) = " + Fmt_F(best_cost, 16, 4) +
+        local_opt ? " -> Best Solution Cost (before eventual local optimization) = " + Fmt_F_Wide(best_cost, 16, 4) +
                         " :: from configuration: " + Fmt_I(best_index, 2)
-                  : " -> Best Solution Cost (before eventual local optimization)= " + Fmt_F(best_cost, 16, 4) + " :: ";
+                  : " -> Best Solution Cost (before eventual local optimization)= " + Fmt_F_Wide(best_cost, 16, 4) + " :: ";
     const float* last_sigma = local_opt ? vs.sigma.data() : col(ctx.sigma_conf, best_index);
     Detail::Final_Report(report, cost_line, npar, vs.name, vs.best_conf, std::span<const float>(last_sigma, P));
 }

@@ -23,9 +23,13 @@ constexpr std::string_view Temparm_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps num_therm)";
 constexpr std::string_view Temparm_Range =
     " => TEMPARM beyond its range: 1.1E-19 <= T_ini <= 9999.999 (or <= 0: the default), anneal <= 1";
+// What a start temperature <= 0 and a factor <= 0.001 stand for.
+constexpr float Default_T_Ini = 5.0f, Default_Anneal = 0.9f;
 constexpr std::string_view Algor_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: Algor_T  nalgor  num_conf  nm_cycl   "
     "num_therm)";
+constexpr std::string_view Algor_Range =
+    " => ALGOR_T beyond its range: 1 <= num_conf <= 30, nm_cycl >= 2, num_therm < nm_cycl";
 
 // A cost threshold is listed in 8 columns with 2 decimals; none beyond is a cost.
 constexpr float Max_Threshold = 1.0e5f;
@@ -120,8 +124,8 @@ bool Check_Vector(SimAnn_Conditions_Type& cond, Vector& v, int nconf) {
     cond.num_therm = std::max(cond.num_therm, 0);
     cond.initconfig = std::max(cond.initconfig, 0);
     cond.nalgor = std::max(cond.nalgor, 0);
-    if (cond.anneal <= 0.001f) cond.anneal = 0.9f;
-    if (cond.t_ini <= 0.0f) cond.t_ini = 5.0f;
+    if (cond.anneal <= 0.001f) cond.anneal = Default_Anneal;
+    if (cond.t_ini <= 0.0f) cond.t_ini = Default_T_Ini;
     if (cond.accept <= 0.0f) cond.accept = 0.01f;
     if (Trimmed(cond.cost_function_name).empty()) cond.cost_function_name = "Unnamed Cost_function";
     for (int i = 1; i <= v.npar; ++i) {
@@ -255,7 +259,11 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
                     Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Temparm_Range) + Where(lines, i));
                     return;
                 }
-                cond.t_ini = t_ini, cond.anneal = anneal, cond.num_temps = num_temps;
+                // The defaults taken where they are read, so that the
+                // conditions listed are those the run uses.
+                cond.t_ini = t_ini > 0.0f ? t_ini : Default_T_Ini;
+                cond.anneal = anneal > 0.001f ? anneal : Default_Anneal;
+                cond.num_temps = num_temps;
                 temparm = true;
             } else {
                 bad_line = i, bad_temparm = true;
@@ -266,6 +274,12 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             float accept = 0;
             if (items.Read(nalgor) && items.Read(num_conf) && items.Read(nm_cycl) && items.Read(num_therm) &&
                 items.Read(accept)) {
+                // The engines refuse these later, where the file is no
+                // longer known: refused here, at the line that holds them.
+                if (num_conf < 1 || num_conf > Max_SimAnn_Conf || nm_cycl < 2 || num_therm >= nm_cycl) {
+                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Algor_Range) + Where(lines, i));
+                    return;
+                }
                 cond.nalgor = nalgor, cond.num_conf = num_conf, cond.nm_cycl = nm_cycl;
                 cond.num_therm = num_therm, cond.accept = accept;
                 algor = true;

@@ -13,6 +13,7 @@ namespace LTCX_BVS_Energy_Calc {
 
 using LTCX_Error::Set_Error;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 using LTCX_Text::Fixed_Text;
@@ -132,8 +133,8 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
             sum_x2 += x * x;
             sum_sx2 += sx * sx;
             sl = sj;
-            Lun << " (" << label4 << ")-(" << Fixed_Text(aj.Label, 4) << ") :" << Fmt_F(d, 8, 4) << "("
-                << Fmt_I(Nint(double(sd) * 10000.0), 4) << ")  " << Fmt_F(x, 6, 3) << "("
+            Lun << " (" << label4 << ")-(" << Fixed_Text(aj.Label, 4) << ") :" << Fmt_F_Wide(d, 8, 4) << "("
+                << Fmt_I(Nint(double(sd) * 10000.0), 4) << ")  " << Fmt_F_Wide(x, 6, 3) << "("
                 << Fmt_I(Nint(double(sx) * 1000.0), 3) << ")\n";
         }
         if (n == 0) {
@@ -161,24 +162,24 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         gii_c += r1 * r1 * w;
 
         Lun << "\n";
-        Lun << " Coordination number: " << Fmt_I(n, 5) << "      Eff.Coor. number: " << Fmt_F(n_eff, 5, 2)
+        Lun << " Coordination number: " << Fmt_I(n, 5) << "      Eff.Coor. number: " << Fmt_F_Wide(n_eff, 5, 2)
             << "  for atom: " << label4 << "\n";
-        Lun << " Average distance  :" << Fmt_F(dav, 8, 4) << "(" << Fmt_I(Half_Up(double(sdav) * 10000.0), 4)
-            << ")  Distortion:  " << Fmt_F(distortion, 8, 3) << " xE-04\n";
-        Lun << " Predicted distance:" << Fmt_F(predicted, 8, 4)
-            << "        Single bond-valence S=" << Fmt_F(single, 6, 3) << "\n";
-        Lun << "                                      Valence: " << Fmt_F(q, 8, 3) << "\n";
-        Lun << "                                         Sums: " << Fmt_F(v, 8, 3) << "("
+        Lun << " Average distance  :" << Fmt_F_Wide(dav, 8, 4) << "(" << Fmt_I(Half_Up(double(sdav) * 10000.0), 4)
+            << ")  Distortion:  " << Fmt_F_Wide(distortion, 8, 3) << " xE-04\n";
+        Lun << " Predicted distance:" << Fmt_F_Wide(predicted, 8, 4)
+            << "        Single bond-valence S=" << Fmt_F_Wide(single, 6, 3) << "\n";
+        Lun << "                                      Valence: " << Fmt_F_Wide(q, 8, 3) << "\n";
+        Lun << "                                         Sums: " << Fmt_F_Wide(v, 8, 3) << "("
             << Fmt_I(Half_Up(double(sv) * 1000.0), 3) << ")\n";
-        Lun << " Deviation from the Valence Sum Rule (r1,%dev):" << Fmt_F(r1, 8, 3) << Fmt_F(dev, 8, 3)
+        Lun << " Deviation from the Valence Sum Rule (r1,%dev):" << Fmt_F_Wide(r1, 8, 3) << Fmt_F_Wide(dev, 8, 3)
             << "\n";
         Lun << " {r1=Sumj(sij)-Vi, %dev=100abs(r1)/Vi} \n";
-        Lun << " Deviation from the Equal Valence Rule    (r2):" << Fmt_F(r2, 8, 3) << "\n";
+        Lun << " Deviation from the Equal Valence Rule    (r2):" << Fmt_F_Wide(r2, 8, 3) << "\n";
         Lun << " {r2=<sij-<sij>>rms}\n";
 
-        sum << Fmt_X(4) << label4 << Fmt_X(4) << Fmt_F(n_eff, 6, 2) << Fmt_F(dav, 8, 4) << "("
-            << Fmt_I(Half_Up(double(sdav) * 10000.0), 4) << ")" << Fmt_F(distortion, 14, 3) << Fmt_F(q, 12, 3)
-            << Fmt_F(v, 12, 3) << "(" << Fmt_I(Half_Up(double(sv) * 1000.0), 3) << ")\n";
+        sum << Fmt_X(4) << label4 << Fmt_X(4) << Fmt_F_Wide(n_eff, 6, 2) << Fmt_F_Wide(dav, 8, 4) << "("
+            << Fmt_I(Half_Up(double(sdav) * 10000.0), 4) << ")" << Fmt_F_Wide(distortion, 14, 3) << Fmt_F_Wide(q, 12, 3)
+            << Fmt_F_Wide(v, 12, 3) << "(" << Fmt_I(Half_Up(double(sv) * 1000.0), 3) << ")\n";
     }
 
     // An empty cell or list has no instability to report: 0, not a division by zero.
@@ -208,18 +209,18 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         << "\n";
     const std::string index_lines =
         " =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =" +
-        Fmt_F(gii_old, 7, 2) + " /100\n" +
+        Fmt_F_Wide(gii_old, 7, 2) + " /100\n" +
         " =>  Normalized   GII(a)=       SUM {|BVS-abs(q)|  *mult}       /N_Atoms_UCell =" +
-        Fmt_F(gii_a, 7, 2) + " /100\n" +
+        Fmt_F_Wide(gii_a, 7, 2) + " /100\n" +
         " =>  Normalized   GII(b)=       SUM {|BVS-abs(q)|  *mult/abs(q)}/N_Atoms_UCell =" +
-        Fmt_F(gii_b, 7, 2) + " %\n" +
+        Fmt_F_Wide(gii_b, 7, 2) + " %\n" +
         " =>  Normalized   GII(c)= SQRT{ SUM {|BVS-abs(q)|^2*mult}       /N_Atoms_UCell}=" +
-        Fmt_F(gii_c, 7, 2) + " /100\n";
+        Fmt_F_Wide(gii_c, 7, 2) + " /100\n";
     Lun << index_lines;
     sum << index_lines;
 
     if (GII_Text) {
-        std::string text = " Normalized   GII(c): " + Fmt_F(gii_c, 7, 2);
+        std::string text = " Normalized   GII(c): " + Fmt_F_Wide(gii_c, 7, 2);
         if (text.size() < GII_Text->size()) text.resize(GII_Text->size(), ' ');
         *GII_Text = std::move(text);
     }

@@ -77,6 +77,21 @@ bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const 
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.box != b.box ? a.box < b.box : a.atom < b.atom;
     });
+    // A file whose occupancies are relative (Pairwell's: in proportion to
+    // the site multiplicities, any scale) has atoms beyond a whole site of
+    // their own: its fullest site is taken as whole. In units of the general
+    // position no atom exceeds its site and the scale is 1.
+    double site_scale = -1.0;
+    const auto scale = [&] {
+        if (site_scale < 0.0) {
+            site_scale = 1.0;
+            for (const Atom_Type& a : atoms) {
+                const int m = a.Mult > 0 ? a.Mult : LTCX_Crystallographic_Symmetry::Get_Multip_Pos(a.X, spg);
+                if (m > 0 && std::isfinite(a.Occ)) site_scale = std::max(site_scale, double(a.Occ) * multip / m);
+            }
+        }
+        return site_scale;
+    };
     std::vector<int> near;
     for (std::size_t k = 1; k < n; ++k) {
         const Atom_Type& atom = atoms[k];
@@ -97,11 +112,12 @@ bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const 
         std::sort(near.begin(), near.end());
         near.erase(std::unique(near.begin(), near.end()), near.end());
         // Occupancies in units of the general position: the whole site is
-        // its multiplicity over the general one.
+        // its multiplicity over the general one (times the scale of a file
+        // of relative occupancies).
         const int mult = atom.Mult > 0 ? atom.Mult : LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         double filled = atom.Occ;
         for (int j : near) filled += atoms[std::size_t(j)].Occ;
-        if (filled <= double(mult) / multip * 1.01) continue;
+        if (filled <= double(mult) / multip * scale() * 1.01) continue;
         const std::size_t first = std::size_t(near.front());
         const int first_line = first < lines.size() ? lines[first] : 0;
         return Report(" The atom " + std::string(Strip(atom.Label)) + " stands on the place of atom " +

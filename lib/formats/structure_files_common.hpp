@@ -66,7 +66,9 @@ bool Atom_Values_In_Range(const Atom_Type& atom, std::string_view file_name, int
 // (the same scattering symbol, any case, on one of their symmetry images
 // within Image_Merge_Tolerance) that together fill more than the whole site
 // (occupancies in units of the general position, as the readers leave
-// them; 1 % of slack for rounded values): an atom written twice describes
+// them, or relative to the fullest site when an atom exceeds its own whole
+// site, as Pairwell's relative occupancies do; 1 % of slack for rounded
+// values): an atom written twice describes
 // no structure, and every sum over its neighbours would count it as often
 // as it is written. A site shared by atoms of other species or split
 // between partial atoms passes. Else false, with the second atom's line

@@ -178,9 +178,14 @@ bool Reader::Items() {
     }
     text({"_parent_space_group_name_h-m", "_parent_space_group_name_h-m_alt"}, g_.Parent_Symbol, 20, false);
     for (const char* t : {"_parent_space_group_it_number"})
-        if (auto it = items_.find(t); it != items_.end() && !Null(*it->second))
+        if (auto it = items_.find(t); it != items_.end() && !Null(*it->second)) {
             if (!Read_Integer(Text(*it->second), g_.Parent_Number))
                 return Fail(" Error reading the number of the parent space group", it->second->line);
+            if (g_.Parent_Number < 1 || g_.Parent_Number > 230)  // the numbers of the 230 groups
+                return Fail(" The number of the parent space group must lie from 1 to 230: " +
+                                std::string(LTCX_Text::Stripped(Text(*it->second))),
+                            it->second->line);
+        }
     text({"_magnetic_space_group_bns_number", "_space_group_magn_number_bns"}, g_.BNS_Number, 15, false);
     text({"_magnetic_space_group_bns_name", "_space_group_magn_name_bns"}, g_.BNS_Symbol, 34, true);
     text({"_magnetic_space_group_og_number", "_space_group_magn_number_og"}, g_.OG_Number, 15, false);

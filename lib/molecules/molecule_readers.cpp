@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <span>
 #include <string>
@@ -193,6 +195,13 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
     }
 
     m.Is_Connected = true;
+    // Atoms of a species by their place (fractional or Cartesian positions,
+    // rounded to 1e-5): a repeated atom line puts a second atom on the
+    // place of the first, which no conversion to internal coordinates
+    // takes. Two atoms that share it as parts (occupancies that sum to a
+    // whole at most) are a split site and read.
+    const bool placed = m.Coordinates_Type == "F" || m.Coordinates_Type == "C";
+    std::map<std::tuple<std::string, long long, long long, long long>, std::pair<int, double>> places;
     for (int i = 1; i <= n; ++i) {
         const std::size_t a = std::size_t(i - 1);
         auto l = next_used();
@@ -239,6 +248,17 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
             return Report("A value of the atoms in the molecule lies beyond its range: " + name + ", atom " +
                           m.Atom_Label[a]);
 
+        if (placed) {
+            const auto at = [&](int k) { return std::llround(double(m.Atom_Coords[a][k]) * 1e5); };
+            auto [p, added] = places.try_emplace({Upper(m.Atom_Species[a]), at(0), at(1), at(2)}, i, 0.0);
+            p->second.second += m.Atom_Occ[a];
+            if (!added && p->second.second > 1.01)
+                return Report("The atom " + m.Atom_Label[a] + " stands on the place of atom " +
+                              m.Atom_Label[std::size_t(p->second.first - 1)] +
+                              " of the same species and fills it beyond a whole atom: an atom written twice is "
+                              "no molecule: " +
+                              name);
+        }
         if (m.Coordinates_Type == "Z" && i == 2 && refs == Vec3<int>{0, 0, 0}) m.Atom_Connect[a] = {1, 0, 0};
         bool wrong = false;
         for (int k = 0; k < 3; ++k) wrong = wrong || refs[k] >= i || refs[k] < 0;

@@ -229,10 +229,11 @@ void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vect
                                  : r.Target_Value - r.Calc_Value;
         cost += d * d / (r.Sigma * r.Sigma);
         line += Fmt_F(r.Target_Value, 12, 5) + Fmt_F(r.Calc_Value, 12, 5) + Fmt_F(r.Sigma, 12, 5) +
-                Fmt_F(d / r.Sigma, 12, 5);
+                LTCX_Format::Fmt_F_Wide(d / r.Sigma, 12, 5);
         os << line << '\n';
     }
-    os << '\n' << cost_title << Fmt_F(cost, 12, 5) << '\n';
+    // A sigma near its least (1e-4) gives a valid cost past the field: written whole.
+    os << '\n' << cost_title << LTCX_Format::Fmt_F_Wide(cost, 12, 5) << '\n';
 }
 
 }  // namespace

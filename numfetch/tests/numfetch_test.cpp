@@ -575,6 +575,32 @@ TEST_F(Numfetch_Run, AMissingOrDamagedNumorEndsTheRunAndWritesNothing) {
 
 namespace {
 
+// A group whose sum fails (numors that are not of the instrument asked for,
+// a calibration file that does not read) writes no file and the run goes
+// on, but it never ends as a normal run: the status is 1 and the end says so.
+TEST_F(Numfetch_Run, AFailedGroupEndsTheRunInError) {
+    // A VR3 numor of one frame too few for the detector's tables: the sum
+    // is refused, and the run ended "normally" with status 0.
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data" / "vr3_000321",
+                  data / "000321");
+    EXPECT_EQ(Run({"-ins", "vr3", "-num", "321", "-dir", Dir(), "-add"}), 1) << screen;
+    EXPECT_NE(screen.find("has not the frames of the VR3 detector"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("finished with 1 failed step(s)"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("finished normally"), std::string::npos) << screen;
+    EXPECT_NE(log.find("finished with 1 failed step(s)"), std::string::npos) << log;
+    Copy(100, 101);
+    std::ofstream("broken.cal") << "not a calibration\n";
+    Numfetch_State fresh;
+    std::swap(st, fresh);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "101", "-dir", Dir(), "-cal", "broken.cal"}), 1) << screen;
+    EXPECT_EQ(screen.find(" => Writing file:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("finished with 2 failed step(s)"), std::string::npos) << screen;
+}
+
+}  // namespace
+
+namespace {
+
 // The unit calibration that carries -cex changes nothing but the cells it
 // excludes: a cell beyond the numor's leaves the VR5 pattern as it was.
 TEST_F(Numfetch_Run, UnitCalibrationOfExcludedCells) {

@@ -78,6 +78,9 @@ EDITS = [
      "A G(r) value or sigma beyond 1e6 in magnitude at r = 1.060000 in "),
     ("long_cell_edge", None, ("Cell 3.54 3.54 3.54", "Cell 3.54 3.54 1000"),
      "Angstroms; at most 500 can be held (long_cell_edge.lcf, line 13)"),
+    # The fit refused a negative tolerance, and the job ended 0 unfitted.
+    ("tol_negative", None, ("TOL 1.0E-5", "TOL -2147483649"),
+     "The value after tol must not be negative (tol_negative.lcf, line 18)"),
 ]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:

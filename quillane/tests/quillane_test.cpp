@@ -544,6 +544,11 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
         const int line = c.type == 3 ? 5 : c.type == 1 ? 2 : 3;
         EXPECT_NE(r.console.find(c.message), std::string::npos) << c.type << r.console;
         EXPECT_NE(r.console.find("data.txt, line " + std::to_string(line) + ")"), std::string::npos) << r.console;
+        // Beyond the cell, the damage may be the control file's cell,
+        // wavelength or layout: their lines are named as well.
+        if (c.type == 0)
+            EXPECT_NE(r.console.find("job.red: cell line 5, wavelength line 6, layout line 7"), std::string::npos)
+                << r.console;
         EXPECT_EQ(r.intf, "old contents\n");
     }
 }
@@ -694,6 +699,18 @@ TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
         const Run_Result r = Run_Case("range_ok" + std::to_string(c.type), Head(c.extra, c.type), c.data);
         EXPECT_EQ(r.rc, 0) << r.console;
     }
+    // A layout that needs the cell or the wavelength names the control file without it.
+    for (const auto& [line, says] : {std::pair<std::string, std::string>{"CELL 5 6 7 90 90 90\n", "UNIT CELL not GIVEN!"},
+                                     {"WAVE 1.5\n", "WAVELENGTH not GIVEN!"}}) {
+        const fs::path d = Scratch("lacks" + std::to_string(line.size()));
+        std::string head = Head("", 0);
+        head.erase(head.find(line), line.size());
+        const Run_Result r = Run_Case("lacks" + std::to_string(line.size()), head, ok);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.console.find(says + " Modify your input file. (no such line in " + (d / "job.red").string() + ")"),
+                  std::string::npos)
+            << r.console;
+    }
 }
 
 // Lines 1 to 3 are taken by their place: a control file that lost one of
@@ -738,9 +755,20 @@ TEST(Run, MissingFilesAreNamedByTheirWholePath) {
     const fs::path before = fs::current_path();
     fs::current_path(d);
     std::ofstream("job.red") << "Named\nINPUT nothing.hkl\nOUTPUT out\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
+    {
+        std::ofstream data("data.hkl");
+        for (int h = 1; h <= 12; ++h) data << "   " << h % 3 << "   " << h / 3 << "   1  100.00    5.00\n";
+    }
+    std::ofstream("nogroup.red") << "Named\nINPUT data.hkl\nOUTPUT out\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
+    std::ofstream("nofolder.red") << "Named\nINPUT data.hkl\nOUTPUT absent/out\nSPGR P 1\nCELL 5 6 7 90 90 90\n";
     const std::string cwd = fs::current_path().string();
     for (const auto& [code, says] : {std::pair<std::string, std::string>{"none", " => (1)File: " + cwd + "/none.red not found!"},
-                                     {"job", " => (2)File: " + cwd + "/nothing.hkl not found!"}}) {
+                                     {"job", " => (2)File: " + cwd + "/nothing.hkl not found! (err:    2) (named in "
+                                             "job.red, line 2)"},
+                                     {"nogroup", " => No space group symbol given (SPGR) (no such line in " + cwd +
+                                                     "/nogroup.red)"},
+                                     {"nofolder", "/absent/out.out (No such file or directory) (named in nofolder.red, "
+                                                  "line 3)"}}) {
         std::stringstream con, input;
         Quillane_State st;
         st.Console = &con;

@@ -359,52 +359,61 @@ TEST_F(Rigidor_Test, ElevenMoleculesGiveTen) {
 }
 
 TEST_F(Rigidor_Test, BlocksReadBackAsRigidBodies) {
-    Write_File("benzene.lcf", Read_File("molecules.lcf").substr(0, Read_File("molecules.lcf").find("MOLEX 5")));
-    auto r = Rigidor_Run({"benzene"});
-    ASSERT_EQ(r->status, 0) << r->console.str();
-    const std::string out = Read_File("benzene.tkvc");
-    // The three blocks pasted after one another: their comment lines kept.
-    std::string atoms;
-    for (const char* t : {" => Spherical internal", " => Cartesian internal", " => Z-matrix type"}) {
-        std::size_t p = out.find(t);
-        ASSERT_NE(p, std::string::npos);
-        p = out.find("!Atom", p);
-        const std::size_t end = out.find("\n\n", p);
-        atoms += out.substr(p, end == std::string::npos ? std::string::npos : end - p + 1);
-    }
-    std::string kvc = Read_File(std::string(KORVEL_TEST_DATA) + "/rigid_phase_frame.kvc");
-    kvc.replace(kvc.find("@NAT@"), 5, LTCX_Format::Fmt_I(18, 4));
-    kvc.replace(kvc.find("@ATOMS@"), 7, atoms);
-    auto job = std::make_unique<Korvel::Job_State>(Korvel::NPATT_EDITOR);
-    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "benzene";
-    job->shell.DATA_EXT[1] = ".dat";
-    std::istringstream in(kvc);
-    Korvel::Read_Kvc_Stream(*job, in, "benzene.kvc");
-    const auto& fmt = LTCX_String_Utilities::FindFMT_State;
-    ASSERT_EQ(fmt.code, 0) << fmt.report[0] << "\n" << fmt.report[1] << "\n" << kvc;
-    const Korvel::Atom_Tables& at = job->atoms;
-    auto v = [&](int i, int k) { return at.value[Korvel::Atom_Tables::Index(i, k)]; };
-    const Rigidor_State& st = *r->st;
-    const LTCX_Molecules::Molecule_Type* mols[3] = {&st.Sphe, &st.Cart, &st.Zmat};
-    const int kinds[3] = {0, 1, 3};
-    for (int b = 0; b < 3; ++b) {
-        const int first = 1 + 6 * b;
-        const LTCX_Molecules::Molecule_Type& m = *mols[b];
-        EXPECT_EQ(std::tuple(at.KIND[std::size_t(first - 1)], at.DEG[std::size_t(first - 1)]), std::tuple(kinds[b], 1)) << b;
-        // Centre, THETA, PHI, CHI of the group.
-        EXPECT_NEAR(v(first, 12), m.Centre[0], 1e-5);
-        EXPECT_NEAR(v(first, 14), m.Centre[2], 1e-5);
-        EXPECT_NEAR(v(first, 7), m.Orientation[1], 1e-3) << b;
-        EXPECT_NEAR(v(first, 8), m.Orientation[0], 1e-3) << b;
-        EXPECT_NEAR(v(first, 15), m.Orientation[2], 1e-3) << b;
-        for (int j = 0; j < 6; ++j) {
-            const int i = first + j;
-            EXPECT_NEAR(v(i, 1), st.Frac.Atom_Coords[std::size_t(j)][0], 1e-5);
-            EXPECT_NEAR(v(i, 9), m.Atom_Coords[std::size_t(j)][0], 1e-5) << b << " " << j;
-            EXPECT_NEAR(v(i, 10), m.Atom_Coords[std::size_t(j)][1], 1e-3) << b << " " << j;
-            EXPECT_NEAR(v(i, 11), m.Atom_Coords[std::size_t(j)][2], 1e-3) << b << " " << j;
-            if (b == 2 && j > 0) {
-                EXPECT_EQ(int(v(i, 6)), m.Atom_Connect[std::size_t(j)][0]);
+    // The frame's origin at the ring, and 600 cells away: there the centre
+    // fills its F9.5 field and the distances overflow it, and every value
+    // must still read back as written.
+    const std::string benzene = Read_File("molecules.lcf").substr(0, Read_File("molecules.lcf").find("MOLEX 5"));
+    std::string far = benzene;
+    far.replace(far.find("  0.5 0.5 0.5"), 13, "  600.5 0.5 0.5");
+    for (const std::string& input : {benzene, far}) {
+        SCOPED_TRACE(input);
+        Write_File("benzene.lcf", input);
+        auto r = Rigidor_Run({"benzene"});
+        ASSERT_EQ(r->status, 0) << r->console.str();
+        const std::string out = Read_File("benzene.tkvc");
+        // The three blocks pasted after one another: their comment lines kept.
+        std::string atoms;
+        for (const char* t : {" => Spherical internal", " => Cartesian internal", " => Z-matrix type"}) {
+            std::size_t p = out.find(t);
+            ASSERT_NE(p, std::string::npos);
+            p = out.find("!Atom", p);
+            const std::size_t end = out.find("\n\n", p);
+            atoms += out.substr(p, end == std::string::npos ? std::string::npos : end - p + 1);
+        }
+        std::string kvc = Read_File(std::string(KORVEL_TEST_DATA) + "/rigid_phase_frame.kvc");
+        kvc.replace(kvc.find("@NAT@"), 5, LTCX_Format::Fmt_I(18, 4));
+        kvc.replace(kvc.find("@ATOMS@"), 7, atoms);
+        auto job = std::make_unique<Korvel::Job_State>(Korvel::NPATT_EDITOR);
+        job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "benzene";
+        job->shell.DATA_EXT[1] = ".dat";
+        std::istringstream in(kvc);
+        Korvel::Read_Kvc_Stream(*job, in, "benzene.kvc");
+        const auto& fmt = LTCX_String_Utilities::FindFMT_State;
+        ASSERT_EQ(fmt.code, 0) << fmt.report[0] << "\n" << fmt.report[1] << "\n" << kvc;
+        const Korvel::Atom_Tables& at = job->atoms;
+        auto v = [&](int i, int k) { return at.value[Korvel::Atom_Tables::Index(i, k)]; };
+        const Rigidor_State& st = *r->st;
+        const LTCX_Molecules::Molecule_Type* mols[3] = {&st.Sphe, &st.Cart, &st.Zmat};
+        const int kinds[3] = {0, 1, 3};
+        for (int b = 0; b < 3; ++b) {
+            const int first = 1 + 6 * b;
+            const LTCX_Molecules::Molecule_Type& m = *mols[b];
+            EXPECT_EQ(std::tuple(at.KIND[std::size_t(first - 1)], at.DEG[std::size_t(first - 1)]), std::tuple(kinds[b], 1)) << b;
+            // Centre, THETA, PHI, CHI of the group.
+            EXPECT_NEAR(v(first, 12), m.Centre[0], 1e-5);
+            EXPECT_NEAR(v(first, 14), m.Centre[2], 1e-5);
+            EXPECT_NEAR(v(first, 7), m.Orientation[1], 1e-3) << b;
+            EXPECT_NEAR(v(first, 8), m.Orientation[0], 1e-3) << b;
+            EXPECT_NEAR(v(first, 15), m.Orientation[2], 1e-3) << b;
+            for (int j = 0; j < 6; ++j) {
+                const int i = first + j;
+                EXPECT_NEAR(v(i, 1), st.Frac.Atom_Coords[std::size_t(j)][0], 1e-5);
+                EXPECT_NEAR(v(i, 9), m.Atom_Coords[std::size_t(j)][0], 1e-5) << b << " " << j;
+                EXPECT_NEAR(v(i, 10), m.Atom_Coords[std::size_t(j)][1], 1e-3) << b << " " << j;
+                EXPECT_NEAR(v(i, 11), m.Atom_Coords[std::size_t(j)][2], 1e-3) << b << " " << j;
+                if (b == 2 && j > 0) {
+                    EXPECT_EQ(int(v(i, 6)), m.Atom_Connect[std::size_t(j)][0]);
+                }
             }
         }
     }

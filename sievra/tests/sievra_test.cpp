@@ -455,6 +455,9 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
          {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
           "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
+        // A layout code no reader has (it was read as a CIF): the one before is kept.
+        {good + "HKL_ -1\nHKL_ 4\n", {}, 0,
+         {"Bad value of HKL_ in job.lcf, line 8", "Bad value of HKL_ in job.lcf, line 9"}},
         // Typed in the dialog: the field named.
         {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
         {good, {{0, Id::N_Sigma, "abc"}}, 1,
@@ -462,6 +465,18 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good, {{0, Id::Threshold, "-2e39"}}, 1,
          {"Please, Check your Input Information. Try again! (Intensity observed Def.: -2e39)"}},
         {good, {{0, Id::File, " "}}, 1, {"Please, Check your Input Information. Try again! (File: none given)"}},
+        // A reflection file the input file names and that is not there is
+        // told with the line naming it; one typed in the dialog is not.
+        {"TITL test\nFILE absent.hkl\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
+         {"Sorry, not found the reflection file " + (fs::current_path() / "absent.hkl").string() +
+          " (named in job.lcf, line 2)"}},
+        {good, {{0, Id::File, "typed.hkl"}}, 1,
+         {"Sorry, not found the reflection file " + (fs::current_path() / "typed.hkl").string() + "\""}},
+        {"TITL test\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
+         {"Please, Check your Input Information. Try again! (File: none given; no FILE line in job.lcf)"}},
+        {"TITL test\nFILE \nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
+         {"Please, Check your Input Information. Try again! (File: none given; the FILE line names none: job.lcf, "
+          "line 2)"}},
         {good, {{0, Id::Cell, "5 6 7 90 100"}}, 1, {"Bad Cell Parameters! Six numbers are needed: 5 6 7 90 100"}},
     };
     for (const Case& c : cases) {

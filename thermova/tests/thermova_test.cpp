@@ -652,6 +652,26 @@ TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
     }
 }
 
+// An atom whose species no scattering table holds (a damaged symbol) is
+// refused at its atom line, for neutrons and X-rays alike: the tables'
+// message named the species alone.
+TEST(Run, AnAtomOfNoTabulatedSpeciesIsRefusedAtItsLine) {
+    const std::string hkl = " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n 3 0 0 2.0 0.1\n";
+    for (const std::string radiation : {"", "radi x-ray\n"}) {
+        Work_Folder w("species_refused");
+        std::string atoms = Two_Atoms;
+        atoms.replace(atoms.find("C2  C "), 6, "C2  Qx ");
+        w.Write("abc.lcf", atoms + "opti fobs-fcal 1\n" + radiation + "HKL-OBS x.hkl\n" + Annealing);
+        w.Write("x.hkl", hkl);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << radiation;
+        const std::string& out = w.console.str();
+        EXPECT_NE(out.find("(atom C2) (" + (fs::current_path() / "abc.lcf").string() + ", line 5)"), std::string::npos)
+            << radiation << out;
+        EXPECT_FALSE(fs::exists("abc_sol.lcf"));
+    }
+}
+
 // A job whose opti lines leave no term to compute annealed a cost of
 // nothing ("Unnamed Cost Function", "<Step>: -Infinity") and ended 0.
 TEST(Run, AJobWithoutACostTermIsRefused) {

@@ -159,6 +159,8 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           Case{"BVPAR Mg+2 O-2 1.693 1e-45", "The B0 of the BVPAR line must lie from 0.1 to 5"},
                           Case{"BVPAR Mg+2 O-2 1.693", "The BVPAR line needs its cation, anion, d0, B0"},
                           Case{"BVPAR Mg+2 F-1 1.693 0.37", "The species F-1 of the BVPAR line is not one"},
+                          Case{"BVPAR Mg2+ O2- 1.693 0.37",
+                               "The species MG2+ of the BVPAR line is not one of the structure's (MG+2, O-2)"},
                           Case{"BVPAR Mg+2 Mg+2 1.693 0.37", "The BVPAR line must name a cation and an anion"},
                           Case{"BVELPAR Mg+2 O-2 6 1.693 5.0 0.5 2.0 nan", "numbers of the BVELPAR line cannot be"},
                           Case{"BVELPAR Mg+2 O-2 6 1.693 5.0 1e39 2.0 2.0", "The value 1E39 lies beyond single"},

@@ -372,14 +372,23 @@ TEST(Search, MetricAndReportEdges) {
     const float cell[6] = {4, 5, 6, 90, 90, 90};
     const Metric g = Reciprocal_Metric(cell);
     EXPECT_NEAR(std::sqrt(g.g11 + g.g22 + g.g33 + 2 * (g.g12 + g.g13 + g.g23)), 0.36094f, 2e-5);
-    // NSOL 100 in an I2 field; the commensurate search without a match.
+    // NSOL 100, past its I2 field, written whole; the commensurate search without a match.
     Run_Result r = Run_Text("edges", Cell + "NSOL 100\nK_COMMENSURATE\nCWTOL 1.0 0.001\nD*_LIST 2\n0.1234\n0.2345\n");
     ASSERT_EQ(r.code, 0) << r.console;
-    EXPECT_NE(r.kup.find(" => Number of solutions to be retained: **"), std::string::npos);
+    EXPECT_NE(r.kup.find(" => Number of solutions to be retained:  100\n"), std::string::npos) << r.kup;
     EXPECT_NE(r.kup.find(" => No solutions found! for commensurate special k-vectors\n"
                          "    Remove the keyword K_COMMENSURATE in the input file and give k_range & k_ndiv!"),
               std::string::npos);
     EXPECT_EQ(r.kup.find("Total number of points in the grid"), std::string::npos);
+    // A c edge of 1000 A: the index limit l past its I3 field, written whole
+    // (2 sin(theta)/lambda of the list's largest d* times c: above 999).
+    r = Run_Text("long_edge", "CELL 5 6 1000 90 90 90\nNSOL 2\nK_COMMENSURATE\nCWTOL 1.0 0.001\nD*_LIST 2\n1.1\n1.2\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_EQ(r.kup.find("Calculated H,K,L(MAX) =") == std::string::npos ||
+                  r.kup.find("***", r.kup.find("Calculated H,K,L(MAX) =")) <
+                      r.kup.find('\n', r.kup.find("Calculated H,K,L(MAX) =")),
+              false)
+        << r.kup;
 }
 
 TEST(Program, ClosingWaitEndsOnEndOfInput) {

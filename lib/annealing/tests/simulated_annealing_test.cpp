@@ -1,9 +1,11 @@
 #include "annealing/simulated_annealing.hpp"
+#include "annealing/simann_listings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,25 @@ TEST(SetSimAnnConditions, AThresholdOrSeedThatDoesNotReadIsRefusedAtItsLine) {
     }
 }
 
+// A start temperature <= 0 and a factor <= 0.001 stand for the defaults
+// (5 and 0.9): those are what is kept and listed, not the values written,
+// which no listing field holds.
+TEST(SetSimAnnConditions, DefaultTemperatureAndFactorAreTheOnesListed) {
+    for (const char* line : {"TEMPARM -99999999 0.9 2", "TEMPARM 0 -2147483649 2", "TEMPARM -1e30 0.0005 2"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", line, "ALGOR_T 0 1 4 0 1"}), c);
+        ASSERT_FALSE(ERR_SimAnn) << line << ERR_SimAnn_Mess;
+        EXPECT_FLOAT_EQ(c.t_ini, 5.0f) << line;
+        EXPECT_FLOAT_EQ(c.anneal, 0.9f) << line;
+        std::ostringstream out;
+        Write_SimAnn_Conditions(out, c);
+        EXPECT_NE(out.str().find("Initial Temperature:    5.000"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("Annealing Factor:    0.900"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
+    }
+}
+
 TEST(SetSimAnnConditions, LaterLinesWinAndAnUnreadableLineAfterACompleteBlockEndsTheReading) {
     SimAnn_Conditions_Type c;
     Init_Err_SimAnn();
@@ -166,6 +187,30 @@ TEST(SetSimAnnConditions, TemperaturesBeyondTheirRangeAreRefusedAtTheirLine) {
         SimAnn_Conditions_Type c;
         Init_Err_SimAnn();
         Set_SimAnn_Conditions(Lines({"SIM_ANN", line, "ALGOR_T 0 1 4 0 1"}), c);
+        EXPECT_FALSE(ERR_SimAnn) << line << ": " << Message();
+    }
+}
+
+// Counts that no annealing can run are refused at the ALGOR_T line (the
+// engines would refuse them later without the file); a long run asked for
+// is taken as written.
+TEST(SetSimAnnConditions, AlgorithmCountsBeyondTheirRangeAreRefusedAtTheirLine) {
+    const std::string range =
+        " => ALGOR_T beyond its range: 1 <= num_conf <= 30, nm_cycl >= 2, num_therm < nm_cycl (job.lcf, line 3)";
+    for (const char* line : {"ALGOR_T 0 0 40 5 0.01", "ALGOR_T 0 31 40 5 0.01", "ALGOR_T 0 99999999 40 5 0.01",
+                             "ALGOR_T 0 -1 40 5 0.01", "ALGOR_T 0 1 1 0 0.01", "ALGOR_T 0 1 -1 5 0.01",
+                             "ALGOR_T 0 1 40 40 0.01"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", "TEMPARM 1 0.9 2", line}), c);
+        EXPECT_TRUE(ERR_SimAnn) << line;
+        EXPECT_EQ(Message(), range) << line;
+    }
+    for (const char* line : {"ALGOR_T 0 1 2 1 0.01", "ALGOR_T 0 30 40 39 0.01", "ALGOR_T 0 1 99999999 5 0.01",
+                             "ALGOR_T 0 1 40 -3 0.01"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", "TEMPARM 1 0.9 2", line}), c);
         EXPECT_FALSE(ERR_SimAnn) << line << ": " << Message();
     }
 }

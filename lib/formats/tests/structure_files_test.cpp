@@ -400,6 +400,95 @@ TEST(CifReader, KeepsOccupanciesOrderAndSigmas) {
     EXPECT_EQ(s.atoms.Atom[2].Chem_Symbol, "Ca");
 }
 
+// A site shared by two species, or by one species under two labels
+// (magnetite's octahedral Fe2+ and Fe3+), and a site split between partial
+// atoms read as structures; an atom written twice, on its own place or on a
+// symmetry image of it, overfills its site and is refused at its line.
+TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
+    const std::string magnetite =
+        "data_m\n_cell_length_a 8.396\n_cell_length_b 8.396\n_cell_length_c 8.396\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'F d -3 m:2'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\n"
+        "FeA Fe3+ 0.125 0.125 0.125 1\nO1 O2- 0.2549 0.2549 0.2549 1\n";
+    const std::string mono =
+        "data_s\n_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 101\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\n";
+    struct Case {
+        std::string text, refusal;  // refusal: "" when the file reads
+        int atoms;
+    };
+    const Case cases[] = {
+        // The octahedral site of magnetite, half Fe2+ and half Fe3+, under
+        // ionic symbols and under the element's symbol alike.
+        {magnetite + "FeB2 Fe2+ 0.5 0.5 0.5 0.5\nFeB3 Fe3+ 0.5 0.5 0.5 0.5\n", "", 4},
+        {magnetite + "FeB2 Fe 0.5 0.5 0.5 0.5\nFeB3 Fe 0.5 0.5 0.5 0.5\n", "", 4},
+        // A site shared by two species, each whole.
+        {magnetite + "FeB Fe 0.5 0.5 0.5 1\nMgB Mg 0.5 0.5 0.5 1\n", "", 4},
+        // Split sites: at x and x + 0.01, half each on a symmetry image of one
+        // place, and 0.6 and 0.4 on one place.
+        {mono + "S1 S 0.2 0.3 0.4 0.5\nS2 S 0.21 0.3 0.4 0.5\n", "", 2},
+        {mono + "S1 S 0.2 0.3 0.4 0.5\nS2 S -0.2 0.8 0.1 0.5\n", "", 2},
+        {mono + "S1 S 0.2 0.3 0.4 0.6\nS2 S 0.2 0.3 0.4 0.4\n", "", 2},
+        // Written twice: the same place, or the image (-x, y+1/2, -z+1/2) of it.
+        {magnetite + "FeB Fe 0.5 0.5 0.5 1\nFeC Fe 0.5 0.5 0.5 1\n",
+         "The atom FeC stands on the place of atom FeB of the same species (line 18)", 0},
+        {mono + "S1 S 0.2 0.3 0.4 1\nS2 S -0.2 0.8 0.1 1\n",
+         "The atom S2 stands on the place of atom S1 of the same species (line 16)", 0},
+    };
+    for (const Case& c : cases) {
+        File_Lines_Type file;
+        Get_Text_Lines(c.text, file, "site.cif");
+        Structure s;
+        Init_Err_Files();
+        Read_CIF_Structure(file, s.cell, s.spg, s.atoms);
+        if (c.refusal.empty()) {
+            EXPECT_FALSE(ERR_Files) << c.text << Message();
+            EXPECT_EQ(s.atoms.N_Atoms, c.atoms) << c.text;
+            continue;
+        }
+        EXPECT_TRUE(ERR_Files) << c.text;
+        EXPECT_NE(Message().find(c.refusal), std::string::npos) << Message();
+        EXPECT_NE(Message().find("site.cif, line " + std::to_string(file.nlines)), std::string::npos) << Message();
+    }
+    // The same in the LCF's units (of the general position): Mg and Al share
+    // the tetrahedral site of spinel, 8 of 192 positions, half each; a second
+    // whole Mg on it is refused.
+    const std::string spinel = "TITLE spinel\nCELL 8.083 8.083 8.083 90 90 90\nSPGR F d -3 m:2\n"
+                               "ATOM O1 O 0.2624 0.2624 0.2624 0.45 0.166667\n";
+    const auto refuses = [](const std::string& text) {
+        File_Lines_Type file;
+        Get_Text_Lines(text, file, "site.lcf");
+        Structure s;
+        Init_Err_Files();
+        Read_LCF_Structure(file, s.cell, s.spg, s.atoms);
+        return bool(ERR_Files);
+    };
+    for (const auto& [atoms, refused] :
+         {std::pair<std::string, bool>{"ATOM Mg1 Mg 0.125 0.125 0.125 0.4 0.020833\n"
+                                       "ATOM Al1 Al 0.125 0.125 0.125 0.4 0.020833\n", false},
+          {"ATOM Mg1 Mg 0.125 0.125 0.125 0.4 0.020833\nATOM Mg2 Mg 0.125 0.125 0.125 0.4 0.020833\n", false},
+          {"ATOM Mg1 Mg 0.125 0.125 0.125 0.4 0.041667\nATOM Mg2 Mg 0.875 0.875 0.875 0.4 0.041667\n", true}}) {
+        EXPECT_EQ(refuses(spinel + atoms), refused) << atoms << Message();
+        if (refused) {
+            EXPECT_NE(Message().find("(site.lcf, line 6)"), std::string::npos) << Message();
+        }
+    }
+    // Occupancies relative to the fullest site, in proportion to the site
+    // multiplicities (Pairwell's jobs: rutile's Ti 1, O 2): O split in two
+    // halves of its site reads; O written twice is refused.
+    const std::string rutile = "TITLE rutile\nCELL 4.612 4.612 2.97 90 90 90\nSPGR P 42/m n m\n"
+                               "ATOM Ti Ti 0 0 0 0.4 1.0\n";
+    for (const auto& [atoms, refused] :
+         {std::pair<std::string, bool>{"ATOM O1 O 0.30478 0.30478 0 0.6 1.0\nATOM O2 O 0.30478 0.30478 0 0.6 1.0\n",
+                                       false},
+          {"ATOM O1 O 0.30478 0.30478 0 0.6 2.0\nATOM O2 O 0.30478 0.30478 0 0.6 2.0\n", true}}) {
+        EXPECT_EQ(refuses(rutile + atoms), refused) << atoms << Message();
+    }
+}
+
 TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
     const File_Lines_Type f = Fixture("rutile_aniso.cif");
     Structure s;

@@ -420,6 +420,10 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
              Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
              Case{ops + "_parent_space_group.IT_number 6x\n",
                   " Error reading the number of the parent space group (test.mcif, line 7)"},
+             Case{ops + "_parent_space_group.IT_number -99999999\n",
+                  " The number of the parent space group must lie from 1 to 230: -99999999 (test.mcif, line 7)"},
+             Case{ops + "_parent_space_group.IT_number 231\n",
+                  " The number of the parent space group must lie from 1 to 230: 231 (test.mcif, line 7)"},
              Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
                         "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
                   " CIF syntax error: data name _space_group_symop.magn_centering_xyz given twice in one data "

@@ -144,6 +144,15 @@ TEST(MoleculeReader, MessagesOfBothVariants) {
          "The connectivity of atom B names no atom of the molecule: m9", ""},
         {"MOLE 2 m9 F\nA C 0.1 0.2 0.3\nB C 0.1 0.2 0.3 1.5 0 0\n",
          "The connectivity of atom B names no atom of the molecule: m9", ""},
+        // An atom line written twice (Cartesian or fractional): one place, two whole atoms.
+        {"MOLE 3 d1 C\nC1 C 1.0 2.0 3.0\nC2 C 2.4 2.0 3.0\nC1b c 1.0 2.0 3.0\n",
+         "The atom C1b stands on the place of atom C1 of the same species and fills it beyond a whole atom: an atom "
+         "written twice is no molecule: d1",
+         ""},
+        {"MOLE 3 d2 F\nC1 C 0.1 0.2 0.3 0 0 0 1 0.6\nC2 C 0.1 0.2 0.3 0 0 0 1 0.6\nC3 C 0.3 0.2 0.3\n",
+         "The atom C2 stands on the place of atom C1 of the same species and fills it beyond a whole atom: an atom "
+         "written twice is no molecule: d2",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,6 +160,19 @@ TEST(MoleculeReader, MessagesOfBothVariants) {
         EXPECT_FALSE(r.lines_ok);
         EXPECT_EQ(r.lines_mess, c.lines_mess);
         EXPECT_EQ(r.stream_mess, c.stream_mess.empty() ? c.lines_mess : c.stream_mess);
+    }
+}
+
+// Valid molecules that put two atoms on one place: a split site of one
+// species (halves), two species sharing a site, and internal coordinates,
+// whose equal numbers are no one place.
+TEST(MoleculeReader, SharedAndSplitPlacesRead) {
+    for (const char* text : {"MOLE 3 s1 F\nO1 O 0.1 0.2 0.3 0 0 0 1 0.5\nO1b O 0.1 0.2 0.3 0 0 0 1 0.5\nC1 C 0.2 0.2 0.3\n",
+                             "MOLE 3 s2 C\nFe1 Fe 1 2 3\nCo1 Co 1 2 3\nO1 O 3 2 3\n",
+                             "MOLE 3 s3 S\nC1 C 1.5 90 0\nC2 C 1.5 90 0\nC3 C 1.5 90 0\n"}) {
+        const Both r = Read_Both(text);
+        EXPECT_TRUE(r.lines_ok) << text << r.lines_mess;
+        EXPECT_TRUE(r.stream_ok) << text << r.stream_mess;
     }
 }
 

@@ -157,4 +157,15 @@ TEST(RestraintCosts, LinesAndSums) {
     EXPECT_NE(d.str().find("     1.50000     1.25000     0.12500     2.00000\n"), std::string::npos) << d.str();
     EXPECT_NE(d.str().find("     2.00000     2.00000     0.02000     0.00000\n"), std::string::npos) << d.str();
     EXPECT_NE(d.str().find("Sum{[(dobs-dcalc)/Sigma]^2} =      4.00000\n"), std::string::npos) << d.str();
+    // A sigma at its least, 1e-4 A, 1.65 A off: (1.65 / 1e-4)^2 = 2.7225e8,
+    // a cost past its field, written whole.
+    Restraints.DFIX_Restraints = {{1.95f, 0.30f, 1.0e-4f, {1, 2}, {""}}};
+    Restraints.Num_DFIX = 1;
+    std::ostringstream far;
+    Write_Restraint_Costs(atoms, &far);
+    const std::string sum = "Sum{[(dobs-dcalc)/Sigma]^2} = ";
+    const std::size_t at = far.str().find(sum);
+    ASSERT_NE(at, std::string::npos) << far.str();
+    EXPECT_EQ(far.str().find('*'), std::string::npos) << far.str();
+    EXPECT_NEAR(std::stod(far.str().substr(at + sum.size())), 2.7225e8, 2.7225e8 * 1e-5) << far.str();
 }

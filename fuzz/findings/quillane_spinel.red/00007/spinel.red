@@ -1,4 +1,0 @@
-! the group, for the a
-INPFIL spinel.hkl
-OUTFIL spinel
-TITLE Spinel MgAl2O4, Mo Kalpha single-crystal intensities simulated with cctbx
