@@ -26,6 +26,9 @@ folder, each time in a fresh copy of the example:
   read-only folder         the job named bare in its folder, which no one
                            may write (as root: a read-only bind mount in a
                            mount namespace of the run's own)
+  full disk                the job named bare in its folder, on a disk full
+                           once the job's files are on it (as root only: a
+                           file system in memory in a mount namespace)
 
 Every run must end with exit code 0 (a window program with its script
 played to the end), give the same numbers as the run in
@@ -43,8 +46,8 @@ from every folder, and every file it names must be found from its folder.
 
 A renamed job must write every result under its new name (the file the
 road names with its code renamed), name itself whole ("my code" never cut
-at its blank) and give the same numbers. In a read-only folder a program
-that writes must fail (or show a box), naming a file of the folder by its
+at its blank) and give the same numbers. In a read-only folder or on a full
+disk a program that writes must fail (or show a box), naming a file of the folder by its
 whole path and the system's reason; one that only reads runs as anywhere.
 Every CIF written is read by gemmi, every Fourier input written (a
 template of kv2k) is run by fourier in its folder, and every control file,
@@ -224,13 +227,15 @@ class Form:
     the job's folder as the command gives it, and the accepted ways a
     written file may name that folder."""
 
-    def __init__(self, tag, top, job, cwd, given, rename=None, read_only=False, cuts=True):
+    def __init__(self, tag, top, job, cwd, given, rename=None, read_only=False, cuts=True, full=False):
         self.tag, self.top, self.job, self.cwd, self.given = tag, top, job, cwd, given
         # cuts: whether a name beginning as the given folder does must go on
         # to all of it (not where the folder is named like the job's files).
         self.cuts = cuts
         # rename: the job's code -> the code it has in this form.
-        self.rename, self.read_only = rename, read_only
+        self.rename, self.read_only, self.full = rename, read_only, full
+        # Where every write is refused: the run must say so.
+        self.refuses = read_only or full
 
 
 # The renamed jobs: a blank after a word of its own (so a name cut at its
@@ -293,6 +298,9 @@ def make_forms(top, road):
         forms.append(Form(tag, top, p, p, "", rename=rename))
     p = job_in("read_only", "job")
     forms.append(Form("read-only folder", top, p, p, "", read_only=True))
+    if os.geteuid() == 0:
+        p = job_in("full_disk", "job")
+        forms.append(Form("full disk", top, p, p, "", full=True))
     return forms
 
 
@@ -470,7 +478,21 @@ def read_only_launcher(folder):
             'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$(pwd)" && exec "$@"', folder]
 
 
-REFUSED = re.compile(rb"Permission denied|Read-only file system")
+def full_disk_launcher(folder):
+    """The words before a program's own that run it with `folder` on a disk
+    of its own, full once the job's files are on it: a file system in
+    memory just large enough for them (its pages), mounted over the folder
+    in a mount namespace of the run's own, the files copied onto it from a
+    folder beside."""
+    stash = os.path.dirname(folder) + ".inputs"
+    shutil.copytree(folder, stash, symlinks=True)
+    pages = sum(-(-os.path.getsize(os.path.join(d, f)) // 4096) for d, _, fs in os.walk(stash) for f in fs)
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount -t tmpfs -o size=%dk tmpfs "$0" && cp -a "$1"/. "$0"/ && shift && cd "$(pwd)" && exec "$@"'
+            % (4 * max(pages, 1)), folder, stash]
+
+
+REFUSED = re.compile(rb"Permission denied|Read-only file system|No space left on device")
 
 
 def refusal_faults(shown, form):
@@ -508,7 +530,7 @@ def run_case(build, work, road, form, made):
             f.write("\n".join(road.script) + "\n")
         env["KORVEL_UI_SCRIPT"] = script
     argv = [os.path.join(build, "bin", road.program)] + road_args(road, form)
-    launcher = read_only_launcher(form.job) if form.read_only else []
+    launcher = read_only_launcher(form.job) if form.read_only else full_disk_launcher(form.job) if form.full else []
     screen = os.path.join(work, "screens", "%s.%s" % (road.name, tag))
     with open(screen, "wb") as out:
         try:
@@ -524,7 +546,7 @@ def run_case(build, work, road, form, made):
         shown = f.read()
     refused = rc != 0 or b"KORVEL_UI_SCRIPT:" in shown
     tail = b"\n".join(shown.splitlines()[-8:]).decode(errors="replace").replace("\n", "\n    | ")
-    if form.read_only and road.results:
+    if form.refuses and road.results:
         # A run that writes: refused, whole path and reason, nothing written.
         changed = sorted(p for p, d in snapshot(form.job).items() if inputs.get(p) != d)
         if changed:
