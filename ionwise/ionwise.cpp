@@ -159,8 +159,9 @@ void Treat(Ionwise_State& st) {
           << BVEL_Line(st.Cell, st.Species) << '\n'
           << "PERCOLATION   3.5\n";
     }
-    if (!lcf || !lcf.Commit()) out << " => " << lcf.Error() << '\n';
-    if (!fch.Commit()) out << " => " << fch.Error() << '\n';
+    // A result not written fails the run, though the next entry of a list is treated.
+    if (!lcf || !lcf.Commit()) out << " => " << lcf.Error() << '\n', st.Exit_Status = 1;
+    if (!fch.Commit()) out << " => " << fch.Error() << '\n', st.Exit_Status = 1;
     // Named as from the buffer's own folder, where Valdris takes its entries from.
     if (st.Buffer)
         st.Buffer->Stream() << LTCX_Files::As_Named_In_Job(st.Buffer_File, Trimmed(st.Code) + "_fch.lcf") << '\n';
@@ -258,7 +259,7 @@ std::string BVEL_Line(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::st
 
 int End_Program(Ionwise_State& st) {
     if (st.Buffer) {
-        if (!st.Buffer->Commit()) *st.Console << " => " << st.Buffer->Error() << '\n';
+        if (!st.Buffer->Commit()) *st.Console << " => " << st.Buffer->Error() << '\n', st.Exit_Status = 1;
         st.Buffer.reset();
     }
     if (st.Cmd.Wait && !st.Cmd.No_Wait) {

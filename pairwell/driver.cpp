@@ -398,7 +398,11 @@ int Pairwell_Main(const std::vector<std::string>& all) {
     job.Console = &std::cout;
     std::string message;
     auto finish = [&](int rc) {
-        listing.Commit();
+        // The listing not written fails the run, with its path and reason.
+        if (!listing.Commit()) {
+            std::cout << " => " << listing.Error() << std::endl;
+            if (rc == 0) rc = 1;
+        }
         Press_Enter();
         return rc;
     };

@@ -84,13 +84,15 @@ class Run {
         out << line << '\n';
         if (listing) listing->Stream() << line << '\n';
     }
-    // A whole output file through Output_File; false with a message.
+    // A whole output file through Output_File; false with a message, and
+    // the run then ends abnormally (a result not written is no success).
     template <class F>
     bool Write_File(const std::string& name, F&& write) {
         LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
         if (file) write(file.Stream());
         if (!file || !file.Commit()) {
             out << " => ERROR writing " << name << ": " << file.Error() << '\n';
+            job.run_ok = false;
             return false;
         }
         return true;

@@ -300,7 +300,10 @@ int THERMOVA_MAIN(std::span<const std::string> args, Thermova_Job* given_job) {
     }
     // The listing is kept whatever ended the run, so that it shows why.
     if (job.listing && *job.listing) {
-        if (!job.listing->Commit()) con << " => " << job.listing->Error() << '\n';
+        if (!job.listing->Commit()) {
+            con << " => " << job.listing->Error() << '\n';
+            if (code == 0) code = 1;  // the listing not written fails the run
+        }
     }
     job.listing.reset();
     return code;

@@ -11,15 +11,24 @@ folder, each time in a fresh copy of the example:
   by absolute path         /.../job/code, from an unrelated empty folder
   through a symlink        link/code, link naming the job's folder
   dot, blank, apostrophe,  a relative path deeper than 150 characters
-  non-ASCII                through folders whose names hold that character
+  non-ASCII, decomposed    through folders whose names hold that character
+                           (an accent as its own character, NFD, in the last)
+  through a link to a link lnk_two/code, a relative link to a relative
+                           link to the job's folder
+  ending in a blank        "job /code", the job's folder named with a blank
+                           at its end
   in a linked folder       the job named bare, from its folder reached
                            through a symlink (the program sees the real path)
   named like a job file    job.kvc/code, a folder named as the job file is
   named with a blank       "my code", the job's files renamed so, bare
-  named a.b                "code.b", the job's files renamed so, bare
+  named a.b, a.b.c         "code.low", "code.10K.low", the job's files
+                           renamed so, bare
   read-only folder         the job named bare in its folder, which no one
                            may write (as root: a read-only bind mount in a
                            mount namespace of the run's own)
+  full disk                the job named bare in its folder, on a disk full
+                           once the job's files are on it (as root only: a
+                           file system in memory in a mount namespace)
 
 Every run must end with exit code 0 (a window program with its script
 played to the end), give the same numbers as the run in
@@ -37,11 +46,15 @@ from every folder, and every file it names must be found from its folder.
 
 A renamed job must write every result under its new name (the file the
 road names with its code renamed), name itself whole ("my code" never cut
-at its blank) and give the same numbers. In a read-only folder a program
-that writes must fail (or show a box), naming a file of the folder by its
+at its blank) and give the same numbers. In a read-only folder or on a full
+disk a program that writes must fail (or show a box), naming a file of the folder by its
 whole path and the system's reason; one that only reads runs as anywhere.
-Every CIF written is read by gemmi, and every Fourier input written (a
-template of kv2k) is run by fourier in its folder.
+Every CIF written is read by gemmi, every Fourier input written (a
+template of kv2k) is run by fourier in its folder, and every control file,
+profile and scene written opens in its folder in the program it is for:
+kv2k reads the .kvc whole (and runs it when its data file is beside it),
+Spectrel-2006 the .prf with no box of error, and Vistaro the .kvw, whose
+atoms it writes again as the file holds them.
 
 Magsgi takes no job file (only answers) and Numfetch writes in the folder
 it runs in by design (its -dir is the instrument's data archive); neither
@@ -214,25 +227,28 @@ class Form:
     the job's folder as the command gives it, and the accepted ways a
     written file may name that folder."""
 
-    def __init__(self, tag, top, job, cwd, given, rename=None, read_only=False, cuts=True):
+    def __init__(self, tag, top, job, cwd, given, rename=None, read_only=False, cuts=True, full=False):
         self.tag, self.top, self.job, self.cwd, self.given = tag, top, job, cwd, given
         # cuts: whether a name beginning as the given folder does must go on
         # to all of it (not where the folder is named like the job's files).
         self.cuts = cuts
         # rename: the job's code -> the code it has in this form.
-        self.rename, self.read_only = rename, read_only
+        self.rename, self.read_only, self.full = rename, read_only, full
+        # Where every write is refused: the run must say so.
+        self.refuses = read_only or full
 
 
 # The renamed jobs: a blank after a word of its own (so a name cut at its
 # blank shows as that word alone), and a point that is no extension.
 BLANK_WORD = "Mira"
-RENAMES = {"named with a blank": lambda code: BLANK_WORD + " " + code, "named a.b": lambda code: code + ".low"}
+RENAMES = {"named with a blank": lambda code: BLANK_WORD + " " + code, "named a.b": lambda code: code + ".low",
+           "named a.b.c": lambda code: code + ".10K.low"}
 
 
 # Names that begin unlike any other folder a run names (CI's own copy of
 # the tree lies in "beamtime 2026.03 ..." folders).
 DEEP = {"dot": "scan.0042.d", "blank": "my scans of march", "apostrophe": "O'Hara's scans",
-        "non-ASCII": "mesures de Zoë"}
+        "non-ASCII": "mesures de Zoë", "decomposed": "mesures de Zoe\u0308"}
 
 
 def make_forms(top, road):
@@ -254,6 +270,14 @@ def make_forms(top, road):
     frm = job_in("through")
     os.symlink(linked, os.path.join(frm, "link"))
     forms.append(Form("through a symlink", top, linked, frm, "link/"))
+    # A relative link to a relative link to the folder.
+    chained = job_in("chained", "job")
+    chain = job_in("chain")
+    os.symlink(os.path.join("..", "chained", "job"), os.path.join(chain, "lnk_one"))
+    os.symlink("lnk_one", os.path.join(chain, "lnk_two"))
+    forms.append(Form("through a link to a link", top, chained, chain, "lnk_two/"))
+    forms.append(Form("ending in a blank", top, job_in("blank_end", "job "), os.path.join(top, "blank_end"),
+                      "job /"))
     for tag, name in DEEP.items():
         start = job_in(tag.replace("-", "_"))
         rel = []
@@ -274,6 +298,9 @@ def make_forms(top, road):
         forms.append(Form(tag, top, p, p, "", rename=rename))
     p = job_in("read_only", "job")
     forms.append(Form("read-only folder", top, p, p, "", read_only=True))
+    if os.geteuid() == 0:
+        p = job_in("full_disk", "job")
+        forms.append(Form("full disk", top, p, p, "", full=True))
     return forms
 
 
@@ -451,7 +478,21 @@ def read_only_launcher(folder):
             'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$(pwd)" && exec "$@"', folder]
 
 
-REFUSED = re.compile(rb"Permission denied|Read-only file system")
+def full_disk_launcher(folder):
+    """The words before a program's own that run it with `folder` on a disk
+    of its own, full once the job's files are on it: a file system in
+    memory just large enough for them (its pages), mounted over the folder
+    in a mount namespace of the run's own, the files copied onto it from a
+    folder beside."""
+    stash = os.path.dirname(folder) + ".inputs"
+    shutil.copytree(folder, stash, symlinks=True)
+    pages = sum(-(-os.path.getsize(os.path.join(d, f)) // 4096) for d, _, fs in os.walk(stash) for f in fs)
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount -t tmpfs -o size=%dk tmpfs "$0" && cp -a "$1"/. "$0"/ && shift && cd "$(pwd)" && exec "$@"'
+            % (4 * max(pages, 1)), folder, stash]
+
+
+REFUSED = re.compile(rb"Permission denied|Read-only file system|No space left on device")
 
 
 def refusal_faults(shown, form):
@@ -489,7 +530,7 @@ def run_case(build, work, road, form, made):
             f.write("\n".join(road.script) + "\n")
         env["KORVEL_UI_SCRIPT"] = script
     argv = [os.path.join(build, "bin", road.program)] + road_args(road, form)
-    launcher = read_only_launcher(form.job) if form.read_only else []
+    launcher = read_only_launcher(form.job) if form.read_only else full_disk_launcher(form.job) if form.full else []
     screen = os.path.join(work, "screens", "%s.%s" % (road.name, tag))
     with open(screen, "wb") as out:
         try:
@@ -505,7 +546,7 @@ def run_case(build, work, road, form, made):
         shown = f.read()
     refused = rc != 0 or b"KORVEL_UI_SCRIPT:" in shown
     tail = b"\n".join(shown.splitlines()[-8:]).decode(errors="replace").replace("\n", "\n    | ")
-    if form.read_only and road.results:
+    if form.refuses and road.results:
         # A run that writes: refused, whole path and reason, nothing written.
         changed = sorted(p for p, d in snapshot(form.job).items() if inputs.get(p) != d)
         if changed:
@@ -581,7 +622,75 @@ def run_case(build, work, road, form, made):
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, time_limit=TIME_LIMIT)
                 if r != 0:
                     fail("fourier refused %s (exit code %d)" % (p, r))
+    for p in sorted(written):
+        for fault in reopen_faults(build, work, road, form, p, env):
+            fail(fault)
     return found, failures
+
+
+# The written files another program of the suite opens: extension -> that
+# program's road (its arguments from the file's name, the script of its user).
+REOPENED = {
+    # The control file read by kv2k from its folder: a job whose data file is
+    # not beside it stops after the control file was read whole.
+    ".kvc": ("kv2k", lambda n: [os.path.splitext(n)[0]], None),
+    ".prf": ("spectrel-2006", lambda n: [n], ["box OK: No preferences file", "menu File > Exit"]),
+    # The scene read, then written again under another name: its atoms
+    # must be the ones the written scene holds.
+    ".kvw": ("vistaro", lambda n: [n], ["menu File > Save as", "file {again}", "menu File > Exit"]),
+}
+OPENED = set()  # (program, digest) of the files that opened
+NO_DATA = re.compile(rb"Reading intensity file.*\n.*Error opening file CODEFIL\.DAT", re.M)
+
+
+def scene_atoms(path):
+    """The atoms of a scene, magnetic ones as well: label, symbol and
+    coordinates in the cell (to 4 places; the viewer may take -0.03 as 0.97)."""
+    out = set()
+    with open(path, errors="replace") as f:
+        for line in f:
+            w = line.split()
+            if len(w) >= 6 and w[0].upper() in ("ATOM", "MATOM"):
+                out.add((w[1], w[2]) + tuple(round(float(x) % 1.0, 4) % 1.0 for x in w[3:6]))
+    return sorted(out)
+
+
+def reopen_faults(build, work, road, form, name, env):
+    """Why a file the run wrote does not open in the program it is for,
+    started in the file's folder as its user would."""
+    kind = REOPENED.get(os.path.splitext(name)[1].lower())
+    if kind is None:
+        return []
+    program, args, script = kind
+    folder, base = os.path.split(os.path.join(form.job, name))
+    # A profile or a scene names no other file: one that opened, the same
+    # text, opens again (the window programs are the slow runs).
+    with open(os.path.join(folder, base), "rb") as f:
+        opened = (program, hashlib.sha1(f.read()).hexdigest())
+    if program != "kv2k" and opened in OPENED:
+        return []
+    env = dict(env, PWD=folder)
+    tag = "%s.%s.%s" % (road.name, form.tag.replace(" ", "_"), hashlib.sha1(name.encode()).hexdigest()[:8])
+    again = os.path.join(work, "scripts", tag + ".again.kvw")
+    if script is not None:
+        env["KORVEL_UI_SCRIPT"] = os.path.join(work, "scripts", tag + ".reopen")
+        with open(env["KORVEL_UI_SCRIPT"], "w") as f:
+            f.write("\n".join(script).replace("{again}", again) + "\n")
+    argv = [os.path.join(build, "bin", program)] + args(base)
+    r = unattended.run(argv, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       time_limit=TIME_LIMIT)
+    shown = r.stdout
+    tail = b"\n".join(shown.splitlines()[-6:]).decode(errors="replace").replace("\n", "\n    | ")
+    if r.returncode != 0 and not (program == "kv2k" and NO_DATA.search(shown)):
+        return ["%s does not open in %s (exit code %d):\n    | %s" % (name, program, r.returncode, tail)]
+    if program == "vistaro":
+        if not os.path.isfile(again):
+            return ["%s opened in vistaro, which wrote no scene again" % name]
+        atoms, back = scene_atoms(os.path.join(folder, base)), scene_atoms(again)
+        if not atoms or atoms != back:
+            return ["%s read by vistaro with atoms %s, the file holds %s" % (name, back, atoms)]
+    OPENED.add(opened)
+    return []
 
 
 def cut_job_names(data, code):

@@ -16,7 +16,7 @@ endif()
 # same numbers, every file beside the job, every name whole.
 latticore_add_python_test(suite_jobs_from_every_folder "${suite_checks}/check_job_roads.py" ARGS "${CMAKE_BINARY_DIR}")
 if(TEST suite_jobs_from_every_folder)
-  set_tests_properties(suite_jobs_from_every_folder PROPERTIES TIMEOUT 300 PROCESSORS 4)
+  set_tests_properties(suite_jobs_from_every_folder PROPERTIES TIMEOUT 600 PROCESSORS 4)
 endif()
 add_test(NAME suite_install_stands_alone
          COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_install.sh" "${CMAKE_BINARY_DIR}")

@@ -73,6 +73,7 @@ void Write_LCF_From_CIF(Valdris_State& st) {
         std::string why;
         if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, name + ".old", why)) {
             st.Out() << " => " << why << '\n';
+            st.Exit_Status = 1;
             return;
         }
     }
@@ -80,6 +81,7 @@ void Write_LCF_From_CIF(Valdris_State& st) {
     if (out) out.Stream() << text.str();
     if (!out || !out.Commit()) {
         st.Out() << " => " << out.Error() << '\n';
+        st.Exit_Status = 1;  // a result not written fails the run
         return;
     }
     st.Out() << " => A LCF-file has been generated from CIF -> " << name << "\n"
@@ -137,7 +139,7 @@ void Copy_File_To_Console(Valdris_State& st, const std::string& name) {
 
 void Close_Listing(Valdris_State& st) {
     if (st.Listing) {
-        if (!st.Listing->Commit()) st.Out() << " => " << st.Listing->Error() << '\n';
+        if (!st.Listing->Commit()) st.Out() << " => " << st.Listing->Error() << '\n', st.Exit_Status = 1;
         st.Listing.reset();
     }
 }
@@ -263,7 +265,7 @@ void Treat_Structure(Valdris_State& st) {
 
 int End_Program(Valdris_State& st) {
     if (st.Glb) {
-        if (!st.Glb->Commit()) st.Out() << " => " << st.Glb->Error() << '\n';
+        if (!st.Glb->Commit()) st.Out() << " => " << st.Glb->Error() << '\n', st.Exit_Status = 1;
         st.Glb.reset();
     }
     if (st.Cmd.Wait && !st.Cmd.No_Wait) {

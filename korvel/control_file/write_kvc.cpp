@@ -1,11 +1,13 @@
 // WRITE_KVC: the control file written back from the tables, section by
 // section in the reader's order, so that it reads back into the same tables.
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
@@ -563,9 +565,17 @@ int WRITE_KVC(Job_State& job) {
     const std::filesystem::path path = LTCX_Files::To_Path(target);
     LTCX_Files::Output_File file(path);
     if (!file) return Write_Error("Error opening file: " + file.Path_And_Reason()), 0;
+    // Written out before the previous file is kept: a full disk refuses the
+    // new text here, and its reason is the system's at this moment.
+    errno = 0;
     file.Stream() << whole;
     file.Stream().flush();
-    if (!file.Stream()) return Write_Error("Error writing file: " + LTCX_Files::Whole_Path(target)), 0;
+    if (!file.Stream()) {
+        const int why = errno;
+        return Write_Error("Error writing file: " + LTCX_Files::Whole_Path(target) +
+                           (why ? " (" + std::generic_category().message(why) + ")" : std::string())),
+               0;
+    }
     // The previous file is kept beside the new one.
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {

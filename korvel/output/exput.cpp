@@ -68,9 +68,13 @@ int Atom_Offset(const Job_State& job, int ph) {
 void Kvc_Written_Or_Stop(Job_State& job) {
     auto& st = LTCX_String_Utilities::FindFMT_State;
     if (st.code <= 0) return;
-    for (int i = 0; i < st.report_count && i < int(st.report.size()); ++i)
-        WRITE_MESSAGE(job, Trim(st.report[std::size_t(i)]));
-    STOP_WARNING(job, " => The refined values were not written to the control file", true);
+    // The first reason goes with the stop, which a window shows in its box.
+    const int reasons = std::min(st.report_count, int(st.report.size()));
+    for (int i = 1; i < reasons; ++i) WRITE_MESSAGE(job, Trim(st.report[std::size_t(i)]));
+    STOP_WARNING(job,
+                 " => The refined values were not written to the control file" +
+                     (reasons > 0 ? ": " + Trim(st.report[0]) : std::string()),
+                 true);
 }
 
 // A value that is not a number (or too wide for its field) in the control

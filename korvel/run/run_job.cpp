@@ -193,7 +193,14 @@ Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
         job.run.hooks->Stop_Warning(job, text);
         return Fail(job, text, shell_channels, refining);
     }
-    job.run.files.Close_All_Except(shell_channels, true);     // 22
+    // The listing and summary are written as the run goes: one the disk
+    // refused (full) is found only here, and the run is then no success.
+    const std::string unwritten = job.run.files.Close_All_Except(shell_channels, true);  // 22
+    if (!unwritten.empty()) {
+        job.run.stop_text = " => Error writing file: " + unwritten;
+        job.run.hooks->Stop_Warning(job, job.run.stop_text);
+        return Run_Status::failed;
+    }
     return Run_Status::finished;
 }
 

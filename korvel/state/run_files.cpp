@@ -162,15 +162,19 @@ std::vector<int> Run_Files::Open_Channels() const {
     return open;
 }
 
-void Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
+std::string Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
+    std::string unwritten;
     for (auto it = channels_.begin(); it != channels_.end();) {
         if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
             ++it;
             continue;
         }
-        Close_Channel(*it->second, commit);
+        if (!Close_Channel(*it->second, commit) && commit && unwritten.empty())
+            unwritten = LTCX_Files::Whole_Path(it->second->Name()) +
+                        (close_reason_.empty() ? std::string() : " (" + close_reason_ + ")");
         it = channels_.erase(it);
     }
+    return unwritten;
 }
 
 // ---- FILE_CODES --------------------------------------------------------------------

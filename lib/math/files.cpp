@@ -26,6 +26,20 @@ std::string Reason_Of(int error) { return error == 0 ? std::string() : std::gene
 // " (the system's reason)", or nothing when the system gave none.
 std::string Reason_Text(int error) { return error == 0 ? std::string() : " (" + Reason_Of(error) + ")"; }
 
+// Why writing to a file fails now, or 0: a stream that failed keeps no
+// errno, so a full disk or an I/O error is found again by writing on at the
+// file's end (at most 1 MiB; the file is a temporary one that goes).
+int Write_Failure(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    static constexpr char zeros[65536] = {};
+    int why = 0;
+    for (int i = 0; i < 16 && why == 0; ++i)
+        if (::write(fd, zeros, sizeof zeros) < 0) why = errno;
+    ::close(fd);
+    return why;
+}
+
 }  // namespace
 
 bool Disk_Calls::Flush_File(const std::filesystem::path& file) {
@@ -186,9 +200,10 @@ bool Output_File::Commit() {
     out_.flush();
     const bool written = bool(out_);
     out_.close();
-    const int reason = errno;
+    int reason = errno;
     if (write_out_fd_ >= 0) ::close(write_out_fd_), write_out_fd_ = -1;
     if (!written || out_.fail()) {
+        if (reason == 0) reason = Write_Failure(temp_);
         error_ = "Error writing " + Whole_Path(target_.string()) + Reason_Text(reason) + ": the file was left unchanged";
         reason_ = Reason_Of(reason);
         ok_ = false;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
@@ -200,6 +202,18 @@ TEST_F(Run_Job_Test, AnUnexpectedExceptionFailsTheRunCleanly) {
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
     EXPECT_EQ(job.run.stop_text.substr(0, 40), " => Run stopped by an unexpected error: ");
     EXPECT_EQ(Read_File("abc.prf"), "earlier\n");
+    EXPECT_FALSE(job.run.files.Is_Open(7));
+}
+
+// The listing written as the run goes onto a disk that refuses it (a link
+// to /dev/full): the run fails, naming the listing and the reason.
+TEST_F(Run_Job_Test, AListingTheDiskRefusedFailsTheRun) {
+    std::filesystem::create_symlink("/dev/full", "abc.out");
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    const std::string want = " => Error writing file: " + (std::filesystem::current_path() / "abc.out").string() +
+                             " (" + std::generic_category().message(ENOSPC) + ")";
+    EXPECT_EQ(job.run.stop_text, want);
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{want});
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 

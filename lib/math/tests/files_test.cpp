@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <system_error>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -196,6 +200,35 @@ TEST(OutputFile, UnwritableFolderIsReportedWithPathAndReason) {
         EXPECT_EQ(out.Error(), "Cannot write " + c.whole + " (" + c.reason + ")");
     }
     fs::current_path(here);
+}
+
+// A write refused while the text is streamed (a full disk, here a limit on
+// the file's size): the stream keeps no errno, yet the refusal gives the
+// system's reason, and the file it would have replaced stays whole.
+TEST(OutputFile, AWriteRefusedWhileStreamingGivesTheReason) {
+    const fs::path target = Scratch("limited.out");
+    { std::ofstream(target) << "old\n"; }
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool committed = true;
+    std::string error, reason;
+    {
+        LTCX_Files::Output_File out(target);
+        if (out) out.Stream() << std::string(100000, 'x') << '\n';
+        committed = out.Commit();
+        error = out.Error(), reason = out.Reason();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, signal_kept);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(reason, std::generic_category().message(EFBIG));
+    EXPECT_NE(error.find(fs::absolute(target).string() + " (" + reason + ")"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(target), "old\n");
+    fs::remove(target);
 }
 
 // Handing the written part to the disk early changes neither the file nor
