@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,58 @@ TEST_F(Refinement_Verdicts, ZeroCountsKeepTheWeightOfTheirDeviation) {
                 EXPECT_LE(std::fabs(r.params.at(name).value - p.value), 0.5 * p.sigma) << name;
             }
         }
+}
+
+// A count of 0 refined parameters (Aut 0) makes a calculation-only job of
+// a file whose codes are numbered: the slots keep their numbers but no
+// derivative row is formed. The run ends well with a finite Chi2 and its
+// profiles written, and those are what the same job computes with every
+// code cleared (the numbers of slots nobody refines change no value).
+TEST_F(Refinement_Verdicts, CountOfNoRefinedParametersOnlyCalculates) {
+    struct Case {
+        const char* code;
+        const char* count;
+        std::vector<const char*> data;
+    };
+    for (const Case& c : {Case{"corundum_both", "      22    !Number", {"corundum_xray.dat", "corundum_neutron.dat"}},
+                          Case{"corundum_xray", "      14    !Number", {"corundum_xray.dat"}}}) {
+        SCOPED_TRACE(c.code);
+        for (const char* d : c.data)
+            fs::copy_file(Testing::Examples() / d, d, fs::copy_options::overwrite_existing);
+        std::string kvc = Read_File((Testing::Examples() / (std::string(c.code) + ".kvc")).string());
+        const std::size_t at = kvc.find(c.count);
+        ASSERT_NE(at, std::string::npos);
+        kvc.replace(at, 8, "       0");
+        // Codes of multiplier 1 (10 p + 1) are the only nonzero codes of
+        // these files; no value of theirs has that form.
+        const std::string cleared = std::regex_replace(kvc, std::regex(R"(( +)[0-9]+1\.0+(?=[ \n]))"), "$1 0.00");
+        ASSERT_NE(cleared, kvc);
+        const auto prf = [&](std::size_t n) {
+            return std::string(c.code) + (c.data.size() > 1 ? "_" + std::to_string(n) : "") + ".prf";
+        };
+        const auto run = [&](const std::string& text) {
+            Write_File(std::string(c.code) + ".kvc", text);
+            for (std::size_t n = 1; n <= c.data.size(); ++n) fs::remove(prf(n));
+            return Testing::Run_Kv2k(c.code);
+        };
+        const Run_Result numbered = run(kvc);
+        ASSERT_EQ(numbered.exit, 0) << numbered.console;
+        EXPECT_TRUE(numbered.params.empty());
+        const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+        const std::size_t chi = numbered.console.rfind(mark);
+        ASSERT_NE(chi, std::string::npos) << numbered.console;
+        const double chi2 = std::stod(numbered.console.substr(chi + mark.size(), 14));
+        EXPECT_TRUE(std::isfinite(chi2) && chi2 > 0.0) << chi2;
+        std::vector<std::string> profiles;
+        for (std::size_t n = 1; n <= c.data.size(); ++n) {
+            ASSERT_TRUE(fs::exists(prf(n))) << prf(n);
+            profiles.push_back(Read_File(prf(n)));
+        }
+        const Run_Result plain = run(cleared);
+        ASSERT_EQ(plain.exit, 0) << plain.console;
+        EXPECT_EQ(numbered.ycalc, plain.ycalc);
+        for (std::size_t n = 1; n <= c.data.size(); ++n) EXPECT_EQ(profiles[n - 1], Read_File(prf(n))) << prf(n);
+    }
 }
 
 // An integrated-intensity file whose every second reflection is coded to
