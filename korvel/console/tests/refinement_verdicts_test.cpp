@@ -7,11 +7,13 @@
 // they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +224,61 @@ TEST_F(Refinement_Verdicts, CountOfNoRefinedParametersOnlyCalculates) {
         EXPECT_EQ(numbered.ycalc, plain.ycalc);
         for (std::size_t n = 1; n <= c.data.size(); ++n) EXPECT_EQ(profiles[n - 1], Read_File(prf(n))) << prf(n);
     }
+}
+
+// Positions moved by whole cells, up to the bound of fractions a control
+// file may hold, are the same crystal: a calculation-only run of the
+// example computes the same pattern (float keeps the fractions of these
+// values to 1E-5).
+TEST_F(Refinement_Verdicts, PositionsMovedByWholeCellsGiveTheSamePattern) {
+    fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
+    std::string kvc = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
+    const auto change = [&](std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    change(kvc, "      14    !Number", "       0    !Number");
+    std::string moved = kvc;
+    change(moved, "Al     AL       0.00000  0.00000  0.35000", "Al     AL      -1000.0   1000.0   0.35000");
+    change(moved, "O      O        0.31000  0.00000  0.25000", "O      O        64.3100 -999.000  0.25000");
+    Write_File("corundum_xray.kvc", kvc);
+    const Run_Result base = Testing::Run_Kv2k("corundum_xray");
+    Write_File("corundum_xray.kvc", moved);
+    const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+    ASSERT_EQ(base.exit, 0) << base.console;
+    ASSERT_EQ(r.exit, 0) << r.console;
+    ASSERT_EQ(base.ycalc.size(), 1u);
+    ASSERT_EQ(r.ycalc.size(), 1u);
+    ASSERT_EQ(r.ycalc[0].size(), base.ycalc[0].size());
+    float top = 0.0f;
+    for (const float y : base.ycalc[0]) top = std::max(top, y);
+    ASSERT_GT(top, 0.0f);
+    for (std::size_t i = 0; i < r.ycalc[0].size(); ++i)
+        ASSERT_NEAR(r.ycalc[0][i], base.ycalc[0][i], 1.0e-3f * top) << "point " << i + 1;
+    // The listing's atom lines hold the moved positions whole, with the
+    // multiplicities of sites 12c and 18e of R -3 c.
+    struct Listed {
+        const char* start;
+        double x, y;
+        int mult;
+    };
+    std::istringstream out(Read_File("corundum_xray.out"));
+    std::string line;
+    std::set<std::string> found;
+    while (std::getline(out, line))
+        for (const Listed& l : {Listed{" Al     AL ", -1000.0, 1000.0, 12}, Listed{" O      O  ", 64.31, -999.0, 18}})
+            if (line.rfind(l.start, 0) == 0 && !found.count(l.start)) {
+                std::istringstream words(line.substr(11));
+                double x = 0, y = 0, z = 0, b = 0, occ = 0;
+                int in = -1, fin = -1, spc = -1, mult = 0;
+                ASSERT_TRUE(words >> x >> y >> z >> b >> occ >> in >> fin >> spc >> mult) << line;
+                EXPECT_DOUBLE_EQ(x, l.x) << line;
+                EXPECT_DOUBLE_EQ(y, l.y) << line;
+                EXPECT_EQ(mult, l.mult) << line;
+                found.insert(l.start);
+            }
+    EXPECT_EQ(found.size(), 2u);
 }
 
 // An integrated-intensity file whose every second reflection is coded to
