@@ -177,33 +177,40 @@ TEST_F(Refinement_Verdicts, ZeroCountsKeepTheWeightOfTheirDeviation) {
 // A count of 0 refined parameters (Aut 0) makes a calculation-only job of
 // a file whose codes are numbered: the slots keep their numbers but no
 // derivative row is formed. The run ends well with a finite Chi2 and its
-// profiles written, and those are what the same job computes with every
-// code cleared (the numbers of slots nobody refines change no value).
+// profiles written, for every kind of data the examples hold (constant
+// wavelength with two patterns, time of flight, integrated intensities, a
+// magnetic phase). Those of corundum are what the same job computes with
+// every code cleared (the numbers of slots nobody refines change no value).
 TEST_F(Refinement_Verdicts, CountOfNoRefinedParametersOnlyCalculates) {
     struct Case {
+        const char* folder;   // within the examples
         const char* code;
         const char* count;
-        std::vector<const char*> data;
+        int patterns;
+        bool compare_cleared;
     };
-    for (const Case& c : {Case{"corundum_both", "      22    !Number", {"corundum_xray.dat", "corundum_neutron.dat"}},
-                          Case{"corundum_xray", "      14    !Number", {"corundum_xray.dat"}}}) {
+    for (const Case& c : {Case{"", "corundum_both", "      22    !Number", 2, true},
+                          Case{"", "corundum_xray", "      14    !Number", 1, true},
+                          Case{"kv2k_tof", "nickel", "       7    !Number", 1, false},
+                          Case{"kv2k_single_crystal", "forsterite", "      18    !Number", 1, false},
+                          Case{"kv2k_magnetic", "mnf2", "      14    !Number", 1, false}}) {
         SCOPED_TRACE(c.code);
-        for (const char* d : c.data)
-            fs::copy_file(Testing::Examples() / d, d, fs::copy_options::overwrite_existing);
-        std::string kvc = Read_File((Testing::Examples() / (std::string(c.code) + ".kvc")).string());
+        const fs::path from = Testing::Examples() / c.folder;
+        for (const auto& e : fs::directory_iterator(from)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && (*c.folder != 0 || name.rfind("corundum_", 0) == 0))
+                fs::copy_file(e.path(), name, fs::copy_options::overwrite_existing);
+        }
+        std::string kvc = Read_File((from / (std::string(c.code) + ".kvc")).string());
         const std::size_t at = kvc.find(c.count);
         ASSERT_NE(at, std::string::npos);
         kvc.replace(at, 8, "       0");
-        // Codes of multiplier 1 (10 p + 1) are the only nonzero codes of
-        // these files; no value of theirs has that form.
-        const std::string cleared = std::regex_replace(kvc, std::regex(R"(( +)[0-9]+1\.0+(?=[ \n]))"), "$1 0.00");
-        ASSERT_NE(cleared, kvc);
-        const auto prf = [&](std::size_t n) {
-            return std::string(c.code) + (c.data.size() > 1 ? "_" + std::to_string(n) : "") + ".prf";
+        const auto prf = [&](int n) {
+            return std::string(c.code) + (c.patterns > 1 ? "_" + std::to_string(n) : "") + ".prf";
         };
         const auto run = [&](const std::string& text) {
             Write_File(std::string(c.code) + ".kvc", text);
-            for (std::size_t n = 1; n <= c.data.size(); ++n) fs::remove(prf(n));
+            for (int n = 1; n <= c.patterns; ++n) fs::remove(prf(n));
             return Testing::Run_Kv2k(c.code);
         };
         const Run_Result numbered = run(kvc);
@@ -215,14 +222,19 @@ TEST_F(Refinement_Verdicts, CountOfNoRefinedParametersOnlyCalculates) {
         const double chi2 = std::stod(numbered.console.substr(chi + mark.size(), 14));
         EXPECT_TRUE(std::isfinite(chi2) && chi2 > 0.0) << chi2;
         std::vector<std::string> profiles;
-        for (std::size_t n = 1; n <= c.data.size(); ++n) {
+        for (int n = 1; n <= c.patterns; ++n) {
             ASSERT_TRUE(fs::exists(prf(n))) << prf(n);
             profiles.push_back(Read_File(prf(n)));
         }
+        if (!c.compare_cleared) continue;
+        // Codes of multiplier 1 (10 p + 1) are the only nonzero codes of
+        // these files; no value of theirs has that form.
+        const std::string cleared = std::regex_replace(kvc, std::regex(R"(( +)[0-9]+1\.0+(?=[ \n]))"), "$1 0.00");
+        ASSERT_NE(cleared, kvc);
         const Run_Result plain = run(cleared);
         ASSERT_EQ(plain.exit, 0) << plain.console;
         EXPECT_EQ(numbered.ycalc, plain.ycalc);
-        for (std::size_t n = 1; n <= c.data.size(); ++n) EXPECT_EQ(profiles[n - 1], Read_File(prf(n))) << prf(n);
+        for (int n = 1; n <= c.patterns; ++n) EXPECT_EQ(profiles[std::size_t(n - 1)], Read_File(prf(n))) << prf(n);
     }
 }
 
