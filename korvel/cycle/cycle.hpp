@@ -1,6 +1,7 @@
 // The profile and the least-squares cycles.
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace Korvel {
@@ -44,7 +45,9 @@ bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std:
                       Dense_Rows& dense);
 
 // Background entries of the derivative row of point i of pattern n at x.
-void Background_Derivatives(const Job_State& job, int i, int n, float x, float* deriv);
+// A slot numbered beyond the row (a calculation-only job keeps its numbers
+// with no refined parameters) adds nothing.
+void Background_Derivatives(const Job_State& job, int i, int n, float x, std::span<float> deriv);
 
 // The reflections reaching each point of pattern n, packed into KR.
 void ORDER_REFLECTIONS(Job_State& job, int n, int npts);

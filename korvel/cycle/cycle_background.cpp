@@ -177,12 +177,12 @@ float BACKGROUND_AT_POINT(const Job_State& job, int i, int n) {
     return (bk[j - 1] + (bk[j] - bk[j - 1]) * (r - float(j))) * g14 + g15;
 }
 
-void Background_Derivatives(const Job_State& job, int i, int n, float x, float* deriv) {
+void Background_Derivatives(const Job_State& job, int i, int n, float x, std::span<float> deriv) {
     const Pattern_Entry& pf = Pattern(job, n);
     const Cycle_Pattern& cp = Cycle(job, n);
     const auto add = [&](int g, float v) {
         const int num = Global_Number(job, g, n);
-        if (num > 0) deriv[num - 1] += v;
+        if (num > 0 && std::size_t(num) <= deriv.size()) deriv[std::size_t(num - 1)] += v;
     };
     if (cp.BKG_ANALYTIC && !pf.Bkg_Refined) {
         add(14, 1.0f);

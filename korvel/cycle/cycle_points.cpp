@@ -14,6 +14,7 @@
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <span>
 #include <vector>
 
 #include <omp.h>
@@ -455,7 +456,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             const float ycalc =
                 pair.profile ? pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx)
                              : 0.0f;
-            Background_Derivatives(cjob, i, n, x, d);
+            if (nparam > 0) Background_Derivatives(cjob, i, n, x, std::span<float>(d, std::size_t(nparam)));
             YC[i - 1] = ycalc;
             if (!accumulate) return 0;
             if (logs) {

@@ -22,6 +22,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
 using namespace Phase_Listing;
@@ -32,15 +33,17 @@ float& P(Job_State& job, int n, int k) { return job.atoms.value[Atom_Tables::Ind
 float C(const Job_State& job, int n, int k) { return job.atoms.code[Atom_Tables::Index(n, k)]; }
 LTCX_Math::Vec3<float> Position(Job_State& job, int n) { return {P(job, n, 1), P(job, n, 2), P(job, n, 3)}; }
 
-// Values (or codes) of parameters k0.. of atom n as fields of ten characters.
+// Values (or codes) of parameters k0.. of atom n as fields of ten
+// characters; one that fills its field (a position 1000 cells out, a
+// large code) is written whole after a blank.
 std::string Values(Job_State& job, int n, std::initializer_list<int> ks, int decimals = 5) {
     std::string s;
-    for (int k : ks) s += Fmt_F(P(job, n, k), 10, decimals);
+    for (int k : ks) s += Fmt_F_Wide(P(job, n, k), 10, decimals);
     return s;
 }
 std::string Codes(const Job_State& job, int n, std::initializer_list<int> ks, int decimals = 2) {
     std::string s;
-    for (int k : ks) s += Fmt_F(C(job, n, k), 10, decimals);
+    for (int k : ks) s += Fmt_F_Wide(C(job, n, k), 10, decimals);
     return s;
 }
 std::string Lead(const std::string& tag) { return std::string(17, ' ') + tag; }

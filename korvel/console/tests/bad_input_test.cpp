@@ -137,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CodeBelowTheReadersLimit", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99999999.    51.00      0.00",
                {"Error in a code:", "The maximum number of parameters is:  500"}},
+        // A position no cell holds: its images under the operators are no
+        // longer its own (float keeps no fraction of 1E8).
+        Damage{"CoordinateOfNoCell", "corundum_xray.kvc", "Al     AL       0.00000  0.00000  0.35000",
+               "Al     AL       0.00000 99999999  0.35000",
+               {" => Coordinates of atom Al are no fractions of a cell (beyond 1000 cells)",
+                " => Control file: corundum_xray.kvc, line 33"}},
+        Damage{"CoordinateJustBeyondTheBound", "corundum_xray.kvc", "O      O        0.31000  0.00000  0.25000",
+               "O      O        0.31000  0.00000 -1000.75",
+               {" => Coordinates of atom O are no fractions of a cell (beyond 1000 cells)",
+                " => Control file: corundum_xray.kvc, line 35"}},
         // A cell that is no crystal's: refused at the cell's line, after its
         // constraints have completed it (b follows a), by the constraints
         // themselves or by the range of a crystal's edges.

@@ -7,11 +7,14 @@
 // they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,6 +282,125 @@ TEST_F(Refinement_Verdicts, ZeroCountsKeepTheWeightOfTheirDeviation) {
                 EXPECT_LE(std::fabs(r.params.at(name).value - p.value), 0.5 * p.sigma) << name;
             }
         }
+}
+
+// A count of 0 refined parameters (Aut 0) makes a calculation-only job of
+// a file whose codes are numbered: the slots keep their numbers but no
+// derivative row is formed. The run ends well with a finite Chi2 and its
+// profiles written, for every kind of data the examples hold (constant
+// wavelength with two patterns, time of flight, integrated intensities, a
+// magnetic phase). Those of corundum are what the same job computes with
+// every code cleared (the numbers of slots nobody refines change no value).
+TEST_F(Refinement_Verdicts, CountOfNoRefinedParametersOnlyCalculates) {
+    struct Case {
+        const char* folder;   // within the examples
+        const char* code;
+        const char* count;
+        int patterns;
+        bool compare_cleared;
+    };
+    for (const Case& c : {Case{"", "corundum_both", "      22    !Number", 2, true},
+                          Case{"", "corundum_xray", "      14    !Number", 1, true},
+                          Case{"kv2k_tof", "nickel", "       7    !Number", 1, false},
+                          Case{"kv2k_single_crystal", "forsterite", "      18    !Number", 1, false},
+                          Case{"kv2k_magnetic", "mnf2", "      14    !Number", 1, false}}) {
+        SCOPED_TRACE(c.code);
+        const fs::path from = Testing::Examples() / c.folder;
+        for (const auto& e : fs::directory_iterator(from)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && (*c.folder != 0 || name.rfind("corundum_", 0) == 0))
+                fs::copy_file(e.path(), name, fs::copy_options::overwrite_existing);
+        }
+        std::string kvc = Read_File((from / (std::string(c.code) + ".kvc")).string());
+        const std::size_t at = kvc.find(c.count);
+        ASSERT_NE(at, std::string::npos);
+        kvc.replace(at, 8, "       0");
+        const auto prf = [&](int n) {
+            return std::string(c.code) + (c.patterns > 1 ? "_" + std::to_string(n) : "") + ".prf";
+        };
+        const auto run = [&](const std::string& text) {
+            Write_File(std::string(c.code) + ".kvc", text);
+            for (int n = 1; n <= c.patterns; ++n) fs::remove(prf(n));
+            return Testing::Run_Kv2k(c.code);
+        };
+        const Run_Result numbered = run(kvc);
+        ASSERT_EQ(numbered.exit, 0) << numbered.console;
+        EXPECT_TRUE(numbered.params.empty());
+        const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+        const std::size_t chi = numbered.console.rfind(mark);
+        ASSERT_NE(chi, std::string::npos) << numbered.console;
+        const double chi2 = std::stod(numbered.console.substr(chi + mark.size(), 14));
+        EXPECT_TRUE(std::isfinite(chi2) && chi2 > 0.0) << chi2;
+        std::vector<std::string> profiles;
+        for (int n = 1; n <= c.patterns; ++n) {
+            ASSERT_TRUE(fs::exists(prf(n))) << prf(n);
+            profiles.push_back(Read_File(prf(n)));
+        }
+        if (!c.compare_cleared) continue;
+        // Codes of multiplier 1 (10 p + 1) are the only nonzero codes of
+        // these files; no value of theirs has that form.
+        const std::string cleared = std::regex_replace(kvc, std::regex(R"(( +)[0-9]+1\.0+(?=[ \n]))"), "$1 0.00");
+        ASSERT_NE(cleared, kvc);
+        const Run_Result plain = run(cleared);
+        ASSERT_EQ(plain.exit, 0) << plain.console;
+        EXPECT_EQ(numbered.ycalc, plain.ycalc);
+        for (int n = 1; n <= c.patterns; ++n) EXPECT_EQ(profiles[std::size_t(n - 1)], Read_File(prf(n))) << prf(n);
+    }
+}
+
+// Positions moved by whole cells, up to the bound of fractions a control
+// file may hold, are the same crystal: a calculation-only run of the
+// example computes the same pattern (float keeps the fractions of these
+// values to 1E-5).
+TEST_F(Refinement_Verdicts, PositionsMovedByWholeCellsGiveTheSamePattern) {
+    fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
+    std::string kvc = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
+    const auto change = [&](std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    change(kvc, "      14    !Number", "       0    !Number");
+    std::string moved = kvc;
+    change(moved, "Al     AL       0.00000  0.00000  0.35000", "Al     AL      -1000.0   1000.0   0.35000");
+    change(moved, "O      O        0.31000  0.00000  0.25000", "O      O        64.3100 -999.000  0.25000");
+    Write_File("corundum_xray.kvc", kvc);
+    const Run_Result base = Testing::Run_Kv2k("corundum_xray");
+    Write_File("corundum_xray.kvc", moved);
+    const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+    ASSERT_EQ(base.exit, 0) << base.console;
+    ASSERT_EQ(r.exit, 0) << r.console;
+    ASSERT_EQ(base.ycalc.size(), 1u);
+    ASSERT_EQ(r.ycalc.size(), 1u);
+    ASSERT_EQ(r.ycalc[0].size(), base.ycalc[0].size());
+    float top = 0.0f;
+    for (const float y : base.ycalc[0]) top = std::max(top, y);
+    ASSERT_GT(top, 0.0f);
+    for (std::size_t i = 0; i < r.ycalc[0].size(); ++i)
+        ASSERT_NEAR(r.ycalc[0][i], base.ycalc[0][i], 1.0e-3f * top) << "point " << i + 1;
+    // The listing's atom lines hold the moved positions whole, with the
+    // multiplicities of sites 12c and 18e of R -3 c.
+    struct Listed {
+        const char* start;
+        double x, y;
+        int mult;
+    };
+    std::istringstream out(Read_File("corundum_xray.out"));
+    std::string line;
+    std::set<std::string> found;
+    while (std::getline(out, line))
+        for (const Listed& l : {Listed{" Al     AL ", -1000.0, 1000.0, 12}, Listed{" O      O  ", 64.31, -999.0, 18}})
+            if (line.rfind(l.start, 0) == 0 && !found.count(l.start)) {
+                std::istringstream words(line.substr(11));
+                double x = 0, y = 0, z = 0, b = 0, occ = 0;
+                int in = -1, fin = -1, spc = -1, mult = 0;
+                ASSERT_TRUE(words >> x >> y >> z >> b >> occ >> in >> fin >> spc >> mult) << line;
+                EXPECT_DOUBLE_EQ(x, l.x) << line;
+                EXPECT_DOUBLE_EQ(y, l.y) << line;
+                EXPECT_EQ(mult, l.mult) << line;
+                found.insert(l.start);
+            }
+    EXPECT_EQ(found.size(), 2u);
 }
 
 // An integrated-intensity file whose every second reflection is coded to

@@ -5,6 +5,7 @@
 
 #include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "crystal/distances.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -43,6 +44,15 @@ void Store_Words(Atom_Tables& at, int i, const std::string& label, const std::st
     at.Species[std::size_t(i - 1)] = std::string(Trimmed(species));
     if (const std::size_t h = line.find('#'); h != std::string::npos)
         at.Comment_Text[std::size_t(i - 1)] = std::string(Trimmed(line.substr(h, 80)));
+}
+
+bool Fractional_Coordinates(Kvc_Lines& in, Atom_Tables& at, int i, int layer_axis) {
+    for (int k = 1; k <= 3; ++k)
+        if (k != layer_axis && !LTCX_Distances_Angles::Is_Fractional_Coordinate(V(at, i, k)))
+            return in.Fail({" => Coordinates of atom " + at.Label[std::size_t(i - 1)] +
+                            " are no fractions of a cell (beyond " +
+                            std::to_string(int(LTCX_Distances_Angles::Max_Fractional_Coordinate)) + " cells)"});
+    return true;
 }
 
 void Warn(Job_State& job, std::string_view first, const std::string& label, std::string_view second) {

@@ -54,6 +54,12 @@ bool Read_First_Line(Kvc_Lines& in, Atom_Tables& at, int i, std::string_view mod
     return true;
 }
 
+// False, with the reading error set, when a fractional coordinate of atom i
+// (those along a layer axis, 1 to 3, are lengths and not looked at) is no
+// fraction of a cell: beyond the bound the structure files keep, where the
+// symmetry operators no longer map the position onto its images.
+bool Fractional_Coordinates(Kvc_Lines& in, Atom_Tables& at, int i, int layer_axis);
+
 // One warning line: the first text, the label in 6 characters, the second.
 void Warn(Job_State& job, std::string_view first, const std::string& label, std::string_view second);
 // The warnings on X, Y, Z, Biso and Occ with the given coordinate text.

@@ -30,6 +30,7 @@ void READ_KVC_MAGNETIC_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Read_First_Line(in, at, i, "64iiffffffff", at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)],
                                          v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8)))
             return;
+        if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
         if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
         if (!in.Items("ffffffff", c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8))) return;

@@ -45,6 +45,7 @@ void READ_KVC_MOD_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Read_First_Line(in, at, i, "64iifffffii", at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)],
                                          v(1), v(2), v(3), v(4), v(5), n_type, nki))
             return;
+        if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
         if (nki < 0 || nki > MAX_NKI) {
             in.Fail({" Nki =" + Fmt_I(nki, 4) + " of atom " + at.Label[std::size_t(i - 1)] + ": at most" + Fmt_I(MAX_NKI, 2) +
                      " further Fourier components. Phase: " + Fmt_I(p, 3)});

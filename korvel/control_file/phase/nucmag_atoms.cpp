@@ -204,6 +204,7 @@ void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Read_First_Line(in, at, i, "64iifffffii", at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)],
                                          v(1), v(2), v(3), v(4), v(5), n_type, at.Spc[std::size_t(i - 1)]))
             return;
+        if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
         if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
         // The records of the models have a fixed room in the job.

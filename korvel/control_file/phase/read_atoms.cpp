@@ -87,6 +87,7 @@ void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Read_First_Line(in, at, i, "64fffffiiii", v(1), v(2), v(3), v(4), v(5), at.In[i - 1], at.Fin[i - 1],
                                          at.N_t[i - 1], at.Spc[i - 1]))
             return;
+        if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
         // In and Fin number the first and last operators summed for the
         // atom (0: all of them); no group has more than 192.
         if (std::min(at.In[i - 1], at.Fin[i - 1]) < 0 || std::max(at.In[i - 1], at.Fin[i - 1]) > Max_Operator_Number) {

@@ -118,6 +118,9 @@ void READ_KVC_RIGID_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         const std::string& lab = at.Label[std::size_t(i - 1)];
         const Rigid_Kind rk = Kind_Of(lab);
         if (rk == Rigid_Kind::free) {
+            // A free atom's first three values are its position (a group's
+            // are its own coordinates or angles).
+            if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
             // P6 is the atom's N_t; the writer writes it as an integer.
             at.N_t[std::size_t(i - 1)] = int(std::lround(v(6)));
             v(6) = float(at.N_t[std::size_t(i - 1)]);

@@ -25,7 +25,7 @@ struct Points : Cycle_Job {
     }
     std::vector<float> Deriv(int i) {
         std::vector<float> d(40, 0.0f);
-        Background_Derivatives(*job, i, 1, TXV(i, 1), d.data());
+        Background_Derivatives(*job, i, 1, TXV(i, 1), d);
         return d;
     }
 };
