@@ -79,6 +79,9 @@ WHOLE_NUMBER = re.compile(r"^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?:\(\d+
 COMMENT = r"^\s*[!#]"
 NOT_FINITE = re.compile(r"(?i)(?<![\w.])[-+]?(?:nan|inf|infinity)(?![\w])")
 ASTERISKS = re.compile(r"\*\*")
+# Labels that hold two asterisks themselves (a power), on lines whose
+# numbers may change sign with the damage.
+LABEL_MARKS = (re.compile(r"Ynet\*\*2"),)
 SANITIZER = re.compile(r"runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer")
 LINE_NUMBER = re.compile(r"(?i)\bline\b\s*(?:no\.?|number|#)?\s*:?\s*(\d+)")
 
@@ -585,7 +588,7 @@ def unsound_lines(texts, baseline, echo=None, marks=()):
     bad = []
     for name, text in texts:
         for line in text.splitlines():
-            if (NOT_FINITE.search(line) or (ASTERISKS.search(line) and not any(m.search(line) for m in marks))) \
+            if (NOT_FINITE.search(line) or (ASTERISKS.search(line) and not any(m.search(line) for m in (*marks, *LABEL_MARKS)))) \
                     and skeleton(line) not in baseline and not (echo and echo in line):
                 bad.append("%s: %s" % (name, line.strip()[:160]))
     return bad

@@ -451,6 +451,13 @@ bool Cycles::Solve() {
             singular_at_ = -1;
             return false;
         }
+        // An inverse that left single precision (a diagonal or a step that
+        // is not finite) gives no deviation: the matrix is singular there.
+        for (int i = 1; i <= n; ++i)
+            if (!std::isfinite(A(i, i)) || !std::isfinite(VX(i))) {
+                singular_at_ = i;
+                return false;
+            }
     }
     most_correlated_ = Most_Correlated();
     full_shift_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
@@ -952,6 +959,14 @@ int Cycles::Run() {
         const float scale = std::max(1.0f, chi2);
         for (int j = 1; j <= n; ++j)
             for (int i = 1; i <= n; ++i) A(i, j) *= scale;
+        // A deviation beyond single precision (a Chi2 of a model that misses
+        // the data times a poorly determined parameter) is no result.
+        for (int i = 1; i <= n; ++i)
+            if (!std::isfinite(A(i, i))) {
+                Failed(c, "the deviation of " + Name_Of(job_, i) + " leaves single precision (Chi2 " + Chi2_Text(chi2) +
+                              "): the model does not describe the data");
+                return 1;
+            }
         // A cycle whose step a far scale changed has not tried the whole
         // step. The scales' own step is exact for these linear parameters:
         // no halving, and it counts as their last accepted shift.

@@ -90,7 +90,10 @@ void WRITE_MCIF(Job_State& job, std::string_view name, int phase) {
     L("_active_magnetic_irreps_details")(";")(";").Blank();
     L("_magnetic_space_group_standard_setting  'no'");
     L("_parent_space_group.name_H-M  \"" + Packed(g.Parent_Symbol) + "\"");
-    L("_parent_space_group.IT_number  " + Fmt_I(g.Parent_Number, 3))("");
+    // An unknown parent group is written "?", as Magport's reader and the
+    // library's take it, never as a number no group has.
+    L("_parent_space_group.IT_number  " +
+      (g.Parent_Number >= 1 && g.Parent_Number <= 230 ? Fmt_I(g.Parent_Number, 3) : std::string("  ?")))("");
     const std::string bns = Trim(g.BNS_Number), bns_symbol = Packed(g.BNS_Symbol);
     L("_space_group_magn.number_BNS " + (bns.empty() ? std::string("?") : bns));
     L("_space_group_magn.name_BNS   " + (bns_symbol.empty() ? std::string("?") : "\"" + bns_symbol + "\""));

@@ -398,9 +398,10 @@ void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT
             out << text;
             sum << text;
         } else {
-            text += " => Bragg R-factor: " + Fmt_G(o.RB[k], 10, 3) + "   Vol:" + Fmt_F(o.VOL[k], 9, 3) + "(" +
-                    Fmt_F(std::sqrt(std::fabs(o.VAR_VOL[k])), 6, 3) + ")  Fract(%): " + Fmt_F(W[std::size_t(ph - 1)], 7, 2) +
-                    "(" + Fmt_F(sW[std::size_t(ph - 1)], 5, 2) + ")\n => Rf-factor=" + Fmt_G(o.RF[k], 10, 3) +
+            text += " => Bragg R-factor: " + Fmt_G(o.RB[k], 10, 3) + "   Vol:" + LTCX_Format::Fmt_F_Wide(o.VOL[k], 9, 3) + "(" +
+                    LTCX_Format::Fmt_F_Delimited(std::sqrt(std::fabs(o.VAR_VOL[k])), 6, 3) + ")  Fract(%): " +
+                    LTCX_Format::Fmt_F_Wide(W[std::size_t(ph - 1)], 7, 2) + "(" +
+                    LTCX_Format::Fmt_F_Delimited(sW[std::size_t(ph - 1)], 5, 2) + ")\n => Rf-factor=" + Fmt_G(o.RF[k], 10, 3) +
                     "         ATZ:" + Fmt_F(atz, 16, 3) + "   Brindley: " + Fmt_F(pe.Brind, 7, 4) + "\n";
             out << text;
             sum << text;

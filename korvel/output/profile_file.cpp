@@ -152,13 +152,13 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         // observed one (a fit gone wrong) widens its column, never stars.
         line += Fmt_F(x, 12, 4);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Tabbed(b * y[i - 1], 8, dec);
+        line += LTCX_Format::Fmt_F_Delimited(b * y[i - 1], 8, dec);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Tabbed(b * yc[i - 1], 8, dec);
+        line += LTCX_Format::Fmt_F_Delimited(b * yc[i - 1], 8, dec);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Tabbed(d - od, 8, dec);
+        line += LTCX_Format::Fmt_F_Delimited(d - od, 8, dec);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Tabbed(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
+        line += LTCX_Format::Fmt_F_Delimited(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
     };
     auto reflection = [&](int j, bool tail) {
         const std::int64_t c = job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1));

@@ -166,7 +166,7 @@ void WRITE_R_FACTORS(Job_State& job, int pattern, bool out, bool sum, int cycle,
                     << key_d << Fmt_G(s.D, 11, 4) << Fmt_G(a.DevStar, 11, 4) << Fmt_G(s.DW, 11, 4)
                     << Fmt_G(a.DWexp, 11, 4) << '\n';
             }
-            const std::string ns = " => N-sigma of the GoF: " + Fmt_F(a.NSigma, 12, 3);
+            const std::string ns = " => N-sigma of the GoF: " + LTCX_Format::Fmt_F_Wide(a.NSigma, 12, 3);
             lst << ns << '\n';
             smr << ns << '\n';
         }

@@ -24,6 +24,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 
@@ -178,13 +179,13 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
             if (!group_open) group_start = i, group_open = true;
             if (lr.member) {
                 if (std::abs(d.iPow) == 2)
-                    out << h4 << Fmt_I(R.MLT(row, col), 6) << Fmt_X(13) << Fmt_F(lr.F2cal, 13, 4) << Fmt_F(lr.F2mag, 14, 4)
-                        << Fmt_X(20) << Fmt_F(ff, 14, 4) << Fmt_F(corr, 14, 4) << Fmt_F(s, 14, 5) << vectors << "  " << T
+                    out << h4 << Fmt_I(R.MLT(row, col), 6) << Fmt_X(13) << Fmt_F_Wide(lr.F2cal, 13, 4) << Fmt_F_Wide(lr.F2mag, 14, 4)
+                        << Fmt_X(20) << Fmt_F_Wide(ff, 14, 4) << Fmt_F_Wide(corr, 14, 4) << Fmt_F_Wide(s, 14, 5) << vectors << "  " << T
                         << '\n';
                 else
-                    out << h4 << Fmt_I(R.ICOD(row, col), 6) << Fmt_X(13) << Fmt_F(lr.F2cal, 13, 4)
-                        << Fmt_F(lr.F2mag, 14, 4) << Fmt_X(14) << Fmt_F(corr, 12, 5) << " Excl" << Fmt_F(s, 14, 5)
-                        << Fmt_F(lr.harmonic, 14, 5) << vectors << "  " << T << '\n';
+                    out << h4 << Fmt_I(R.ICOD(row, col), 6) << Fmt_X(13) << Fmt_F_Wide(lr.F2cal, 13, 4)
+                        << Fmt_F_Wide(lr.F2mag, 14, 4) << Fmt_X(14) << Fmt_F_Wide(corr, 12, 5) << " Excl" << Fmt_F_Wide(s, 14, 5)
+                        << Fmt_F_Wide(lr.harmonic, 14, 5) << vectors << "  " << T << '\n';
                 continue;
             }
             group_open = false;
@@ -281,41 +282,41 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
                 std::string ten;
                 for (float v : {fobs, ff, ds, R.GGI(row, col), R.CCI(row, col), 0.269542f * R.ASFA(row, col),
                                 0.269542f * R.BSFA(row, col), R.HALFL(row, col), R.HALFG(row, col), corr})
-                    ten += Fmt_F(v, 12, 4);
-                out << h4 << cod << ten << label << Fmt_F(s, 14, 5) << Fmt_F(R.GAM(row, col), 14, 5);
+                    ten += Fmt_F_Wide(v, 12, 4);
+                out << h4 << cod << ten << label << Fmt_F_Wide(s, 14, 5) << Fmt_F_Wide(R.GAM(row, col), 14, 5);
                 if (afou == 6) {
                     const float ph = R.FHASEN(row, col) * Rad;
                     const float a1 = row < R.Aux_Arr.extent[1] ? R.Aux_Arr(0, row) : 0.0f;
                     const float a2 = row < R.Aux_Arr.extent[1] ? R.Aux_Arr(1, row) : 0.0f;
-                    out << Fmt_F(R.ALFI(row, col) * std::cos(ph / Rad), 14, 5) << Fmt_F(R.BETI(row, col), 14, 5)
-                        << Fmt_F(a1, 14, 5) << Fmt_F(a2, 14, 5);
+                    out << Fmt_F_Wide(R.ALFI(row, col) * std::cos(ph / Rad), 14, 5) << Fmt_F_Wide(R.BETI(row, col), 14, 5)
+                        << Fmt_F_Wide(a1, 14, 5) << Fmt_F_Wide(a2, 14, 5);
                 }
                 out << '\n';
                 if (flip_list) {
                     const Fourier_Entry& e = fe.front();
-                    job.run.files.Out(Flip_List) << Hkl3(hkl, 4) << cod << ten << label << Fmt_F(s, 14, 5)
-                                                 << Fmt_F(R.GAM(row, col), 14, 5)
-                                                 << Fmt_F(e.FO * std::cos(e.PH / Rad), 14, 5) << Fmt_F(e.SIG, 14, 5)
+                    job.run.files.Out(Flip_List) << Hkl3(hkl, 4) << cod << ten << label << Fmt_F_Wide(s, 14, 5)
+                                                 << Fmt_F_Wide(R.GAM(row, col), 14, 5)
+                                                 << Fmt_F_Wide(e.FO * std::cos(e.PH / Rad), 14, 5) << Fmt_F_Wide(e.SIG, 14, 5)
                                                  << '\n';
                 }
             } else if (d.iPow == 1) {
-                out << h4 << cod << Fmt_X(13) << Fmt_F(lr.F2cal, 13, 4) << Fmt_F(lr.F2mag, 14, 4) << Fmt_X(14)
-                    << Fmt_F(corr, 12, 5) << label << Fmt_F(s, 14, 5) << Fmt_F(lr.harmonic, 14, 5) << vectors << '\n'
-                    << Fmt_X(22) << Fmt_F(fobs, 13, 4) << Fmt_F(lr.group, 13, 4) << Fmt_X(14) << Fmt_F(ds, 14, 4) << '\n';
+                out << h4 << cod << Fmt_X(13) << Fmt_F_Wide(lr.F2cal, 13, 4) << Fmt_F_Wide(lr.F2mag, 14, 4) << Fmt_X(14)
+                    << Fmt_F_Wide(corr, 12, 5) << label << Fmt_F_Wide(s, 14, 5) << Fmt_F_Wide(lr.harmonic, 14, 5) << vectors << '\n'
+                    << Fmt_X(22) << Fmt_F_Wide(fobs, 13, 4) << Fmt_F_Wide(lr.group, 13, 4) << Fmt_X(14) << Fmt_F_Wide(ds, 14, 4) << '\n';
                 continue;
             } else if (std::abs(d.iPow) == 2) {
-                out << h4 << Fmt_I(R.MLT(row, col), 6) << Fmt_X(13) << Fmt_F(lr.F2cal, 13, 4) << Fmt_F(lr.F2mag, 14, 4)
-                    << Fmt_X(20) << Fmt_F(ff, 14, 4) << Fmt_F(corr, 14, 4) << Fmt_F(s, 14, 5) << vectors << '\n'
-                    << Fmt_X(22) << Fmt_F(fobs, 13, 4) << Fmt_F(lr.group, 13, 4) << Fmt_X(14) << Fmt_F(ds, 14, 4) << label
+                out << h4 << Fmt_I(R.MLT(row, col), 6) << Fmt_X(13) << Fmt_F_Wide(lr.F2cal, 13, 4) << Fmt_F_Wide(lr.F2mag, 14, 4)
+                    << Fmt_X(20) << Fmt_F_Wide(ff, 14, 4) << Fmt_F_Wide(corr, 14, 4) << Fmt_F_Wide(s, 14, 5) << vectors << '\n'
+                    << Fmt_X(22) << Fmt_F_Wide(fobs, 13, 4) << Fmt_F_Wide(lr.group, 13, 4) << Fmt_X(14) << Fmt_F_Wide(ds, 14, 4) << label
                     << '\n';
                 continue;
             } else {
-                out << h4 << cod << Fmt_F(fobs, 13, 4) << Fmt_F(lr.group, 13, 4) << Fmt_F(lr.F2mag, 14, 4)
-                    << Fmt_F(ds, 14, 4) << Fmt_F(corr, 12, 5) << label << Fmt_F(s, 14, 5) << Fmt_F(lr.harmonic, 14, 5)
+                out << h4 << cod << Fmt_F_Wide(fobs, 13, 4) << Fmt_F_Wide(lr.group, 13, 4) << Fmt_F_Wide(lr.F2mag, 14, 4)
+                    << Fmt_F_Wide(ds, 14, 4) << Fmt_F_Wide(corr, 12, 5) << label << Fmt_F_Wide(s, 14, 5) << Fmt_F_Wide(lr.harmonic, 14, 5)
                     << vectors << '\n';
             }
             if (!sim && std::abs(ds) > threshold)
-                bad << h4 << cod << Fmt_F(fobs, 13, 4) << Fmt_F(lr.F2cal, 13, 4) << Fmt_F(ds, 14, 4) << '\n';
+                bad << h4 << cod << Fmt_F_Wide(fobs, 13, 4) << Fmt_F_Wide(lr.F2cal, 13, 4) << Fmt_F_Wide(ds, 14, 4) << '\n';
         }
         if (flipping && afou == 6) {
             const double rmag = rmag_den > 0.0 ? 100.0 * rmag_num / rmag_den : 0.0;
@@ -334,7 +335,6 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
             const int dec = flipping ? 6 : 2;
             // Columns read by blanks: an intensity of a large unit widens its
             // field, never stars.
-            using LTCX_Format::Fmt_F_Wide;
             for (const Sorted_Entry& e : sorted)
                 prf << Fmt_F(e.s, 12, 5) << Fmt_F_Wide(e.obs, 12, dec) << Fmt_F_Wide(e.calc, 12, dec)
                     << Fmt_F_Wide(e.sigma, 12, dec) << Fmt_F_Wide(e.ds, 12, dec) << Fmt_I(e.hkli[0], 4) << Fmt_I(e.hkli[1], 4) << Fmt_I(e.hkli[2], 4)

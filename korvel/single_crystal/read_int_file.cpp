@@ -639,7 +639,8 @@ void Int_Sum_F(Job_State& job, int pattern, int phase, int before, int count) {
 void Int_Read_Report(std::ostream& out, const Int_Phase_Data& d, float rmub, int iwg) {
     out << " -> Reflections included only when F2>" << Fmt_F(rmub, 4, 1) << "* sF2\n";
     out << " -> Nobserv (I>n*sigma): " << Fmt_I(d.Nobs, 6) << " -> Total Number of reflections: " << Fmt_I(d.Nref, 10) << '\n';
-    out << " -> SumF:" << Fmt_F(d.SumF, 12, 1) << " SumF2:" << Fmt_F(d.SumF2, 12, 1) << " SumF2w:" << Fmt_F(d.SumF2w, 12, 1) << '\n';
+    out << " -> SumF:" << LTCX_Format::Fmt_F_Wide(d.SumF, 12, 1) << " SumF2:" << LTCX_Format::Fmt_F_Wide(d.SumF2, 12, 1)
+        << " SumF2w:" << LTCX_Format::Fmt_F_Wide(d.SumF2w, 12, 1) << '\n';
     out << "\n => Weighting Scheme:\n";
     if (iwg == 1)
         out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n"

@@ -18,9 +18,10 @@ struct Global_Values {
 
     float V(int k) const { return job.globals.value[Pattern_Globals::Index(k, pattern)]; }
     bool Refined(int k) const { return job.globals.number[Pattern_Globals::Index(k, pattern)] != 0; }
-    // Fw.d, or Gw.d when `general`.
+    // Fw.d, or Gw.d when `general`; a value (a deviation of a poorly
+    // determined slot) that fills or overflows Fw.d is written whole.
     static std::string Num(float x, int w, int d, bool general) {
-        return general ? LTCX_Format::Fmt_G(x, w, d) : LTCX_Format::Fmt_F(x, w, d);
+        return general ? LTCX_Format::Fmt_G(x, w, d) : LTCX_Format::Fmt_F_Wide(x, w, d);
     }
     std::string VSD(int k, int w, int d, bool general = false) const {
         return Num(V(k), w, d, general) + Num(g.Shift(k), w, d, general) + Num(g.Sigma(k), w, d, general);

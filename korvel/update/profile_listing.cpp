@@ -73,7 +73,7 @@ struct Block {
         }
         std::string s;
         Put_F(s, fraction, 16, 6);
-        Put_F(s, std::sqrt(std::max(var, 0.0)), 16, 6);
+        Put_F_Wide(s, std::sqrt(std::max(var, 0.0)), 16, 6);
         return s;
     }
     // The scale factors in groups of six, as many groups as the phase has
@@ -255,8 +255,8 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
     sum << "\n => Cell parameters      :\n";
     for (int i = 0; i < 6; ++i) {
         std::string s = pad;
-        Put_F(s, cell[std::size_t(i)], 10, 5);
-        Put_F(s, ps.cell_sigma[std::size_t(i)], 10, 5);
+        Put_F_Wide(s, cell[std::size_t(i)], 10, 5);
+        Put_F_Wide(s, ps.cell_sigma[std::size_t(i)], 10, 5);
         sum << s << '\n';
     }
     sum << " \n";
@@ -264,8 +264,8 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
     if (keywords) {
         std::string c = "CELL ", s = "SIGM ";
         for (int i = 0; i < 6; ++i) {
-            Put_F(c, cell[std::size_t(i)], 10, 5);
-            Put_F(s, ps.cell_sigma[std::size_t(i)], 10, 5);
+            Put_F_Wide(c, cell[std::size_t(i)], 10, 5);
+            Put_F_Wide(s, ps.cell_sigma[std::size_t(i)], 10, 5);
         }
         rpa << c << '\n' << s << "\nNNVK " << Fmt_I(f.Nvk, 5) << '\n';
     }
@@ -278,8 +278,8 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
             const bool eq = std::size_t(j) <= keq.size() && keq[std::size_t(j - 1)] == 1;
             std::string v, s;
             for (int c = 0; c < 3; ++c) {
-                Put_F(v, kv[std::size_t(j - 1)][std::size_t(c)], 10, 5);
-                Put_F(s, ps.vector_sigma[std::size_t(j - 1)][std::size_t(c)], 10, 5);
+                Put_F_Wide(v, kv[std::size_t(j - 1)][std::size_t(c)], 10, 5);
+                Put_F_Wide(s, ps.vector_sigma[std::size_t(j - 1)][std::size_t(c)], 10, 5);
             }
             sum << Fmt_I(j, 5) << v << " ->"
                 << (jbt == 5 ? " "

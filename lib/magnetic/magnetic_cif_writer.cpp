@@ -57,7 +57,11 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
            "_active_magnetic_irreps_details\n;\n;\n \n";
     out << "_magnetic_space_group_standard_setting  " << (g.Standard_Setting ? "'yes'" : "'no'") << '\n';
     out << "_parent_space_group.name_H-M  \"" << LTCX_Text::Stripped(g.Parent_Symbol) << "\"\n";
-    out << "_parent_space_group.IT_number  " << LTCX_Format::Fmt_I(g.Parent_Number, 3) << '\n';
+    // A parent group the structure does not know is written unknown ("?"),
+    // never as a number no group has.
+    out << "_parent_space_group.IT_number  "
+        << (g.Parent_Number >= 1 && g.Parent_Number <= 230 ? LTCX_Format::Fmt_I(g.Parent_Number, 3) : std::string("  ?"))
+        << '\n';
     out << "_magnetic_space_group.transform_from_parent_Pp_abc  '" << LTCX_Text::Stripped(g.Trans_From_Parent)
         << "'\n";
     out << "_magnetic_space_group.transform_to_standard_Pp_abc  '" << LTCX_Text::Stripped(g.Trans_To_Standard)

@@ -78,10 +78,11 @@ inline std::string Fmt_F_Wide(double x, int w, int d) {
     return !s.empty() && s[0] == ' ' && s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
 }
 inline void Put_F_Wide(std::string& s, double x, int w, int d) { s += Fmt_F_Wide(x, w, d); }
-// Fw.d, or F0.d when the value does not fit: for columns with a separator
-// of their own (tabs), where a value that fills its field already stands
-// apart and a blank would shift the columns a fixed-field reader takes.
-inline std::string Fmt_F_Tabbed(double x, int w, int d) {
+// Fw.d, or F0.d when the value does not fit: for a field with a delimiter
+// of its own (a tab, parentheses), where a value that fills its field
+// already stands apart and a blank would shift the columns a fixed-field
+// reader takes.
+inline std::string Fmt_F_Delimited(double x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
     return s.find('*') == std::string::npos ? s : Fmt_F(x, 0, d);
 }

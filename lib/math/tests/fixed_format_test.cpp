@@ -246,9 +246,9 @@ TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
     // Tab-separated columns keep their width when a value fills it (a
     // blank would move the columns of a fixed-field reader) and grow only
     // past it.
-    EXPECT_EQ(Fmt_F_Tabbed(-170.584, 8, 3), "-170.584");
-    EXPECT_EQ(Fmt_F_Tabbed(3.5, 8, 3), "   3.500");
-    EXPECT_EQ(Fmt_F_Tabbed(123456.5, 8, 3), "123456.500");
+    EXPECT_EQ(Fmt_F_Delimited(-170.584, 8, 3), "-170.584");
+    EXPECT_EQ(Fmt_F_Delimited(3.5, 8, 3), "   3.500");
+    EXPECT_EQ(Fmt_F_Delimited(123456.5, 8, 3), "123456.500");
 }
 
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
