@@ -176,13 +176,13 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     float gamma = s[1] + gam0 + (s[4] + L + gam2) * d2 + (gam1 + P(49) + xi * hss) * d + refl.CCI(row, col);
     if (sigma2 < 0.0f) {
         r.neg_gauss = true;
-        r.listing += std::string(Tof_Neg_Gauss_Text) + Fmt_F(sigma2, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
+        r.listing += std::string(Tof_Neg_Gauss_Text) + LTCX_Format::Fmt_F_Wide(sigma2, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
                      " at TOF:" + Fmt_F(T, 14, 4) + " Fixing to HG=1.0e-10\n";
         sigma2 = 1.0e-10f;
     }
     if (gamma < 0.0f) {
         r.neg_lorentz = true;
-        r.listing += std::string(Tof_Neg_Lorentz_Text) + Fmt_F(gamma, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
+        r.listing += std::string(Tof_Neg_Lorentz_Text) + LTCX_Format::Fmt_F_Wide(gamma, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
                      " at TOF:" + Fmt_F(T, 14, 4) + " Fixing to HL=1.0e-10\n";
         gamma = 1.0e-10f;
     }

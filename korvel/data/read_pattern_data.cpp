@@ -709,6 +709,7 @@ void READ_PATTERN_DATA(Job_State& job, int n) {
     std::fill_n(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT), 1);
     Run_Channel* file = job.run.files.Find(Data_Channel);
     Data_Lines in(job.run.files.In(Data_Channel), file ? file->Name() : Data_File_Name(job, n), &st.LINE_NUMBER);
+    job.kvc_places.Note_Data_File(file ? file->Name() : Data_File_Name(job, n));
     switch (pe.Ins) {
         case 10: Read_XY_Sigma(f, in); break;
         case 0: Read_Format0(f, in); break;

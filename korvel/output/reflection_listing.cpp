@@ -8,7 +8,6 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
 void Write_Phase_Header(std::ostream& out, int pattern, int phase, std::string_view name) {
@@ -90,17 +89,16 @@ void Write_Listing_Line(std::ostream& out, Listing_Layout layout, int uni, const
     const bool tof = uni == 1;
     std::string s = " " + Fmt_I(v.number, 6) + Fmt_I(layout == L::A2 ? v.ivk : v.code, 4) + "   " +
                     Fmt_I(v.h, 4) + Fmt_I(v.k, 4) + Fmt_I(v.l, 4);
-    auto F = [&](float x, int w, int d) { s += Fmt_F(x, w, d); };
+    // No column has an upper bound a field could keep (a point's sigma may
+    // reach any count, a correction any size a large muR gives): a value
+    // beyond its field is written in full, never as asterisks.
+    auto F = [&](float x, int w, int d) { s += LTCX_Format::Fmt_F_Wide(x, w, d); };
     auto I = [&](int n, int w) { s += Fmt_I(n, w); };
-    // Intensities and their sigma have no upper bound a field could keep
-    // (a point's sigma may reach any count): one beyond its field is
-    // written in full, never as asterisks.
     auto intens = [&](bool imag) {
-        const auto W = [&](float x, int w, int d) { s += LTCX_Format::Fmt_F_Wide(x, w, d); };
-        W(v.Icalc, 11, 1);
-        if (imag) W(v.Imag, 11, 1);
-        W(v.Iobs, 11, 1);
-        W(v.sigma, 11, 3);
+        F(v.Icalc, 11, 1);
+        if (imag) F(v.Imag, 11, 1);
+        F(v.Iobs, 11, 1);
+        F(v.sigma, 11, 3);
     };
     switch (layout) {
     case L::A1:

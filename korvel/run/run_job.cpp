@@ -162,12 +162,17 @@ namespace {
 // for a stop of the refinement); every other file written by the run is
 // discarded, so the user's earlier ones stay as they were.
 Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>& shell_channels, bool refining) {
+    // The data the refinement fitted are named too: a fit that a damaged
+    // point sends away is told by its data file as much as by its job.
     const std::string job_file = refining ? job.kvc_places.File_Place() : std::string();
+    const std::string data_files = refining ? job.kvc_places.Data_Files_Place() : std::string();
     if (!job_file.empty()) WRITE_MESSAGE(job, job_file);
+    if (!data_files.empty()) WRITE_MESSAGE(job, data_files);
     for (int channel : {7, 8})
         if (job.run.files.Is_Open(channel)) {
             job.run.files.Out(channel) << Message_Channel_Line(text) << '\n';
             if (!job_file.empty()) job.run.files.Out(channel) << Message_Channel_Line(job_file) << '\n';
+            if (!data_files.empty()) job.run.files.Out(channel) << Message_Channel_Line(data_files) << '\n';
         }
     job.run.stop_text = text;
     job.run.files.Close_All_Except(shell_channels, false);

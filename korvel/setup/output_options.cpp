@@ -16,7 +16,7 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
@@ -93,7 +93,7 @@ void WRITE_DATA_FORMAT(Job_State& job, int n) {
     } else {
         Both(job, " => Absorption correction type:" + Fmt_I(p.Iabscor, 2));
     }
-    Both(job, " => Base of peaks: 2.0*HW*" + Fmt_F(p.Wdt, 8, 2));
+    Both(job, " => Base of peaks: 2.0*HW*" + Fmt_F_Wide(p.Wdt, 8, 2));
 }
 
 void WRITE_CYCLES(Job_State& job) {
@@ -102,13 +102,13 @@ void WRITE_CYCLES(Job_State& job) {
     Out(job, " => Number of cycles: " + LTCX_Format::Fmt_I_Wide(k.NCY, 4));
     // The four-factor form whenever Cry is 0 (integrated-intensity patterns included).
     Out(job, " => Relaxation factors ==>");
-    Out(job, "    for coordinates: " + Fmt_F(k.R_at, 5, 2));
-    Out(job, " => for anisotropic temperature factors: " + Fmt_F(k.R_an, 5, 2));
+    Out(job, "    for coordinates: " + Fmt_F_Wide(k.R_at, 5, 2));
+    Out(job, " => for anisotropic temperature factors: " + Fmt_F_Wide(k.R_an, 5, 2));
     if (k.Cry == 0) {
-        Out(job, " => for halfwidth/strain/size parameters: " + Fmt_F(k.R_pr, 5, 2));
-        Out(job, " => for lattice constants and propagation vectors: " + Fmt_F(k.R_gl, 5, 2));
+        Out(job, " => for halfwidth/strain/size parameters: " + Fmt_F_Wide(k.R_pr, 5, 2));
+        Out(job, " => for lattice constants and propagation vectors: " + Fmt_F_Wide(k.R_gl, 5, 2));
     }
-    if (std::abs(k.Cry) < 2) Out(job, " => EPS-value for convergence: " + Fmt_F(k.Eps, 6, 1));
+    if (std::abs(k.Cry) < 2) Out(job, " => EPS-value for convergence: " + Fmt_F_Wide(k.Eps, 6, 1));
 }
 
 void WRITE_LOW_ANGLE_SCALE(Job_State& job, int n) {
@@ -116,7 +116,7 @@ void WRITE_LOW_ANGLE_SCALE(Job_State& job, int n) {
     if (Integrated(job, n) || p.Sent0 <= 0.0f) return;
     if (p.Ilo != 0 && p.Ilo != 3 && p.Ilo != -1) return;
     if (job.setup.pattern[std::size_t(n - 1)].Xray != 1) return;
-    Out(job, " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=" + Fmt_F(p.Sent0, 8, 2));
+    Out(job, " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=" + Fmt_F_Wide(p.Sent0, 8, 2));
 }
 
 void WRITE_BACKGROUND_POINTS(Job_State& job, int n) {
@@ -126,8 +126,8 @@ void WRITE_BACKGROUND_POINTS(Job_State& job, int n) {
         Out(job, " => Background ==> ");
         Out(job, "    Position   Intensity");
         for (int i = 1; i <= nba; ++i) {
-            Out(job, Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 12, 2) + Fmt_F(G(job, 13 + i, n), 12, 2) +
-                         Fmt_F(C(job, 13 + i, n), 12, 2));
+            Out(job, Fmt_F_Wide(p.Bkg_Pos[std::size_t(i - 1)], 12, 2) + Fmt_F_Wide(G(job, 13 + i, n), 12, 2) +
+                         Fmt_F_Wide(C(job, 13 + i, n), 12, 2));
             if (i % 20 == 0 || i == nba) Out(job, "");
         }
         Out(job, " ");
@@ -145,9 +145,9 @@ void WRITE_BACKGROUND_POINTS(Job_State& job, int n) {
                 if (!(lo <= pos && pos <= hi) || std::fabs(C(job, 13 + i, n)) < 0.5f) continue;
                 const float left = i > 1 ? p.Bkg_Pos[std::size_t(i - 2)] : pos;
                 const float right = i < nba ? p.Bkg_Pos[std::size_t(i)] : pos;
-                const std::string where = " background point" + Fmt_I(i, 4) + " at" + Fmt_F(pos, 10, 3) +
+                const std::string where = " background point" + Fmt_I(i, 4) + " at" + Fmt_F_Wide(pos, 10, 3) +
                                           " of pattern#" + Fmt_I(n, 3) + " lies in the excluded region" +
-                                          Fmt_F(lo, 10, 3) + " to" + Fmt_F(hi, 10, 3);
+                                          Fmt_F_Wide(lo, 10, 3) + " to" + Fmt_F_Wide(hi, 10, 3);
                 if (lo <= std::min(left, right) && std::max(left, right) <= hi) {
                     const std::string refused = " => The refined" + where + " with both its neighbours";
                     Out(job, refused);
@@ -161,7 +161,7 @@ void WRITE_BACKGROUND_POINTS(Job_State& job, int n) {
     Out(job, " => Excluded regions for Pattern#" + Fmt_I(n, 3));
     Out(job, "    From     to");
     for (int j = 1; j <= nex; ++j) {
-        Out(job, Fmt_F(p.Exc_Low[std::size_t(j - 1)], 12, 4) + Fmt_F(p.Exc_High[std::size_t(j - 1)], 12, 4));
+        Out(job, Fmt_F_Wide(p.Exc_Low[std::size_t(j - 1)], 12, 4) + Fmt_F_Wide(p.Exc_High[std::size_t(j - 1)], 12, 4));
         if (j % 20 == 0 || j == nex) Out(job, "");
     }
 }
@@ -183,7 +183,7 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
     // listing and every phase's species table show what the run uses.
     LOAD_PATTERN_SPECIES(job, n);
     auto anomalous = [](const Scatt_Factor& s) {
-        return " Dfp=" + Fmt_F(s.Value1, 10, 6) + " Dfpp=" + Fmt_F(s.Value2, 10, 6);
+        return " Dfp=" + Fmt_F_Wide(s.Value1, 10, 6) + " Dfpp=" + Fmt_F_Wide(s.Value2, 10, 6);
     };
     const bool factors = p.Job == 0 || p.Job == 2 || other_kind || job_kind == 4;
     if (!factors) {
@@ -191,7 +191,7 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
         for (int j = 1; j <= m; ++j) {
             Scatt_Factor& s = p.Scatt[std::size_t(j - 1)];
             Out(job, "    For " + LTCX_Text::Fixed_Text(p.Scatt_Names[std::size_t(j - 1)], 4) + " " +
-                         Fmt_F(s.Value1, 10, 6) + Fmt_F(s.Value2, 10, 6));
+                         Fmt_F_Wide(s.Value1, 10, 6) + Fmt_F_Wide(s.Value2, 10, 6));
         }
         for (int j = 1; j <= m; ++j) p.Scatt[std::size_t(j - 1)].Coeff.fill(0.0f);
         return;
@@ -207,7 +207,7 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
             Out(job, " =>  R*=1000/d       F(R*)   ");
             for (int i = 0; i < std::min(s.N_Pairs, N_SCATT_PAIRS); ++i)
                 Out(job,
-                    "    " + Fmt_F(s.X[std::size_t(i)], 10, 5) + "    " + Fmt_F(s.Y[std::size_t(i)], 10, 5));
+                    "    " + Fmt_F_Wide(s.X[std::size_t(i)], 10, 5) + "    " + Fmt_F_Wide(s.Y[std::size_t(i)], 10, 5));
             Out(job, " ");
         }
         return;
@@ -227,9 +227,9 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
         std::string l = "    Coefficients: ";
         if (s.Type == 2) {   // the built-in coefficients the species took
             const Species_Entry& e = job.formf.Species(j, n);
-            for (std::size_t c = 0; c < s.Coeff.size(); ++c) l += Fmt_F(e.FFV[c], 10, 6);
+            for (std::size_t c = 0; c < s.Coeff.size(); ++c) l += Fmt_F_Wide(e.FFV[c], 10, 6);
         } else {
-            for (float c : s.Coeff) l += Fmt_F(c, 10, 6);
+            for (float c : s.Coeff) l += Fmt_F_Wide(c, 10, 6);
         }
         Out(job, l);
     }

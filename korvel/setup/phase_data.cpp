@@ -137,7 +137,7 @@ void Nuclear_List(Job_State& job, int p, int n0) {
         if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.files.Out(3), 12);
         Out(job, Atom_Name(job, a) + std::string(12, ' ') +
                      Values(job, n, {1, 2, 3, 4, 5}) + std::string(7, ' ') + Fmt_I(job.atoms.In[a], 5) +
-                     Fmt_I(job.atoms.Fin[a], 5) + Fmt_I(job.atoms.Spc[a], 5) + Fmt_I(mult, 5));
+                     Fmt_I(job.atoms.Fin[a], 5) + LTCX_Format::Fmt_I_Wide(job.atoms.Spc[a], 5) + Fmt_I(mult, 5));
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}, 5));
         const int nt = std::abs(job.atoms.N_t[a]);
         if (nt == 2 || nt == 3 || nt == 5) {
@@ -180,7 +180,7 @@ void Nucmag_List(Job_State& job, int p, int n0) {
         const int nt = job.atoms.N_t[a];
         Out(job, Atom_Name(job, a) +
                      Fmt_I(job.atoms.Mag[a], 4) + Fmt_I(job.atoms.Vek[a], 2) + Values(job, n, {1, 2, 3, 4, 5}) +
-                     Fmt_I(nt, 8) + Fmt_I(job.atoms.Spc[a], 5) + Fmt_I(job.atoms.Mult[a], 5));
+                     Fmt_I(nt, 8) + LTCX_Format::Fmt_I_Wide(job.atoms.Spc[a], 5) + Fmt_I(job.atoms.Mult[a], 5));
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}));
         const bool magnetic = nt == 1 || nt == 3, betas = nt == 2 || nt == 3 || nt == 5, formf = nt == 4 || nt == 5;
         if (magnetic) {
@@ -510,21 +510,22 @@ void WRITE_CELL_CONTENT(Job_State& job, int p) {
         " => The chemical content of the unit cell is: ",
         [&](int i) {
             const std::size_t a = std::size_t(n0 + i - 1);
-            return Fmt_F(float(job.atoms.Mult[a]) * frac[std::size_t(i - 1)], 8, 4) + " " +
+            return LTCX_Format::Fmt_F_Delimited(float(job.atoms.Mult[a]) * frac[std::size_t(i - 1)], 8, 4) + " " +
                    Fixed_Text(job.atoms.Species[a], 4);
         },
         " + ", false);
     entries(
         " => The normalized site occupation numbers in % are: ",
         [&](int i) {
-            return Fmt_F(100.0f * frac[std::size_t(i - 1)], 8, 4) + " " + Fixed_Text(job.atoms.Label[std::size_t(n0 + i - 1)], 6);
+            return LTCX_Format::Fmt_F_Delimited(100.0f * frac[std::size_t(i - 1)], 8, 4) + " " +
+                   Fixed_Text(job.atoms.Label[std::size_t(n0 + i - 1)], 6);
         },
         " : ", true);
 
     const float v = cr.Cell.volume;
     const float rho = v > 0.0f ? cell_mass * 1.66058f / v : 0.0f;
-    Out(job, " => The density (volumic mass) of the compound is: " + Fmt_F(rho, 8, 3) + " g/cm3");
-    Sum(job, " => The density (volumic mass) of phase" + Fmt_I(p, 2) + " is: " + Fmt_F(rho, 8, 3) + " g/cm3");
+    Out(job, " => The density (volumic mass) of the compound is: " + LTCX_Format::Fmt_F_Wide(rho, 8, 3) + " g/cm3");
+    Sum(job, " => The density (volumic mass) of phase" + Fmt_I(p, 2) + " is: " + LTCX_Format::Fmt_F_Wide(rho, 8, 3) + " g/cm3");
 }
 
 void WRITE_ATOM_MASSES(Job_State& job, int p, float& cell_mass, float& atz, std::ostream* listing) {

@@ -160,6 +160,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     Run_Channel* channel = job.run.files.Find(Int_Channel);
     Lines lines{job.run.files.In(Int_Channel), channel ? channel->Name() : "", 0};
+    if (channel) job.kvc_places.Note_Data_File(channel->Name());
     std::ostream& out = job.run.files.Out(7);
     const auto stop = [&](const std::string& text) {
         CLOSE_RUN_FILE(job, Int_Channel);
@@ -178,6 +179,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             break;
         }
     }
+    const std::string format_place = lines.Where();
 
     // R3: the header values. Values a short line does not give act as 0;
     // the polarisations keep their run-wide values.
@@ -323,7 +325,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     // R10: the records.
     LTCX_Format::Read_Format rf;
     std::string error;
-    if (!rf.Compile(format, error)) stop("Error reading the format item in the integrated intensity file: " + error);
+    if (!rf.Compile(format, error)) stop("Error reading the format item in the integrated intensity file" + format_place + ": " + error);
     const bool magnetic_group = Is_Magnetic_Group_Phase(kernel.Jbt, kernel.Isy);
     const bool tof = jtyp == -1;
     const float volume = crys.Cell.volume;
@@ -540,7 +542,8 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
                                              Fmt_F(pos[0], 6, 2) + Fmt_F(pos[1], 6, 2) + Fmt_F(pos[2], 6, 2);
                     out << " -> " << Trimmed(text) << '\n';
                     WRITE_MESSAGE(job, text);
-                    stop(" Error in the list of reflections ");
+                    stop(" Error in the list of reflections: sin^2(Theta) > 1 with the cell and wavelength given, in the integrated intensity file" +
+                         lines.Where());
                 }
                 refs(1) = float(mlt) * LP_ABS(sin2, muR, jtyp == 0 || jtyp == 2, d.Pol_Const, d.Cthm_Mono);
             } else {
@@ -560,7 +563,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         WRITE_MESSAGE(job, " The used format is: " + format);
         WRITE_MESSAGE(job, " Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)");
         WRITE_MESSAGE(job, " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)");
-        STOP_WARNING(job, " Zero reflections!! ", true);
+        STOP_WARNING(job, " Zero reflections!! (none read from " + lines.file + ")", true);
     }
     d.Nref = n_total - l_before;
     const std::size_t first = std::size_t(max_reflx - l_before - 1), last = std::size_t(max_reflx - n_total);

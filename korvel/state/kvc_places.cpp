@@ -8,6 +8,7 @@ namespace Korvel {
 void Kvc_Places::Start(std::string file) {
     file_ = std::move(file);
     lines_.clear();
+    data_files_.clear();
 }
 
 void Kvc_Places::Note(Kvc_Item item, int line, int i, int j) {
@@ -28,6 +29,20 @@ std::string Kvc_Places::Place(Kvc_Item item, int i, int j, std::string_view what
 }
 
 std::string Kvc_Places::File_Place() const { return file_.empty() ? std::string() : " => Control file: " + file_; }
+
+void Kvc_Places::Note_Data_File(const std::string& name) {
+    if (name.empty()) return;
+    for (const std::string& f : data_files_)
+        if (f == name) return;
+    data_files_.push_back(name);
+}
+
+std::string Kvc_Places::Data_Files_Place() const {
+    if (data_files_.empty()) return {};
+    std::string text = data_files_.size() == 1 ? " => Data file: " : " => Data files: ";
+    for (std::size_t k = 0; k < data_files_.size(); ++k) text += (k > 0 ? ", " : "") + data_files_[k];
+    return text;
+}
 
 void WRITE_KVC_PLACE(Job_State& job, Kvc_Item item, int i, int j, std::string_view what) {
     if (const std::string place = job.kvc_places.Place(item, i, j, what); !place.empty()) WRITE_MESSAGE(job, place);

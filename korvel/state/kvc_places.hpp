@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "state/fatal.hpp"
 
@@ -44,10 +45,16 @@ public:
     std::string Place(Kvc_Item item, int i = 0, int j = 0, std::string_view what = {}) const;
     // " => Control file: FILE", the job's file; empty when none was read.
     std::string File_Place() const;
+    // The data files the run read (each once, in the order read), for the
+    // stops of the refinement they were fitted in: " => Data file(s): A, B",
+    // empty when none was read.
+    void Note_Data_File(const std::string& name);
+    std::string Data_Files_Place() const;
 
 private:
     std::string file_;
     std::map<std::tuple<int, int, int>, int> lines_;
+    std::vector<std::string> data_files_;
 };
 
 // The place of an item as a message line (nothing when it has none).

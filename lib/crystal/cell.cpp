@@ -189,9 +189,9 @@ void Write_Crystal_Cell(const Cell_Type& c, std::ostream& out) {
     using LTCX_Format::Fmt_F;
     const auto row = [&](const Mat3<float>& m, int i, int d1, const Mat3<float>& n, int d2) {
         std::string s;
-        for (int j = 0; j < 3; ++j) s += Fmt_F(m[i][j], 12, d1);
+        for (int j = 0; j < 3; ++j) s += LTCX_Format::Fmt_F_Wide(m[i][j], 12, d1);
         s += "      ";
-        for (int j = 0; j < 3; ++j) s += Fmt_F(n[i][j], 12, d2);
+        for (int j = 0; j < 3; ++j) s += LTCX_Format::Fmt_F_Wide(n[i][j], 12, d2);
         return s;
     };
     out << "\n        Metric information:\n        -------------------\n\n => Direct cell parameters:\n\n";
@@ -199,7 +199,7 @@ void Write_Crystal_Cell(const Cell_Type& c, std::ostream& out) {
         << "      c = " << Fmt_F(c.lengths[2], 12, 4) << '\n';
     out << "     alpha = " << Fmt_F(c.angles[0], 12, 3) << "   beta = " << Fmt_F(c.angles[1], 12, 3)
         << "  gamma = " << Fmt_F(c.angles[2], 12, 3) << '\n';
-    out << "                        Direct Cell Volume = " << Fmt_F(c.volume, 12, 4) << '\n';
+    out << "                        Direct Cell Volume = " << LTCX_Format::Fmt_F_Wide(c.volume, 12, 4) << '\n';
     out << "\n => Reciprocal cell parameters:\n\n";
     out << "         a*= " << Fmt_F(c.rlengths[0], 12, 6) << "      b*= " << Fmt_F(c.rlengths[1], 12, 6)
         << "      c*= " << Fmt_F(c.rlengths[2], 12, 6) << '\n';

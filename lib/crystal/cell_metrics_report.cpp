@@ -27,7 +27,8 @@ std::string Three(const char* const names[3], const Vec3<float>& v, int decimals
 
 std::string Row(const Mat3<float>& m, int i, int decimals) {
     std::string s;
-    for (int j = 0; j < 3; ++j) s += Fmt_F(m[std::size_t(i)][std::size_t(j)], 12, decimals);
+    // A metric of a long edge (a supercell, a layer stack) is written whole.
+    for (int j = 0; j < 3; ++j) s += LTCX_Format::Fmt_F_Wide(m[std::size_t(i)][std::size_t(j)], 12, decimals);
     return s;
 }
 
@@ -47,7 +48,7 @@ std::string Show_Cell_Metrics(const Cell_Type& cell) {
     r.Add(" => Direct cell parameters:");
     r.Add(Three(direct, cell.lengths, 4));
     r.Add(Three(angles, cell.angles, 3));
-    r.Add("                        Direct Cell Volume = " + Fmt_F(cell.volume, 12, 4), true);
+    r.Add("                        Direct Cell Volume = " + LTCX_Format::Fmt_F_Wide(cell.volume, 12, 4), true);
     r.Add(" => Reciprocal cell parameters:");
     r.Add(Three(recip, cell.rlengths, 6));
     r.Add(Three(rangles, cell.rangles, 3));

@@ -199,7 +199,8 @@ void Adding_Numors_DiffPattern(std::span<const Powder_Numor> num, int n, std::sp
     word.resize(4, ' ');
     LTCX_Text::Adjust_Left(word);
     word = std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::U_Case(word)));
-    if (word.empty()) return void(Report(" The Instrument name for the first active numor was empty!"));
+    if (word.empty())
+        return void(Report(" The Instrument name for the first active numor was empty! (numor " + Six_Digits(first.Numor) + ")"));
     if (word == "VR2" || word == "VR0") {
         Powder_Numor sum;
         Sum_Powder_Numors(num, n, active, sum, cal);
@@ -211,7 +212,7 @@ void Adding_Numors_DiffPattern(std::span<const Powder_Numor> num, int n, std::sp
     } else if (word == "VR5") {
         ADDING_NUMORS_VR5_DIFFPATTERN(num, n, active, pat, vnorm, bank, cal);
     } else {
-        Report(" Numors of the instrument " + word + " cannot be added into a pattern");
+        Report(" Numors of the instrument " + word + " cannot be added into a pattern (numor " + Six_Digits(first.Numor) + ")");
     }
     const std::string suffix = " Numors added from " + LTCX_Format::Fmt_I(first.Numor, 7) + " to " +
                                LTCX_Format::Fmt_I(num[std::size_t(pos.back())].Numor, 7);
@@ -230,10 +231,12 @@ void Sum_Powder_Numors(std::span<const Powder_Numor> num, int n, std::span<const
     const Powder_Numor& ref = num[std::size_t(pos.front())];
     for (int i : pos)
         if (std::fabs(ref.Wave - num[std::size_t(i)].Wave) > 0.1f)
-            return void(Report("Impossible to add the numors selected. Not all Numors have the same Wavelength!"));
+            return void(Report("Impossible to add the numors selected. Not all Numors have the same Wavelength! (numor " +
+                               Six_Digits(num[std::size_t(i)].Numor) + " against numor " + Six_Digits(ref.Numor) + ")"));
     for (int i : pos)
         if (std::fabs(ref.Scans[0] - num[std::size_t(i)].Scans[0]) > 0.1f)
-            return void(Report("Impossible to add the numors selected. Not all Numors have the same initial Angle!"));
+            return void(Report("Impossible to add the numors selected. Not all Numors have the same initial Angle! (numor " +
+                               Six_Digits(num[std::size_t(i)].Numor) + " against numor " + Six_Digits(ref.Numor) + ")"));
     const int cells = ref.N_Pixels;
     for (int i : pos) {
         const Powder_Numor& r = num[std::size_t(i)];

@@ -36,11 +36,15 @@ TEST(Cell_Metrics_Report, CubicAndHexagonalCells) {
     EXPECT_NE(u.find(" =>  Cartesian frame: x // a; y is in the ab-plane; z is x ^ y\r\n"), std::string::npos);
 }
 
-TEST(Cell_Metrics_Report, WideValuesPrintAsAsterisks) {
+// A cell of 1000 A edges (a supercell): its volume (1E9) and metric
+// (1E6 on the diagonal) are written whole, never as asterisks.
+TEST(Cell_Metrics_Report, WideValuesAreWrittenWhole) {
     Cell_Type c;
     ASSERT_TRUE(Set_Crystal_Cell({1000, 1000, 1000}, {90, 90, 90}, c));
     const std::string t = Show_Cell_Metrics(c);
-    EXPECT_NE(t.find("Direct Cell Volume = ************"), std::string::npos);
+    EXPECT_NE(t.find("Direct Cell Volume =  1000000000.0000"), std::string::npos) << t;
+    EXPECT_NE(t.find(" 1000000.0000      0.0000      0.0000"), std::string::npos) << t;
+    EXPECT_EQ(t.find("**"), std::string::npos) << t;
 }
 
 }  // namespace

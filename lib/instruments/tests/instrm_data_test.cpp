@@ -542,7 +542,9 @@ TEST(AddingNumors, FailuresStopWithTheirOwnMessage) {
     v[1].Wave = 1.5f;
     const bool act[] = {true, true};
     Adding_Numors_DiffPattern(v, 2, act, p);
-    EXPECT_EQ(Message(), "Impossible to add the numors selected. Not all Numors have the same Wavelength!");
+    // The numor that differs is named, beside the first one.
+    EXPECT_EQ(Message(), "Impossible to add the numors selected. Not all Numors have the same Wavelength! "
+                         "(numor 000002 against numor 000001)");
     EXPECT_EQ(p.npts, 0);
     v[1].Wave = 1.3f;
     Adding_Numors_DiffPattern(v, 2, act, p);
