@@ -15,7 +15,6 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F_Wide;
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 
@@ -31,7 +30,7 @@ struct Globals_Of {
         std::string s;
         for (int i = k; i < k + count; ++i) {
             const float x = codes ? C(i) : V(i);
-            s += general ? Fmt_G(x, w, d) : Fmt_F(x, w, d);
+            s += general ? Fmt_G(x, w, d) : Fmt_F_Wide(x, w, d);
         }
         return s;
     }
@@ -66,7 +65,7 @@ void APPLY_REFINED_WAVELENGTH(Job_State& job, int n) {
     const float lambda = g.V(9);
     Set_Refined_Wavelength(p, lambda);
     Sum(job, " => Wavelength is refined");
-    Out(job, " => Refined Wavelength: " + Fmt_F(lambda, 9, 6) + Fmt_F(g.C(9), 8, 2));
+    Out(job, " => Refined Wavelength: " + Fmt_F_Wide(lambda, 9, 6) + Fmt_F_Wide(g.C(9), 8, 2));
 }
 
 void WRITE_MICROABSORPTION(Job_State& job, int n) {
@@ -75,7 +74,7 @@ void WRITE_MICROABSORPTION(Job_State& job, int n) {
     const Globals_Of g{job, n};
     Sum(job, " => Microabsorption is refined");
     std::string l = " => Microabsorption parameters P0,Cp,Tau: ";
-    for (int k = 10; k <= 12; ++k) l += Fmt_F(g.V(k), 8, 4) + Fmt_F(g.C(k), 8, 2);
+    for (int k = 10; k <= 12; ++k) l += Fmt_F_Wide(g.V(k), 8, 4) + Fmt_F_Wide(g.C(k), 8, 2);
     Out(job, l);
 }
 
@@ -93,7 +92,7 @@ void WRITE_BACKGROUND_PARAMETERS(Job_State& job, int n) {
             Out(job, g.Row(20, 6, true, 12, 2));
         }
     } else if (kind == 2 && sign < 0) {
-        const std::string l = " => Window for Fourier filtering :" + Fmt_F(p.Fourier_Window, 8, 2);
+        const std::string l = " => Window for Fourier filtering :" + Fmt_F_Wide(p.Fourier_Window, 8, 2);
         Out(job, l);
         Sum(job, l);
     } else if (kind == 4 && sign < 0) {
@@ -135,16 +134,16 @@ void WRITE_ABSCISSA_COEFFICIENTS(Job_State& job, int n) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const Globals_Of g{job, n};
     auto line = [&](const char* text, float v, float c) {
-        Out(job, text + Fmt_F(v, 10, 3) + Fmt_F(c, 10, 3));
+        Out(job, text + Fmt_F_Wide(v, 10, 3) + Fmt_F_Wide(c, 10, 3));
     };
     if (p.Uni == 2) {
         line(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", g.V(2), g.C(2));
         line(" =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", g.V(3), g.C(3));
-        Out(job, " => X-rays Energy Dispersive 2theta detector angle: " + Fmt_F(p.Bank_2Theta, 10, 3));
+        Out(job, " => X-rays Energy Dispersive 2theta detector angle: " + Fmt_F_Wide(p.Bank_2Theta, 10, 3));
     } else if (p.Uni == 1) {
         line(" => D-spacing to T.O.F. coefficient dtt1 and code: ", g.V(2), g.C(2));
         line(" => D-spacing to T.O.F. coefficient dtt2 and code: ", g.V(3), g.C(3));
-        Out(job, " => T.O.F. 2theta average detector angle      : " + Fmt_F(p.Bank_2Theta, 10, 3));
+        Out(job, " => T.O.F. 2theta average detector angle      : " + Fmt_F_Wide(p.Bank_2Theta, 10, 3));
         if (p.Npr == 10) {
             line(" => T.O.F. Zero for Thermal spectrum and code : ", g.V(4), g.C(4));
             line(" => D-spacing to T.O.F. coefficient 1 and code: ", g.V(5), g.C(5));
@@ -161,7 +160,7 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int n) {
     const Globals_Of g{job, n};
     WRITE_PATTERN_HEADER(job, n);
     Out(job, " => Global parameters and codes ==>");
-    Out(job, " => Zero-point: " + Fmt_F(g.V(1), 10, 4) + Fmt_F(g.C(1), 10, 4));
+    Out(job, " => Zero-point: " + Fmt_F_Wide(g.V(1), 10, 4) + Fmt_F_Wide(g.C(1), 10, 4));
     APPLY_REFINED_WAVELENGTH(job, n);
     if (p.MORE == 1 || p.MORE == 3) WRITE_MICROABSORPTION(job, n);
     WRITE_BACKGROUND_PARAMETERS(job, n);
@@ -170,15 +169,15 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int n) {
         return;
     }
     if (p.Debye_Scherrer) {
-        Out(job, " => Perpendicular Displacement parameter and code: " + Fmt_F(g.V(2), 8, 2) +
-                     Fmt_F(g.C(2), 8, 2));
-        Out(job, " => Parallel      Displacement parameter and code: " + Fmt_F(g.V(3), 8, 2) +
-                     Fmt_F(g.C(3), 8, 2));
+        Out(job, " => Perpendicular Displacement parameter and code: " + Fmt_F_Wide(g.V(2), 8, 2) +
+                     Fmt_F_Wide(g.C(2), 8, 2));
+        Out(job, " => Parallel      Displacement parameter and code: " + Fmt_F_Wide(g.V(3), 8, 2) +
+                     Fmt_F_Wide(g.C(3), 8, 2));
     } else {
         Out(job,
-            " => Displacement peak-shift parameter and code: " + Fmt_F(g.V(2), 8, 2) + Fmt_F(g.C(2), 8, 2));
+            " => Displacement peak-shift parameter and code: " + Fmt_F_Wide(g.V(2), 8, 2) + Fmt_F_Wide(g.C(2), 8, 2));
         Out(job,
-            " => Transparency peak-shift parameter and code: " + Fmt_F(g.V(3), 8, 2) + Fmt_F(g.C(3), 8, 2));
+            " => Transparency peak-shift parameter and code: " + Fmt_F_Wide(g.V(3), 8, 2) + Fmt_F_Wide(g.C(3), 8, 2));
     }
 }
 

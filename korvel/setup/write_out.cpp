@@ -264,7 +264,7 @@ void WRITE_RUN_CONDITIONS(Job_State& job, int n) {
         Out(job, " => Background linearly interpolated between the " + Fmt_I(p.Nba, 4) + " points given");
     else
         Out_Lines(job, Background_Text(p.Nba, p.Nba_Sign));
-    Both(job, " => The " + Fmt_I(p.Npr, 4) + "th default profile function was selected");
+    Both(job, " => The " + LTCX_Format::Fmt_I_Wide(p.Npr, 4) + "th default profile function was selected");
     bool needs_tables = false;
     Out_Lines(job, Profile_Text(p.Npr, p.Uni, needs_tables));
     if (needs_tables && !LTCX_PowderProfiles_Finger::GL_Tables_Ready()) LTCX_PowderProfiles_Finger::Init_Prof_Val();
