@@ -51,7 +51,7 @@ TEST(SpectrelQt, PrintSendsThePlotThroughThePrintDialog) {
 
     // The page as Ghostscript draws it: the red of the curve is there.
     const fs::path png = dir / "plot.png";
-    const auto r = LTCX_Process::Start_Program({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
+    const auto r = LTCX_Process::Start_Program({"timeout", "120", "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
                                                 "-r60", "-sOutputFile=" + png.string(), pdf.string()},
                                                LTCX_Process::Wait_Mode::Wait);
     ASSERT_TRUE(r.started && r.exited && r.exit_code == 0) << r.message;

@@ -791,7 +791,7 @@ TEST(QtSmoke, VectorPagesRasterisedElsewhereMatchThePngPixelForPixel) {
         Run_Tool({"rsvg-convert", "-w", w, "-h", h, "-b", "white", "-o", at("svg.png"), at("plot.svg")}));
     ASSERT_TRUE(
         Run_Tool({"pdftoppm", "-r", "72", "-png", "-singlefile", at("plot.pdf"), (home / "pdf").string()}));
-    ASSERT_TRUE(Run_Tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
+    ASSERT_TRUE(Run_Tool({"timeout", "120", "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
                           "-r72", "-sOutputFile=" + at("ps.png"), at("plot.ps")}));
     for (const char* name : {"svg.png", "pdf.png", "ps.png"}) {
         QImage page(QString::fromStdString(at(name)));

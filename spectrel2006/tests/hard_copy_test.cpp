@@ -119,7 +119,7 @@ class Hard_Copy : public Spectrel_Test {
     Picture Render(const fs::path& page, bool postscript) {
         const fs::path out = root_ / "render";
         if (postscript) {
-            if (!Run_Tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw", "-r72",
+            if (!Run_Tool({"timeout", "120", "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw", "-r72",
                       "-sOutputFile=" + out.string() + ".ppm", page.string()}))
                 return {};
         } else if (!Run_Tool({"pdftoppm", "-r", "72", "-singlefile", page.string(), out.string()})) {
