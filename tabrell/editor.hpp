@@ -302,7 +302,8 @@ void Background_Points_Dialog(Editor& e, int pattern);
 // pattern's tables at once; the count read, negated when a line gave a
 // code (a spline set); 0 for a blank name or an unreadable file. At most
 // the model's points are kept (`clipped` then set).
-int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped);
+int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped,
+                             std::vector<int>* passed_over = nullptr);
 LTCX_UI::Form_Template Prop_Vectors_Form(int phase);
 void Prop_Vectors_Dialog(Editor& e, int phase);
 LTCX_UI::Form_Template Microabs_Form(int pattern);
