@@ -143,8 +143,8 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
                 float v[2];
                 if (r.Get(line) && Read_Free(line, std::span<float>(v, 2)))
                     t(i, j, n) = v[1];
-                else
-                    WRITE_MESSAGE(job, " Read background has been nullified at point: " + Fmt_I(i, 6));
+                else  // the point stays 0; the message names where the file failed it
+                    WRITE_MESSAGE(job, " Read background has been nullified at point: " + Fmt_I(i, 6) + r.Where());
             }
         } else {
             r.Skip();

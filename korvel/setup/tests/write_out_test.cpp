@@ -351,7 +351,7 @@ TEST_F(Write_Out_Test, AdditionalProfilesAreReadAndAddedWithTheirCoefficients) {
     EXPECT_FLOAT_EQ(job.setup.add_back(1, 1, 1), 7.0f);
     EXPECT_FLOAT_EQ(job.setup.add_back(2, 1, 1), 0.0f);
     EXPECT_FLOAT_EQ(job.setup.add_back(3, 1, 1), 9.0f);
-    EXPECT_TRUE(Console_Has(" Read background has been nullified at point:      2"));
+    EXPECT_TRUE(Console_Has(" Read background has been nullified at point:      2 (sample_1.bac, line 8)"));
 }
 
 }  // namespace
