@@ -412,6 +412,12 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
                 if (!Read_Free_List(r, e, l, {&e.List_X, &e.List_Sig2, &e.List_Gam})) return false;
                 e.Has_SigGam_List = true;
                 break;
+            case Keyword::None:
+                // Not a keyword line: ignored, and named so that a misspelt
+                // keyword never leaves its values at 0 in silence.
+                WRITE_MESSAGE(r.job, " => The line is no keyword line: it is passed over -> Resolution file: " +
+                                         r.name + ", line " + std::to_string(l.number));
+                break;
             default: break;
         }
         return true;

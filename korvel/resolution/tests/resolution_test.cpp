@@ -479,7 +479,7 @@ TEST(ReadIrf, NumbersThatAreNoFiniteValuesDoNotRead) {
     // A keyword line whose numbers do not read changes nothing; a table
     // value beyond single precision stops the reading.
     Irf_Job k;
-    k.Name(1, "inf.irf", "t\nSIGMA inf 1 2\nGAMMA 1e39 1 2\nLISTSIGGAM 1\n0.5 1e40 1\nEND\n");
+    k.Name(1, "inf.irf", "t\nSIGMA inf 1 2\nGAMMA 1e39 1 2\nSIGNA 1 2 3\nLISTSIGGAM 1\n0.5 1e40 1\nEND\n");
     k.P().Res = 5, k.P().Uni = 1;
     READ_IRF(k.job, 1);
     EXPECT_EQ(k.E().Sig2_i, 0.0f);
@@ -491,6 +491,7 @@ TEST(ReadIrf, NumbersThatAreNoFiniteValuesDoNotRead) {
     };
     EXPECT_TRUE(named("SIGMA line do not read: the line is skipped -> Resolution file: inf.irf, line 2"));
     EXPECT_TRUE(named("GAMMA line do not read: the line is skipped -> Resolution file: inf.irf, line 3"));
+    EXPECT_TRUE(named("no keyword line: it is passed over -> Resolution file: inf.irf, line 4"));
     EXPECT_TRUE(k.job.run.RUN_ERROR);
     EXPECT_NE(k.job.run.RUN_ERROR_TEXT.find("The LISTSIGGAM table does not read"), std::string::npos)
         << k.job.run.RUN_ERROR_TEXT;
