@@ -23,6 +23,10 @@ folder, each time in a fresh copy of the example:
   named with a blank       "my code", the job's files renamed so, bare
   named a.b, a.b.c         "code.low", "code.10K.low", the job's files
                            renamed so, bare
+  named with a backslash,  "back\\code", and the job file named in 250
+  named in 250 bytes       bytes (its results fitting the limit of a
+                           name), for the programs that write results
+                           (kv2k, Valdris, Pairwell, Phaseport, Fourier)
   read-only folder         the job named bare in its folder, which no one
                            may write (as root: a read-only bind mount in a
                            mount namespace of the run's own)
@@ -245,6 +249,11 @@ RENAMES = {"named with a blank": lambda code: BLANK_WORD + " " + code, "named a.
            "named a.b.c": lambda code: code + ".10K.low"}
 
 
+# The programs that write results, given a job of a name that is legal
+# but unusual.
+NAME_PROGRAMS = {"kv2k", "valdris", "pairwell", "phaseport", "fourier"}
+
+
 # Names that begin unlike any other folder a run names (CI's own copy of
 # the tree lies in "beamtime 2026.03 ..." folders).
 DEEP = {"dot": "scan.0042.d", "blank": "my scans of march", "apostrophe": "O'Hara's scans",
@@ -296,6 +305,15 @@ def make_forms(top, road):
     for tag, rename in RENAMES.items():
         p = job_in(tag.replace(" ", "_").replace(".", "_"), "job")
         forms.append(Form(tag, top, p, p, "", rename=rename))
+    # Names the system takes as they stand: a backslash is a character of a
+    # name here, and a job file of 250 bytes leaves room for its results.
+    if road.program in NAME_PROGRAMS:
+        forms.append(Form("named with a backslash", top, job_in("backslash", "job"), os.path.join(top, "backslash", "job"),
+                          "", rename=lambda code: "back\\" + code))
+        pad = 250 - len(road.job) - 1
+        if all(len(road.new_name(r, lambda code: code + "_" + "n" * pad).encode()) <= 255 for r in road.results):
+            forms.append(Form("named in 250 bytes", top, job_in("long_name", "job"), os.path.join(top, "long_name", "job"),
+                              "", rename=lambda code: code + "_" + "n" * pad))
     p = job_in("read_only", "job")
     forms.append(Form("read-only folder", top, p, p, "", read_only=True))
     if os.geteuid() == 0:

@@ -342,7 +342,7 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         const float factor = j < 3 ? float(multcell ? multcell[j] : cell.m[std::size_t(j)]) : 1.0f;
         const float v = j < 3 ? c.lengths[j] * factor : c.angles[j - 3];
         const float sg = j < 3 ? c.length_sigmas[j] * factor : c.angle_sigmas[j - 3];
-        f << items[j] << Trim(LTCX_String_Utilities::SetNum_Std(v, sg)) << '\n';
+        f << items[j] << Trim(LTCX_String_Utilities::SetNum_Std_Whole(v, sg)) << '\n';
     }
     f << '\n';
     if (K >= 1) {
