@@ -323,9 +323,14 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
     f << Trim(stamp) << "\n \n";
     // A block name of its own: "data_" alone is refused by CIF readers.
     // (the job code without its folder).
-    std::string block = LTCX_String_Utilities::File_Name_Of(code) + std::to_string(ph);
+    // A code too long for a block code gives up its end, never the phase number.
+    std::string block = LTCX_String_Utilities::File_Name_Of(code);
     block.erase(std::remove(block.begin(), block.end(), ' '), block.end());
-    f << "data_" << LTCX_Structure_Files::CIF_Block_Code(block) << '\n'
+    const std::string number = std::to_string(ph);
+    block = LTCX_Structure_Files::CIF_Block_Code(block + number);
+    if (block.size() >= number.size() && block.compare(block.size() - number.size(), number.size(), number) != 0)
+        block.replace(block.size() - number.size(), number.size(), number);
+    f << "data_" << block << '\n'
       << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n"
       << "_citation_page_last      ?\n_citation_article_id     ?\n_citation_year           ?\n"
       << "loop_\n_citation_author_name\n?\n\n"

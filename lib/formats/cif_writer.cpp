@@ -62,7 +62,7 @@ void Symmetry_And_Cell(std::vector<std::string>& l, const Cell_Type& cell, const
     for (int k = 0; k < 6; ++k) {
         const float v = k < 3 ? cell.lengths[k] : cell.angles[k - 3];
         const float s = k < 3 ? cell.length_sigmas[k] : cell.angle_sigmas[k - 3];
-        l.push_back(Pad(names[k], 37) + Num(v, s));
+        l.push_back(Pad(names[k], 37) + std::string(Stripped(SetNum_Std_Whole(v, s))));
     }
     l.push_back(Pad("_cell_volume", 31) + Fmt_F(cell.volume, 14, 4));
 }

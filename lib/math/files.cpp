@@ -114,6 +114,8 @@ std::string Beside_Job(std::string_view job_file, std::string_view name) {
     if (name.find_first_not_of(" \t") == std::string_view::npos || file.is_absolute()) return std::string(name);
     const std::filesystem::path folder = To_Path(job_file).parent_path();
     if (folder.empty()) return std::string(name);
+    // Whether a backslash of the name separates is seen from the job's folder.
+    if (name.find('\\') != std::string_view::npos) return To_Path(folder.string() + "/" + std::string(name)).string();
     return (folder / file).string();
 }
 

@@ -94,12 +94,17 @@ TEST(OutputFile, TemporaryNamesOfLongTargetsKeepWithinTheLimitOfAName) {
 }
 
 TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
+    // Windows paths whose folders are there (a backslash separates where
+    // they are, see ABackslashSeparatesOnlyWhereTheFoldersAre).
+    const fs::path dir = Scratch("job_names");
+    fs::create_directories(dir / "a" / "sub");
+    const std::string d = dir.string();
     struct Case {
-        const char *job, *name, *want;
+        std::string job, name, want;
     } cases[] = {
         {"f/rutile.inp", "rutile.fou", "f/rutile.fou"},
         {"a/b/job.lcf", "../obs/gr.dat", "a/b/../obs/gr.dat"},
-        {"a\\job.red", "sub\\x.hkl", "a/sub/x.hkl"},  // either separator, in both
+        {d + "/a\\job.red", "sub\\x.hkl", d + "/a/sub/x.hkl"},  // either separator, in both
         {"job.red", "x.hkl", "x.hkl"},                  // a job of the current folder
         {"f/job.inp", "/data/x.fou", "/data/x.fou"},    // absolute: as given
         {"f/job.inp", "", ""},
@@ -108,10 +113,11 @@ TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
         EXPECT_EQ(LTCX_Files::Beside_Job(c.job, c.name), c.want) << c.job << " " << c.name;
         // Written back into the job, a relative name reads as it did.
         if (!fs::path(c.name).is_absolute()) {
-            EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::As_Named_In_Job(c.job, c.want)),
-                      LTCX_Files::To_Path(c.name)) << c.job << " " << c.name;
+            EXPECT_EQ(LTCX_Files::Beside_Job(c.job, LTCX_Files::As_Named_In_Job(c.job, c.want)), c.want)
+                << c.job << " " << c.name;
         }
     }
+    fs::remove_all(dir);
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("f/job.kvc", "g/x.dat"), "g/x.dat");  // another folder: as it is
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("/job.kvc", "/x.dat"), "x.dat");
 }
@@ -120,13 +126,16 @@ TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
 // by their names alone, whatever folder the run was started from.
 TEST(Paths, NamesInASceneAreTakenFromTheScenesFolder) {
     const std::string here = fs::current_path().string();
+    const fs::path dir = Scratch("scene_names");
+    fs::create_directories(dir / "a" / "b");
+    const std::string d = dir.string();
     struct Case {
         std::string scene, file, want;
     } cases[] = {
         {"job.vesta", "job.cif", "job.cif"},
         {"./job.vesta", "job.cif", "job.cif"},
         {"my scans/2026.00/job.x/job.vesta", "my scans/2026.00/job.x/job.cif", "job.cif"},
-        {"a\\b\\job.vesta", "a/b\\job.pgrid", "job.pgrid"},
+        {d + "/a\\b\\job.vesta", d + "/a/b\\job.pgrid", "job.pgrid"},   // a Windows path, its folders there
         {"/data/job/x.vesta", "/data/job/x.cif", "x.cif"},
         {here + "/a/x.vesta", "a/x.cif", "x.cif"},           // one named whole, the other not
         {"a/x.vesta", "a/maps/x.pgrid", "maps/x.pgrid"},      // below the scene's folder
@@ -137,6 +146,7 @@ TEST(Paths, NamesInASceneAreTakenFromTheScenesFolder) {
     for (const Case& c : cases)
         EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::Named_From(c.scene, c.file)), LTCX_Files::To_Path(c.want))
             << c.scene << " " << c.file;
+    fs::remove_all(dir);
 }
 
 TEST(OutputFile, CommitReplacesTheTargetWhole) {

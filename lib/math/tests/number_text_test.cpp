@@ -215,6 +215,6 @@ TEST(FixedFieldText, LargeValuesGiveUpDecimalsInTheirColumns) {
         std::string error;
         ASSERT_TRUE(LTCX_Format::Read_Formatted(t, "(f" + std::to_string(c.w) + "." + std::to_string(c.d) + ")", error, back))
             << t << " " << error;
-        EXPECT_NEAR(back, c.v, std::fabs(c.v) * 1e-6) << t;
+        EXPECT_NEAR(back, c.v, std::fabs(c.v) * 5e-6) << t;   // to its last figure
     }
 }
