@@ -74,7 +74,8 @@ try:
     from cctbx.array_family import flex
     import cctbx_neutron
     import pymatgen.core  # noqa: F401  (the package must load before its maggroups module)
-    from pymatgen.symmetry.maggroups import MagneticSpaceGroup
+    from pymatgen.symmetry.maggroups import MagneticSpaceGroup  # noqa: F401
+    from pymatgen_magnetic import magnetic_cif
 except ImportError as e:
     print("skipped:", e)
     sys.exit(77)
@@ -513,35 +514,6 @@ MAGNETIC_GROUPS = [
 ]
 
 
-def magnetic_cif(name, bns, parent, cell, atoms):
-    """The magnetic CIF of a group of pymatgen's table, written by gemmi."""
-    g = MagneticSpaceGroup(list(bns))
-    doc = gemmi.cif.Document()
-    b = doc.add_new_block(name)
-    b.set_pair("_space_group_magn.number_BNS", "%d.%d" % bns)
-    b.set_pair("_space_group_magn.name_BNS", gemmi.cif.quote(g._data["bns_label"]))
-    b.set_pair("_parent_space_group.name_H-M_alt", gemmi.cif.quote(parent[0]))
-    b.set_pair("_parent_space_group.IT_number", str(parent[1]))
-    b.set_pair("_space_group_magn.transform_BNS_Pp_abc", gemmi.cif.quote("a,b,c;0,0,0"))
-    b.set_pair("_parent_space_group.child_transform_Pp_abc", gemmi.cif.quote("a,b,c;0,0,0"))
-    for item, v in zip(("length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"), cell):
-        b.set_pair("_cell_" + item, "%.5f" % v)
-    ops = b.init_loop("_space_group_symop_magn_operation.", ["id", "xyz"])
-    for i, op in enumerate(g.symmetry_ops, 1):
-        ops.add_row([str(i), op.as_xyzt_string().replace(" ", "")])
-    cen = b.init_loop("_space_group_symop_magn_centering.", ["id", "xyz"])
-    cen.add_row(["1", "x,y,z,+1"])
-    sites = b.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z", "occupancy",
-                                        "B_iso_or_equiv"])
-    for label, t, xyz, _ in atoms:
-        sites.add_row([label, t] + ["%.5f" % v for v in xyz] + ["1.0", "0.40"])
-    moments = b.init_loop("_atom_site_moment.", ["label", "crystalaxis_x", "crystalaxis_y", "crystalaxis_z"])
-    for label, _, _, m in atoms:
-        if m:
-            moments.add_row([label] + ["%.4f" % v for v in m])
-    return doc.as_string()
-
-
 def kvc_occupancies(path, labels):
     """The occupancy column of the atom lines of a nuclear-and-magnetic phase."""
     occ = {}
@@ -562,7 +534,8 @@ def magnetic_group_files(work, kv2k, magport, examples):
         os.makedirs(folder)
         shutil.copy(os.path.join(examples, "magport", "inst_kvc.inf"), folder)
         with open(os.path.join(folder, name + ".mcif"), "w") as f:
-            f.write(magnetic_cif(name, bns, parent, cell, atoms))
+            f.write(magnetic_cif(name, bns, parent, cell, [(l, t, x, 0.4, m) for l, t, x, m in atoms],
+                                 lambda v: "%.5f" % v))
         if run([magport, name, "--no-wait"], folder, "magport " + name).returncode != 0:
             continue
         labels = [a[0] for a in atoms]
