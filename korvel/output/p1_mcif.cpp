@@ -40,6 +40,13 @@ using LTCX_Text::Fixed_Text;
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
+// A position or moment in its 14 columns with every figure it holds (a CIF
+// field has no width: a value longer than the columns takes more, after a blank).
+std::string Whole_Field(float v) {
+    const std::string t = LTCX_String_Utilities::Whole_Real_Text(v);
+    return t.size() < 14 ? std::string(14 - t.size(), ' ') + t : " " + t;
+}
+
 // Beyond this many generated atoms the cell asked for is refused: the file
 // would be unreadable long before memory runs out.
 constexpr std::size_t Max_Entries = 20'000'000;
@@ -383,15 +390,15 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         if (!cell.keep[e]) continue;
         std::string& t = types[std::size_t(cell.atom[e])];
         if (t.empty()) t = "  " + Fixed_Text(Mcif_Type_Symbol(job.atoms.Species[std::size_t(cell.atom[e] - 1)]), 4);
-        f << labels[e] << t << Fmt_F(cell.x[e][0], 14, 5) << Fmt_F(cell.x[e][1], 14, 5) << Fmt_F(cell.x[e][2], 14, 5)
+        f << labels[e] << t << Whole_Field(cell.x[e][0]) << Whole_Field(cell.x[e][1]) << Whole_Field(cell.x[e][2])
           << Fmt_F(1.0, 8, 4) << '\n';
     }
     f << "\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
       << "_atom_site_moment.crystalaxis_z\n";
     for (std::size_t e = 0; e < cell.x.size(); ++e) {
         if (!cell.keep[e]) continue;
-        f << labels[e] << Fmt_F(cell.moment[e][0], 14, 5) << Fmt_F(cell.moment[e][1], 14, 5)
-          << Fmt_F(cell.moment[e][2], 14, 5) << '\n';
+        f << labels[e] << Whole_Field(cell.moment[e][0]) << Whole_Field(cell.moment[e][1])
+          << Whole_Field(cell.moment[e][2]) << '\n';
     }
     f << '\n';
     Save_Output_File(job, name, f.str());

@@ -161,8 +161,8 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
     const std::string name = target.filename().string();
     const std::size_t limit = Name_Limit(target.parent_path());
     if (name.size() + suffix.size() <= limit || suffix.size() >= limit) return temp;
-    // A name that fits with no room for the suffix: the temporary one
-    // keeps its first characters (whole ones), so that it fits too.
+    // A name that fits with no room for the suffix: the suffixed one keeps
+    // the name's first characters (whole ones), so that it fits too.
     std::size_t keep = limit - suffix.size();
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     return target.parent_path() / (name.substr(0, keep) + std::string(suffix));
