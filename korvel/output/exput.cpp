@@ -560,8 +560,7 @@ void EXPUT(Job_State& job, int nphases) {
             std::error_code ec;
             const auto path = LTCX_Files::To_Path(name);
             if (std::filesystem::exists(path, ec)) {
-                auto old = path;
-                old += ".old";
+                const auto old = LTCX_Files::Suffixed_Name(path, ".old");
                 std::string why;
                 if (!LTCX_Files::Copy_Safely(path, old, why))
                     STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);

@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "single_crystal/mem_files.hpp"
@@ -39,6 +40,9 @@ bool Hkl_File(int hkl) { return hkl != 0 && hkl != 10; }
 // format line kv2k reads them with, and the maximum-entropy data.
 std::string F(double x, int w, int d) { return LTCX_Format::Fmt_F_Wide(x, w, d); }
 std::string I(long long n, int w) { return LTCX_Format::Fmt_I_Wide(n, w); }
+// The lists read by their columns: a value too wide for its decimals gives
+// up decimals and keeps its columns.
+std::string Columns(double x, int w, int d) { return LTCX_String_Utilities::Fixed_Field_Text(x, w, d); }
 // The observed-data layout of the reflection file in format 1; a pattern of
 // observed data read in for a calculation (Job 4) keeps it for its lines too.
 bool Observed_Layout(int job) { return std::abs(job) < 2 || job == 4; }
@@ -144,9 +148,9 @@ void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result&
     switch (fou) {
     case 1: line += F(res.Fcalc, 10, 4) + F(phi, 10, 4) + F(res.Fobs, 10, 4) + F(res.sFobs, 10, 4); break;
     case -1: line += F(v.Fc, 10, 4) + F(phi, 10, 4) + F(v.F, 10, 4) + F(v.sigma, 10, 4); break;
-    case 2: line += Fmt_F(res.Fobs, 8, 2) + Fmt_F(res.sFobs, 8, 2); break;
+    case 2: line += Columns(res.Fobs, 8, 2) + Columns(res.sFobs, 8, 2); break;
     case 7: line += F(res.Fobs, 8, 2) + F(res.sFobs, 8, 2); break;  // Superflip reads free format
-    case -2: line += Fmt_F(v.F, 8, 2) + Fmt_F(v.sigma, 8, 2); break;
+    case -2: line += Columns(v.F, 8, 2) + Columns(v.sigma, 8, 2); break;
     case 3:
     case -3: {
         const float d = refl.REFS(rr, 3, nn);
@@ -164,7 +168,7 @@ void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result&
         // The same values go to the maximum-entropy data set of the phase.
         if (job.run.files.Is_Open(Mem_Data_Channel(ph)))
             job.run.files.Out(Mem_Data_Channel(ph)) << Fmt_I(id.h, 4) << Fmt_I(id.k, 4) << Fmt_I(id.l, 4)
-                                                    << Fmt_F(c, 14, 6) << Fmt_F(s, 14, 6) << Fmt_F(v.sigma, 14, 6) << '\n';
+                                                    << Columns(c, 14, 6) << Columns(s, 14, 6) << Columns(v.sigma, 14, 6) << '\n';
         break;
     }
     default: return;
@@ -246,9 +250,10 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
                    F(v.x0, 12, 4) + F(res.Icalc, 16, 4) + I(refl.ICOD(rr, nn), 5);
             break;
         case 4:
-            // Read back by its format line: the columns stay.
+            // Read back by its format line: the columns stay, a large value
+            // giving up decimals rather than filling them with asterisks.
             line = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4) + (vectors ? Fmt_I(v.ivk, 4) : std::string()) +
-                   Fmt_F(v.F2, 14, 4) + Fmt_F(v.sF2, 14, 4) + "   1";
+                   Columns(v.F2, 14, 4) + Columns(v.sF2, 14, 4) + "   1";
             break;
         case 5:
             line = HKL(id, 4) + (vectors ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + F(v.Fs, 14, 5) +
