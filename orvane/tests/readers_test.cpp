@@ -161,6 +161,68 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     EXPECT_TRUE(b.Errors().empty());
 }
 
+// Damaged keyword values are refused at their line, where a default
+// standing in for them would show a crystal or an instrument the file does
+// not describe; the box names the file and the line.
+TEST(InputFile, DamagedValuesAreRefusedAtTheirLine) {
+    struct Case {
+        std::string extra;
+        std::string message;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"WAVE 12x5\n", "Error reading the Wavelength", 5},
+        {"LAMBDA nan\n", "Error reading the Wavelength", 5},
+        {"D_MIN nan\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"DMIN 1E39\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"DETSAMP inf\n", "Error reading the Distance between Detector and Sample", 5},
+        {"DIFGEOM 1E39\n", "Error reading the Diffractometer Geometry", 5},
+        {"DIFGEOM 2.5\n", "Error reading the Diffractometer Geometry", 5},
+        {"! a comment\nTOLERANCES 3.0 x 0.002\n", "TOLERANCES", 6},
+        {"TOLERANCES 3.0 0.2\n", "TOLERANCES", 5},
+        {"CELL 5 5 5 90 90 nan\n", "The number of items for defining the Cell Parameters is wrong", 5},
+        {"Atom O1 O 0.5 0.5\n", "Error reading Coordinates of atom:O1", 5},
+        {"Atom O1 O\n", "atom:O1", 5},
+    };
+    Scratch dir("damaged");
+    for (const Case& c : cases) {
+        dir.Write("job.lcf", Cubic_LCF(c.extra));
+        Session s;
+        s.Read_Input("job.lcf");
+        EXPECT_TRUE(s.v.view.Input_Error) << c.extra;
+        const auto errors = s.Errors();
+        ASSERT_EQ(errors.size(), 1u) << c.extra;
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("job.lcf, line " + std::to_string(c.line)), std::string::npos) << errors[0];
+    }
+    // Written as they stand, the same keywords read: three tolerances or
+    // none, an integer code written as a real.
+    dir.Write("job.lcf", Cubic_LCF("WAVE 0.71073 ! Mo\nDIFGEOM 3.0\nTOLERANCES 2.5 0.1 0.001\n"));
+    Session s;
+    s.Read_Input("job.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error) << s.console.str();
+    EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 0.71073f);
+    EXPECT_EQ(s.v.instrument.Geometry_Code, 3);
+    EXPECT_FLOAT_EQ(s.v.crystal.Ang_Tol, 2.5f);
+    EXPECT_FLOAT_EQ(s.v.crystal.Rec_Tol, 0.001f);
+}
+
+// A keyword is the first word of its line: a title or a comment that names
+// one is no directive.
+TEST(InputFile, ATitleNamingAKeywordIsATitle) {
+    Scratch dir("title");
+    dir.Write("job.lcf", "TITLE a triclinic cell, wave 2.0, dmin 9\nCell 5 6 7 80 85 95\nSpgr P -1\n"
+                         "Atom Fe1 Fe 0 0 0 0.5 1.0\nWAVE 1.2 ! the cell above is reduced\n");
+    Session s;
+    s.Read_Input("job.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error) << s.console.str();
+    EXPECT_EQ(s.v.crystal.Title, "a triclinic cell, wave 2.0, dmin 9");
+    EXPECT_EQ(s.v.crystal.Num_Cells, 1);
+    EXPECT_FLOAT_EQ(s.v.crystal.Cells[0].lengths[1], 6.0f);
+    EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 1.2f);
+    EXPECT_FLOAT_EQ(s.v.crystal.D_Min, 1.0f);
+}
+
 TEST(InputFile, KeywordsFilesAndDefaults) {
     Scratch dir("keywords");
     dir.Write("refl.hkl", "1 0 0 100 5\n\n0 2 0 50 4\n1 1 1 20 2\n");
