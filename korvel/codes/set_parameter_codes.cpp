@@ -289,6 +289,12 @@ void NUMBER_BARE_CODES(Job_State& job, int N) {
     job.codes.NUM_LSQ_PARAMS = npar;
 }
 
+int COUNT_UNNUMBERED_CODES(Job_State& job) {
+    int count = 0;
+    Any_Order_Walk(job, [&](const Slot& s) { count += s.Get() == 0 && std::fabs(s.code) > 0.001f; });
+    return count;
+}
+
 void SET_PARAMETER_CODES(Job_State& job) {
     const bool calc_only = job.kvc.Aut == 0 && job.kvc.Num_Refined == 0;
     const int aut = job.kvc.Aut;
