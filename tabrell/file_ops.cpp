@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "codes/codes.hpp"
+#include "codes/unnumbered_codes.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
 #include "math/files.hpp"

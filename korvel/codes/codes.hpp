@@ -31,9 +31,6 @@ void MARK_FIXED_STRUCTURES(Job_State& job);
 bool SPLIT_CODES(Job_State& job, int& max_n);
 bool SPLIT_ATOM_CODES(Job_State& job, int phase, int n_atoms, int atom_offset, int& max_n, bool clear);
 void NUMBER_BARE_CODES(Job_State& job, int max_n);
-// After SPLIT_CODES: the refined slots without a parameter number (a code
-// of 1 in a file numbered by hand, which a run leaves fixed).
-int COUNT_UNNUMBERED_CODES(Job_State& job);
 
 // The highest parameter number that any packed code names.
 void GET_CODE_MAX(Job_State& job, int& max_n);   // reads only

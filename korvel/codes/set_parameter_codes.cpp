@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codes/codes.hpp"
+#include "codes/unnumbered_codes.hpp"
 #include "codes/slot_walk.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
