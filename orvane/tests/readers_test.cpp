@@ -111,11 +111,27 @@ TEST(PlaneFile, EdgesOfTheBlock) {
 }
 
 TEST(InputFile, ErrorTextsOfTheReader) {
+    // A damaged value is refused at its line (the box names the file and
+    // the line), where a default standing in for it would show a crystal or
+    // an instrument the file does not describe.
     struct Case {
         std::string extra;
         std::string message;
+        int line = 0;  // the line the box names, 0: none checked
     };
     const std::vector<Case> cases = {
+        {"WAVE 12x5\n", "Error reading the Wavelength", 5},
+        {"LAMBDA nan\n", "Error reading the Wavelength", 5},
+        {"D_MIN nan\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"DMIN 1E39\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"DETSAMP inf\n", "Error reading the Distance between Detector and Sample", 5},
+        {"DIFGEOM 1E39\n", "Error reading the Diffractometer Geometry", 5},
+        {"DIFGEOM 2.5\n", "Error reading the Diffractometer Geometry", 5},
+        {"! a comment\nTOLERANCES 3.0 x 0.002\n", "TOLERANCES", 6},
+        {"TOLERANCES 3.0 0.2\n", "TOLERANCES", 5},
+        {"CELL 5 5 5 90 90 nan\n", "The number of items for defining the Cell Parameters is wrong", 5},
+        {"Atom O1 O 0.5 0.5\n", "Error reading Coordinates of atom:O1", 5},
+        {"Atom O1 O\n", "atom:O1", 5},
         {"CELL 5 5 5 90 90\n", "The number of items for defining the Cell Parameters is wrong"},
         {"WAVE 1.5 1.6\n", "Error reading the Wavelength"},
         {"HKLFIL missing.hkl\n", "Reflection file not found. Please check it!"},
@@ -148,6 +164,9 @@ TEST(InputFile, ErrorTextsOfTheReader) {
         const auto errors = s.Errors();
         ASSERT_EQ(errors.size(), 1u) << c.extra;
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+        if (c.line > 0) {
+            EXPECT_NE(errors[0].find("job.lcf, line " + std::to_string(c.line)), std::string::npos) << errors[0];
+        }
     }
     // A CELL line of five values stops the reading: no wavelength is read after it.
     dir.Write("job.lcf", Cubic_LCF("CELL 5 5 5 90 90\nWAVE 0.71073\n"));
@@ -161,42 +180,10 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     EXPECT_TRUE(b.Errors().empty());
 }
 
-// Damaged keyword values are refused at their line, where a default
-// standing in for them would show a crystal or an instrument the file does
-// not describe; the box names the file and the line.
-TEST(InputFile, DamagedValuesAreRefusedAtTheirLine) {
-    struct Case {
-        std::string extra;
-        std::string message;
-        int line;
-    };
-    const std::vector<Case> cases = {
-        {"WAVE 12x5\n", "Error reading the Wavelength", 5},
-        {"LAMBDA nan\n", "Error reading the Wavelength", 5},
-        {"D_MIN nan\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
-        {"DMIN 1E39\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
-        {"DETSAMP inf\n", "Error reading the Distance between Detector and Sample", 5},
-        {"DIFGEOM 1E39\n", "Error reading the Diffractometer Geometry", 5},
-        {"DIFGEOM 2.5\n", "Error reading the Diffractometer Geometry", 5},
-        {"! a comment\nTOLERANCES 3.0 x 0.002\n", "TOLERANCES", 6},
-        {"TOLERANCES 3.0 0.2\n", "TOLERANCES", 5},
-        {"CELL 5 5 5 90 90 nan\n", "The number of items for defining the Cell Parameters is wrong", 5},
-        {"Atom O1 O 0.5 0.5\n", "Error reading Coordinates of atom:O1", 5},
-        {"Atom O1 O\n", "atom:O1", 5},
-    };
-    Scratch dir("damaged");
-    for (const Case& c : cases) {
-        dir.Write("job.lcf", Cubic_LCF(c.extra));
-        Session s;
-        s.Read_Input("job.lcf");
-        EXPECT_TRUE(s.v.view.Input_Error) << c.extra;
-        const auto errors = s.Errors();
-        ASSERT_EQ(errors.size(), 1u) << c.extra;
-        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
-        EXPECT_NE(errors[0].find("job.lcf, line " + std::to_string(c.line)), std::string::npos) << errors[0];
-    }
-    // Written as they stand, the same keywords read: three tolerances or
-    // none, an integer code written as a real.
+// Written as they stand, keywords near the damaged ones read: three
+// tolerances, an integer code written as a real, a comment after a value.
+TEST(InputFile, KeywordValuesWrittenAsTheyStand) {
+    Scratch dir("as_written");
     dir.Write("job.lcf", Cubic_LCF("WAVE 0.71073 ! Mo\nDIFGEOM 3.0\nTOLERANCES 2.5 0.1 0.001\n"));
     Session s;
     s.Read_Input("job.lcf");
