@@ -900,6 +900,41 @@ def road_tabrell(r):
         refined_against_truth(r, "corundum_xray.out")
 
 
+def road_tabrell_fix_and_refine_all(r):
+    """tabrell job.kvc, Refinement > Background > Refine All (or Refinement >
+    Instrumental > Fix All), OK, File > Save, Exit, with the example's
+    numbering by hand (Aut 0) and with the automatic one (Aut 1), then kv2k
+    on the saved file. Aut 1: kv2k runs it, refining the three background
+    coefficients more (17 parameters) or the zero shift less (13). Aut 0: the
+    save says what kv2k will make of it (the three new codes left fixed; the
+    zero's number 7 left without a code, which kv2k refuses), and kv2k does
+    so."""
+    text = open(os.path.join(EXAMPLES, "corundum_xray.kvc")).read()
+    job_line = text.index("\n", text.index("!Job Npr")) + 1
+    cases = (("Background", "Refine All", 0, ["box OK: kv2k will leave fixed 3 refined code(s)"], 14, 0),
+             ("Background", "Refine All", 1, [], 17, 0),
+             ("Instrumental", "Fix All", 0, ["box OK: no refined code has the parameter number(s) 7 "], 14, 1),
+             ("Instrumental", "Fix All", 1, [], 13, 0))
+    for dialog, button, aut, said, refined, status in cases:
+        tag = "%s_aut%d" % (button.split()[0].lower(), aut)
+        folder = os.path.join(r.work, tag)
+        os.makedirs(folder)
+        shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), folder)
+        with open(os.path.join(folder, "corundum_xray.kvc"), "w") as f:
+            f.write(text[:job_line + 75] + str(aut) + text[job_line + 76:])  # the last field
+        if r.play("tabrell", ["corundum_xray.kvc"],
+                  ["press Refinement", "press " + dialog, "press " + button, "press OK", "press OK",
+                   "menu File > Save"] + said + ["menu File > Exit"], cwd=folder, tag=tag) is None:
+            continue
+        done = unattended.run([r.program("kv2k"), "corundum_xray"], cwd=folder, capture_output=True, text=True,
+                              env=dict(os.environ, OMP_NUM_THREADS="2"), time_limit=240)
+        r.checks.check(done.returncode == status, "%s: kv2k on the saved file ended with %d:\n%s" % (
+            tag, done.returncode, done.stdout[-1500:]))
+        saved = open(os.path.join(folder, "corundum_xray.kvc")).read()
+        count = int(re.search(r"^\s*(\d+)\s+!Number of refined parameters", saved, re.M).group(1))
+        r.checks.check(count == refined, "%s: the saved file refines %d parameters, not %d" % (tag, count, refined))
+
+
 def road_wkv2k(r):
     """wkv2k job.kvc, Run, Exit: its refinement against the simulation."""
     corundum(r)
