@@ -210,9 +210,8 @@ void Write_Control_Lines(Editor& e, std::ostream& out) {
     Korvel::SYMMETRY_CONSTRAINTS(job, work);
     Korvel::SET_PARAMETER_CODES(job);
     // Numbered by hand (Aut 0), a code refined in a dialog has no number:
-    // kv2k would leave it fixed.
-    // (VARY and FIX lines number codes of their own in the run: then the
-    // count says nothing.)
+    // kv2k would leave it fixed. VARY and FIX lines number codes of their
+    // own in the run: then the count says nothing.
     const bool vary_fix = std::any_of(job.vary_fix.pattern.begin(), job.vary_fix.pattern.end(),
                                       [](const Korvel::Vary_Fix_Entry& v) { return v.Vary_Flag || v.Fix_Flag; });
     e.unnumbered_codes = job.kvc.Aut == 0 && job.kvc.Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
