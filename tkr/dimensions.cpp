@@ -117,7 +117,7 @@ bool Write_Dimension_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, Dimension_Values
         }
     if (!out || !out.Commit()) {
         LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
-                                                 "Cannot write the dimension file " + st.dim_file + ": " + out.Error());
+                                                 "Cannot write the dimension file " + out.Path_And_Reason());
         return false;
     }
     return true;

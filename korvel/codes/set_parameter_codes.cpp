@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codes/codes.hpp"
+#include "codes/unnumbered_codes.hpp"
 #include "codes/slot_walk.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
@@ -287,6 +288,12 @@ void NUMBER_BARE_CODES(Job_State& job, int N) {
     }
     job.kvc.Num_Refined = npar;
     job.codes.NUM_LSQ_PARAMS = npar;
+}
+
+int COUNT_UNNUMBERED_CODES(Job_State& job) {
+    int count = 0;
+    Any_Order_Walk(job, [&](const Slot& s) { count += s.Get() == 0 && std::fabs(s.code) > 0.001f; });
+    return count;
 }
 
 void SET_PARAMETER_CODES(Job_State& job) {

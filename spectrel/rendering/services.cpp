@@ -140,7 +140,7 @@ void create_buffer_file(Session& s) {
     if (out)
         for (const std::string& n : names) out.Stream() << n << '\n';
     if (!out || !out.Commit()) {
-        Info(s, " ! Cannot write " + buffer.string() + ": " + out.Error() + " !");
+        Info(s, " ! Cannot write " + out.Path_And_Reason() + " !");
         return;
     }
     char count[16];

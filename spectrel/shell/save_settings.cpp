@@ -375,7 +375,7 @@ void save_spectrel_setup(Session& s) {
         }
     }
     // The old file stays as it was.
-    Box(s, "! The settings could not be written to " + file + ": " + out.Error() + " !", "Save Spectrel settings: ",
+    Box(s, "! The settings could not be written to " + out.Path_And_Reason() + " !", "Save Spectrel settings: ",
         true);
 }
 

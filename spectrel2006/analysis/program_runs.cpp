@@ -354,7 +354,7 @@ void Sequential_Mode(Kit& kit, S_State& s, Sequential_Run& run, bool& error, std
                 LTCX_Files::Output_File out(name);
                 if (out) out.Stream() << Script_Line(argv, batch) << (batch ? "\r\n" : "\n");
                 if (!out || !out.Commit())
-                    Show_Error_Message(kit, s.messages, "ERROR writing the script " + name.string() + ": " + out.Error());
+                    Show_Error_Message(kit, s.messages, "ERROR writing the script " + out.Path_And_Reason());
             }
         }
         error = false;
