@@ -14,6 +14,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 
 namespace LTCX_String_Utilities {
@@ -1040,7 +1041,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
 
     if (unit) {
         for (;;) {
-            if (!std::getline(*unit, line)) {
+            if (!LTCX_Lines::Get_Line(*unit, line)) {
                 if (unit->bad()) {
                     st.code = -(1 + 100);
                     Report(line, 0);

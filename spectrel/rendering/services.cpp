@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 
@@ -176,7 +177,7 @@ void remove_empty_lines(Session& s) {
     std::string line;
     // Whole lines are copied, however long; a line of blanks is blank, one
     // holding a tab is not. A carriage return at the end stays there.
-    while (out && std::getline(in, line)) {
+    while (out && LTCX_Lines::Get_Line(in, line)) {
         const bool cr = !line.empty() && line.back() == '\r';
         if (cr) line.pop_back();
         const std::size_t last = line.find_last_not_of(' ');
