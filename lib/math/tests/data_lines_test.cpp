@@ -78,32 +78,36 @@ TEST(ListValue, WordsWithoutASinglePrecisionValue) {
 // Places are counted from the bytes read: Back after list reads and after
 // lines with carriage returns, in a file opened part way through, and on a
 // last line without its newline; the caller's counter follows every line.
+// On a file of LF and CR LF ends and on an old Mac file of lone CRs alike.
 TEST(DataLines, BackOnAFileAndTheCallersCounter) {
-    const std::string path = testing::TempDir() + "data_lines_back.dat";
-    { std::ofstream(path, std::ios::binary) << "skip\r\nhead\r\n1 2\n3\nlast"; }
-    std::ifstream in(path, std::ios::binary);
-    std::string t;
-    std::getline(in, t);  // the caller read a line before the reader came
-    int counter = 1;
-    Data_Lines lines(in, "f.dat", &counter);
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "head");
-    EXPECT_EQ(counter, 2);
-    lines.Back();
-    EXPECT_EQ(counter, 1);
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "head");
-    int a = 0, b = 0, c = 0;
-    ASSERT_EQ(lines.Read_List(a, b, c), Status::ok);
-    EXPECT_EQ(counter, 4);
-    EXPECT_EQ(lines.Where(), " (f.dat, line 4)");
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "last");
-    lines.Back();
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "last");
-    EXPECT_FALSE(lines.Get(t));
-    EXPECT_EQ(counter, 5);
+    for (const char* text : {"skip\r\nhead\r\n1 2\n3\nlast", "skip\rhead\r1 2\r3\rlast"}) {
+        SCOPED_TRACE(text);
+        const std::string path = testing::TempDir() + "data_lines_back.dat";
+        { std::ofstream(path, std::ios::binary) << text; }
+        std::ifstream in(path, std::ios::binary);
+        std::string t;
+        LTCX_Lines::Get_Line(in, t);  // the caller read a line before the reader came
+        int counter = 1;
+        Data_Lines lines(in, "f.dat", &counter);
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "head");
+        EXPECT_EQ(counter, 2);
+        lines.Back();
+        EXPECT_EQ(counter, 1);
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "head");
+        int a = 0, b = 0, c = 0;
+        ASSERT_EQ(lines.Read_List(a, b, c), Status::ok);
+        EXPECT_EQ(counter, 4);
+        EXPECT_EQ(lines.Where(), " (f.dat, line 4)");
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "last");
+        lines.Back();
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "last");
+        EXPECT_FALSE(lines.Get(t));
+        EXPECT_EQ(counter, 5);
+    }
 }
 
 TEST(KeywordValue, TheNumberAfterTheKey) {
@@ -190,29 +194,4 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
     std::vector<std::string> got;
     for (std::string l; LTCX_Lines::Get_Line(pipe, l);) got.push_back(l);
     EXPECT_EQ(got, (std::vector<std::string>{"x", "y", "z"}));
-}
-
-// The reader steps back over lines of a CR file as over any other.
-TEST(DataLines, ReadsAndStepsBackOverLinesEndedByALoneCR) {
-    const std::string path = testing::TempDir() + "data_lines_cr.dat";
-    { std::ofstream(path, std::ios::binary) << "head\r1 2\r3 4.5d+01\r\rlast"; }
-    std::ifstream in(path, std::ios::binary);
-    Data_Lines lines(in, "cr.dat");
-    std::string t;
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "head");
-    ASSERT_TRUE(lines.Get(t));
-    lines.Back();
-    float a = 0, b = 0, c = 0, d = 0;
-    ASSERT_EQ(lines.Read_List(a, b, c, d), Status::ok);
-    EXPECT_EQ(d, 45.0f);
-    EXPECT_EQ(lines.Where(), " (cr.dat, line 3)");
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "");
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "last");
-    lines.Back();
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "last");
-    EXPECT_FALSE(lines.Get(t));
 }
