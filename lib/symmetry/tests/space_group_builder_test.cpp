@@ -380,7 +380,7 @@ TEST(SetSpaceGroup, ReadsTheESymbolsOfThe2002TablesAsTheGroupsTheyName) {
     for (const Case& c : cases) {
         const auto theirs = Test_Symmetry::Triplet_List(c.gemmi_operators);
         ASSERT_TRUE(theirs) << c.symbol;
-        for (const std::string symbol : {std::string(c.symbol), LTCX_String_Utilities::L_Case(c.symbol)}) {
+        for (const std::string& symbol : {std::string(c.symbol), LTCX_String_Utilities::L_Case(c.symbol)}) {
             Space_Group_Type g;
             Set_SpaceGroup(symbol, g);
             ASSERT_FALSE(ERR_Symm) << symbol << Trimmed(ERR_Symm_Mess);
