@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tkr/toolbar_state.hpp"
+#include "math/line_ends.hpp"
 #include "tkr/toolbar_text.hpp"
 
 namespace TKR {
@@ -47,7 +48,7 @@ Dimension_Values Read_Dimension_File(const std::string& path) {
 Dimension_Values Read_Dimension_Lines(std::istream& in) {
     Dimension_Values v;
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (in && LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         v.lines.push_back(line);
     }

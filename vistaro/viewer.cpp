@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 
 namespace Vistaro {
 
@@ -315,7 +316,7 @@ void Show_Magnetic_List(Program_State& p) {
     p.child_window = w;
     p.kit->Open_Text_Pane(w);
     std::istringstream lines(text.str());
-    for (std::string line; std::getline(lines, line);) p.kit->Append_Line(w, line);
+    for (std::string line; LTCX_Lines::Get_Line(lines, line);) p.kit->Append_Line(w, line);
 }
 
 // ---------------------------------------------------------------- mouse

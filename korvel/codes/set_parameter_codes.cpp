@@ -13,6 +13,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/line_ends.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 
@@ -38,7 +39,7 @@ std::string List_Real(float v) {
 int Line_Of_Code(const std::string& file, float code) {
     std::ifstream in(LTCX_Files::To_Path(file));
     int line_no = 0, found = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         ++line_no;
         const std::string_view text = std::string_view(line).substr(0, line.find('!'));
         LTCX_Lines::Text_List list(text);

@@ -33,6 +33,7 @@ namespace Korvel {
 using LTCX_Lines::Data_Lines;
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
@@ -155,7 +156,7 @@ void Check_Inter_Line(Job_State& job, const Data_Lines& in, int unit, float fac_
     if (mode < 0 || mode > 2) refuse("gives the interpolation mode " + std::to_string(mode) + ": it must be 0, 1 or 2");
     if (mode == 0) return;
     const X_Bounds b = X_Bounds_Of(unit);
-    if (!(step > 0.0f && step < b.high - b.low))
+    if (!(step >= std::numeric_limits<float>::min() && step < b.high - b.low))
         refuse("gives the interpolation step " + Value_Text(step) + ": it must be positive and within " + b.text);
 }
 
@@ -207,8 +208,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 mode = iinter;
                 inter_line = in.Line_Number();
                 Check_Inter_Line(job, in, X_Unit(f.pe), f.st.FAC_X, f.st.FAC_Y, mode, stepint);
-                f.out << " -> Input X-values multiplied internally by " << Fmt_F(f.st.FAC_X, 10, 5) << '\n'
-                    << " -> Input Y & Sigma-values multiplied internally by " << Fmt_F(f.st.FAC_Y, 10, 5) << '\n';
+                // Written whole: a factor of 1E9 fills no field with asterisks,
+                // one of 1E-6 is not written as zero.
+                const auto factor = [](float v) {
+                    return v < 0.5e-5f ? " " + Value_Text(v) : Fmt_F_Wide(v, 10, 5);
+                };
+                f.out << " -> Input X-values multiplied internally by " << factor(f.st.FAC_X) << '\n'
+                    << " -> Input Y & Sigma-values multiplied internally by " << factor(f.st.FAC_Y) << '\n';
             } else if (Starts(line, 4) == "TEMP") {
                 float t = 0.0f;
                 if (!Read_Free(Columns(line, 5, 80), std::span<float>(&t, 1)))
@@ -243,6 +249,19 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     // INTER line's factor multiplies it: the factor is refused at its line.
     const auto Scaled_Check = [&](float v, int unit, std::string_view what, float factor) {
         const float scaled = factor * v;
+        // A factor that takes a value below the smallest float of full
+        // precision leaves the pattern no values (a deviation, none of its
+        // weight): refused at the data line, as a value beyond the range is.
+        const bool deviation = what == "standard deviation";
+        const float tiniest = std::numeric_limits<float>::min();
+        const auto full = [&](float a) { return deviation ? double(a) * double(a) >= tiniest : std::fabs(a) >= tiniest; };
+        if (inter_line != 0 && full(v) && std::isfinite(scaled) && !full(scaled))
+            Stop_At(job, in, " => The " + std::string(what) + " " + Value_Text(v) + " of line " +
+                                 std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                 " times the factor " + Value_Text(factor) + " of its INTER line (line " +
+                                 std::to_string(inter_line) + ") is " + Value_Text(scaled) + ": " +
+                                 (deviation ? "its square (the variance) has" : "it has") +
+                                 " no single-precision value of full precision (1.2E-38 or more) ");
         const bool fits_raw = unit >= 0 ? X_Fits(unit, v) : std::fabs(v) < Count_Bound;
         const bool fits = unit >= 0 ? X_Fits(unit, scaled) : std::fabs(scaled) < Count_Bound;
         if (fits || !fits_raw || inter_line == 0) {
@@ -350,7 +369,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         return;
     }
     f.pe.Step = stepint;
-    int ni = Count_Of(job, in, (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
+    const float count = (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f;
+    // The step is the INTER line's: a count beyond every limit is refused there.
+    if (!(count <= float(job.dims.MaxPOINT)) && !(count < 1.0e9f))
+        Stop_At(job, in, " => The interpolation step " + Value_Text(stepint) + " of the INTER line of the data file " +
+                             in.File() + " (line " + std::to_string(inter_line) + ") gives more than 1E9 points from " +
+                             Value_Text(f.pe.Thmin) + " to " + Value_Text(f.pt.X(np)) + " ", inter_line);
+    int ni = Count_Of(job, in, count);
     Point_Check(job, in, ni);
     f.sp.NPTS = ni;
     // Natural cubic splines of Y and VAR, evaluated at the constant step; BK

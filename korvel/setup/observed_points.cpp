@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "setup/listing.hpp"
 #include "setup/point_columns.hpp"
@@ -165,7 +166,7 @@ void READ_SAMPLE_TEMPERATURE(Job_State& job, int n) {
                                                           std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)])));
     std::ifstream in(LTCX_Files::To_Path(file));
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (in && LTCX_Lines::Get_Line(in, line)) {
         if (line.size() > 132) line.resize(132);
         const std::size_t at = line.find("TSAMP");
         if (at == std::string::npos || LTCX_String_Utilities::L_Case(line).find(key) == std::string::npos) continue;

@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
 #include "state/cycle_access.hpp"
@@ -171,7 +172,7 @@ bool MERGE_FOURIER_REFLECTIONS(Job_State& job, const std::string& fourier, int p
     }
     std::vector<Merge_Item> items;
     int line_no = 0;
-    for (std::string l; std::getline(in, l);) {
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         ++line_no;
         if (LTCX_Text::Trimmed(l).empty() || l[0] == '!') continue;
         Merge_Item r;

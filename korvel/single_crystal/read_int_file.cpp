@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "single_crystal/int_data.hpp"
@@ -78,7 +79,7 @@ struct Lines {
     std::string file;
     int number = 0;
     bool Next(std::string& line) {
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ++number;
         return true;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "math/string_numbers.hpp"
+#include "math/line_ends.hpp"
 #include "molecule_arrays.hpp"
 #include "molecules.hpp"
 
@@ -315,7 +316,7 @@ bool Read_Molecule_Lines(std::span<const std::string> lines, int& first_line, in
 bool read_molecule(std::istream& in, Molecule_Type& molecule) {
     Line_Source src{[&]() -> std::optional<std::string> {
                         std::string l;
-                        if (!std::getline(in, l)) return std::nullopt;
+                        if (!LTCX_Lines::Get_Line(in, l)) return std::nullopt;
                         if (!l.empty() && l.back() == '\r') l.pop_back();
                         return l;
                     },
@@ -330,7 +331,7 @@ bool Read_Free_Atoms(std::istream& in, std::span<Atom_Type> atoms, int& n_free) 
     // Lines are read 80 characters at a time and moved left.
     const auto next = [&in]() -> std::optional<std::string> {
         std::string l;
-        if (!std::getline(in, l)) return std::nullopt;
+        if (!LTCX_Lines::Get_Line(in, l)) return std::nullopt;
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (l.size() > 80) l.resize(80);
         return Left(l);

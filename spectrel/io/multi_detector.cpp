@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -286,7 +287,7 @@ void data_tz5_tz8(Session& s) {
     // The start and step from the head of the file, read again.
     std::ifstream again(LTCX_Files::To_Path(u.file), std::ios::binary);
     std::vector<std::string> head;
-    for (std::string line; head.size() < 7 && std::getline(again, line);) {
+    for (std::string line; head.size() < 7 && LTCX_Lines::Get_Line(again, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         head.push_back(line);
     }

@@ -51,9 +51,8 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             std::size_t j = i;
             while (j < line.size() && !Separator(line[j])) ++j;
             word.assign(line, i, j - i);
-            char* end = nullptr;
-            const double v = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
+            double v = 0.0;
+            if (!LTCX_Lines::List_Value(word, v) || !LTCX_Narrow::Fits<float>(v)) return false;
             out.push_back(v);
             i = j;
         }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "ui/message_windows.hpp"
@@ -64,7 +65,7 @@ bool Start_Command(Kit& kit, S_State& s, const std::vector<std::string>& argv, b
 bool Kvc_Needs_Data_File(const std::string& path) {
     std::ifstream in(LTCX_Files::To_Path(path));
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) lines.push_back(l);
     for (std::size_t i = 0; i < lines.size() && i < 4; ++i)
         if (lines[i].find("NPATT") != std::string::npos) return false;
     // At most six lines are looked at besides the job line after "!Job".
