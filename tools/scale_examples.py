@@ -252,7 +252,7 @@ def scaled_int(text, factor):
     return "\n".join(out) + "\n"
 
 
-def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference):
+def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant=None):
     source = os.path.join(EXAMPLES, folder) if folder else EXAMPLES
     place = os.path.join(work, "%s_%g" % (name, factor))
     os.makedirs(place)
@@ -260,7 +260,7 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
         shutil.copy(os.path.join(source, f), place)
     rewrite(os.path.join(place, data),
             lambda t: scale_columns(t, columns, factor, count) if columns else scaled_int(t, factor))
-    rewrite(os.path.join(place, job + ".kvc"), lambda t: scale_kvc(t, factor))
+    rewrite(os.path.join(place, job + ".kvc"), lambda t: scale_kvc(variant(t) if variant else t, factor))
     if run([kv2k, job], place) is None:
         return None
     result = {"parameters": refined(read(os.path.join(place, job + ".out"))),
@@ -274,7 +274,9 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
     # The control file written back is read again and keeps the values.
     again = os.path.join(place, "again")
     os.makedirs(again)
-    for f in (job + ".kvc", data):
+    # Profile matching writes its intensities for the next run to read.
+    written = [f for f in os.listdir(place) if f.endswith(".hkl")]
+    for f in [job + ".kvc", data] + written:
         shutil.copy(os.path.join(place, f), again)
     if run([kv2k, job], again) is not None:
         values = refined(read(os.path.join(again, job + ".out")))
@@ -290,6 +292,89 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
         if "profile" in reference:
             compare_profile(what, result.get("profile", []), reference["profile"], factor)
     return result
+
+
+# ---- kv2k: every weighting, and profile matching ----------------------------------
+
+def replaced(text, pairs):
+    """The text with each (old, new) replaced once; a pair that finds
+    nothing is a fault of this table."""
+    for a, b in pairs:
+        if a not in text:
+            fail("the control file holds no %r" % a)
+        text = text.replace(a, b, 1)
+    return text
+
+
+def weighting(iwg):
+    """The job with the weighting Iwg (0: the variances of the data, 1:
+    maximum likelihood, variances following the calculated profile, 2: a
+    fifth of the profile added to the variances)."""
+    def change(text):
+        lines = text.splitlines()
+        k = next(i for i, line in enumerate(lines) if line.startswith("!Job Npr Nph"))
+        words = lines[k + 1].split()
+        words[8] = str(iwg)
+        lines[k + 1] = "".join("%4s" % w for w in words)
+        return "\n".join(lines) + "\n"
+    return change
+
+
+def matching(pairs):
+    """Profile matching (Jbt 2, the intensities from the pattern, fixed
+    scale) of the job without its atoms, from the values the data were
+    made with: `pairs` are the replacements of the control file."""
+    return lambda text: replaced(text, pairs)
+
+
+# Time of flight: no atom, the scale and Biso no longer refined, the
+# background codes renumbered; cell, Zero, scale, Sig-1 and background as
+# made (examples/kv2k_tof/true.txt).
+NICKEL_MATCHING = (
+    ("       7    !Number", "       5    !Number"),
+    ("     0.000   31.00 10000", "     5.000   31.00 10000"),
+    ("     330.000       0.000", "     300.000     -50.000"),
+    ("       61.00       71.00", "       21.00       41.00"),
+    ("   1   0   0 0.0 0.0 1.0   0   0", "   0   0   0 0.0 0.0 1.0   2   0"),
+    ("Ni     NI     0.00000  0.00000  0.00000  0.65000   0.02083   0   0   0    0\n"
+     "                    0.00     0.00     0.00    21.00     0.00\n", ""),
+    ("  3.0720E+02", "  2.5600E+02"),
+    ("    41.00000", "     0.00000"),
+    ("    210.000", "    150.000"),
+    ("   3.530848   3.530848   3.530848", "   3.523800   3.523800   3.523800"),
+)
+
+# Constant wavelength: the same for the X-ray corundum (true.txt of the
+# examples: cell, Zero, scale, U V W and background).
+CORUNDUM_MATCHING = (
+    ("      14    !Number", "       9    !Number"),
+    ("  0.00000   71.0  0.00000", "  0.02000   31.0  0.00000"),
+    ("     198.000       0.000       0.000", "     180.000     -40.000      25.000"),
+    ("      121.00      131.00      141.00", "       71.00       81.00       91.00"),
+    ("   2   0   0 0.0 0.0 1.0   0   0", "   0   0   0 0.0 0.0 1.0   2   0"),
+    ("Al     AL       0.00000  0.00000  0.35000  0.50000   0.33333   0   0   0    0\n"
+     "                   0.00     0.00    31.00    51.00      0.00\n"
+     "O      O        0.31000  0.00000  0.25000  0.60000   0.50000   0   0   0    0\n"
+     "                  41.00     0.00     0.00    61.00      0.00\n", ""),
+    ("  1.5191E-02", "  1.3210E-02"),
+    ("    81.00000", "     0.00000"),
+    ("   0.195000  -0.035000   0.062500", "   0.150000  -0.050000   0.050000"),
+    ("     91.000    101.000    111.000", "     41.000     51.000     61.000"),
+    ("   4.782795   4.782795  13.055955", "   4.759000   4.759000  12.991000"),
+)
+
+# name, the job of KV2K_JOBS it varies, the change of its control file.
+# Iwg 0 is the weighting of the jobs themselves.
+KV2K_VARIANTS = (
+    ("nickel_tof_iwg1", "nickel_tof", weighting(1)),
+    ("nickel_tof_iwg2", "nickel_tof", weighting(2)),
+    ("corundum_neutron_iwg1", "corundum_neutron", weighting(1)),
+    ("corundum_xray_iwg2", "corundum_xray", weighting(2)),
+    ("nickel_tof_matching", "nickel_tof", matching(NICKEL_MATCHING)),
+    ("corundum_xray_matching", "corundum_xray", matching(CORUNDUM_MATCHING)),
+)
+# The variants at the ends of the range of units.
+VARIANT_FACTORS = (1e-6, 1e9)
 
 
 # ---- Quillane, and kv2k on its .int -------------------------------------------
@@ -475,6 +560,13 @@ def main():
         if reference is not None:
             for factor in KV2K_FACTORS:
                 kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference)
+    jobs = {j[0]: j[1:] for j in KV2K_JOBS}
+    for name, base, variant in KV2K_VARIANTS:
+        folder, job, data, columns, count = jobs[base]
+        reference = kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, 1.0, None, variant)
+        if reference is not None:
+            for factor in VARIANT_FACTORS:
+                kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant)
     reference = quillane_job(quillane, kv2k, work, 1.0, None)
     if reference is not None:
         for factor in FACTORS:

@@ -323,8 +323,8 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         // would make it the strongest point of the pattern); it tells nothing
         // of the ratio of variance to counts.
         if (!(v > 0.0f)) v = 1.0f;
-        if (!Counts_For_Varfac(yp)) yp = 1.0e-5f, ++floored;
-        else f.dp.VARFAC += v / std::max(yp, 0.001f), ++counted;
+        if (!Counts_For_Varfac(yp, v)) yp = Count_Floor(v), ++floored;
+        else f.dp.VARFAC += float(Variance_Ratio(v, yp)), ++counted;
         f.pt.Y(k) = yp;
         f.pt.V(k) = v;
         if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
@@ -373,9 +373,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         std::fill(bk.begin(), bk.end(), 0.0f);
     };
     // Intensities keep the floor of the points read, so normalised data
-    // survive; variances keep theirs.
-    resample(job.work.point.Y, 1.0e-5f);
-    resample(job.work.point.VAR, 1.0f);
+    // survive; variances keep theirs (the variance of one count), or the
+    // smallest read when the data are in a smaller unit.
+    float var_floor = 1.0f;
+    for (int i = 1; i <= np; ++i)
+        if (f.pt.V(i) > 0.0f) var_floor = std::min(var_floor, f.pt.V(i));
+    resample(job.work.point.Y, Count_Floor(var_floor));
+    resample(job.work.point.VAR, var_floor);
     for (int j = 1; j <= ni; ++j) f.pt.X(j) = f.pe.Thmin + float(j - 1) * f.pe.Step;
     f.pe.Thmax = f.pe.Thmin + float(ni - 1) * f.pe.Step;
 }
@@ -503,10 +507,12 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         double sum = 0.0;
         int counted = 0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
+            // A deviation of any size keeps its variance, and the floor of
+            // the intensities is a part of it: data in any unit alike.
             f.pt.V(i) *= f.pt.V(i);
-            f.pt.Y(i) = std::max(f.pt.Y(i), 1.0e-4f);
-            if (f.pt.V(i) < 1.0e-6f) f.pt.V(i) = 1.0f;
-            if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
+            if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
+            f.pt.Y(i) = std::max(f.pt.Y(i), 10.0f * Count_Floor(f.pt.V(i)));
+            if (Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
         }
         f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     } else {
@@ -588,7 +594,7 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
         else f.pt.V(i) = Count_Variance(f.pt.Y(i));
         if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
         f.pt.W(i) = 1;
-        if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f), ++counted;
+        if (Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) sum += Variance_Ratio(f.pt.V(i), f.pt.Y(i)), ++counted;
     }
     f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     Constant_Step_X(job, n);
