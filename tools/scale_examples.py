@@ -12,13 +12,17 @@ factors, background terms and densities multiplied by the factor), and
 every file it writes must read back in the program it is for:
 
   kv2k      the four worked refinements (powder X-rays and neutrons, time of
-            flight, single crystal); the control file it writes back is run
-            again and keeps the refined values, the profile file is read by
-            Spectrel (spectrel_xy_dump) and holds the observed points times
-            the factor;
-  quillane  the spinel merge (free-format reflections, HKL_TYPE 1): the same
-            groups and R-internal, the merged intensities times the factor,
-            and its .int file refined by kv2k to the same spinel structure;
+            flight, single crystal), and at 1E-6 and 1E9 the powder jobs
+            with the other weightings (Iwg 1 and 2) and by profile matching
+            (Jbt 2) at constant wavelength and in time of flight; the
+            control file it writes back is run again and keeps the refined
+            values, the profile file is read by Spectrel (spectrel_xy_dump)
+            and shows the observed points times the factor;
+  quillane  the spinel merge (free-format reflections, HKL_TYPE 1), also at
+            1E-6 and 1E9 with its weak reflections made weak and negative:
+            the same groups and R-internal, the merged intensities times
+            the factor, and its .int file refined by kv2k to the same
+            spinel structure;
   sievra    the spinel groups: the same list and absences, the largest
             intensity times the factor;
   fourier   the rutile map: the same peaks, their densities times the factor.
@@ -28,7 +32,6 @@ every file it writes must read back in the program it is for:
 WORK is emptied and holds one folder per job and factor. Exit status 0 when
 every run agrees, 1 otherwise.
 """
-import math
 import os
 import re
 import shutil
@@ -187,19 +190,15 @@ def compare_agreement(what, got, want):
 
 
 def compare_profile(what, got, want, factor):
-    """The observed points of a profile file against those at factor 1: the
-    same x, and y times the factor and the power of ten by which the plot
-    file keeps the largest count within its columns."""
+    """The observed points of a profile file as the plotter shows them,
+    against those at factor 1: the same x, and y times the factor (the file
+    keeps the largest count within its columns by a power of ten that it
+    names, and the plotter takes it away)."""
     if len(got) != len(want) or not got:
         fail("%s: the profile file holds %d points, at factor 1 %d" % (what, len(got), len(want)))
         return
-    ratio = got[0][1] / (want[0][1] * factor)
-    power = round(math.log10(ratio))
-    if not abs(math.log10(ratio) - power) < 1e-3:
-        fail("%s: the profile file holds the counts times %g, no power of ten" % (what, ratio))
-        return
     for (x, y), (wx, wy) in zip(got, want):
-        expected = wy * factor * 10.0 ** power
+        expected = wy * factor
         if not (abs(x - wx) <= 1e-3 and abs(y - expected) <= 2e-3 * abs(expected)):
             fail("%s: the profile file reads (%g, %g) where the data give (%g, %g)" % (what, x, y, wx, expected))
             return
@@ -252,7 +251,8 @@ def scaled_int(text, factor):
     return "\n".join(out) + "\n"
 
 
-def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant=None):
+def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant=None,
+             again_sigmas=0.1):
     source = os.path.join(EXAMPLES, folder) if folder else EXAMPLES
     place = os.path.join(work, "%s_%g" % (name, factor))
     os.makedirs(place)
@@ -283,7 +283,7 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
         for n, (v, s) in result["parameters"].items():
             if n not in values:
                 fail("%s: %s is not refined by the control file written back" % (again, n))
-            elif not abs(values[n][0] - v) <= max(0.1 * s, 1e-6 * abs(v)):
+            elif not abs(values[n][0] - v) <= max(again_sigmas * s, 1e-6 * abs(v)):
                 fail("%s: %s moves from %.9g to %.9g when the control file written back is run" % (again, n, v, values[n][0]))
     if reference is not None:
         what = "kv2k %s at %g" % (name, factor)
@@ -363,15 +363,17 @@ CORUNDUM_MATCHING = (
     ("   4.782795   4.782795  13.055955", "   4.759000   4.759000  12.991000"),
 )
 
-# name, the job of KV2K_JOBS it varies, the change of its control file.
-# Iwg 0 is the weighting of the jobs themselves.
+# name, the job of KV2K_JOBS it varies, the change of its control file,
+# and how far (in standard deviations) a re-run of the control file written
+# back may move the values: profile matching goes on partitioning the
+# intensities it read back. Iwg 0 is the weighting of the jobs themselves.
 KV2K_VARIANTS = (
-    ("nickel_tof_iwg1", "nickel_tof", weighting(1)),
-    ("nickel_tof_iwg2", "nickel_tof", weighting(2)),
-    ("corundum_neutron_iwg1", "corundum_neutron", weighting(1)),
-    ("corundum_xray_iwg2", "corundum_xray", weighting(2)),
-    ("nickel_tof_matching", "nickel_tof", matching(NICKEL_MATCHING)),
-    ("corundum_xray_matching", "corundum_xray", matching(CORUNDUM_MATCHING)),
+    ("nickel_tof_iwg1", "nickel_tof", weighting(1), 0.1),
+    ("nickel_tof_iwg2", "nickel_tof", weighting(2), 0.1),
+    ("corundum_neutron_iwg1", "corundum_neutron", weighting(1), 0.1),
+    ("corundum_xray_iwg2", "corundum_xray", weighting(2), 0.1),
+    ("nickel_tof_matching", "nickel_tof", matching(NICKEL_MATCHING), 1.0),
+    ("corundum_xray_matching", "corundum_xray", matching(CORUNDUM_MATCHING), 1.0),
 )
 # The variants at the ends of the range of units.
 VARIANT_FACTORS = (1e-6, 1e9)
@@ -379,11 +381,19 @@ VARIANT_FACTORS = (1e-6, 1e9)
 
 # ---- Quillane, and kv2k on its .int -------------------------------------------
 
-def free_format_hkl(path, factor):
+def weak_and_negative(f2, s):
+    """The weak reflections (below 3 sigma) lowered by 3 sigma, so that the
+    merge has weak and negative intensities."""
+    return f2 - 3.0 * s if f2 < 3.0 * s else f2
+
+
+def free_format_hkl(path, factor, change=None):
     """A SHELX reflection file (3i4, 2f8.2) written again in free format
     (blank-separated, which holds a value of any size) with F2 and sigma
-    multiplied."""
+    multiplied (and F2 changed first by change(F2, sigma))."""
     rows = [(l[0:4], l[4:8], l[8:12], float(l[12:20]), float(l[20:28])) for l in open(path) if l.strip()]
+    if change:
+        rows = [(h, k, l, change(f2, s), s) for h, k, l, f2, s in rows]
     with open(path, "w") as f:
         for h, k, l, f2, s in rows:
             f.write("%s %s %s %s %s\n" % (h.strip(), k.strip(), l.strip(), number_text(f2 * factor), number_text(s * factor)))
@@ -452,10 +462,10 @@ def int_values(text):
 QUILLANE_STATISTICS = re.compile(r"=> (Number of [^:]+|R-internal[^:]+|R-weighted[^:]+):\s+([-0-9.]+)")
 
 
-def quillane_job(quillane, kv2k, work, factor, reference):
-    place = fresh(work, "quillane", factor, os.path.join(EXAMPLES, "quillane"))
+def quillane_job(quillane, kv2k, work, factor, reference, name="quillane", change=None):
+    place = fresh(work, name, factor, os.path.join(EXAMPLES, "quillane"))
     # Free format, which holds a value of any size.
-    free_format_hkl(os.path.join(place, "spinel.hkl"), factor)
+    free_format_hkl(os.path.join(place, "spinel.hkl"), factor, change)
     rewrite(os.path.join(place, "spinel.red"), lambda t: t.replace("HKL_T 0", "HKL_T 1"))
     screen = run([quillane, "spinel"], place)
     if screen is None:
@@ -470,7 +480,7 @@ def quillane_job(quillane, kv2k, work, factor, reference):
         if not result["parameters"]:
             fail("%s: kv2k refined nothing of spinel.int" % place)
     if reference is not None:
-        what = "quillane at %g" % factor
+        what = "%s at %g" % (name, factor)
         if [s[0] for s in result["statistics"]] != [s[0] for s in reference["statistics"]] or not result["statistics"]:
             fail("%s: statistics %s, at factor 1 %s" % (what, result["statistics"], reference["statistics"]))
         for (name, v), (_, w) in zip(result["statistics"], reference["statistics"]):
@@ -483,8 +493,8 @@ def quillane_job(quillane, kv2k, work, factor, reference):
                 agree("%s: F2 of%s" % (what, key), f2, wf * factor, 2e-4, 1e-4 * factor)
                 agree("%s: sigma of%s" % (what, key), s, ws * factor, 2e-4, 1e-4 * factor)
         if "parameters" in result and "parameters" in reference:
-            compare_parameters("kv2k on Quillane's .int at %g" % factor, result["parameters"], reference["parameters"], factor)
-            compare_agreement("kv2k on Quillane's .int at %g" % factor, result["agreement"], reference["agreement"])
+            compare_parameters("kv2k on the .int of %s" % what, result["parameters"], reference["parameters"], factor)
+            compare_agreement("kv2k on the .int of %s" % what, result["agreement"], reference["agreement"])
     return result
 
 
@@ -561,16 +571,21 @@ def main():
             for factor in KV2K_FACTORS:
                 kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference)
     jobs = {j[0]: j[1:] for j in KV2K_JOBS}
-    for name, base, variant in KV2K_VARIANTS:
+    for name, base, variant, again in KV2K_VARIANTS:
         folder, job, data, columns, count = jobs[base]
-        reference = kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, 1.0, None, variant)
+        reference = kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, 1.0, None, variant, again)
         if reference is not None:
             for factor in VARIANT_FACTORS:
-                kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant)
+                kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant, again)
     reference = quillane_job(quillane, kv2k, work, 1.0, None)
     if reference is not None:
         for factor in FACTORS:
             quillane_job(quillane, kv2k, work, factor, reference)
+    # Weak and negative intensities, at the ends of the range of units.
+    reference = quillane_job(quillane, kv2k, work, 1.0, None, "quillane_weak", weak_and_negative)
+    if reference is not None:
+        for factor in VARIANT_FACTORS:
+            quillane_job(quillane, kv2k, work, factor, reference, "quillane_weak", weak_and_negative)
     reference = sievra_job(session, work, 1.0, None)
     if reference is not None:
         for factor in FACTORS:
