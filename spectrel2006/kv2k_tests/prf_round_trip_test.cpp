@@ -75,6 +75,17 @@ std::unique_ptr<Korvel::Job_State> Run_Corundum(int prf, double factor = 1.0) {
     return job;
 }
 
+// The profile file of the run as the plotter reads it.
+testing::AssertionResult Read_Corundum_Prf(Diffraction_Pattern& d, Profile_Info& info) {
+    S_State s;
+    s.config.Sep = "/";
+    int status = -1;
+    std::string msg;
+    Read_Prf_File(s, (fs::current_path() / "corundum_xray.prf").string(), d, info, status, msg);
+    if (status != 0) return testing::AssertionFailure() << msg;
+    return testing::AssertionSuccess();
+}
+
 TEST(Prf_Round_Trip, EveryPointAndReflectionOfTheRefinementComesBack) {
     for (int prf : {3, -3}) {
         SCOPED_TRACE(prf);
@@ -87,14 +98,9 @@ TEST(Prf_Round_Trip, EveryPointAndReflectionOfTheRefinementComesBack) {
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         ASSERT_GT(lines.size(), 5u);
 
-        S_State s;
-        s.config.Sep = "/";
         Diffraction_Pattern d;
         Profile_Info info;
-        int status = -1;
-        std::string msg;
-        Read_Prf_File(s, (fs::current_path() / "corundum_xray.prf").string(), d, info, status, msg);
-        ASSERT_EQ(status, 0) << msg;
+        ASSERT_TRUE(Read_Corundum_Prf(d, info));
 
         // The constants of line 2 and the correction of every position.
         const double glb1 = std::stod(lines[1].substr(34, 12)), glb8 = std::stod(lines[1].substr(46, 12)),
@@ -150,14 +156,9 @@ TEST(Prf_Round_Trip, IntensitiesOfAnotherUnitComeBackAsTheRunHadThem) {
         ASSERT_TRUE(std::getline(in, line1));
         // Counts to some 2E4: 1E-6 raised by 1E+03, 1E9 lowered by 1E-08.
         EXPECT_NE(line1.find(factor < 1 ? "   YSCALE: 1E+03" : "   YSCALE: 1E-08"), std::string::npos) << line1;
-        S_State s;
-        s.config.Sep = "/";
         Diffraction_Pattern d;
         Profile_Info info;
-        int status = -1;
-        std::string msg;
-        Read_Prf_File(s, (fs::current_path() / "corundum_xray.prf").string(), d, info, status, msg);
-        ASSERT_EQ(status, 0) << msg;
+        ASSERT_TRUE(Read_Corundum_Prf(d, info));
         const int npts = job->setup.pattern[0].NPTS;
         ASSERT_EQ(d.npts, npts);
         const double ymax = job->data.pattern[0].YMAX;
