@@ -155,13 +155,21 @@ double Prf_Intensity_Scale(std::string_view line1) {
     return v;
 }
 
+std::string_view Prf_Title_Part(std::string_view line1) {
+    std::size_t k = line1.rfind(Prf_Scale_Key);
+    if (k == std::string_view::npos) return line1;
+    while (k > 0 && (line1[k - 1] == ' ' || line1[k - 1] == '\t')) --k;
+    return line1.substr(0, k);
+}
+
 bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message) {
     prf = Prf_Profile{};
     Prf_Reader r(in, file, message);
     if (!r.Next("Error reading Title")) return false;
     prf.y_scale = Prf_Intensity_Scale(r.line);
     if (!(prf.y_scale > 0.0)) return r.Fail("Error reading the intensity scale (" + std::string(Prf_Scale_Key) + ") of the title line");
-    prf.title = std::string(LTCX_Text::Trimmed(r.line.substr(0, std::min<std::size_t>(r.line.size(), 128))));
+    const std::string_view title = Prf_Title_Part(r.line);
+    prf.title = std::string(LTCX_Text::Trimmed(title.substr(0, std::min<std::size_t>(title.size(), 128))));
     if (!r.Next("Error reading second line !")) return false;
     const int fields = Words(r.line);
     if (fields != 7 && fields != 8) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");

@@ -29,6 +29,9 @@ inline constexpr std::string_view Prf_Scale_Key = "YSCALE:";
 // The factor of line 1 (1 without the key); 0 when the key is followed by
 // no positive finite number.
 double Prf_Intensity_Scale(std::string_view line1);
+// Line 1 without the key and its factor: the title, cell, group and
+// temperature a plot shows (its intensities are the run's again).
+std::string_view Prf_Title_Part(std::string_view line1);
 
 struct Prf_Profile {
     std::string title;

@@ -196,6 +196,9 @@ bool lecture_fichier_prf(Session& s) {
         return Read_Error(s, file, "Error reading first line !");
     }
     if (!line1.empty() && line1.back() == '\r') line1.pop_back();
+    // The plot shows the run's intensities: the factor they were written
+    // with is no part of the titles.
+    line1 = std::string(LTCX_Diffraction_Patterns::Prf_Title_Part(line1));
     st.prf_cell_text.clear(), st.prf_space_group_text.clear();
     const std::size_t cell = line1.find("CELL:"), spgr = line1.find("SPGR:");
     st.prf_title = cell != std::string::npos ? line1.substr(0, cell) : line1.substr(0, std::min<std::size_t>(128, line1.size()));

@@ -678,6 +678,7 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
                   ") of the title line" + lines.Where();
         return;
     }
+    line = std::string(LTCX_Diffraction_Patterns::Prf_Title_Part(line));
     if (line.size() > 256) line.resize(256);
     if (line.compare(0, 4, "IGOR") == 0) {
         message = "ERROR: file type IGOR";

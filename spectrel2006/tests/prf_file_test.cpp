@@ -198,6 +198,7 @@ TEST_F(Prf_Test, IntensityScaleOfTheTitleGivesTheRunsIntensities) {
         }
         EXPECT_FLOAT_EQ(data.y_max, 0.26f);
         EXPECT_EQ(info.refl_phase, (std::vector<int>{1, 2, 1, 2}));
+        EXPECT_EQ(data.title, "Test pattern  CELL:    4.75900   4.75900  12.99100   SPGR: R -3 c   TEMP:  295.50");
     }
     Prf_Writer w = Two_Phases(false);
     w.title += "   YSCALE: none";
