@@ -317,33 +317,53 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
-        // A line without its deviation gets variance 1; a deviation of any
-        // size keeps its own, so data on any scale keep their weights. A count
-        // of zero or below keeps the weight its deviation gives (a weight of 1
-        // would make it the strongest point of the pattern); it tells nothing
-        // of the ratio of variance to counts.
-        if (!(v > 0.0f)) v = 1.0f;
+        // A deviation of any size keeps its own, so data on any scale keep
+        // their weights. A count of zero or below keeps the weight its
+        // deviation gives (a weight of 1 would make it the strongest point of
+        // the pattern); it tells nothing of the ratio of variance to counts.
+        // A line without its deviation (0 among lines with deviations) is
+        // marked, and given the variance of its count once the unit of the
+        // pattern's counts (VARFAC) is known.
+        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
+        if (!(v > 0.0f)) {
+            f.pt.Y(k) = yp;
+            f.pt.V(k) = 0.0f;
+            continue;
+        }
         if (!Counts_For_Varfac(yp, v)) yp = Count_Floor(v), ++floored;
         else f.dp.VARFAC += float(Variance_Ratio(v, yp)), ++counted;
         f.pt.Y(k) = yp;
         f.pt.V(k) = v;
-        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
     }
     // A step needs two points.
     if (kept < 2)
         Stop(job, " => The data file " + in.File() + " holds " + std::to_string(kept) +
                       " usable point(s): at least two are needed ");
     const int np = kept;
-    Floored_Counts(f.out, floored);
     f.pe.Thmin = f.pt.X(1);
     f.pe.Thmax = f.pt.X(np);
     // No deviation at all in the file: the counts are their variances.
+    // Otherwise a line without its deviation has the variance of its count
+    // in the pattern's unit u = VARFAC (u |y|, at least that of one count,
+    // u^2): a variance of 1 would be no weight in a small unit and all the
+    // weight in a large one.
     if (S == 0.0) {
-        for (int i = 1; i <= np; ++i) f.pt.V(i) = Count_Variance(f.pt.Y(i));
         f.dp.VARFAC = 1.0f;
+        for (int i = 1; i <= np; ++i) {
+            if (!Counts_For_Varfac(f.pt.Y(i), 1.0f)) f.pt.Y(i) = Count_Floor(1.0f), ++floored;
+            f.pt.V(i) = Count_Variance(f.pt.Y(i));
+        }
     } else {
         f.dp.VARFAC = counted > 0 ? f.dp.VARFAC / float(counted) : 1.0f;
+        const float u = std::isfinite(f.dp.VARFAC * f.dp.VARFAC) && f.dp.VARFAC > 0.0f ? f.dp.VARFAC : 1.0f;
+        for (int i = 1; i <= np; ++i) {
+            if (f.pt.V(i) > 0.0f) continue;
+            f.pt.V(i) = std::max(u * std::fabs(f.pt.Y(i)), u * u);
+            if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
+            if (!Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) f.pt.Y(i) = Count_Floor(f.pt.V(i)), ++floored;
+        }
     }
+    Floored_Counts(f.out, floored);
     if (mode != 1 && mode != 2) {
         f.sp.NPTS = np;
         f.pe.Step = float(D / double(np - 1));

@@ -146,6 +146,12 @@ TEST_F(Reader_Test, XySigmaEdgeCases) {
         {"mean step", plain + "10.0 5 1\n10.1 5 1\n10.3 5 1\n", 3, {10.0f, 10.1f, 10.3f}, {}, {}},
         {"the floor of a small unit is the same part of the deviation", plain + "10 -2e-6 3e-6\n11 4e-6 2e-6\n", 2,
          {10, 11}, {3.0e-11f, 4.0e-6f}, {9.0e-12f, 4.0e-12f}},
+        // A deviation of 0 among deviations: the variance of the count in the
+        // pattern's unit (VARFAC, the mean ratio of variance to counts).
+        {"a line without its deviation has the variance of its count", plain + "10 400 20\n11 100 0\n12 100 10\n", 3,
+         {10, 11, 12}, {400, 100, 100}, {400, 100, 100}},
+        {"the same in a large unit", plain + "10 4e11 2e10\n11 1e11 0\n12 1e11 1e10\n", 3, {10, 11, 12},
+         {4e11f, 1e11f, 1e11f}, {4e20f, 1e20f, 1e20f}},
     };
     for (const Case& c : cases) {
         Data_Job j;
