@@ -336,33 +336,53 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
-        // A line without its deviation gets variance 1; a deviation of any
-        // size keeps its own, so data on any scale keep their weights. A count
-        // of zero or below keeps the weight its deviation gives (a weight of 1
-        // would make it the strongest point of the pattern); it tells nothing
-        // of the ratio of variance to counts.
-        if (!(v > 0.0f)) v = 1.0f;
-        if (!Counts_For_Varfac(yp)) yp = 1.0e-5f, ++floored;
-        else f.dp.VARFAC += v / std::max(yp, 0.001f), ++counted;
+        // A deviation of any size keeps its own, so data on any scale keep
+        // their weights. A count of zero or below keeps the weight its
+        // deviation gives (a weight of 1 would make it the strongest point of
+        // the pattern); it tells nothing of the ratio of variance to counts.
+        // A line without its deviation (0 among lines with deviations) is
+        // marked, and given the variance of its count once the unit of the
+        // pattern's counts (VARFAC) is known.
+        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
+        if (!(v > 0.0f)) {
+            f.pt.Y(k) = yp;
+            f.pt.V(k) = 0.0f;
+            continue;
+        }
+        if (!Counts_For_Varfac(yp, v)) yp = Count_Floor(v), ++floored;
+        else f.dp.VARFAC += float(Variance_Ratio(v, yp)), ++counted;
         f.pt.Y(k) = yp;
         f.pt.V(k) = v;
-        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
     }
     // A step needs two points.
     if (kept < 2)
         Stop(job, " => The data file " + in.File() + " holds " + std::to_string(kept) +
                       " usable point(s): at least two are needed ");
     const int np = kept;
-    Floored_Counts(f.out, floored);
     f.pe.Thmin = f.pt.X(1);
     f.pe.Thmax = f.pt.X(np);
     // No deviation at all in the file: the counts are their variances.
+    // Otherwise a line without its deviation has the variance of its count
+    // in the pattern's unit u = VARFAC (u |y|, at least that of one count,
+    // u^2): a variance of 1 would be no weight in a small unit and all the
+    // weight in a large one.
     if (S == 0.0) {
-        for (int i = 1; i <= np; ++i) f.pt.V(i) = Count_Variance(f.pt.Y(i));
         f.dp.VARFAC = 1.0f;
+        for (int i = 1; i <= np; ++i) {
+            if (!Counts_For_Varfac(f.pt.Y(i), 1.0f)) f.pt.Y(i) = Count_Floor(1.0f), ++floored;
+            f.pt.V(i) = Count_Variance(f.pt.Y(i));
+        }
     } else {
         f.dp.VARFAC = counted > 0 ? f.dp.VARFAC / float(counted) : 1.0f;
+        const float u = std::isfinite(f.dp.VARFAC * f.dp.VARFAC) && f.dp.VARFAC > 0.0f ? f.dp.VARFAC : 1.0f;
+        for (int i = 1; i <= np; ++i) {
+            if (f.pt.V(i) > 0.0f) continue;
+            f.pt.V(i) = std::max(u * std::fabs(f.pt.Y(i)), u * u);
+            if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
+            if (!Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) f.pt.Y(i) = Count_Floor(f.pt.V(i)), ++floored;
+        }
     }
+    Floored_Counts(f.out, floored);
     if (mode != 1 && mode != 2) {
         f.sp.NPTS = np;
         f.pe.Step = float(D / double(np - 1));
@@ -398,9 +418,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         std::fill(bk.begin(), bk.end(), 0.0f);
     };
     // Intensities keep the floor of the points read, so normalised data
-    // survive; variances keep theirs.
-    resample(job.work.point.Y, 1.0e-5f);
-    resample(job.work.point.VAR, 1.0f);
+    // survive; variances keep theirs (the variance of one count), or the
+    // smallest read when the data are in a smaller unit.
+    float var_floor = 1.0f;
+    for (int i = 1; i <= np; ++i)
+        if (f.pt.V(i) > 0.0f) var_floor = std::min(var_floor, f.pt.V(i));
+    resample(job.work.point.Y, Count_Floor(var_floor));
+    resample(job.work.point.VAR, var_floor);
     for (int j = 1; j <= ni; ++j) f.pt.X(j) = f.pe.Thmin + float(j - 1) * f.pe.Step;
     f.pe.Thmax = f.pe.Thmin + float(ni - 1) * f.pe.Step;
 }
@@ -528,10 +552,12 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         double sum = 0.0;
         int counted = 0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
+            // A deviation of any size keeps its variance, and the floor of
+            // the intensities is a part of it: data in any unit alike.
             f.pt.V(i) *= f.pt.V(i);
-            f.pt.Y(i) = std::max(f.pt.Y(i), 1.0e-4f);
-            if (f.pt.V(i) < 1.0e-6f) f.pt.V(i) = 1.0f;
-            if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
+            if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
+            f.pt.Y(i) = std::max(f.pt.Y(i), 10.0f * Count_Floor(f.pt.V(i)));
+            if (Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
         }
         f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     } else {
@@ -613,7 +639,7 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
         else f.pt.V(i) = Count_Variance(f.pt.Y(i));
         if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
         f.pt.W(i) = 1;
-        if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f), ++counted;
+        if (Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) sum += Variance_Ratio(f.pt.V(i), f.pt.Y(i)), ++counted;
     }
     f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     Constant_Step_X(job, n);

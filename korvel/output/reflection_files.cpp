@@ -266,11 +266,22 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
     job.run.files.Out(10) << line << '\n';
 }
 
+// A value of the extracted intensities and profile-matching files with its
+// deviation, both positive in any unit of the intensities: a value of no
+// size (or below zero) becomes 5E-4 of its deviation, a deviation of no size
+// twice the value (0.001 and 0.002 without either).
+struct Positive_Value {
+    double value, sigma;
+    Positive_Value(double v, double s)
+        : value(v > 0.0 ? v : s > 0.0 ? 5.0e-4 * s : 0.001), sigma(s > 0.0 ? s : 2.0 * value) {}
+};
+
 // One entry of the extracted-intensity list.
 void Add_Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Line_Values& v) {
     const int jvi = job.phase.phase[std::size_t(ph - 1)].Jvi;
     const float rf = res.rf != 0.0f ? res.rf : 1.0f;
-    const float val = std::max(v.F2 / rf, 1.0e-4f), sig = std::max(v.sF2, 2.0e-4f);
+    const Positive_Value p(v.F2 / rf, v.sF2);
+    const float val = float(p.value), sig = float(p.sigma);
     float f = 0.0f, s = 0.0f;
     if (job.phase.In_Pattern(ph, n).Jtyp == -1) {
         f = val;
@@ -282,8 +293,9 @@ void Add_Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_
         f = float(v.mult) * val;
         s = float(v.mult) * sig;
     } else {
-        f = std::max(res.Icalc0 / rf, 1.0e-4f);
-        s = std::max(res.sIobs, 2.0e-4f);
+        const Positive_Value q(res.Icalc0 / rf, res.sIobs);
+        f = float(q.value);
+        s = float(q.sigma);
     }
     job.output.EXTRACTED.push_back({r, f, s});
 }
@@ -292,13 +304,21 @@ void Profile_Matching_Lines(Job_State& job, int ph, int n, int r, const Reflecti
                             const Reflection_Identity& id, const Line_Values& v) {
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
     if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) Add_Extracted_Entry(job, ph, n, r, res, v);
-    std::string line = HKL(id, 4) + (phase.Nvk != 0 ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) +
-                       F(res.V <= 0.001f ? 0.001f : res.V, 15, 3) + F(res.sV <= 0.002f ? 0.002f : res.sV, 15, 3) +
-                       " " + F(v.x0, 12, 4) + " " + F(v.H, 12, 4);
+    // The next run starts from these values (free format): a value below 1
+    // keeps five figures, so that intensities of a small unit come back;
+    // one of no size becomes a part of its deviation.
+    const auto figures = [](double x, int w = 15) {
+        const double a = std::fabs(x);
+        return F(x, w, a >= 1.0 || !(a > 0.0) ? 3 : std::min(30, 4 - int(std::floor(std::log10(a)))));
+    };
+    const Positive_Value p(res.V, res.sV);
+    std::string line = HKL(id, 4) + (phase.Nvk != 0 ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + figures(p.value) +
+                       figures(p.sigma) + " " + F(v.x0, 12, 4) + " " + F(v.H, 12, 4);
     job.run.files.Out(16) << line << '\n';
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     if (job.kvc.Rpa == 2 && v.x0 >= pf.Plot_Low && v.x0 <= pf.Plot_High)
-        job.run.files.Out(11) << HKL(id, 4) << I(v.mult, 4) << F(std::max(res.Iobs, 0.001f), 14, 3)
+        job.run.files.Out(11) << HKL(id, 4) << I(v.mult, 4)
+                              << figures(Positive_Value(res.Iobs, res.sIobs).value, 14)
                               << F(v.x0, 12, 4) << F(v.d, 12, 6) << '\n';
 }
 

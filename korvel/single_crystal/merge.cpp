@@ -233,7 +233,9 @@ void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
         it.ivk = nvk != 0 ? R.IHKL(row, col) : 0;
         it.cod = code;
         it.F = R.FOBS(row, col);
-        it.sigma = std::max(R.SIGM(row, col), 1.0e-5f);
+        // Only a deviation of no size is replaced: one of any size (F^2 in
+        // a small unit) keeps its weight.
+        it.sigma = R.SIGM(row, col) > 0.0f ? R.SIGM(row, col) : 1.0e-5f;
         it.s = R.REFS(row, 3, col);
         it.a = double(R.FF(row, col)) * R.CORR(row, col) * Phase_Param(job, k, SCALE_CODE_TABLE[std::size_t(std::min(code, 24))], n);
         items.push_back(it);

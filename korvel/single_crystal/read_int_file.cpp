@@ -419,7 +419,9 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase_code);
         refl.FOBS(slot, col) = value;
         refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();
-        refl.SIGM(slot, col) = sigma < 1.0e-8f ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
+        // Only a sigma of no size is replaced: one of any size (F^2 in a
+        // small unit) keeps its weight.
+        refl.SIGM(slot, col) = !(sigma > 0.0f) ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
         refl.REFS(slot, 3, col) = sv;
         const Vec3<int> hkl{h, k, l};
         auto& icod = refl.ICOD(slot, col);

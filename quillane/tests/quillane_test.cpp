@@ -312,7 +312,12 @@ TEST(Readers, IndexRulesAndGuards) {
           Case{"KVEC 0.5 0 0\n", 1, "0.5 0 0 10 1", 1, {0.5f, 0, 0}, 10, 1},
           Case{"TRANS 2 0 0 0 1 0 0 0 1\n", 1, "0.5 0 0 10 1", 1, {1, 0, 0}, 10, 1},
           Case{"", 0, "   1   2   3  100.00    0.00", 1, {1, 2, 3}, 100, 10},
-          Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 1e-4f, 2},
+          // An intensity at zero or below becomes 1E-4 of its sigma, in any
+          // unit; without a sigma, 1E-4 (and the sigma its square root).
+          Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 2e-4f, 2},
+          Case{"", 0, "   1   2   3  -50.00    0.00", 1, {1, 2, 3}, 1e-4f, 1e-2f},
+          Case{"", 1, "1 2 3 -5e-5 2e-6", 1, {1, 2, 3}, 2e-10f, 2e-6f},
+          Case{"", 1, "1 2 3 -5e4 2e3", 1, {1, 2, 3}, 0.2f, 2e3f},
           Case{"",
                4,
                "   101   1   2   3    100.00      0.00   30.00   15.00   10.00    5.00",
@@ -325,7 +330,7 @@ TEST(Readers, IndexRulesAndGuards) {
                "   101   1   2   3    -50.00      2.00   30.00   15.00   10.00    5.00",
                1,
                {1, 2, 3},
-               0.001f,
+               2e-4f,
                2}}) {
         Quillane_State st = Read_Text(c.extra, std::string(c.line) + "\n", c.type);
         ASSERT_EQ(st.Table.Count(), c.count) << c.line;

@@ -320,11 +320,12 @@ TEST(Damaged_Data, CountsBelowTheFloorAreListed) {
     ASSERT_EQ(j.Read(), "");
     EXPECT_FLOAT_EQ(j.Y(1), 1.0e-5f);
     EXPECT_FLOAT_EQ(j.V(1), 1.0f);
-    EXPECT_FLOAT_EQ(j.Y(3), 1.0e-5f);
+    // 1E-5 of the deviation: of 1 for the first, of 2 for the third.
+    EXPECT_FLOAT_EQ(j.Y(3), 2.0e-5f);
     EXPECT_FLOAT_EQ(j.V(3), 4.0f);
     EXPECT_FLOAT_EQ(j.V(4), 1.0f);
-    EXPECT_NE(j.Out().find(" => 2 intensities of zero or below (or below 1E-5) are stored as 1E-5, each keeping the"
-                           " variance its deviation gives\n"),
+    EXPECT_NE(j.Out().find(" => 2 intensities of zero or below (or below 1E-5 of their deviation) are stored as 1E-5"
+                           " of their deviation, each keeping the variance its deviation gives\n"),
               std::string::npos)
         << j.Out();
 }
