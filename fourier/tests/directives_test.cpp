@@ -212,9 +212,9 @@ TEST_F(Reflections, FileRulesAndColumns) {
                          Bad{"1 0 0 1 1 0\n1 0 1 abc 1 0\n", "In the Reflections File", 2},
                          // a cut line among the reflections is no title
                          Bad{"1 0 0 1 1 0\n2 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
-                         // an index no map grid holds (at most 1048576 points a side)
+                         // an index no map grid holds (at most 8192 points a side)
                          Bad{"1 0 0 1 1 0\n9999999 0 0 1 1 0\n",
-                             "In the Reflections File: an index beyond 524287 (no map grid holds it)", 2},
+                             "In the Reflections File: an index beyond 4095 (no map grid holds it)", 2},
                          // a first number beyond single precision is no title either
                          Bad{"1e300 0 2 36.9 36.9 0\n1 0 0 1 1 0\n", "In the Reflections File", 1},
                          Bad{"1 0 0 1 1 0\n2 0 0 1e39 1 0\n", "In the Reflections File", 2},
