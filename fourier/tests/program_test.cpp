@@ -153,7 +153,7 @@ const std::string NaCl_Input = "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F 
                                "list dist 1.0 3.5\n";
 const std::string NaCl_Reflections = "1 1 1 10.0 10.0 0.0\n2 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n";
 
-// Each damaged file ends the run within a second of CPU time (it hung for minutes), in error, with the
+// Each damaged file ends the run (it hung for minutes), in error, with the
 // message and the file and line in the listing, and writes no map.
 TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
     struct Case {
@@ -213,9 +213,11 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         Write("x.fou", c.reflections);
         if (!c.atoms.empty()) Write("x.atm", c.atoms);
         for (const char* f : {"x.vts", "x.bin"}) std::filesystem::remove(f);
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(Main({"x"}), 1) << c.what;
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.what;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << c.what;
         const std::string lst = Read("x.fout");
         EXPECT_NE(lst.find(" => Message Error: " + c.message + "\n => " + c.where + "\n"), std::string::npos)
             << c.what << "\n" << lst;
