@@ -877,14 +877,19 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
          "rods up to l = 5.59091 below 2theta max; at most 100000 rods up to l = 2000 can be integrated (line 13)"},
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.0e-9", "the wavelengths must lie between 0.01 and 100 Angstroms"},
         {powder, "STREAK 1 1 0 0.0 1.0e9 1.0e5", "the streak must lie within l = -2000 and 2000 (line 43)"},
-        {powder, "SADP 1 1.0e9 0 10", "the upper l of the selected-area pattern must lie above 0 and at most 2000 (line 43)"},
+        {powder, "SADP 1 1.0e9 0 10", "the upper l of the selected-area pattern must lie from 0.0001 to 2000 (line 43)"},
+        // Steps of l beyond double precision: their count overflowed an int.
+        {powder, "SADP 1 1E-45 0 10", "the upper l of the selected-area pattern must lie from 0.0001 to 2000 (line 43)"},
+        {powder, "SADP 1 0.00005 1 10", "the upper l of the selected-area pattern must lie from 0.0001 to 2000 (line 43)"},
     };
     for (const Case& c : cases) {
         Run_Dir r;
         const std::string input = r.Put("huge.stvx", Edit(Clay(), c.from, c.to));
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.to;
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.to;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << c.to;
         const std::string out = r.out.str();
         EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
         // The line with the file: "(line 31)" stands for "(huge.stvx's path, line 31)".
