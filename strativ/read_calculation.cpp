@@ -97,6 +97,7 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (!Read_List(a, lsq.nprint)) return r.Fail("ERROR reading nprint");
             if (corrmax && tol && maxfun) lma = true;
         } else if (k == "POWDER") {
+            job.extras.powder_line = r.Line();
             std::string text = a;
             bool present = false;
             // A value that does not read gives way to a default here: one

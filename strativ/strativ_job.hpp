@@ -148,6 +148,7 @@ struct Input_Extras {
     bool kvw_seq = false;
     int cell_line = 0;  // the CELL line, for the messages of the engine's limits
     int profile_line = 0;  // the profile line (PSEUDO-VOIGT ...), for the broadening's messages
+    int powder_line = 0;   // the POWDER line, for the message of counts beyond an integer
     Pair_Table<int> fw_line{};  // the FW line (or FW table row) of each transition, [from][to]
 };
 

@@ -113,7 +113,17 @@ TEST(RunFrame, SimulatedCountsBeyondAnIntegerEndTheRun) {
     const std::string input = r.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 SCALEF 1e15"));
     EXPECT_EQ(r.Run({"--no-wait", input}), 1);
     EXPECT_NE(r.out.str().find(" => ERROR: the simulated counts reach "), std::string::npos) << r.out.str();
+    EXPECT_NE(r.out.str().find("below 2147483647 (" + input + ", line 43)"), std::string::npos) << r.out.str();
     EXPECT_FALSE(r.Has("clay_1.dat"));
+    // The name found for a .kvw after the failure (files replaced) cleared
+    // it: "STRATIV ended normally" and exit 0.
+    Run_Dir k;
+    const std::string kvw = k.Put("clay.stvx", Edit(Edit(Clay(), "POWDER 5.0 80.0 0.02", "REPLACE_FILES\nPOWDER 5.0 80.0 0.02 SCALEF 1e15"),
+                                                    "NLAYERS 2\n", "NLAYERS 2\nKVW_CMD SEQ 2 1 2\n"));
+    EXPECT_EQ(k.Run({"--no-wait", kvw}), 1) << k.out.str();
+    EXPECT_NE(k.out.str().find(" => ERROR: the simulated counts reach "), std::string::npos) << k.out.str();
+    EXPECT_NE(k.out.str().find(" => STRATIV was terminated abnormally!"), std::string::npos) << k.out.str();
+    EXPECT_EQ(k.out.str().find("ended normally"), std::string::npos) << k.out.str();
     Run_Dir s;
     const std::string bright = s.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 BCKG_LEVEL 1e6"));
     EXPECT_EQ(s.Run({"--no-wait", bright}), 0) << s.out.str();
