@@ -93,6 +93,9 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
     const Column_Layout& c = job.columns;
     int counted = 0, short_lines = 0, line_no = 0;
     std::array<long long, 3> reach{0, 0, 0};
+    // A grid too large without any index is the directives' (the cell's)
+    // fault, named by Choose_Grid; here only an index that makes it so.
+    const bool cell_grid_holds = Map_Holds(Grid_For(job, reach));
     for (std::string raw; std::getline(in, raw);) {
         ++line_no;
         const std::string line = Detail::Input_Line(raw);
@@ -148,7 +151,7 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         // The grid this reflection asks for is refused here, at its line,
         // before any memory is taken for it.
         for (int k = 0; k < 3; ++k) reach[std::size_t(k)] = std::max<long long>(reach[std::size_t(k)], std::abs(h[k]));
-        if (const auto side = Grid_For(job, reach); !Map_Holds(side))
+        if (const auto side = Grid_For(job, reach); cell_grid_holds && !Map_Holds(side))
             return Input_Error(job,
                                "In the Reflections File: this index needs a map grid of " + Grid_Text(side) +
                                    " points, beyond the largest map (" + std::to_string(Max_Map_Side) +
