@@ -50,6 +50,7 @@ struct Cif_Lines {
     std::vector<std::streampos> at;
     std::size_t cursor = 0;
     int first_line = 1;
+    std::size_t floor = 0;  // lines above this one belong to a loop read
 
     bool Next(std::string& line) {
         if (cursor < lines.size()) {
@@ -74,14 +75,17 @@ struct Cif_Lines {
     bool Error(Session& s, const std::string& text) const {
         return Read_Error(s, file, text + " (line " + std::to_string(first_line + int(cursor) - 1) + ")");
     }
-    // Back to the "loop_" line above the current one; false when none.
+    // Back to the "loop_" line that heads the current data name: only over
+    // the names of its own header, and never to a loop already read (a name
+    // outside any loop would otherwise lead back to an earlier loop, and
+    // from there to itself, forever). False when the name heads no loop.
     bool To_Loop() {
-        for (std::size_t k = cursor; k-- > 0;)
-            if (Left_Adjusted(lines[k]).starts_with("loop_")) {
-                cursor = k + 1;
-                return true;
-            }
-        return false;
+        std::size_t k = cursor > 0 ? cursor - 1 : 0;
+        while (k > 0 && Left_Adjusted(lines[k]).starts_with("_")) --k;
+        if (cursor == 0 || k < floor || !Left_Adjusted(lines[k]).starts_with("loop_")) return false;
+        cursor = k + 1;
+        floor = cursor;
+        return true;
     }
 };
 
