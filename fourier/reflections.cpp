@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/degrees.hpp"
 #include "symmetry/orbits.hpp"
+#include "math/line_ends.hpp"
 
 namespace Fourier {
 
@@ -29,7 +30,7 @@ void Read_Atom_File(Fourier_Job_Type& job) {
     std::ifstream in(LTCX_Files::To_Path(job.atom_name));
     if (!in) return Input_Error(job, "Reading the Atom File...", job.atom_name, 0);
     int line_no = 0;
-    for (std::string raw; std::getline(in, raw);) {
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         ++line_no;
         const std::string line = Detail::Input_Line(raw);
         std::string_view rest;
@@ -96,7 +97,7 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
     // A grid too large without any index is the directives' (the cell's)
     // fault, named by Choose_Grid; here only an index that makes it so.
     const bool cell_grid_holds = Map_Holds(Grid_For(job, reach));
-    for (std::string raw; std::getline(in, raw);) {
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         ++line_no;
         const std::string line = Detail::Input_Line(raw);
         const std::string_view s = LTCX_Text::Stripped(line);

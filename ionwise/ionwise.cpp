@@ -17,6 +17,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "math/line_ends.hpp"
 
 namespace Ionwise {
 
@@ -305,7 +306,7 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
         for (;;) {
             if (st.Cmd.List_Mode) {
                 std::string line;
-                if (!std::getline(list, line)) break;
+                if (!LTCX_Lines::Get_Line(list, line)) break;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 line = Trimmed(line);
                 st.Extension = LTCX_String_Utilities::File_Extension(line);

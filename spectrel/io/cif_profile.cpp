@@ -11,6 +11,7 @@
 #include "math/narrowing.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -58,7 +59,7 @@ struct Cif_Lines {
             return true;
         }
         const std::streampos p = in.tellg();
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line), at.push_back(p);
         ++cursor;
@@ -96,7 +97,7 @@ int Line_Of(std::ifstream& in) {
     in.seekg(0);
     int n = 1;
     std::string line;
-    while (p > 0 && in.tellg() < p && std::getline(in, line)) ++n;
+    while (p > 0 && in.tellg() < p && LTCX_Lines::Get_Line(in, line)) ++n;
     in.clear();
     in.seekg(p < 0 ? std::streampos(0) : p);
     return n;
@@ -114,7 +115,7 @@ void lecture_fichier_cif_profile_nb_pattern(Session& s) {
     int count = 0;
     std::string line;
     bool listing = false;
-    while (std::getline(s.cif_unit, line)) {
+    while (LTCX_Lines::Get_Line(s.cif_unit, line)) {
         const std::string t = Left_Adjusted(line);
         if (!listing) {
             listing = (t + " ").find("_pd_block_diffractogram_id ") != std::string::npos;

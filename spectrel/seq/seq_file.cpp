@@ -15,6 +15,7 @@
 #include "math/narrowing.hpp"
 #include "spectrel/seq/seq.hpp"
 #include "spectrel/seq/seq_curves.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -25,7 +26,7 @@ std::string Strip(std::string_view t) { return std::string(LTCX_Text::Stripped(t
 
 // Whole lines (a file name keeps its end), without a carriage return.
 bool Next_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
