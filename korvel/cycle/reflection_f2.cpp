@@ -109,25 +109,33 @@ float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3
     return F2;
 }
 
+namespace {
+
+// F^2 of one kernel that starts from 0, on this thread's workspace.
+template <class Kernel>
+float Kernel_F2(Kernel kernel, Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                std::vector<float>& deriv, bool derivatives) {
+    float F2 = 0.0f;
+    kernel(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
+    return F2;
+}
+
+}  // namespace
+
 float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                   std::vector<float>& deriv, bool derivatives) {
-    float F2 = 0.0f;
-    STFAC_MAG(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
-    return F2;
+    const auto kernel = [](Job_State& j, const Stfac_Args& a, float& F2) { STFAC_MAG(j, a, F2); };
+    return Kernel_F2(kernel, job, k, n, ph, hkl, ss, deriv, derivatives);
 }
 
 float Rigid_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                std::vector<float>& deriv, bool derivatives) {
-    float F2 = 0.0f;
-    STFAC_RIGID(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
-    return F2;
+    return Kernel_F2(STFAC_RIGID, job, k, n, ph, hkl, ss, deriv, derivatives);
 }
 
 float Modes_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                std::vector<float>& deriv, bool derivatives) {
-    float F2 = 0.0f;
-    STFAC_MODES(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
-    return F2;
+    return Kernel_F2(STFAC_MODES, job, k, n, ph, hkl, ss, deriv, derivatives);
 }
 
 }  // namespace Korvel
