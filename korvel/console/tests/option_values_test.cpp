@@ -297,5 +297,37 @@ TEST(OptionValues, GeometryCodesGiveTheLorentzFactorOfTheirFormula) {
     }
 }
 
+TEST(OptionValues, TimeOfFlightAbsorptionModelsScaleEachReflectionByTheirFormula) {
+    Temp_Folder dir{"option_iabscor"};
+    const std::string base = Route_Control_File(Route_Fixture("crystal"), Time_Of_Flight, true);
+    const Factors plain = Run_Factors("abs_default", base);
+    ASSERT_GT(plain.size(), 20u);
+    const double t1 = 0.3, t2 = 0.05, sin_bank = std::sin(75.0 * Pi / 180.0);
+    struct Case {
+        int model;
+        std::function<double(double)> a;   // of the reflection's wavelength
+    };
+    const Case cases[] = {
+        {1, [&](double l) { const double mu = t1 * l + t2; return (1.0 - std::exp(-2.0 * mu)) / (2.0 * mu); }},
+        {3, [&](double l) { return std::exp(-t1 * l); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Iabscor " + std::to_string(c.model));
+        std::string text = With_Field(base, "!  Bkpos        Wdt    Iabscor", 2, c.model);
+        const std::string abs = "   0.00000    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2\n";
+        const std::size_t at = text.find(abs);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, abs.size(), Fmt("%10.5f    0.00%10.5f    0.00            ABS: ABSCOR1  ABSCOR2\n", t1, t2));
+        const Factors got = Run_Factors("abs" + std::to_string(c.model), text);
+        ASSERT_EQ(got.size(), plain.size());
+        for (const auto& [key, r] : got) {
+            SCOPED_TRACE(Fmt("%d %d %d", key[0], key[1], key[2]));
+            const double want = c.a(2.0 * r.d * sin_bank);
+            EXPECT_NEAR(r.corr / plain.at(key).corr, want, 2.0e-5);
+            EXPECT_LT(want, 0.95);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
