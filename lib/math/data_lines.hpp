@@ -29,7 +29,7 @@ namespace LTCX_Lines {
 inline constexpr std::string_view Utf8_Mark = "\xEF\xBB\xBF";
 
 // The value of one list item (a word without separators); integers may be
-// written as reals and reals with a plus sign. False when it is no number.
+// written as whole reals (3., 3.0E0) and reals with a plus sign. False when it is no number.
 template <class T>
 bool List_Value(std::string_view word, T& value) {
     const char* first = word.data();
@@ -54,7 +54,10 @@ bool List_Value(std::string_view word, T& value) {
         if (t.empty() || ec2 != std::errc() || e2 != t.data() + t.size()) return false;
     }
     // Not a number and infinity are no values of a data file, and a value
-    // beyond the type's range is not one either.
+    // beyond the type's range is not one either. An integer written as a
+    // real must be whole: 2.5 or 1E-45 in a count or an index is damage, not 2 or 0.
+    if constexpr (std::is_integral_v<T>)
+        if (std::trunc(d) != d) return false;
     return LTCX_Narrow::Narrow(d, value);
 }
 
