@@ -15,6 +15,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "symmetry/laue_point_group.hpp"
+#include "math/line_ends.hpp"
 
 namespace Korvel {
 
@@ -149,7 +150,7 @@ void Block::Check_Cell_File() {
     if (!file) return STOP_WARNING(job, " => Error opening the file " + name + " when checking cell parameters", true);
     std::string line;
     bool found = false;
-    while (std::getline(file, line)) {
+    while (LTCX_Lines::Get_Line(file, line)) {
         const std::size_t at = line.find("Phase No.:");
         if (at == std::string::npos) continue;
         int number = 0;
@@ -159,7 +160,7 @@ void Block::Check_Cell_File() {
             break;
         }
     }
-    if (!found || !std::getline(file, line))
+    if (!found || !LTCX_Lines::Get_Line(file, line))
         return STOP_WARNING(job, " => Error reading the phase number in the file " + name + " when checking cell parameters",
                             true);
     const std::size_t at = line.find("CELL:");

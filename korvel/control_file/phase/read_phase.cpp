@@ -31,6 +31,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 #include "symmetry/user_operators.hpp"
+#include "math/line_ends.hpp"
 
 namespace Korvel {
 
@@ -505,7 +506,7 @@ void Phase_Reader::Check_Hkl_Files(std::string& symbol) {
         if (!file) STOP_WARNING(job, " => Error opening the file " + name + " when checking space group", true);
         std::string line;
         for (;;) {
-            if (!std::getline(file, line))
+            if (!LTCX_Lines::Get_Line(file, line))
                 STOP_WARNING(job, " => Error reading the phase number in the file " + name + " when checking space group",
                              true);
             const std::size_t k = line.find("Phase No.:");
@@ -516,7 +517,7 @@ void Phase_Reader::Check_Hkl_Files(std::string& symbol) {
                 continue;
             break;
         }
-        if (!std::getline(file, line)) line.clear();
+        if (!LTCX_Lines::Get_Line(file, line)) line.clear();
         const std::size_t colon = line.find(':');
         const std::size_t semi = colon == std::string::npos ? std::string::npos : line.find(';', colon + 1);
         if (semi == std::string::npos) continue;
