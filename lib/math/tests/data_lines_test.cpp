@@ -59,6 +59,15 @@ TEST(ListValue, NumbersOfDataFiles) {
     EXPECT_TRUE(LTCX_Lines::List_Value("12.0", n));  // an integer written as a real
     EXPECT_EQ(n, 12);
     EXPECT_FALSE(LTCX_Lines::List_Value("3e10", n));
+    // A real that is not whole is no integer: truncated it would read a
+    // damaged count as another (1E-45 as 0, 2.5 as 2).
+    for (const char* word : {"2.5", "1E-45", "-0.5", "7.000001"}) {
+        n = 99;
+        EXPECT_FALSE(LTCX_Lines::List_Value(word, n)) << word;
+        EXPECT_EQ(n, 99) << word;
+    }
+    EXPECT_TRUE(LTCX_Lines::List_Value("3.0E1", n));
+    EXPECT_EQ(n, 30);
     Text_List list("4 5 x");
     float a, b, x;
     EXPECT_FALSE(list.Read(a, b, x));
