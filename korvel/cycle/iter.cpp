@@ -17,7 +17,6 @@
 #include "state/cycle_access.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
-#include "setup/setup.hpp"
 
 namespace Korvel {
 
@@ -191,9 +190,17 @@ float Cycles::Shown_Chi2(float chi2) {
         if (Intint(job_, n) || only != 0) return chi2;
         only = n;
     }
-    if (only == 0 || std::size_t(only) > job_.setup.agreement.size()) return chi2;
-    CALC_R_FACTORS(job_, only);
-    const float shown = job_.setup.agreement[std::size_t(only - 1)].A.Chi2;
+    if (only == 0 || std::size_t(only) > job_.setup.agreement.size() ||
+        std::size_t(only) > job_.profile_agreement.row.size())
+        return chi2;
+    // (Rwp / Rexp)^2 of the sums the pattern's agreement left, as its line
+    // writes it: Rexp = 100 sqrt((N - P) / Sum w yobs^2).
+    const Profile_Agreement& row = job_.profile_agreement.row[std::size_t(only - 1)];
+    const int q = job_.dims.NumPATT > 0 ? job_.codes.NUM_LSQ_PARAMS / job_.dims.NumPATT : job_.codes.NUM_LSQ_PARAMS;
+    const float nu = float(std::abs(job_.setup.agreement[std::size_t(only - 1)].A.N - q));
+    if (!(row.SumwYobsSQ > 0.0f) || !(nu > 0.0f)) return chi2;
+    const float ratio = row.Rwp / (100.0f * std::sqrt(nu / row.SumwYobsSQ));
+    const float shown = ratio * ratio;
     return std::isfinite(shown) && shown > 0.0f ? shown : chi2;
 }
 
