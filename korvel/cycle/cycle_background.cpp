@@ -149,14 +149,8 @@ void CYCLE_BACKGROUND(Job_State& job, int n) {
         // Counted before the cut: a background below 0 on a large share of
         // the pattern is a model that cannot be right, which the cut hides.
         int negative = 0;
-        const int nex = std::clamp(pf.Nex, 0, IEXCL);
-        for (int i = 0; i < npts; ++i) {
-            if (!(bk[i] < 0.0f)) continue;
-            bool out = false;
-            for (int e = 0; e < nex && !out; ++e)
-                out = txv[i] >= pf.Exc_Low[std::size_t(e)] && txv[i] <= pf.Exc_High[std::size_t(e)];
-            if (!out) ++negative;
-        }
+        for (int i = 0; i < npts; ++i)
+            if (bk[i] < 0.0f && !pf.Excluded(txv[i])) ++negative;
         Cycle(job, n).Negative_Background = negative;
         const float ymax = job.data.pattern[std::size_t(n - 1)].YMAX;
         Zero_Outside(bk, job.work.point.BK.extent[0], ymax);

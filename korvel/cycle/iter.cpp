@@ -811,14 +811,8 @@ Verdict::Point_Count Cycles::Most_Negative() const {
         if (negative <= most.count) continue;
         const float* const x = Column(job_.work.point.TXV, n);
         const Pattern_Entry& pf = Pattern(job_, n);
-        const int nex = std::clamp(pf.Nex, 0, IEXCL);
         int points = 0;
-        for (int i = 0; i < Npts(job_, n); ++i) {
-            bool out = false;
-            for (int e = 0; e < nex && !out; ++e)
-                out = x[i] >= pf.Exc_Low[std::size_t(e)] && x[i] <= pf.Exc_High[std::size_t(e)];
-            if (!out) ++points;
-        }
+        for (int i = 0; i < Npts(job_, n); ++i) points += pf.Excluded(x[i]) ? 0 : 1;
         most = {n, negative, points};
     }
     return most;

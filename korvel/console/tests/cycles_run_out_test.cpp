@@ -7,7 +7,9 @@
 // end with the verdict they earned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -207,6 +209,67 @@ TEST(CyclesRunOutFits, BackgroundBelowZeroOnALargeShareIsSaid) {
     const Run_Result good = Testing::Run_Kv2k("corundum_xray");
     ASSERT_EQ(good.exit, 0) << good.console;
     EXPECT_FALSE(Contains(good.console, "the background is negative"));
+}
+
+// Good fits of other kinds from the example's start are no failures: its
+// counts divided by 400 (rounded, a third of them 0, sigma sqrt(max(y,
+// 1)); the start's scale and background divided too), an excluded region,
+// and SyCos refined with Zero (a pair strongly correlated but determined by
+// the whole range). Each ends normally and writes its results.
+TEST(CyclesRunOutFits, GoodFitsOfOtherKindsAreNoFailures) {
+    Testing::Temp_Folder folder{"cycles_good_fits"};
+    Testing::Two_Threads threads;
+    const std::string kvc = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
+    const std::string dat = Read_File((Testing::Examples() / "corundum_xray.dat").string());
+    const auto changed = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    // The low counts: every "x y sigma" line after the heading.
+    std::istringstream in(dat);
+    std::string low, line;
+    int zeros = 0;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        double x = 0, y = 0, sigma = 0;
+        if (line.empty() || line[0] == '!' || !(w >> x >> y >> sigma)) {
+            low += line + "\n";
+            continue;
+        }
+        const double c = std::round(y / 400.0);
+        zeros += c == 0.0;
+        char text[64];
+        std::snprintf(text, sizeof text, "%10.3f %12.1f %10.3f", x, c, std::sqrt(std::max(c, 1.0)));
+        low += std::string(text) + "\n";
+    }
+    std::string low_kvc = changed(kvc, "  1.5191E-02", "  3.7978E-05");
+    low_kvc = changed(low_kvc, "     198.000       0.000", "       0.495       0.000");
+    std::string excluded = changed(kvc, "   0   7   1   0   0   0", "   0   7   1   0   1   0");
+    excluded = changed(excluded, "   0.000   0.000\n!\n      14    !Number",
+                       "   0.000   0.000\n!  Excluded regions (LowT  HighT) for Pattern#  1\n     40.00     60.00\n!\n"
+                       "      14    !Number");
+    std::string pair = changed(kvc, "      14    !Number", "      15    !Number");
+    pair = changed(pair, "  0.00000   71.0  0.00000    0.0", "  0.00000   71.0  0.00000  151.0");
+    struct Case {
+        const char* what;
+        std::string kvc, dat;
+    };
+    for (const Case& c : {Case{"low counts with many zeros", low_kvc, low}, Case{"an excluded region", excluded, dat},
+                          Case{"Zero and SyCos", pair, dat}}) {
+        SCOPED_TRACE(c.what);
+        Write_File("corundum_xray.kvc", c.kvc);
+        Write_File("corundum_xray.dat", c.dat);
+        fs::remove("corundum_xray.kvc.old");
+        const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_FALSE(Contains(r.console, "Refinement failed"));
+        EXPECT_FALSE(Contains(r.console, "Refinement diverged"));
+        EXPECT_EQ(Read_File("corundum_xray.kvc.old"), c.kvc);
+        EXPECT_TRUE(fs::exists("corundum_xray.prf"));
+    }
+    EXPECT_GT(zeros, 1000) << "the low counts have many zeros";
 }
 
 }  // namespace
