@@ -41,6 +41,14 @@ std::string With_Ncy(const std::string& kvc, int ncy) {
     return kvc.substr(0, line) + value + kvc.substr(field_end);
 }
 
+// `text` with its first `from` replaced by `to` (which must be there).
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 // The last global Chi2 the console showed.
 double Last_Chi2(const Run_Result& r) {
     const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
@@ -150,11 +158,7 @@ TEST(CyclesRunOutFits, LinearFitOfTwoCyclesIsANormalEnd) {
     Testing::Two_Threads threads;
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / "ceo2.dat", "ceo2.dat");
     std::string kvc = Read_File((fs::path(KORVEL_TEST_DATA) / "ceo2_truth.kvc").string());
-    const auto change = [&](const std::string& from, const std::string& to) {
-        const std::size_t at = kvc.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        kvc.replace(at, from.size(), to);
-    };
+    const auto change = [&](const std::string& from, const std::string& to) { kvc = Replaced(kvc, from, to); };
     change("      10    !Number", "       4    !Number");
     change("  0.02000   11.0", "  0.02000    0.0");
     change("     250.000     -40.000      20.000", "     100.000     -10.000       0.000");
@@ -191,13 +195,10 @@ TEST(CyclesRunOutFits, BackgroundBelowZeroOnALargeShareIsSaid) {
     Testing::Temp_Folder folder{"cycles_negative"};
     Testing::Two_Threads threads;
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / "ceo2.dat", "ceo2.dat");
-    std::string kvc = Read_File((fs::path(KORVEL_TEST_DATA) / "ceo2_negative_bkg.kvc").string());
-    const std::string from = "   -2000.000     -40.000";
-    ASSERT_NE(kvc.find(from), std::string::npos);
     // 220 - 600 t + 20 t^2, t = 2theta / 70 - 1: below 0 from 95.8 to 130
     // degrees, 31 % of the range.
-    kvc.replace(kvc.find(from), from.size(), "     220.000    -600.000");
-    Write_File("ceo2_below.kvc", kvc);
+    Write_File("ceo2_below.kvc", Replaced(Read_File((fs::path(KORVEL_TEST_DATA) / "ceo2_negative_bkg.kvc").string()),
+                                          "   -2000.000     -40.000", "     220.000    -600.000"));
     const Run_Result r = Testing::Run_Kv2k("ceo2_below", false, "ceo2");
     ASSERT_EQ(r.exit, 0) << r.console;
     const std::string said = "==> W A R N I N G: the background is negative on 851 of the 2751 points of pattern 1";
@@ -221,12 +222,6 @@ TEST(CyclesRunOutFits, GoodFitsOfOtherKindsAreNoFailures) {
     Testing::Two_Threads threads;
     const std::string kvc = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
     const std::string dat = Read_File((Testing::Examples() / "corundum_xray.dat").string());
-    const auto changed = [](std::string text, const std::string& from, const std::string& to) {
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
-    };
     // The low counts: every "x y sigma" line after the heading.
     std::istringstream in(dat);
     std::string low, line;
@@ -244,14 +239,14 @@ TEST(CyclesRunOutFits, GoodFitsOfOtherKindsAreNoFailures) {
         std::snprintf(text, sizeof text, "%10.3f %12.1f %10.3f", x, c, std::sqrt(std::max(c, 1.0)));
         low += std::string(text) + "\n";
     }
-    std::string low_kvc = changed(kvc, "  1.5191E-02", "  3.7978E-05");
-    low_kvc = changed(low_kvc, "     198.000       0.000", "       0.495       0.000");
-    std::string excluded = changed(kvc, "   0   7   1   0   0   0", "   0   7   1   0   1   0");
-    excluded = changed(excluded, "   0.000   0.000\n!\n      14    !Number",
+    std::string low_kvc = Replaced(kvc, "  1.5191E-02", "  3.7978E-05");
+    low_kvc = Replaced(low_kvc, "     198.000       0.000", "       0.495       0.000");
+    std::string excluded = Replaced(kvc, "   0   7   1   0   0   0", "   0   7   1   0   1   0");
+    excluded = Replaced(excluded, "   0.000   0.000\n!\n      14    !Number",
                        "   0.000   0.000\n!  Excluded regions (LowT  HighT) for Pattern#  1\n     40.00     60.00\n!\n"
                        "      14    !Number");
-    std::string pair = changed(kvc, "      14    !Number", "      15    !Number");
-    pair = changed(pair, "  0.00000   71.0  0.00000    0.0", "  0.00000   71.0  0.00000  151.0");
+    std::string pair = Replaced(kvc, "      14    !Number", "      15    !Number");
+    pair = Replaced(pair, "  0.00000   71.0  0.00000    0.0", "  0.00000   71.0  0.00000  151.0");
     struct Case {
         const char* what;
         std::string kvc, dat;
