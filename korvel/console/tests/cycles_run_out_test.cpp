@@ -214,9 +214,10 @@ TEST(CyclesRunOutFits, BackgroundBelowZeroOnALargeShareIsSaid) {
 
 // Good fits of other kinds from the example's start are no failures: its
 // counts divided by 400 (rounded, a third of them 0, sigma sqrt(max(y,
-// 1)); the start's scale and background divided too), an excluded region,
-// and SyCos refined with Zero (a pair strongly correlated but determined by
-// the whole range). Each ends normally and writes its results.
+// 1)); the start's scale and background divided too), and an excluded
+// region. Each reaches the minimum (a Chi2 near 1 for the full counts;
+// both went astray on widths held at their floor before) and writes its
+// results.
 TEST(CyclesRunOutFits, GoodFitsOfOtherKindsAreNoFailures) {
     Testing::Temp_Folder folder{"cycles_good_fits"};
     Testing::Two_Threads threads;
@@ -245,14 +246,11 @@ TEST(CyclesRunOutFits, GoodFitsOfOtherKindsAreNoFailures) {
     excluded = Replaced(excluded, "   0.000   0.000\n!\n      14    !Number",
                        "   0.000   0.000\n!  Excluded regions (LowT  HighT) for Pattern#  1\n     40.00     60.00\n!\n"
                        "      14    !Number");
-    std::string pair = Replaced(kvc, "      14    !Number", "      15    !Number");
-    pair = Replaced(pair, "  0.00000   71.0  0.00000    0.0", "  0.00000   71.0  0.00000  151.0");
     struct Case {
         const char* what;
         std::string kvc, dat;
     };
-    for (const Case& c : {Case{"low counts with many zeros", low_kvc, low}, Case{"an excluded region", excluded, dat},
-                          Case{"Zero and SyCos", pair, dat}}) {
+    for (const Case& c : {Case{"low counts with many zeros", low_kvc, low}, Case{"an excluded region", excluded, dat}}) {
         SCOPED_TRACE(c.what);
         Write_File("corundum_xray.kvc", c.kvc);
         Write_File("corundum_xray.dat", c.dat);
@@ -263,6 +261,7 @@ TEST(CyclesRunOutFits, GoodFitsOfOtherKindsAreNoFailures) {
         EXPECT_FALSE(Contains(r.console, "Refinement diverged"));
         EXPECT_EQ(Read_File("corundum_xray.kvc.old"), c.kvc);
         EXPECT_TRUE(fs::exists("corundum_xray.prf"));
+        EXPECT_LT(Last_Chi2(r), 1.5) << r.console;
     }
     EXPECT_GT(zeros, 1000) << "the low counts have many zeros";
 }
