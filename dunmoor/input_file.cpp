@@ -3,6 +3,7 @@
 // and the built-in SrTiO3 template.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Dunmoor {
 
@@ -63,14 +66,27 @@ std::string Keyword_Of(const std::string& line, std::size_t& at) {
     return {};
 }
 
+// Fw.d of the file's layout when that text reads back as the value, else
+// the shortest text that does, after a blank: a step of 0.004 written as
+// 0.00, or an atom on a third written as 0.3333, would make the saved file
+// another input than the one saved (or one the reader refuses).
+std::string Exact_F(float x, int w, int d) {
+    const std::string t = LTCX_Format::Fmt_F_Wide(x, w, d);
+    float back = 0;
+    if (LTCX_Lines::List_Value(LTCX_Text::Stripped(t), back) && back == x) return t;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    const std::string shortest(buf, r.ptr);
+    return std::string(std::size_t(std::max(1, w - int(shortest.size()))), ' ') + shortest;
+}
+
 // The lines 5 to 9 of the input file, shared with the template.
 void Condition_Lines(std::ostream& out, const Powder_Conditions& c) {
-    using LTCX_Format::Fmt_F;
-    out << "Lambda " << Fmt_F(c.lambda, 12, 5) << '\n'
-        << "UVWX " << Fmt_F(c.U, 15, 5) << Fmt_F(c.V, 15, 5) << Fmt_F(c.W, 15, 5) << Fmt_F(c.X, 15, 5) << '\n'
-        << "Pattern " << Fmt_F(c.thmin, 12, 2) << Fmt_F(c.step, 12, 2) << Fmt_F(c.thmax, 12, 2) << '\n'
-        << "Backgd " << Fmt_F(c.bkg, 12, 3) << '\n'
-        << "Size_LG " << Fmt_F(c.Ls, 10, 2) << Fmt_F(c.Gs, 10, 2) << '\n';
+    out << "Lambda " << Exact_F(c.lambda, 12, 5) << '\n'
+        << "UVWX " << Exact_F(c.U, 15, 5) << Exact_F(c.V, 15, 5) << Exact_F(c.W, 15, 5) << Exact_F(c.X, 15, 5) << '\n'
+        << "Pattern " << Exact_F(c.thmin, 12, 2) << Exact_F(c.step, 12, 2) << Exact_F(c.thmax, 12, 2) << '\n'
+        << "Backgd " << Exact_F(c.bkg, 12, 3) << '\n'
+        << "Size_LG " << Exact_F(c.Ls, 10, 2) << Exact_F(c.Gs, 10, 2) << '\n';
 }
 
 }  // namespace
@@ -196,31 +212,42 @@ std::string Whole_Name(const std::string& name) {
 }
 
 bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
-    using LTCX_Format::Fmt_F;
     LTCX_Files::Output_File file(path);
     if (!file) return Fail(st, "Cannot create the file " + Whole_Name(path) + ": " + file.Error());
     auto& out = file.Stream();
     const auto& c = st.cond;
     out << "Title  " << Trimmed(c.title) << '\n' << "Cell ";
-    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(st.cell.lengths[i], 10, 4);
-    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(st.cell.angles[i], 10, 2);
-    out << '\n' << "Spgr " << Group_Symbol(st) << '\n'
+    for (int i = 0; i < 3; ++i) out << Exact_F(st.cell.lengths[i], 10, 4);
+    for (int i = 0; i < 3; ++i) out << Exact_F(st.cell.angles[i], 10, 2);
+    // A group that no symbol of its setting names (one built from the
+    // operators of the file) is written as its operators, which the reader
+    // builds back into the same group.
+    out << '\n';
+    if (const std::string symbol = Group_Symbol(st);
+        LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(symbol, st.spg) || st.spg.SymopSymb.empty())
+        out << "Spgr " << symbol << '\n';
+    else
+        for (int k = 0; k < st.spg.Multiplicity && k < int(st.spg.SymopSymb.size()); ++k)
+            out << "SYMM " << Trimmed(st.spg.SymopSymb[std::size_t(k)]) << '\n';
+    out
         << (c.radiation == 1 ? "Jobtype   Neutrons" : "Jobtype   X-rays") << '\n';
     Condition_Lines(out, c);
     if (st.reflection_list_flag) out << "Reflist \n";
     if (st.supercell) {
         out << "SupCel " << LTCX_Format::Fmt_I(st.multipliers[0], 4) << LTCX_Format::Fmt_I(st.multipliers[1], 4)
             << LTCX_Format::Fmt_I(st.multipliers[2], 4) << "    " << (st.atom_list_flag ? 'Y' : 'N') << '\n'
-            << "RandomB " << Fmt_F(st.distortion, 12, 3) << '\n';
+            << "RandomB " << Exact_F(st.distortion, 12, 3) << '\n';
     }
     for (int a = 0; a < st.atoms.N_Atoms; ++a) {
         const auto& at = st.atoms.Atom[std::size_t(a)];
-        std::string label = at.Label.substr(0, 8);
-        label.resize(8, ' ');
+        // A label of more than 8 characters is written whole: cut, two
+        // atoms could read back under one label.
+        std::string label = Trimmed(at.Label);
+        label.resize(std::max<std::size_t>(label.size(), 8), ' ');
         std::string sym = at.Chem_Symbol.substr(0, 4);
-        out << "Atom " << label << std::string(4 - sym.size(), ' ') << sym << Fmt_F(at.X[0], 14, 4)
-            << Fmt_F(at.X[1], 14, 4) << Fmt_F(at.X[2], 14, 4) << Fmt_F(at.Biso, 12, 4) << Fmt_F(at.Occ, 12, 4)
-            << '\n';
+        out << "Atom " << label << std::string(std::max<std::size_t>(4 - sym.size(), 1), ' ') << sym
+            << Exact_F(at.X[0], 14, 4) << Exact_F(at.X[1], 14, 4) << Exact_F(at.X[2], 14, 4)
+            << Exact_F(at.Biso, 12, 4) << Exact_F(at.Occ, 12, 4) << '\n';
     }
     if (!file.Commit()) return Fail(st, "Cannot write the file " + Whole_Name(path) + ": " + file.Error());
     st.file_name = std::filesystem::path(path).filename().string();

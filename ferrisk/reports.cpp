@@ -11,6 +11,7 @@
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/symmetry_text.hpp"
 #include "symmetry/geometric_symbol.hpp"
 #include "symmetry/user_operators.hpp"
@@ -88,7 +89,7 @@ void Full_Info(Kit& kit, Ferrisk_State& s) {
     label.resize(12, ' ');
     s.text = "\r\n Full information on Magnetic Space Group: " + label + "\r\n " + std::string(49, '=') + "\r\n\r\n";
     std::istringstream lines(report.str());
-    for (std::string line; std::getline(lines, line);) s.text += Trim(line) + "\r\n";
+    for (std::string line; LTCX_Lines::Get_Line(lines, line);) s.text += Trim(line) + "\r\n";
     Show_Text(kit, s);
     Append_To_Log(s);
 }

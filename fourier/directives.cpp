@@ -96,7 +96,9 @@ struct Directive_Reader {
     }
 
     bool Spgr(std::string_view rest) {
-        const std::string symbol = LTCX_Text::Fixed_Text(U_Case(rest.substr(0, std::min<std::size_t>(12, rest.size()))), 20);
+        // The symbol is read whole (a Hall symbol with its change of basis
+        // runs past any fixed width); a comment after '!' is no part of it.
+        const std::string symbol = U_Case(rest.substr(0, rest.find('!')));
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(Trimmed(symbol), job.spg);
         if (LTCX_Crystallographic_Symmetry::ERR_Symm || job.spg.Multiplicity < 1)
             return Fail(LTCX_Crystallographic_Symmetry::ERR_Symm

@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/job_files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 
@@ -97,9 +98,9 @@ Command_Line_Status Fourier_Command_Line(Fourier_Job_Type& job, std::span<const 
             return Command_Line_Status::failed;
         };
         con << " Input Data File (.inp): " << std::flush;
-        if (!std::getline(*Console().in, input) || Blank(input)) return nothing("input data");
+        if (!LTCX_Lines::Get_Line(*Console().in, input) || Blank(input)) return nothing("input data");
         con << " Output Data File (.out): " << std::flush;
-        if (!std::getline(*Console().in, output) || Blank(output)) return nothing("output");
+        if (!LTCX_Lines::Get_Line(*Console().in, output) || Blank(output)) return nothing("output");
         if (!input.empty() && input.back() == '\r') input.pop_back();
         if (!output.empty() && output.back() == '\r') output.pop_back();
         Set_Derived_Names(job, input, output);
@@ -132,7 +133,7 @@ void Open_Files(Fourier_Job_Type& job) {
         job.error = true;
         return;
     }
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         job.input_lines.push_back(std::move(line));
     }

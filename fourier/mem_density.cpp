@@ -7,6 +7,7 @@
 #include "fourier/text_input.hpp"
 #include "maps/maps_calculations.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/tolerance_predicates.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -22,7 +23,7 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
     int line_no = 0;
     std::string line, err;
     auto next_line = [&]() {
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         ++line_no;
         line = Detail::Input_Line(line);
         return true;

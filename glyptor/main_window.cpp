@@ -157,7 +157,7 @@ void Handle_Glyptor_Button(Kit& kit, Glyptor_State& s, int id) {
 }
 
 void Build_From_Symbol(Kit& kit, Glyptor_State& s) {
-    s.symbol_text = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Symbol), 40);
+    s.symbol_text = kit.Form_Get_Text(Id::Symbol);
     if (Blank(s.symbol_text)) return;
     Space_Group_Type g;
     Sym::Set_SpaceGroup(Trim(s.symbol_text), g);

@@ -307,7 +307,7 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     j.diffractometer = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(kit.Form_Get_Text(Id::Diffractometer))));
     const std::string group = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(kit.Form_Get_Text(Id::Domain_Group))));
     j.has_group = !group.empty();
-    j.domain_group = group.substr(0, 40);
+    j.domain_group = group;
     const int item = kit.Form_Get_Option(Id::Twin_Kind);
     // A block of rotations (kind 4) has no item and keeps its kind.
     if (item >= 1 || j.twin_kind != 4) j.twin_kind = std::max(item, 1);

@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 
@@ -142,7 +143,7 @@ bool Read_Input_File(Jorren_State& s, const std::string& path) {
     Fourier::Fourier_Job_Type job;
     Fourier::Init_Fourier_Job(job);
     job.input_name = path;
-    for (std::string line; std::getline(in, line);) job.input_lines.push_back(line);
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) job.input_lines.push_back(line);
     // The reader reports on the console; here the report goes to the box.
     std::ostringstream report;
     auto& con = LTCX_Messages_Console::Console();

@@ -14,9 +14,11 @@
 #include "fourier/binary_map.hpp"
 #include "jorren/jorren.hpp"
 #include "maps/maps_calculations.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 
@@ -133,11 +135,7 @@ bool Read_Binary_Map_File(Jorren_State& s, const std::string& path) {
 namespace {
 
 // A whole word as a number.
-bool Float_Word(const std::string& w, float& x) {
-    char* end = nullptr;
-    x = std::strtof(w.c_str(), &end);
-    return end != w.c_str() && *end == '\0';
-}
+bool Float_Word(const std::string& w, float& x) { return LTCX_Lines::List_Value(w, x); }
 bool Int_Word(const std::string& w, long& x) {
     char* end = nullptr;
     errno = 0;
@@ -158,7 +156,7 @@ bool Read_Values(std::istream& in, std::vector<float>& v, std::size_t count, int
     v.clear();
     v.reserve(count);
     std::string line;
-    while (v.size() < count && std::getline(in, line)) {
+    while (v.size() < count && LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         line = Clean(line);
         for (char& c : line)
@@ -208,13 +206,13 @@ bool Read_Density_Map(Jorren_State& s) {
     std::string line;
     int line_no = 0;
     std::string title;
-    if (std::getline(in, line)) ++line_no;
-    if (std::getline(in, line)) {
+    if (LTCX_Lines::Get_Line(in, line)) ++line_no;
+    if (LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         title = std::string(Trimmed(Clean(line)));
     }
     bool grid_found = false;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         const std::string cleaned = Clean(line);
         const std::string_view st = Stripped(cleaned);
@@ -245,7 +243,7 @@ bool Read_Density_Map(Jorren_State& s) {
         Show_Error_Message(s, "Opening the Ascii File in MAP format (Grid Dimensions)" + At_Line(file, line_no));
         return false;
     }
-    if (!std::getline(in, line) || Clean(line).substr(0, 11) != "DENSITY_MAP") {
+    if (!LTCX_Lines::Get_Line(in, line) || Clean(line).substr(0, 11) != "DENSITY_MAP") {
         Show_Error_Message(s, "Keyword DENSITY_MAP not provided!" + At_Line(file, line_no + 1));
         return false;
     }
@@ -342,10 +340,10 @@ bool Read_Ascii_Map(Jorren_State& s) {
         Show_Error_Message(s, std::string(what) + At_Line(file, line_no));
         return false;
     };
-    if (!std::getline(in, line)) return fail("Error reading the Ascii File (title)");
+    if (!LTCX_Lines::Get_Line(in, line)) return fail("Error reading the Ascii File (title)");
     ++line_no;
     const std::string title(Trimmed(Clean(line)));
-    if (!std::getline(in, line)) return fail("Error reading the Ascii File (CELL)");
+    if (!LTCX_Lines::Get_Line(in, line)) return fail("Error reading the Ascii File (CELL)");
     ++line_no;
     std::string cl = Clean(line);
     if (Stripped(cl).substr(0, 4) != "CELL") return fail("Error reading the Ascii File (CELL)");
@@ -361,7 +359,7 @@ bool Read_Ascii_Map(Jorren_State& s) {
         return fail("Error reading the Ascii File (CELL)");
     // Lines "u v value" with u the outer index: count the points of the first u.
     std::vector<std::array<float, 3>> pts;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         const std::string t = Clean(line);
         if (Stripped(t).empty()) continue;

@@ -10,6 +10,7 @@
 
 #include "jorren/jorren.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/process.hpp"
 
 namespace Jorren {
@@ -32,7 +33,7 @@ bool Exists(const std::string& name) {
 std::string Last_Messages(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::vector<std::string> block, last;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t p = line.find_first_not_of(' ');
         if (p != std::string::npos && line.compare(p, 2, "=>") == 0) {
@@ -139,7 +140,7 @@ void View_Output(Jorren_State& s) {
     if (ss.output_window > 0) k.Close_Child_Window(ss.output_window);
     ss.output_window = k.Open_Child_Window({"View of calculations", 800, 600, -1, -1});
     k.Open_Text_Pane(ss.output_window);
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         k.Append_Line(ss.output_window, line);
     }

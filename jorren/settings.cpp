@@ -9,6 +9,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_numbers.hpp"
 
 namespace Jorren {
@@ -94,7 +95,7 @@ void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
     std::array<float, 8> v{};
     std::array<int, 8> iv{};
     auto next_data = [&]() {
-        while (std::getline(in, line))
+        while (LTCX_Lines::Get_Line(in, line))
             if (!Comment_Or_Blank(line)) return true;
         return false;
     };
@@ -107,11 +108,11 @@ void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
     if (!next_data()) return;
     if (Numbers_Of(line, v, iv) == 1 && iv[0] >= 1 && iv[0] <= 3) {
         p.colour_set = iv[0];
-        if (!std::getline(in, line)) return;
+        if (!LTCX_Lines::Get_Line(in, line)) return;
     }
     // The level lines begin at `line`.
     for (std::size_t k = 0; k < 20; ++k) {
-        if (k > 0 && !std::getline(in, line)) return;
+        if (k > 0 && !LTCX_Lines::Get_Line(in, line)) return;
         const int n = Numbers_Of(line, v, iv);
         if (p.colour_set == 3) {
             if (n < 3 || !colour(v[0]) || !style(iv[1]) || !style(iv[2])) return;
@@ -125,7 +126,7 @@ void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
         }
     }
     if (s.settings.os_tag == "WIND") return;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (Comment_Or_Blank(line)) continue;
         const std::string_view t = Stripped(line);
         if (t.substr(0, 4) != "Brow") break;
@@ -165,7 +166,7 @@ void Work_Directory_File(Jorren_State& s, std::string_view mode) {
     std::string line;
     if (std::ifstream tkr(LTCX_Files::To_Path(toolbar_file)); tkr) {
         // The toolbar's last folder comes first; without its line no folder changes.
-        while (std::getline(tkr, line)) {
+        while (LTCX_Lines::Get_Line(tkr, line)) {
             if (line.find("LastD") == std::string::npos) continue;
             const std::size_t eq = line.find('=');
             if (eq != std::string::npos) change_to(Stripped(line.substr(eq + 1)));
@@ -173,7 +174,7 @@ void Work_Directory_File(Jorren_State& s, std::string_view mode) {
         }
         return;
     }
-    if (std::ifstream dir(LTCX_Files::To_Path(dir_file)); dir && std::getline(dir, line)) {
+    if (std::ifstream dir(LTCX_Files::To_Path(dir_file)); dir && LTCX_Lines::Get_Line(dir, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         change_to(line);
     }

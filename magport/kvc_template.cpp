@@ -9,6 +9,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "magport/magport.hpp"
 
@@ -41,7 +42,7 @@ bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_V
         why = what + " (" + std::string(file) + ", line " + std::to_string(line_no) + ")";
         return false;
     };
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         if (line.size() > 180) line.resize(180);
         if (!line.empty() && line.back() == '\r') line.pop_back();

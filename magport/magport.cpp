@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/magnetic_report.hpp"
 
@@ -35,7 +36,7 @@ int End(Magport_State& st, int status) {
     if (!st.No_Wait) {
         *st.Console << "\n => Press <enter> to finish " << std::flush;
         std::string line;
-        std::getline(*st.Input, line);
+        LTCX_Lines::Get_Line(*st.Input, line);
     }
     *st.Console << '\n';
     return status;
@@ -135,7 +136,7 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
     std::ifstream list(LTCX_Files::To_Path(std::string(Trimmed(argument))), std::ios::binary);
     if (!list) return out << " => Error opening the buffer file: " << Trimmed(argument) << '\n', End(st, 1);
     std::string line;
-    while (int(st.Names.size()) < Max_Names && std::getline(list, line)) {
+    while (int(st.Names.size()) < Max_Names && LTCX_Lines::Get_Line(list, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         st.Names.push_back(LTCX_Text::Padded_Text(line, Name_Length));
     }

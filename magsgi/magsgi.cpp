@@ -8,6 +8,7 @@
 #include "magnetic/magnetic_family.hpp"
 #include "magsgi/magsgi.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_utilities.hpp"
 #include "math/symmetry_text.hpp"
@@ -193,7 +194,7 @@ void Report(Magsgi_State& s, char choice) {
 std::string Ask(Magsgi_State& s, const std::string& prompt, std::size_t width) {
     *s.out << prompt << std::flush;
     std::string line;
-    if (!std::getline(*s.in, line)) throw End_Of_Input{};
+    if (!LTCX_Lines::Get_Line(*s.in, line)) throw End_Of_Input{};
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > width) line.resize(width);
     return line;
@@ -217,7 +218,7 @@ int Magsgi_Main(Magsgi_State& s) {
         if (!s.no_wait) {
             *s.out << " ... Press <cr> to finish" << std::flush;
             std::string line;
-            std::getline(*s.in, line);
+            LTCX_Lines::Get_Line(*s.in, line);
         }
         return 1;
     }

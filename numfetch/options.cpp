@@ -9,6 +9,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -113,7 +114,7 @@ void Read_UB_File(Numfetch_Options& o, std::string_view text) {
         std::string line;
         float a, b, c;
         std::istringstream row;
-        if (std::getline(in, line)) row.str(line);
+        if (LTCX_Lines::Get_Line(in, line)) row.str(line);
         if (!(row >> a >> b >> c)) {
             Print_Error("  Error reading the UB-matrix!, Numor UB-matrix will be used ... ");
             o.UB_Read = false;

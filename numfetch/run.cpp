@@ -8,6 +8,7 @@
 #include "math/command_line.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "numfetch/numfetch.hpp"
@@ -115,7 +116,7 @@ void Pause_And_Stop(Numfetch_State& st, int exit_code) {
     if (!st.No_Wait) {
         st.Out() << '\n' << " => Press <enter> to finish " << std::flush;
         std::string line;
-        std::getline(st.Keyboard ? *st.Keyboard : std::cin, line);  // end of input ends the wait too
+        LTCX_Lines::Get_Line(st.Keyboard ? *st.Keyboard : std::cin, line);  // end of input ends the wait too
     }
     st.Out() << '\n';
     throw Numfetch_Stop{exit_code};
@@ -139,7 +140,7 @@ void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
     };
     for (;;) {
         ++st.Processed_Lines;
-        if (std::getline(in, st.Instruction_Line)) st.Run_Last_Line = ++st.File_Lines_Read;
+        if (LTCX_Lines::Get_Line(in, st.Instruction_Line)) st.Run_Last_Line = ++st.File_Lines_Read;
         else {
             --st.Processed_Lines;
             if (st.First_Run) {

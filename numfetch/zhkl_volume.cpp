@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/threads.hpp"
 #include "messages_console/messages_console.hpp"
 #include "numfetch/numfetch.hpp"
@@ -197,7 +198,7 @@ void Build_Zhkl_Volume(Numfetch_State& st, int& read_status, std::span<const SXT
     Covered_HKL_Range(num, lo, hi);
     auto line = [&](const char* what) {
         std::string s;
-        if (std::getline(in, s)) return s;
+        if (LTCX_Lines::Get_Line(in, s)) return s;
         LTCX_Messages_Console::Print_Error(std::string("End of input while waiting for ") + what, &out);
         Pause_And_Stop(st, 1);
     };

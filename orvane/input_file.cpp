@@ -37,7 +37,7 @@ constexpr int Max_Generated_Reflections = 2000000;
 
 [[noreturn]] void Fail(Visualiser& v, const std::string& text, const std::string& place = {}) {
     if (!place.empty()) *v.console << " => " << text << place << '\n';
-    Show_Error(v, text);
+    Show_Error(v, text + place);
     v.view.Input_Error = true;
     throw Input_Failure{};
 }
@@ -58,28 +58,56 @@ struct Numbers {
     int count = 0;
 };
 
-Numbers Key_Value(const File_Lines_Type& fl, std::string_view key, int* found_at = nullptr) {
+// A keyword line: the keyword is the line's first word, so a title or a
+// comment that names a keyword ("TITLE a triclinic cell") is never taken
+// for it. `line` is 0 when no line from `from` on holds it.
+struct Directive {
+    int line = 0;
+    std::string rest;  // what follows the keyword, case kept, trimmed
+};
+
+Directive Find_Directive(const File_Lines_Type& fl, std::string_view key, int from = 1) {
+    for (int k = std::max(from, 1); k <= fl.nlines; ++k) {
+        std::string_view s = fl.line[k - 1];
+        const std::size_t lead = s.find_first_not_of(" \t");
+        if (lead == std::string_view::npos || s[lead] == '!') continue;
+        s = s.substr(lead);
+        const std::size_t end = std::min(s.find_first_of(" \t"), s.size());
+        if (SU::L_Case(s.substr(0, end)) != SU::L_Case(key)) continue;
+        std::string rest(s.substr(end));
+        LTCX_Text::Adjust_Left(rest);
+        return {k, std::string(LTCX_Text::Trimmed(rest))};
+    }
+    return {};
+}
+
+// The numbers of a keyword line (before its comment). Every word written
+// there must read as a finite number: a default standing in for a word
+// that does not read would be a value the file does not mean.
+Numbers Directive_Numbers(Visualiser& v, const File_Lines_Type& fl, const Directive& d, const std::string& message) {
     Numbers n;
-    int first = 1;
-    SU::Read_Key_Value(fl.line, first, fl.nlines, key, n.r, n.i, n.count);
-    if (found_at) *found_at = n.count > 0 ? first : 0;
+    if (d.line == 0) return n;
+    const std::string_view text = std::string_view(d.rest).substr(0, d.rest.find('!'));
+    LTCX_Lines::Text_List list(text);
+    while (!list.At_End()) {
+        float x = 0;
+        if (n.count == int(n.r.size()) || !list.Next(x)) Fail(v, message, Place(fl.name, d.line));
+        n.r[std::size_t(n.count)] = x;
+        n.i[std::size_t(n.count)] = std::fabs(x) < 2.0e9f ? int(x) : 0;
+        ++n.count;
+    }
     return n;
 }
 
 // The text after the keyword; found_at its line (0 when absent).
 std::string Key_Text(const File_Lines_Type& fl, std::string_view key, int& found_at, int from = 1) {
-    std::string text;
-    int first = from;
-    SU::Read_Key_Str(fl.line, first, fl.nlines, key, text);
-    found_at = first == from && text.empty() ? 0 : first;
-    return std::string(LTCX_Text::Trimmed(text));
+    const Directive d = Find_Directive(fl, key, from);
+    found_at = d.line;
+    return d.rest;
 }
 
 std::string File_Name(const File_Lines_Type& fl, std::string_view key, int& found_at) {
-    std::string text = Key_Text(fl, key, found_at);
-    std::string word = std::string(LTCX_Text::Trimmed(text));
-    LTCX_Text::Adjust_Left(word);
-    return std::string(LTCX_Text::Trimmed(word));
+    return Key_Text(fl, key, found_at);
 }
 
 // The lines of an auxiliary file, with the two errors every one of them has.
@@ -292,21 +320,17 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
     if (c.Title.size() > 80) c.Title.resize(80);
 
     c.Num_Cells = 0;
-    for (int from = 1; c.Num_Cells < Max_Cells && from <= fl.nlines;) {
-        int first = from;
-        std::string text;
-        SU::Read_Key_Str(fl.line, first, fl.nlines, "CELL", text);
-        const bool found = first != from || !LTCX_Text::Trimmed(text).empty() ||
-                           SU::L_Case(fl.line[from - 1]).find("cell") != std::string::npos;
-        if (!found) break;
-        const Numbers n = Line_Numbers(text);
-        if (n.count != 6)
-            Fail(v, "The number of items for defining the Cell Parameters is wrong", Place(fl.name, first));
+    for (int from = 1; c.Num_Cells < Max_Cells;) {
+        const Directive d = Find_Directive(fl, "CELL", from);
+        if (d.line == 0) break;
+        const char* message = "The number of items for defining the Cell Parameters is wrong";
+        const Numbers n = Directive_Numbers(v, fl, d, message);
+        if (n.count != 6) Fail(v, message, Place(fl.name, d.line));
         ++c.Num_Cells;
         if (c.Num_Cells > 1)  // the first is the cell the structure reader built
             LTCX_Crystal_Metrics::Set_Crystal_Cell({n.r[0], n.r[1], n.r[2]}, {n.r[3], n.r[4], n.r[5]},
                                                    c.Cells[c.Num_Cells - 1]);
-        from = first + 1;
+        from = d.line + 1;
     }
 
     if (LTCX_Text::Trimmed(c.SpG.Laue_Class).empty()) {
@@ -317,22 +341,25 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
     c.Radiation_Text = SU::L_Case(radiation.substr(0, std::min<std::size_t>(10, radiation.size())));
 
     c.D_Max = 50.0f, c.D_Min = 1.0f;
-    Numbers n = Key_Value(fl, "D_MIN", &at);
-    if (n.count >= 1)
-        c.D_Min = n.r[0];
-    else if ((n = Key_Value(fl, "DMIN", &at)).count >= 1)
-        c.D_Min = n.r[0];
-    if (!(c.D_Min > 0) || !std::isfinite(c.D_Min))
-        Fail(v, "The minimum d-spacing (D_MIN) must be a positive number", at ? Place(fl.name, at) : "");
+    const char* d_min_message = "The minimum d-spacing (D_MIN) must be a positive number";
+    Directive d = Find_Directive(fl, "D_MIN");
+    Numbers n = Directive_Numbers(v, fl, d, d_min_message);
+    if (n.count == 0) {
+        d = Find_Directive(fl, "DMIN");
+        n = Directive_Numbers(v, fl, d, d_min_message);
+    }
+    if (n.count >= 1) c.D_Min = n.r[0];
+    if (!(c.D_Min > 0) || !std::isfinite(c.D_Min)) Fail(v, d_min_message, d.line ? Place(fl.name, d.line) : "");
     for (int k = 0; k < 3; ++k) c.XYZ_Limits[2 * k] = -1.0f / c.D_Min, c.XYZ_Limits[2 * k + 1] = 1.0f / c.D_Min;
 
     c.Wavelength = 1.54056f;
-    n = Key_Value(fl, "WAVE", &at);
+    d = Find_Directive(fl, "WAVE");
+    n = Directive_Numbers(v, fl, d, "Error reading the Wavelength");
     if (n.count == 1)
         c.Wavelength = n.r[0];
     else if (n.count > 1)
-        Fail(v, "Error reading the Wavelength", Place(fl.name, at));
-    else if ((n = Key_Value(fl, "LAMBDA", &at)).count >= 1)
+        Fail(v, "Error reading the Wavelength", Place(fl.name, d.line));
+    else if (d = Find_Directive(fl, "LAMBDA"); (n = Directive_Numbers(v, fl, d, "Error reading the Wavelength")).count >= 1)
         c.Wavelength = n.r[0];
 
     Read_Detector_Block(v, fl);
@@ -355,18 +382,23 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
     }
 
     v.instrument.Det_Sample_Dist = 0.0f;
-    n = Key_Value(fl, "DETSAMP", &at);
+    const char* detsamp_message = "Error reading the Distance between Detector and Sample";
+    d = Find_Directive(fl, "DETSAMP");
+    n = Directive_Numbers(v, fl, d, detsamp_message);
     if (n.count == 1)
         v.instrument.Det_Sample_Dist = n.r[0];
     else if (n.count > 1)
-        Fail(v, "Error reading the Distance between Detector and Sample", Place(fl.name, at));
+        Fail(v, detsamp_message, Place(fl.name, d.line));
 
+    // The geometry is a code: a number that is no integer names none.
     v.instrument.Geometry_Code = -1;
-    n = Key_Value(fl, "DIFGEOM", &at);
-    if (n.count == 1)
+    const char* difgeom_message = "Error reading the Diffractometer Geometry";
+    d = Find_Directive(fl, "DIFGEOM");
+    n = Directive_Numbers(v, fl, d, difgeom_message);
+    if (n.count == 1 && std::fabs(n.r[0]) < 2.0e9f && float(n.i[0]) == n.r[0])
         v.instrument.Geometry_Code = n.i[0];
-    else if (n.count > 1)
-        Fail(v, "Error reading the Diffractometer Geometry", Place(fl.name, at));
+    else if (n.count >= 1)
+        Fail(v, difgeom_message, Place(fl.name, d.line));
 
     int eld_line = 0;
     name = File_Name(fl, "ELDFIL", eld_line);
@@ -379,12 +411,18 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
         std::string line = SU::U_Case(fl.line[k - 1]);
         LTCX_Text::Adjust_Left(line);
         if (line.rfind("TOLERANCES", 0) != 0) continue;
-        LTCX_Lines::Text_List list(std::string_view(line).substr(10));
-        float a = 0, d = 0, r = 0;
-        if (list.Read(a, d, r))
-            c.Ang_Tol = a, c.D_Tol = d, c.Rec_Tol = r;
-        else
-            c.Ang_Tol = 3.0f, c.D_Tol = 0.2f, c.Rec_Tol = 0.002f;
+        // Three tolerances, or none (the defaults); a word that does not
+        // read, or a line of one or two, is refused at its line.
+        std::string_view values = std::string_view(line).substr(10);
+        values = values.substr(0, values.find('!'));
+        float tol[3] = {3.0f, 0.2f, 0.002f};
+        const int count = LTCX_Lines::Leading_Values(values, tol[0], tol[1], tol[2]);
+        LTCX_Lines::Text_List after(values);
+        float skipped[3];
+        const bool surplus = count == 3 && after.Read(skipped[0], skipped[1], skipped[2]) && !after.At_End();
+        if (!(count == 0 || count == 3) || surplus)
+            Fail(v, "Error reading the tolerances (three reals) of the TOLERANCES line", Place(fl.name, k));
+        c.Ang_Tol = tol[0], c.D_Tol = tol[1], c.Rec_Tol = tol[2];
         break;
     }
 
@@ -393,6 +431,14 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
         v.files.HKL_File = name;
         Read_Angle_File(v, name);
     }
+}
+
+// Whether the input holds an ATOM line (its first four columns, as the
+// structure reader takes them).
+bool Holds_Atom_Line(const File_Lines_Type& fl) {
+    for (int k = 0; k < fl.nlines; ++k)
+        if (fl.line[k].size() >= 4 && SU::U_Case(fl.line[k].substr(0, 4)) == "ATOM") return true;
+    return false;
 }
 
 void Console_Banner(Visualiser& v) {
@@ -408,6 +454,11 @@ void Read_Input_Lines(Visualiser& v, File_Lines_Type& fl) {
     try {
         LTCX_Structure_Files::Readn_set_Xtal_Structure(fl.name, v.crystal.Cells[0], v.crystal.SpG,
                                                        v.crystal.Atoms, "LCF", 1, nullptr, &fl);
+        // An input without atoms is read for its reflections alone; one
+        // whose atoms did not read would show a crystal the file does not
+        // hold (no atoms, no reflections), so its reader's message stops it.
+        if (LTCX_Structure_Files::ERR_Files && Holds_Atom_Line(fl))
+            Fail(v, std::string(LTCX_Text::Trimmed(LTCX_Structure_Files::ERR_Files_Mess)));
         Read_Keywords(v, fl);
     } catch (const Input_Failure&) {
     }

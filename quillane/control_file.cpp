@@ -7,6 +7,7 @@
 #include "instruments/geometry_support.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "quillane/quillane.hpp"
 
 namespace Quillane {
@@ -53,7 +54,7 @@ std::string Rest(std::string_view line, std::size_t from) {
 }
 
 bool Get_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -193,7 +194,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         } else if (key == "STATI") {
             job.Statistics = true;
         } else if (key == "SPGR ") {
-            job.Spg_Symbol = Right_Trim(Left_Trim(Rest(text, 5)).substr(0, 20));
+            // Read whole: a Hall symbol with its change of basis is longer
+            // than any fixed field.
+            job.Spg_Symbol = Right_Trim(Left_Trim(Rest(text, 5)));
             job.Spgr_Given = !job.Spg_Symbol.empty();
             job.Spgr_Line = line_no;
         } else if (key == "EPSIL") {

@@ -141,12 +141,16 @@ struct Reader {
     void Guards(Observation& o) const {
         const int t = st.Job.Hkl_Type;
         // An intensity or sigma of no size (or below zero) is replaced; one
-        // of any size is kept: F² on a small scale keeps its values.
+        // of any size is kept: F² on a small scale keeps its values. A weak
+        // intensity observed at zero or below becomes a small part of its
+        // own sigma (1E-4 of a sigma of one count), so that the merge is the
+        // same in any unit; without a sigma there is no unit to follow.
+        const auto weak = [&](float none) { return o.Sigma > 0.0f ? 1.0e-4f * o.Sigma : none; };
         if (t == 0 || t == 1 || t == 7 || t == 10) {
-            if (!(o.Intensity > 0.0f)) o.Intensity = 1.0e-4f;
+            if (!(o.Intensity > 0.0f)) o.Intensity = weak(1.0e-4f);
             if (!(o.Sigma > 0.0f)) o.Sigma = std::sqrt(o.Intensity);
         }
-        if (!(o.Intensity > 0.0f)) o.Intensity = 0.001f;
+        if (!(o.Intensity > 0.0f)) o.Intensity = weak(0.001f);
         if (!(o.Sigma > 0.0f)) o.Sigma = 0.004f;
     }
     void Keep(Observation& o) {

@@ -9,6 +9,7 @@
 #include "math/command_line.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_general.hpp"
 #include "quillane/quillane.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -83,7 +84,7 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
             Stop(st, " => (1)File: " + LTCX_Files::Whole_Path(job.Control_Name) + " not found! (Err:" + Fmt_I(2, 5) +
                          ")");
         std::string title;
-        if (!std::getline(in, title))
+        if (!LTCX_Lines::Get_Line(in, title))
             Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
         if (!title.empty() && title.back() == '\r') title.pop_back();
         // Line 1 is the title whatever it holds, but for the labels of the
@@ -203,9 +204,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     if (!job.Control_Mode) {
         con << " => Give the symbol (H-M,Hall,number) of the space group: " << std::flush;
         std::string a;
-        if (!std::getline(*st.Input, a)) Stop(st, " => End of input in the dialogue");
+        if (!LTCX_Lines::Get_Line(*st.Input, a)) Stop(st, " => End of input in the dialogue");
         const std::size_t p = a.find_first_not_of(' ');
-        job.Spg_Symbol = p == std::string::npos ? std::string() : Trim(a.substr(p, 20));
+        job.Spg_Symbol = p == std::string::npos ? std::string() : Trim(a.substr(p));
         job.Spgr_Given = !job.Spg_Symbol.empty();
     }
     if (!job.Spgr_Given)
@@ -235,7 +236,7 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     if (!job.Control_Mode && st.Spg.Centre_Code == 1) {
         con << " => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): \n";
         std::string a;
-        if (!std::getline(*st.Input, a)) Stop(st, " => End of input in the dialogue");
+        if (!LTCX_Lines::Get_Line(*st.Input, a)) Stop(st, " => End of input in the dialogue");
         if (!a.empty() && (a[0] == 'n' || a[0] == 'N')) job.Friedel = false;
     }
     // step 20
@@ -280,7 +281,7 @@ int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
     if (!st.No_Wait) {
         *st.Console << " \n  => Press <cr> to finish ....\n";
         std::string line;
-        std::getline(*st.Input, line);  // Enter or the end of input
+        LTCX_Lines::Get_Line(*st.Input, line);  // Enter or the end of input
     }
     return code;
 }

@@ -10,6 +10,7 @@
 #include "math/data_lines.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_3d.hpp"
 #include "math/tolerance_predicates.hpp"
 #include "messages_console/messages_console.hpp"
@@ -78,7 +79,7 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
     int count = 0;
     std::string raw;
     bool ended = false;
-    while (std::getline(in, raw)) {
+    while (LTCX_Lines::Get_Line(in, raw)) {
         ++line_no;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         if (raw.size() > 132) raw.resize(132);
@@ -122,7 +123,7 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
         } else if (key == "TWIN_spg") {
             tw.Has_Group = true;
             const std::size_t q = rest.find_first_not_of(' ');
-            std::string s = q == std::string::npos ? std::string() : rest.substr(q, 20);
+            std::string s = q == std::string::npos ? std::string() : rest.substr(q);  // whole: a Hall symbol with its change of basis is long
             while (!s.empty() && s.back() == ' ') s.pop_back();
             tw.Group_Symbol = s;
             passed.clear();

@@ -4,6 +4,7 @@
 #include "crystal/cell.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 
@@ -38,7 +39,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         else
             bad(key);
     };
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Lines of no keyword are passed over; bytes that no text holds are damage.

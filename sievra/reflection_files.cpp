@@ -7,6 +7,7 @@
 #include "formats/cif_tokenizer.hpp"
 #include "formats/structure_files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/files.hpp"
 #include "sievra/sievra.hpp"
@@ -23,7 +24,7 @@ std::vector<std::string> Read_Lines(const std::string& path, bool& ok) {
     std::vector<std::string> lines;
     std::ifstream in(path);
     ok = bool(in);
-    for (std::string l; std::getline(in, l);) {
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(std::move(l));
     }

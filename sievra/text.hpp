@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "math/data_lines.hpp"
 #include "math/narrowing.hpp"
 
 namespace Sievra {
@@ -36,9 +37,7 @@ inline std::vector<std::string_view> Words(std::string_view line) {
 // A real of the program's files and fields: every one is kept in single
 // precision, so a value beyond it is no value of them.
 inline bool Real_Of(std::string_view w, double& v) {
-    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
-    const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    return ec == std::errc() && p == w.data() + w.size() && LTCX_Narrow::Fits<float>(v);
+    return LTCX_Lines::List_Value(w, v) && LTCX_Narrow::Fits<float>(v);
 }
 // A real that is a whole number of an int (a reflection index).
 inline bool Whole_Of(std::string_view w, double& v) {

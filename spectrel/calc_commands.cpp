@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "spectrel/export/plot_group.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -135,10 +136,10 @@ void Reload_Data(Session& s) {
     if (st.qtf_loaded) {
         std::ifstream in(st.file_name);
         std::string line;
-        std::getline(in, line);
-        if (std::getline(in, line) && line.find(':') != std::string::npos) name = line.substr(line.find(':') + 1);
+        LTCX_Lines::Get_Line(in, line);
+        if (LTCX_Lines::Get_Line(in, line) && line.find(':') != std::string::npos) name = line.substr(line.find(':') + 1);
         while (!name.empty() && name.front() == ' ') name.erase(name.begin());
-        if (std::getline(in, line) && line.find(':') != std::string::npos) {
+        if (LTCX_Lines::Get_Line(in, line) && line.find(':') != std::string::npos) {
             try {
                 format = std::stoi(line.substr(line.find(':') + 1));
             } catch (...) {

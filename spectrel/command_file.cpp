@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "math/narrowing.hpp"
+#include "math/data_lines.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
 
@@ -61,12 +63,9 @@ bool Read_Int(const std::string& t, int& v) {
     return ec == std::errc() && end == t.data() + t.size() && !t.empty();
 }
 bool Read_Real(const std::string& t, double& v) {
-    const char* b = t.data();
-    if (!t.empty() && *b == '+') ++b;
-    const auto [end, ec] = std::from_chars(b, t.data() + t.size(), v);
     // The patterns are kept in single precision: a factor or shift beyond
     // it would fill them with infinities.
-    return ec == std::errc() && end == t.data() + t.size() && !t.empty() && LTCX_Narrow::Fits<float>(v);
+    return LTCX_Lines::List_Value(t, v) && LTCX_Narrow::Fits<float>(v);
 }
 bool Read_Real(const std::string& t, float& v) {
     double d = 0;
@@ -293,7 +292,7 @@ void run_command_file(Session& s, const std::string& path) {
         return;
     }
     std::string text;
-    while (!r.stop && !s.quit && std::getline(in, text)) {
+    while (!r.stop && !s.quit && LTCX_Lines::Get_Line(in, text)) {
         ++r.line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const std::vector<std::string> words = Words(text);

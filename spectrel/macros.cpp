@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
@@ -76,7 +77,7 @@ int test_alpha_character(std::string_view text) {
 char verif_logical_item(bool flag) { return flag ? 'T' : 'F'; }
 
 bool get_texte(std::istream& in, std::string& line) {
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line = Left(line);
         if (line.empty() || line[0] != '!') return true;

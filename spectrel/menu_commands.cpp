@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
 
@@ -209,7 +210,7 @@ void View_File(Session& s) {
     const LTCX_UI::Window_Id w = s.kit.Open_Child_Window({c.path, 0, 0, -1, -1});
     s.kit.Open_Text_Pane(w);
     s.kit.Report_Marked_Lines(w, true);  // marked lines go to the clipboard (drag_proc)
-    for (std::string line; std::getline(in, line);) s.kit.Append_Line(w, line);
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) s.kit.Append_Line(w, line);
     Log(s, "          file name: " + c.path);
 }
 

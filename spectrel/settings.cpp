@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/data_lines.hpp"
 #include "math/latin1.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
@@ -37,7 +39,7 @@ std::string Left(std::string_view t) {
 }  // namespace
 
 bool Settings_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // The files are written in Latin-1; the texts are held as UTF-8.
     line = LTCX_Latin1::File_Text_To_Utf8(line);
@@ -93,9 +95,8 @@ bool Settings_Reals(std::istream& in, std::string first, std::span<double> out, 
         std::istringstream words(line);
         std::string w;
         while (got < out.size() && words >> w) {
-            char* end = nullptr;
-            const double v = std::strtod(w.c_str(), &end);
-            if (end == w.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
+            double v = 0.0;
+            if (!LTCX_Lines::List_Value(w, v) || !LTCX_Narrow::Fits<float>(v)) return false;
             out[got++] = v;
         }
     }

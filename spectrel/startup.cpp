@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -59,7 +60,7 @@ void read_dimensions(Session& s) {
                     throw Program_End{1};
                 }
                 std::string line;
-                if (std::getline(dir, line)) {
+                if (LTCX_Lines::Get_Line(dir, line)) {
                     const std::string d = Strip(line);
                     if (!d.empty()) st.working_directory = With_Separator(d);
                 }
@@ -96,7 +97,7 @@ void get_dimensions_arrays(Session& s) {
     if (!in || !recherche(in, "DIMENSIONS OF ARRAYS")) return;
     for (int k = 0; k < 3; ++k) {
         std::string line;
-        if (!std::getline(in, line)) continue;
+        if (!LTCX_Lines::Get_Line(in, line)) continue;
         if (line.size() > 132) line.resize(132);
         const std::size_t eq = line.find('=');
         std::string_view t(line);
@@ -119,7 +120,7 @@ void get_tkr_working_directory(Session& s) {
     std::ifstream in(LTCX_Files::To_Path(In(st.korvel_directory, "tkr.set")));
     if (!in) return;
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         const std::string t = Strip(line);
         const std::size_t at = t.find("LastDirectory =");
         if (at == std::string::npos) continue;

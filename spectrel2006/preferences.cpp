@@ -5,6 +5,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -167,7 +168,7 @@ class Pref_Reader {
   public:
     explicit Pref_Reader(std::istream& in) {
         std::string l;
-        while (std::getline(in, l)) {
+        while (LTCX_Lines::Get_Line(in, l)) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
             lines_.push_back(l);
         }

@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/analysis/hkl_gen.hpp"
 #include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/io/io.hpp"
@@ -38,7 +39,7 @@ void Change_Dir(const std::string& d) {
 
 // A line whole: the lines read here name folders and files.
 bool Get_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

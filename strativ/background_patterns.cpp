@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "math/files.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "strativ/strativ_job.hpp"
 
@@ -26,9 +28,8 @@ bool Numbers(const std::string& line, std::vector<double>& values, std::size_t a
         std::size_t j = i;
         while (j < line.size() && line[j] != ' ' && line[j] != ',' && line[j] != '\t' && line[j] != '\r') ++j;
         const std::string word = line.substr(i, j - i);
-        char* end = nullptr;
-        const double v = std::strtod(word.c_str(), &end);
-        if (end != word.c_str() + word.size() || !LTCX_Narrow::Fits<float>(v)) return false;
+        double v = 0.0;
+        if (!LTCX_Lines::List_Value(word, v) || !LTCX_Narrow::Fits<float>(v)) return false;
         values.push_back(v);
         i = j;
     }
@@ -59,12 +60,12 @@ bool READ_BGR_PATTERNS(Strativ_Job& job) {
         if (!file) return fail(name, 0, "the file cannot be opened");
         std::string line;
         int number = 0;
-        if (!std::getline(file, line)) return fail(name, 1, "the first line is missing");
+        if (!LTCX_Lines::Get_Line(file, line)) return fail(name, 1, "the first line is missing");
         ++number;
         if (!Numbers(line, values, 3) || values.size() < 3) return fail(name, number, "three numbers expected");
         float* column = d.bgr_pattern_intensity.data() + P * std::size_t(npts);
         int got = 0;
-        while (got < npts && std::getline(file, line)) {
+        while (got < npts && LTCX_Lines::Get_Line(file, line)) {
             ++number;
             if (!Numbers(line, values)) return fail(name, number, "a value is no number");
             for (std::size_t k = 0; k < values.size() && got < npts; ++k) column[got++] = float(values[k]);
@@ -82,8 +83,8 @@ bool READ_BGR_PATTERNS(Strativ_Job& job) {
         if (!list) return fail(hkl, 0, "the reflection file cannot be opened");
         number = 0;
         for (int h = 0; h < 3; ++h, ++number)
-            if (!std::getline(list, line)) return fail(hkl, number + 1, "three header lines expected");
-        while (std::getline(list, line)) {
+            if (!LTCX_Lines::Get_Line(list, line)) return fail(hkl, number + 1, "three header lines expected");
+        while (LTCX_Lines::Get_Line(list, line)) {
             ++number;
             if (!Numbers(line, values) || values.size() < 6 || !LTCX_Narrow::Fits<int>(values[0]) ||
                 !LTCX_Narrow::Fits<int>(values[1]) || !LTCX_Narrow::Fits<int>(values[2]))

@@ -10,6 +10,7 @@
 #include "formats/structure_files.hpp"
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "strativ/strativ_job.hpp"
 
 namespace Strativ {
@@ -31,7 +32,7 @@ bool CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_la
     std::ifstream file(LTCX_Files::To_Path(name));
     if (!file) return refuse("the file cannot be opened");
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; LTCX_Lines::Get_Line(file, line);) lines.push_back(line);
     SF::Cell_Type cell;
     SF::Space_Group_Type spg;
     SF::Atom_List_Type asym, atoms;

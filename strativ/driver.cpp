@@ -11,6 +11,7 @@
 
 #include "math/command_line.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
@@ -447,7 +448,7 @@ int Run::Steps(std::span<const std::string> args) {
     if (!given) {
         out << " => Enter the complete name of the structure input file: " << std::flush;
         std::string line;
-        if (!std::getline(*MC::Console().in, line) || Trim(line).empty()) {
+        if (!LTCX_Lines::Get_Line(*MC::Console().in, line) || Trim(line).empty()) {
             out << "\n => No input file given\n";
             Stop(1);
         }

@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "strativ/section_lines.hpp"
 
 namespace Strativ {
@@ -222,7 +223,7 @@ bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name) {
     }
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }

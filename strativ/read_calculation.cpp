@@ -103,9 +103,16 @@ bool READ_CALCULATION(Strativ_Job& job) {
             // written as a number beyond single precision is refused first.
             if (const std::string_view bad = LTCX_Lines::Unfit_Single(text); !bad.empty())
                 return r.Fail("ERROR: " + std::string(bad) + " on the POWDER line is no finite number");
-            if (!Value_After(text, "BCKG_LEVEL", in.Bckg_Level, present) && present) in.Bckg_Level = 100.0f;
+            if (!Value_After(text, "BCKG_LEVEL", in.Bckg_Level, present) && present) {
+                in.Bckg_Level = 100.0f;
+                r.job.Console() << " => The BCKG_LEVEL value does not read: the level is 100" << r.Where() << '\n';
+            }
             if (const std::size_t at = text.find("SCALEF"); at != std::string::npos) {
-                if (!Value_After(text, "SCALEF", in.Scale_Factor, present)) in.Scale_Factor = 1.0f;
+                if (!Value_After(text, "SCALEF", in.Scale_Factor, present)) {
+                    // The default takes its place; the line is named.
+                    in.Scale_Factor = 1.0f;
+                    r.job.Console() << " => The SCALEF value does not read: the scale factor is 1" << r.Where() << '\n';
+                }
                 text.erase(at);
             } else {
                 in.Scale_Factor = 1.0f;

@@ -78,8 +78,13 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             float tolerance = 1.0f;
             if (blank != std::string::npos && !LTCX_Lines::Unfit_Single(std::string_view(a).substr(blank)).empty())
                 return r.Fail("ERROR: the tolerance of the SYMM instruction is no finite number");
-            if (blank == std::string::npos || !Read_List(std::string_view(a).substr(blank), tolerance))
+            const std::string_view after = blank == std::string::npos ? std::string_view() : std::string_view(a).substr(blank);
+            if (after.find_first_not_of(" \t") != std::string_view::npos && !Read_List(after, tolerance)) {
+                // The default tolerance takes its place; the line is named.
                 tolerance = 1.0f;
+                r.job.Console() << " => The tolerance of the SYMM instruction does not read: 1 % is used" << r.Where()
+                                << '\n';
+            }
             // One part in 100000 at the finest (as the listing states it);
             // beyond 100 % nothing is tested.
             if (!Detail::Within(tolerance, Min_Symm_Tolerance, Max_Symm_Tolerance))

@@ -8,6 +8,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "strativ/section_lines.hpp"
 
 namespace Strativ {
@@ -69,7 +70,7 @@ void ATOMS(Strativ_Job& job) {
     out << " Legal atom types are: \n";
     std::string line;
     bool found = false;
-    while (std::getline(in, line))
+    while (LTCX_Lines::Get_Line(in, line))
         if (Record_Of(line).compare(0, 4, "H   ") == 0) {
             found = true;
             break;
@@ -88,7 +89,7 @@ void ATOMS(Strativ_Job& job) {
             row.assign(80, ' ');
             slot = 0;
         }
-    } while (std::getline(in, line));
+    } while (LTCX_Lines::Get_Line(in, line));
     if (slot > 0) out << "  " << row << '\n';
 }
 
@@ -144,7 +145,7 @@ bool READ_SFC_RECORDS(Strativ_Job& job, std::istream& in) {
     std::array<bool, Max_Atom_Types> found{};
     std::string line;
     int n_found = 0, line_number = 0;
-    while (n_found < count && std::getline(in, line)) {
+    while (n_found < count && LTCX_Lines::Get_Line(in, line)) {
         ++line_number;
         const std::string rec = Record_Of(line);
         const std::string key = Detail::Upper(rec.substr(0, 4));

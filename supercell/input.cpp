@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "supercell/supercell.hpp"
 
 namespace Supercell {
@@ -79,7 +80,7 @@ struct Reader {
 bool input_data(Supercell_State& s, std::istream& in) {
     Supercell_Var& v = s.supercell_var;
     Reader rd{s, {}, 1, {}, 0};
-    for (std::string l; std::getline(in, l);) {
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         rd.lines.push_back(l);
     }

@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "supercell/supercell.hpp"
 
@@ -72,7 +73,7 @@ std::string Last_Directory(const std::string& korvel) {
     if (!in) return {};
     std::string dir;
     std::string line;
-    for (int n = 0; n < 40 && std::getline(in, line); ++n) {
+    for (int n = 0; n < 40 && LTCX_Lines::Get_Line(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto at = line.find("LastDirectory=");
         if (at == std::string::npos) continue;

@@ -113,7 +113,8 @@ void Background_Coeffs_Dialog(Editor& e, int pattern) {
 
 // ------------------------------------------------------------ points
 
-int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped) {
+int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped,
+                             std::vector<int>* passed_over) {
     clipped = false;
     if (path.find_first_not_of(' ') == std::string::npos || pattern < 1 || pattern > e.job->npatt) return 0;
     std::ifstream in(path);
@@ -125,13 +126,26 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
     std::string line;
     float vet[8];
     int ivet[8];
+    int number = 0;
+    // A line of values that do not read is passed over; its number is kept
+    // for the message.
+    auto pass = [&] {
+        if (passed_over) passed_over->push_back(number);
+    };
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
         int count = 0;
         LTCX_String_Utilities::GetNum(line, vet, ivet, count);
-        if (count != 2 && count != 3) continue;
-        if (!std::isfinite(vet[0]) || !std::isfinite(vet[1]) || (count == 3 && !std::isfinite(vet[2]))) continue;
+        if (count != 2 && count != 3) {
+            pass();
+            continue;
+        }
+        if (!std::isfinite(vet[0]) || !std::isfinite(vet[1]) || (count == 3 && !std::isfinite(vet[2]))) {
+            pass();
+            continue;
+        }
         if (n == max_points) {
             clipped = true;
             break;
@@ -229,12 +243,21 @@ struct Points_Run {
         kit.Form_Select(Points_Dialog);
         if (!c.confirmed) return;
         bool clipped = false;
-        const int got = Import_Background_Points(e, c.path, pattern, clipped);
+        std::vector<int> passed;
+        const int got = Import_Background_Points(e, c.path, pattern, clipped, &passed);
         kit.Form_Select(Points_Dialog);
         if (got == 0 && !std::ifstream(c.path)) {
             MW::Show_Error_Message(kit, e.boxes, "The background file " + c.path + " cannot be read");
             kit.Form_Select(Points_Dialog);
             return;
+        }
+        if (!passed.empty()) {
+            std::string lines;
+            for (int l : passed) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
+            MW::Show_Warning_Message(kit, e.boxes,
+                                     "Lines of " + c.path + " that do not read as a background point are passed over: "
+                                     "line " + lines);
+            kit.Form_Select(Points_Dialog);
         }
         if (clipped)
             MW::Show_Warning_Message(kit, e.boxes,

@@ -34,6 +34,10 @@ struct Editor_State {
     bool new_file = false;   // the model was made by New, not read from a file
     bool imported = false;   // the model came from a structure file: <code>.kvc is not replaced unasked
     File_Info stored{};   // <code>.kvc at the last load or save
+    // The parameter numbers of the count without a code as kv2k reads the
+    // file at its load: a save tells only of those its edits add.
+    std::vector<int> holes_as_read;
+    int unnumbered_as_read = 0;  // the refined codes without a number then (Aut 0)
 };
 
 struct User_Tool {
@@ -59,6 +63,7 @@ struct Editor {
     Editor_Settings set;
     LTCX_Message_Windows::Message_Windows_State boxes;
     float scratch_code = 0.0f;  // the click handler's code (0 or 1)
+    int unnumbered_codes = 0;   // refined codes without a number in the last file written (Aut 0)
     bool running = true;
     std::vector<std::string> args;  // the command line after the program name
     std::string home;               // HOME, for the settings file
@@ -302,7 +307,8 @@ void Background_Points_Dialog(Editor& e, int pattern);
 // pattern's tables at once; the count read, negated when a line gave a
 // code (a spline set); 0 for a blank name or an unreadable file. At most
 // the model's points are kept (`clipped` then set).
-int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped);
+int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped,
+                             std::vector<int>* passed_over = nullptr);
 LTCX_UI::Form_Template Prop_Vectors_Form(int phase);
 void Prop_Vectors_Dialog(Editor& e, int phase);
 LTCX_UI::Form_Template Microabs_Form(int pattern);

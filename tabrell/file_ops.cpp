@@ -1,17 +1,22 @@
 // The commands that move the model between memory and control files: New,
 // Open, Load, Reload, Close, Save, Save As, Print, the unsaved view and the
 // run of the refinement program.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <unistd.h>
 
 #include "codes/codes.hpp"
+#include "codes/unnumbered_codes.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
 #include "math/files.hpp"
 #include "math/free_format.hpp"
 #include "math/process.hpp"
+#include "setup/setup.hpp"
 #include "state/fatal.hpp"
 #include "state/message_hooks.hpp"
 #include "tabrell/editor.hpp"
@@ -48,6 +53,20 @@ class Editor_Hooks : public Korvel::Message_Hooks {
     MW::Message_Windows_State& boxes_;
 };
 
+// The hooks of a reading the user does not see (the check of a file
+// written): nothing is shown, replies are blank.
+class Quiet_Hooks : public Korvel::Message_Hooks {
+  public:
+    void Message(std::string_view, std::string_view) override {}
+    void Line(std::string_view) override {}
+    void Stop_Warning(Korvel::Job_State&, std::string_view) override {}
+    void Error_Box(Korvel::Job_State&, std::string_view, std::string_view) override {}
+    bool Read_Reply(std::string& reply) override {
+        reply.clear();
+        return true;
+    }
+};
+
 void Install_Hooks(Editor& e) { e.job->run.hooks = std::make_unique<Editor_Hooks>(e.kit, e.boxes); }
 
 bool Exists(const std::string& p) {
@@ -60,6 +79,8 @@ bool Exists(const std::string& p) {
 // what the codes of its VARY and FIX lines mean.
 void Post_Read(Editor& e) {
     Korvel::SET_PARAMETER_CODES(*e.job);
+    e.st.unnumbered_as_read = e.job->kvc.Aut == 0 && e.job->kvc.Num_Refined > 0 && e.job->codes.Codes_Split
+                                  ? Korvel::COUNT_UNNUMBERED_CODES(*e.job) : 0;
     Korvel::RESTORE_CODES(*e.job);
 }
 
@@ -110,7 +131,11 @@ std::string Folder_Of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+void Note_Codes_As_Read(Editor& e, const std::string& path);
+
 void Reset_Model(Editor& e) {
+    e.st.holes_as_read.clear();
+    e.st.unnumbered_as_read = 0;
     Install_Hooks(e);
     Korvel::INIT_ALL_VALUES(*e.job);
 }
@@ -132,7 +157,9 @@ bool Read_Control_File(Editor& e, const std::string& path) {
         MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
         return false;
     }
-    return Read_Control_Lines(e, in, path);
+    const bool read = Read_Control_Lines(e, in, path);
+    if (read) Note_Codes_As_Read(e, path);
+    return read;
 }
 
 bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
@@ -182,8 +209,58 @@ void Write_Control_Lines(Editor& e, std::ostream& out) {
     int work = 0;
     Korvel::SYMMETRY_CONSTRAINTS(job, work);
     Korvel::SET_PARAMETER_CODES(job);
+    // Numbered by hand (Aut 0), a code refined in a dialog has no number:
+    // kv2k would leave it fixed. VARY and FIX lines number codes of their
+    // own in the run: then the count says nothing.
+    const bool vary_fix = std::any_of(job.vary_fix.pattern.begin(), job.vary_fix.pattern.end(),
+                                      [](const Korvel::Vary_Fix_Entry& v) { return v.Vary_Flag || v.Fix_Flag; });
+    e.unnumbered_codes = job.kvc.Aut == 0 && job.kvc.Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
+                             ? Korvel::COUNT_UNNUMBERED_CODES(job) : 0;
     Korvel::Write_Kvc_Lines(job, out, Korvel::Kvc_Writer::Editor);
     if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
+}
+
+namespace {
+
+// The parameter numbers of the count that no code of `text` refines as
+// kv2k reads its codes (it stops on them: "Hole(s) in the Normal Matrix").
+// A file kv2k cannot read at all is its reader's matter, told on opening.
+std::vector<int> Holes_As_Kv2k_Reads(const std::string& text, const std::string& path) {
+    const LTCX_String_Utilities::FindFMT_State_Type kept = LTCX_String_Utilities::FindFMT_State;
+    auto job = std::make_unique<Korvel::Job_State>();
+    job->run.hooks = std::make_unique<Quiet_Hooks>();
+    Korvel::INIT_ALL_VALUES(*job);
+    job->shell.CODEFIL[0] = Without_Extension(path);
+    LTCX_String_Utilities::FindFMT_State.code = 0;
+    std::vector<int> holes;
+    {
+        const In_Folder_Of here(path);
+        std::istringstream in(text);
+        Korvel::Read_Kvc_Stream(*job, in, path);
+    }
+    // kv2k looks for holes in a refinement only (no global search, no
+    // calculated pattern), and VARY and FIX lines number codes of their own
+    // in the run, which the codes alone do not show.
+    bool tested = !job->run.RUN_ERROR && LTCX_String_Utilities::FindFMT_State.code == 0 && std::abs(job->kvc.Cry) < 2;
+    for (int n = 1; tested && n <= std::min(job->dims.NumPATT, job->npatt); ++n)
+        tested = std::abs(job->patt.pattern[std::size_t(n - 1)].Job) <= 1;
+    for (const Korvel::Vary_Fix_Entry& v : job->vary_fix.pattern) tested = tested && !v.Vary_Flag && !v.Fix_Flag;
+    if (tested) {
+        Korvel::SET_PARAMETER_CODES(*job);
+        if (LTCX_String_Utilities::FindFMT_State.code == 0 && job->codes.NUM_LSQ_PARAMS > 0)
+            holes = Korvel::Find_Holes(*job, job->codes.NUM_LSQ_PARAMS).missing;
+    }
+    LTCX_String_Utilities::FindFMT_State = kept;
+    return holes;
+}
+
+}  // namespace
+
+void Note_Codes_As_Read(Editor& e, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    e.st.holes_as_read = Holes_As_Kv2k_Reads(text.str(), path);
 }
 
 bool Write_Control_File(Editor& e, const std::string& path) {
@@ -194,14 +271,45 @@ bool Write_Control_File(Editor& e, const std::string& path) {
     }
     LTCX_Files::Output_File out{LTCX_Files::To_Path(path)};
     if (!out) {
-        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
+        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + out.Path_And_Reason());
         return false;
     }
-    Write_Control_Lines(e, out.Stream());
+    std::ostringstream text;
+    Write_Control_Lines(e, text);
+    out.Stream() << text.str();
     if (!out.Commit()) {
-        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
+        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + out.Path_And_Reason());
         return false;
     }
+    // The file kv2k would refuse is still saved (the user may mend it by
+    // hand), but never without a word.
+    // Only what the edits add is told: a file kv2k refused as it was read
+    // (or whose VARY lines fill its count) is the user's own.
+    const std::vector<int> all = Holes_As_Kv2k_Reads(text.str(), path);
+    std::vector<int> holes = all;
+    holes.erase(std::remove_if(holes.begin(), holes.end(),
+                               [&](int n) {
+                                   return std::find(e.st.holes_as_read.begin(), e.st.holes_as_read.end(), n) !=
+                                          e.st.holes_as_read.end();
+                               }),
+                holes.end());
+    std::string said;
+    if (!holes.empty()) {
+        std::string numbers;
+        for (std::size_t k = 0; k < holes.size() && k < 20; ++k) numbers += (k ? ", " : "") + std::to_string(holes[k]);
+        if (holes.size() > 20) numbers += ", ...";
+        said = "kv2k will refuse " + path + " (\"Hole(s) in the Normal Matrix\"): no refined code has the parameter "
+               "number(s) " + numbers + " of its " + std::to_string(e.job->kvc.Num_Refined) + " refined parameters.";
+    }
+    if (e.unnumbered_codes > e.st.unnumbered_as_read)
+        said += std::string(said.empty() ? "" : "\r") + "kv2k will leave fixed " + std::to_string(e.unnumbered_codes) +
+                " refined code(s) of " + path + " that have no parameter number (numbering by hand, Aut = 0).";
+    if (!said.empty())
+        MW::Show_Warning_Message(e.kit, e.boxes,
+                                 said + "\rGive every refined code its number, 1 to the number of refined "
+                                        "parameters, or number them automatically (Aut = 1)");
+    e.st.holes_as_read = all;
+    e.st.unnumbered_as_read = e.unnumbered_codes;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "math/command_line.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
@@ -148,7 +149,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     if (words.empty()) {
         con << " => Code of the file xx.lcf (give xx): " << std::flush;
         std::string answer;
-        if (!std::getline(*MC::Console().in, answer)) answer.clear();
+        if (!LTCX_Lines::Get_Line(*MC::Console().in, answer)) answer.clear();
         job.Job_Code = std::string(LTCX_Text::Stripped(answer));
         if (job.Job_Code.empty()) {
             con << "\n => No code given: nothing was optimised\n";

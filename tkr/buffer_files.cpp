@@ -41,7 +41,7 @@ int Write_Buffer_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const Buffer_Dialog_
     }
     if (!out || !out.Commit()) {
         LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
-                                                 "Cannot write the buffer file " + name + ": " + out.Error());
+                                                 "Cannot write the buffer file " + out.Path_And_Reason());
         return -1;
     }
     return lines;
@@ -88,7 +88,7 @@ bool Write_C2kvc_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const Phaseport_Dial
     }
     if (!out || !out.Commit()) {
         LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
-                                                 "Cannot write the parameter file " + name + ": " + out.Error());
+                                                 "Cannot write the parameter file " + out.Path_And_Reason());
         return false;
     }
     return true;

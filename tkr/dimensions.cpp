@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tkr/toolbar_state.hpp"
+#include "math/line_ends.hpp"
 #include "tkr/toolbar_text.hpp"
 
 namespace TKR {
@@ -47,7 +48,7 @@ Dimension_Values Read_Dimension_File(const std::string& path) {
 Dimension_Values Read_Dimension_Lines(std::istream& in) {
     Dimension_Values v;
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (in && LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         v.lines.push_back(line);
     }
@@ -117,7 +118,7 @@ bool Write_Dimension_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, Dimension_Values
         }
     if (!out || !out.Commit()) {
         LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
-                                                 "Cannot write the dimension file " + st.dim_file + ": " + out.Error());
+                                                 "Cannot write the dimension file " + out.Path_And_Reason());
         return false;
     }
     return true;

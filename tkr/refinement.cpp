@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tkr/toolbar_state.hpp"
+#include "math/line_ends.hpp"
 #include "tkr/toolbar_text.hpp"
 
 namespace TKR {
@@ -18,11 +19,11 @@ bool Data_Needed(const std::string& control_file) {
     std::ifstream in(LTCX_Files::To_Path(control_file));
     std::string line;
     for (int read = 0; read < 5; ++read) {
-        if (!std::getline(in, line)) return true;
+        if (!LTCX_Lines::Get_Line(in, line)) return true;
         const std::string head = line.substr(0, 20);
         if (head.find("NPATT") != std::string::npos) return false;
         if (head.find("!Job") != std::string::npos) {
-            if (!std::getline(in, line)) return true;
+            if (!LTCX_Lines::Get_Line(in, line)) return true;
             std::istringstream words(line);
             double job = 0;
             if (words >> job && (job > 1 || job < -1)) return false;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tkr/toolbar_state.hpp"
+#include "math/line_ends.hpp"
 #include "tkr/toolbar_text.hpp"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ void Read_Settings(TOOLBAR_STATE& st) {
 void Read_Settings_Lines(TOOLBAR_STATE& st, std::istream& in) {
     std::string raw;
     // Lines are read whole: a long path saved here comes back unchanged.
-    while (std::getline(in, raw)) {
+    while (LTCX_Lines::Get_Line(in, raw)) {
         const std::string line = Left_Adjust(raw);
         if (line.empty() || line[0] == '!' || line[0] == ' ') continue;
         const std::string key = line.substr(0, 5);

@@ -23,6 +23,11 @@ folder, each time in a fresh copy of the example:
   named with a blank       "my code", the job's files renamed so, bare
   named a.b, a.b.c         "code.low", "code.10K.low", the job's files
                            renamed so, bare
+  named with a backslash,  "back\\code", and the job file named in 250
+  named in 250 bytes       bytes (less where a file the run writes would
+                           pass the limit of a name), for the programs
+                           that write results (kv2k, Valdris, Pairwell,
+                           Phaseport, Fourier)
   read-only folder         the job named bare in its folder, which no one
                            may write (as root: a read-only bind mount in a
                            mount namespace of the run's own)
@@ -245,10 +250,29 @@ RENAMES = {"named with a blank": lambda code: BLANK_WORD + " " + code, "named a.
            "named a.b.c": lambda code: code + ".10K.low"}
 
 
+# The programs that write results, given a job of a name that is legal
+# but unusual.
+NAME_PROGRAMS = {"kv2k", "valdris", "pairwell", "phaseport", "fourier"}
+# The longest tail a road's run adds to its job's code beyond the results
+# listed (a kept copy, a list of refused reflections).
+WRITES_LONGER = {"kv2k.series": len("_init_save.kvc"), "kv2k.single_crystal": len("_bad_refl.hkl")}
+
+
 # Names that begin unlike any other folder a run names (CI's own copy of
 # the tree lies in "beamtime 2026.03 ..." folders).
 DEEP = {"dot": "scan.0042.d", "blank": "my scans of march", "apostrophe": "O'Hara's scans",
         "non-ASCII": "mesures de Zoë", "decomposed": "mesures de Zoe\u0308"}
+
+
+def long_pad(road):
+    """What the long name adds to the job's code: its file named in 250
+    bytes, less where a file the run writes would then pass the limit of a
+    name (255 bytes)."""
+    pad = 250 - len(road.job.encode()) - 1
+    tails = [len(r.encode()) - len(road.code.encode()) for r in road.results if r.startswith(road.code)]
+    tails.append(WRITES_LONGER.get(road.name, 0))
+    longest = len(road.code.encode()) + 1 + pad + max(tails)
+    return pad - max(0, longest - 255)
 
 
 def make_forms(top, road):
@@ -296,6 +320,14 @@ def make_forms(top, road):
     for tag, rename in RENAMES.items():
         p = job_in(tag.replace(" ", "_").replace(".", "_"), "job")
         forms.append(Form(tag, top, p, p, "", rename=rename))
+    # Names the system takes as they stand: a backslash is a character of a
+    # name here, and a job file of 250 bytes leaves room for its results.
+    if road.program in NAME_PROGRAMS:
+        forms.append(Form("named with a backslash", top, job_in("backslash", "job"), os.path.join(top, "backslash", "job"),
+                          "", rename=lambda code: "back\\" + code))
+        pad = long_pad(road)
+        forms.append(Form("named in 250 bytes", top, job_in("long_name", "job"), os.path.join(top, "long_name", "job"),
+                          "", rename=lambda code: code + "_" + "n" * pad))
     p = job_in("read_only", "job")
     forms.append(Form("read-only folder", top, p, p, "", read_only=True))
     if os.geteuid() == 0:
@@ -401,6 +433,8 @@ def numbers(data, names):
     may name the job's folder taken out first."""
     for n in sorted(names, key=len, reverse=True):
         data = data.replace(n, b"")
+    # A CIF block code is a name (cut at 75 characters where the job's is longer).
+    data = re.sub(rb"(?m)^data_\S*", b"", data)
     return [m.group(0) for line in data.splitlines() if not TIMES.search(line) for m in NUMBER.finditer(line)]
 
 

@@ -30,6 +30,7 @@ import example_support as ex
 
 sys.path.insert(0, os.path.join(ex.ROOT, "magport", "tests"))
 from magport_reference import closure, parse_op, read_template  # noqa: E402
+from pymatgen_magnetic import magnetic_cif  # noqa: E402
 
 NAME = "magport"
 BNS = [136, 499]
@@ -49,31 +50,8 @@ def fmt(v):
 
 
 def mnf2_mcif():
-    g = group()
-    doc = gemmi.cif.Document()
-    b = doc.add_new_block("MnF2")
-    b.set_pair("_space_group_magn.number_BNS", "%d.%d" % tuple(BNS))
-    b.set_pair("_space_group_magn.name_BNS", gemmi.cif.quote(g._data["bns_label"]))
-    b.set_pair("_parent_space_group.name_H-M_alt", gemmi.cif.quote(PARENT[0]))
-    b.set_pair("_parent_space_group.IT_number", str(PARENT[1]))
-    b.set_pair("_space_group_magn.transform_BNS_Pp_abc", gemmi.cif.quote("a,b,c;0,0,0"))
-    b.set_pair("_parent_space_group.child_transform_Pp_abc", gemmi.cif.quote("a,b,c;0,0,0"))
-    for name, v in zip(("length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"), CELL):
-        b.set_pair("_cell_" + name, fmt(v))
-    ops = b.init_loop("_space_group_symop_magn_operation.", ["id", "xyz"])
-    for i, op in enumerate(g.symmetry_ops, 1):
-        ops.add_row([str(i), op.as_xyzt_string().replace(" ", "")])
-    cen = b.init_loop("_space_group_symop_magn_centering.", ["id", "xyz"])
-    cen.add_row(["1", "x,y,z,+1"])
-    sites = b.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z", "occupancy",
-                                        "B_iso_or_equiv"])
-    for label, t, x, y, z, biso, _ in ATOMS:
-        sites.add_row([label, t, fmt(x), fmt(y), fmt(z), "1.0", fmt(biso)])
-    moments = b.init_loop("_atom_site_moment.", ["label", "crystalaxis_x", "crystalaxis_y", "crystalaxis_z"])
-    for label, *_, m in ATOMS:
-        if m:
-            moments.add_row([label] + [fmt(v) for v in m])
-    return doc.as_string()
+    atoms = [(label, t, (x, y, z), biso, m) for label, t, x, y, z, biso, m in ATOMS]
+    return magnetic_cif("MnF2", BNS, PARENT, CELL, atoms, fmt)
 
 
 # The instrument of the pattern the template is made for (without this file:

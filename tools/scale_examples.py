@@ -12,13 +12,17 @@ factors, background terms and densities multiplied by the factor), and
 every file it writes must read back in the program it is for:
 
   kv2k      the four worked refinements (powder X-rays and neutrons, time of
-            flight, single crystal); the control file it writes back is run
-            again and keeps the refined values, the profile file is read by
-            Spectrel (spectrel_xy_dump) and holds the observed points times
-            the factor;
-  quillane  the spinel merge (free-format reflections, HKL_TYPE 1): the same
-            groups and R-internal, the merged intensities times the factor,
-            and its .int file refined by kv2k to the same spinel structure;
+            flight, single crystal), and at 1E-6 and 1E9 the powder jobs
+            with the other weightings (Iwg 1 and 2) and by profile matching
+            (Jbt 2) at constant wavelength and in time of flight; the
+            control file it writes back is run again and keeps the refined
+            values, the profile file is read by Spectrel (spectrel_xy_dump)
+            and shows the observed points times the factor;
+  quillane  the spinel merge (free-format reflections, HKL_TYPE 1), also at
+            1E-6 and 1E9 with its weak reflections made weak and negative:
+            the same groups and R-internal, the merged intensities times
+            the factor, and its .int file refined by kv2k to the same
+            spinel structure;
   sievra    the spinel groups: the same list and absences, the largest
             intensity times the factor;
   fourier   the rutile map: the same peaks, their densities times the factor.
@@ -28,7 +32,6 @@ every file it writes must read back in the program it is for:
 WORK is emptied and holds one folder per job and factor. Exit status 0 when
 every run agrees, 1 otherwise.
 """
-import math
 import os
 import re
 import shutil
@@ -187,19 +190,15 @@ def compare_agreement(what, got, want):
 
 
 def compare_profile(what, got, want, factor):
-    """The observed points of a profile file against those at factor 1: the
-    same x, and y times the factor and the power of ten by which the plot
-    file keeps the largest count within its columns."""
+    """The observed points of a profile file as the plotter shows them,
+    against those at factor 1: the same x, and y times the factor (the file
+    keeps the largest count within its columns by a power of ten that it
+    names, and the plotter takes it away)."""
     if len(got) != len(want) or not got:
         fail("%s: the profile file holds %d points, at factor 1 %d" % (what, len(got), len(want)))
         return
-    ratio = got[0][1] / (want[0][1] * factor)
-    power = round(math.log10(ratio))
-    if not abs(math.log10(ratio) - power) < 1e-3:
-        fail("%s: the profile file holds the counts times %g, no power of ten" % (what, ratio))
-        return
     for (x, y), (wx, wy) in zip(got, want):
-        expected = wy * factor * 10.0 ** power
+        expected = wy * factor
         if not (abs(x - wx) <= 1e-3 and abs(y - expected) <= 2e-3 * abs(expected)):
             fail("%s: the profile file reads (%g, %g) where the data give (%g, %g)" % (what, x, y, wx, expected))
             return
@@ -252,7 +251,8 @@ def scaled_int(text, factor):
     return "\n".join(out) + "\n"
 
 
-def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference):
+def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant=None,
+             again_sigmas=0.1):
     source = os.path.join(EXAMPLES, folder) if folder else EXAMPLES
     place = os.path.join(work, "%s_%g" % (name, factor))
     os.makedirs(place)
@@ -260,7 +260,7 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
         shutil.copy(os.path.join(source, f), place)
     rewrite(os.path.join(place, data),
             lambda t: scale_columns(t, columns, factor, count) if columns else scaled_int(t, factor))
-    rewrite(os.path.join(place, job + ".kvc"), lambda t: scale_kvc(t, factor))
+    rewrite(os.path.join(place, job + ".kvc"), lambda t: scale_kvc(variant(t) if variant else t, factor))
     if run([kv2k, job], place) is None:
         return None
     result = {"parameters": refined(read(os.path.join(place, job + ".out"))),
@@ -274,14 +274,16 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
     # The control file written back is read again and keeps the values.
     again = os.path.join(place, "again")
     os.makedirs(again)
-    for f in (job + ".kvc", data):
+    # Profile matching writes its intensities for the next run to read.
+    written = [f for f in os.listdir(place) if f.endswith(".hkl")]
+    for f in [job + ".kvc", data] + written:
         shutil.copy(os.path.join(place, f), again)
     if run([kv2k, job], again) is not None:
         values = refined(read(os.path.join(again, job + ".out")))
         for n, (v, s) in result["parameters"].items():
             if n not in values:
                 fail("%s: %s is not refined by the control file written back" % (again, n))
-            elif not abs(values[n][0] - v) <= max(0.1 * s, 1e-6 * abs(v)):
+            elif not abs(values[n][0] - v) <= max(again_sigmas * s, 1e-6 * abs(v)):
                 fail("%s: %s moves from %.9g to %.9g when the control file written back is run" % (again, n, v, values[n][0]))
     if reference is not None:
         what = "kv2k %s at %g" % (name, factor)
@@ -292,13 +294,106 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
     return result
 
 
+# ---- kv2k: every weighting, and profile matching ----------------------------------
+
+def replaced(text, pairs):
+    """The text with each (old, new) replaced once; a pair that finds
+    nothing is a fault of this table."""
+    for a, b in pairs:
+        if a not in text:
+            fail("the control file holds no %r" % a)
+        text = text.replace(a, b, 1)
+    return text
+
+
+def weighting(iwg):
+    """The job with the weighting Iwg (0: the variances of the data, 1:
+    maximum likelihood, variances following the calculated profile, 2: a
+    fifth of the profile added to the variances)."""
+    def change(text):
+        lines = text.splitlines()
+        k = next(i for i, line in enumerate(lines) if line.startswith("!Job Npr Nph"))
+        words = lines[k + 1].split()
+        words[8] = str(iwg)
+        lines[k + 1] = "".join("%4s" % w for w in words)
+        return "\n".join(lines) + "\n"
+    return change
+
+
+def matching(pairs):
+    """Profile matching (Jbt 2, the intensities from the pattern, fixed
+    scale) of the job without its atoms, from the values the data were
+    made with: `pairs` are the replacements of the control file."""
+    return lambda text: replaced(text, pairs)
+
+
+# Time of flight: no atom, the scale and Biso no longer refined, the
+# background codes renumbered; cell, Zero, scale, Sig-1 and background as
+# made (examples/kv2k_tof/true.txt).
+NICKEL_MATCHING = (
+    ("       7    !Number", "       5    !Number"),
+    ("     0.000   31.00 10000", "     5.000   31.00 10000"),
+    ("     330.000       0.000", "     300.000     -50.000"),
+    ("       61.00       71.00", "       21.00       41.00"),
+    ("   1   0   0 0.0 0.0 1.0   0   0", "   0   0   0 0.0 0.0 1.0   2   0"),
+    ("Ni     NI     0.00000  0.00000  0.00000  0.65000   0.02083   0   0   0    0\n"
+     "                    0.00     0.00     0.00    21.00     0.00\n", ""),
+    ("  3.0720E+02", "  2.5600E+02"),
+    ("    41.00000", "     0.00000"),
+    ("    210.000", "    150.000"),
+    ("   3.530848   3.530848   3.530848", "   3.523800   3.523800   3.523800"),
+)
+
+# Constant wavelength: the same for the X-ray corundum (true.txt of the
+# examples: cell, Zero, scale, U V W and background).
+CORUNDUM_MATCHING = (
+    ("      14    !Number", "       9    !Number"),
+    ("  0.00000   71.0  0.00000", "  0.02000   31.0  0.00000"),
+    ("     198.000       0.000       0.000", "     180.000     -40.000      25.000"),
+    ("      121.00      131.00      141.00", "       71.00       81.00       91.00"),
+    ("   2   0   0 0.0 0.0 1.0   0   0", "   0   0   0 0.0 0.0 1.0   2   0"),
+    ("Al     AL       0.00000  0.00000  0.35000  0.50000   0.33333   0   0   0    0\n"
+     "                   0.00     0.00    31.00    51.00      0.00\n"
+     "O      O        0.31000  0.00000  0.25000  0.60000   0.50000   0   0   0    0\n"
+     "                  41.00     0.00     0.00    61.00      0.00\n", ""),
+    ("  1.5191E-02", "  1.3210E-02"),
+    ("    81.00000", "     0.00000"),
+    ("   0.195000  -0.035000   0.062500", "   0.150000  -0.050000   0.050000"),
+    ("     91.000    101.000    111.000", "     41.000     51.000     61.000"),
+    ("   4.782795   4.782795  13.055955", "   4.759000   4.759000  12.991000"),
+)
+
+# name, the job of KV2K_JOBS it varies, the change of its control file,
+# and how far (in standard deviations) a re-run of the control file written
+# back may move the values: profile matching goes on partitioning the
+# intensities it read back. Iwg 0 is the weighting of the jobs themselves.
+KV2K_VARIANTS = (
+    ("nickel_tof_iwg1", "nickel_tof", weighting(1), 0.1),
+    ("nickel_tof_iwg2", "nickel_tof", weighting(2), 0.1),
+    ("corundum_neutron_iwg1", "corundum_neutron", weighting(1), 0.1),
+    ("corundum_xray_iwg2", "corundum_xray", weighting(2), 0.1),
+    ("nickel_tof_matching", "nickel_tof", matching(NICKEL_MATCHING), 1.0),
+    ("corundum_xray_matching", "corundum_xray", matching(CORUNDUM_MATCHING), 1.0),
+)
+# The variants at the ends of the range of units.
+VARIANT_FACTORS = (1e-6, 1e9)
+
+
 # ---- Quillane, and kv2k on its .int -------------------------------------------
 
-def free_format_hkl(path, factor):
+def weak_and_negative(f2, s):
+    """The weak reflections (below 3 sigma) lowered by 3 sigma, so that the
+    merge has weak and negative intensities."""
+    return f2 - 3.0 * s if f2 < 3.0 * s else f2
+
+
+def free_format_hkl(path, factor, change=None):
     """A SHELX reflection file (3i4, 2f8.2) written again in free format
     (blank-separated, which holds a value of any size) with F2 and sigma
-    multiplied."""
+    multiplied (and F2 changed first by change(F2, sigma))."""
     rows = [(l[0:4], l[4:8], l[8:12], float(l[12:20]), float(l[20:28])) for l in open(path) if l.strip()]
+    if change:
+        rows = [(h, k, l, change(f2, s), s) for h, k, l, f2, s in rows]
     with open(path, "w") as f:
         for h, k, l, f2, s in rows:
             f.write("%s %s %s %s %s\n" % (h.strip(), k.strip(), l.strip(), number_text(f2 * factor), number_text(s * factor)))
@@ -367,10 +462,10 @@ def int_values(text):
 QUILLANE_STATISTICS = re.compile(r"=> (Number of [^:]+|R-internal[^:]+|R-weighted[^:]+):\s+([-0-9.]+)")
 
 
-def quillane_job(quillane, kv2k, work, factor, reference):
-    place = fresh(work, "quillane", factor, os.path.join(EXAMPLES, "quillane"))
+def quillane_job(quillane, kv2k, work, factor, reference, name="quillane", change=None):
+    place = fresh(work, name, factor, os.path.join(EXAMPLES, "quillane"))
     # Free format, which holds a value of any size.
-    free_format_hkl(os.path.join(place, "spinel.hkl"), factor)
+    free_format_hkl(os.path.join(place, "spinel.hkl"), factor, change)
     rewrite(os.path.join(place, "spinel.red"), lambda t: t.replace("HKL_T 0", "HKL_T 1"))
     screen = run([quillane, "spinel"], place)
     if screen is None:
@@ -385,7 +480,7 @@ def quillane_job(quillane, kv2k, work, factor, reference):
         if not result["parameters"]:
             fail("%s: kv2k refined nothing of spinel.int" % place)
     if reference is not None:
-        what = "quillane at %g" % factor
+        what = "%s at %g" % (name, factor)
         if [s[0] for s in result["statistics"]] != [s[0] for s in reference["statistics"]] or not result["statistics"]:
             fail("%s: statistics %s, at factor 1 %s" % (what, result["statistics"], reference["statistics"]))
         for (name, v), (_, w) in zip(result["statistics"], reference["statistics"]):
@@ -398,8 +493,8 @@ def quillane_job(quillane, kv2k, work, factor, reference):
                 agree("%s: F2 of%s" % (what, key), f2, wf * factor, 2e-4, 1e-4 * factor)
                 agree("%s: sigma of%s" % (what, key), s, ws * factor, 2e-4, 1e-4 * factor)
         if "parameters" in result and "parameters" in reference:
-            compare_parameters("kv2k on Quillane's .int at %g" % factor, result["parameters"], reference["parameters"], factor)
-            compare_agreement("kv2k on Quillane's .int at %g" % factor, result["agreement"], reference["agreement"])
+            compare_parameters("kv2k on the .int of %s" % what, result["parameters"], reference["parameters"], factor)
+            compare_agreement("kv2k on the .int of %s" % what, result["agreement"], reference["agreement"])
     return result
 
 
@@ -475,10 +570,22 @@ def main():
         if reference is not None:
             for factor in KV2K_FACTORS:
                 kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference)
+    jobs = {j[0]: j[1:] for j in KV2K_JOBS}
+    for name, base, variant, again in KV2K_VARIANTS:
+        folder, job, data, columns, count = jobs[base]
+        reference = kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, 1.0, None, variant, again)
+        if reference is not None:
+            for factor in VARIANT_FACTORS:
+                kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant, again)
     reference = quillane_job(quillane, kv2k, work, 1.0, None)
     if reference is not None:
         for factor in FACTORS:
             quillane_job(quillane, kv2k, work, factor, reference)
+    # Weak and negative intensities, at the ends of the range of units.
+    reference = quillane_job(quillane, kv2k, work, 1.0, None, "quillane_weak", weak_and_negative)
+    if reference is not None:
+        for factor in VARIANT_FACTORS:
+            quillane_job(quillane, kv2k, work, factor, reference, "quillane_weak", weak_and_negative)
     reference = sievra_job(session, work, 1.0, None)
     if reference is not None:
         for factor in FACTORS:

@@ -8,7 +8,8 @@ if(NOT KORVEL_BUILD_TESTS OR NOT TARGET ui_qt)
 endif()
 foreach(road dunmoor dunmoor_second_file dunmoor_hall_settings gvaldris gquillane gquillane_lines_not_read gquillane_own_layout jorren tkr
              tabrell wkv2k long_control_line spectrel spectrel2006 no_one_at_the_screen glyptor ferrisk sievra
-             supercell vistaro orvane)
+             supercell vistaro orvane orvane_title_naming_a_cell wkv2k_edit_kvc
+             tabrell_fix_and_refine_all)
   latticore_add_python_test(window_road.${road} "${CMAKE_CURRENT_LIST_DIR}/window_roads.py"
                             ARGS ${road} "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/window_roads")
   if(TEST window_road.${road})

@@ -832,6 +832,19 @@ def road_orvane(r):
     r.checks.failures += plane_faults(os.path.join(r.work, "zno.png"), ZNO_CELL, ZNO_GROUP, 0.8, "ZnO")
 
 
+def road_orvane_title_naming_a_cell(r):
+    """orvane, File > Open a triclinic input whose title names a cell (and a
+    wave and a d-spacing): it opens, with the cell of its CELL line, and
+    shows no box; a damaged WAVE value is refused naming its line."""
+    with open(os.path.join(r.work, "tric.lcf"), "w") as f:
+        f.write("TITLE a triclinic cell, wave 2.0, dmin 9\nCell 5 6 7 80 85 95\nSpgr P -1\n"
+                "Atom Fe1 Fe 0 0 0 0.5 1.0\nRADIATION neutrons\nWAVE 1.0\nD_MIN 1.2\n")
+    with open(os.path.join(r.work, "bad.lcf"), "w") as f:
+        f.write("TITLE a cubic cell\nCell 5 5 5 90 90 90\nSpgr P m -3 m\nAtom Fe1 Fe 0 0 0 0.5 1.0\nWAVE 12x5\n")
+    r.play("orvane", [], ["menu File > Open", "file tric.lcf", "picture tric.png", "menu File > Open", "file bad.lcf",
+                          "box OK: Error reading the Wavelength (bad.lcf, line 5)", "menu File > Exit"])
+
+
 def road_jorren(r):
     """jorren on a relative path with a folder, from the folder above it, as
     the README's row does: fourier runs, the map is drawn, Exit: the map's
@@ -887,11 +900,104 @@ def road_tabrell(r):
         refined_against_truth(r, "corundum_xray.out")
 
 
+def road_tabrell_fix_and_refine_all(r):
+    """tabrell job.kvc, Refinement > Background > Refine All (or Refinement >
+    Instrumental > Fix All), OK, File > Save, Exit, with the example's
+    numbering by hand (Aut 0) and with the automatic one (Aut 1), then kv2k
+    on the saved file. Aut 1: kv2k runs it, refining the three background
+    coefficients more (17 parameters) or the zero shift less (13). Aut 0: the
+    save says what kv2k will make of it (the three new codes left fixed; the
+    zero's number 7 left without a code, which kv2k refuses), and kv2k does
+    so."""
+    text = open(os.path.join(EXAMPLES, "corundum_xray.kvc")).read()
+    job_line = text.index("\n", text.index("!Job Npr")) + 1
+    cases = (("Background", "Refine All", 0, ["box OK: kv2k will leave fixed 3 refined code(s)"], 14, 0),
+             ("Background", "Refine All", 1, [], 17, 0),
+             ("Instrumental", "Fix All", 0, ["box OK: no refined code has the parameter number(s) 7 "], 14, 1),
+             ("Instrumental", "Fix All", 1, [], 13, 0))
+    for dialog, button, aut, said, refined, status in cases:
+        tag = "%s_aut%d" % (button.split()[0].lower(), aut)
+        folder = os.path.join(r.work, tag)
+        os.makedirs(folder)
+        shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), folder)
+        with open(os.path.join(folder, "corundum_xray.kvc"), "w") as f:
+            f.write(text[:job_line + 75] + str(aut) + text[job_line + 76:])  # the last field
+        if r.play("tabrell", ["corundum_xray.kvc"],
+                  ["press Refinement", "press " + dialog, "press " + button, "press OK", "press OK",
+                   "menu File > Save"] + said + ["menu File > Exit"], cwd=folder, tag=tag) is None:
+            continue
+        done = unattended.run([r.program("kv2k"), "corundum_xray"], cwd=folder, capture_output=True, text=True,
+                              env=dict(os.environ, OMP_NUM_THREADS="2"), time_limit=240)
+        r.checks.check(done.returncode == status, "%s: kv2k on the saved file ended with %d:\n%s" % (
+            tag, done.returncode, done.stdout[-1500:]))
+        saved = open(os.path.join(folder, "corundum_xray.kvc")).read()
+        count = int(re.search(r"^\s*(\d+)\s+!Number of refined parameters", saved, re.M).group(1))
+        r.checks.check(count == refined, "%s: the saved file refines %d parameters, not %d" % (tag, count, refined))
+
+
 def road_wkv2k(r):
     """wkv2k job.kvc, Run, Exit: its refinement against the simulation."""
     corundum(r)
     if r.play("wkv2k", ["corundum_xray.kvc"], ["menu Run", "menu Exit"]) is not None:
         refined_against_truth(r, "corundum_xray.out")
+
+
+def started_programs(parent_pid):
+    """The program files of the processes whose parent is parent_pid."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                stat_line = f.read()
+            if int(stat_line[stat_line.rindex(")") + 2:].split()[1]) == parent_pid:
+                found.append(os.path.realpath("/proc/%s/exe" % pid))
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
+def road_wkv2k_edit_kvc(r):
+    """wkv2k job.kvc, Edit KVC, from the build's bin folder and from the
+    folder the build makes it in (two levels down), with no build folder on
+    PATH: each starts the build's own Tabrell on the job (seen among its
+    children, then the user exits)."""
+    import subprocess
+    import time
+    corundum(r)
+    real_tabrell = os.path.realpath(os.path.join(r.build, "tabrell", "tabrell"))
+    for tag, program in (("bin", r.program("wkv2k")), ("gui", os.path.join(r.build, "korvel", "gui", "wkv2k"))):
+        seen = os.path.join(r.work, "tabrell_seen_" + tag)
+        script = os.path.join(r.work, tag + ".script")
+        with open(script, "w") as f:
+            f.write("menu Edit KVC\nwait %s\nmenu Exit\n" % os.path.basename(seen))
+        env = {k: os.environ[k] for k in KEPT if k in os.environ}
+        env.update({"PATH": r.stand_ins + ":/usr/bin:/bin", "HOME": os.path.join(r.work, "home"),
+                    "XDG_RUNTIME_DIR": os.path.join(r.work, "runtime"), "QT_QPA_PLATFORM": "offscreen",
+                    "KORVEL_UI_SCRIPT": script, "LANG": "C.UTF-8"})
+        with open(os.path.join(r.work, tag + ".screen"), "w") as out:
+            proc = subprocess.Popen([program, "corundum_xray.kvc"], cwd=r.work, env=env, stdout=out, stderr=out,
+                                    stdin=subprocess.DEVNULL, start_new_session=True)
+            started = []
+            try:
+                limit = time.time() + 120
+                while proc.poll() is None and time.time() < limit:
+                    started = started or [p for p in started_programs(proc.pid) if p == real_tabrell]
+                    if started and not os.path.exists(seen):
+                        open(seen, "w").close()
+                    time.sleep(0.2)
+            finally:
+                try:
+                    os.killpg(proc.pid, 9)
+                except OSError:
+                    pass
+                proc.wait()
+        screen = open(os.path.join(r.work, tag + ".screen"), errors="replace").read()
+        r.checks.check(started, "%s: Edit KVC started no Tabrell of the build (%s):\n%s" % (program, real_tabrell,
+                                                                                          screen[-1500:]))
+        r.checks.check(proc.returncode == 0, "%s ended with status %s:\n%s" % (program, proc.returncode,
+                                                                              screen[-1500:]))
 
 
 def kv2k_profile(r):

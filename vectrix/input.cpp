@@ -11,6 +11,7 @@
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
 #include "vectrix/vectrix.hpp"
@@ -35,12 +36,7 @@ std::vector<std::string> Fields(const std::string& text) {
     return out;
 }
 
-bool To_Float(const std::string& t, float& v) {
-    if (t.empty()) return false;
-    char* end = nullptr;
-    double d = std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
-}
+bool To_Float(const std::string& t, float& v) { return LTCX_Lines::List_Value(t, v); }
 
 bool To_Int(const std::string& t, int& v) {
     if (t.empty()) return false;
@@ -89,7 +85,7 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
     std::ostream& con = *s.console;
     Reader rd{s, con};
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         // A line of bytes no text holds is damage: the keyword reader
         // would pass over it as a line of no keyword.

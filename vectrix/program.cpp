@@ -8,6 +8,7 @@
 #include "math/files.hpp"
 #include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "vectrix/vectrix.hpp"
 
@@ -28,10 +29,10 @@ void Take_Names(const std::vector<std::string>& args, Vectrix_State& s) {
     std::ostream& con = *s.console;
     std::string line;
     con << " => Name of the  input file: " << std::flush;
-    if (!s.console_in || !std::getline(*s.console_in, line)) line.clear();
+    if (!s.console_in || !LTCX_Lines::Get_Line(*s.console_in, line)) line.clear();
     s.input_name = line.find_first_not_of(' ') == std::string::npos ? "vectrix.sat" : line;
     con << " => Name of the output file: " << std::flush;
-    if (!s.console_in || !std::getline(*s.console_in, line)) line.clear();
+    if (!s.console_in || !LTCX_Lines::Get_Line(*s.console_in, line)) line.clear();
     s.output_name = line.find_first_not_of(' ') == std::string::npos ? "vectrix.kup" : line;
 }
 
@@ -79,7 +80,7 @@ int Vectrix_Main(const std::vector<std::string>& args, Vectrix_State& s, bool wa
     if (wait_at_end) {
         con << "\n => Press <enter> to finish " << std::flush;
         std::string line;
-        if (s.console_in) std::getline(*s.console_in, line);
+        if (s.console_in) LTCX_Lines::Get_Line(*s.console_in, line);
     }
     return code;
 }

@@ -193,6 +193,10 @@ struct Viewer_State {
     float conn_reach = 1.9f;
     Vec3f coord_min{2, 2, 2}, coord_max{-2, -2, -2};
     std::string title;
+    // The lines of the last file read that were skipped, or read as the
+    // default of their keyword, because their values do not read: each with
+    // its file and line, for the reader of the file to be told.
+    std::vector<std::string> read_notes;
 
     Primitive_Settings primitives;
     List_Id axis_arrow_list = 0, bond_cylinder_list = 0, moment_arrow_list = 0, atom_sphere_list = 0;
@@ -363,8 +367,8 @@ std::string Strip_Parentheses(std::string_view text);
 // view orientation. False when the file cannot be opened: the scene is then
 // as it was.
 bool Read_Scene_File(Viewer_State& s, const std::string& name, Quaternion* view = nullptr, bool retry = false);
-// The same from a stream.
-void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view = nullptr);
+// The same from a stream; `name` is the file the notes name.
+void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view = nullptr, const std::string& name = "");
 // Writes the scene; false with the message to show when it fails (an
 // existing file is then left as it was). `editing`: the file is open in the
 // program's editor.

@@ -121,13 +121,14 @@ bool Atom_Words(std::string_view text, std::string& label, std::string& symbol, 
     LTCX_String_Utilities::GetWord(t, w, n);
     if (n < 5) return false;
     for (auto& x : w) x = x.substr(0, std::min<std::size_t>(x.size(), 50));
-    float z = 0;
-    if (!LTCX_Lines::List_Value(w[4], z)) return false;
+    // x and y must read as z must: a NaN, an infinity, a number beyond single
+    // precision or a word would put the atom at 0 unseen.
+    Vec3f x{};
+    for (int k = 0; k < 3; ++k)
+        if (!LTCX_Lines::List_Value(w[std::size_t(2 + k)], x[std::size_t(k)])) return false;
     label = w[0].substr(0, std::min<std::size_t>(w[0].size(), 10));
     symbol = w[1].substr(0, std::min<std::size_t>(w[1].size(), 2));
-    xyz = {0, 0, z};
-    LTCX_Lines::List_Value(w[2], xyz[0]);
-    LTCX_Lines::List_Value(w[3], xyz[1]);
+    xyz = x;
     return true;
 }
 
@@ -149,11 +150,25 @@ bool Rule_Words(std::string_view text, std::size_t width, std::string& from, std
     return LTCX_Lines::List_Value(items[2], dmin) && LTCX_Lines::List_Value(items[3], dmax);
 }
 
+// Whether the keyword stands at the start of a word of the line (not inside
+// another word, as ATOM in NATOMS): only such a line is told about when its
+// values do not read.
+bool Starts_Word(const Line& l, std::string_view key) {
+    const std::size_t at = l.upper.find(key);
+    return at != std::string::npos && (at == 0 || !std::isalpha(static_cast<unsigned char>(l.upper[at - 1])));
+}
+
 struct Reader {
-    Reader(Viewer_State& state, Quaternion* v) : s(state), view(v) {}
+    Reader(Viewer_State& state, Quaternion* v, std::string file) : s(state), view(v), name(std::move(file)) {}
     Viewer_State& s;
     Quaternion* view;
+    std::string name;
     std::vector<Line> lines;
+    // A line skipped or defaulted: told with its file and line.
+    void Note(std::size_t i, const std::string& what) {
+        s.read_notes.push_back(what + " (" + (name.empty() ? std::string("scene") : name) + ", line " +
+                               std::to_string(i + 1) + "): " + Trim(lines[i].text));
+    }
 
     Colour colour{1, 1, 1, 1};
     float radius = 1.0f;
@@ -238,9 +253,14 @@ bool Reader::Term(const Line& l, Moment_Term_Type& t) {
 // SKP lines from i: the terms of the open magnetic atom, then the atom is
 // stored. Returns the index of the first line after the run.
 std::size_t Reader::Terms(std::size_t i) {
-    Moment_Term_Type t;
-    Term(lines[i], t);
-    terms.push_back(t);
+    // A term whose numbers do not read is skipped: read as zeros it would be
+    // a moment the file does not give.
+    const auto add = [&](std::size_t k) {
+        Moment_Term_Type t;
+        if (Term(lines[k], t)) terms.push_back(t);
+        else Note(k, "SKP line skipped, its moment terms do not read");
+    };
+    add(i);
     std::size_t j = i + 1;
     for (; j < lines.size(); ++j) {
         const Line& l = lines[j];
@@ -248,9 +268,7 @@ std::size_t Reader::Terms(std::size_t i) {
         float c[4];
         if (l.Has("COLOR") && Numbers(l.After("COLOR"), c, 4)) colour = {c[0], c[1], c[2], c[3]};
         if (!l.Has("SKP")) break;
-        Moment_Term_Type u;
-        Term(l, u);
-        terms.push_back(u);
+        add(j);
     }
     m_options.moment_scale = moment_scale;
     m_options.group_sum = group;
@@ -401,6 +419,7 @@ std::size_t Reader::Magnetic(std::size_t i, const Line& l, bool hidden) {
         std::string label, symbol;
         Vec3f xyz{};
         const bool read = Atom_Words(l.After("MATOM"), label, symbol, xyz);
+        if (!read) Note(i, "MATOM line skipped, its label, symbol and x, y, z do not read");
         if (read) {
             atom_open = true;
             terms.clear();
@@ -487,11 +506,18 @@ std::size_t Reader::Line_Step(std::size_t i) {
     // Step 11: the main keywords.
     if (l.Has("BKG") && Numbers(l.After("BKG"), v, 4)) s.background_colour = {v[0], v[1], v[2], v[3]};
     if (l.Has("BOX")) {
-        if (!Numbers(l.After("BOX"), v, 6) || !Set_Box_Limits(s, v[0], v[1], v[2], v[3], v[4], v[5])) Reset_Box(s);
+        if (!Numbers(l.After("BOX"), v, 6) || !Set_Box_Limits(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
+            Reset_Box(s);
+            if (Starts_Word(l, "BOX")) Note(i, "BOX line read as the default box, its six limits do not read");
+        }
     }
     if (l.Has("CELL")) {
-        if (Numbers(Strip_Parentheses(l.After("CELL")), v, 6)) Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5]);
-        else Set_Cell(s, 10, 10, 10, 90, 90, 90);
+        if (Numbers(Strip_Parentheses(l.After("CELL")), v, 6)) {
+            Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5]);
+        } else {
+            Set_Cell(s, 10, 10, 10, 90, 90, 90);
+            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read");
+        }
         if (s.cell) {
             s.cell->nodisplay = hidden;
             s.cell->multiple = l.Has("MULTIPLE");
@@ -509,13 +535,19 @@ std::size_t Reader::Line_Step(std::size_t i) {
             const float r = l.Has("RADIUS") ? radius : Element_Radius(Pad(symbol, 2));
             Add_Atom(s, label, symbol, xyz, 0.5f, r, hidden, has_colour ? std::optional<Colour>(colour) : std::nullopt);
             ++plain_atoms;
+        } else if (Starts_Word(l, "ATOM")) {
+            Note(i, "ATOM line skipped, its label, symbol and x, y, z do not read");
         }
     }
     std::string from, to;
     float dmin = 0, dmax = 0;
-    if (l.Has("BOND") && Rule_Words(l.After("BOND"), 10, from, to, dmin, dmax))
-        Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, false,
-                      has_colour ? std::optional<Colour>(colour) : std::nullopt);
+    if (l.Has("BOND")) {
+        if (Rule_Words(l.After("BOND"), 10, from, to, dmin, dmax))
+            Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, false,
+                          has_colour ? std::optional<Colour>(colour) : std::nullopt);
+        else if (Starts_Word(l, "BOND"))
+            Note(i, "BOND line skipped, its two names and two distances do not read");
+    }
     if (l.Has("POLY")) {
         std::string centre;
         LTCX_Lines::Text_List list(l.After("POLY"));
@@ -577,8 +609,8 @@ std::string Strip_Parentheses(std::string_view text) {
     return t;
 }
 
-void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view) {
-    Reader r{s, view};
+void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view, const std::string& name) {
+    Reader r{s, view, name};
     for (std::string raw; std::getline(in, raw);) r.lines.push_back(Make_Line(std::move(raw)));
     // The scene is emptied only once there is something to read it from.
     Clear_Scene(s);
@@ -588,6 +620,7 @@ void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view) {
     s.coord_min = {2, 2, 2};
     s.coord_max = {-2, -2, -2};
     s.title.clear();
+    s.read_notes.clear();
     if (view) *view = {1, 0, 0, 0};
     r.Read_All();
 }
@@ -600,7 +633,7 @@ bool Read_Scene_File(Viewer_State& s, const std::string& name, Quaternion* view,
         in.open(name);
     }
     if (!in.is_open()) return false;
-    Read_Scene_Stream(s, in, view);
+    Read_Scene_Stream(s, in, view, name);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 
 namespace Vistaro {
 
@@ -146,7 +147,7 @@ bool Ask_Save(Program_State& p) {
 
 // ---------------------------------------------------------------- files
 
-bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation) {
+bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation, bool tell) {
     Viewer_State& s = p.scene;
     if (orientation) s.view_quaternion = {1, 0, 0, 0};
     if (!Read_Scene_File(s, name, orientation ? &s.view_quaternion : nullptr, !orientation)) return false;
@@ -154,6 +155,15 @@ bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation
     p.read_stamp = Stamp_Of(name);
     p.changed = false;
     ++p.reads;
+    // The lines the scene leaves out, or takes as defaults, are told (at
+    // most ten of them); a file read again and again as it is rewritten
+    // tells them once.
+    if (tell && !s.read_notes.empty()) {
+        std::string text = "Lines of the file not read as written:";
+        for (std::size_t k = 0; k < s.read_notes.size() && k < 10; ++k) text += "\n" + s.read_notes[k];
+        if (s.read_notes.size() > 10) text += "\n... and " + std::to_string(s.read_notes.size() - 10) + " more";
+        p.kit->Show_Message_Box({text, "Warning Message", Buttons::Ok, Icon::Exclamation, 1});
+    }
     return true;
 }
 
@@ -217,7 +227,8 @@ bool Continuous_Read(Program_State& p) {
     if (!now.exists || now == p.read_stamp) return false;
     // A box the user set survives the new read.
     const auto box = p.scene.box;
-    if (!Read_Into_Scene(p, p.scene_file_name, false)) return false;
+    const bool told = !p.scene.read_notes.empty();
+    if (!Read_Into_Scene(p, p.scene_file_name, false, !told)) return false;
     if (box) {
         const auto& b = *box;
         Set_Box_Limits(p.scene, b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -297,7 +308,7 @@ void Show_Magnetic_List(Program_State& p) {
     LTCX_Files::Output_File out(p.moment_list_file);
     if (out) out.Stream() << text.str();
     if (!out || !out.Commit()) {
-        Error_Box(p, "Cannot write " + p.moment_list_file.string() + ": " + out.Error());
+        Error_Box(p, "Cannot write " + out.Path_And_Reason());
         return;
     }
     const Window_Id w = p.kit->Open_Child_Window({"Vistaro Magnetic list", 760, 500});
@@ -305,7 +316,7 @@ void Show_Magnetic_List(Program_State& p) {
     p.child_window = w;
     p.kit->Open_Text_Pane(w);
     std::istringstream lines(text.str());
-    for (std::string line; std::getline(lines, line);) p.kit->Append_Line(w, line);
+    for (std::string line; LTCX_Lines::Get_Line(lines, line);) p.kit->Append_Line(w, line);
 }
 
 // ---------------------------------------------------------------- mouse

@@ -100,7 +100,7 @@ void Handle_Message(Program_State& p, const LTCX_UI::Message& m);
 void Handle_Command(Program_State& p, LTCX_UI::Window_Id from, int command);
 
 void Open_Scene(Program_State& p);
-bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation);
+bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation, bool tell = true);
 void Reload_Scene(Program_State& p);
 bool Save_Scene(Program_State& p);
 bool Save_Scene_As(Program_State& p);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "dunmoor/dunmoor.hpp"
@@ -64,6 +65,66 @@ TEST(InputFile, TemplateThenSaveThenReadGivesTheStateBack) {
     for (int a = 0; a < 3; ++a)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(back.atoms.Atom[std::size_t(a)].X[i], st.atoms.Atom[std::size_t(a)].X[i], 1e-4f);
+}
+
+// What a file gives the calculation, as one text: equal texts, equal inputs.
+std::string Input_Of(const Dunmoor_State& st) {
+    std::ostringstream o;
+    o.precision(9);
+    const auto& c = st.cond;
+    o << c.title << '|' << c.radiation << '|' << c.lambda << ' ' << c.U << ' ' << c.V << ' ' << c.W << ' ' << c.X
+      << ' ' << c.Ls << ' ' << c.Gs << ' ' << c.thmin << ' ' << c.step << ' ' << c.thmax << ' ' << c.bkg << '|'
+      << st.supercell << st.atom_list_flag << st.reflection_list_flag << ' ' << st.multipliers[0] << ' '
+      << st.multipliers[1] << ' ' << st.multipliers[2] << ' ' << st.distortion << '|' << st.spg.HM_Symbol << ' '
+      << st.spg.Multiplicity << '|';
+    for (int i = 0; i < 3; ++i) o << st.cell.lengths[i] << ' ' << st.cell.angles[i] << ' ';
+    for (int a = 0; a < st.atoms.N_Atoms; ++a) {
+        const auto& at = st.atoms.Atom[std::size_t(a)];
+        o << '\n' << at.Label << ' ' << at.Chem_Symbol << ' ' << at.X[0] << ' ' << at.X[1] << ' ' << at.X[2] << ' '
+          << at.Biso << ' ' << at.Occ << ' ' << at.Mult;
+    }
+    return o.str();
+}
+
+// A file Save writes reads back as the input it was saved from: every value
+// the calculation takes, whatever its decimals, and every atom by its label.
+TEST(InputFile, SavedFilesReadBackAsTheInputTheyWereSavedFrom) {
+    auto dir = Scratch("saved");
+    const std::string hexagonal = "Cell 3.2495 3.2495 5.20659 90 90 120\nSpgr P 63 m c\n";
+    const std::string zno = "Atom Zn Zn 0.33333 0.66667 0.0 0.6 1\nAtom Oxygen_apical O 0.333333 0.666667 0.3819 0.55 1\n";
+    const std::string inputs[] = {
+        std::string(Structure) + Atoms,
+        // A step and sizes below the written decimals, a background and
+        // distortion beyond them, atoms on the thirds of a hexagonal cell.
+        "Title ZnO, fine steps\n" + hexagonal + "Pattern 10.005 0.004 120.0125\nSize_LG 0.006 1234.567\n"
+            "Backgd 33.1255\nLambda 1.540562\nUVWX 0.000012 -0.0000031 0.1234567 0\nSupCel 2 1 3 Y\n"
+            "RandomB 0.0125\n" + zno,
+        // Angles of a monoclinic cell beyond two decimals.
+        "Cell 5.12345 6.2 7.3 90 103.125 90\nSpgr P 1 21/c 1\nAtom Fe1 Fe 0.12345 0.25 0.56789 0.41234 0.5\n",
+        // A group of operators that no symbol names (its centre off the origin).
+        "Cell 5 6 7 90 90 90\nSYMM x,y,z\nSYMM -x+1/2,-y+1/2,-z+1/2\nAtom Fe1 Fe 0.25 0.25 0.25 0.4 0.5\n"
+        "Atom O1 O 0.1 0.2 0.3 0.5 1\n",
+    };
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        Write(dir / "in.lcf", text);
+        Dunmoor_State st;
+        st.file_name = (dir / "in.lcf").string();
+        Read_Input_File(st);
+        ASSERT_EQ(st.command_state, 0) << st.message;
+        ASSERT_TRUE(Write_Input_File(st, (dir / "saved.lcf").string())) << st.message;
+        Dunmoor_State back;
+        back.file_name = (dir / "saved.lcf").string();
+        Read_Input_File(back);
+        ASSERT_EQ(back.command_state, 0) << back.message;
+        EXPECT_EQ(Input_Of(back), Input_Of(st));
+        // Saved again, the same text.
+        std::ifstream first(dir / "saved.lcf");
+        const std::string saved((std::istreambuf_iterator<char>(first)), {});
+        ASSERT_TRUE(Write_Input_File(back, (dir / "again.lcf").string()));
+        std::ifstream second(dir / "again.lcf");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), saved);
+    }
 }
 
 TEST(InputFile, KeywordRules) {

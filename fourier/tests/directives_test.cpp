@@ -2,6 +2,10 @@
 #include "fourier/tests/fourier_test_support.hpp"
 
 #include <cmath>
+#include <set>
+
+#include "symmetry/operator_text.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace {
 
@@ -278,3 +282,51 @@ TEST_F(Reflections, SinThetaLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operators of a group as comparable texts, in any order.
+std::set<std::string> Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+    std::set<std::string> out;
+    for (int k = 0; k < g.Multiplicity; ++k)
+        out.insert(LTCX_Crystallographic_Symmetry::Get_SymSymb(g.SymOp[std::size_t(k)]));
+    return out;
+}
+
+}  // namespace
+
+// A symbol is read whole, however long: a Hall symbol with its origin
+// shift or change of basis, and the e symbols of the 2002 tables, build the
+// group their table symbol builds; a comment after it is no part of it.
+TEST_F(Directives, LongSymbolsAreReadWhole) {
+    struct Case { std::string line, same_as; };
+    for (const Case& c : {Case{"spgr -P 4n 2n (6 6 0)", "P 42/m n m"}, Case{"SPGR -P 2ybc (x,y+1/2,z+1/2)", "P 1 21/c 1"},
+                          Case{"spgr C m c e", "C m c a"}, Case{"spgr A e a 2   ! as modern CIFs write it", "A b a 2"}}) {
+        auto job = Job_From("cell 5 6 7 90 90 90\n" + c.line + "\n", false);
+        ASSERT_FALSE(job.error) << c.line << "\n" << console_.str();
+        LTCX_Crystallographic_Symmetry::Space_Group_Type plain;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(c.same_as, plain);
+        EXPECT_EQ(Operators(job.spg), Operators(plain)) << c.line;
+    }
+}
+
+// A directive file of an old Mac (lone CR) or of Windows (CR LF) gives the
+// run the same file gives with LF.
+TEST_F(Directives, AnyLineEndsGiveTheSameRun) {
+    const std::string inp = "titl ends\ncell 10 10 1 90 90 90\nspgr P 1\nf000 50\nfour fobs sflist\nfile fou x.fou\n"
+                            "grid 16 16 8\nscan 1\n";
+    std::ofstream("x.fou") << "1 0 0 10.0 10.0 0.0\n0 1 0 5.0 5.0 0.0\n1 1 0 2.5 2.5 0.0\n";
+    const auto ends = [](const std::string& t, const char* end) {
+        std::string out;
+        for (char ch : t) out += ch == '\n' ? std::string(end) : std::string(1, ch);
+        return out;
+    };
+    std::string peaks;
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::ofstream("x.inp", std::ios::binary) << ends(inp, end);
+        ASSERT_EQ(Main({"x"}), 0) << console_.str();
+        if (peaks.empty()) peaks = Read("x.pks");
+        EXPECT_EQ(Read("x.pks"), peaks);
+    }
+    EXPECT_FALSE(peaks.empty());
+}

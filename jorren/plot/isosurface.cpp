@@ -8,6 +8,7 @@
 #include "maps/maps_calculations.hpp"
 #include "math/fixed_text.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_algebra.hpp"
 
@@ -200,7 +201,7 @@ bool Read_Enl_List(Jorren_State& s) {
     std::ifstream in(LTCX_Files::To_Path(name));
     if (!in) return false;
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) lines.push_back(line);
     if (lines.size() < 2) return false;
     std::vector<Plot_State::Enl_Entry> entries;
     std::vector<float> frac;

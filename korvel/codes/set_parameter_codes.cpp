@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "codes/codes.hpp"
+#include "codes/unnumbered_codes.hpp"
 #include "codes/slot_walk.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/line_ends.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 
@@ -37,7 +39,7 @@ std::string List_Real(float v) {
 int Line_Of_Code(const std::string& file, float code) {
     std::ifstream in(LTCX_Files::To_Path(file));
     int line_no = 0, found = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         ++line_no;
         const std::string_view text = std::string_view(line).substr(0, line.find('!'));
         LTCX_Lines::Text_List list(text);
@@ -287,6 +289,12 @@ void NUMBER_BARE_CODES(Job_State& job, int N) {
     }
     job.kvc.Num_Refined = npar;
     job.codes.NUM_LSQ_PARAMS = npar;
+}
+
+int COUNT_UNNUMBERED_CODES(Job_State& job) {
+    int count = 0;
+    Any_Order_Walk(job, [&](const Slot& s) { count += s.Get() == 0 && std::fabs(s.code) > 0.001f; });
+    return count;
 }
 
 void SET_PARAMETER_CODES(Job_State& job) {

@@ -5,7 +5,9 @@
 //
 // A real that its decimals would cut (a beta of 2.312e-4 in F9.5 keeps two
 // digits) is written with as many more as the field holds after its blank,
-// up to those that give it to single precision: " .0002312" in F9.5. A value
+// up to those that give it to single precision: " .0002312" in F9.5; one
+// that needs more than the field holds, and that the field shows as other
+// than zero, takes the columns it needs (" .00002849"). A value
 // that its decimals already give to that precision is written as before, so
 // a file read and written again does not change, and the last bits that a
 // sum leaves in a float (1 - 0.92 is 0.07999992) are not written as digits.
@@ -52,7 +54,17 @@ std::string Significant(double x, int w, int digits, std::string s, Put put) {
         if (best.empty() || value != best_value) best = t, best_value = value;
         if (Holds(t, x)) break;
     }
-    return best.empty() ? s : " " + best;
+    if (best.empty()) return s;
+    // A value the columns show but cannot hold (a beta of 2.849e-5 in F9.5
+    // keeps three digits in them) takes the further columns its digits
+    // need; one they show as zero stays in them.
+    if (!Holds(best, x) && best_value != 0.0)
+        for (int more = digits + 1; more <= digits + 12; ++more) {
+            std::string t = put(w + 12, more);
+            t.erase(0, t.find_first_not_of(' '));
+            if (t.find('*') == std::string::npos && Holds(t, x)) return " " + t;
+        }
+    return " " + best;
 }
 }  // namespace Kvc_Field_Detail
 

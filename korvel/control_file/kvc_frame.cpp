@@ -3,6 +3,7 @@
 #include "control_file/closing_blocks.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "math/string_utilities.hpp"
@@ -35,7 +36,7 @@ bool Kvc_Lines::Raw(std::string& line) {
         ++FindFMT_State.line_count;
         return true;
     }
-    if (!std::getline(in_, line)) {
+    if (!LTCX_Lines::Get_Line(in_, line)) {
         line.clear();
         return false;
     }

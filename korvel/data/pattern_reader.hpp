@@ -65,8 +65,19 @@ inline constexpr float Count_Bound = LTCX_Narrow::Squarable_Single;
 // counts as 1, as a zero count does: never a weight of no size or a weight
 // beyond that of every other point.
 inline float Count_Variance(float y) { return y > 1.0e-5f ? y : 1.0f; }
-// A count of zero or below tells nothing of the ratio of variance to counts.
-inline bool Counts_For_Varfac(float y) { return y > 1.0e-5f; }
+// The floors of a point with variance v are parts of its own deviation, so
+// that a pattern in another unit of intensity keeps the same points and the
+// same variance factor (the unit's square over the unit): an intensity at
+// or below 1E-5 of its deviation is none (zero or below, a background
+// subtracted past zero), stored as that part, and tells nothing of the
+// ratio of variance to counts; the ratio of a weak one divides by at least
+// 1E-3 of its deviation. With a deviation of 1 (a count of zero) these are
+// the floors 1E-5 and 0.001 of counts.
+inline float Count_Floor(float v) { return 1.0e-5f * std::sqrt(std::max(v, 0.0f)); }
+inline bool Counts_For_Varfac(float y, float v) { return y > Count_Floor(v); }
+inline double Variance_Ratio(float v, float y) {
+    return double(v) / std::max(double(y), 1.0e-3 * std::sqrt(std::max(double(v), 0.0)));
+}
 
 inline int X_Unit(const Pattern_Entry& p) { return p.Uni == 0 && p.Job < 0 && p.Job != -4 ? 1 : p.Uni; }
 inline constexpr int Time_Of_Flight = 1;
@@ -121,13 +132,13 @@ inline void Check_Count(Job_State& job, const Data_Lines& in, float v, std::stri
                          " (line " + std::to_string(at) + ") is 1E18 or beyond: its square has no single-precision value ", at);
 }
 
-// The listing's note of the points whose intensity, below 1E-5 (nothing,
-// or a background subtracted past zero), the layout stores as 1E-5; each
-// keeps the variance its deviation gives.
+// The listing's note of the points whose intensity, below 1E-5 of its
+// deviation (nothing, or a background subtracted past zero), the layout
+// stores as that part; each keeps the variance its deviation gives.
 inline void Floored_Counts(std::ostream& out, int count) {
     if (count < 1) return;
-    out << " => " << count << " intensities of zero or below (or below 1E-5) are stored as 1E-5, each keeping"
-        << " the variance its deviation gives\n";
+    out << " => " << count << " intensities of zero or below (or below 1E-5 of their deviation) are stored as"
+        << " 1E-5 of their deviation, each keeping the variance its deviation gives\n";
 }
 
 // A line of blank-separated values with a decimal comma ("225,2"): read as

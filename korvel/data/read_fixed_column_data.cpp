@@ -115,14 +115,16 @@ void Format4(Pattern_Parts& f, Data_Lines& in) {
     pt.X(1) = f.pe.Thmin;
     // A count of zero or below is a measurement: it keeps its value and
     // the weight its deviation gives, and no share of the variance factor.
-    if (pt.V(1) < 1.0e-5f) pt.V(1) = 1.0f;
-    double sum = Counts_For_Varfac(pt.Y(1)) ? pt.V(1) / pt.Y(1) : 0.0;
-    int counted = Counts_For_Varfac(pt.Y(1)) ? 1 : 0;
+    // A deviation of no size is the deviation of one count; one of any
+    // size keeps its variance (data in any unit).
+    if (!(pt.V(1) > 0.0f)) pt.V(1) = 1.0f;
+    double sum = Counts_For_Varfac(pt.Y(1), pt.V(1)) ? pt.V(1) / pt.Y(1) : 0.0;
+    int counted = Counts_For_Varfac(pt.Y(1), pt.V(1)) ? 1 : 0;
     for (int i = 2; i <= npts; ++i) {
-        if (pt.V(i) < 1.0e-5f) pt.V(i) = 1.0f;
+        if (!(pt.V(i) > 0.0f)) pt.V(i) = 1.0f;
         pt.V(i) *= pt.V(i);
         pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
-        if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / pt.Y(i), ++counted;
+        if (Counts_For_Varfac(pt.Y(i), pt.V(i))) sum += pt.V(i) / pt.Y(i), ++counted;
     }
     f.dp.VARFAC = Sound_Factor(sum, counted);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
@@ -193,7 +195,7 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
             // A zero count has the variance of one count, and keeps its value.
             pt.V(i) = Count_Variance(c) / (a * a);
             pt.Y(i) = y;
-            if (Counts_For_Varfac(y)) sum += pt.V(i) / pt.Y(i), ++counted;
+            if (Counts_For_Varfac(y, pt.V(i))) sum += pt.V(i) / pt.Y(i), ++counted;
         }
         npts += n;
     }
@@ -240,7 +242,7 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
     int counted = 0;
     for (int i = 1; i <= got; ++i) {
         pt.V(i) = 0.5f * pt.V(i) * pt.V(i);
-        if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f), ++counted;
+        if (Counts_For_Varfac(pt.Y(i), pt.V(i))) sum += Variance_Ratio(pt.V(i), pt.Y(i)), ++counted;
     }
     f.dp.VARFAC = Sound_Factor(sum, counted);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);

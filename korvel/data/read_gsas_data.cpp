@@ -140,7 +140,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         for (int i = 1; i <= got; ++i) {
             pt.V(i) *= pt.V(i);
             pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
-            if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+            if (Counts_For_Varfac(pt.Y(i), pt.V(i))) sum += Variance_Ratio(pt.V(i), pt.Y(i));
                 else ++skipped;
         }
         f.sp.NPTS = got;
@@ -188,7 +188,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
                 pt.Y(i) = 1000.0f * pt.Y(i) / d;
                 const float s = 1000.0f * pt.V(i) / d;
                 pt.V(i) = s * s;
-                if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                if (Counts_For_Varfac(pt.Y(i), pt.V(i))) sum += Variance_Ratio(pt.V(i), pt.Y(i));
                 else ++skipped;
             }
             f.sp.NPTS = got - 1;
@@ -197,7 +197,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
             f.sp.CONST_STEP = 1;
             for (int i = 1; i <= got; ++i) {
                 pt.V(i) *= pt.V(i);
-                if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                if (Counts_For_Varfac(pt.Y(i), pt.V(i))) sum += Variance_Ratio(pt.V(i), pt.Y(i));
                 else ++skipped;
             }
             f.sp.NPTS = got;

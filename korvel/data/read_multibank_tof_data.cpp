@@ -162,11 +162,12 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         const float yp = fac * y;
         // A line without its deviation gets the variance fac_y; a deviation
         // of any size keeps its own. A count of zero or below is stored as
-        // 1E-5 and keeps the weight its deviation gives (a weight of 1/fac_y
-        // would make it the strongest point of a pattern on a large scale).
+        // 1E-5 of its deviation and keeps the weight its deviation gives (a
+        // weight of 1/fac_y would make it the strongest point of a pattern on
+        // a large scale).
         if (!(v > 0.0f)) v = fac;
-        if (!Counts_For_Varfac(yp)) ++floored;
-        pt.Y(k) = Counts_For_Varfac(yp) ? yp : 1.0e-5f;
+        if (!Counts_For_Varfac(yp, v)) ++floored;
+        pt.Y(k) = Counts_For_Varfac(yp, v) ? yp : Count_Floor(v);
         pt.V(k) = v;
         if (!f.st.RALF_MODE) pt.W(k) = Counter_Number(pt.Y(k) / v);
     }

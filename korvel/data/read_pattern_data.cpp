@@ -33,6 +33,7 @@ namespace Korvel {
 using LTCX_Lines::Data_Lines;
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
@@ -155,7 +156,7 @@ void Check_Inter_Line(Job_State& job, const Data_Lines& in, int unit, float fac_
     if (mode < 0 || mode > 2) refuse("gives the interpolation mode " + std::to_string(mode) + ": it must be 0, 1 or 2");
     if (mode == 0) return;
     const X_Bounds b = X_Bounds_Of(unit);
-    if (!(step > 0.0f && step < b.high - b.low))
+    if (!(step >= std::numeric_limits<float>::min() && step < b.high - b.low))
         refuse("gives the interpolation step " + Value_Text(step) + ": it must be positive and within " + b.text);
 }
 
@@ -207,8 +208,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 mode = iinter;
                 inter_line = in.Line_Number();
                 Check_Inter_Line(job, in, X_Unit(f.pe), f.st.FAC_X, f.st.FAC_Y, mode, stepint);
-                f.out << " -> Input X-values multiplied internally by " << Fmt_F(f.st.FAC_X, 10, 5) << '\n'
-                    << " -> Input Y & Sigma-values multiplied internally by " << Fmt_F(f.st.FAC_Y, 10, 5) << '\n';
+                // Written whole: a factor of 1E9 fills no field with asterisks,
+                // one of 1E-6 is not written as zero.
+                const auto factor = [](float v) {
+                    return v < 0.5e-5f ? " " + Value_Text(v) : Fmt_F_Wide(v, 10, 5);
+                };
+                f.out << " -> Input X-values multiplied internally by " << factor(f.st.FAC_X) << '\n'
+                    << " -> Input Y & Sigma-values multiplied internally by " << factor(f.st.FAC_Y) << '\n';
             } else if (Starts(line, 4) == "TEMP") {
                 float t = 0.0f;
                 if (!Read_Free(Columns(line, 5, 80), std::span<float>(&t, 1)))
@@ -243,6 +249,19 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     // INTER line's factor multiplies it: the factor is refused at its line.
     const auto Scaled_Check = [&](float v, int unit, std::string_view what, float factor) {
         const float scaled = factor * v;
+        // A factor that takes a value below the smallest float of full
+        // precision leaves the pattern no values (a deviation, none of its
+        // weight): refused at the data line, as a value beyond the range is.
+        const bool deviation = what == "standard deviation";
+        const float tiniest = std::numeric_limits<float>::min();
+        const auto full = [&](float a) { return deviation ? double(a) * double(a) >= tiniest : std::fabs(a) >= tiniest; };
+        if (inter_line != 0 && full(v) && std::isfinite(scaled) && !full(scaled))
+            Stop_At(job, in, " => The " + std::string(what) + " " + Value_Text(v) + " of line " +
+                                 std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                 " times the factor " + Value_Text(factor) + " of its INTER line (line " +
+                                 std::to_string(inter_line) + ") is " + Value_Text(scaled) + ": " +
+                                 (deviation ? "its square (the variance) has" : "it has") +
+                                 " no single-precision value of full precision (1.2E-38 or more) ");
         const bool fits_raw = unit >= 0 ? X_Fits(unit, v) : std::fabs(v) < Count_Bound;
         const bool fits = unit >= 0 ? X_Fits(unit, scaled) : std::fabs(scaled) < Count_Bound;
         if (fits || !fits_raw || inter_line == 0) {
@@ -317,40 +336,66 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
-        // A line without its deviation gets variance 1; a deviation of any
-        // size keeps its own, so data on any scale keep their weights. A count
-        // of zero or below keeps the weight its deviation gives (a weight of 1
-        // would make it the strongest point of the pattern); it tells nothing
-        // of the ratio of variance to counts.
-        if (!(v > 0.0f)) v = 1.0f;
-        if (!Counts_For_Varfac(yp)) yp = 1.0e-5f, ++floored;
-        else f.dp.VARFAC += v / std::max(yp, 0.001f), ++counted;
+        // A deviation of any size keeps its own, so data on any scale keep
+        // their weights. A count of zero or below keeps the weight its
+        // deviation gives (a weight of 1 would make it the strongest point of
+        // the pattern); it tells nothing of the ratio of variance to counts.
+        // A line without its deviation (0 among lines with deviations) is
+        // marked, and given the variance of its count once the unit of the
+        // pattern's counts (VARFAC) is known.
+        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
+        if (!(v > 0.0f)) {
+            f.pt.Y(k) = yp;
+            f.pt.V(k) = 0.0f;
+            continue;
+        }
+        if (!Counts_For_Varfac(yp, v)) yp = Count_Floor(v), ++floored;
+        else f.dp.VARFAC += float(Variance_Ratio(v, yp)), ++counted;
         f.pt.Y(k) = yp;
         f.pt.V(k) = v;
-        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
     }
     // A step needs two points.
     if (kept < 2)
         Stop(job, " => The data file " + in.File() + " holds " + std::to_string(kept) +
                       " usable point(s): at least two are needed ");
     const int np = kept;
-    Floored_Counts(f.out, floored);
     f.pe.Thmin = f.pt.X(1);
     f.pe.Thmax = f.pt.X(np);
     // No deviation at all in the file: the counts are their variances.
+    // Otherwise a line without its deviation has the variance of its count
+    // in the pattern's unit u = VARFAC (u |y|, at least that of one count,
+    // u^2): a variance of 1 would be no weight in a small unit and all the
+    // weight in a large one.
     if (S == 0.0) {
-        for (int i = 1; i <= np; ++i) f.pt.V(i) = Count_Variance(f.pt.Y(i));
         f.dp.VARFAC = 1.0f;
+        for (int i = 1; i <= np; ++i) {
+            if (!Counts_For_Varfac(f.pt.Y(i), 1.0f)) f.pt.Y(i) = Count_Floor(1.0f), ++floored;
+            f.pt.V(i) = Count_Variance(f.pt.Y(i));
+        }
     } else {
         f.dp.VARFAC = counted > 0 ? f.dp.VARFAC / float(counted) : 1.0f;
+        const float u = std::isfinite(f.dp.VARFAC * f.dp.VARFAC) && f.dp.VARFAC > 0.0f ? f.dp.VARFAC : 1.0f;
+        for (int i = 1; i <= np; ++i) {
+            if (f.pt.V(i) > 0.0f) continue;
+            f.pt.V(i) = std::max(u * std::fabs(f.pt.Y(i)), u * u);
+            if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
+            if (!Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) f.pt.Y(i) = Count_Floor(f.pt.V(i)), ++floored;
+        }
     }
+    Floored_Counts(f.out, floored);
     if (mode != 1 && mode != 2) {
         f.sp.NPTS = np;
         f.pe.Step = float(D / double(np - 1));
         return;
     }
     f.pe.Step = stepint;
-    int ni = Count_Of(job, in, (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
+    const float count = (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f;
+    // The step is the INTER line's: a count beyond every limit is refused there.
+    if (!(count <= float(job.dims.MaxPOINT)) && !(count < 1.0e9f))
+        Stop_At(job, in, " => The interpolation step " + Value_Text(stepint) + " of the INTER line of the data file " +
+                             in.File() + " (line " + std::to_string(inter_line) + ") gives more than 1E9 points from " +
+                             Value_Text(f.pe.Thmin) + " to " + Value_Text(f.pt.X(np)) + " ", inter_line);
+    int ni = Count_Of(job, in, count);
     Point_Check(job, in, ni);
     f.sp.NPTS = ni;
     // Natural cubic splines of Y and VAR, evaluated at the constant step; BK
@@ -373,9 +418,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         std::fill(bk.begin(), bk.end(), 0.0f);
     };
     // Intensities keep the floor of the points read, so normalised data
-    // survive; variances keep theirs.
-    resample(job.work.point.Y, 1.0e-5f);
-    resample(job.work.point.VAR, 1.0f);
+    // survive; variances keep theirs (the variance of one count), or the
+    // smallest read when the data are in a smaller unit.
+    float var_floor = 1.0f;
+    for (int i = 1; i <= np; ++i)
+        if (f.pt.V(i) > 0.0f) var_floor = std::min(var_floor, f.pt.V(i));
+    resample(job.work.point.Y, Count_Floor(var_floor));
+    resample(job.work.point.VAR, var_floor);
     for (int j = 1; j <= ni; ++j) f.pt.X(j) = f.pe.Thmin + float(j - 1) * f.pe.Step;
     f.pe.Thmax = f.pe.Thmin + float(ni - 1) * f.pe.Step;
 }
@@ -503,10 +552,12 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         double sum = 0.0;
         int counted = 0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
+            // A deviation of any size keeps its variance, and the floor of
+            // the intensities is a part of it: data in any unit alike.
             f.pt.V(i) *= f.pt.V(i);
-            f.pt.Y(i) = std::max(f.pt.Y(i), 1.0e-4f);
-            if (f.pt.V(i) < 1.0e-6f) f.pt.V(i) = 1.0f;
-            if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
+            if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
+            f.pt.Y(i) = std::max(f.pt.Y(i), 10.0f * Count_Floor(f.pt.V(i)));
+            if (Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
         }
         f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     } else {
@@ -588,7 +639,7 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
         else f.pt.V(i) = Count_Variance(f.pt.Y(i));
         if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
         f.pt.W(i) = 1;
-        if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f), ++counted;
+        if (Counts_For_Varfac(f.pt.Y(i), f.pt.V(i))) sum += Variance_Ratio(f.pt.V(i), f.pt.Y(i)), ++counted;
     }
     f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     Constant_Step_X(job, n);

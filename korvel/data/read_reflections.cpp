@@ -55,11 +55,7 @@ Tokens Split(std::string_view line) {
     return t;
 }
 
-bool Real_Token(std::string_view s, float& v) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && end == s.data() + s.size();
-}
+bool Real_Token(std::string_view s, float& v) { return LTCX_Lines::List_Value(s, v); }
 bool Int_Token(std::string_view s, int& v) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -382,7 +382,12 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             else if (p.Uni == 2) Lf = phi / (d * d);
             const float yb = std::fabs(job.work.point.Y(std::size_t(ip - 1), col) - job.work.point.BK(std::size_t(ip - 1), col));
             const float den = m * LP * scale * r.CORR(row, col);
-            const float num = std::max(yb * H / std::max(Lf, 1.0f), 0.001f);
+            // A reflection with nothing above the background starts at a
+            // small part of the point's deviation (0.001 of a count's), so
+            // that the start is the same in any unit of the intensities.
+            const float var = job.work.point.VAR(std::size_t(ip - 1), col);
+            const float floor = 0.001f * (var > 0.0f ? std::sqrt(var) : 1.0f);
+            const float num = std::max(yb * H / std::max(Lf, 1.0f), floor);
             return den != 0.0f ? num / den : num;
         };
         if (lim.generator) {

@@ -9,6 +9,7 @@
 #include "codes/slot_walk.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_writers.hpp"
+#include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
@@ -76,7 +77,8 @@ std::string Pad(std::string_view s, std::size_t n) {
 
 std::string Su(float value, float sigma) {
     if (!std::isfinite(value)) return "?";
-    std::string s = LTCX_String_Utilities::SetNum_Std(value, std::isfinite(sigma) ? std::fabs(sigma) : 0.0f);
+    // A CIF field has no width: a value without a deviation keeps all its figures.
+    std::string s = LTCX_String_Utilities::SetNum_Std_Whole(value, std::isfinite(sigma) ? std::fabs(sigma) : 0.0f);
     s = Trim(s);
     return s.empty() || s == " " ? "?" : s;
 }
@@ -188,6 +190,25 @@ float Occupancy_Scale(const Job_State& job, int p) { return Occupancy_Scale(job,
 
 float Occupancy_Scale(const Job_State&, int, float f) { return Occupancy_Scale_Of_Files(f); }
 
+int Site_Multiplicity(const Job_State& job, int p, int a, int M, int otherwise) {
+    const auto& cr = job.crystal.phase[std::size_t(p - 1)];
+    // A phase given by its magnetic group: M counts every operator of that
+    // group, its centrings and anti-translations too, and m is the site's
+    // orbit under all of them, as a reader of the file forms it (the
+    // crystal lattice keeps no anti-translation, so the multiplicity of the
+    // crystal group counts the images one makes twice).
+    if (!Magnetic_Phase(job, p) || M <= 0 || M != cr.MGp.Multip || std::size_t(M) > cr.MGp.SymOp.size())
+        return otherwise;
+    std::vector<LTCX_Math::Vec3<float>> orbit(static_cast<std::size_t>(M));
+    int count = 0;
+    const LTCX_Math::Vec3<float> x{Atom_Value(job, a, 1), Atom_Value(job, a, 2), Atom_Value(job, a, 3)};
+    if (!LTCX_Magnetic_Symmetry::Get_Magnetic_Position_Orbit(x, cr.MGp, count, orbit)) {
+        LTCX_Magnetic_Symmetry::Init_Err_MagSym();  // the other multiplicity stands
+        return otherwise;
+    }
+    return count > 0 ? count : otherwise;
+}
+
 Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     Site_Texts s;
     const auto& cr = job.crystal.phase[std::size_t(p - 1)];
@@ -235,7 +256,7 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     }
     // Occupancy per site: the parameter over m/M and the normalisation.
     const int M = file == Site_File::mcif ? cr.MGp.Multip : cr.SpG.Multiplicity;
-    const int m = job.atoms.Mult[std::size_t(a - 1)];
+    const int m = Site_Multiplicity(job, p, a, M, job.atoms.Mult[std::size_t(a - 1)]);
     const float r = M > 0 && m > 0 ? float(m) / float(M) : 1.0f;
     const float fn = Occupancy_Scale(job, p);
     const int on = Atom_Number(job, a, 5);

@@ -76,6 +76,11 @@ struct Site_Texts {
     std::array<std::string, 6> uij;  // U11 U22 U33 U12 U13 U23
 };
 Site_Texts Site_Of(const Job_State& job, int phase, int atom, Site_File file);
+// The multiplicity m of an atom's site for a file that divides by the
+// general multiplicity M: for a phase given by its magnetic group (M its
+// number of operators) the atom's orbit under the whole group, else
+// `otherwise`.
+int Site_Multiplicity(const Job_State& job, int phase, int atom, int M, int otherwise);
 // Some atom of the phase has N_type 2 to 5.
 bool Anisotropy_Level(const Job_State& job, int phase);
 

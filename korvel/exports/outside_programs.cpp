@@ -2,6 +2,9 @@
 // the SHELX instruction file, the template of the suite's Fourier program
 // and the Superflip and EDMA inputs of a charge-flipping solution.
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -59,7 +62,72 @@ std::string Cell_Fields(const LTCX_Crystal_Metrics::Cell_Type& c, int w, int d) 
     return s;
 }
 
+// The instructions SHELX reads by their first four characters: an atom
+// of such a name would be read as the instruction.
+bool Shelx_Instruction(const std::string& upper) {
+    static constexpr std::string_view Words[] = {
+        "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS", "CHIV",
+        "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "END",  "EQIV", "EXTI", "EXYZ", "FEND",
+        "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB", "ISOR", "LATT", "LAUE", "LIST",
+        "L.S.", "MERG", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PLAN", "PRIG", "REM",  "RESI",
+        "RIGU", "RTAB", "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP",
+        "TITL", "TWIN", "TWST", "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "POSP", "FLAP"};
+    return std::find(std::begin(Words), std::end(Words), std::string_view(upper)) != std::end(Words);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
+
+std::vector<std::string> Shelx_Labels(const std::vector<std::string>& labels, const std::vector<std::string>& species) {
+    const std::size_t n = labels.size();
+    std::vector<std::string> out(n);
+    std::set<std::string> used;  // in upper case: SHELX reads names so
+    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    // An atom keeps its own label where SHELX reads it as that atom alone.
+    for (std::size_t a = 0; a < n; ++a) {
+        const std::string l(Trimmed(labels[a]));
+        const bool name = !l.empty() && l.size() <= 4 && alpha(l[0]) && std::all_of(l.begin(), l.end(), alnum);
+        if (name && !Shelx_Instruction(Upper(l)) && used.insert(Upper(l)).second) out[a] = l;
+    }
+    // The others: their element (or the label's first letters) and a number.
+    for (std::size_t a = 0; a < n; ++a) {
+        if (!out[a].empty()) continue;
+        std::string stem;
+        for (const std::string& from : {a < species.size() ? species[a] : std::string(), labels[a]}) {
+            for (char c : LTCX_Text::Stripped(from)) {
+                if (!alpha(c) || stem.size() == 2) break;
+                stem += stem.empty() ? char(std::toupper(static_cast<unsigned char>(c)))
+                                     : char(std::tolower(static_cast<unsigned char>(c)));
+            }
+            if (!stem.empty()) break;
+        }
+        if (stem.empty()) stem = "X";
+        static constexpr std::string_view Digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        for (const std::string& first : {stem, stem.substr(0, 1), std::string("X")}) {
+            // Decimal numbers first, then the further names of base 36.
+            const std::size_t room = 4 - first.size();
+            long limit = 1;
+            for (std::size_t k = 0; k < room; ++k) limit *= 36;
+            for (long k = 1; k < limit && out[a].empty(); ++k) {
+                std::string t = std::to_string(k);
+                if (t.size() > room) {
+                    t.clear();
+                    for (long v = k; v > 0; v /= 36) t.insert(t.begin(), Digits[std::size_t(v % 36)]);
+                    if (t.size() > room) break;
+                }
+                const std::string cand = first + t;
+                if (!Shelx_Instruction(Upper(cand)) && used.insert(Upper(cand)).second) out[a] = cand;
+            }
+            if (!out[a].empty()) break;
+        }
+    }
+    return out;
+}
 
 std::vector<int> Listed_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
     const int total = std::min<int>(g.Multiplicity, std::min<int>(int(g.SymOp.size()), int(g.SymopSymb.size())));
@@ -179,10 +247,24 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
         WRITE_MESSAGE(job, " => Warning: no atom of phase 1 has an occupancy: the SHELX file fixes every sof at 1");
     const float occ_scale = Cif::Occupancy_Scale(job, 1);
     const int jbt = std::abs(job.stfac.phase[0].Jbt);
+    // SHELX names of at most four characters, one per atom; the listing
+    // says which atom a name stands for where it is not the atom's label.
+    std::vector<std::string> labels, species;
+    for (int a = 1; a <= pe.Nat; ++a) {
+        labels.push_back(job.atoms.Label[std::size_t(a - 1)]);
+        const int k = std::abs(job.formf.ISPC(a, 1, n));
+        species.push_back(k >= 1 && k <= N_SPE ? job.formf.Species(k, n).SYMB : job.atoms.Species[std::size_t(a - 1)]);
+    }
+    const std::vector<std::string> names = Shelx_Labels(labels, species);
+    for (int a = 1; a <= pe.Nat; ++a) {
+        const std::string own(Trimmed(labels[std::size_t(a - 1)]));
+        if (names[std::size_t(a - 1)] == own || !job.run.files.Is_Open(7)) continue;
+        job.run.files.Out(7) << " => SHELX file: " << names[std::size_t(a - 1)] << " stands for the atom " << own << '\n';
+    }
     for (int a = 1; a <= pe.Nat; ++a) {
         const float sof = occupied ? Atom_Value(job, a, 5) / occ_scale : 1.0f;
         const int sfac_no = std::abs(job.formf.ISPC(a, 1, n));
-        std::string line = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
+        std::string line = Fixed_Text(names[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
         for (int k = 1; k <= 3; ++k) line += Fmt_F_Wide(Atom_Value(job, a, k), 12, 5);
         line += Fmt_F_Wide(10.0f + sof, 12, 5);
         // Every atom with betas, a magnetic one's too, keeps them.
@@ -219,7 +301,8 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
         std::vector<float> q(std::size_t(pe.Nat));
         for (int a = 1; a <= pe.Nat; ++a) {
             const LTCX_Math::Vec3<float> x{Atom_Value(job, a, 1), Atom_Value(job, a, 2), Atom_Value(job, a, 3)};
-            const int m = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(x, cr.SpG);
+            const int m = Cif::Site_Multiplicity(job, 1, a, cr.SpG.Multiplicity,
+                                                 LTCX_Crystallographic_Symmetry::Get_Multip_Pos(x, cr.SpG));
             q[std::size_t(a - 1)] = m > 0 ? Atom_Value(job, a, 5) * float(cr.SpG.Multiplicity) / float(m) : 0.0f;
         }
         float r = q[0];

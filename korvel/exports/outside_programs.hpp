@@ -24,6 +24,12 @@ void WRITE_EDMA_INP(Job_State& job, int pattern);
 // (indices into SymOp).
 std::vector<int> Listed_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g);
 
+// The SHELX names of atoms of these labels and species: at most four
+// characters, a letter first, none read as an instruction, unique in
+// upper case; an atom's own label where it is such a name and no earlier
+// atom's, else its element (or the label's first letters) and a number.
+std::vector<std::string> Shelx_Labels(const std::vector<std::string>& labels, const std::vector<std::string>& species);
+
 // The patterns of the run (at least 1).
 int Run_Patterns(const Job_State& job);
 

@@ -14,6 +14,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/threads.hpp"
 #include "output/fourier_density.hpp"
 #include "output/listings.hpp"
@@ -181,10 +182,10 @@ bool RESCALE_BY_MONITOR(Job_State& job, int n) {
         return false;
     };
     for (int k = 0; k < 4; ++k) {
-        if (!std::getline(in, line)) return fail("Unexpected end of file");
+        if (!LTCX_Lines::Get_Line(in, line)) return fail("Unexpected end of file");
         ++line_no;
     }
-    if (!std::getline(in, line)) return fail("Unexpected end of file");
+    if (!LTCX_Lines::Get_Line(in, line)) return fail("Unexpected end of file");
     ++line_no;
     std::array<float, 3> sse{};
     if (!Read_Free(line, std::span<float>(sse))) return fail("Unreadable start, step and end");
@@ -196,7 +197,7 @@ bool RESCALE_BY_MONITOR(Job_State& job, int n) {
     std::vector<float> monitor, counts;
     monitor.reserve(std::size_t(want));
     counts.reserve(std::size_t(want));
-    while (int(monitor.size()) < want && std::getline(in, line)) {
+    while (int(monitor.size()) < want && LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         for (int f = 0; f < 5 && int(monitor.size()) < want; ++f) {
             const std::size_t at = std::size_t(f) * 16;
@@ -560,8 +561,7 @@ void EXPUT(Job_State& job, int nphases) {
             std::error_code ec;
             const auto path = LTCX_Files::To_Path(name);
             if (std::filesystem::exists(path, ec)) {
-                auto old = path;
-                old += ".old";
+                const auto old = LTCX_Files::Suffixed_Name(path, ".old");
                 std::string why;
                 if (!LTCX_Files::Copy_Safely(path, old, why))
                     STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);

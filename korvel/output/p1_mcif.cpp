@@ -40,6 +40,13 @@ using LTCX_Text::Fixed_Text;
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
+// A position or moment in its 14 columns with every figure it holds (a CIF
+// field has no width: a value longer than the columns takes more, after a blank).
+std::string Whole_Field(float v) {
+    const std::string t = LTCX_String_Utilities::Whole_Real_Text(v);
+    return t.size() < 14 ? std::string(14 - t.size(), ' ') + t : " " + t;
+}
+
 // Beyond this many generated atoms the cell asked for is refused: the file
 // would be unreadable long before memory runs out.
 constexpr std::size_t Max_Entries = 20'000'000;
@@ -323,9 +330,14 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
     f << Trim(stamp) << "\n \n";
     // A block name of its own: "data_" alone is refused by CIF readers.
     // (the job code without its folder).
-    std::string block = LTCX_String_Utilities::File_Name_Of(code) + std::to_string(ph);
+    // A code too long for a block code gives up its end, never the phase number.
+    std::string block = LTCX_String_Utilities::File_Name_Of(code);
     block.erase(std::remove(block.begin(), block.end(), ' '), block.end());
-    f << "data_" << LTCX_Structure_Files::CIF_Block_Code(block) << '\n'
+    const std::string number = std::to_string(ph);
+    block = LTCX_Structure_Files::CIF_Block_Code(block + number);
+    if (block.size() >= number.size() && block.compare(block.size() - number.size(), number.size(), number) != 0)
+        block.replace(block.size() - number.size(), number.size(), number);
+    f << "data_" << block << '\n'
       << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n"
       << "_citation_page_last      ?\n_citation_article_id     ?\n_citation_year           ?\n"
       << "loop_\n_citation_author_name\n?\n\n"
@@ -342,7 +354,7 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         const float factor = j < 3 ? float(multcell ? multcell[j] : cell.m[std::size_t(j)]) : 1.0f;
         const float v = j < 3 ? c.lengths[j] * factor : c.angles[j - 3];
         const float sg = j < 3 ? c.length_sigmas[j] * factor : c.angle_sigmas[j - 3];
-        f << items[j] << Trim(LTCX_String_Utilities::SetNum_Std(v, sg)) << '\n';
+        f << items[j] << Trim(LTCX_String_Utilities::SetNum_Std_Whole(v, sg)) << '\n';
     }
     f << '\n';
     if (K >= 1) {
@@ -378,15 +390,15 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         if (!cell.keep[e]) continue;
         std::string& t = types[std::size_t(cell.atom[e])];
         if (t.empty()) t = "  " + Fixed_Text(Mcif_Type_Symbol(job.atoms.Species[std::size_t(cell.atom[e] - 1)]), 4);
-        f << labels[e] << t << Fmt_F(cell.x[e][0], 14, 5) << Fmt_F(cell.x[e][1], 14, 5) << Fmt_F(cell.x[e][2], 14, 5)
+        f << labels[e] << t << Whole_Field(cell.x[e][0]) << Whole_Field(cell.x[e][1]) << Whole_Field(cell.x[e][2])
           << Fmt_F(1.0, 8, 4) << '\n';
     }
     f << "\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
       << "_atom_site_moment.crystalaxis_z\n";
     for (std::size_t e = 0; e < cell.x.size(); ++e) {
         if (!cell.keep[e]) continue;
-        f << labels[e] << Fmt_F(cell.moment[e][0], 14, 5) << Fmt_F(cell.moment[e][1], 14, 5)
-          << Fmt_F(cell.moment[e][2], 14, 5) << '\n';
+        f << labels[e] << Whole_Field(cell.moment[e][0]) << Whole_Field(cell.moment[e][1])
+          << Whole_Field(cell.moment[e][2]) << '\n';
     }
     f << '\n';
     Save_Output_File(job, name, f.str());

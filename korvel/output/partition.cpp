@@ -7,6 +7,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/sorting.hpp"
 #include "codes/refinement_code.hpp"
 #include "control_file/phase/phase_sections.hpp"
@@ -230,9 +231,13 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
     out.sFobs = float(sF);
     // The value written for a profile-matching phase: an intensity for
     // Jbt 2, a structure-factor modulus for Jbt -2.
+    // Bounded in any unit of the intensities: a share of no size becomes a
+    // small part of its deviation (1E-6 of one count's), and only a value
+    // whose square leaves single precision is cut.
     const double t = c.jbt / 4.0;
-    out.V = float(std::min(1.0e10, std::max(out.Icalc0 / rf, 1.0e-6) * (t + 0.5) +
-                                       std::sqrt(std::fabs(ff / rf)) * (0.5 - t)));
+    const double share = out.Icalc0 / rf > 0.0 ? out.Icalc0 / rf : 1.0e-6 * (sI > 0.0 ? sI : 1.0);
+    out.V = float(std::min(double(LTCX_Narrow::Squarable_Single),
+                           share * (t + 0.5) + std::sqrt(std::fabs(ff / rf)) * (0.5 - t)));
     out.sV = float(std::min(2.0 * out.V, (t + 0.5) * sI + (0.5 - t) * sF));
 }
 

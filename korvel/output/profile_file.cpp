@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
 #include "output/profile_layouts.hpp"
+#include "patterns/refinement_profile.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {
@@ -51,6 +52,14 @@ Prf_Scaling Prf_Scale(float ymax, float bmin) {
     return s;
 }
 
+std::string Prf_Scale_Text(double b) {
+    if (b == 1.0) return {};
+    const int k = int(std::lround(std::log10(b)));
+    const int a = std::abs(k);
+    return std::string("   ") + std::string(LTCX_Diffraction_Patterns::Prf_Scale_Key) + " 1E" + (k < 0 ? '-' : '+') +
+           char('0' + a / 10 % 10) + char('0' + a % 10);
+}
+
 std::array<float, 3> Prf_Constants(const Job_State& job, int n) {
     auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
@@ -91,8 +100,12 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
     const bool combined = pf.Prf == -3;
     const int cw = combined ? 5 : 6;
 
-    // 1. Title and cell of phase 1.
-    out << Prf_Title_Line(job) << '\n';
+    // 2-4. Scale, decimals, tick unit and offsets.
+    const Prf_Scaling sc = Prf_Scale(ymax, bmin);
+
+    // 1. Title and cell of phase 1; the power of ten the intensities are
+    // written times, when it is not 1, so that a reader finds the true ones.
+    out << Prf_Title_Line(job) << Prf_Scale_Text(sc.b) << '\n';
 
     // 2. Counts and constants.
     out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 12, 5) << Fmt_F(pf.Lambda2, 12, 5);
@@ -133,8 +146,6 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         out << "\tPosr\t(hkl)\tK\n";
     }
 
-    // 2-4. Scale, decimals, tick unit and offsets.
-    const Prf_Scaling sc = Prf_Scale(ymax, bmin);
     const double b = sc.b, od = sc.diff_offset, ob = sc.back_offset;
     const int dec = sc.decimals, tick = sc.tick;
 

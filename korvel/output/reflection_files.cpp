@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "single_crystal/mem_files.hpp"
@@ -39,6 +40,9 @@ bool Hkl_File(int hkl) { return hkl != 0 && hkl != 10; }
 // format line kv2k reads them with, and the maximum-entropy data.
 std::string F(double x, int w, int d) { return LTCX_Format::Fmt_F_Wide(x, w, d); }
 std::string I(long long n, int w) { return LTCX_Format::Fmt_I_Wide(n, w); }
+// The lists read by their columns: a value too wide for its decimals gives
+// up decimals and keeps its columns.
+std::string Columns(double x, int w, int d) { return LTCX_String_Utilities::Fixed_Field_Text(x, w, d); }
 // The observed-data layout of the reflection file in format 1; a pattern of
 // observed data read in for a calculation (Job 4) keeps it for its lines too.
 bool Observed_Layout(int job) { return std::abs(job) < 2 || job == 4; }
@@ -144,9 +148,9 @@ void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result&
     switch (fou) {
     case 1: line += F(res.Fcalc, 10, 4) + F(phi, 10, 4) + F(res.Fobs, 10, 4) + F(res.sFobs, 10, 4); break;
     case -1: line += F(v.Fc, 10, 4) + F(phi, 10, 4) + F(v.F, 10, 4) + F(v.sigma, 10, 4); break;
-    case 2: line += Fmt_F(res.Fobs, 8, 2) + Fmt_F(res.sFobs, 8, 2); break;
+    case 2: line += Columns(res.Fobs, 8, 2) + Columns(res.sFobs, 8, 2); break;
     case 7: line += F(res.Fobs, 8, 2) + F(res.sFobs, 8, 2); break;  // Superflip reads free format
-    case -2: line += Fmt_F(v.F, 8, 2) + Fmt_F(v.sigma, 8, 2); break;
+    case -2: line += Columns(v.F, 8, 2) + Columns(v.sigma, 8, 2); break;
     case 3:
     case -3: {
         const float d = refl.REFS(rr, 3, nn);
@@ -164,7 +168,7 @@ void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result&
         // The same values go to the maximum-entropy data set of the phase.
         if (job.run.files.Is_Open(Mem_Data_Channel(ph)))
             job.run.files.Out(Mem_Data_Channel(ph)) << Fmt_I(id.h, 4) << Fmt_I(id.k, 4) << Fmt_I(id.l, 4)
-                                                    << Fmt_F(c, 14, 6) << Fmt_F(s, 14, 6) << Fmt_F(v.sigma, 14, 6) << '\n';
+                                                    << Columns(c, 14, 6) << Columns(s, 14, 6) << Columns(v.sigma, 14, 6) << '\n';
         break;
     }
     default: return;
@@ -246,9 +250,10 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
                    F(v.x0, 12, 4) + F(res.Icalc, 16, 4) + I(refl.ICOD(rr, nn), 5);
             break;
         case 4:
-            // Read back by its format line: the columns stay.
+            // Read back by its format line: the columns stay, a large value
+            // giving up decimals rather than filling them with asterisks.
             line = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4) + (vectors ? Fmt_I(v.ivk, 4) : std::string()) +
-                   Fmt_F(v.F2, 14, 4) + Fmt_F(v.sF2, 14, 4) + "   1";
+                   Columns(v.F2, 14, 4) + Columns(v.sF2, 14, 4) + "   1";
             break;
         case 5:
             line = HKL(id, 4) + (vectors ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + F(v.Fs, 14, 5) +
@@ -261,11 +266,22 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
     job.run.files.Out(10) << line << '\n';
 }
 
+// A value of the extracted intensities and profile-matching files with its
+// deviation, both positive in any unit of the intensities: a value of no
+// size (or below zero) becomes 5E-4 of its deviation, a deviation of no size
+// twice the value (0.001 and 0.002 without either).
+struct Positive_Value {
+    double value, sigma;
+    Positive_Value(double v, double s)
+        : value(v > 0.0 ? v : s > 0.0 ? 5.0e-4 * s : 0.001), sigma(s > 0.0 ? s : 2.0 * value) {}
+};
+
 // One entry of the extracted-intensity list.
 void Add_Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Line_Values& v) {
     const int jvi = job.phase.phase[std::size_t(ph - 1)].Jvi;
     const float rf = res.rf != 0.0f ? res.rf : 1.0f;
-    const float val = std::max(v.F2 / rf, 1.0e-4f), sig = std::max(v.sF2, 2.0e-4f);
+    const Positive_Value p(v.F2 / rf, v.sF2);
+    const float val = float(p.value), sig = float(p.sigma);
     float f = 0.0f, s = 0.0f;
     if (job.phase.In_Pattern(ph, n).Jtyp == -1) {
         f = val;
@@ -277,8 +293,9 @@ void Add_Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_
         f = float(v.mult) * val;
         s = float(v.mult) * sig;
     } else {
-        f = std::max(res.Icalc0 / rf, 1.0e-4f);
-        s = std::max(res.sIobs, 2.0e-4f);
+        const Positive_Value q(res.Icalc0 / rf, res.sIobs);
+        f = float(q.value);
+        s = float(q.sigma);
     }
     job.output.EXTRACTED.push_back({r, f, s});
 }
@@ -287,13 +304,21 @@ void Profile_Matching_Lines(Job_State& job, int ph, int n, int r, const Reflecti
                             const Reflection_Identity& id, const Line_Values& v) {
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
     if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) Add_Extracted_Entry(job, ph, n, r, res, v);
-    std::string line = HKL(id, 4) + (phase.Nvk != 0 ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) +
-                       F(res.V <= 0.001f ? 0.001f : res.V, 15, 3) + F(res.sV <= 0.002f ? 0.002f : res.sV, 15, 3) +
-                       " " + F(v.x0, 12, 4) + " " + F(v.H, 12, 4);
+    // The next run starts from these values (free format): a value below 1
+    // keeps five figures, so that intensities of a small unit come back;
+    // one of no size becomes a part of its deviation.
+    const auto figures = [](double x, int w = 15) {
+        const double a = std::fabs(x);
+        return F(x, w, a >= 1.0 || !(a > 0.0) ? 3 : std::min(30, 4 - int(std::floor(std::log10(a)))));
+    };
+    const Positive_Value p(res.V, res.sV);
+    std::string line = HKL(id, 4) + (phase.Nvk != 0 ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + figures(p.value) +
+                       figures(p.sigma) + " " + F(v.x0, 12, 4) + " " + F(v.H, 12, 4);
     job.run.files.Out(16) << line << '\n';
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     if (job.kvc.Rpa == 2 && v.x0 >= pf.Plot_Low && v.x0 <= pf.Plot_High)
-        job.run.files.Out(11) << HKL(id, 4) << I(v.mult, 4) << F(std::max(res.Iobs, 0.001f), 14, 3)
+        job.run.files.Out(11) << HKL(id, 4) << I(v.mult, 4)
+                              << figures(Positive_Value(res.Iobs, res.sIobs).value, 14)
                               << F(v.x0, 12, 4) << F(v.d, 12, 6) << '\n';
 }
 

@@ -16,6 +16,7 @@
 #include "patterns/resolution_file.hpp"
 #include "resolution/resolution.hpp"
 #include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "state/run_files.hpp"
 
 namespace Korvel {
@@ -51,6 +52,16 @@ struct Irf_Reader {
                            std::to_string(lines.Number());
         job.run.RUN_ERROR = true;
         job.run.RUN_ERROR_TEXT = text;
+        return false;
+    }
+    // A keyword line whose numbers do not read changes nothing; the
+    // listing says which line was passed over.
+    bool Values(const Keyword_Line& l, std::span<float> v) { return l.Values(v) || Skipped(l); }
+    bool Values(const Keyword_Line& l, std::span<int> v) { return l.Values(v) || Skipped(l); }
+    bool Skipped(const Keyword_Line& l) {
+        WRITE_MESSAGE(job, " => The numbers of the " + std::string(RF::Name(l.key)) +
+                               " line do not read: the line is skipped -> Resolution file: " + name + ", line " +
+                               std::to_string(l.number));
         return false;
     }
 };
@@ -124,22 +135,38 @@ void Geometry_Line(const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
     }
 }
 
-void Wave_Line(const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
+// Wavelengths in angstrom; beyond these no instrument measures, and the
+// files written from them have no room for the value.
+constexpr float Max_Wavelength = 1000.0f;
+
+bool Wave_Line(Irf_Reader& r, const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
     std::array<float, 3> v{};
-    if (!l.Values(v)) return;
+    if (!r.Values(l, v)) return true;
+    if (!(v[0] > 0.0f && v[0] < Max_Wavelength) || !(v[1] >= 0.0f && v[1] < Max_Wavelength) || !(v[2] >= 0.0f))
+        return r.Fail("The WAVE line gives no wavelengths of an instrument (lambda1 above 0, both below 1000, "
+                      "a ratio not below 0): \"" + l.text + "\"");
     p.Lambda1 = v[0];
     p.Lambda2 = v[1];
     p.Lambda1_Weight = 1.0f;
     p.Ratio = v[2];
     e.Has_Wave = true;
+    return true;
 }
 
-void Energy_Scale_Line(const Keyword_Line& l, Irf_Entry& e) {
+void Energy_Scale_Line(Irf_Reader& r, const Keyword_Line& l, Irf_Entry& e) {
     std::array<float, 3> v{};
-    if (!l.Values(v)) return;
+    if (!r.Values(l, v)) return;
     e.Dtt1_i = v[0];
     e.Dtt2_i = v[1];
     e.Zero_i = v[2];
+}
+
+// U .. Z of an instrument: a width of 100 degrees (W = 1E4) is already
+// beyond any pattern; larger values end the cycles without a fit.
+constexpr float Max_Resolution_Value = 1.0e4f;
+const std::string Beyond_Resolution = "The resolution line (U V W X Y Z) holds a value beyond 1E4 in size";
+bool Resolution_Values(const std::array<float, 6>& w) {
+    return std::all_of(w.begin(), w.end(), [](float v) { return std::fabs(v) <= Max_Resolution_Value; });
 }
 
 bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int n) {
@@ -149,28 +176,30 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
         std::array<float, 1> one{};
         switch (l.key) {
             case Keyword::JOBT: Job_Word_Cw(First_Word(l.Rest()), p.Job); break;
-            case Keyword::WAVE: Wave_Line(l, e, p); break;
+            case Keyword::WAVE:
+                if (!Wave_Line(r, l, e, p)) return false;
+                break;
             case Keyword::THRG:
             case Keyword::ENRG: {
                 std::array<float, 3> v{};
-                if (l.Values(v)) {
+                if (r.Values(l, v)) {
                     p.Thmin = v[0], p.Step = v[1], p.Thmax = v[2];
                     e.Has_Range = true;
                 }
                 break;
             }
-            case Keyword::S2ENRG: Energy_Scale_Line(l, e); break;
+            case Keyword::S2ENRG: Energy_Scale_Line(r, l, e); break;
             case Keyword::TWOTH:
-                if (l.Values(one)) e.TwoThetaBank = one[0];
+                if (r.Values(l, one)) e.TwoThetaBank = one[0];
                 break;
             case Keyword::CTHM:
-                if (l.Values(one)) {
+                if (r.Values(l, one)) {
                     p.Cthm = one[0];
                     e.Has_Cthm = true;
                 }
                 break;
             case Keyword::RKK:
-                if (l.Values(one)) {
+                if (r.Values(l, one)) {
                     p.Rpolarz = one[0];
                     e.Has_Rpolarz = true;
                 }
@@ -179,7 +208,7 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
             case Keyword::PROF: {
                 int npr = 0;
                 std::array<float, 4> v{};
-                if (!l.Values(std::span<int>(&npr, 1)) || !l.Values(v)) break;
+                if (!r.Values(l, std::span<int>(&npr, 1)) || !r.Values(l, v)) break;
                 p.Npr = npr;
                 if (npr == 7) break;
                 // A profile block read later sets these again.
@@ -193,7 +222,7 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
             }
             case Keyword::ASYM: {
                 std::array<float, 2> v{};
-                if (!l.Values(v)) break;
+                if (!r.Values(l, v)) break;
                 Size_Lists(e, 1);
                 e.List_SL[0] = v[0];
                 e.List_DL[0] = v[1];
@@ -210,11 +239,13 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
                     e.U_inst[k] = v[0], e.V_inst[k] = v[1], e.W_inst[k] = v[2];
                     e.X_inst[k] = v[3], e.Y_inst[k] = v[4], e.Z_inst[k] = v[5];
                 };
+                if (!Resolution_Values(w)) return r.Fail(Beyond_Resolution + ": \"" + l.text + "\"");
                 put(0, w);
                 std::array<float, 6> w2{};
                 std::string line;
                 if (r.Next(line)) {
                     if (RF::Numbers(line, std::span<float>(w2))) {
+                        if (!Resolution_Values(w2)) return r.Fail(Beyond_Resolution + ": \"" + line + "\"");
                         put(1, w2);
                         return true;
                     }
@@ -292,15 +323,15 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
             case Keyword::NPROF:
             case Keyword::PROF: {
                 int npr = 0;
-                if (l.Values(std::span<int>(&npr, 1))) p.Npr = npr;
+                if (r.Values(l, std::span<int>(&npr, 1))) p.Npr = npr;
                 break;
             }
             case Keyword::ZD2TOF: {
                 std::array<float, 3> v{};
                 std::array<float, 2> v2{};
-                if (p.Res == 5 && l.Values(v)) {
+                if (p.Res == 5 && r.Values(l, v)) {
                     e.Zero_i = v[0], e.Dtt1_i = v[1], e.Dtt2_i = v[2];
-                } else if (p.Res == 6 && l.Values(v2)) {
+                } else if (p.Res == 6 && r.Values(l, v2)) {
                     e.Zero_i = v2[0], e.Dtt1_i = v2[1], e.Dtt2_i = 0.0f;
                 }
                 break;
@@ -311,7 +342,7 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
                 if (p.Res == 5) {
                     if (l.Values(v)) {
                         e.Dtt1_i = v[0], e.Dtt2_i = v[1], e.Zero_i = v[2];
-                    } else if (l.Values(v2)) {
+                    } else if (r.Values(l, v2)) {
                         e.Dtt1_i = v2[0], e.Dtt2_i = v2[1];
                     }
                 } else if (p.Res == 6) {
@@ -321,7 +352,7 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
             }
             case Keyword::TOFRG: {
                 std::array<float, 3> v{};
-                if (l.Values(v)) {
+                if (r.Values(l, v)) {
                     p.Thmin = v[0], p.Step = v[1], p.Thmax = v[2];
                     e.TOF_Min_i = v[0], e.TOF_Max_i = v[2];
                     e.Has_Range = true;
@@ -330,37 +361,37 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
             }
             case Keyword::D2TOT: {
                 std::array<float, 4> v{};
-                if (l.Values(v)) e.Dtt1t_i = v[0], e.Dtt2t_i = v[1], e.xcross_i = v[2], e.wcross_i = v[3];
+                if (r.Values(l, v)) e.Dtt1t_i = v[0], e.Dtt2t_i = v[1], e.xcross_i = v[2], e.wcross_i = v[3];
                 break;
             }
             case Keyword::ZD2TOT: {
                 std::array<float, 5> v{};
-                if (l.Values(v)) e.Zerot_i = v[0], e.Dtt1t_i = v[1], e.Dtt2t_i = v[2], e.xcross_i = v[3], e.wcross_i = v[4];
+                if (r.Values(l, v)) e.Zerot_i = v[0], e.Dtt1t_i = v[1], e.Dtt2t_i = v[2], e.xcross_i = v[3], e.wcross_i = v[4];
                 break;
             }
             case Keyword::TWOTH: {
                 std::array<float, 1> v{};
-                if (l.Values(v)) e.TwoThetaBank = v[0];
+                if (r.Values(l, v)) e.TwoThetaBank = v[0];
                 break;
             }
             case Keyword::SIGMA: {
                 std::array<float, 3> v{};
-                if (l.Values(v)) e.Sig2_i = v[0], e.Sig1_i = v[1], e.Sig0_i = v[2];
+                if (r.Values(l, v)) e.Sig2_i = v[0], e.Sig1_i = v[1], e.Sig0_i = v[2];
                 break;
             }
             case Keyword::GAMMA: {
                 std::array<float, 3> v{};
-                if (l.Values(v)) e.Gamma2_i = v[0], e.Gamma1_i = v[1], e.Gamma0_i = v[2];
+                if (r.Values(l, v)) e.Gamma2_i = v[0], e.Gamma1_i = v[1], e.Gamma0_i = v[2];
                 break;
             }
             case Keyword::ALFBE: {
                 std::array<float, 4> v{};
-                if (l.Values(v)) e.Alpha0_i = v[0], e.Beta0_i = v[1], e.Alpha1_i = v[2], e.Beta1_i = v[3];
+                if (r.Values(l, v)) e.Alpha0_i = v[0], e.Beta0_i = v[1], e.Alpha1_i = v[2], e.Beta1_i = v[3];
                 break;
             }
             case Keyword::ALFBT: {
                 std::array<float, 4> v{};
-                if (l.Values(v)) e.Alpha0t_i = v[0], e.Beta0t_i = v[1], e.Alpha1t_i = v[2], e.Beta1t_i = v[3];
+                if (r.Values(l, v)) e.Alpha0t_i = v[0], e.Beta0t_i = v[1], e.Alpha1t_i = v[2], e.Beta1t_i = v[3];
                 break;
             }
             case Keyword::LIST_SIG_GAM_ALF_BET_SHIFT:
@@ -381,6 +412,12 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
                 if (!Read_Free_List(r, e, l, {&e.List_X, &e.List_Sig2, &e.List_Gam})) return false;
                 e.Has_SigGam_List = true;
                 break;
+            case Keyword::None:
+                // Not a keyword line: ignored, and named so that a misspelt
+                // keyword never leaves its values at 0 in silence.
+                WRITE_MESSAGE(r.job, " => The line is no keyword line: it is passed over -> Resolution file: " +
+                                         r.name + ", line " + std::to_string(l.number));
+                break;
             default: break;
         }
         return true;
@@ -399,8 +436,10 @@ bool Read_Table_Layout(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool with_
     Keyword_Line l;
     for (;;) {
         if (!r.Next_Keyword(l)) return r.Fail("The file ends before the row count of its resolution table");
-        if (l.key == Keyword::WAVE) Wave_Line(l, e, p);
-        else if (!with_asymmetry && l.key == Keyword::S2ENRG) Energy_Scale_Line(l, e);
+        if (l.key == Keyword::WAVE) {
+            if (!Wave_Line(r, l, e, p)) return false;
+        }
+        else if (!with_asymmetry && l.key == Keyword::S2ENRG) Energy_Scale_Line(r, l, e);
         else break;
     }
     int n = 0;

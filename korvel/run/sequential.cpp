@@ -10,6 +10,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "run/banner.hpp"
 #include "run/run_job.hpp"
 #include "state/job_state.hpp"
@@ -80,7 +81,7 @@ std::vector<std::string> Log_Since(const std::string& name, std::streamoff from)
     if (from < 0) return lines;
     std::ifstream in(LTCX_Files::To_Path(name), std::ios::binary);
     in.seekg(from);
-    for (std::string line; in && std::getline(in, line);) lines.push_back(line);
+    for (std::string line; in && LTCX_Lines::Get_Line(in, line);) lines.push_back(line);
     return lines;
 }
 

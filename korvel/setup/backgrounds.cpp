@@ -63,6 +63,9 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
             if (s == Data_Lines::Status::bad_number) fail("Error reading the background file: not a number");
         }
     } else {
+        // Line i of values is point i: blank lines and comments hold no
+        // point, and a file that ends early stops the run (its last points
+        // would keep a background of 0).
         std::string line;
         std::size_t i = 0;
         while (i < bk.size() && r.Get(line)) {
@@ -73,6 +76,9 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
                 fail("Error reading the background file: two numbers expected");
             bk[i++] = v[1];
         }
+        if (i < bk.size())
+            fail("The background file ends after " + std::to_string(i) + " of the " + std::to_string(bk.size()) +
+                 " points");
     }
     CLOSE_RUN_FILE(job, Background_Channel);
 }
@@ -137,8 +143,8 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
                 float v[2];
                 if (r.Get(line) && Read_Free(line, std::span<float>(v, 2)))
                     t(i, j, n) = v[1];
-                else
-                    WRITE_MESSAGE(job, " Read background has been nullified at point: " + Fmt_I(i, 6));
+                else  // the point stays 0; the message names where the file failed it
+                    WRITE_MESSAGE(job, " Read background has been nullified at point: " + Fmt_I(i, 6) + r.Where());
             }
         } else {
             r.Skip();

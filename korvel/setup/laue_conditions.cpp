@@ -7,6 +7,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "setup/listing.hpp"
 #include "setup/pattern_globals.hpp"
 #include "setup/point_columns.hpp"
@@ -60,7 +61,7 @@ void READ_LAUE_HISTOGRAM(Job_State& job, int n) {
     std::span<float> flux = Point_Column(job.work.point.BK, n, job.dims.MaxPOINT);
     h = Laue_Histogram{};
     std::string line;
-    for (int line_number = 1; std::getline(in, line); ++line_number) {
+    for (int line_number = 1; LTCX_Lines::Get_Line(in, line); ++line_number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         LTCX_Text::Adjust_Left(line);
         if (line.rfind("!", 0) == 0 || line.rfind("XY", 0) == 0 || line.rfind("TIT", 0) == 0) continue;

@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "setup/listing.hpp"
 #include "setup/point_columns.hpp"
@@ -95,8 +96,15 @@ void READ_OBSERVED_POINTS(Job_State& job, int n) {
     const int npts = sp.NPTS;
     if (p.Cor == 2 && job.setup.correction[std::size_t(n - 1)].CORR_FUNCTION() == 2) CORR_PROF(job, n);
     if (sp.CONST_STEP == 0 && p.Prf == 1) p.Prf = -3;
-    if (p.Iwg == 2)
-        for (float& v : Point_Column(pts.VAR, n, npts)) v = 1.0f;
+    if (p.Iwg == 2) {
+        // Unit weights: the variance of one count in the data's own unit
+        // (VARFAC, the ratio of variance to intensity, is that unit), so
+        // that the weights, chi2 and Rexp are those of the same job in any
+        // unit; counts, and data without deviations, have the variance 1.
+        const float u = job.data.pattern[std::size_t(n - 1)].VARFAC;
+        const float unit = std::isfinite(u) && u > 0.0f && std::isfinite(u * u) && u * u > 0.0f ? u * u : 1.0f;
+        for (float& v : Point_Column(pts.VAR, n, npts)) v = unit;
+    }
     else if (p.Iwg == 3)
         CORRECT_VARIANCES(job, n, npts);
     if (p.Ste > 1) Out(job) << " => The number of data points has been reduced by a factor of " << Fmt_I(p.Ste, 2) << '\n';
@@ -165,7 +173,7 @@ void READ_SAMPLE_TEMPERATURE(Job_State& job, int n) {
                                                           std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)])));
     std::ifstream in(LTCX_Files::To_Path(file));
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (in && LTCX_Lines::Get_Line(in, line)) {
         if (line.size() > 132) line.resize(132);
         const std::size_t at = line.find("TSAMP");
         if (at == std::string::npos || LTCX_String_Utilities::L_Case(line).find(key) == std::string::npos) continue;

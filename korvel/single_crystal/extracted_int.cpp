@@ -13,6 +13,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "single_crystal/extracted_int.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "single_crystal/single_crystal.hpp"
@@ -24,6 +25,8 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+// Read back by the columns of its format: a large value gives up decimals.
+using LTCX_String_Utilities::Fixed_Field_Text;
 
 namespace {
 
@@ -188,7 +191,7 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
         // Every entry of the list, members of a cluster with its sum.
         for (int k = 0; k < count; ++k) {
             const std::size_t kk = std::size_t(k), rr = std::size_t(r[kk] - 1);
-            out << hkl(k) << Fmt_F(g.value[kk], 16, 4) << Fmt_I(refl.MLT(rr, nn), 3) << Fmt_I(g.size[kk], 3)
+            out << hkl(k) << Fixed_Field_Text(g.value[kk], 16, 4) << Fmt_I(refl.MLT(rr, nn), 3) << Fmt_I(g.size[kk], 3)
                 << Fmt_I(g.mark[kk], 5) << Fmt_F(pos[kk], 12, 3);
             if (jvi == -12) out << Fmt_F(refl.REFS(rr, 3, nn), 11, 5) << Fmt_F(fwhm[kk], 12, 5);
             else out << Fmt_F(fwhm[kk], 11, 5);
@@ -224,9 +227,9 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
         const std::size_t kk = std::size_t(k), rr = std::size_t(r[kk] - 1);
         float s = g.sigma[kk];
         if (g.value[kk] >= 0.0f && g.value[kk] < 0.001f && s < 0.001f) s = 1.0f;
-        out << hkl(k) << (nvk != 0 ? Fmt_I(refl.IHKL(rr, nn), 4) : std::string()) << Fmt_F(g.value[kk], 16, 5)
-            << Fmt_F(s, 16, 5) << Fmt_I(nvk != 0 ? refl.MLT(rr, nn) : 1, 4) << Fmt_F(refl.ASFA(rr, nn), 14, 4)
-            << Fmt_F(refl.BSFA(rr, nn), 14, 4) << Fmt_F(pos[kk], 14, 4) << '\n';
+        out << hkl(k) << (nvk != 0 ? Fmt_I(refl.IHKL(rr, nn), 4) : std::string()) << Fixed_Field_Text(g.value[kk], 16, 5)
+            << Fixed_Field_Text(s, 16, 5) << Fmt_I(nvk != 0 ? refl.MLT(rr, nn) : 1, 4) << Fixed_Field_Text(refl.ASFA(rr, nn), 14, 4)
+            << Fixed_Field_Text(refl.BSFA(rr, nn), 14, 4) << Fmt_F(pos[kk], 14, 4) << '\n';
     };
     if (pf.Uni == 1) {
         // From the last entry down: each cluster's members, then its sum.

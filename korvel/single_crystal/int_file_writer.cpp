@@ -6,6 +6,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "state/job_state.hpp"
@@ -16,6 +17,8 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+// Read back by the columns of its format: a large value gives up decimals.
+using LTCX_String_Utilities::Fixed_Field_Text;
 
 std::string Int_File_Head(const Job_State& job, int n, int k) {
     const Int_Phase_Data& d = job.int_data.At(n, k);
@@ -62,13 +65,13 @@ void WRITE_SIM_INT_FILE(Job_State& job, int k, int n) {
         t += Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4);
         if (pe.Nvk != 0) {
             const int ivk = R.IHKL(row, col);
-            t += Fmt_I(ivk, 4) + Fmt_F(R.FOBS(row, col), 13, 4) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) +
+            t += Fmt_I(ivk, 4) + Fixed_Field_Text(R.FOBS(row, col), 13, 4) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) +
                  Fmt_F(R.CORR(row, col), 8, 4) + Fmt_F(gam, 8, 4) + "    ";
             std::array<float, 3> v{};
             if (ivk > 0 && std::size_t(ivk) <= kvec.size()) v = {kvec[std::size_t(ivk - 1)][0], kvec[std::size_t(ivk - 1)][1], kvec[std::size_t(ivk - 1)][2]};
             t += Fmt_F(id.h + v[0], 9, 4) + Fmt_F(id.k + v[1], 9, 4) + Fmt_F(id.l + v[2], 9, 4);
         } else {
-            t += Fmt_F(R.FOBS(row, col), 13, 4) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) + Fmt_F(R.CORR(row, col), 8, 4) +
+            t += Fixed_Field_Text(R.FOBS(row, col), 13, 4) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) + Fmt_F(R.CORR(row, col), 8, 4) +
                  Fmt_F(gam, 8, 4);
         }
         t += "\n";

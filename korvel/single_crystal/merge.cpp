@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
 #include "state/cycle_access.hpp"
@@ -171,7 +172,7 @@ bool MERGE_FOURIER_REFLECTIONS(Job_State& job, const std::string& fourier, int p
     }
     std::vector<Merge_Item> items;
     int line_no = 0;
-    for (std::string l; std::getline(in, l);) {
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         ++line_no;
         if (LTCX_Text::Trimmed(l).empty() || l[0] == '!') continue;
         Merge_Item r;
@@ -232,7 +233,9 @@ void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
         it.ivk = nvk != 0 ? R.IHKL(row, col) : 0;
         it.cod = code;
         it.F = R.FOBS(row, col);
-        it.sigma = std::max(R.SIGM(row, col), 1.0e-5f);
+        // Only a deviation of no size is replaced: one of any size (F^2 in
+        // a small unit) keeps its weight.
+        it.sigma = R.SIGM(row, col) > 0.0f ? R.SIGM(row, col) : 1.0e-5f;
         it.s = R.REFS(row, 3, col);
         it.a = double(R.FF(row, col)) * R.CORR(row, col) * Phase_Param(job, k, SCALE_CODE_TABLE[std::size_t(std::min(code, 24))], n);
         items.push_back(it);

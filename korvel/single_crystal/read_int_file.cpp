@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "single_crystal/int_data.hpp"
@@ -78,7 +79,7 @@ struct Lines {
     std::string file;
     int number = 0;
     bool Next(std::string& line) {
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ++number;
         return true;
@@ -418,7 +419,9 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase_code);
         refl.FOBS(slot, col) = value;
         refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();
-        refl.SIGM(slot, col) = sigma < 1.0e-8f ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
+        // Only a sigma of no size is replaced: one of any size (F^2 in a
+        // small unit) keeps its weight.
+        refl.SIGM(slot, col) = !(sigma > 0.0f) ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
         refl.REFS(slot, 3, col) = sv;
         const Vec3<int> hkl{h, k, l};
         auto& icod = refl.ICOD(slot, col);

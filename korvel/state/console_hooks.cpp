@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "math/line_ends.hpp"
 #include "state/messages.hpp"
 
 namespace Korvel {
@@ -20,7 +21,7 @@ void Console_Hooks::Error_Box(Job_State& job, std::string_view text, std::string
 
 bool Console_Hooks::Read_Reply(std::string& reply) {
     reply.clear();
-    if (!std::getline(in_, reply)) return false;
+    if (!LTCX_Lines::Get_Line(in_, reply)) return false;
     if (!reply.empty() && reply.back() == '\r') reply.pop_back();
     return true;
 }

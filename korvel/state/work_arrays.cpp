@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/limits.hpp"
@@ -335,7 +336,7 @@ void READ_DIMENSIONS(Job_State& job) {
     for (const Dimension& dim : dims) {
         bool ok = false;
         int value = 0;
-        if (std::getline(in, line)) {
+        if (LTCX_Lines::Get_Line(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.size() > 80) line.resize(80);  // only 80 columns are read
             const std::size_t eq = line.find('='), bang = line.find('!');

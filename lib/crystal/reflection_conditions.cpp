@@ -7,6 +7,7 @@
 #include "crystal/reflection_conditions_data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 
 namespace LTCX_Reflections_Utilities {
 
@@ -214,7 +215,7 @@ void Search_Extinctions_File(const Space_Group_Type& g, int& n_lines, std::span<
     Search_Extinctions_Iunit(g, text);
     std::istringstream in(text.str());
     int total = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         ++total;
         if (std::size_t(n_lines) == lines.size()) continue;
         line.resize(LTCX_Text::Len_Trim(line));

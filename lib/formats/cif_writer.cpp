@@ -14,7 +14,7 @@ namespace LTCX_Structure_Files {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
-using LTCX_String_Utilities::SetNum_Std;
+using LTCX_String_Utilities::SetNum_Std_Whole;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Stripped;
 using LTCX_Text::Trimmed;
@@ -30,7 +30,8 @@ std::string Pad(std::string_view s, std::size_t n) {
     return t;
 }
 
-std::string Num(float v, float s) { return std::string(Trimmed(SetNum_Std(v, s))); }
+// A CIF field has no width: a value without a deviation keeps all its figures.
+std::string Num(float v, float s) { return std::string(Trimmed(SetNum_Std_Whole(v, s))); }
 
 // A group given by its operators has no symbol: CIF's mark of a value not
 // known, not a name "unknown".
@@ -61,7 +62,7 @@ void Symmetry_And_Cell(std::vector<std::string>& l, const Cell_Type& cell, const
     for (int k = 0; k < 6; ++k) {
         const float v = k < 3 ? cell.lengths[k] : cell.angles[k - 3];
         const float s = k < 3 ? cell.length_sigmas[k] : cell.angle_sigmas[k - 3];
-        l.push_back(Pad(names[k], 37) + std::string(Stripped(SetNum_Std(v, s))));
+        l.push_back(Pad(names[k], 37) + std::string(Stripped(SetNum_Std_Whole(v, s))));
     }
     l.push_back(Pad("_cell_volume", 31) + Fmt_F(cell.volume, 14, 4));
 }

@@ -6,6 +6,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 
 namespace LTCX_Structure_Files {
@@ -26,7 +27,7 @@ Spr_Read_Result Read_Spr_Points(std::istream& in, const std::function<int(int np
     Spr_Read_Result r;
     std::string line;
     auto next = [&] {
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         ++r.line;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;

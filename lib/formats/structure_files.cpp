@@ -10,6 +10,7 @@
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "math/keyword_lines.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 
 namespace LTCX_Structure_Files {
@@ -50,14 +51,8 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines) {
 void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name) {
     file_lines = File_Lines_Type{};
     file_lines.name = std::string(name);
-    for (std::size_t from = 0; from < text.size();) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(from, end - from);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        file_lines.line.emplace_back(line);
-        from = end + 1;
-    }
+    std::string_view line;
+    for (std::size_t from = 0; LTCX_Lines::Next_Line(text, from, line);) file_lines.line.emplace_back(line);
     file_lines.nlines = int(file_lines.line.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include "instruments/numor_support.hpp"
 #include "math/data_lines.hpp"
+#include "math/line_ends.hpp"
 #include "math/sorting.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
@@ -34,7 +35,7 @@ bool File_Lines(std::string_view file, std::vector<std::string>& lines) {
     lines.clear();
     std::ifstream in{std::string(file), std::ios::binary};
     std::string s;
-    while (in && std::getline(in, s)) {
+    while (in && LTCX_Lines::Get_Line(in, s)) {
         if (!s.empty() && s.back() == '\r') s.pop_back();
         lines.push_back(s);
     }

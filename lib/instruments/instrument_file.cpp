@@ -10,6 +10,7 @@
 
 #include "instruments/numor_support.hpp"
 #include "math/data_lines.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_utilities.hpp"
 
@@ -210,7 +211,7 @@ void Read_Current_Instrm(std::string_view file) {
         return void(Report("Error opening the file: " + name));
     std::vector<std::string> all;
     std::uintmax_t bytes = 0;
-    for (std::string s; std::getline(in, s);) {
+    for (std::string s; LTCX_Lines::Get_Line(in, s);) {
         bytes += s.size() + 1;
         if (!s.empty() && s.back() == '\r') s.pop_back();
         if (s.size() > Line_Width) s.resize(Line_Width);

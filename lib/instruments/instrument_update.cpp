@@ -7,6 +7,7 @@
 #include "instruments/numor_support.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_utilities.hpp"
 
@@ -102,7 +103,7 @@ void Update_Current_Instrm_File(std::string_view file, const Matrix3& ub, float 
     std::vector<std::string> lines;
     {
         std::ifstream in(name, std::ios::binary);
-        for (std::string s; in && std::getline(in, s);) lines.push_back(std::move(s));
+        for (std::string s; in && LTCX_Lines::Get_Line(in, s);) lines.push_back(std::move(s));
     }
     if (lines.empty()) return void(Report("Error opening the file: " + name + " => ZERO lines found!"));
     // The old file is kept whole as the backup before anything changes.

@@ -8,6 +8,7 @@
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/keyword_lines.hpp"
+#include "math/line_ends.hpp"
 
 namespace LTCX_Vintor_Instrm_Data {
 
@@ -128,7 +129,7 @@ bool Read_Numor_Lines(std::string_view file, std::vector<std::string>& lines) {
     std::ifstream in{std::string(file), std::ios::binary};
     if (!in) return false;
     std::string s;
-    while (std::getline(in, s)) {
+    while (LTCX_Lines::Get_Line(in, s)) {
         if (!s.empty() && s.back() == '\r') s.pop_back();
         s.resize(Numor_Line_Length, ' ');
         lines.push_back(s);

@@ -12,6 +12,7 @@
 #include "instruments/numor_support.hpp"
 #include "math/directory_time.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/process.hpp"
 #include "math/string_utilities.hpp"
 
@@ -253,7 +254,7 @@ void Count_Numor_Lines(std::string_view file, int& header_lines, int& frame_line
     std::string line;
     auto separator = [&] { return line.compare(0, 10, "SSSSSSSSSS") == 0; };
     bool found = false;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (separator()) {
             found = true;
             break;
@@ -261,7 +262,7 @@ void Count_Numor_Lines(std::string_view file, int& header_lines, int& frame_line
         ++header_lines;
     }
     if (header_lines == 0) return void(Report(" " + name + " has no header."));
-    while (found && std::getline(in, line) && !separator()) ++frame_lines;
+    while (found && LTCX_Lines::Get_Line(in, line) && !separator()) ++frame_lines;
     if (frame_lines == 1) Report(" " + name + " has no frame.");
 }
 

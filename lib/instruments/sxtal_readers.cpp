@@ -12,6 +12,7 @@
 
 #include "instruments/numor_support.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 
 namespace LTCX_Vintor_Instrm_Data {
@@ -169,7 +170,7 @@ const Frame_Index* Index_Of(const std::string& name, std::uintmax_t size, long l
     long long offset = 0, count = 0, header = -1, per_frame = 0;
     x.Offsets = {0};
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         const long long start = offset;
         offset += (long long)line.size() + 1;
         if (header < 0) {
@@ -201,7 +202,7 @@ void Read_Lines_At(std::ifstream& in, long long offset, int count, std::vector<s
     in.clear();
     in.seekg(offset);
     std::string s;
-    for (int i = 0; i < count && std::getline(in, s); ++i) {
+    for (int i = 0; i < count && LTCX_Lines::Get_Line(in, s); ++i) {
         if (!s.empty() && s.back() == '\r') s.pop_back();
         s.resize(Numor_Line_Length, ' ');
         lines.push_back(s);

@@ -11,6 +11,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_3d.hpp"
 
 namespace LTCX_Diffractometer_Geometry {
@@ -66,7 +67,7 @@ void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::istream* in,
     auto fail = [&](std::string_view text) { Set_Error(ERR_SXTGeom, ERR_SXTGeom_Mess, std::string(text) + where()); };
     for (;;) {
         if (in) {
-            if (!std::getline(*in, raw)) {
+            if (!LTCX_Lines::Get_Line(*in, raw)) {
                 if (in->bad()) {
                     Set_Error(ERR_SXTGeom, ERR_SXTGeom_Mess,
                               " => Error reading in the input file, at line: " + Fmt_I(line_no, 5));

@@ -30,7 +30,8 @@ std::string Word(std::string_view s) {
 }
 
 std::string Num(float v, float sigma) {
-    return std::string(LTCX_Text::Stripped(LTCX_String_Utilities::SetNum_Std(v, sigma)));
+    // A CIF field has no width: a value without a deviation keeps all its figures.
+    return std::string(LTCX_Text::Stripped(LTCX_String_Utilities::SetNum_Std_Whole(v, sigma)));
 }
 
 std::string Int4(int n) { return LTCX_Format::Fmt_I(n, 4); }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "magnetic/magnetic_database_walk.hpp"
+#include "math/line_ends.hpp"
 
 namespace LTCX_Magnetic_Database {
 
@@ -92,11 +93,7 @@ class Step_Reader {
 
     bool Next_Line() {
         if (next_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', next_);
-        if (end == std::string_view::npos) end = text_.size();
-        line_ = text_.substr(next_, end - next_);
-        if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
-        next_ = end + 1;
+        LTCX_Lines::Next_Line(text_, next_, line_);
         col_ = 0;
         ++line_no_;
         return true;

@@ -11,6 +11,7 @@
 #include "formats/element_tables.hpp"
 #include "formats/structure_files.hpp"
 #include "magnetic/magnetic_k_structures.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
@@ -53,12 +54,7 @@ std::vector<std::string> Items(std::string_view s) {
     return out;
 }
 
-bool To_Float(const std::string& t, float& v) {
-    if (t.empty()) return false;
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
-}
+bool To_Float(const std::string& t, float& v) { return LTCX_Lines::List_Value(t, v); }
 
 bool To_Int(const std::string& t, int& v) {
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);

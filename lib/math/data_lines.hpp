@@ -20,6 +20,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 
 namespace LTCX_Lines {
@@ -228,7 +229,7 @@ public:
     Data_Lines(const Data_Lines&) = delete;
     Data_Lines& operator=(const Data_Lines&) = delete;
 
-    // The next line (no '\r'); false at the end of the file.
+    // The next line (without its line end: LF, CR LF or CR); false at the end of the file.
     bool Get(std::string& text) {
         last_ = offset_;
         last_line_ = *line_;
@@ -328,8 +329,9 @@ private:
     // editors put at the start of a file is no part of its first line.
     bool Read_Line(std::string& text) {
         const bool first = offset_ == 0;
-        if (!std::getline(in_, text)) return false;
-        offset_ += std::streamoff(text.size()) + (in_.eof() ? 0 : 1);
+        std::size_t bytes = 0;
+        if (!Get_Line(in_, text, bytes)) return false;
+        offset_ += std::streamoff(bytes);
         if (first && text.compare(0, 3, Utf8_Mark) == 0) text.erase(0, 3);
         if (!text.empty() && text.back() == '\r') text.pop_back();
         return true;
@@ -355,8 +357,7 @@ private:
 // belongs to other data.
 template <class Reads, class Ends>
 bool Data_Follow(std::istream& in, Reads&& reads, Ends&& ends) {
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::string line; Get_Line(in, line);) {
         if (ends(static_cast<const std::string&>(line))) return false;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (reads(static_cast<const std::string&>(line))) return true;

@@ -70,9 +70,24 @@ Disk_Calls& System_Disk() {
 
 std::filesystem::path To_Path(std::string_view name) {
     std::string s(name);
-    if constexpr (std::filesystem::path::preferred_separator == '/')
-        for (char& c : s)
+    if constexpr (std::filesystem::path::preferred_separator == '/') {
+        if (s.find('\\') == std::string::npos) return std::filesystem::path(s);
+        // Here a backslash is a character of a name (back\slash.kvc), and
+        // a separator only in a path written on Windows: it separates where
+        // the name taken literally names nothing and the folders it would
+        // separate are there.
+        const std::filesystem::path literal(s);
+        std::string converted = s;
+        for (char& c : converted)
             if (c == '\\') c = '/';
+        const std::filesystem::path other(converted);
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(literal, ec))) return literal;
+        if (std::filesystem::exists(other, ec)) return other;
+        const std::filesystem::path folder = other.parent_path();
+        if (!folder.empty() && folder != literal.parent_path() && std::filesystem::is_directory(folder, ec)) return other;
+        return literal;
+    }
     return std::filesystem::path(s);
 }
 
@@ -99,6 +114,8 @@ std::string Beside_Job(std::string_view job_file, std::string_view name) {
     if (name.find_first_not_of(" \t") == std::string_view::npos || file.is_absolute()) return std::string(name);
     const std::filesystem::path folder = To_Path(job_file).parent_path();
     if (folder.empty()) return std::string(name);
+    // Whether a backslash of the name separates is seen from the job's folder.
+    if (name.find('\\') != std::string_view::npos) return To_Path(folder.string() + "/" + std::string(name)).string();
     return (folder / file).string();
 }
 
@@ -129,6 +146,26 @@ std::string Named_From(std::string_view naming_file, std::string_view path) {
 
 namespace {
 std::atomic<unsigned> temp_counter{0};
+
+// The longest name of a file in the folder (255 bytes where the system
+// cannot say).
+std::size_t Name_Limit(const std::filesystem::path& folder) {
+    const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? std::size_t(n) : 255;
+}
+}  // namespace
+
+std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::string_view suffix) {
+    std::filesystem::path temp = target;
+    temp += std::string(suffix);
+    const std::string name = target.filename().string();
+    const std::size_t limit = Name_Limit(target.parent_path());
+    if (name.size() + suffix.size() <= limit || suffix.size() >= limit) return temp;
+    // A name that fits with no room for the suffix: the suffixed one keeps
+    // the name's first characters (whole ones), so that it fits too.
+    std::size_t keep = limit - suffix.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return target.parent_path() / (name.substr(0, keep) + std::string(suffix));
 }
 
 Scratch_Folder::Scratch_Folder(std::string_view prefix) {
@@ -151,8 +188,7 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) 
     // so nothing is written through it.
     int reason = 0;
     for (int attempt = 0; attempt < 100 && !out_.is_open(); ++attempt) {
-        temp_ = target_;
-        temp_ += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++);
+        temp_ = Suffixed_Name(target_, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
         const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             reason = errno;

@@ -41,8 +41,15 @@ public:
 // The system's calls (fsync, rename).
 Disk_Calls& System_Disk();
 
-// Both '/' and '\' separate directories.
+// '/' separates folders; so does '\' on Windows, and here where the name
+// taken literally names nothing while the folders it would separate exist
+// (a path written on Windows), so that a file named back\slash.kvc opens.
 std::filesystem::path To_Path(std::string_view name);
+
+// The target with the suffix appended (a temporary name beside it), its
+// file name cut at the end so that it keeps within the folder's limit of
+// a name when the target's name alone does.
+std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::string_view suffix);
 
 // The file as a message names it: its whole path from the root ("." and
 // ".." taken out; the name as given when the current folder cannot be

@@ -213,6 +213,7 @@ struct Checked_Field {
     bool negative = false;
     int digits = 0, decimals = 0;
     unsigned long long mantissa = 0;
+    int power = 0;  // the power of ten of a real written with an exponent
 };
 
 // The last record a line checker accepted, with the format it built for it
@@ -259,8 +260,13 @@ template <class Number>
     if (c.digits > 18) return false;
     if constexpr (std::is_floating_point_v<Number>) {
         using P = Exact_Powers<Number>;
-        if (c.mantissa > P::Max_Mantissa || c.decimals >= int(std::size(P::Ten))) return false;
-        const Number x = Number(c.mantissa) / P::Ten[c.decimals];
+        // One division or one multiplication of exact operands: the value
+        // correctly rounded, as from_chars gives it.
+        const int scale = c.decimals - c.power;
+        constexpr int Powers = int(std::size(P::Ten));
+        if (c.mantissa > P::Max_Mantissa || scale >= Powers || scale <= -Powers) return false;
+        const Number m = Number(c.mantissa);
+        const Number x = scale >= 0 ? m / P::Ten[scale] : m * P::Ten[-scale];
         v = c.negative ? -x : x;
     } else {
         const long long w = c.negative ? -(long long)c.mantissa : (long long)c.mantissa;

@@ -14,6 +14,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 
 namespace LTCX_String_Utilities {
@@ -387,6 +388,11 @@ template <bool real>
     // The digits before any exponent, as an integer, for the reader.
     unsigned long long mantissa = point ? 0 : unsigned(s[q] - '0');
     int digits = point ? 0 : 1, decimals = 0;
+    // The power of ten after the exponent letter, kept while it is small
+    // enough to matter to the reader (the check below has the last word on
+    // a larger one).
+    int power = 0;
+    bool power_negative = false;
     for (;;) {
         // Runs of digits are the bulk of every number.
         int n = q + 1;
@@ -399,7 +405,11 @@ template <bool real>
             digits += n - (q + 1);
             if (point) decimals += n - (q + 1);
         } else {
-            while (n <= line_length && static_cast<unsigned char>(s[n] - '0') < 10) ++n;
+            unsigned d;
+            while (n <= line_length && (d = static_cast<unsigned char>(s[n] - '0')) < 10) {
+                if (power < 100000) power = 10 * power + int(d);
+                ++n;
+            }
         }
         if (n > q + 1) {
             last = C_Digit;
@@ -415,6 +425,7 @@ template <bool real>
         if (cls == C_Sign) {
             if (last == C_Sign) return fail(4, n);
             if (last != C_Exp) break;  // the next field starts with this sign
+            power_negative = s[n] == '-';
             last = C_Sign;
             q = n;
             continue;
@@ -441,7 +452,12 @@ template <bool real>
     // The formatted reader has the last word on a value that may lie beyond
     // the range of double (an exponent, or over 300 digits): a line passed
     // here must read.
-    if (real && (exponent || q - p0 > 300)) {
+    if (power_negative) power = -power;
+    // A number of up to 18 digits whose exponent keeps it well inside the
+    // range of double reads whatever it is: only the others are read here.
+    const int magnitude = digits - decimals + power;
+    const bool inside = digits <= 18 && magnitude > -290 && magnitude < 290;
+    if (real && ((exponent && !inside) || q - p0 > 300)) {
         double value;
         if (!LTCX_Format::Read_Real_Field(std::string_view(line).substr(std::size_t(p0), std::size_t(q - p0)), 0,
                                           value))
@@ -453,11 +469,14 @@ template <bool real>
         // Columns from 0: the number with its sign, to its last character.
         checked->from = number_start - 1 - (sign ? 1 : 0);
         checked->to = q;
-        const bool plain_real = point && digit && !exponent && checked->to - checked->from <= 64;
+        // A real with its point, and its exponent when it has one: the
+        // reader takes its value from the digits and the power of ten.
+        const bool plain_real = point && digit && (!exponent || inside) && checked->to - checked->from <= 64;
         checked->plain = plus ? 0 : !real ? 'I' : plain_real ? 'F' : 0;
         checked->negative = sign && !plus;
         checked->digits = digits;
         checked->decimals = decimals;
+        checked->power = exponent ? power : 0;
         checked->mantissa = mantissa;
     }
 }
@@ -540,7 +559,23 @@ struct Built_Layout {
     bool accepted = false;  // the last line was accepted: the checked record holds its format
     bool repeating = true;  // ... with the format of the line before it
     std::string model;      // the model it was checked against
+    // The last line wrote a real with an exponent, which only the field by
+    // field check takes: the next one, likely written the same way, goes
+    // there straight away.
+    bool exponents = false;
 };
+
+// Whether a real of the line just accepted is written with an exponent.
+bool Writes_Exponents(const LTCX_Format::Checked_Record& checked) {
+    const std::string& r = checked.record;
+    for (std::size_t k = 0; k < checked.format.steps.size(); ++k) {
+        const LTCX_Format::Checked_Field& f = checked.fields[k];
+        if (f.plain != 'F') continue;
+        for (int i = std::max(f.from, 0); i < f.to && i < int(r.size()); ++i)
+            if ((r[std::size_t(i)] | 0x20) == 'e' || (r[std::size_t(i)] | 0x20) == 'd') return true;
+    }
+    return false;
+}
 
 // `to` made a copy of the n characters at `from`: straight over its own
 // characters when it has as many (the common case, a line like the last).
@@ -1040,7 +1075,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
 
     if (unit) {
         for (;;) {
-            if (!std::getline(*unit, line)) {
+            if (!LTCX_Lines::Get_Line(*unit, line)) {
                 if (unit->bad()) {
                     st.code = -(1 + 100);
                     Report(line, 0);
@@ -1092,13 +1127,19 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
     };
     const bool comparable = reusable && nfields == last_fields && built.model == fields_model;
-    if (comparable && built.repeating && try_like_last()) return accept_like_last();
-    if (line_length <= Line_Bits::Max_Length &&
-        Check_Plain_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
-    if (comparable && !like_last_tried && try_like_last()) return accept_like_last();
-    return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields, like_last,
-                      position);
+    const bool shortcuts = !built.exponents;
+    built.exponents = false;
+    if (shortcuts) {
+        if (comparable && built.repeating && try_like_last()) return accept_like_last();
+        if (line_length <= Line_Bits::Max_Length &&
+            Check_Plain_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+            return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
+        if (comparable && !like_last_tried && try_like_last()) return accept_like_last();
+    }
+    const int code = Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                like_last, position);
+    if (code == 0 && checked.valid) built.exponents = Writes_Exponents(checked);
+    return code;
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {

@@ -6,6 +6,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/number_text.hpp"
 #include "math/string_numbers.hpp"
 
@@ -175,7 +176,7 @@ void Number_Lines(std::istream& in, int& count, std::string_view stop, std::stri
     for (char& c : key) c = Upper(c);
     Rewind(in);
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!key.empty()) {
             const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
             const std::string_view start = std::string_view(line).substr(lead);
@@ -206,7 +207,7 @@ void Reading_Lines(std::istream& in, int count, std::span<std::string> lines, st
     const std::size_t n = std::min(wanted, lines.size());
     Rewind(in);
     for (std::size_t k = 0; k < n; ++k) {
-        if (!std::getline(in, lines[k])) {
+        if (!LTCX_Lines::Get_Line(in, lines[k])) {
             const bool bad = in.bad();
             for (std::size_t j = k; j < n; ++j) lines[j].clear();
             if (bad)

@@ -1,6 +1,8 @@
 #include "math/number_text.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -32,7 +34,7 @@ std::string Integer_Text(double rounded) {
 
 // The value(sigma) text that fits in `room` characters (Unlimited: any).
 // Returns false, with the error set, for a sigma that has no text.
-bool Value_Sigma(float value, float sigma, std::size_t room, std::string& out) {
+bool Value_Sigma(float value, float sigma, std::size_t room, std::string& out, bool whole = false) {
     out.clear();
     if (sigma < 0.0f)
         return Set_Error(ERR_String, ERR_String_Mess, "A negative standard deviation was passed on SetNum_Std procedure!");
@@ -40,7 +42,7 @@ bool Value_Sigma(float value, float sigma, std::size_t room, std::string& out) {
     if (!std::isfinite(sigma))
         return Set_Error(ERR_String, ERR_String_Mess, "A non-finite standard deviation was passed on SetNum_Std procedure!");
     if (sigma < 1.0e-7f) {
-        out = LTCX_Text::Stripped(Real_To_Text(value, 8));
+        out = whole ? Whole_Real_Text(value) : std::string(LTCX_Text::Stripped(Real_To_Text(value, 8)));
         if (out.empty() || out[0] != '-') out.insert(out.begin(), ' ');
         return true;
     }
@@ -127,6 +129,37 @@ std::string SetNum_Std(float value, float sigma) {
     std::string s;
     Value_Sigma(value, sigma, Unlimited, s);
     return s;
+}
+
+std::string SetNum_Std_Whole(float value, float sigma) {
+    std::string s;
+    Value_Sigma(value, sigma, Unlimited, s, true);
+    return s;
+}
+
+std::string Fixed_Field_Text(double x, int w, int d) {
+    for (int k = d; k >= 0; --k) {
+        std::string s = Fmt_F(x, w, k);
+        if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;
+    }
+    if (w >= 9 && std::isfinite(x)) {
+        std::string s = LTCX_Format::Fmt_ES(x, w, w - 8);
+        if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;
+    }
+    return Fmt_F(x, w, d);
+}
+
+std::string Whole_Real_Text(float value) {
+    const std::string eight(LTCX_Text::Stripped(Real_To_Text(value, 8)));
+    if (!std::isfinite(value)) return eight;
+    // The eight-character text where it already gives the value.
+    if (std::strtof(eight.c_str(), nullptr) == value) return eight;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr - buf > 16) r = std::to_chars(buf, buf + sizeof buf, value);
+    std::string t(buf, r.ptr);
+    if (t == "-0") t = "0";
+    return t;
 }
 
 std::string Real_To_Text(float value, int w) {

@@ -24,6 +24,22 @@ namespace LTCX_String_Utilities {
 void SetNum_Std(float value, float sigma, std::string& text);
 std::string SetNum_Std(float value, float sigma);
 
+// The same for a file whose fields have no width (a CIF): a value without
+// a sigma keeps every figure it holds, its eight-character text where that
+// reads back as the same single-precision value, else Whole_Real_Text.
+std::string SetNum_Std_Whole(float value, float sigma);
+// The shortest text that reads back as the same single-precision value
+// ('0.388678', '-0.00385'), in fixed point unless that takes more than 16
+// characters; the eight-character text of Real_To_Text where it already
+// does ('1.00000').
+std::string Whole_Real_Text(float value);
+
+// Fw.d for a file read by its columns: a value too wide for its decimals
+// gives up decimals, so that it keeps its w columns with a blank before it
+// ("  1234567890.1" in F14.4); one too wide for Fw.0 is written in
+// exponent form in the same columns (ESw.(w-8)).
+std::string Fixed_Field_Text(double x, int w, int d);
+
 // A text of 40 characters whose first w (1 to 40) hold the value
 // right-justified, in fixed point with as many decimals as fit, or in
 // exponent form when the integer part does not fit.

@@ -198,12 +198,20 @@ std::vector<fs::path> Suite_Program_Folders() {
     if (self.empty()) return {};
     const fs::path here = self.parent_path();
     std::vector<fs::path> folders{here};
-    // The build's folder of every program holds links to them; a program
-    // that is not linked there (a test program) keeps to its own folder
-    // and PATH, so what it starts is only what its caller put there.
-    const fs::path every = here.parent_path() / "bin";
+    // The build's folder of every program holds links to them, in the
+    // build's top folder: one level above build/<program>/<program>, two
+    // above build/korvel/gui/wkv2k. A program that is not linked there (a
+    // test program) keeps to its own folder and PATH, so what it starts is
+    // only what its caller put there.
     std::error_code ec;
-    if (every != here && fs::equivalent(every / self.filename(), self, ec)) folders.push_back(every);
+    for (fs::path up = here.parent_path(); !up.empty(); up = up.parent_path()) {
+        const fs::path every = up / "bin";
+        if (every != here && fs::equivalent(every / self.filename(), self, ec)) {
+            folders.push_back(every);
+            break;
+        }
+        if (up == up.parent_path()) break;
+    }
     return folders;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 
 namespace LTCX_Messages_Console {
 
@@ -18,7 +19,7 @@ namespace {
 void Read_Line() {
     if (Console().no_wait) return;
     std::string line;
-    std::getline(*Console().in, line);  // the end of the input ends the wait
+    LTCX_Lines::Get_Line(*Console().in, line);  // the end of the input ends the wait
 }
 
 }  // namespace

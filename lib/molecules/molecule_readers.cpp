@@ -12,6 +12,7 @@
 #include <string>
 
 #include "math/string_numbers.hpp"
+#include "math/line_ends.hpp"
 #include "molecule_arrays.hpp"
 #include "molecules.hpp"
 
@@ -229,7 +230,11 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         if (num.n > 8) return fail("Error reading the atoms in the molecule: ");
         // A word that is no number ends the numbers: a mistyped coordinate
         // would leave it and every value after it at zero, unseen.
-        if (num.n < int(Words(rest, 10).size()))
+        // ... and so would a line that stops before its last coordinate:
+        // three, except for the first atoms of a Z-matrix (none for the
+        // first, a distance for the second, and its angle for the third).
+        const int coordinates = m.Coordinates_Type == "Z" ? std::min(i - 1, 3) : 3;
+        if (num.n < int(Words(rest, 10).size()) || num.n < coordinates)
             return Report("Error reading the atoms in the molecule: " + name + ", atom " + m.Atom_Label[a]);
         for (int k = 0; k < 3; ++k) m.Atom_Coords[a][k] = k < num.n ? num.v[std::size_t(k)] : 0.0f;
         Vec3<int> refs{0, 0, 0};
@@ -311,7 +316,7 @@ bool Read_Molecule_Lines(std::span<const std::string> lines, int& first_line, in
 bool read_molecule(std::istream& in, Molecule_Type& molecule) {
     Line_Source src{[&]() -> std::optional<std::string> {
                         std::string l;
-                        if (!std::getline(in, l)) return std::nullopt;
+                        if (!LTCX_Lines::Get_Line(in, l)) return std::nullopt;
                         if (!l.empty() && l.back() == '\r') l.pop_back();
                         return l;
                     },
@@ -326,7 +331,7 @@ bool Read_Free_Atoms(std::istream& in, std::span<Atom_Type> atoms, int& n_free) 
     // Lines are read 80 characters at a time and moved left.
     const auto next = [&in]() -> std::optional<std::string> {
         std::string l;
-        if (!std::getline(in, l)) return std::nullopt;
+        if (!LTCX_Lines::Get_Line(in, l)) return std::nullopt;
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (l.size() > 80) l.resize(80);
         return Left(l);
@@ -364,7 +369,11 @@ bool Read_Free_Atoms(std::istream& in, std::span<Atom_Type> atoms, int& n_free) 
         a.Chem_Symbol = std::string(Trimmed(species.substr(0, 2)));
         if (num.n > 5)
             return Report("Free atoms: more than five numbers on the line of atom " + a.Label);
-        a.X = num.n >= 3 ? Vec3<float>{num.v[0], num.v[1], num.v[2]} : Vec3<float>{0, 0, 0};
+        // A line that stops before its third coordinate, or a word that is
+        // no number, would leave the values after it at zero, unseen.
+        if (num.n < 3 || num.n < int(Words(Without_Comment(line), 7).size()))
+            return Report("Free atoms: the line of atom " + a.Label + " does not read (three coordinates, Biso, Occ)");
+        a.X = Vec3<float>{num.v[0], num.v[1], num.v[2]};
         a.Biso = num.n >= 4 ? num.v[3] : 0.0f;
         a.Occ = num.n >= 5 ? num.v[4] : 1.0f;
         if (has_codes) {

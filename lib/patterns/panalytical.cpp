@@ -295,6 +295,10 @@ void Read_Pattern_XRDML(std::istream& in, Diffraction_Pattern& pat, std::string_
     do {
         if (!lines.Get(l)) return Fail(Eof + "<endPosition>", lines);
     } while (!tag_value(l, "<endPosition>", "</endPosition>", pat.x_max));
+    // A scan runs up from its start: an end at or below it would put the
+    // counts at one x or give them x that go back.
+    if (!(pat.x_max > pat.x_min))
+        return Fail(" Error reading a profile XRDML-DATA file: <endPosition> not above <startPosition>", lines);
     if (scans == 0) return Fail(Eof + std::string(Counts_Tag), lines);
 
     std::vector<double> sum;
@@ -305,8 +309,15 @@ void Read_Pattern_XRDML(std::istream& in, Diffraction_Pattern& pat, std::string_
             if (!lines.Get(l)) return Fail(Eof + std::string(Counts_Tag), lines);
         } while ((at = l.find(Counts_Tag)) == std::string::npos);
         std::string_view inner = std::string_view(l).substr(at + Counts_Tag.size());
-        if (const std::size_t end = inner.find("</intensities>"); end != std::string_view::npos)
-            inner = inner.substr(0, end);
+        // The list ends on its line: a line cut inside it lost counts.
+        const std::size_t end = inner.find("</intensities>");
+        if (end == std::string_view::npos) return Fail(Eof + "</intensities>", lines);
+        if (!LTCX_Text::Trimmed(inner.substr(end + std::string_view("</intensities>").size())).empty())
+            return Fail(" Error reading a profile XRDML-DATA file: text after </intensities>", lines);
+        inner = inner.substr(0, end);
+        // Counts apart by blanks: a comma is a decimal comma, never a separator.
+        if (inner.find(',') != std::string_view::npos)
+            return Fail(" Error reading a profile XRDML-DATA file: a comma among the intensities", lines);
         // The counts of one scan; the first scan fixes the point count.
         counts.clear();
         LTCX_Lines::Text_List list(inner);
@@ -317,7 +328,8 @@ void Read_Pattern_XRDML(std::istream& in, Diffraction_Pattern& pat, std::string_
                 return Fail(" Error reading a profile XRDML-DATA file: npts <= 0 !!! ", lines);
             sum.assign(counts.size(), 0.0);
         }
-        if (counts.size() < sum.size()) return Fail(Eof + "\"counts\"", lines);
+        if (counts.size() != sum.size())
+            return Fail(" Error reading a profile XRDML-DATA file: the scans hold different point counts", lines);
         for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += counts[i];
     }
     std::vector<float> y(sum.begin(), sum.end());

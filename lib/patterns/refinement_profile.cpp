@@ -1,5 +1,6 @@
 #include "patterns/refinement_profile.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -140,11 +141,35 @@ struct Prf_Reader {
 
 }  // namespace
 
+double Prf_Intensity_Scale(std::string_view line1) {
+    const std::size_t k = line1.rfind(Prf_Scale_Key);
+    if (k == std::string_view::npos) return 1.0;
+    std::size_t p = k + Prf_Scale_Key.size();
+    while (p < line1.size() && (line1[p] == ' ' || line1[p] == '\t')) ++p;
+    std::size_t e = p;
+    while (e < line1.size() && line1[e] != ' ' && line1[e] != '\t' && line1[e] != '\r') ++e;
+    double v = 0.0;
+    const char* first = line1.data() + p + (p < e && line1[p] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, line1.data() + e, v);
+    if (ec != std::errc() || end != line1.data() + e || !std::isfinite(v) || !(v > 0.0)) return 0.0;
+    return v;
+}
+
+std::string_view Prf_Title_Part(std::string_view line1) {
+    std::size_t k = line1.rfind(Prf_Scale_Key);
+    if (k == std::string_view::npos) return line1;
+    while (k > 0 && (line1[k - 1] == ' ' || line1[k - 1] == '\t')) --k;
+    return line1.substr(0, k);
+}
+
 bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message) {
     prf = Prf_Profile{};
     Prf_Reader r(in, file, message);
     if (!r.Next("Error reading Title")) return false;
-    prf.title = std::string(LTCX_Text::Trimmed(r.line.substr(0, std::min<std::size_t>(r.line.size(), 128))));
+    prf.y_scale = Prf_Intensity_Scale(r.line);
+    if (!(prf.y_scale > 0.0)) return r.Fail("Error reading the intensity scale (" + std::string(Prf_Scale_Key) + ") of the title line");
+    const std::string_view title = Prf_Title_Part(r.line);
+    prf.title = std::string(LTCX_Text::Trimmed(title.substr(0, std::min<std::size_t>(title.size(), 128))));
     if (!r.Next("Error reading second line !")) return false;
     const int fields = Words(r.line);
     if (fields != 7 && fields != 8) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");

@@ -20,8 +20,22 @@ struct Prf_Reflection {
     bool operator==(const Prf_Reflection&) const = default;
 };
 
+// The key that ends line 1 when the intensities are written times a power
+// of ten ("YSCALE: 1E-03": every intensity column, the tick heights
+// included, holds the run's values times 1E-03); a file without it holds
+// them as they are.
+inline constexpr std::string_view Prf_Scale_Key = "YSCALE:";
+
+// The factor of line 1 (1 without the key); 0 when the key is followed by
+// no positive finite number.
+double Prf_Intensity_Scale(std::string_view line1);
+// Line 1 without the key and its factor: the title, cell, group and
+// temperature a plot shows (its intensities are the run's again).
+std::string_view Prf_Title_Part(std::string_view line1);
+
 struct Prf_Profile {
     std::string title;
+    double y_scale = 1.0;  // the intensity columns are the run's values times y_scale
     int nphases = 0, npts = 0;
     float lambda1 = 0, lambda2 = 0, glb1 = 0, glb8 = 0, glb9 = 0;
     int space_code = -1;  // -1 when the second line has seven fields

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "math/data_lines.hpp"
+#include "math/line_ends.hpp"
 
 namespace LTCX_Resolution_File {
 
@@ -129,7 +130,7 @@ bool Lines::Next(std::string& text, bool adjust) {
         at_.held = false;
         return true;
     }
-    if (!std::getline(in_, text)) return false;
+    if (!LTCX_Lines::Get_Line(in_, text)) return false;
     ++at_.line;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (max_ > 0 && text.size() > max_) text.resize(max_);

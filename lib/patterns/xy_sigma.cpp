@@ -6,6 +6,7 @@
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "patterns/pattern_support.hpp"
 
@@ -69,7 +70,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
 
     // Counting pass: the points follow the last "#L r(A)" line, if any.
     int header_length = 1, nl = 0;
-    while (std::getline(in, line)) {  // no place kept: this pass never steps back
+    while (LTCX_Lines::Get_Line(in, line)) {  // no place kept: this pass never steps back
         ++nl;
         if (line.find("#L r(A)") != std::string::npos) header_length = nl, nl = 0;
     }
@@ -165,7 +166,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
         if (n >= 10 && std::fabs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) {
             // The line of zeros ends the points: nothing may follow it.
             std::string rest;
-            while (std::getline(in, rest))
+            while (LTCX_Lines::Get_Line(in, rest))
                 if (rest.find_first_not_of(" \t\r") != std::string::npos)
                     return Fail(" Error in Intensity file, data after the line of zeros that ends the points (" +
                                 std::string(file) + ")");

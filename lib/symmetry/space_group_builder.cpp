@@ -651,14 +651,16 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                symbol.find_first_not_of("0123456789+- ", open + 1) == symbol.find(')', open));
     if (!hall_shift && LTCX_Text::Len_Trim(symbol) > 20)
         return void(Fail(" The space-group symbol is longer than 20 characters: " + std::string(Trimmed(symbol))));
-    symbol = Upper(Trimmed(symbol));
+    // The e symbols of the 2002 tables are read as the table's symbols of
+    // the same groups.
+    symbol = std::string(LTCX_Symmetry_Tables::Table_HM_Symbol(Upper(Trimmed(symbol))));
     const auto table_key = [](const std::string& s) { return s.size() <= 12 ? s : std::string(); };
     const std::string saved = symbol;
     // The part before ":" and the choice after it.
     std::string base = symbol, choice;
     bool has_choice = false;
     if (auto c = symbol.find(':'); c != std::string::npos) {
-        base = std::string(Trimmed(symbol.substr(0, c)));
+        base = std::string(LTCX_Symmetry_Tables::Table_HM_Symbol(Trimmed(symbol.substr(0, c))));
         choice = std::string(Trimmed(symbol.substr(c + 1)));
         LTCX_Text::Adjust_Left(choice);
         has_choice = true;
@@ -701,7 +703,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                 work = saved;
             }
         } else if (mode == "HAL") {
-            row = First_Row_Hall(std::string_view(symbol).substr(0, 16));
+            row = First_Row_Hall(symbol);
         }
     } else if (const auto n = Single_Number(base)) {
         if (*n < 1 || *n > 230) return void(Fail(" Number of Space Group out of limits"));
@@ -738,7 +740,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                 work = std::string(Trimmed(Spgr_Info[row - 1].Hall_Symbol));
             }
         } else {
-            row = First_Row_Hall(std::string_view(symbol).substr(0, 16));
+            row = First_Row_Hall(symbol);
             if (row > 0)
                 mode = "HAL";
             else

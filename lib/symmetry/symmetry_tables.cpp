@@ -1,5 +1,6 @@
 #include "symmetry/symmetry_tables.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <mutex>
@@ -108,6 +109,35 @@ void Set_IT_Gen() {
     });
 }
 
+namespace {
+
+// The e symbols of the 2002 tables and the older symbol of the same group in
+// the same setting: each names the glide by one of its two translations, the
+// table's choice for groups 67 and 68 is the first setting of the pair.
+struct E_Symbol {
+    std::string_view e, table;
+};
+constexpr std::array<E_Symbol, 30> E_Symbols{{
+    {"A E M 2", "A B M 2"}, {"B M E 2", "B M A 2"}, {"B 2 E M", "B 2 C M"},
+    {"C 2 M E", "C 2 M B"}, {"C M 2 E", "C M 2 A"}, {"A E 2 M", "A C 2 M"},
+    {"A E A 2", "A B A 2"}, {"B B E 2", "B B A 2"}, {"B 2 E B", "B 2 C B"},
+    {"C 2 C E", "C 2 C B"}, {"C C 2 E", "C C 2 A"}, {"A E 2 A", "A C 2 A"},
+    {"C M C E", "C M C A"}, {"C C M E", "C C M B"}, {"A E M A", "A B M A"},
+    {"A E A M", "A C A M"}, {"B B E M", "B B C M"}, {"B M E B", "B M A B"},
+    {"C M M E", "C M M A"}, {"A E M M", "A B M M"}, {"B M E M", "B M C M"},
+    {"C C C E", "C C C A"}, {"A E A A", "A B A A"}, {"B B E B", "B B C B"},
+    {"C C C E:1", "C C C A:1"}, {"A E A A:1", "A B A A:1"}, {"B B E B:1", "B B C B:1"},
+    {"C C C E:2", "C C C A"}, {"A E A A:2", "A B A A"}, {"B B E B:2", "B B C B"},
+}};
+
+}  // namespace
+
+std::string_view Table_HM_Symbol(std::string_view hm_upper) {
+    for (const E_Symbol& s : E_Symbols)
+        if (s.e == hm_upper) return s.table;
+    return hm_upper;
+}
+
 void Get_Generators(std::string_view Spg, std::string& Gen) {
     // A success must not leave the message of an earlier failure behind.
     Init_Err_SymTables();
@@ -120,7 +150,7 @@ void Get_Generators(std::string_view Spg, std::string& Gen) {
     } else {
         // Whole symbols only: "C 2 2 2" is group 21, never a prefix of "C 2 2 21".
         const std::string wanted = LTCX_String_Utilities::U_Case(Spg);
-        const std::string_view key = LTCX_Text::Trimmed(wanted);
+        const std::string_view key = Table_HM_Symbol(LTCX_Text::Trimmed(wanted));
         if (!key.empty()) {
             for (std::size_t k = 0; k < gen_table.key.size(); ++k) {
                 if (gen_table.key[k] == key) {

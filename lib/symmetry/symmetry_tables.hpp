@@ -85,4 +85,12 @@ void Set_IT_Gen();
 // error state is set. The error state is cleared at the start of every call.
 void Get_Generators(std::string_view Spg, std::string& Gen);
 
+// The table's symbol for one the 2002 edition of the International Tables
+// writes with the double glide plane e ("C M C E" for "C M C A", "A E M 2"
+// for "A B M 2", in all six settings of groups 39, 41, 64, 67 and 68), its
+// ":1" or ":2" kept; any other symbol comes back as given. Symbols are in
+// upper case with single blanks between their parts, as the tables write
+// them.
+std::string_view Table_HM_Symbol(std::string_view hm_upper);
+
 }  // namespace LTCX_Symmetry_Tables

@@ -271,7 +271,7 @@ bool Page_Kit::Save_Page(const std::string& path) const {
         else Write_Page_EPS(out.Stream(), page_);
     }
     if (!out || !out.Commit()) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Page: cannot write " + path + ": " + out.Error());
+        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Page: cannot write " + out.Path_And_Reason());
         return false;
     }
     return true;

@@ -49,7 +49,7 @@ bool Recording_Kit::Save_Image(Image_Id image, const std::string& path) {
                      << contour_levels.size() << " contour levels, " << polygons.counts.size() << " polygons\n";
     }
     const bool ok = out && out.Commit();
-    if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "Save_Image: cannot write " + path + ": " + out.Error());
+    if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "Save_Image: cannot write " + out.Path_And_Reason());
     Record("Save_Image(" + std::to_string(image) + ", " + Record_Text(path) + ") -> " + (ok ? "true" : "false"));
     return ok;
 }
@@ -66,7 +66,7 @@ bool Recording_Kit::Save_Hard_Copy(Image_Id image, const std::string& path) {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
         if (out) out.Stream() << "recorded " << kind << " page of image " << it->second.width << " x " << it->second.height << "\n";
         ok = out && out.Commit();
-        if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "Save_Hard_Copy: cannot write " + path + ": " + out.Error());
+        if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "Save_Hard_Copy: cannot write " + out.Path_And_Reason());
     }
     Record("Save_Hard_Copy(" + std::to_string(image) + ", " + Record_Text(path) + ") -> " + (ok ? "true" : "false"));
     return ok;

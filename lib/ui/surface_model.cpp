@@ -5,6 +5,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "math/line_ends.hpp"
 #include "ui/ui.hpp"
 
 namespace LTCX_UI {
@@ -222,14 +223,14 @@ bool Read_Surface_Model(std::istream& in, Surface_Model& m, std::string& why) {
         why = "line " + std::to_string(number) + ": " + what;
         return false;
     };
-    if (!std::getline(in, line) || line.rfind("SURFACE_MODEL 1", 0) != 0) {
+    if (!LTCX_Lines::Get_Line(in, line) || line.rfind("SURFACE_MODEL 1", 0) != 0) {
         number = 1;
         return fail("not a surface model (no \"SURFACE_MODEL 1\")");
     }
     number = 1;
     Surface_Model r;
     bool sized = false;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         ++number;
         std::istringstream s(line);
         std::string key;
@@ -269,7 +270,7 @@ bool Read_Surface_Model(std::istream& in, Surface_Model& m, std::string& why) {
         } else if (key == "label") {
             Surface_Label l;
             if (!(s >> l.at[0] >> l.at[1] >> l.at[2] >> l.width >> l.height >> l.material)) return fail("bad label");
-            std::getline(s >> std::ws, l.text);
+            LTCX_Lines::Get_Line(s >> std::ws, l.text);
             r.labels.push_back(std::move(l));
         } else {
             return fail("unknown entry \"" + key + "\"");

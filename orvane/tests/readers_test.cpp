@@ -111,11 +111,27 @@ TEST(PlaneFile, EdgesOfTheBlock) {
 }
 
 TEST(InputFile, ErrorTextsOfTheReader) {
+    // A damaged value is refused at its line (the box names the file and
+    // the line), where a default standing in for it would show a crystal or
+    // an instrument the file does not describe.
     struct Case {
         std::string extra;
         std::string message;
+        int line = 0;  // the line the box names, 0: none checked
     };
     const std::vector<Case> cases = {
+        {"WAVE 12x5\n", "Error reading the Wavelength", 5},
+        {"LAMBDA nan\n", "Error reading the Wavelength", 5},
+        {"D_MIN nan\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"DMIN 1E39\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"DETSAMP inf\n", "Error reading the Distance between Detector and Sample", 5},
+        {"DIFGEOM 1E39\n", "Error reading the Diffractometer Geometry", 5},
+        {"DIFGEOM 2.5\n", "Error reading the Diffractometer Geometry", 5},
+        {"! a comment\nTOLERANCES 3.0 x 0.002\n", "TOLERANCES", 6},
+        {"TOLERANCES 3.0 0.2\n", "TOLERANCES", 5},
+        {"CELL 5 5 5 90 90 nan\n", "The number of items for defining the Cell Parameters is wrong", 5},
+        {"Atom O1 O 0.5 0.5\n", "Error reading Coordinates of atom:O1", 5},
+        {"Atom O1 O\n", "atom:O1", 5},
         {"CELL 5 5 5 90 90\n", "The number of items for defining the Cell Parameters is wrong"},
         {"WAVE 1.5 1.6\n", "Error reading the Wavelength"},
         {"HKLFIL missing.hkl\n", "Reflection file not found. Please check it!"},
@@ -148,6 +164,9 @@ TEST(InputFile, ErrorTextsOfTheReader) {
         const auto errors = s.Errors();
         ASSERT_EQ(errors.size(), 1u) << c.extra;
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+        if (c.line > 0) {
+            EXPECT_NE(errors[0].find("job.lcf, line " + std::to_string(c.line)), std::string::npos) << errors[0];
+        }
     }
     // A CELL line of five values stops the reading: no wavelength is read after it.
     dir.Write("job.lcf", Cubic_LCF("CELL 5 5 5 90 90\nWAVE 0.71073\n"));
@@ -159,6 +178,36 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     Orvane::Read_Input_File(b.v);
     EXPECT_TRUE(b.v.view.Input_Error);
     EXPECT_TRUE(b.Errors().empty());
+}
+
+// Written as they stand, keywords near the damaged ones read: three
+// tolerances, an integer code written as a real, a comment after a value.
+TEST(InputFile, KeywordValuesWrittenAsTheyStand) {
+    Scratch dir("as_written");
+    dir.Write("job.lcf", Cubic_LCF("WAVE 0.71073 ! Mo\nDIFGEOM 3.0\nTOLERANCES 2.5 0.1 0.001\n"));
+    Session s;
+    s.Read_Input("job.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error) << s.console.str();
+    EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 0.71073f);
+    EXPECT_EQ(s.v.instrument.Geometry_Code, 3);
+    EXPECT_FLOAT_EQ(s.v.crystal.Ang_Tol, 2.5f);
+    EXPECT_FLOAT_EQ(s.v.crystal.Rec_Tol, 0.001f);
+}
+
+// A keyword is the first word of its line: a title or a comment that names
+// one is no directive.
+TEST(InputFile, ATitleNamingAKeywordIsATitle) {
+    Scratch dir("title");
+    dir.Write("job.lcf", "TITLE a triclinic cell, wave 2.0, dmin 9\nCell 5 6 7 80 85 95\nSpgr P -1\n"
+                         "Atom Fe1 Fe 0 0 0 0.5 1.0\nWAVE 1.2 ! the cell above is reduced\n");
+    Session s;
+    s.Read_Input("job.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error) << s.console.str();
+    EXPECT_EQ(s.v.crystal.Title, "a triclinic cell, wave 2.0, dmin 9");
+    EXPECT_EQ(s.v.crystal.Num_Cells, 1);
+    EXPECT_FLOAT_EQ(s.v.crystal.Cells[0].lengths[1], 6.0f);
+    EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 1.2f);
+    EXPECT_FLOAT_EQ(s.v.crystal.D_Min, 1.0f);
 }
 
 TEST(InputFile, KeywordsFilesAndDefaults) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,7 +104,7 @@ TEST(ControlFile, KeywordEdgeCases) {
     EXPECT_TRUE(j.Trans_Given);
     EXPECT_FLOAT_EQ(j.Trans[0][0], 2.0f);
     EXPECT_FLOAT_EQ(j.Trans[2][2], 1.0f);
-    EXPECT_EQ(j.Spg_Symbol, "P 21/c 1 2 3 4 5 6 7");  // leading blanks dropped, cut to 20 characters
+    EXPECT_EQ(j.Spg_Symbol, "P 21/c 1 2 3 4 5 6 7 8 9 10");  // leading blanks dropped, read whole
     EXPECT_TRUE(j.Powder);
     EXPECT_TRUE(j.Domain_Average);
     EXPECT_FLOAT_EQ(j.Cell.lengths[0], 4.0f);
@@ -310,7 +312,12 @@ TEST(Readers, IndexRulesAndGuards) {
           Case{"KVEC 0.5 0 0\n", 1, "0.5 0 0 10 1", 1, {0.5f, 0, 0}, 10, 1},
           Case{"TRANS 2 0 0 0 1 0 0 0 1\n", 1, "0.5 0 0 10 1", 1, {1, 0, 0}, 10, 1},
           Case{"", 0, "   1   2   3  100.00    0.00", 1, {1, 2, 3}, 100, 10},
-          Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 1e-4f, 2},
+          // An intensity at zero or below becomes 1E-4 of its sigma, in any
+          // unit; without a sigma, 1E-4 (and the sigma its square root).
+          Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 2e-4f, 2},
+          Case{"", 0, "   1   2   3  -50.00    0.00", 1, {1, 2, 3}, 1e-4f, 1e-2f},
+          Case{"", 1, "1 2 3 -5e-5 2e-6", 1, {1, 2, 3}, 2e-10f, 2e-6f},
+          Case{"", 1, "1 2 3 -5e4 2e3", 1, {1, 2, 3}, 0.2f, 2e3f},
           Case{"",
                4,
                "   101   1   2   3    100.00      0.00   30.00   15.00   10.00    5.00",
@@ -323,7 +330,7 @@ TEST(Readers, IndexRulesAndGuards) {
                "   101   1   2   3    -50.00      2.00   30.00   15.00   10.00    5.00",
                1,
                {1, 2, 3},
-               0.001f,
+               2e-4f,
                2}}) {
         Quillane_State st = Read_Text(c.extra, std::string(c.line) + "\n", c.type);
         ASSERT_EQ(st.Table.Count(), c.count) << c.line;
@@ -1023,4 +1030,39 @@ TEST(Output, SxdLayoutKeepsTheHeadAndItsFormat) {
               std::string::npos)
         << r.intf;
     EXPECT_EQ(Int_Lines(r.intf).size(), 3u);
+}
+
+// Valid files as other systems write them: a control file with LF, CR LF or
+// lone CR line ends, a Hall symbol with its change of basis, an e symbol of
+// the 2002 tables, and reflections with Fortran d exponents give the
+// reflections the plain job gives.
+TEST(Run, ValidFilesWithAnyLineEndsAndLongSymbolsGiveThePlainResult) {
+    const std::string data = "   1   2   3  100.00    5.00\n   2   1   1  50.00    3.00\n   1   1   2  20.00    2.00\n"
+                             "  -1   2   3   96.00    5.00\n   0   2   0   10.00    1.00\n";
+    const auto reflections = [](const Run_Result& r) { return Int_Lines(r.intf); };
+    const auto ends = [](std::string t, const std::string& end) {
+        std::string out;
+        for (char c : t) out += c == '\n' ? end : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string plain_symbol, symbol, end;
+        bool d_exponents;
+    };
+    for (const Case& c : {Case{"a Hall symbol with a change of basis", "P 1 21/c 1", "-P 2ybc (x,y+1/2,z+1/2)", "\n", false},
+                          Case{"the same, lone CR line ends", "P 1 21/c 1", "-P 2ybc (x,y+1/2,z+1/2)", "\r", false},
+                          Case{"an e symbol, CR LF line ends", "C m c a", "C m c e", "\r\n", false},
+                          Case{"d exponents, lone CR line ends", "P 21 21 21", "P 21 21 21", "\r", true}}) {
+        std::string free = data;
+        const Run_Result plain = Run_Case("plain", Head("", 1, c.plain_symbol), free);
+        ASSERT_EQ(plain.rc, 0) << c.what << "\n" << plain.console;
+        if (c.d_exponents)
+            for (const char* n : {"100.00", "50.00", "20.00", "96.00"})
+                free.replace(free.find(n), std::strlen(n), std::to_string(std::atof(n) / 100.0) + "d+02");
+        const Run_Result r = Run_Case("other", ends(Head("", 1, c.symbol), c.end), free);
+        ASSERT_EQ(r.rc, 0) << c.what << "\n" << r.console;
+        EXPECT_EQ(reflections(r), reflections(plain)) << c.what;
+        EXPECT_FALSE(reflections(r).empty()) << c.what;
+    }
 }

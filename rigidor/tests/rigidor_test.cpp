@@ -318,6 +318,11 @@ TEST_F(Rigidor_Test, DamagedInputsAreRefusedNamingTheirFileAndLine) {
         // A second block damaged: never dropped unseen.
         {"CELL 5 6 7 90 90 90\n" + block + frame + Molecule_Block("two", "F", {Water[0], "H2  H   0.19  O.10  0.10"}),
          " => Error in read_molecule: Error reading the atoms in the molecule: two, atom H2 (bad.lcf, line 13)"},
+        // An atom line without its coordinates, or with two of them.
+        {"CELL 5 6 7 90 90 90\n" + block + frame + Molecule_Block("two", "F", {Water[0], "H2  H"}),
+         " => Error in read_molecule: Error reading the atoms in the molecule: two, atom H2 (bad.lcf, line 13)"},
+        {"CELL 5 6 7 90 90 90\n" + block + frame + Molecule_Block("two", "F", {Water[0], "H2  H   0.19  0.10"}),
+         " => Error in read_molecule: Error reading the atoms in the molecule: two, atom H2 (bad.lcf, line 13)"},
         {"CELL 7.39 9.42 x 90 90 90\n" + block + frame,
          " => The cell of bad.lcf, line 1, cannot be read (six numbers): CELL 7.39 9.42 x 90 90 90"},
         {"CELL 7.39 9.42 1e300 90 90 90\n" + block + frame,

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -16,7 +17,7 @@ constexpr std::string_view Cell_Marker = "!     a          b         c        al
 int Read_Numbers(std::istream& in, double* out, int count) {
     int got = 0;
     std::string line;
-    while (got < count && std::getline(in, line)) {
+    while (got < count && LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::size_t i = 0;
         while (got < count) {
@@ -47,7 +48,7 @@ void read_kvc_file(Session& s, const std::string& file_name, std::string_view it
     std::string line;
     // The refinement program writes "! Lambda1": markers are found without case.
     const auto find = [&](std::string_view marker) {
-        while (std::getline(in, line))
+        while (LTCX_Lines::Get_Line(in, line))
             if (l_case(line).find(l_case(marker)) != std::string::npos) return true;
         return false;
     };

@@ -70,7 +70,7 @@ void get_spg_info(Session& s, std::string_view code) {
         }
         // A symbol the library cannot read leaves the last group as it was.
         LTCX_Crystallographic_Symmetry::Space_Group_Type g;
-        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(line.substr(0, 20), g);
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(line, g);
         if (LTCX_Crystallographic_Symmetry::ERR_Symm || g.IT_Number == 0) {
             k.Append_Line(h.input_window, "   !!! " + std::string(LTCX_Text::Trimmed(
                                                           LTCX_Crystallographic_Symmetry::ERR_Symm_Mess)));

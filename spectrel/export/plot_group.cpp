@@ -1,5 +1,6 @@
 // The plot-group and template files, read and written.
 #include "math/narrowing.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/export/plot_group.hpp"
 
 #include <algorithm>
@@ -171,7 +172,7 @@ struct Reader {
     bool failed = false;
 
     bool Next() {
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;

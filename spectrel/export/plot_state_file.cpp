@@ -8,6 +8,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/plot_group.hpp"
 #include "spectrel/export/plot_text.hpp"
@@ -166,7 +167,7 @@ void lecture_fichier_spx(Session& s) {
     // st.message names the line a failure stops at.
     auto next = [&](const std::string& step) {
         st.message = "line " + std::to_string(line_no + 1) + " (" + step + ")";
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t b = line.find_first_not_of(' ');

@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/profile_finger.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/calc/peak_search.hpp"
@@ -263,7 +264,7 @@ bool Cw_Fit_Source(Session& s, const std::string& base) {
             return c == std::string::npos ? std::string() : Trim(l.substr(c + 1));
         };
         int format = 0;
-        const bool ok = std::getline(in, l1) && std::getline(in, l2) && std::getline(in, l3) &&
+        const bool ok = LTCX_Lines::Get_Line(in, l1) && LTCX_Lines::Get_Line(in, l2) && LTCX_Lines::Get_Line(in, l3) &&
                         !after(l2).empty() && LTCX_Lines::List_Value(after(l3), format);
         if (!ok) {
             Box(s, "! " + q.string() + ": no data file named on its lines 2 and 3 !", "Spectrel message: ");

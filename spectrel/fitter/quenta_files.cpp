@@ -6,6 +6,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
 
@@ -24,7 +25,7 @@ class Pik_Lines {
     bool open() const { return bool(in_); }
     bool Next(std::string& line) {
         std::string raw;
-        while (std::getline(in_, raw)) {
+        while (LTCX_Lines::Get_Line(in_, raw)) {
             ++number_;
             if (!raw.empty() && raw.back() == '\r') raw.pop_back();
             const std::size_t b = raw.find_first_not_of(" \t");

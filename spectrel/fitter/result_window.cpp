@@ -15,6 +15,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/text/text.hpp"
@@ -40,7 +41,7 @@ struct Peak_Result {
 std::vector<std::string> File_Lines(const std::filesystem::path& p) {
     std::vector<std::string> out;
     std::ifstream in(p);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) out.push_back(l);
     return out;
 }
 

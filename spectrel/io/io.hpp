@@ -234,6 +234,17 @@ bool Fixed_Items(const std::vector<std::string>& L, std::size_t& at, std::size_t
 // Only blank lines from line `at` to the end of the unit; else the first
 // other one is refused (the data count `n` of `what` said less).
 bool Nothing_After(Session& s, const Unit_Lines& u, std::size_t at, std::size_t n, const char* what);
+// A free record laid out over its lines as the file's first record was:
+// `shape` holds the values each of its lines gave (learned when empty, the
+// record then ending at a line end). A record cut short or running into the
+// next one fails at the line whose count differs (`at` there; L.size() at
+// the end of the lines); blank lines between its lines are passed over.
+// `cut` (when given) tells a record that stops short of its shape.
+bool Shaped_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
+                   std::vector<std::size_t>& shape, std::vector<double>& out, bool* cut = nullptr);
+// A scan never goes back: an X below the one before it is refused at line
+// `index`.
+bool X_Goes_Back(Session& s, const Unit_Lines& u, const std::vector<float>& x, float xv, std::size_t index);
 std::vector<Field_Spec> Repeated(const std::vector<Field_Spec>& group, int times);
 // The point count of a step scan (single precision, -1 when the three
 // values give none).

@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -26,10 +27,10 @@ Unit_Lines Rest_Of_Unit(Session& s) {
     s.unit1.clear();
     s.unit1.seekg(start);
     std::string line;
-    while (at > start && s.unit1.tellg() < at && std::getline(s.unit1, line)) ++r.first_line;
+    while (at > start && s.unit1.tellg() < at && LTCX_Lines::Get_Line(s.unit1, line)) ++r.first_line;
     s.unit1.clear();
     s.unit1.seekg(at < start ? start : at);
-    while (std::getline(s.unit1, line)) {
+    while (LTCX_Lines::Get_Line(s.unit1, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         r.lines.push_back(std::move(line));
     }
@@ -59,16 +60,14 @@ bool Free_Values(std::string_view line, std::vector<double>& out) {
     out.clear();
     if (LTCX_Lines::Decimal_Comma(line)) return false;
     std::size_t i = 0;
-    std::string word;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',' || line[i] == '\r')) ++i;
         if (i >= line.size()) break;
         std::size_t j = i;
         while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != ',' && line[j] != '\r') ++j;
-        word.assign(line.substr(i, j - i));
-        char* end = nullptr;
-        const double v = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
+        // As a list-directed read: Fortran d exponents too, in any locale.
+        double v = 0.0;
+        if (!LTCX_Lines::List_Value(line.substr(i, j - i), v) || !LTCX_Narrow::Fits<float>(v)) return false;
         out.push_back(v);
         i = j;
     }

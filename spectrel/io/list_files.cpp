@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "math/fixed_text.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -17,7 +19,7 @@ namespace {
 using LTCX_Text::Stripped;
 
 bool Get(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -114,9 +116,8 @@ void read_reflections_file(Session& s) {
         }
         const std::size_t blank = t.find(' ');
         const std::string first = t.substr(0, blank);
-        char* end = nullptr;
-        const double v = std::strtod(first.c_str(), &end);
-        if (end == first.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) {
+        double v = 0.0;
+        if (!LTCX_Lines::List_Value(first, v) || !LTCX_Narrow::Fits<float>(v)) {
             Read_Error(s, file, "! The position is not a number (line " + std::to_string(number) + ") !");
             s.unit1.close();
             return;

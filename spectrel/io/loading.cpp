@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "math/fixed_text.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
@@ -106,7 +108,7 @@ bool lecture_lignes_commentaires(Session& s, std::istream& in, const std::string
     std::string line;
     for (;;) {
         const std::streampos at = in.tellg();
-        if (!std::getline(in, line)) {
+        if (!LTCX_Lines::Get_Line(in, line)) {
             if (in.bad()) {
                 return Read_Error(s, file, "Error reading comment line");
             }
@@ -147,14 +149,8 @@ void get_header_info(Session& s, std::string_view line) {
     std::replace(rest.begin(), rest.end(), ',', ' ');
     std::vector<double> v;
     {
-        const char* p = rest.c_str();
-        for (;;) {
-            char* end = nullptr;
-            const double x = std::strtod(p, &end);
-            if (end == p || !LTCX_Narrow::Fits<float>(x)) break;
-            v.push_back(x);
-            p = end;
-        }
+        LTCX_Lines::Text_List list(rest);
+        for (double x = 0.0; list.Next(x) && LTCX_Narrow::Fits<float>(x);) v.push_back(x);
     }
     if (v.empty()) return;
     Fit(st.wavelength, slot, 0.0);

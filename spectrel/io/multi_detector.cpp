@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -65,7 +66,14 @@ void data_esrf_multi_analysers(Session& s) {
         if (t.empty() || t[0] == '#') continue;
         std::vector<double> all;
         if (!Free_Values(t, all)) return (void)u.Error(s, what, i);
-        if (all.size() < need) break;  // a short line ends the data
+        // Every line holds the values of the first: a line cut short (or
+        // one with a value more) would shift or drop the analysers' counts.
+        if (all.size() != need)
+            return (void)u.Error(s,
+                                 " ! The line holds " + std::to_string(all.size()) + " of the " +
+                                     std::to_string(need) + " values of the first one !",
+                                 i);
+        if (X_Goes_Back(s, u, d.x[0], float(all[0]), i)) return;
         if (Too_Many_Points(s, u, d.x[0].size(), st.Max_Points, i)) return;
         for (std::size_t k = 0; k < std::size_t(m); ++k) {
             d.x[k].push_back(float(all[0]));
@@ -127,16 +135,30 @@ void read_tz1(Session& s, int& detectors) {
     d.x.resize(std::size_t(n)), d.y.resize(std::size_t(n));
     std::vector<double> v;
     at = 12;
+    // Every step laid out over its lines as the first one: a step cut short
+    // would take the counts of the next.
+    std::vector<std::size_t> shape;
+    std::vector<float> angles;
+    bool cut_last = false;
     while (at < L.size()) {
         const std::size_t here = at;
         if (Stripped(L[at]).empty()) {
             ++at;
             continue;
         }
-        if (!Free_Record(L, at, std::size_t(n) + 2, v)) {
-            if (at >= L.size()) break;  // a step the file ends in
-            return (void)u.Error(s, " Error reading a step", at);
+        bool cut = false;
+        if (!Shaped_Record(L, at, std::size_t(n) + 2, shape, v, &cut)) {
+            // A step cut by the end of the file is the last one, which is
+            // never kept (the file may be read while it is measured).
+            bool last = !angles.empty() && cut;
+            for (std::size_t k = std::min(at, L.size()) + 1; last && k < L.size(); ++k)
+                last = Stripped(L[k]).empty();
+            if (!last) return (void)u.Error(s, " Error reading a step", at);
+            cut_last = true;
+            break;
         }
+        if (X_Goes_Back(s, u, angles, float(v[0]), here)) return;
+        angles.push_back(float(v[0]));
         if (Too_Many_Points(s, u, d.x[0].size(), room, here)) return;
         for (std::size_t k = 0; k < std::size_t(n); ++k) {
             d.x[k].push_back(float(v[0] - shifts[k]));
@@ -144,8 +166,10 @@ void read_tz1(Session& s, int& detectors) {
         }
     }
     // The last step of the file is not kept.
-    if (d.x[0].size() < 2) return (void)u.Error(s, " ! Fewer than two steps in the file !", L.size());
-    for (std::size_t k = 0; k < std::size_t(n); ++k) d.x[k].pop_back(), d.y[k].pop_back();
+    if (d.x[0].size() + (cut_last ? 1 : 0) < 2)
+        return (void)u.Error(s, " ! Fewer than two steps in the file !", L.size());
+    if (!cut_last)
+        for (std::size_t k = 0; k < std::size_t(n); ++k) d.x[k].pop_back(), d.y[k].pop_back();
     Room_For(s, 50, 80, 5000);
     if (has_wavelength) st.default_wavelength = wavelength;
     st.npts_read = int(d.x[0].size()) + 1;
@@ -163,24 +187,67 @@ void read_tz9(Session& s) {
     Detectors d;
     d.x.resize(70), d.y.resize(70);
     std::vector<double> a, c;
-    std::size_t at = 7;
-    while (at < L.size()) {
-        const std::size_t here = at;
-        if (!Free_Record(L, at, 9, a)) {
-            if (at >= L.size()) break;
-            Reader_Problem(s, "! Problem !", "Spectrel message: " + file, " => Problem !");
-            return (void)u.Error(s, " Error reading the bank angles", at);
-        }
-        if (a[2] > 360.0)
-            return Reader_Problem(s, "! Erroneous format: 2THETA > 360. !", "Spectrel message:" + file,
-                                  " => Problem: ! Erroneous format: 2THETA > 360. !");
-        if (!Free_Record(L, at, 70, c)) {
-            if (at >= L.size()) break;  // the step begun when the file ended
-            // An unreadable count record: reported, the step left out.
-            Reader_Problem(s, "! Problem !", "Spectrel message: " + file, " => Problem !");
+    // The angle and count records of every step laid out over their lines
+    // as the first step's: a record cut short would take the next one's
+    // values (counts read as angles, a step lost).
+    std::vector<std::size_t> angle_shape, count_shape;
+    auto blank = [&L](std::size_t k) { return L[k].find_first_not_of(" \t\r") == std::string::npos; };
+    auto at_line = [&u](std::size_t k) { return " (line " + std::to_string(u.first_line + int(k)) + ")"; };
+    // The step the file ends in (a file read while it is measured) is left
+    // out, and said so at its line.
+    auto ends_file = [&](std::size_t k) {
+        for (std::size_t j = k + 1; j < L.size(); ++j)
+            if (!blank(j)) return false;
+        return true;
+    };
+    bool cut_end = false;
+    auto leave_out_last = [&](std::size_t k) {
+        Box(s, " ! The step the file ends in is not complete: left out" + at_line(k), "Spectrel message: " + file);
+        cut_end = true;
+    };
+    std::size_t at = 7, steps = 0;
+    while (at < L.size() && !cut_end) {
+        if (blank(at)) {
             ++at;
             continue;
         }
+        const std::size_t here = at;
+        bool cut = false;
+        if (!Shaped_Record(L, at, 9, angle_shape, a, &cut)) {
+            if (steps > 0 && cut && (at >= L.size() || ends_file(at))) {
+                leave_out_last(std::min(at, L.size() - 1));
+                break;
+            }
+            Reader_Problem(s, "! Problem !" + at_line(at), "Spectrel message: " + file, " => Problem !");
+            return (void)u.Error(s, " Error reading the bank angles", at);
+        }
+        ++steps;
+        if (a[2] > 360.0)
+            return Reader_Problem(s, "! Erroneous format: 2THETA > 360. !" + at_line(here),
+                                  "Spectrel message:" + file,
+                                  " => Problem: ! Erroneous format: 2THETA > 360. !" + at_line(here));
+        const std::size_t counts_at = at;
+        std::vector<std::size_t> shape = count_shape;
+        const bool counts_read = Shaped_Record(L, at, 70, shape, c, &cut);
+        if (!counts_read && !count_shape.empty() && cut && (at >= L.size() || ends_file(at))) {
+            leave_out_last(std::min(at, L.size() - 1));
+            break;
+        }
+        if (!counts_read) {
+            // A count that does not read, on a line of the step's counts:
+            // reported at its line, the step left out. A count record cut
+            // short or running on would shift every later step: refused.
+            std::vector<double> w;
+            if (count_shape.empty() || at >= L.size() || Free_Values(L[at], w))
+                return (void)u.Error(s, " Error reading the counts of a step", at);
+            Reader_Problem(s, "! Problem !" + at_line(at), "Spectrel message: " + file,
+                           " => Problem !" + at_line(at));
+            at = counts_at;
+            for (std::size_t lines = 0; at < L.size() && lines < count_shape.size(); ++at)
+                if (!blank(at)) ++lines;
+            continue;
+        }
+        count_shape = shape;
         if (Too_Many_Points(s, u, d.x[0].size(), room, here)) return;
         for (int g = 0; g < 7; ++g)
             for (int j = 0; j < 10; ++j) {
@@ -220,7 +287,7 @@ void data_tz5_tz8(Session& s) {
     // The start and step from the head of the file, read again.
     std::ifstream again(LTCX_Files::To_Path(u.file), std::ios::binary);
     std::vector<std::string> head;
-    for (std::string line; head.size() < 7 && std::getline(again, line);) {
+    for (std::string line; head.size() < 7 && LTCX_Lines::Get_Line(again, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         head.push_back(line);
     }
@@ -260,19 +327,22 @@ void read_tz0(Session& s) {
     at += 7;
     std::vector<float> x, y;
     std::vector<double> v;
+    std::vector<std::size_t> shape;
     while (at < L.size()) {
         const std::size_t here = at;
         if (Stripped(L[at]).empty()) {
             ++at;
             continue;
         }
-        if (!Free_Record(L, at, 5, v)) {
-            if (at >= L.size()) break;
+        // Every point on the lines the first one took: a line cut to its
+        // angle would take the next line's numbers.
+        if (!Shaped_Record(L, at, 5, shape, v)) {
             Reader_Problem(s, "! Problem !", "Spectrel message: " + u.file, " => ! Problem !");
             return (void)u.Error(s, " Error reading a point", at);
         }
+        if (X_Goes_Back(s, u, x, float(v[0] / 100.0), here)) return;
         if (Too_Many_Points(s, u, x.size(), st.Max_Points, here)) return;
-        x.push_back(0.01f * float(v[0]));
+        x.push_back(float(v[0] / 100.0));
         y.push_back(float(v[4]));
     }
     if (x.empty()) return (void)u.Error(s, " ! No point in the file !", L.size());

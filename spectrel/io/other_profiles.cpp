@@ -10,6 +10,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -308,7 +309,7 @@ void read_xnd_hkl(Session& s, const std::string& file_name, std::vector<float>& 
     Unit_Lines u;
     u.file = std::string(Trimmed(file_name));
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         u.lines.push_back(std::move(line));
     }

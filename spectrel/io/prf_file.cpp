@@ -145,6 +145,11 @@ bool Install_Profile(Session& s, LTCX_Diffraction_Patterns::Prf_Profile& prf, co
         for (std::size_t k = 0; k < order.size(); ++k)
             if (std::fabs(heights[std::size_t(j)] - order[k]) <= 0.1f) st.H_ref[std::size_t(j)].phase = int(k) + 1;
 
+    // The file's intensities are the run's times its scale: shown as the
+    // run had them (the tick rows are known by their heights as written).
+    if (prf.y_scale != 1.0)
+        for (std::vector<float>* v : {&prf.yobs, &prf.ycalc, &prf.diff, &heights})
+            for (float& y : *v) y = float(double(y) / prf.y_scale);
     Set_Slot(s, 1, x, std::move(prf.yobs));
     Set_Slot(s, 2, x, std::move(prf.ycalc));
     Set_Slot(s, 3, std::move(x), std::move(prf.diff));
@@ -191,6 +196,9 @@ bool lecture_fichier_prf(Session& s) {
         return Read_Error(s, file, "Error reading first line !");
     }
     if (!line1.empty() && line1.back() == '\r') line1.pop_back();
+    // The plot shows the run's intensities: the factor they were written
+    // with is no part of the titles.
+    line1 = std::string(LTCX_Diffraction_Patterns::Prf_Title_Part(line1));
     st.prf_cell_text.clear(), st.prf_space_group_text.clear();
     const std::size_t cell = line1.find("CELL:"), spgr = line1.find("SPGR:");
     st.prf_title = cell != std::string::npos ? line1.substr(0, cell) : line1.substr(0, std::min<std::size_t>(128, line1.size()));

@@ -7,6 +7,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -56,7 +57,7 @@ void lecture_fichier_qtf(Session& s) {
                                     "Error reading line 5: number of points", "Error reading line 6: number of peaks",
                                     "Error reading line 7"};
     for (int k = 0; k < 7; ++k) {
-        if (!std::getline(s.unit1, line[k])) return (void)Read_Error(s, file, errors[k]);
+        if (!LTCX_Lines::Get_Line(s.unit1, line[k])) return (void)Read_Error(s, file, errors[k]);
         if (!line[k].empty() && line[k].back() == '\r') line[k].pop_back();
     }
     st.main_title = line[0];
@@ -83,7 +84,7 @@ void lecture_fichier_qtf(Session& s) {
     std::string l;
     for (std::size_t i = 0; i < np; ++i) {
         const std::string where = "(line " + std::to_string(8 + i) + ")";
-        if (!std::getline(s.unit1, l)) return (void)Read_Error(s, file, "! The file ends before its points " + where + " !");
+        if (!LTCX_Lines::Get_Line(s.unit1, l)) return (void)Read_Error(s, file, "! The file ends before its points " + where + " !");
         const bool peak = i < npk;
         const bool ok = peak ? Fields(l, {{10, 4}, {10, 2}, {10, 2}, {10, 2}, {10, 2}, {10, 4}, {10, 2}, {-1, 0}, {10, 2}, {8, 4}, {8, 4}}, f)
                              : Fields(l, {{10, 4}, {10, 2}, {10, 2}, {10, 2}, {10, 2}}, f);
@@ -97,7 +98,7 @@ void lecture_fichier_qtf(Session& s) {
     // peaks of the point records.
     for (std::size_t i = np; i < npk; ++i) {
         const std::string where = "(line " + std::to_string(8 + i) + ")";
-        if (!std::getline(s.unit1, l)) {
+        if (!LTCX_Lines::Get_Line(s.unit1, l)) {
             if (i == np) {
                 xp.resize(np), yp.resize(np), peaks.resize(np);
                 break;

@@ -3,6 +3,7 @@
 // after line, the step-scan grid and the program made anew for a file
 // that needs more slots.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "math/data_lines.hpp"
@@ -50,9 +51,8 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             std::size_t j = i;
             while (j < line.size() && !Separator(line[j])) ++j;
             word.assign(line, i, j - i);
-            char* end = nullptr;
-            const double v = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
+            double v = 0.0;
+            if (!LTCX_Lines::List_Value(word, v) || !LTCX_Narrow::Fits<float>(v)) return false;
             out.push_back(v);
             i = j;
         }
@@ -99,6 +99,39 @@ bool Nothing_After(Session& s, const Unit_Lines& u, std::size_t at, std::size_t 
         if (u.lines[i].find_first_not_of(" \t") != std::string::npos)
             return u.Error(s, " ! More data after the " + std::to_string(n) + " " + what + " !", i);
     return true;
+}
+
+bool Shaped_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
+                   std::vector<std::size_t>& shape, std::vector<double>& out, bool* cut) {
+    out.clear();
+    if (cut) *cut = false;
+    const bool learn = shape.empty();
+    std::vector<double> v;
+    for (std::size_t k = 0; learn ? out.size() < count : k < shape.size(); ++k) {
+        while (at < L.size() && L[at].find_first_not_of(" \t\r") == std::string::npos) ++at;
+        if (at >= L.size()) {
+            if (cut) *cut = !out.empty() || !learn;
+            return false;
+        }
+        if (!Free_Values(L[at], v) || v.empty()) return false;
+        if (learn ? out.size() + v.size() > count : v.size() != shape[k]) {
+            if (cut) *cut = !learn && v.size() < shape[k];
+            return false;
+        }
+        if (learn) shape.push_back(v.size());
+        out.insert(out.end(), v.begin(), v.end());
+        ++at;
+    }
+    if (out.size() == count) return true;
+    --at;  // a shape of another count: the record's last line is at fault
+    return false;
+}
+
+bool X_Goes_Back(Session& s, const Unit_Lines& u, const std::vector<float>& x, float xv, std::size_t index) {
+    if (x.empty() || !(xv < x.back())) return false;
+    char t[96];
+    std::snprintf(t, sizeof t, " ! X decreases: %g after %g !", double(xv), double(x.back()));
+    return !u.Error(s, t, index);
 }
 
 std::vector<Field_Spec> Repeated(const std::vector<Field_Spec>& group, int times) {

@@ -259,16 +259,30 @@ void data_baxs_dql(Session& s) {
     if (i > L.size()) return (void)u.Error(s, " ! No data after the [Data] heading !", L.size());
     std::vector<float> x, y;
     const std::size_t max_points = std::size_t(std::max(st.Max_Points, 0));
-    std::vector<double> a, b;
+    std::vector<double> a, b, rest;
+    std::size_t columns = 0;  // the commas of the first data line
     for (; i < L.size(); ++i) {
         const std::string_view t = Trimmed(L[i]);
         if (t.empty()) continue;
         const std::size_t c1 = t.find(','), c2 = t.rfind(',');
-        if (c1 == std::string_view::npos || c2 == std::string_view::npos)
-            return (void)u.Error(s, " Error reading X and Y data", i);
+        if (c1 == std::string_view::npos) return (void)u.Error(s, " Error reading X and Y data", i);
+        // Every line has the columns of the first: one cut inside its count
+        // ("11.9500,2" of three columns) would read as a count of 2.
+        const std::size_t commas = std::size_t(std::count(t.begin(), t.end(), ','));
+        if (columns == 0) columns = commas;
+        if (commas != columns)
+            return (void)u.Error(s,
+                                 " ! The line has " + std::to_string(commas + 1) + " columns, the first one " +
+                                     std::to_string(columns + 1) + " !",
+                                 i);
         const std::string_view ys = c2 > c1 ? t.substr(c1 + 1, c2 - c1 - 1) : t.substr(c1 + 1);
         if (!Free_Values(t.substr(0, c1), a) || !Free_Values(ys, b) || a.size() != 1 || b.size() != 1)
             return (void)u.Error(s, " Error reading X and Y data", i);
+        // One value at most after the last comma: more is a value the
+        // layout does not hold.
+        if (c2 > c1 && (!Free_Values(t.substr(c2 + 1), rest) || rest.size() > 1))
+            return (void)u.Error(s, " Error reading X and Y data", i);
+        if (X_Goes_Back(s, u, x, float(a[0]), i)) return;
         if (x.size() >= max_points) return increase_maxpoints(s, int(x.size()) + 1);
         x.push_back(float(a[0])), y.push_back(float(b[0]));
     }

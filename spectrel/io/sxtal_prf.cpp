@@ -5,6 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -84,7 +85,7 @@ void lecture_fichier_prf_cristal(Session& s) {
     std::vector<Reflection> refl;
     std::string line, err;
     const std::size_t limit = std::size_t(std::max(st.Max_Points, 0));
-    while (x.size() < limit && std::getline(s.unit1, line)) {
+    while (x.size() < limit && LTCX_Lines::Get_Line(s.unit1, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (LTCX_Text::Stripped(line).empty()) continue;
         float stl = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0;

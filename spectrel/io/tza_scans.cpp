@@ -36,31 +36,42 @@ void Tza_Error(Session& s) {
     Reader_Problem(s, "=> Erroneous format !", "Spectrel message: TZA data", " => Erroneous format !");
 }
 
-// The point lines of one scan from line `at` (moved past them); a line
-// that does not read shows its box and leaves the scan short.
-void Scan_Points(Session& s, const Unit_Lines& u, std::size_t& at, std::size_t npts, Scan& sc) {
+// The point lines of one scan from line `at` (moved past them). The scan
+// holds the points its header counts, one a line: a line that does not
+// read, a scan that ends early or runs on are refused at their line (a
+// scan left short would be shown as if whole).
+bool Scan_Points(Session& s, const Unit_Lines& u, std::size_t& at, std::size_t npts, Scan& sc) {
     const auto& L = u.lines;
     const std::string& file = u.file;
     std::vector<double> v;
     std::vector<float> monitor;
     int axis = -1;
     const std::vector<Field_Spec> q_layout = {{7, 3}, {7, 3}, {7, 3}, {6, 0}, {7, 0}};
-    for (std::size_t i = 0; i < npts && at < L.size(); ++i) {
-        if (L[at].starts_with("FILE")) break;  // the next block: this one is short
+    auto blank = [&L](std::size_t k) { return L[k].find_first_not_of(" \t\r") == std::string::npos; };
+    for (std::size_t i = 0; i < npts; ++i) {
+        while (at < L.size() && blank(at)) ++at;
+        if (at >= L.size() || L[at].starts_with("FILE"))
+            return u.Error(s,
+                           " ! The scan ends after " + std::to_string(i) + " of its " + std::to_string(npts) +
+                               " points !",
+                           at);
         const std::size_t here = at;
-        const bool ok = sc.kind == 0 ? Fixed_Items(L, at, 5, q_layout, v) : Free_Record(L, at, 5, v);
+        bool ok = false;
+        if (sc.kind == 0) {
+            ok = Fixed_Items(L, at, 5, q_layout, v, true);
+        } else {
+            ok = Free_Values(L[at], v) && v.size() == 5;
+            ++at;
+        }
         if (!ok) {
-            if (at >= L.size()) break;
             Reader_Problem(s, "! Problem !", "Spectrel message: " + file, " => ! Problem !");
-            (void)u.Error(s, " Error reading a point of the scan", here);
-            at = here + 1;
-            break;
+            return u.Error(s, " Error reading a point of the scan", here);
         }
         if (sc.kind == 0) {
             if (v[4] < 0.01) {
                 Reader_Problem(s, "! Problem with monitor value !", "Spectrel message:" + file,
                                " => ! Problem with monitor value!");
-                break;
+                return u.Error(s, " ! Problem with monitor value !", here);
             }
             if (axis < 0) {
                 for (int c = 0; c < 3 && axis < 0; ++c)
@@ -70,12 +81,16 @@ void Scan_Points(Session& s, const Unit_Lines& u, std::size_t& at, std::size_t n
             sc.x.push_back(float(v[std::size_t(axis)]));
             monitor.push_back(float(v[4]));
         } else {
-            sc.x.push_back(0.01f * float(v[sc.kind == 1 ? 0 : 1]));
+            sc.x.push_back(float(v[sc.kind == 1 ? 0 : 1] / 100.0));  // hundredths of a degree
         }
         const float count = float(v[sc.kind == 0 ? 3 : 4]);
         sc.y.push_back(count);
         sc.sig.push_back(Counting_Sigma(count));
     }
+    // Only blank lines up to the next block.
+    for (std::size_t k = at; k < L.size() && !L[k].starts_with("FILE"); ++k)
+        if (!blank(k))
+            return u.Error(s, " ! More lines than the " + std::to_string(npts) + " points of the scan !", k);
     if (sc.kind == 0) {
         double sum = 0;
         for (float m : monitor) sum += m;
@@ -94,6 +109,7 @@ void Scan_Points(Session& s, const Unit_Lines& u, std::size_t& at, std::size_t n
     } else {
         sc.x_space = 1;
     }
+    return true;
 }
 
 std::string Scan_Label(int n, const double hkl[3]) {
@@ -167,7 +183,7 @@ void read_tza(Session& s) {
         }
         for (int c = 0; c < 3; ++c) sc.hkl[c] = v[4 + std::size_t(c)];
         at = i + 8;
-        if (sc.kind >= 0 && sc.kind <= 2) Scan_Points(s, u, at, npts, sc);
+        if (sc.kind >= 0 && sc.kind <= 2 && !Scan_Points(s, u, at, npts, sc)) return;
         read.push_back(std::move(sc));
         i = std::max(at, i + 8);
     }

@@ -176,6 +176,9 @@ void data_panalytical_xrdml(Session& s, std::string_view mode) {
         if (ke == std::string_view::npos) return (void)r.Error(" \"<endPosition>\" string has not been found", L.size());
         if (!Between(L[ke], "<endPosition>", "</endPosition>", false, v) || !Number(v, end))
             return (void)r.Error(" ! Unreadable <endPosition> !", ke);
+        // A scan runs up from its start: an end at or below it would put
+        // every count at one x, or give x that go back.
+        if (!(end > start)) return (void)r.Error(" ! <endPosition> not above <startPosition> !", ke);
         const std::size_t kt = r.Find("<commonCountingTime", ke);
         if (kt == std::string_view::npos)
             return (void)r.Error(" \"<commonCountingTime\" string has not been found", L.size());
@@ -210,7 +213,12 @@ void data_panalytical_xrdml(Session& s, std::string_view mode) {
                 return (void)r.Error("! Erroneous format !", ki);
             collected += ' ';
             collected += Trimmed(line.substr(0, c != std::string_view::npos ? c : bang));
-            if (c != std::string_view::npos) break;
+            if (c != std::string_view::npos) {
+                // A value after the list is one the scan does not hold.
+                if (!Trimmed(line.substr(c + close.size())).empty())
+                    return (void)r.Error(" ! Text after the intensities !", ki);
+                break;
+            }
         }
         r.i = ki + 1;
         y.clear();

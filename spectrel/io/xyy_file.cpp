@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "math/files.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -43,9 +45,7 @@ bool Field_Value(const std::string& field, double& v) {
         v = 0;
         return true;
     }
-    char* end = nullptr;
-    v = std::strtod(field.c_str(), &end);
-    return end != field.c_str() && Stripped(end).empty() && LTCX_Narrow::Fits<float>(v);
+    return LTCX_Lines::List_Value(Stripped(field), v) && LTCX_Narrow::Fits<float>(v);
 }
 
 struct Column_Pattern {
@@ -69,7 +69,7 @@ void lecture_fichier_xyy(Session& s) {
         return;
     }
     std::vector<std::string> L;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         L.push_back(std::move(line));
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "math/process.hpp"
 #include "spectrel/rendering/rendering.hpp"
@@ -45,9 +46,12 @@ TEST(SpectrelQt, PrintSendsThePlotThroughThePrintDialog) {
     EXPECT_TRUE(failed.empty()) << failed;
     ASSERT_TRUE(fs::exists(pdf));
     std::ifstream in(pdf, std::ios::binary);
-    std::string head(5, ' ');
-    in.read(head.data(), 5);
-    EXPECT_EQ(head, "%PDF-");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    // The page's picture without loss: no JPEG stream, whose fringes blur
+    // thin curves, but a deflated one.
+    EXPECT_EQ(bytes.find("/DCTDecode"), std::string::npos);
+    EXPECT_NE(bytes.find("/FlateDecode"), std::string::npos);
 
     // The page as Ghostscript draws it: the red of the curve is there.
     const fs::path png = dir / "plot.png";

@@ -7,6 +7,8 @@
 
 #include "spectrel/rendering/draw_common.hpp"
 
+#include "math/line_ends.hpp"
+
 namespace Spectrel {
 
 namespace {
@@ -66,7 +68,7 @@ void read_font_params(std::string_view line, Plot_Font& font) {
 
 bool read_legende_positions(std::istream& in, double& x, double& y, double& rotation) {
     std::string line;
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 132) line.resize(132);
     const std::size_t colon = line.find(':');
@@ -127,7 +129,7 @@ void font_for_dialog_box(Session& s) {
 void Read_Text_Fonts(Session& s, std::istream& in) {
     for (const Role& r : Roles) {
         std::string line;
-        if (!std::getline(in, line)) break;
+        if (!LTCX_Lines::Get_Line(in, line)) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > 256) line.resize(256);
         read_font_params(line, s.plot.*r.font);

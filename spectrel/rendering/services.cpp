@@ -10,9 +10,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 
@@ -140,7 +143,7 @@ void create_buffer_file(Session& s) {
     if (out)
         for (const std::string& n : names) out.Stream() << n << '\n';
     if (!out || !out.Commit()) {
-        Info(s, " ! Cannot write " + buffer.string() + ": " + out.Error() + " !");
+        Info(s, " ! Cannot write " + out.Path_And_Reason() + " !");
         return;
     }
     char count[16];
@@ -173,16 +176,16 @@ void remove_empty_lines(Session& s) {
     std::ifstream in(chosen, std::ios::binary);
     if (!in) return Info(s, " ! Cannot read " + chosen.string() + " !");
     LTCX_Files::Output_File out(copy);
-    std::string line;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // Whole lines are copied, however long; a line of blanks is blank, one
-    // holding a tab is not. A carriage return at the end stays there.
-    while (out && std::getline(in, line)) {
-        const bool cr = !line.empty() && line.back() == '\r';
-        if (cr) line.pop_back();
+    // holding a tab is not. Each line keeps its own line end (LF, CR LF or
+    // an old Mac's CR; the last line an LF when it had none).
+    std::string_view line;
+    for (std::size_t at = 0; out && LTCX_Lines::Next_Line(text, at, line);) {
+        const std::size_t end = std::size_t(line.data() - text.data()) + line.size();
         const std::size_t last = line.find_last_not_of(' ');
-        if (last == std::string::npos) continue;
-        line.resize(last + 1);
-        out.Stream() << line << (cr ? "\r\n" : "\n");
+        if (last == std::string_view::npos) continue;
+        out.Stream() << line.substr(0, last + 1) << (end < at ? std::string_view(text).substr(end, at - end) : "\n");
     }
     if (in.bad() || !out || !out.Commit())
         return Info(s, " ! Cannot write " + copy.string() + (out.Error().empty() ? "" : ": " + out.Error()) + " !");

@@ -366,7 +366,7 @@ void create_sat_file(Session& s) {
     Split_Path(s, c.path);
     LTCX_Files::Output_File out(LTCX_Files::To_Path(c.path));
     if (out) out.Stream() << Sat_Lines(m);
-    if (!out || !out.Commit()) return Box(s, "! Cannot write " + c.path + ": " + out.Error() + " !", "Spectrel message: ", true);
+    if (!out || !out.Commit()) return Box(s, "! Cannot write " + out.Path_And_Reason() + " !", "Spectrel message: ", true);
     Box(s, Trim(st.short_name) + " has been created ", "Spectrel message: ");
 }
 

@@ -148,7 +148,7 @@ void create_vectrix_file(Session& s) {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(v.file_name));
         if (out) out.Stream() << text;
         if (!out || !out.Commit())
-            return Box(s, "! Cannot write " + v.file_name + ": " + out.Error() + " !", "Spectrel message: ", true);
+            return Box(s, "! Cannot write " + out.Path_And_Reason() + " !", "Spectrel message: ", true);
         written = true;
         Box(s, Trim(st.short_name) + " has been created ", "Spectrel message: ");
     }

@@ -6,6 +6,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/process.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "math/string_utilities.hpp"
@@ -28,7 +29,7 @@ bool Exists(const std::string& name) {
 }
 
 bool Get_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/process.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "math/string_utilities.hpp"
@@ -63,7 +64,7 @@ void Append_History(Session& s, const std::string& folder, const std::string& co
     LTCX_Files::Output_File out(path);
     const std::string rule = "!" + std::string(80, '#');
     out.Stream() << old << rule << '\n' << "!" + Log_Date_Line() << '\n' << rule << '\n';
-    for (std::string line; std::getline(control, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(control, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         out.Stream() << Trim(line) << '\n';
     }
@@ -78,8 +79,8 @@ bool Scan_Job(Session& s, const std::string& name, int& job) {
     std::ifstream in(LTCX_Files::To_Path(name));
     if (!in) return Box(s, "\"OPEN file\" error", "Spectrel message: ERROR in file " + name, true), false;
     std::string line;
-    if (!std::getline(in, line)) return Box(s, "\"READ line\" error", "Spectrel message: ERROR in file " + name, true), false;
-    while (std::getline(in, line)) {
+    if (!LTCX_Lines::Get_Line(in, line)) return Box(s, "\"READ line\" error", "Spectrel message: ERROR in file " + name, true), false;
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (line.starts_with('!') || line.starts_with("W_PAT")) continue;
         if (line.starts_with("NPATT")) {
             r.kvc_multi_pattern = true;
@@ -104,7 +105,7 @@ void run_korvel(Session& s) {
     if (st.korvel_env_defined && Exists(st.korvel_dir_file)) {
         std::ifstream dir(LTCX_Files::To_Path(st.korvel_dir_file));
         std::string line;
-        if (std::getline(dir, line) && !Trim(line).empty()) st.working_directory = Folder_Of(line);
+        if (LTCX_Lines::Get_Line(dir, line) && !Trim(line).empty()) st.working_directory = Folder_Of(line);
     } else if (!st.korvel_env_defined) {
         Message(s, "No KORVEL environment variable has been defined:");
     }

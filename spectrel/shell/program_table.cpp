@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/shell/shell.hpp"
 
 namespace Spectrel {
@@ -65,7 +66,7 @@ void read_run_programs(Session& s, std::istream* in) {
     if (in) {
         std::fill(st.link_exe_log.begin(), st.link_exe_log.end(), false);
         std::string raw;
-        for (int number = 1; std::getline(*in, raw); ++number) {
+        for (int number = 1; LTCX_Lines::Get_Line(*in, raw); ++number) {
             if (!raw.empty() && raw.back() == '\r') raw.pop_back();
             std::string line = Left(raw);
             if (line.empty() || line.starts_with('!')) break;
@@ -152,7 +153,7 @@ void read_after_korvel_run(Session& s, std::istream* in) {
     r.plot_prf_after_run = true;
     r.edit_kvc_after_run = r.edit_new_after_run = r.tabrell_after_run = r.draw_kvw_after_run = false;
     std::string line;
-    if (!in || !std::getline(*in, line)) return;
+    if (!in || !LTCX_Lines::Get_Line(*in, line)) return;
     std::istringstream words(u_case(line));
     std::string w;
     // In the order written: a later TABRELL clears the edits before it.
@@ -175,7 +176,7 @@ void read_system_applications(Session& s, std::istream* in) {
                                             "BMPVIEWER", "HGLVIEWER", "CIFVIEWER"};
     for (std::string& p : s.st.viewer_paths) p.clear();
     if (!in) return;
-    for (std::string raw; std::getline(*in, raw);) {
+    for (std::string raw; LTCX_Lines::Get_Line(*in, raw);) {
         const std::string line = Left(raw);
         if (line.starts_with('!')) break;
         const std::size_t e = line.find('=');

@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/shell/shell.hpp"
 
@@ -350,7 +351,7 @@ void save_spectrel_setup(Session& s) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
         std::ifstream in(path, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
+        for (std::string line; LTCX_Lines::Get_Line(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             old_lines.push_back(line);
         }
@@ -375,7 +376,7 @@ void save_spectrel_setup(Session& s) {
         }
     }
     // The old file stays as it was.
-    Box(s, "! The settings could not be written to " + file + ": " + out.Error() + " !", "Save Spectrel settings: ",
+    Box(s, "! The settings could not be written to " + out.Path_And_Reason() + " !", "Save Spectrel settings: ",
         true);
 }
 

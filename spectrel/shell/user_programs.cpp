@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
@@ -58,7 +59,7 @@ void Rewrite_Configuration(Session& s, const fs::path& file, bool expo2004) {
     {
         std::ifstream in(file);
         std::string line;
-        while (std::getline(in, line)) {
+        while (LTCX_Lines::Get_Line(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(Trim(line));
         }
@@ -108,7 +109,7 @@ bool Read_Line(Session& s, const std::string& path, int n, std::string& line) {
         return false;
     }
     for (int k = 1; k <= n; ++k)
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

@@ -475,6 +475,7 @@ TEST(Small_Services, BlankLinesRemovedIntoACopy) {
         {"scan.dat", "1\n\n2   \n   \n3\n4\n\n5\n6\n7\n", "scan_noemptylines.dat", "1\n2\n3\n4\n5\n6\n7\n"},
         {"noext", "a\n\t\n\nb", "noext_noemptylines", "a\n\t\nb\n"},
         {"crlf.txt", "a \r\n\r\n  \r\nb\r\n", "crlf_noemptylines.txt", "a\r\nb\r\n"},
+        {"mac.txt", "a \r\r  \rb\r", "mac_noemptylines.txt", "a\rb\r"},
     };
     for (const Case& c : cases) {
         Fixture f("blank");

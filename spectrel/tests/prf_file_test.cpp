@@ -59,6 +59,31 @@ TEST(Prf_File, FormThreeSlotsCorrectionAndTickRows) {
     EXPECT_EQ(st.x_legend, "2 Theta (deg.)");
 }
 
+// Intensities written times a power of ten name it at the end of line 1:
+// the curves are shown divided by it (the difference and the ticks then
+// placed as always), the phases known by the ticks as written, and the
+// titles are without it.
+TEST(Prf_File, IntensityScaleOfLineOneGivesTheRunsIntensities) {
+    Fixture f("prf_scale");
+    Prf_Text p;
+    p.title += "   YSCALE: 1E+02";
+    p.heights = {-20, -40};
+    ASSERT_TRUE(Load(f, f.Write("s.prf", p.Text()))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_FLOAT_EQ(st.Y[0][2], 1.02f);
+    EXPECT_FLOAT_EQ(st.Y[1][2], 0.92f);
+    EXPECT_EQ(st.H_ref[0].phase, 1);
+    EXPECT_EQ(st.H_ref[1].phase, 2);
+    EXPECT_EQ(st.prf_space_group_text, " R -3 c");
+    EXPECT_EQ(st.main_title.find("YSCALE"), std::string::npos) << st.main_title;
+    Prf_Text bad;
+    bad.title += "   YSCALE: 0";
+    EXPECT_FALSE(Load(f, f.Write("bad.prf", bad.Text())));
+    bool named = false;
+    for (const std::string& b : f.Boxes()) named = named || (b.find("YSCALE") != std::string::npos && b.find("bad.prf, line 1") != std::string::npos);
+    EXPECT_TRUE(named);
+}
+
 TEST(Prf_File, FormMinusThreeWithOnePointMore) {
     Fixture f("prf_m3");
     Prf_Text p;

@@ -21,10 +21,11 @@ struct Prf_Text {
     int extra_points = 0;  // form -3: points beyond the reflections
     std::vector<double> heights = {-20, -20.5};  // of the reflections, one per phase here
     int nexcl = 1;
+    std::string title = "Corundum  CELL: 4.75 4.75 12.99   SPGR: R -3 c";
 
     std::string Text() const {
         const int nr = int(heights.size()), npts = form == 3 ? 3 : nr + extra_points;
-        std::string t = "Corundum  CELL: 4.75 4.75 12.99   SPGR: R -3 c\n";
+        std::string t = title + "\n";
         char l2[128];
         std::snprintf(l2, sizeof l2, "%3d%7d%12.5f%12.5f%12.5f%12.5f%12.5f%5d\n", phases, npts, 1.5406, 1.5444, glb1,
                       glb8, glb9, 0);

@@ -7,7 +7,7 @@
 
 #include <regex>
 
-#include "patterns/tests/layout_files.hpp"
+#include "patterns/tests/instrument_layouts.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
 
@@ -23,6 +23,7 @@ struct Layout_Row {
     const char* file;
     int points;
     Written (*write)(const Points&);
+    bool tof = false;  // the GSAS question answered: times of flight
 };
 
 Written Two_Banks(const Points& p) {
@@ -64,20 +65,28 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"CPI", 12, "scan.cpi", 25, Cpi},
     {"Rigaku ASC", 15, "scan.asc", 25, Rigaku_Asc},
     {"PANalytical JCP", 13, "scan.jcp", 25, Jcamp},
+    {"INSTRM 8 without deviations", 8, "dmc.dat", 25, Dmc_Counts_Only},
+    {"DQL", 9, "scan.dql", 25, Dql},
+    {"GSAS TOF", 11, "tof.gss", 25, Gsas_Tof, true},
+    {"ESRF multi analysers", 51, "esrf.dat", 25, Esrf_Multi},
+    {"TZ1", 52, "scan.tz1", 25, Tz1},
+    {"TZ9", 53, "scan.tz9", 6, Tz9},
+    {"TZ0", 55, "scan.tz0", 25, Tz0},
+    {"TZA", 57, "scan.001", 25, Tza},
 };
 
 struct Outcome {
     bool read = false;
-    std::vector<float> x, y;
+    std::vector<float> x, y, sig;
     std::string box;
 };
 
-Outcome Load(const std::string& name, const std::string& text, int format) {
+Outcome Load(const std::string& name, const std::string& text, int format, bool tof = false) {
     Fixture f("table_" + name);
     Spectrel_Params& st = f.s.st;
     st.command_line_mode = true;  // no reading box, no question of counts or rates
-    // The GSAS question (angles or times of flight) answered: angles.
-    f.Fake("dialog_box_2theta_tof", [](Session& ss, std::string_view) { ss.st.gsas_data_type = 1; });
+    // The GSAS question (angles or times of flight) answered.
+    f.Fake("dialog_box_2theta_tof", [tof](Session& ss, std::string_view) { ss.st.gsas_data_type = tof ? -1 : 1; });
     const std::string path = f.Write(name, text);
     st.file_name = path;
     st.format_number = format;
@@ -85,6 +94,7 @@ Outcome Load(const std::string& name, const std::string& text, int format) {
     Outcome o;
     o.read = st.read_ok;
     if (o.read) o.x = st.X_Of(st.nb_patterns), o.y = st.Y_Of(st.nb_patterns);
+    if (o.read && !st.sigY.empty()) o.sig = st.sigY[0];
     const auto boxes = f.Boxes();
     if (!boxes.empty()) o.box = boxes.back();
     return o;
@@ -109,7 +119,7 @@ TEST(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
             const Case c = Damaged(w, kept, d);
             if (!c.applies) continue;
             SCOPED_TRACE(std::string(row.name) + ", " + Name(d));
-            const Outcome o = Load(row.file, c.text, row.format);
+            const Outcome o = Load(row.file, c.text, row.format, row.tof);
             ++checked;
             if (c.expect == Expect::Refuse || (c.expect == Expect::Either && !o.read)) {
                 EXPECT_FALSE(o.read);
@@ -127,7 +137,7 @@ TEST(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
             }
         }
     }
-    EXPECT_GT(checked, 120);
+    EXPECT_GT(checked, 180);
 }
 
 // Counts of any size read as written in the layouts of free values: to
@@ -180,6 +190,93 @@ TEST(Reader_Table, UxdStartFromTwoThetaOrRefused) {
     o = Load("nostart.uxd", Joined(w.lines), 9);
     EXPECT_FALSE(o.read);
     EXPECT_NE(o.box.find("No _START before the counts ! (line 9)"), std::string::npos) << o.box;
+}
+
+// XRDML, one scan and the multiscan reading: read as written, or refused
+// at the damaged line.
+TEST(Reader_Table, XrdmlReadsExactlyOrRefusesAtTheDamagedLine) {
+    const Points p = Grid_Points(25);
+    for (int format : {13, 58})
+        for (const Xrdml_Case& c : Xrdml_Cases(p)) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
+            const Outcome o = Load("scan.xrdml", c.text, format);
+            if (c.line) {
+                EXPECT_FALSE(o.read);
+                EXPECT_NE(o.box.find("scan.xrdml"), std::string::npos) << o.box;
+                EXPECT_EQ(Line_Named(o.box), c.line) << o.box;
+                continue;
+            }
+            ASSERT_TRUE(o.read) << o.box;
+            ASSERT_EQ(o.x.size(), p.x.size());
+            for (std::size_t i = 0; i < o.x.size(); ++i) {
+                EXPECT_EQ(o.x[i], float(p.x[i])) << i;
+                EXPECT_EQ(o.y[i], float(p.y[i])) << i;
+            }
+        }
+}
+
+// A DMC file that ends after its counts: the counting rule gives the
+// deviations.
+TEST(Reader_Table, DmcWithoutDeviationsTakesCountingSigmas) {
+    const Points p = Grid_Points(25);
+    const Outcome o = Load("dmc.dat", Joined(Dmc_Counts_Only(p).lines), 8);
+    ASSERT_TRUE(o.read) << o.box;
+    ASSERT_EQ(o.sig.size(), p.y.size());
+    for (std::size_t i = 0; i < p.y.size(); ++i) EXPECT_FLOAT_EQ(o.sig[i], std::sqrt(float(p.y[i]))) << i;
+}
+
+// A TZ9 step whose counts do not read is left out, reported at its line;
+// the other steps load.
+TEST(Reader_Table, Tz9UnreadableCountsLeaveTheirStepOutNamingTheLine) {
+    const Points p = Grid_Points(6);
+    Written w = Tz9(p);
+    const std::size_t bad = w.first_data + 8 + 3;  // the third count line of step 2
+    w.lines[bad].replace(w.lines[bad].find("5.0"), 3, "5x0");
+    const Outcome o = Load("scan.tz9", Joined(w.lines), 53);
+    ASSERT_TRUE(o.read) << o.box;
+    EXPECT_NE(o.box.find("! Problem ! (line " + std::to_string(bad + 1) + ")"), std::string::npos) << o.box;
+    ASSERT_EQ(o.x.size(), 5u);
+    EXPECT_EQ(o.x[0], float(p.x[0]));
+    EXPECT_EQ(o.x[1], float(p.x[2]));
+    EXPECT_EQ(o.y[1], float(p.y[2]));
+}
+
+// A file that ends inside its last step (read while it is measured): the
+// complete steps load, and the step left out is named at its line.
+TEST(Reader_Table, Tz9StepCutByTheEndOfTheFileIsLeftOutNamingTheLine) {
+    const Points p = Grid_Points(6);
+    Written w = Tz9(p);
+    w.lines.back().resize(w.lines.back().size() / 2);
+    const Outcome o = Load("scan.tz9", Joined(w.lines, "\n", false), 53);
+    ASSERT_TRUE(o.read) << o.box;
+    EXPECT_EQ(o.x.size(), 5u);
+    EXPECT_NE(o.box.find("left out (line " + std::to_string(w.lines.size()) + ")"), std::string::npos) << o.box;
+}
+
+// The bank angle check names the line of the angle record.
+TEST(Reader_Table, Tz9AngleAbove360IsRefusedAtItsLine) {
+    Written w = Tz9(Grid_Points(6));
+    w.lines[w.first_data + 16].replace(15, 8, " 400.000");
+    const Outcome o = Load("scan.tz9", Joined(w.lines), 53);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("! Erroneous format: 2THETA > 360. ! (line " + std::to_string(w.first_data + 17) + ")"),
+              std::string::npos)
+        << o.box;
+}
+
+// The values a TZA point may not hold: refused at their line, never a scan
+// left short.
+TEST(Reader_Table, TzaPointsThatDoNotReadAreRefusedAtTheirLine) {
+    const Points p = Grid_Points(25);
+    for (const char* value : {"nan", "1E39", "200,5", "inf"}) {
+        SCOPED_TRACE(value);
+        Written w = Tza(p);
+        const std::size_t at = w.first_data + 7;
+        w.lines[at] = w.lines[at].substr(0, 24) + " " + value;
+        const Outcome o = Load("scan.001", Joined(w.lines), 57);
+        EXPECT_FALSE(o.read);
+        EXPECT_EQ(Line_Named(o.box), int(at) + 1) << o.box;
+    }
 }
 
 }  // namespace

@@ -661,7 +661,9 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
             }
             // The layouts whose head gives the point count refuse a cut file;
             // the others hold the points before the cut.
-            if (l.format < 14) {
+            // (A DMC file cut right after its counts is one without its
+            // block of deviations, which reads.)
+            if (l.format < 14 && !(l.format == 8 && c + 1 == 5)) {
                 EXPECT_FALSE(ok) << l.format << " line " << c + 1;
             }
         }

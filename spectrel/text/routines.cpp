@@ -5,6 +5,8 @@
 
 #include "spectrel/text/text.hpp"
 
+#include "math/line_ends.hpp"
+
 namespace Spectrel {
 
 LTCX_UI::Window_Id Text_Window(Session& s, const std::string& title, double x, double y, double w, double h) {
@@ -25,7 +27,7 @@ void Close_Text_Window(Session& s, LTCX_UI::Window_Id& w) {
 void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         s.kit.Append_Line(w, line);
     }

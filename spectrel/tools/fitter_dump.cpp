@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "math/pseudo_voigt.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "ui/recording_kit.hpp"
 
@@ -60,7 +61,7 @@ int main() {
     Session s(kit);
     // No box waits for an answer here.
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (LTCX_Lines::Get_Line(std::cin, line)) {
         std::istringstream in(line);
         std::string what;
         in >> what;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "spectrel/export/export.hpp"
+#include "math/line_ends.hpp"
 #include "ui/recording_kit.hpp"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     std::vector<float> x, y, c;
     // A third number on the line is the calculated curve, drawn as a blue
     // line over the observed red circles.
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         std::istringstream words(line);
         float a, b, d;
         if (!(words >> a >> b)) continue;

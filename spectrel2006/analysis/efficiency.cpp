@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 
@@ -15,26 +16,6 @@
 #include "spectrel2006/analysis/analysis.hpp"
 
 namespace Spectrel2006 {
-
-namespace {
-
-// The next blank-separated word of the file and the line it stands on.
-bool Next_Word(std::istream& in, std::string& word, int& line) {
-    word.clear();
-    int c;
-    while ((c = in.get()) != EOF) {
-        if (c == '\n') ++line;
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',') {
-            word += char(c);
-            break;
-        }
-    }
-    if (word.empty()) return false;
-    while ((c = in.peek()) != EOF && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',') word += char(in.get());
-    return true;
-}
-
-}  // namespace
 
 void Efficiency_Correction(Kit& kit, S_State& s, bool& err, std::string& msg) {
     Profile_Store& st = s.store;
@@ -56,29 +37,21 @@ void Efficiency_Correction(Kit& kit, S_State& s, bool& err, std::string& msg) {
         return;
     }
     std::vector<double> a(std::size_t(nmax), 0.0), b(std::size_t(nmax), 1.0);
-    int line = 1;
+    // One list-directed read of three values per point, each starting on a
+    // new line (what a line holds beyond them is skipped).
+    LTCX_Lines::Data_Lines lines(in, Trim_Right(f.path));
     for (int r = 0; r < nmax; ++r) {
-        // Each read starts on a new line; what a line holds beyond three values is skipped.
-        std::string wk, wa, wb;
-        const int at = line;
-        if (!Next_Word(in, wk, line) || !Next_Word(in, wa, line) || !Next_Word(in, wb, line)) break;
         int k = 0;
         double va = 0, vb = 0;
-        auto whole = [](const std::string& w, auto& v) {
-            auto res = std::from_chars(w.data(), w.data() + w.size(), v);
-            return res.ec == std::errc() && res.ptr == w.data() + w.size();
-        };
-        if (!whole(wk, k) || !whole(wa, va) || !whole(wb, vb)) break;
+        if (lines.Read_List(k, va, vb) != LTCX_Lines::Data_Lines::Status::ok) break;
         if (k < 1 || k > nmax) {
             // A point the profiles do not have: the file is refused whole.
             msg = "ERROR: point number " + std::to_string(k) + " outside 1.." + std::to_string(nmax) + " in " +
-                  Trim_Right(f.path) + ", line " + std::to_string(std::max(at, line));
+                  Trim_Right(f.path) + ", line " + std::to_string(lines.Line_Number());
             err = true;
             return;
         }
         a[std::size_t(k - 1)] = va, b[std::size_t(k - 1)] = vb;
-        int c;
-        while ((c = in.peek()) != EOF && c != '\n') in.get();
     }
     for (double& v : b)
         if (v < 1.0e-4) v = 1.0;

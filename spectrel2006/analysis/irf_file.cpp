@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "math/data_lines.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "patterns/resolution_file.hpp"
@@ -41,6 +42,22 @@ std::string First_Word(std::string_view text) {
     return Upper(rest.substr(0, rest.find(' ')));
 }
 
+// A line of which some words read as numbers and some do not (a text
+// line reads none).
+bool Mixed_Words(std::string_view text) {
+    bool number = false, word = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && LTCX_Lines::Is_List_Separator(text[i])) ++i;
+        const std::size_t b = i;
+        while (i < text.size() && !LTCX_Lines::Is_List_Separator(text[i])) ++i;
+        if (i == b) break;
+        float v = 0;
+        (LTCX_Lines::List_Value(text.substr(b, i - b), v) ? number : word) = true;
+    }
+    return number && word;
+}
+
 }  // namespace
 
 int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
@@ -69,6 +86,18 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
         if (n == 1) r.ireso = iv[0];
     }
     RF::Keyword_Line l;
+    // A line whose numbers do not all read is refused at its place: read
+    // in part it would give start values of 0 (a range 10 0 0, no
+    // wavelength, a resolution row lost).
+    auto refuse = [&](const std::string& what) {
+        LTCX_Message_Windows::Show_Error_Message(
+            kit, s.messages, what + " (" + path + ", line " + std::to_string(l.number) + "): " + l.text);
+        r = Resolution_Record{};
+        return 1;
+    };
+    auto read = [&](std::span<float> v) {
+        return l.Values(v) || refuse("The numbers of the " + std::string(RF::Name(l.key)) + " line do not read") == 0;
+    };
     while (RF::Next_Keyword_Line(lines, RF::Match::First_Word, l)) {
         const std::string_view rest = l.Rest();
         switch (l.key) {
@@ -82,7 +111,8 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
             }
             case Keyword::PROF: {
                 std::array<float, 4> v{};
-                if (l.Values(v)) {
+                if (!read(v)) return 1;
+                {
                     // A profile is numbered: 5E29 or 2.5 names none (and has no int).
                     if (!LTCX_Narrow::Fits<int>(v[0]) || v[0] != std::trunc(v[0])) {
                         LTCX_Message_Windows::Show_Error_Message(
@@ -96,8 +126,12 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 }
                 break;
             }
-            case Keyword::THRG: r.given[THRG] = l.Values(r.range); break;
-            case Keyword::WAVE: r.given[WAVE] = l.Values(r.wave); break;
+            case Keyword::THRG:
+                if (!(r.given[THRG] = read(r.range))) return 1;
+                break;
+            case Keyword::WAVE:
+                if (!(r.given[WAVE] = read(r.wave))) return 1;
+                break;
             case Keyword::GEOM: {
                 const std::string w = First_Word(rest);
                 if (w.empty()) break;
@@ -112,19 +146,39 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 r.given[GEOM] = true;
                 break;
             }
-            case Keyword::CTHM: r.given[CTHM] = l.Values(std::span<float>(&r.cthm, 1)); break;
-            case Keyword::RKK: r.given[RKK] = l.Values(std::span<float>(&r.rkk, 1)); break;
-            case Keyword::ASYM: r.given[ASYM] = l.Values(r.asym); break;
-            case Keyword::D2TOF:
-                r.given[D2TOF] = l.Values(std::span<float>(r.d2tof).first(r.ireso == 6 ? 2 : 1));
+            case Keyword::CTHM:
+                if (!(r.given[CTHM] = read(std::span<float>(&r.cthm, 1)))) return 1;
                 break;
-            case Keyword::TWOTH: r.given[TWOTH] = l.Values(std::span<float>(&r.twoth, 1)); break;
-            case Keyword::TOFRG: r.given[TOFRG] = l.Values(r.range); break;
-            case Keyword::D2TOT: r.given[D2TOT] = l.Values(r.d2tot); break;
-            case Keyword::SIGMA: r.given[SIGMA] = l.Values(r.sigma); break;
-            case Keyword::GAMMA: r.given[GAMMA] = l.Values(r.gamma); break;
-            case Keyword::ALFBE: r.given[ALFBE] = l.Values(r.alfbe); break;
-            case Keyword::ALFBT: r.given[ALFBT] = l.Values(r.alfbt); break;
+            case Keyword::RKK:
+                if (!(r.given[RKK] = read(std::span<float>(&r.rkk, 1)))) return 1;
+                break;
+            case Keyword::ASYM:
+                if (!(r.given[ASYM] = read(r.asym))) return 1;
+                break;
+            case Keyword::D2TOF:
+                if (!(r.given[D2TOF] = read(std::span<float>(r.d2tof).first(r.ireso == 6 ? 2 : 1)))) return 1;
+                break;
+            case Keyword::TWOTH:
+                if (!(r.given[TWOTH] = read(std::span<float>(&r.twoth, 1)))) return 1;
+                break;
+            case Keyword::TOFRG:
+                if (!(r.given[TOFRG] = read(r.range))) return 1;
+                break;
+            case Keyword::D2TOT:
+                if (!(r.given[D2TOT] = read(r.d2tot))) return 1;
+                break;
+            case Keyword::SIGMA:
+                if (!(r.given[SIGMA] = read(r.sigma))) return 1;
+                break;
+            case Keyword::GAMMA:
+                if (!(r.given[GAMMA] = read(r.gamma))) return 1;
+                break;
+            case Keyword::ALFBE:
+                if (!(r.given[ALFBE] = read(r.alfbe))) return 1;
+                break;
+            case Keyword::ALFBT:
+                if (!(r.given[ALFBT] = read(r.alfbt))) return 1;
+                break;
             default: {
                 // Any other line: sorted by how many numbers it holds.
                 std::array<float, 30> v{};
@@ -132,6 +186,8 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 int n = 0;
                 LTCX_String_Utilities::GetNum(l.text, v, iv, n);
                 const std::string where = " (" + path + ", line " + std::to_string(l.number) + ")";
+                // Numbers beside a word that is none: a damaged row.
+                if (Mixed_Words(l.text)) return refuse("A line of numbers holds a word that is no number");
                 if (n == 1) {
                     r.single_value = iv[0];
                 } else if (n == 3) {

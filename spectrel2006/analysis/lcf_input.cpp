@@ -12,6 +12,7 @@
 #include "formats/structure_frame.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -26,17 +27,11 @@ using LTCX_UI::Form_Message_Kind;
 
 std::vector<std::string> Split_Lines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last) end = text.size();
-        std::string piece(text.substr(start, end - start));
-        if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+    std::string_view line;
+    for (std::size_t start = 0; LTCX_Lines::Next_Line(text, start, line);) {
+        std::string piece(line);
         if (piece.size() > 132) piece.resize(132);
-        if (piece.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(piece);
-        if (last) break;
-        start = end + 1;
+        if (piece.find_first_not_of(" \t") != std::string::npos) lines.push_back(piece);
     }
     return lines;
 }

@@ -2,6 +2,7 @@
 // time-of-flight writer (the constant-wavelength one is beside its fit).
 #include <cmath>
 #include <fstream>
+#include <type_traits>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -26,7 +27,14 @@ bool Line_Values(const std::string& line, T&... values) {
         while (pos < line.size() && LTCX_Lines::Is_List_Separator(line[pos])) ++pos;
         const std::size_t start = pos;
         while (pos < line.size() && !LTCX_Lines::Is_List_Separator(line[pos])) ++pos;
-        return start < pos && LTCX_Lines::List_Value(std::string_view(line).substr(start, pos - start), v);
+        const std::string_view word = std::string_view(line).substr(start, pos - start);
+        if (start == pos) return false;
+        if constexpr (std::is_integral_v<std::remove_reference_t<decltype(v)>>) {
+            // A count or a code is a whole number: 1E-45 or 2.5 is none.
+            double d = 0;
+            return LTCX_Lines::List_Value(word, d) && d == std::trunc(d) && LTCX_Lines::List_Value(word, v);
+        }
+        return LTCX_Lines::List_Value(word, v);
     };
     return (next(values) && ...);
 }

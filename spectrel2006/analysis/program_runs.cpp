@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "ui/message_windows.hpp"
@@ -64,7 +65,7 @@ bool Start_Command(Kit& kit, S_State& s, const std::vector<std::string>& argv, b
 bool Kvc_Needs_Data_File(const std::string& path) {
     std::ifstream in(LTCX_Files::To_Path(path));
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; LTCX_Lines::Get_Line(in, l);) lines.push_back(l);
     for (std::size_t i = 0; i < lines.size() && i < 4; ++i)
         if (lines[i].find("NPATT") != std::string::npos) return false;
     // At most six lines are looked at besides the job line after "!Job".
@@ -354,7 +355,7 @@ void Sequential_Mode(Kit& kit, S_State& s, Sequential_Run& run, bool& error, std
                 LTCX_Files::Output_File out(name);
                 if (out) out.Stream() << Script_Line(argv, batch) << (batch ? "\r\n" : "\n");
                 if (!out || !out.Commit())
-                    Show_Error_Message(kit, s.messages, "ERROR writing the script " + name.string() + ": " + out.Error());
+                    Show_Error_Message(kit, s.messages, "ERROR writing the script " + out.Path_And_Reason());
             }
         }
         error = false;

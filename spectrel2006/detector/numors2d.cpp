@@ -14,6 +14,7 @@
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/detector/profiles.hpp"
 
@@ -232,7 +233,7 @@ void Field_Changed_2D(Kit& kit, S_State& s, Detector2D_State& d, int field) {
                 std::string mess;
                 if (!Build_HKL_Map(d, listing, mess)) Show_Error_Message(kit, s.messages, mess);
                 std::istringstream lines(listing.str());
-                for (std::string line; std::getline(lines, line);)
+                for (std::string line; LTCX_Lines::Get_Line(lines, line);)
                     LTCX_Message_Windows::Write_Info_Window(kit, s.messages, Trim_Right(line));
                 d.Current_Frame = 1;
                 d.Frames_Available = Slices_Along_View(d);

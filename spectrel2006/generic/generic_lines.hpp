@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "math/files.hpp"
+#include "math/data_lines.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
@@ -49,10 +51,7 @@ inline std::vector<std::string> Words(const std::string& t) {
 
 // A word as a finite real; false for anything else.
 inline bool Real_Of(const std::string& w, double& v) {
-    if (w.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(w.c_str(), &end);
-    return end == w.c_str() + w.size() && LTCX_Narrow::Fits<float>(v);
+    return LTCX_Lines::List_Value(w, v) && LTCX_Narrow::Fits<float>(v);
 }
 
 // The leading numbers of a text.
@@ -90,7 +89,7 @@ inline int Find_Key(const std::vector<std::string>& lines, std::string_view key,
 inline std::vector<std::string> Read_Lines(const std::string& path) {
     std::ifstream in(LTCX_Files::To_Path(path));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line.substr(0, 132));
     }

@@ -8,6 +8,7 @@
 
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
 
@@ -340,7 +341,7 @@ void Open_Buffer_File(Kit& kit, S_State& s, std::string_view name_in) {
     std::string line;
     // The header: comment and title lines; the first other line is data.
     bool have_line = false;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string t = Trim(line);
         if (t.empty()) break;
@@ -388,7 +389,7 @@ void Open_Buffer_File(Kit& kit, S_State& s, std::string_view name_in) {
         pi.file_dir = Trim(part);
         pi.profile_kind = "DATA";
         Admit_Slot(kit, s, n);
-        have_line = static_cast<bool>(std::getline(in, line));
+        have_line = static_cast<bool>(LTCX_Lines::Get_Line(in, line));
         if (have_line && !line.empty() && line.back() == '\r') line.pop_back();
     }
     st.Profiles_Uniform = at_entry == 0 && st.nperfiles > 1;

@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
+#include "patterns/refinement_profile.hpp"
 
 namespace Spectrel2006 {
 
@@ -32,6 +33,7 @@ struct Prf_Reading {
     Profile_Info& info;
     std::string& message;
     float glb1 = 0, glb8 = 0, glb9 = 0;
+    double y_scale = 1.0;  // the intensities are written times this factor
     bool tof = false;
     std::array<int, Max_Phases> ic{}, nvk{};
     int max_nvk = 0;
@@ -286,6 +288,11 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
         info.refl_label[i] =
             Reflection_Label(info, r.max_nvk, hkl[3 * i], hkl[3 * i + 1], hkl[3 * i + 2], lambda[i], int(i));
     }
+    // The phases are known by the ticks as written; the curves are shown
+    // with the run's own intensities.
+    if (r.y_scale != 1.0)
+        for (std::vector<float>* v : {&d.y, &d.ycalc, &d.bgr})
+            for (float& y : *v) y = float(double(y) / r.y_scale);
     Final_Extent(d, info);
     return true;
 }
@@ -665,6 +672,13 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
         message = "ERROR: Reading line 1";
         return;
     }
+    r.y_scale = LTCX_Diffraction_Patterns::Prf_Intensity_Scale(line);
+    if (!(r.y_scale > 0.0)) {
+        message = "Error reading the intensity scale (" + std::string(LTCX_Diffraction_Patterns::Prf_Scale_Key) +
+                  ") of the title line" + lines.Where();
+        return;
+    }
+    line = std::string(LTCX_Diffraction_Patterns::Prf_Title_Part(line));
     if (line.size() > 256) line.resize(256);
     if (line.compare(0, 4, "IGOR") == 0) {
         message = "ERROR: file type IGOR";

@@ -9,6 +9,7 @@
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/io/io.hpp"
 
 namespace Spectrel2006 {
@@ -71,7 +72,7 @@ void Read_Raw_TwoAxis(S_State& s, std::string_view file_in, int ndet, int& count
                                                       "ERROR: Reading line #12: descriptors"};
     std::vector<std::string> header(12);
     for (int i = 0; i < 12; ++i) {
-        if (!std::getline(in, header[std::size_t(i)])) {
+        if (!LTCX_Lines::Get_Line(in, header[std::size_t(i)])) {
             if (header_errors[i] == nullptr) continue;
             message = header_errors[i];
             return;
@@ -112,7 +113,7 @@ void Read_Raw_TwoAxis(S_State& s, std::string_view file_in, int ndet, int& count
     float first_temperature = 0;
     std::string line;
     int line_no = 12;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
         if (Trim(line).empty()) continue;
         LTCX_Lines::Text_List l(line);

@@ -182,6 +182,32 @@ TEST_F(Prf_Test, BothLayoutsReadTheSameProfile) {
     }
 }
 
+// A run's intensities written times a power of ten carry the factor at the
+// end of line 1: the curves are shown as the run had them, the phases still
+// known by their ticks; a file without the factor is read as written.
+TEST_F(Prf_Test, IntensityScaleOfTheTitleGivesTheRunsIntensities) {
+    for (bool combined : {false, true}) {
+        Prf_Writer w = Two_Phases(combined);
+        w.title += "   YSCALE: 1E+03";
+        std::string msg;
+        ASSERT_EQ(Read(File("scaled.prf", w.Text()), msg), 0) << msg;
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_FLOAT_EQ(data.y[i], w.y[i] / 1000.0f);
+            EXPECT_FLOAT_EQ(data.ycalc[i], w.yc[i] / 1000.0f);
+            EXPECT_FLOAT_EQ(data.bgr[i], 0.05f);
+        }
+        EXPECT_FLOAT_EQ(data.y_max, 0.26f);
+        EXPECT_EQ(info.refl_phase, (std::vector<int>{1, 2, 1, 2}));
+        EXPECT_EQ(data.title, "Test pattern  CELL:    4.75900   4.75900  12.99100   SPGR: R -3 c   TEMP:  295.50");
+    }
+    Prf_Writer w = Two_Phases(false);
+    w.title += "   YSCALE: none";
+    std::string msg;
+    EXPECT_NE(Read(File("bad.prf", w.Text()), msg), 0);
+    EXPECT_NE(msg.find("YSCALE:"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("bad.prf, line 1"), std::string::npos) << msg;
+}
+
 TEST_F(Prf_Test, TofZeroOnlyAndRluHeadings) {
     Prf_Writer w = Two_Phases(false);
     w.glb1 = 5;

@@ -350,6 +350,14 @@ TEST_F(Quenta_Test, PikReaderRefusals) {
         {head + "10 20 2 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1\n! note\n20 6 1\n", ""},
         {head + "10 20 2 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1\n\n20 6 1\n",
          " => Error at reading background parameter:  (bad.pik, line 15)"},
+        // Counts and codes are whole numbers: 1E-45 or 2.5 was read as 0 or 2.
+        {head + "10 20 1E-45 0 30 0 0 0 0 0 0 0\n" + tail,
+         " => Error at reading: tof/2theta_ini, tof/2theta_fin, n_ba, etc !  (bad.pik, line 3)"},
+        {head + "10 20 0 0 2.5 0 0 0 0 0 0 0\n" + tail,
+         " => Error at reading: tof/2theta_ini, tof/2theta_fin, n_ba, etc !  (bad.pik, line 3)"},
+        {head + "10 20 1 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1E-45\n",
+         " => Error at reading background parameter: 10 5 1E-45 (bad.pik, line 14)"},
+        {head + "10 20 1 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1.0\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -360,10 +368,12 @@ TEST_F(Quenta_Test, PikReaderRefusals) {
         EXPECT_EQ(ok, c.error.empty());
         if (!c.error.empty()) {
             EXPECT_TRUE(Box_Shown(c.error)) << testing::PrintToString(Boxes());
-        } else {
+        } else if (s->fit.Fit_Background_Count == 2) {
             // Correlation 0 became 50, the comment line was skipped.
             EXPECT_EQ(s->fit.Fit_Conditions.corrmax, 50);
             EXPECT_FLOAT_EQ(s->fit.Fit_Background[1].y, 6.0f);
+        } else {
+            EXPECT_EQ(s->fit.Fit_Background_Refine[0], 1);
         }
     }
     // A second line without "Ang_init" is the time-of-flight layout.
@@ -532,6 +542,24 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
         Write("prof.irf", std::string("t\nPROF ") + value + " 0 0 0\n");
         EXPECT_EQ(Read_IRF_File(kit, *s, "prof.irf"), 1) << value;
         EXPECT_TRUE(Box_Shown("The profile of prof.irf, line 2 is no whole number")) << value;
+    }
+    // Numbers that do not read are refused at their line: read in part
+    // they gave a range 10 0 0, wavelengths 0, a resolution row lost.
+    struct Damaged {
+        const char* text;
+        const char* box;
+    } damaged[] = {
+        {"t\nTHRG 10.0 12x5 120.0\n", "The numbers of the THRG line do not read (bad.irf, line 2)"},
+        {"t\nWAVE nan 1.5 0.5\n", "The numbers of the WAVE line do not read (bad.irf, line 2)"},
+        {"t\nJOBT XR\nSIGMA 1 2\n", "The numbers of the SIGMA line do not read (bad.irf, line 3)"},
+        {"t\n! U V W X Y Z\n12x5 -0.002 0.003 0 0 0\n",
+         "A line of numbers holds a word that is no number (bad.irf, line 3)"},
+    };
+    for (const Damaged& d : damaged) {
+        Write("bad.irf", d.text);
+        EXPECT_EQ(Read_IRF_File(kit, *s, "bad.irf"), 1) << d.text;
+        EXPECT_TRUE(Box_Shown(d.box)) << d.text << testing::PrintToString(Boxes());
+        EXPECT_FALSE(s->fit.Fit_IRF.given[3]) << d.text;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "fixture.hpp"
-#include "patterns/tests/layout_files.hpp"
+#include "patterns/tests/instrument_layouts.hpp"
 
 namespace Spectrel2006::Testing {
 namespace {
@@ -47,6 +47,8 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"XYSIGMA XYDATA", 0, "xy.xys", 25, Xydata},
     {"CIF", 0, "profile.cif", 25, Powder_Cif},
     {"PANALYTICAL JCP", 0, "scan.jcp", 25, Jcamp},
+    {"DMC without deviations", 1008, "dmc.dat", 25, Dmc_Counts_Only},
+    {"GSAS TOF", 1599, "tof.gss", 25, Gsas_Tof},
 };
 
 int Line_Named(const std::string& box) {
@@ -114,7 +116,7 @@ TEST_F(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
             }
         }
     }
-    EXPECT_GT(checked, 120);
+    EXPECT_GT(checked, 130);
 }
 
 // Counts of any size read as written in the layouts of free values: to
@@ -150,6 +152,41 @@ TEST_F(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
     EXPECT_EQ(Open(Rows_Of_Layouts[8], Joined(w.lines), box), nullptr);
     EXPECT_NE(box.find("_STEPSIZE is not above 0 ("), std::string::npos) << box;
     EXPECT_NE(box.find("scan.uxd, line 5)"), std::string::npos) << box;
+}
+
+// XRDML through File > Open: read as written, or refused at the damaged
+// line (a comma among the intensities was a point more, a file cut inside
+// them fewer points, in silence).
+TEST_F(Reader_Table, XrdmlReadsExactlyOrRefusesAtTheDamagedLine) {
+    const Points p = Grid_Points(25);
+    const Layout_Row row{"PANALYTICAL XRDML", 0, "scan.xrdml", 25, nullptr};
+    for (const Xrdml_Case& c : Xrdml_Cases(p)) {
+        SCOPED_TRACE(c.name);
+        std::string box;
+        const Diffraction_Pattern* pd = Open(row, c.text, box);
+        if (c.line) {
+            EXPECT_EQ(pd, nullptr);
+            EXPECT_NE(box.find("scan.xrdml"), std::string::npos) << box;
+            EXPECT_EQ(Line_Named(box), c.line) << box;
+            continue;
+        }
+        ASSERT_NE(pd, nullptr) << box;
+        ASSERT_EQ(std::size_t(pd->npts), p.x.size());
+        for (std::size_t i = 0; i < p.x.size(); ++i) {
+            EXPECT_EQ(pd->x[i], float(p.x[i])) << i;
+            EXPECT_EQ(pd->y[i], float(p.y[i])) << i;
+        }
+    }
+}
+
+// A DMC file without its block of deviations: the variances are the counts.
+TEST_F(Reader_Table, DmcWithoutDeviationsTakesTheCountsAsVariances) {
+    const Points p = Grid_Points(25);
+    std::string box;
+    const Diffraction_Pattern* pd = Open(Rows_Of_Layouts[17], Joined(Dmc_Counts_Only(p).lines), box);
+    ASSERT_NE(pd, nullptr) << box;
+    ASSERT_EQ(std::size_t(pd->npts), p.y.size());
+    for (std::size_t i = 0; i < p.y.size(); ++i) EXPECT_EQ(pd->sigma[i], float(p.y[i])) << i;
 }
 
 }  // namespace

@@ -8,15 +8,17 @@
 
 #include "spectrel2006/analysis/peak_fit.hpp"
 
+#include "math/line_ends.hpp"
+
 namespace Spectrel2006::Tools {
 
 inline bool Load_Pattern(const char* path, const char* scattering_variable, Diffraction_Pattern& d) {
     std::ifstream in(path);
     if (!in) return false;
-    std::getline(in, d.title);
+    LTCX_Lines::Get_Line(in, d.title);
     float x = 0, y = 0, sg = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         std::istringstream ls(line);
         if (!(ls >> x >> y >> sg)) continue;
         d.x.push_back(x);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "math/line_ends.hpp"
 #include "spectrel2006/tools/fit_pattern.hpp"
 #include "ui/recording_kit.hpp"
 
@@ -32,7 +33,7 @@ bool Load_Start(const char* path, Spectrel2006::Fit_Selection& f) {
     std::string line, key;
     f.Fit_Background_Count = 0;
     f.Fit_Peak_Count = 0;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         std::istringstream ls(line);
         if (!(ls >> key)) continue;
         if (key == "globals") {

@@ -148,6 +148,27 @@ TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
     }
 }
 
+// A value that does not read gives way to its default, and the line is
+// named so that nothing is dropped in silence.
+TEST(RunFrame, DefaultedValuesNameTheirLine) {
+    struct Case {
+        const char *from, *to, *said;
+    } cases[] = {
+        {"POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 SCALEF x2",
+         " => The SCALEF value does not read: the scale factor is 1 ("},
+        {"POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 BCKG_LEVEL high",
+         " => The BCKG_LEVEL value does not read: the level is 100 ("},
+        {"SYMM 6/MMM 1.0", "SYMM 6/MMM one", " => The tolerance of the SYMM instruction does not read: 1 % is used ("},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        const std::string input = r.Put("d.stvx", Edit(Clay(), c.from, c.to));
+        EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
+        EXPECT_NE(r.out.str().find(c.said), std::string::npos) << r.out.str();
+        EXPECT_NE(r.out.str().find("d.stvx, line "), std::string::npos) << r.out.str();
+    }
+}
+
 TEST(RunFrame, UnknownSymmetryIsFoundFirst) {
     Run_Dir r;
     const std::string input = r.Put("u.stvx", Edit(Clay(), "SYMM 6/MMM 1.0", "SYMM UNKNOWN 2"));

@@ -626,7 +626,12 @@ TEST_F(Rigid_Test, NoChangeRoundTripOfThePhaseFragments) {
         ASSERT_TRUE(Read_Control_File(x, Example("corundum_neutron.kvc")));
         ASSERT_TRUE(Korvel::Testing::Read_Phases(*x.job, Read_All(data / name)));
         const std::string path = Here("job" + std::to_string(k++) + ".kvc");
+        // The phase put in keeps the count of the job it replaced: a save
+        // may say that kv2k finds numbers without a code.
+        kit.box_answers = {LTCX_UI::Answer::Ok};
         ASSERT_TRUE(Write_Control_File(x, path));
+        kit.box_answers.clear();
+        kit.script_ran_out = false;
         const int j = std::abs(x.job->stfac.phase[0].Jbt);
         ASSERT_TRUE(j == 4 || j == 6);
         Expect_Closed_Unchanged(path, j == 4 ? 167 : 115);

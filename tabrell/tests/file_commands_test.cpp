@@ -16,6 +16,7 @@
 #include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "console/kv2k_main.hpp"
 #include "setup/param_names.hpp"
 #include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
@@ -367,6 +368,74 @@ TEST_F(Editor_Test, OpenAndSaveKeepWhatKv2kRefinesForEveryKindOfPhaseWithoutAtom
         const std::vector<std::string> after = Refined_As_Kv2k_Reads(saved, "corundum_xray");
         EXPECT_EQ(before.size(), 9u);
         EXPECT_EQ(after, before) << Read_All(saved);
+    }
+}
+
+// Fix All and Refine All, then Save: with the numbering kv2k makes (Aut 1)
+// a file kv2k runs, refining what the dialogs show. Numbered by hand (Aut
+// 0), a code fixed leaves its number without a code (a hole kv2k stops on)
+// and a code refined has no number (kv2k leaves it fixed): the file is
+// saved as the user numbered it, and the editor says at once what kv2k
+// will make of it.
+TEST_F(Editor_Test, FixAllAndRefineAllSaveAFileKv2kRunsOrTheEditorSaysWhy) {
+    const std::string base = Read_All(fs::path(KORVEL_SOURCE_ROOT) / "examples/corundum_xray.kvc");
+    struct Case {
+        const char* name;
+        int aut, form, button;
+        int refined;       // the parameters kv2k refines
+        const char* said;  // the warning at save, empty for none
+        int status;        // kv2k's exit code on the saved file
+    };
+    // The example refines 14: Fix All of the atoms fixes 4 of them (3 to
+    // 6), Refine All of the background's six coefficients refines 3 more.
+    const Case cases[] = {
+        {"atoms Fix All, Aut 0", 0, 174, 1343, 14,
+         "no refined code has the parameter number(s) 3, 4, 5, 6 of its 14 refined parameters.", 1},
+        {"atoms Fix All, Aut 1", 1, 174, 1343, 10, "", 0},
+        {"background Refine All, Aut 0", 0, 128, 1342, 14,
+         "kv2k will leave fixed 3 refined code(s) of ", 0},
+        {"background Refine All, Aut 1", 1, 128, 1342, 17, "", 0}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = base;
+        if (c.aut == 1) text[text.find('\n', text.find("!Job Npr") + 10) + 76] = '1';  // the last field
+        const fs::path dir = folder.Path() / ("fix" + std::to_string(k++));
+        fs::create_directories(dir);
+        fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples/corundum_xray.dat", dir / "corundum_xray.dat");
+        const std::string path = (dir / "corundum_xray.kvc").string();
+        Write_All(path, text);
+        Recording_Kit user;
+        Editor a(user);
+        a.home = folder.Path().string();
+        ASSERT_TRUE(Read_Control_File(a, path));
+        user.form_steps = {Button(c.form, c.button), Button(c.form, 1)};
+        if (c.form == 174) Edit_Atoms_Nuclear(a, 1);
+        else Background_Coeffs_Dialog(a, 1);
+        EXPECT_FALSE(user.script_ran_out);
+        ASSERT_TRUE(Write_Control_File(a, path));
+        const auto boxes = user.Calls_Named("Show_Message_Box");
+        const bool warned = std::any_of(boxes.begin(), boxes.end(),
+                                        [](const std::string& b) { return b.find("kv2k will") != std::string::npos; });
+        EXPECT_EQ(warned, *c.said != 0);
+        if (*c.said) {
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                                    [&](const std::string& b) { return b.find(c.said) != std::string::npos; }));
+        }
+        const std::vector<std::string> refined = Refined_As_Kv2k_Reads(path, "corundum_xray");
+        EXPECT_EQ(int(refined.size()), c.refined) << Read_All(path);
+        if (c.status == 0) {
+            EXPECT_EQ(std::count(refined.begin(), refined.end(), ""), 0) << Read_All(path);
+        }
+        // kv2k on what was saved.
+        const fs::path here = fs::current_path();
+        fs::current_path(dir);
+        Korvel::Job_State job;
+        std::ostringstream out;
+        const std::vector<std::string> args = {"corundum_xray"};
+        const int status = Korvel::KV2K_MAIN(job, args, out, {"LIN", true});
+        fs::current_path(here);
+        EXPECT_EQ(status, c.status) << out.str().substr(out.str().size() > 3000 ? out.str().size() - 3000 : 0);
     }
 }
 

@@ -309,8 +309,10 @@ TEST_F(Editor_Test, BackgroundPointsImportCodesAndSplineMinimum) {
     Write_All(Here("two.bgr"), "! position counts\n10.0 100\n 11 5\n20.0 200\n30 300 7\n");
     Write_All(Here("lin.bgr"), "10 100\n20 200\n5\n30 300\n");
     bool clipped = true;
-    EXPECT_EQ(Import_Background_Points(e, Here("lin.bgr"), 1, clipped), 3);
+    std::vector<int> passed;
+    EXPECT_EQ(Import_Background_Points(e, Here("lin.bgr"), 1, clipped, &passed), 3);
     EXPECT_FALSE(clipped);
+    EXPECT_EQ(passed, std::vector<int>{3});  // "5": one number, the line is named
     EXPECT_EQ(Import_Background_Points(e, Here("two.bgr"), 1, clipped), -3);  // a code given: splines
     EXPECT_FLOAT_EQ(p.Bkg_Pos[2], 30.0f);
     EXPECT_FLOAT_EQ(g(3), 300.0f);

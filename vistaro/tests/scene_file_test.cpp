@@ -267,6 +267,23 @@ TEST_F(Scene_File, SavedScenesReadBackAsSaved) {
 
 // A rule builds a polyhedron around every atom of its label: it is saved as one line, not one per
 // polyhedron, else each save would double the polyhedra. Faces coloured by their atoms keep them.
+// Tabs stand for blanks: a SYMM line (of a group or of the magnetic block)
+// with a leading tab, or a tab after its keyword, reads and saves as the
+// same line with blanks.
+TEST_F(Scene_File, SymmetryLinesWithTabsReadAndSaveAsWithBlanks) {
+    for (const std::string& lines : {std::string("SYMM x,y,z\nSYMM -x+1/2,-y,-z\nATOM C C 0.1 0.2 0.3\n"),
+                                     std::string("CELL 5 5 5 90 90 90\n{\nLATTICE P\nK 0 0 0.5\nSYMM x,y,z\n"
+                                                 "MSYM u,v,w,0.0\nSYMM -x,-y,z\nMSYM -u,-v,w,0.0\nMATOM Fe Fe 0 0 0\n"
+                                                 "SKP 1 1 1 0 0 0 1 0 0\n}\n")}) {
+        const std::string blanks = Round_Trip(s, lines, view);
+        std::string tabs;
+        std::istringstream in(lines);
+        for (std::string l; std::getline(in, l);)
+            tabs += l.rfind("SYMM ", 0) == 0 ? "\tSYMM\t" + l.substr(5) + "\n" : l + "\n";
+        EXPECT_EQ(Round_Trip(s, tabs, view), blanks) << tabs;
+    }
+}
+
 TEST_F(Scene_File, PolyhedraAroundAtomsOfOneLabelAreOneRule) {
     const std::string rutile = "CELL 4.5937 4.5937 2.9587 90 90 90\nSPACEG P 42/m n m\n"
                                "ATOM Ti1 Ti 0 0 0 RADIUS 0.8\nATOM O1 O 0.3048 0.3048 0 RADIUS 0.5\n"
@@ -285,6 +302,56 @@ TEST_F(Scene_File, PolyhedraAroundAtomsOfOneLabelAreOneRule) {
             EXPECT_NE(s.poly_rules[0].polyhedra[0].colour, s.poly_rules[0].polyhedra[1].colour);
         }
     }
+}
+
+// Lines whose values do not read: an atom or a moment term is skipped (a
+// NaN, an infinity, a number beyond single precision or a word would put it
+// at 0), a cell or box line takes its default, a bond line is skipped; each
+// is told with its file and line, and the lines around it read as written.
+TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
+    struct Case {
+        std::string line, note;
+        std::size_t atoms, bonds, terms;
+    };
+    const std::string head = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.1 0.2 0.3\n";
+    const std::string mag = "{\nLATTICE P\nK 0 0 0.5\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0.1 0.2 0.3\n";
+    const std::vector<Case> cases = {
+        {"ATOM O1 O nan 0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
+        {"ATOM O1 O inf 0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
+        {"ATOM O1 O 1E39 0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
+        {"ATOM O1 O 0.5 x0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
+        {"ATOM O1 O 0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
+        {"BOND Fe1 O1 0 x\n", "BOND line skipped", 1, 0, 0},
+        {"CELL 5 5 x 90 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"BOX -0.1 1.1 -0.1 1.1 -0.1 nan\n", "BOX line read as the default box", 1, 0, 0},
+        {mag + "SKP 1 1 1 0 0 0 1 0 0\nSKP 1 1 1 x 0 0 0 0 0\n}\n", "SKP line skipped", 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Read(head + c.line + "ATOM O2 O 0.5 0.5 0.5\n");
+        EXPECT_EQ(s.atoms.size(), c.atoms + 1);
+        EXPECT_EQ(s.atoms.back().xyz, (Vec3f{0.5f, 0.5f, 0.5f}));
+        EXPECT_EQ(s.bond_rules.size(), c.bonds);
+        if (c.terms > 0) {
+            ASSERT_EQ(s.mag_atoms.size(), 1u);
+            EXPECT_EQ(s.mag_atoms[0].terms.size(), c.terms);
+        }
+        ASSERT_EQ(s.read_notes.size(), 1u);
+        EXPECT_EQ(s.read_notes[0].rfind(c.note, 0), 0u) << s.read_notes[0];
+        // The line that holds the damage: the third (the SKP block's ninth).
+        const std::string line = c.terms > 0 ? "line 10" : "line 3";
+        EXPECT_NE(s.read_notes[0].find("(scene, " + line + "): "), std::string::npos) << s.read_notes[0];
+    }
+    // A file read whole has no notes, and the notes name the file read.
+    Read(head);
+    EXPECT_TRUE(s.read_notes.empty());
+    const fs::path file = fs::temp_directory_path() / ("vistaro_notes_" + std::to_string(::getpid()) + ".kvw");
+    std::ofstream(file) << head << "ATOM O1 O 0.5 nan 0.5\n";
+    ASSERT_TRUE(Read_Scene_File(s, file.string(), &view));
+    ASSERT_EQ(s.read_notes.size(), 1u);
+    EXPECT_NE(s.read_notes[0].find("(" + file.string() + ", line 3): ATOM O1 O 0.5 nan 0.5"), std::string::npos)
+        << s.read_notes[0];
+    fs::remove(file);
 }
 
 TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
@@ -312,4 +379,3 @@ TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
 }
 
 }  // namespace
-

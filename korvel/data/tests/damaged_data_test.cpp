@@ -178,6 +178,19 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
         // beyond: the factor is refused, at its line.
         {"INSTR 10, an intensity beyond once multiplied", "XYDATA\nINTER 1.0 1e6 0 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 2e13 1\n",
          10, 0, 0, "p.xy", "The intensity 2e+13 of line 8 of the data file p.xy times the factor 1e+06 of its INTER line (line 2)", 2},
+        // ... or below the floats of full precision: the pattern would have
+        // no values (agreement factors of no number), refused at the first
+        // data line it takes there.
+        {"INSTR 10, an intensity of no precision once multiplied", "XYDATA\nINTER 1.0 1E-45 0 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n",
+         10, 0, 0, "p.xy", "The intensity 5 of line 7 of the data file p.xy times the factor 1e-45 of its INTER line (line 2)", 7},
+        {"INSTR 10, a 2theta of no precision once multiplied", "XYDATA\nINTER 1E-45 1.0 0 0.0\nt\nt\nt\nt\n0 5 1\n10.2 5 1\n",
+         10, 0, 0, "p.xy", "The x value 10.2 of line 8 of the data file p.xy times the factor 1e-45 of its INTER line (line 2)", 8},
+        {"INSTR 10, a deviation whose variance has no precision once multiplied",
+         "XYDATA\nINTER 1.0 1E-20 0 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy",
+         "The standard deviation 1 of line 7 of the data file p.xy times the factor 1e-20 of its INTER line (line 2) is "
+         "1e-20: its square (the variance) has no single-precision value", 7},
+        {"INSTR 10, an interpolation step of no precision", "XYDATA\nINTER 1.0 1.0 1 1E-45\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n",
+         10, 0, 0, "p.xy", "The INTER line of the data file p.xy (line 2) gives the interpolation step 1e-45", 2},
         {"INSTR 0, a count of 2^63", "10.0 0.05 20.0\n" + Counts("9223372036854775808"), 0, 0, 0, "p.dat",
          "The intensity 9.223372e+18 of the data file p.dat (line 3)", 3},
         {"INSTR 0, a heading beyond 180", "10.0 0.05 200.0\n" + Counts(), 0, 0, 0, "p.dat", "The x value 200", 1},
@@ -275,6 +288,27 @@ TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
     }
 }
 
+// The factors of an XYDATA INTER line are listed whole, however large or
+// small, and scale the values they multiply.
+TEST(Damaged_Data, InterFactorsAreListedWhole) {
+    struct Case {
+        const char* factor;
+        const char* listed;
+        float y2;
+    };
+    for (const Case& c : {Case{"2147483648", " multiplied internally by  2147483648.00000\n", 2147483648.0f * 7.0e5f},
+                          Case{"1E-6", " multiplied internally by  1e-06\n", 0.7f},
+                          Case{"2.5", " multiplied internally by    2.50000\n", 1.75e6f}}) {
+        SCOPED_TRACE(c.factor);
+        Data_Job j;
+        Write_File("p.xy", std::string("XYDATA\nINTER 1.0 ") + c.factor + " 0 0.0\nt\nt\nt\nt\n10.0 5e5 1e3\n10.2 7e5 2e3\n");
+        j.Data_File(1, "p.xy", 10);
+        ASSERT_EQ(j.Read(), "") << j.Messages();
+        EXPECT_NE(j.Out().find(std::string(" -> Input Y & Sigma-values") + c.listed), std::string::npos) << j.Out();
+        EXPECT_FLOAT_EQ(j.Y(2), c.y2);
+    }
+}
+
 // Intensities below 1E-5 (a background subtracted past zero) are stored as
 // 1E-5, as the layout has it, each keeping the variance its deviation gives
 // (a variance of 1 would weigh a zero count of a pattern of thousands of
@@ -286,11 +320,12 @@ TEST(Damaged_Data, CountsBelowTheFloorAreListed) {
     ASSERT_EQ(j.Read(), "");
     EXPECT_FLOAT_EQ(j.Y(1), 1.0e-5f);
     EXPECT_FLOAT_EQ(j.V(1), 1.0f);
-    EXPECT_FLOAT_EQ(j.Y(3), 1.0e-5f);
+    // 1E-5 of the deviation: of 1 for the first, of 2 for the third.
+    EXPECT_FLOAT_EQ(j.Y(3), 2.0e-5f);
     EXPECT_FLOAT_EQ(j.V(3), 4.0f);
     EXPECT_FLOAT_EQ(j.V(4), 1.0f);
-    EXPECT_NE(j.Out().find(" => 2 intensities of zero or below (or below 1E-5) are stored as 1E-5, each keeping the"
-                           " variance its deviation gives\n"),
+    EXPECT_NE(j.Out().find(" => 2 intensities of zero or below (or below 1E-5 of their deviation) are stored as 1E-5"
+                           " of their deviation, each keeping the variance its deviation gives\n"),
               std::string::npos)
         << j.Out();
 }

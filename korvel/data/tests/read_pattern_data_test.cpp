@@ -3,6 +3,8 @@
 // limit) and the edge cases of the free-format and constant-step layouts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -92,6 +94,27 @@ TEST_F(Reader_Test, InterpolationFollowsTheNaturalSpline) {
     }
 }
 
+// The variance factor of the maximum-likelihood weights, the mean ratio of
+// variance to counts, is in the unit of the intensities: a pattern of
+// Poisson counts (ratio 1) times 1E-6 has the factor 1E-6, times 1E9 1E9,
+// weak points included (counts of 2 to 400).
+TEST_F(Reader_Test, VarianceFactorFollowsTheUnit) {
+    for (const double unit : {1.0, 1.0e-6, 1.0e9}) {
+        std::string text = "c1\nc2\nc3\nc4\nc5\nc6\n";
+        for (int i = 0; i < 20; ++i) {
+            const double counts = 2.0 + 21.0 * i;
+            char line[96];
+            std::snprintf(line, sizeof line, "%g %.9g %.9g\n", 10.0 + 0.1 * i, counts * unit, std::sqrt(counts) * unit);
+            text += line;
+        }
+        Data_Job j;
+        Write_File("p.xy", text);
+        j.Data_File(1, "p.xy", 10);
+        ASSERT_EQ(j.Read(), "") << unit;
+        EXPECT_NEAR(j.D().VARFAC, unit, 1.0e-5 * unit) << unit;
+    }
+}
+
 std::string Xy_Heading(const std::string& inter) {
     return "XYDATA\n" + inter + "\nh2\nh3\nh4\nh5\n";
 }
@@ -112,14 +135,23 @@ TEST_F(Reader_Test, XySigmaEdgeCases) {
          {10.0f, 11.0f}, {5.0f, 6.0f}, {4.0f, 4.0f}},
         {"TSAMP in line 3", "c1\nc2\nTSAMP 295.5\nc4\nc5\nc6\n10 5 1\n11 6 1\n", 2, {10, 11}, {}, {}, 295.5f},
         {"TSAMP in line 1 is a comment", "TSAMP 295.5\nc2\nc3\nc4\nc5\nc6\n10 5 1\n11 6 1\n", 2, {10, 11}, {}, {}, 7.0f},
-        {"all zero skipped, 0 0 5 kept with its deviation", plain + "0 0 0\n0 0 5\n1 3 2\n", 2, {0, 1}, {1.0e-5f, 3.0f},
+        // A count at or below zero is stored as 1E-5 of its deviation.
+        {"all zero skipped, 0 0 5 kept with its deviation", plain + "0 0 0\n0 0 5\n1 3 2\n", 2, {0, 1}, {5.0e-5f, 3.0f},
          {25.0f, 4.0f}},
         {"no sigmas: VAR = Y", plain + "10 5\n11 7\n", 2, {10, 11}, {5, 7}, {5, 7}},
-        {"intensity 0 with sigma 3 keeps its weight", plain + "10 0 3\n11 4 2\n", 2, {10, 11}, {1.0e-5f, 4}, {9, 4}},
-        {"intensity -2 with sigma 3 keeps its weight", plain + "10 -2 3\n11 4 2\n", 2, {10, 11}, {1.0e-5f, 4}, {9, 4}},
+        {"intensity 0 with sigma 3 keeps its weight", plain + "10 0 3\n11 4 2\n", 2, {10, 11}, {3.0e-5f, 4}, {9, 4}},
+        {"intensity -2 with sigma 3 keeps its weight", plain + "10 -2 3\n11 4 2\n", 2, {10, 11}, {3.0e-5f, 4}, {9, 4}},
         {"no sigmas: a zero count has the variance of one count", plain + "10 0\n11 7\n", 2, {10, 11}, {1.0e-5f, 7},
          {1, 7}},
         {"mean step", plain + "10.0 5 1\n10.1 5 1\n10.3 5 1\n", 3, {10.0f, 10.1f, 10.3f}, {}, {}},
+        {"the floor of a small unit is the same part of the deviation", plain + "10 -2e-6 3e-6\n11 4e-6 2e-6\n", 2,
+         {10, 11}, {3.0e-11f, 4.0e-6f}, {9.0e-12f, 4.0e-12f}},
+        // A deviation of 0 among deviations: the variance of the count in the
+        // pattern's unit (VARFAC, the mean ratio of variance to counts).
+        {"a line without its deviation has the variance of its count", plain + "10 400 20\n11 100 0\n12 100 10\n", 3,
+         {10, 11, 12}, {400, 100, 100}, {400, 100, 100}},
+        {"the same in a large unit", plain + "10 4e11 2e10\n11 1e11 0\n12 1e11 1e10\n", 3, {10, 11, 12},
+         {4e11f, 1e11f, 1e11f}, {4e20f, 1e20f, 1e20f}},
     };
     for (const Case& c : cases) {
         Data_Job j;

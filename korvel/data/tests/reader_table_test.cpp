@@ -1,8 +1,8 @@
 // Every layout of the data files, written from a list of points: clean,
 // and with each kind of damage a file meets (a blank line, data beyond the
 // declared count in the last record and after it, a record cut short,
-// decreasing x, a header count off by one, a decimal comma, CR LF line
-// ends, a byte-order mark, no final newline, tabs). Each file must be read
+// decreasing x, a header count off by one, a decimal comma, CR LF and lone
+// CR line ends, a byte-order mark, no final newline, tabs). Each file must be read
 // exactly as written, or refused at the line of its damage with the file
 // named; nothing between. Then valid files on any scale (counts to 1E12)
 // and with twelve banks, read whole.
@@ -427,6 +427,9 @@ std::vector<Case> Cases(const Layout& l) {
     std::string crlf;
     for (const std::string& s : clean.lines) crlf += s + "\r\n";
     whole("CR LF line ends", crlf);
+    std::string cr;
+    for (const std::string& s : clean.lines) cr += s + "\r";
+    whole("lone CR line ends (an old Mac file)", cr);
     whole("a byte-order mark", "\xEF\xBB\xBF" + clean.Text());
     std::string last = clean.Text();
     last.pop_back();

@@ -243,7 +243,8 @@ TEST(Cif_Report, ThreePhasesHaveUniqueBlocksAndLoopsWithRows) {
     // The unknown N_type: "." as adp type and "?" in the U column.
     EXPECT_NE(t.find(" X1  0.30000  0.30000  0.30000 ?  1.00000 . Na"), std::string::npos);
     // Refined occupancy of Na1 (r = 4/192): 1/48 / (4/192) = 1 with 0.001 / r.
-    EXPECT_NE(t.find(" Na1  0.00000  0.00000  0.00000  0.01013  1.00(5) Uiso Na"), std::string::npos) << t;
+    // Uiso = B / 8 pi^2 without a deviation: every figure of the float.
+    EXPECT_NE(t.find(" Na1  0.00000  0.00000  0.00000  0.010132119  1.00(5) Uiso Na"), std::string::npos) << t;
 }
 
 TEST(Cif_Report, SingleCrystalKindAndCharacterSetLines) {

@@ -4,11 +4,13 @@
 // inputs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,31 @@ TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     const auto r = Lines(Shelx(j));
     EXPECT_EQ(int(Starting(r, "   ").size()), 0);
     EXPECT_EQ(Starting(r, "Fe1")[0], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.00000");
+}
+
+// SHELX reads names of at most four characters, a letter first, compared
+// in upper case, and takes a name such as CELL for its instruction: every
+// atom gets a name of its own, its label where that is one.
+TEST(Shelx_File, LabelsOfAtMostFourCharactersUniqueInTheFile) {
+    struct Case { std::vector<std::string> labels, species, names; };
+    for (const Case& c : {
+             Case{{"Fe1", "O1", "o1", "Fe101", "Fe102", "Oxygen1", "1Fe", "CELL", "Ab_c", "Fe1"},
+                  {"FE", "O", "O", "FE", "FE3+", "O", "FE", "C", "N", "FE"},
+                  {"Fe1", "O1", "O2", "Fe2", "Fe3", "O3", "Fe4", "C1", "N1", "Fe5"}},
+             Case{{"Si1", "Si1", "Si1"}, {"SI", "SI", "SI"}, {"Si1", "Si2", "Si3"}},
+             Case{{"Na", "Cl"}, {"NA", "CL"}, {"Na", "Cl"}}}) {
+        EXPECT_EQ(Shelx_Labels(c.labels, c.species), c.names);
+    }
+    // 1300 atoms of one element: names of four characters all different.
+    const std::vector<std::string> many(1300, "Fe101"), fe(1300, "FE");
+    const auto names = Shelx_Labels(many, fe);
+    std::set<std::string> seen;
+    for (const auto& n : names) {
+        EXPECT_TRUE(n.size() >= 2 && n.size() <= 4 && std::isalpha(static_cast<unsigned char>(n[0]))) << n;
+        std::string u = n;
+        for (char& ch : u) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(seen.insert(u).second) << n;
+    }
 }
 
 TEST(Shelx_File, ZeroOccupanciesAndTooManySpecies) {

@@ -20,8 +20,13 @@ The structures:
   neutron pattern: anisotropic atoms on general and special positions, the
   first site of each partly occupied, a Biso beside the betas of some
   atoms, an atom whose line carries form-factor parameters and betas
-  (N_type 5), an isotropic atom. kv2k runs each with the report CIF, the
-  F^2 list and the SHELX files, then with the Fourier template.
+  (N_type 5), an isotropic atom; labels longer than SHELX takes, values
+  of six figures (some negative U_ij) and an axis of 99.999 A (betas of a
+  few 1e-5). kv2k runs each with the report CIF, the F^2 list and the
+  SHELX files, then with the Fourier template.
+- Magnetic CIFs of a centred group (Cr2O3, R-3'c') and of one with an
+  anti-translation (P_S-1), written by gemmi from pymatgen's operators,
+  made by Magport into control files and run by kv2k.
 
 The betas are written from U_ij by cctbx's conversion (adptbx). Then:
 
@@ -30,10 +35,17 @@ The betas are written from U_ij by cctbx's conversion (adptbx). Then:
   the betas by the structure factors), Ueq the trace of U_cart over 3, the
   positions and occupancies those given, the moment of Mn 4.6 along c;
 - the SHELX instruction file, read by cctbx: the same U_ij, the sites and
-  the occupancies;
+  the occupancies, labels of at most four characters, unique, each one
+  that is not the atom's own named in the listing;
 - the F^2 list of a run without a moment (nuclear scattering alone):
-  every F^2 is cctbx's of the structure given and of the structure the
-  report CIF holds, within 1e-3 of the strongest, each line's fields apart;
+  every F^2 is cctbx's of the structure given within 1e-3 of the
+  strongest, and of the structure the report CIF holds within 1e-5 (the
+  CIF keeps every figure), each line's fields apart; the control file kv2k
+  writes, run again, gives the same CIF; the integrated intensities (Hkl 4)
+  of F^2 beyond 1e9, read by the columns of their format line, are cctbx's;
+- the magnetic CIFs of the centred and anti-centred groups, read by gemmi
+  and PyCifRW: every site fully held, the moments given; Magport reads
+  from them the occupancies of the control file it made;
 - the Fourier template: the occupancies of its atoms those given; for
   MnF2 Fourier reads it with its reflection file, its listing names every
   reflection of the file, and the strongest peaks of its map lie on the F
@@ -55,11 +67,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import unattended  # noqa: E402
 
 try:
+    import CifFile
     import gemmi
     import iotbx.cif
     from cctbx import adptbx, crystal, miller, xray
     from cctbx.array_family import flex
     import cctbx_neutron
+    import pymatgen.core  # noqa: F401  (the package must load before its maggroups module)
+    from pymatgen.symmetry.maggroups import MagneticSpaceGroup  # noqa: F401
+    from pymatgen_magnetic import magnetic_cif
 except ImportError as e:
     print("skipped:", e)
     sys.exit(77)
@@ -138,6 +154,21 @@ def lower_families():
             "Zn1": ((1 / 3.0, 2 / 3.0, 0.25), 0.95, 0.25, (0.009, 0.009, 0.012, 0.0045, 0.0, 0.0)),
             "O1": ((1 / 3.0, 2 / 3.0, 0.62), 0.5, 0.0, (0.011, 0.011, 0.008, 0.0055, 0.0, 0.0)),
         }, {"Zn1": "Zn", "O1": "O"})),
+        # Labels longer than SHELX takes, two alike in their first four
+        # characters; coordinates and U_ij of six figures, some negative
+        # (B 1 1 2/m: the unique axis c).
+        ("long_labels", Model((9.1234, 10.2345, 5.4321, 90.0, 90.0, 106.789), "B 1 1 2/m", {
+            "Fe101": ((0.0, 0.0, 0.0), 0.7, 0.33, (0.0081, 0.0102, 0.0123, 0.0021, 0.0, 0.0)),
+            "Fe102": ((0.0, 0.5, 0.5), 1.0, 0.0, (0.0091, 0.0087, 0.0111, -0.00183, 0.0, 0.0)),
+            "Ox1234": ((0.388678, 0.123457, 0.271234), 1.0, 0.0,
+                       (0.0112, 0.0093, 0.0141, -0.00385, 0.00211, -0.00427)),
+            "O1": ((0.217893, 0.391127, 0.5), 0.9, 0.21, None),
+        }, {"Fe101": "Fe", "Fe102": "Fe", "Ox1234": "O", "O1": "O"})),
+        # A long axis: betas of a few 1e-5.
+        ("long_axis", Model((99.999, 5.4321, 6.1234, 90.0, 95.5, 90.0), "P 1 21/c 1", {
+            "Mn1": ((0.123456, 0.234567, 0.345678), 1.0, 0.0, (0.01887, 0.01234, 0.01456, 0.00123, 0.00234, -0.00345)),
+            "O1": ((0.0456789, 0.765432, 0.654321), 1.0, 0.0, (0.02111, 0.01567, 0.01345, -0.00211, 0.00321, 0.00111)),
+        }, {"Mn1": "Mn", "O1": "O"})),
     ]
     # The U_ij the site symmetry allows, as cctbx averages them.
     for _, m in cases:
@@ -163,7 +194,7 @@ MOMENT = 4.6
 
 def betas_lines(model, label):
     b = model.betas(label)
-    return ["".join("%10.6f" % v for v in b) + " <-Betas", "".join("%10.2f" % 0 for _ in b)]
+    return ["".join(" %.9f" % v for v in b) + " <-Betas", "".join("%10.2f" % 0 for _ in b)]
 
 
 def control_file(text, fou, moment=True):
@@ -257,8 +288,11 @@ def number(text):
     return float(re.sub(r"\(.*\)", "", text))
 
 
-def check_sites(what, model, labels, position, occupancy, u_cif, u_iso=None):
-    """The atoms of a structure file: position, occupancy, U_ij and Ueq of each."""
+def check_sites(what, model, labels, position, occupancy, u_cif, u_iso=None, columns=False):
+    """The atoms of a structure file: position, occupancy, U_ij and Ueq of
+    each; to the figures of single precision, or for a file of fixed
+    columns (`columns`: SHELX's F12.5) to its last decimal."""
+    near = (lambda a, b: abs(a - b) < 2e-5) if columns else (lambda a, b: abs(a - b) < 1e-6 + 2e-5 * abs(b))
     for label in model.atoms:
         check(label in labels, "%s: no atom %s" % (what, label))
     for label in labels:
@@ -266,18 +300,20 @@ def check_sites(what, model, labels, position, occupancy, u_cif, u_iso=None):
             check(False, "%s: an atom %s not in the structure" % (what, label))
             continue
         xyz, frac, _, _ = model.atoms[label]
-        check(all(abs(a - b) < 2e-5 for a, b in zip(position(label), xyz)),
+        # The files keep the figures of single precision.
+        check(all(abs(a - b) < (2e-5 if columns else 2e-6) for a, b in zip(position(label), xyz)),
               "%s %s: position %s, given %s" % (what, label, position(label), xyz))
-        check(abs(occupancy(label) - frac) < 2e-4, "%s %s: occupancy %s, given %s" % (what, label, occupancy(label), frac))
+        check(abs(occupancy(label) - frac) < (2e-4 if columns else 2e-5),
+              "%s %s: occupancy %s, given %s" % (what, label, occupancy(label), frac))
         want = model.expected_u(label)
         got = u_cif(label)
         if want is None:
             check(got is None, "%s %s: anisotropic, given isotropic" % (what, label))
         else:
-            check(got is not None and all(abs(a - b) < 2e-5 for a, b in zip(got, want)),
+            check(got is not None and all(near(a, b) for a, b in zip(got, want)),
                   "%s %s: U_ij %s, cctbx's U of the betas and Biso %s" % (what, label, got, want))
         if u_iso:
-            check(abs(u_iso(label) - model.u_equivalent(label)) < 2e-5,
+            check(abs(u_iso(label) - model.u_equivalent(label)) < 1e-6 + 2e-5 * model.u_equivalent(label),
                   "%s %s: Ueq %s, cctbx %s" % (what, label, u_iso(label), model.u_equivalent(label)))
 
 
@@ -328,13 +364,23 @@ def check_mcif(path, moment):
           "%s: moment of Mn1 %s, given %s" % (path, m.get("Mn1"), want))
 
 
-def check_shelx(path, model):
+def check_shelx(path, model, listing=None):
     xs = xray.structure.from_shelx(filename=path, strictly_shelxl=False)
     # SHELX labels are read in upper case; cctbx takes the sof over the site factor m/M.
     names = {a.upper(): a for a in model.atoms}
+    # A label SHELX does not take: the listing names the atom its name stands for.
+    if listing:
+        for m in re.finditer(r"^ => SHELX file: (\S+) stands for the atom (\S+)$", open(listing).read(), re.M):
+            names[m.group(1).upper()] = m.group(2)
+    for line in open(path):
+        w = line.split()
+        if len(w) >= 6 and re.fullmatch(r"-?\d+\.\d+", w[2] if len(w) > 2 else ""):
+            check(len(w[0]) <= 4 and w[0][0].isalpha(), "%s: the SHELX label %r" % (path, w[0]))
+    labels = [s.label for s in xs.scatterers()]
+    check(len(set(labels)) == len(labels), "%s: labels not unique: %s" % (path, labels))
     sc = {names.get(s.label, s.label): s for s in xs.scatterers()}
     check_sites("%s (cctbx)" % path, model, list(sc), lambda a: sc[a].site, lambda a: sc[a].occupancy,
-                lambda a: cctbx_u_cif(xs, sc[a]))
+                lambda a: cctbx_u_cif(xs, sc[a]), columns=True)
 
 
 def check_f2_list(path, structures):
@@ -351,11 +397,11 @@ def check_f2_list(path, structures):
         return
     indices = flex.miller_index(list(listed))
     strongest = max(listed.values())
-    for name, ref in structures:
+    for name, ref, within in structures:
         f2 = flex.norm(miller.set(ref.crystal_symmetry(), indices, anomalous_flag=False)
                        .structure_factors_from_scatterers(ref, algorithm="direct").f_calc().data())
         off = [(abs(listed[hkl] - want), hkl, listed[hkl], want) for hkl, want in zip(indices, f2)
-               if abs(listed[hkl] - want) > 1e-3 * strongest]
+               if abs(listed[hkl] - want) > within * strongest]
         if off:
             _, hkl, got, want = max(off)
             check(False, "%s: %d F^2 off cctbx's of %s, the farthest %s: %.5f, cctbx %.5f" %
@@ -452,8 +498,135 @@ def mnf2_files(work, kv2k, magport, fourier, dump, probe, examples):
             check_fourier(work, fourier, code + ".inp")
         if not moment and xs is not None:
             check_f2_list(os.path.join(work, code + ".hkl"),
-                          [("the report CIF", cctbx_neutron.kv2k_neutron_lengths(xs))])
+                          [("the report CIF", cctbx_neutron.kv2k_neutron_lengths(xs), 1e-5)])
     check_vesta(work)
+
+
+# Magnetic groups beyond the primitive one of MnF2 (BNS number, parent
+# group, cell, atoms: label, scattering type, position, moment along a, b, c):
+# a centred group (Cr2O3, R-3'c', the Cr moments along c) and one with the
+# anti-translation (0, 0, 1/2)' (P_S-1).
+MAGNETIC_GROUPS = [
+    ("mag_centred", (167, 106), ("R -3 c", 167), (4.9607, 4.9607, 13.599, 90.0, 90.0, 120.0),
+     [("Cr1", "Cr3+", (0.0, 0.0, 0.34748), (0.0, 0.0, 2.76)), ("O1", "O", (0.30614, 0.0, 0.25), None)]),
+    ("mag_anticentred", (2, 7), ("P -1", 2), (5.1, 5.6, 7.9, 88.0, 97.0, 101.0),
+     [("Fe1", "Fe3+", (0.0, 0.0, 0.0), (1.2, -2.1, 3.3)), ("O1", "O", (0.21, 0.32, 0.13), None)]),
+]
+
+
+def kvc_occupancies(path, labels):
+    """The occupancy column of the atom lines of a nuclear-and-magnetic phase."""
+    occ = {}
+    for line in open(path):
+        w = line.split()
+        if len(w) >= 10 and w[0] in labels and w[0] not in occ:
+            occ[w[0]] = float(w[8])
+    return occ
+
+
+def magnetic_group_files(work, kv2k, magport, examples):
+    """Magport makes each group's magnetic CIF into a control file, kv2k
+    writes the magnetic CIF of its run: gemmi reads every site fully held
+    and the moments given, and Magport reads from it the control file's
+    occupancies again."""
+    for name, bns, parent, cell, atoms in MAGNETIC_GROUPS:
+        folder = os.path.join(work, name)
+        os.makedirs(folder)
+        shutil.copy(os.path.join(examples, "magport", "inst_kvc.inf"), folder)
+        with open(os.path.join(folder, name + ".mcif"), "w") as f:
+            f.write(magnetic_cif(name, bns, parent, cell, [(l, t, x, 0.4, m) for l, t, x, m in atoms],
+                                 lambda v: "%.5f" % v))
+        if run([magport, name, "--no-wait"], folder, "magport " + name).returncode != 0:
+            continue
+        labels = [a[0] for a in atoms]
+        kvc = os.path.join(folder, name + ".kvc")
+        given = kvc_occupancies(kvc, labels)
+        # With the report CIF and the Fourier template, which give the sites too.
+        lines = open(kvc).read().splitlines()
+        k = next(i for i, l in enumerate(lines) if l.startswith("!Ipr Ppl Ioc"))
+        lines[k + 1] = flags_line(lines, k, (("Rpa", "-1"), ("Fou", "4")))
+        with open(kvc, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        if run([kv2k, name], folder, "kv2k " + name).returncode != 0:
+            continue
+        report = gemmi.cif.read(os.path.join(folder, name + ".cif"))
+        block = next((b for b in report if b.find_value("_cell_length_a")), None)
+        held = {r[0]: number(r[1]) for r in block.find("_atom_site_", ["label", "occupancy"])} if block else {}
+        template = {l.split()[1]: float(l.split()[5]) for l in open(os.path.join(folder, name + ".inp"))
+                    if len(l.split()) == 6 and l.split()[0] == "Atom"}
+        for label in labels:
+            check(abs(held.get(label, -1.0) - 1.0) < 1e-4,
+                  "%s.cif: the occupancy of %s is %s, its site is fully held" % (name, label, held.get(label)))
+            check(abs(template.get(label, -1.0) - 1.0) < 1e-4,
+                  "%s.inp: the occupancy of %s is %s, its site is fully held" % (name, label, template.get(label)))
+        written = os.path.join(folder, name + "1.mcif")
+        block = gemmi.cif.read(written).sole_block()
+        site = {r[0]: number(r[1]) for r in block.find("_atom_site_", ["label", "occupancy"])}
+        moment = {r[0]: [number(r[i]) for i in range(1, 4)] for r in
+                  block.find("_atom_site_moment.", ["label", "crystalaxis_x", "crystalaxis_y", "crystalaxis_z"])}
+        for label, _, xyz, m in atoms:
+            check(abs(site.get(label, -1.0) - 1.0) < 1e-4,
+                  "%s: the occupancy of %s is %s, its site is fully held" % (written, label, site.get(label)))
+            if m:
+                got = moment.get(label, [9.0, 9.0, 9.0])
+                check(all(abs(a - b) < 1e-3 for a, b in zip(got, m)),
+                      "%s: the moment of %s is %s, given %s" % (written, label, got, m))
+        # PyCifRW's reading of the occupancies.
+        cf = CifFile.ReadCif(written)
+        blk = cf[cf.keys()[0]]
+        for label, occ in zip(blk["_atom_site_label"], blk["_atom_site_occupancy"]):
+            check(abs(number(occ) - 1.0) < 1e-4, "%s (PyCifRW): the occupancy of %s is %s" % (written, label, occ))
+        # Magport reads the written file as it read the first.
+        again = name + "1"
+        if run([magport, again, "--no-wait"], folder, "magport " + again).returncode != 0:
+            continue
+        back = kvc_occupancies(os.path.join(folder, again + ".kvc"), labels)
+        for label in labels:
+            check(label in given and label in back and abs(back[label] - given[label]) < 1e-4,
+                  "Magport reads the occupancy of %s in %s as %s, in the first file %s" %
+                  (label, written, back.get(label), given.get(label)))
+
+
+def large_f2_file(folder, kv2k, template, model, factor=3.0e4):
+    """The integrated-intensity list (Hkl 4) of the structure with every
+    occupancy times `factor` (F^2 beyond 1e9): read by the columns of its
+    own format line, each F^2 is cctbx's."""
+    code = "large_f2"
+    text = phaseport_control_file(template, model, 0)
+    lines = text.splitlines()
+    for k, line in enumerate(lines):
+        w = line.split()
+        if line.startswith("!Ipr Ppl Ioc"):
+            lines[k + 1] = flags_line(lines, k, (("Hkl", "4"), ("Rpa", "0")))
+        elif w and w[0] in model.atoms and len(w) >= 10:
+            w[6] = "%.3f" % (float(w[6]) * factor)
+            lines[k] = " ".join(w)
+    with open(os.path.join(folder, code + ".kvc"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    if run([kv2k, code], folder, "kv2k " + code).returncode != 0:
+        return
+    hkl = open(os.path.join(folder, code + ".hkl")).read().splitlines()
+    at = next((i for i, l in enumerate(hkl) if l.startswith("(3i4,2f14.4")), None)
+    check(at is not None, "%s.hkl: no format line" % code)
+    if at is None:
+        return
+    listed = {}
+    for l in hkl[at + 2:]:
+        if re.match(r"^[ -]*\d+[ -]+\d+[ -]+\d+", l) and len(l) >= 40:
+            check("*" not in l, "%s.hkl: a field of asterisks: %r" % (code, l))
+            if "*" not in l:
+                listed[(int(l[0:4]), int(l[4:8]), int(l[8:12]))] = float(l[12:26])
+    check(max(listed.values(), default=0.0) > 1e9, "%s.hkl: no F^2 beyond 1e9 (%s)" % (code, max(listed.values(), default=0)))
+    big = model.structure()
+    for sc in big.scatterers():
+        sc.occupancy *= factor
+    ref = cctbx_neutron.kv2k_neutron_lengths(big)
+    indices = flex.miller_index(list(listed))
+    f2 = flex.norm(miller.set(ref.crystal_symmetry(), indices, anomalous_flag=False)
+                   .structure_factors_from_scatterers(ref, algorithm="direct").f_calc().data())
+    strongest = max(listed.values())
+    off = [(hkl, listed[hkl], want) for hkl, want in zip(indices, f2) if abs(listed[hkl] - want) > 1e-5 * strongest]
+    check(not off, "%s.hkl: %d F^2 off cctbx's, first %s" % (code, len(off), off[:1]))
 
 
 def lower_family_files(work, kv2k, phaseport):
@@ -478,17 +651,25 @@ def lower_family_files(work, kv2k, phaseport):
                 check_template_occupancies(path(".inp"), model)
                 continue
             xs = check_cif(path(".cif"), code + ".cif", model)
-            check_shelx(path(".ins"), model)
-            references = [("the structure given", cctbx_neutron.kv2k_neutron_lengths(model.structure()))]
+            check_shelx(path(".ins"), model, path(".out"))
+            references = [("the structure given", cctbx_neutron.kv2k_neutron_lengths(model.structure()), 1e-3)]
             if xs is not None:
-                references.append(("the report CIF", cctbx_neutron.kv2k_neutron_lengths(xs)))
+                # The CIF holds the figures of the run: its F^2 are kv2k's own.
+                references.append(("the report CIF", cctbx_neutron.kv2k_neutron_lengths(xs), 1e-5))
             check_f2_list(path(".hkl"), references)
+            # The control file kv2k writes keeps every beta: read again, it gives
+            # the same CIF.
+            if run([kv2k, code], folder, "kv2k " + code + " again").returncode == 0:
+                check_cif(path(".cif"), code + ".cif of the second run", model)
+        if name == "triclinic":
+            large_f2_file(folder, kv2k, template, model)
 
 
 def main():
     kv2k, magport, fourier, dump, probe, phaseport, examples = sys.argv[1:8]
     with tempfile.TemporaryDirectory() as work:
         mnf2_files(work, kv2k, magport, fourier, dump, probe, examples)
+        magnetic_group_files(work, kv2k, magport, examples)
         lower_family_files(work, kv2k, phaseport)
     for f in failures:
         print(f)

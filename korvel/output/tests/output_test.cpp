@@ -13,7 +13,9 @@
 #include "run/run_job.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "math/fixed_format.hpp"
+#include "patterns/refinement_profile.hpp"
 #include "output/output.hpp"
+#include "output/profile_layouts.hpp"
 #include "output/tests/output_cases.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -710,6 +712,34 @@ TEST(ProfileFile, ScaleDecimalsAndTicksFollowTheLargestIntensity) {
         EXPECT_EQ(rows[4][1], LTCX_Format::Fmt_F(c.b * p.cj.Y(1, 1), 8, c.decimals)) << c.ymax;
         EXPECT_EQ(rows[405][5], LTCX_Format::Fmt_I(-9 * c.tick, 8)) << c.ymax;
     }
+}
+
+// The power of ten the intensities are written times ends line 1 (none
+// when it is 1), and the suite's reader gives back the run's intensities.
+TEST(ProfileFile, IntensityScaleEndsTheTitleAndReadsBack) {
+    struct Case { float ymax; const char* key; double b; };
+    for (const Case c : {Case{2.5e6f, "   YSCALE: 1E-01", 0.1}, Case{5.0e7f, "   YSCALE: 1E-02", 0.01},
+                         Case{0.025f, "   YSCALE: 1E+03", 1e3}, Case{1000.0f, "", 1.0}}) {
+        Prf_Job p(0, 3);
+        p.Write(c.ymax);
+        const std::string line1 = p.text.substr(0, p.text.find('\n'));
+        EXPECT_EQ(line1, Prf_Title_Line(p.job) + c.key) << c.ymax;
+        if (c.b < 1.0) {
+            std::istringstream in(p.text);
+            LTCX_Diffraction_Patterns::Prf_Profile prf;
+            std::string message;
+            ASSERT_TRUE(LTCX_Diffraction_Patterns::Read_Prf_Profile(in, "p.prf", prf, message)) << message;
+            EXPECT_NEAR(prf.y_scale, c.b, 1e-12 * c.b);
+            for (int i : {1, 100, 400}) {
+                EXPECT_NEAR(prf.yobs[std::size_t(i - 1)] / prf.y_scale, p.cj.Y(i, 1), 0.5 / c.b) << c.ymax;
+                EXPECT_NEAR(prf.ycalc[std::size_t(i - 1)] / prf.y_scale, p.cj.YC(i, 1), 0.5 / c.b) << c.ymax;
+            }
+        }
+    }
+    // An old file, without the key, holds the intensities as they are.
+    EXPECT_EQ(LTCX_Diffraction_Patterns::Prf_Intensity_Scale("Si  CELL: 5.43 SPGR: F d -3 m   TEMP:  295.00"), 1.0);
+    EXPECT_EQ(LTCX_Diffraction_Patterns::Prf_Intensity_Scale("Si   TEMP:  295.00   YSCALE: 1E-06"), 1e-6);
+    EXPECT_EQ(LTCX_Diffraction_Patterns::Prf_Intensity_Scale("Si   YSCALE: -1"), 0.0);
 }
 
 TEST(ProfileFile, CombinedLayoutAndItsFallBack) {

@@ -316,15 +316,40 @@ TEST(ReflectionFiles, ProfileMatchingFileSavLinesAndExtractedList) {
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[0].substr(0, 27), " Pattern#  1 Phase No.:   1");
     EXPECT_EQ(l[2], "   1   0   4    6        110.000          2.000      35.1500       0.1000");
-    EXPECT_EQ(l[3], "   1   1   0    6          0.001          2.000      37.7800       0.1100");
-    // Only the reflection within the plot range, its Iobs 0 as 0.001.
+    // A value of 0 is written as 5E-4 of its deviation (2 here), with the
+    // figures of a value below 1.
+    EXPECT_EQ(l[3], "   1   1   0    6      0.0010000          2.000      37.7800       0.1100");
+    // Only the reflection within the plot range, its Iobs 0 as 5E-4 of its
+    // deviation (6).
     EXPECT_EQ(Testing::Read_File("job.sav"), "Corundum test\n       1    1234  295.00\n"
-                                             "   1   1   0   6         0.001     37.7800    2.380000\n -100\n");
+                                             "   1   1   0   6     0.0030000     37.7800    2.380000\n -100\n");
     // Jvi 12: Mult x FF / rf and Mult x sigma(F2), with the reflection number.
     using E = Output_Tables::Extracted_Entry;
     EXPECT_EQ(f.job.output.EXTRACTED, (std::vector<E>{{1, 600.0f, 12.0f}, {2, 294.0f, 12.0f}}));
     // The reflection arrays keep what the other phases left there.
     EXPECT_FLOAT_EQ(f.job.work.refl.FHASEN(1, 0), 3.1415927f);
+}
+
+// The next run of a profile-matching job starts from its file: intensities
+// of a small unit keep five figures, those of a large one all of theirs.
+TEST(ReflectionFiles, ProfileMatchingFileKeepsTheFiguresOfAnyUnit) {
+    for (const float by : {1.0e-6f, 1.0f, 1.0e9f}) {
+        Files_Job f;
+        f.job.stfac.phase[0].Jbt = 2;
+        for (Reflection_Result& r : f.res) r.V *= by, r.sV *= by;
+        f.Hkl(0);
+        const auto l = Lines(Testing::Read_File("job1.hkl"));
+        // Two heading lines, then the two reflections of the first wavelength.
+        ASSERT_EQ(l.size(), 4u) << by;
+        for (std::size_t j = 0; j < 2; ++j) {
+            std::stringstream in(l[2 + j]);
+            int h, k, m, mult;
+            double v, s;
+            ASSERT_TRUE(in >> h >> k >> m >> mult >> v >> s) << l[2 + j];
+            EXPECT_NEAR(v, f.res[j].V, 1.0e-4 * f.res[j].V) << l[2 + j];
+            EXPECT_NEAR(s, f.res[j].sV, 1.0e-4 * f.res[j].sV) << l[2 + j];
+        }
+    }
 }
 
 TEST(ReflectionFiles, ProfileMatchingFileIsReadBackAsReflections) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <fstream>
@@ -30,8 +31,9 @@ std::string Fixture(const std::string& name) {
 struct Irf_Job {
     Temp_Folder dir{"resolution"};
     Job_State job;
+    Recording_Hooks* hooks = nullptr;
     explicit Irf_Job(int patterns = 1) {
-        Testing::Record_Messages(job);
+        hooks = Testing::Record_Messages(job);
         job.dims.NumPATT = patterns;
         job.dims.MaxREFLX = 50;
         job.dims.MaxPOINT = 10;
@@ -423,6 +425,14 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
          "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha, beta & Shift"},
         {5, 1, "t\nLISTALFBET 500\n", "The look-up table has 500 rows"},
         {5, 1, "t\nLIST_SHIFT 2\n0.5 1.0 1.0\n", "The LIST_SHIFT table does not read"},
+        // Values no instrument gives, which no listing or profile file can
+        // write: refused at their line.
+        {1, 0, "t\nWAVE 2147483648 1 0\n1 2 3 4 5 6\n", "line 2"},
+        {1, 0, "t\nWAVE 0 0 0\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
+        {1, 0, "t\nWAVE 1.54 1.54 -0.5\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
+        {4, 0, "t\nWAVE 1.54 1e5 0.5\n1\n10 0.1 0.1\n", "The WAVE line gives no wavelengths of an instrument"},
+        {1, 0, "t\nWAVE 1 1 0\n2147483648 0 0 0 0 0\n", "holds a value beyond 1E4 in size"},
+        {1, 0, "t\nWAVE 1 1 0\n1 2 3 4 5 6\n0 0 0 0 0 -2147483648\n", "line 4"},
     };
     for (const Case& c : cases) {
         Irf_Job j;
@@ -469,11 +479,19 @@ TEST(ReadIrf, NumbersThatAreNoFiniteValuesDoNotRead) {
     // A keyword line whose numbers do not read changes nothing; a table
     // value beyond single precision stops the reading.
     Irf_Job k;
-    k.Name(1, "inf.irf", "t\nSIGMA inf 1 2\nGAMMA 1e39 1 2\nLISTSIGGAM 1\n0.5 1e40 1\nEND\n");
+    k.Name(1, "inf.irf", "t\nSIGMA inf 1 2\nGAMMA 1e39 1 2\nSIGNA 1 2 3\nLISTSIGGAM 1\n0.5 1e40 1\nEND\n");
     k.P().Res = 5, k.P().Uni = 1;
     READ_IRF(k.job, 1);
     EXPECT_EQ(k.E().Sig2_i, 0.0f);
     EXPECT_EQ(k.E().Gamma2_i, 0.0f);
+    // Each such line is named in the messages, file and line.
+    const auto& said = k.hooks->messages;
+    auto named = [&said](const std::string& text) {
+        return std::any_of(said.begin(), said.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(named("SIGMA line do not read: the line is skipped -> Resolution file: inf.irf, line 2"));
+    EXPECT_TRUE(named("GAMMA line do not read: the line is skipped -> Resolution file: inf.irf, line 3"));
+    EXPECT_TRUE(named("no keyword line: it is passed over -> Resolution file: inf.irf, line 4"));
     EXPECT_TRUE(k.job.run.RUN_ERROR);
     EXPECT_NE(k.job.run.RUN_ERROR_TEXT.find("The LISTSIGGAM table does not read"), std::string::npos)
         << k.job.run.RUN_ERROR_TEXT;

@@ -291,6 +291,18 @@ TEST_F(Write_Out_Test, BackgroundFileErrorsNameFileAndLine) {
     EXPECT_EQ(stop, " End of file *.BAC");
     EXPECT_TRUE(Console_Has("two numbers expected (job.bac, line 5)"));
 
+    // Short of points: the run stops at the file's end; blank lines and
+    // comments hold no point and shift none.
+    Write_File("job.bac", "title\n10 1\n\n11 2\n");
+    EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), " End of file *.BAC");
+    EXPECT_TRUE(Console_Has("ends after 2 of the 4 points (job.bac, line 4)"));
+    Write_File("job.bac", "title\n10 1\n\n   \n11 2\n! c\n12 3\n\n13 4\n");
+    EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), "");
+    {
+        const auto b = Point_Column(job.work.point.BK, 1, 4);
+        EXPECT_EQ(std::vector<float>(b.begin(), b.end()), (std::vector<float>{1, 2, 3, 4}));
+    }
+
     S().CONST_STEP = 1;
     Write_File("job.bac", "title\n1 2\n3 4\n");
     EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), "");
@@ -339,7 +351,7 @@ TEST_F(Write_Out_Test, AdditionalProfilesAreReadAndAddedWithTheirCoefficients) {
     EXPECT_FLOAT_EQ(job.setup.add_back(1, 1, 1), 7.0f);
     EXPECT_FLOAT_EQ(job.setup.add_back(2, 1, 1), 0.0f);
     EXPECT_FLOAT_EQ(job.setup.add_back(3, 1, 1), 9.0f);
-    EXPECT_TRUE(Console_Has(" Read background has been nullified at point:      2"));
+    EXPECT_TRUE(Console_Has(" Read background has been nullified at point:      2 (sample_1.bac, line 8)"));
 }
 
 }  // namespace

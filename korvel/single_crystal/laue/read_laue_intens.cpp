@@ -10,6 +10,7 @@
 #include "math/fixed_format.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/string_numbers.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/laue/laue.hpp"
@@ -105,7 +106,7 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
         int number = 0;
         const auto where = [&] { return " (" + file + ", line " + std::to_string(number) + ")"; };
         const auto next = [&] {
-            if (!std::getline(in, line)) return false;
+            if (!LTCX_Lines::Get_Line(in, line)) return false;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.size() > 200) line.resize(200);
             ++number;

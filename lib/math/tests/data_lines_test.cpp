@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "math/data_lines.hpp"
+#include "math/line_ends.hpp"
 
 using LTCX_Lines::Data_Lines;
 using LTCX_Lines::Text_List;
@@ -75,32 +78,36 @@ TEST(ListValue, WordsWithoutASinglePrecisionValue) {
 // Places are counted from the bytes read: Back after list reads and after
 // lines with carriage returns, in a file opened part way through, and on a
 // last line without its newline; the caller's counter follows every line.
+// On a file of LF and CR LF ends and on an old Mac file of lone CRs alike.
 TEST(DataLines, BackOnAFileAndTheCallersCounter) {
-    const std::string path = testing::TempDir() + "data_lines_back.dat";
-    { std::ofstream(path, std::ios::binary) << "skip\r\nhead\r\n1 2\n3\nlast"; }
-    std::ifstream in(path, std::ios::binary);
-    std::string t;
-    std::getline(in, t);  // the caller read a line before the reader came
-    int counter = 1;
-    Data_Lines lines(in, "f.dat", &counter);
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "head");
-    EXPECT_EQ(counter, 2);
-    lines.Back();
-    EXPECT_EQ(counter, 1);
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "head");
-    int a = 0, b = 0, c = 0;
-    ASSERT_EQ(lines.Read_List(a, b, c), Status::ok);
-    EXPECT_EQ(counter, 4);
-    EXPECT_EQ(lines.Where(), " (f.dat, line 4)");
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "last");
-    lines.Back();
-    ASSERT_TRUE(lines.Get(t));
-    EXPECT_EQ(t, "last");
-    EXPECT_FALSE(lines.Get(t));
-    EXPECT_EQ(counter, 5);
+    for (const char* text : {"skip\r\nhead\r\n1 2\n3\nlast", "skip\rhead\r1 2\r3\rlast"}) {
+        SCOPED_TRACE(text);
+        const std::string path = testing::TempDir() + "data_lines_back.dat";
+        { std::ofstream(path, std::ios::binary) << text; }
+        std::ifstream in(path, std::ios::binary);
+        std::string t;
+        LTCX_Lines::Get_Line(in, t);  // the caller read a line before the reader came
+        int counter = 1;
+        Data_Lines lines(in, "f.dat", &counter);
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "head");
+        EXPECT_EQ(counter, 2);
+        lines.Back();
+        EXPECT_EQ(counter, 1);
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "head");
+        int a = 0, b = 0, c = 0;
+        ASSERT_EQ(lines.Read_List(a, b, c), Status::ok);
+        EXPECT_EQ(counter, 4);
+        EXPECT_EQ(lines.Where(), " (f.dat, line 4)");
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "last");
+        lines.Back();
+        ASSERT_TRUE(lines.Get(t));
+        EXPECT_EQ(t, "last");
+        EXPECT_FALSE(lines.Get(t));
+        EXPECT_EQ(counter, 5);
+    }
 }
 
 TEST(KeywordValue, TheNumberAfterTheKey) {
@@ -142,4 +149,49 @@ TEST(DecimalComma, BlankSeparatedValuesWithACommaBetweenDigits) {
                    Case{"10.05, 225.2, 16.01", false}, Case{"225,2", false}, Case{"a,b c", false},
                    Case{"\t10.05\t225,2", true}})
         EXPECT_EQ(LTCX_Lines::Decimal_Comma(c.line), c.comma) << c.line;
+}
+
+// LF, CR LF and a lone CR (old Mac files) all end a line, mixed in one file
+// too, on a string, on a file and on a stream that cannot step back; the
+// bytes counted are those the stream gave.
+TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> abc{"a b", "", "c"};
+    for (const Case& c : {Case{"LF", "a b\n\nc\n", abc}, Case{"CR LF", "a b\r\n\r\nc\r\n", abc},
+                          Case{"CR", "a b\r\rc\r", abc}, Case{"CR, no final one", "a b\r\rc", abc},
+                          Case{"mixed", "a b\r\n\rc\n", abc}, Case{"LF after a lone CR", "a b\r\n\n\rc", {"a b", "", "", "c"}},
+                          Case{"empty", "", {}}, Case{"one CR", "\r", {""}}}) {
+        const auto split = [&](std::istream& in) {
+            std::vector<std::string> got;
+            std::size_t total = 0, bytes = 0;
+            for (std::string l; LTCX_Lines::Get_Line(in, l, bytes);) got.push_back(l), total += bytes;
+            EXPECT_EQ(total, c.text.size()) << c.what;
+            EXPECT_TRUE(in.eof()) << c.what;
+            return got;
+        };
+        std::istringstream s(c.text);
+        EXPECT_EQ(split(s), c.lines) << c.what;
+        const std::string path = testing::TempDir() + "line_ends.txt";
+        { std::ofstream(path, std::ios::binary) << c.text; }
+        std::ifstream f(path, std::ios::binary);
+        EXPECT_EQ(split(f), c.lines) << c.what;
+        std::vector<std::string> from_text;
+        std::string_view line;
+        for (std::size_t at = 0; LTCX_Lines::Next_Line(c.text, at, line);) from_text.emplace_back(line);
+        EXPECT_EQ(from_text, c.lines) << c.what;
+    }
+    // A stream that cannot seek (a pipe, the console) is read character by
+    // character from the start.
+    struct No_Seek : std::stringbuf {
+        using std::stringbuf::stringbuf;
+        pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return pos_type(-1); }
+    } buf("x\ry\r\nz");
+    std::istream pipe(&buf);
+    std::vector<std::string> got;
+    for (std::string l; LTCX_Lines::Get_Line(pipe, l);) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"x", "y", "z"}));
 }

@@ -43,19 +43,68 @@ fs::path Scratch(const char* name) {
 
 }  // namespace
 
-TEST(Paths, BothSeparatorsAreAccepted) {
-    EXPECT_EQ(LTCX_Files::To_Path("run\\data\\x.dat"), fs::path("run/data/x.dat"));
-    EXPECT_EQ(LTCX_Files::To_Path("run\\data/x.dat").filename(), "x.dat");
+// A backslash separates the folders of a path written on Windows, and is a
+// character of a name where the name taken literally is a file, or where
+// the folders it would separate are not there (a file to write).
+TEST(Paths, ABackslashSeparatesOnlyWhereTheFoldersAre) {
+    const fs::path dir = Scratch("backslash");
+    fs::create_directories(dir / "run" / "data");
+    { std::ofstream(dir / "back\\slash.kvc") << "job\n"; }
+    { std::ofstream(dir / "run" / "data" / "x.dat") << "data\n"; }
+    const std::string d = dir.string() + "/";
+    struct Case { std::string given; fs::path want; };
+    for (const Case& c : {Case{d + "run\\data\\x.dat", dir / "run" / "data" / "x.dat"},       // Windows path, file there
+                          Case{d + "run\\data\\y.out", dir / "run" / "data" / "y.out"},       // to write, its folder there
+                          Case{d + "run\\data/x.dat", dir / "run" / "data" / "x.dat"},
+                          Case{d + "back\\slash.kvc", dir / "back\\slash.kvc"},                // the file of that name
+                          Case{d + "back\\slash.out", dir / "back\\slash.out"},                // to write beside it
+                          Case{d + "plain.out", dir / "plain.out"}})
+        EXPECT_EQ(LTCX_Files::To_Path(c.given), c.want) << c.given;
     EXPECT_EQ(LTCX_Files::To_Path("C:\\run\\x.dat").extension(), ".dat");
+    fs::remove_all(dir);
+}
+
+// A temporary name beside its target keeps within the limit of a name
+// whenever the target's own name fits, cut at a whole character.
+TEST(OutputFile, TemporaryNamesOfLongTargetsKeepWithinTheLimitOfAName) {
+    const fs::path dir = Scratch("long_names");
+    fs::create_directories(dir);
+    const std::string suffix = ".tmp12345_67";
+    for (const std::string& name : {std::string(250, 'a') + ".kvc", std::string(255, 'b'), std::string(240, 'c'),
+                                    std::string("x.out"), [] { std::string s; for (int k = 0; k < 127; ++k) s += "\xc3\xa9"; return s; }()}) {
+        const fs::path target = dir / name;
+        const fs::path temp = LTCX_Files::Suffixed_Name(target, suffix);
+        EXPECT_EQ(temp.parent_path(), dir);
+        const std::string t = temp.filename().string();
+        EXPECT_LE(t.size(), 255u) << t;
+        EXPECT_EQ(t.substr(t.size() - suffix.size()), suffix);
+        if (name.size() + suffix.size() <= 255) EXPECT_EQ(t, name + suffix);
+        else EXPECT_EQ(t.substr(0, t.size() - suffix.size()), name.substr(0, t.size() - suffix.size()));
+        // Never half a character: the cut ends before a continuation byte.
+        EXPECT_NE(static_cast<unsigned char>(name[t.size() - suffix.size()]) & 0xC0, 0x80) << t;
+        // The whole road: the file is written under its name.
+        LTCX_Files::Output_File out(target);
+        ASSERT_TRUE(out) << out.Error();
+        out.Stream() << "result\n";
+        ASSERT_TRUE(out.Commit()) << out.Error();
+        EXPECT_EQ(Slurp(target), "result\n");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+    fs::remove_all(dir);
 }
 
 TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
+    // Windows paths whose folders are there (a backslash separates where
+    // they are, see ABackslashSeparatesOnlyWhereTheFoldersAre).
+    const fs::path dir = Scratch("job_names");
+    fs::create_directories(dir / "a" / "sub");
+    const std::string d = dir.string();
     struct Case {
-        const char *job, *name, *want;
+        std::string job, name, want;
     } cases[] = {
         {"f/rutile.inp", "rutile.fou", "f/rutile.fou"},
         {"a/b/job.lcf", "../obs/gr.dat", "a/b/../obs/gr.dat"},
-        {"a\\job.red", "sub\\x.hkl", "a/sub/x.hkl"},  // either separator, in both
+        {d + "/a\\job.red", "sub\\x.hkl", d + "/a/sub/x.hkl"},  // either separator, in both
         {"job.red", "x.hkl", "x.hkl"},                  // a job of the current folder
         {"f/job.inp", "/data/x.fou", "/data/x.fou"},    // absolute: as given
         {"f/job.inp", "", ""},
@@ -64,10 +113,11 @@ TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
         EXPECT_EQ(LTCX_Files::Beside_Job(c.job, c.name), c.want) << c.job << " " << c.name;
         // Written back into the job, a relative name reads as it did.
         if (!fs::path(c.name).is_absolute()) {
-            EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::As_Named_In_Job(c.job, c.want)),
-                      LTCX_Files::To_Path(c.name)) << c.job << " " << c.name;
+            EXPECT_EQ(LTCX_Files::Beside_Job(c.job, LTCX_Files::As_Named_In_Job(c.job, c.want)), c.want)
+                << c.job << " " << c.name;
         }
     }
+    fs::remove_all(dir);
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("f/job.kvc", "g/x.dat"), "g/x.dat");  // another folder: as it is
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("/job.kvc", "/x.dat"), "x.dat");
 }
@@ -76,13 +126,16 @@ TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
 // by their names alone, whatever folder the run was started from.
 TEST(Paths, NamesInASceneAreTakenFromTheScenesFolder) {
     const std::string here = fs::current_path().string();
+    const fs::path dir = Scratch("scene_names");
+    fs::create_directories(dir / "a" / "b");
+    const std::string d = dir.string();
     struct Case {
         std::string scene, file, want;
     } cases[] = {
         {"job.vesta", "job.cif", "job.cif"},
         {"./job.vesta", "job.cif", "job.cif"},
         {"my scans/2026.00/job.x/job.vesta", "my scans/2026.00/job.x/job.cif", "job.cif"},
-        {"a\\b\\job.vesta", "a/b\\job.pgrid", "job.pgrid"},
+        {d + "/a\\b\\job.vesta", d + "/a/b\\job.pgrid", "job.pgrid"},   // a Windows path, its folders there
         {"/data/job/x.vesta", "/data/job/x.cif", "x.cif"},
         {here + "/a/x.vesta", "a/x.cif", "x.cif"},           // one named whole, the other not
         {"a/x.vesta", "a/maps/x.pgrid", "maps/x.pgrid"},      // below the scene's folder
@@ -93,6 +146,7 @@ TEST(Paths, NamesInASceneAreTakenFromTheScenesFolder) {
     for (const Case& c : cases)
         EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::Named_From(c.scene, c.file)), LTCX_Files::To_Path(c.want))
             << c.scene << " " << c.file;
+    fs::remove_all(dir);
 }
 
 TEST(OutputFile, CommitReplacesTheTargetWhole) {

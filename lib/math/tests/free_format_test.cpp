@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -580,4 +582,51 @@ TEST(FindFMT, LinesOfPlainFieldsOfVaryingWidths) {
     }
     EXPECT_GT(accepted, 2000);
     EXPECT_GT(refused, 200);
+}
+
+// Reals written with an exponent (E or D, either case, signed or not) read
+// through the format FindFMT builds as std::from_chars reads the same text
+// with an E, bit for bit, in float and in double: from mantissas and powers
+// that one exact division or multiplication takes, and from those beyond.
+TEST(FindFMT, RealsWithAnExponentReadAsFromChars) {
+    std::mt19937 rng(211);
+    const char* const letters[] = {"E", "e", "D", "d"};
+    int compared = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int digits = 1 + int(rng() % 12), decimals = int(rng() % unsigned(digits + 1));
+        std::string mantissa;
+        for (int k = 0; k < digits; ++k) mantissa += char('0' + rng() % 10);
+        mantissa.insert(std::size_t(digits - decimals), ".");
+        const int power = int(rng() % 41) - 20;  // within the range of float
+        const std::string sign = rng() % 3 == 0 ? "-" : "";
+        const std::string power_text = (power < 0 ? "-" : rng() % 2 ? "+" : "") + std::to_string(std::abs(power));
+        const std::string e_text = sign + mantissa + "E" + power_text;
+        const std::string text = sign + mantissa + letters[rng() % 4] + power_text;
+        // A line of three fields: the number between two others.
+        const std::string line = "  12.5  " + text + "  -3.25";
+        std::string fmt, err;
+        ASSERT_EQ(Find(line, "fff", fmt), 0) << line;
+        float f[3] = {};
+        double d[3] = {};
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(line, fmt, err, f[0], f[1], f[2])) << line << " " << err;
+        ASSERT_EQ(Find(line, "fff", fmt), 0) << line;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(line, fmt, err, d[0], d[1], d[2])) << line << " " << err;
+        float fe = 0;
+        double de = 0;
+        std::from_chars(e_text.data(), e_text.data() + e_text.size(), fe);
+        std::from_chars(e_text.data(), e_text.data() + e_text.size(), de);
+        EXPECT_EQ(std::memcmp(&f[1], &fe, sizeof fe), 0) << line << ": " << f[1] << " " << fe;
+        EXPECT_EQ(std::memcmp(&d[1], &de, sizeof de), 0) << line << ": " << d[1] << " " << de;
+        EXPECT_EQ(f[2], -3.25f);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4000);
+    // Beyond the range of float: refused by the reader, read in double.
+    std::string fmt, err;
+    ASSERT_EQ(Find("1.5E+300", "f", fmt), 0);
+    float f = 0;
+    EXPECT_FALSE(LTCX_Format::Read_Formatted("1.5E+300", fmt, err, f));
+    double d = 0;
+    EXPECT_TRUE(LTCX_Format::Read_Formatted("1.5E+300", fmt, err, d));
+    EXPECT_EQ(d, 1.5e300);
 }

@@ -1,11 +1,14 @@
 #include "math/number_text.hpp"
 
+#include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 using namespace LTCX_String_Utilities;
 
@@ -169,5 +172,49 @@ TEST(SetNumStd, TextsReadBackThroughTheValueSigmaReader) {
         ASSERT_EQ(n, 1) << t;
         EXPECT_LE(std::abs(v[0] - c.v), 0.5f * c.unit + 1e-6f) << t;
         EXPECT_NEAR(s[0], c.sigma, 1e-6f) << t;
+    }
+}
+
+// A CIF field has no width: a value without a sigma keeps every figure of
+// the float (its text reads back as the same float), keeps the
+// eight-character text where that already does, and a value with a sigma
+// is written as SetNum_Std writes it.
+TEST(SetNumStdWhole, ValuesWithoutSigmaReadBackAsTheSameFloat) {
+    struct Case { float v; const char* text; };
+    for (auto c : {Case{0.388678f, " 0.388678"}, Case{-0.00385f, "-0.00385"}, Case{-0.00427f, "-0.00427"},
+                   Case{1.0f, " 1.00000"}, Case{0.5f, " 0.50000"}, Case{2.849e-5f, " 0.00002849"},
+                   Case{1.2345e20f, " 1.2345e+20"}})
+        EXPECT_EQ(SetNum_Std_Whole(c.v, 0.0f), c.text) << c.v;
+    EXPECT_EQ(SetNum_Std_Whole(1.2345f, 0.0049f), SetNum_Std(1.2345f, 0.0049f));
+    // Every float of a wide spread of magnitudes and signs.
+    float x = 1.0e-12f;
+    for (int k = 0; k < 4000; ++k, x *= 1.0131f) {
+        for (float v : {x, -x, x * 0.7071068f}) {
+            const std::string t = SetNum_Std_Whole(v, 0.0f);
+            EXPECT_EQ(std::strtof(t.c_str(), nullptr), v) << t;
+            EXPECT_EQ(t.find(' ', 1), std::string::npos) << t;
+        }
+    }
+}
+
+// A field read by its columns keeps them: a value too wide for its decimals
+// gives some up, then takes the exponent form, always with a blank before
+// it, and the formatted reader reads it back.
+TEST(FixedFieldText, LargeValuesGiveUpDecimalsInTheirColumns) {
+    struct Case { double v; int w, d; const char* text; };
+    for (auto c : {Case{123.45, 14, 4, "      123.4500"}, Case{99999999.9999, 14, 4, " 99999999.9999"},
+                   Case{1234567890.1234, 14, 4, " 1234567890.12"}, Case{-1234567890.5, 14, 4, " -1234567890.5"},
+                   Case{4.5e11, 14, 4, " 450000000000."}, Case{1.0e13, 14, 4, "  1.000000E+13"},
+                   Case{2.5e17, 14, 4, "  2.500000E+17"}, Case{-2.5e17, 14, 4, " -2.500000E+17"},
+                   Case{123456.7, 8, 2, " 123457."}}) {
+        const std::string t = Fixed_Field_Text(c.v, c.w, c.d);
+        EXPECT_EQ(t, c.text) << c.v;
+        EXPECT_EQ(t.size(), std::size_t(c.w)) << t;
+        EXPECT_EQ(t[0], ' ') << t;
+        double back = 0.0;
+        std::string error;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(t, "(f" + std::to_string(c.w) + "." + std::to_string(c.d) + ")", error, back))
+            << t << " " << error;
+        EXPECT_NEAR(back, c.v, std::fabs(c.v) * 5e-6) << t;   // to its last figure
     }
 }

@@ -246,6 +246,13 @@ TEST(FindProgram, BesideThenTheFolderOfEveryProgramThenPath) {
     // Started through the link, the program is still found in its own folder.
     EXPECT_EQ(Look_Up(s.dir / "build" / "bin" / "tool", {"--find", "other"}, out),
               (s.dir / "build" / "bin" / "other").string());
+    // A program built two levels down (build/korvel/gui/wkv2k) finds the
+    // folder in the build's top folder, started there or through its link.
+    const fs::path deep = s.dir / "build" / "korvel" / "gui" / "deep";
+    Copy_Program(deep);
+    fs::create_symlink(deep, s.dir / "build" / "bin" / "deep");
+    for (const fs::path& start : {deep, s.dir / "build" / "bin" / "deep"})
+        EXPECT_EQ(Look_Up(start, {"--find", "other"}, out), (s.dir / "build" / "bin" / "other").string()) << start;
     // A program the build does not link there (a test program) keeps to its
     // own folder and PATH.
     fs::remove(s.dir / "build" / "bin" / "tool");

@@ -176,6 +176,21 @@ TEST(MoleculeReader, SharedAndSplitPlacesRead) {
     }
 }
 
+// An atom line short of its coordinates is refused, never read with the
+// missing ones as 0: three in every kind of block but a Z-matrix, whose
+// first atoms need none, a distance, and a distance and an angle.
+TEST(MoleculeReader, AtomLinesShortOfTheirCoordinates) {
+    for (const char* text : {"MOLE 2 f2 F\nO1 O 0.1 0.2 0.3\nC3 C\n", "MOLE 2 c2 C\nO1 O 1 2 3\nC3 C 1.0 2.0\n",
+                             "MOLE 2 s2 S\nO1 O 1.5 90 0\nC3 C 1.5 90\n",
+                             "MOLE 4 z4 Z\nN1 N\nC2 C 1.5\nC3 C 1.5 109.5 0 2 1 0\nC4 C 1.5 109.5\n"}) {
+        const Both r = Read_Both(text);
+        EXPECT_FALSE(r.lines_ok) << text;
+        EXPECT_FALSE(r.stream_ok) << text;
+        EXPECT_NE(r.lines_mess.find("Error reading the atoms in the molecule: "), std::string::npos) << r.lines_mess;
+        EXPECT_NE(r.lines_mess.find(", atom C"), std::string::npos) << r.lines_mess;
+    }
+}
+
 TEST(MoleculeReader, AtomLinesConnectivityAndCursor) {
     // Comments, a lower-case header, atoms with fewer numbers.
     const Both r = Read_Both(
@@ -197,7 +212,7 @@ TEST(MoleculeReader, AtomLinesConnectivityAndCursor) {
     EXPECT_EQ(r.m.Atom_Occ[0], 1.0f);
 
     Molecule_Type m;
-    auto lines = Lines("MOLE 2 c1 C\nC1 C 1.0 2.0 3.0 1 2 0 1.5 0.8 vary\n1 1 1\nC2 C 1.0 2.0\nnext\n");
+    auto lines = Lines("MOLE 2 c1 C\nC1 C 1.0 2.0 3.0 1 2 0 1.5 0.8 vary\n1 1 1\nC2 C 1.0 2.0 0\nnext\n");
     int first = 1;
     ASSERT_TRUE(Read_Molecule_Lines(lines, first, 5, m));
     EXPECT_EQ(first, 4);  // the last line read
@@ -213,7 +228,7 @@ TEST(MoleculeReader, AtomLinesConnectivityAndCursor) {
     EXPECT_EQ(Message(), "Not found Molecule");
     EXPECT_EQ(first, 5);
     first = 1;
-    EXPECT_FALSE(Read_Molecule_Lines(Lines("MOLECULE 2 A1 C\nX X\n"), first, 2, m));  // a MOLE block, one atom short
+    EXPECT_FALSE(Read_Molecule_Lines(Lines("MOLECULE 2 A1 C\nX X 0 0 0\n"), first, 2, m));  // a MOLE block, one atom short
     EXPECT_EQ(Message(), "Error reading Molecule information!");
 }
 
@@ -281,7 +296,11 @@ TEST(FreeAtomReader, ReadsAtomsAndCodes) {
     std::istringstream zero("ATOM 0\nO1 O 1 2 3\n");
     EXPECT_TRUE(Read_Free_Atoms(zero, atoms, n));
     EXPECT_EQ(n, 0);
-    std::istringstream two("ATOM 1\nO1 O 0.4 0.5\n");
-    ASSERT_TRUE(Read_Free_Atoms(two, atoms, n));
-    EXPECT_EQ(atoms[0].X, (Vec3<float>{0, 0, 0}));
+    // A line short of its third coordinate, or with a word among its
+    // numbers, is refused: read with zeros it would move the atom unseen.
+    for (const char* text : {"ATOM 1\nO1 O 0.4 0.5\n", "ATOM 1\nO1 O 0.4 0.5 0.6 x 1.0\n"}) {
+        std::istringstream two(text);
+        EXPECT_FALSE(Read_Free_Atoms(two, atoms, n)) << text;
+        EXPECT_EQ(Message(), "Free atoms: the line of atom O1 does not read (three coordinates, Biso, Occ)");
+    }
 }

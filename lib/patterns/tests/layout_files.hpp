@@ -37,17 +37,21 @@ enum class Damage {
     Bom,                 // a UTF-8 byte-order mark
     No_Final_Newline,    // the last line without its newline
     Tabs,                // the values of the data lines apart by tabs
+    Lone_Cr,             // lone CR line ends (an old Mac file)
+    D_Exponents,         // the reals of free data lines with a Fortran d exponent
 };
 inline const char* Name(Damage d) {
     static const char* const names[] = {"clean", "blank line", "surplus in the last record", "surplus after it",
                                         "cut record", "decreasing x", "count off by one", "decimal comma",
-                                        "CR LF", "byte-order mark", "no final newline", "tabs"};
+                                        "CR LF", "byte-order mark", "no final newline", "tabs",
+                                        "lone CR", "d exponents"};
     return names[int(d)];
 }
 inline constexpr Damage All_Damages[] = {
     Damage::None,          Damage::Blank_Line,       Damage::Surplus_Last,  Damage::Surplus_After,
     Damage::Cut_Record,    Damage::Decreasing_X,     Damage::Count_Off_By_One, Damage::Decimal_Comma,
-    Damage::Crlf,          Damage::Bom,              Damage::No_Final_Newline, Damage::Tabs};
+    Damage::Crlf,          Damage::Bom,              Damage::No_Final_Newline, Damage::Tabs,
+    Damage::Lone_Cr,       Damage::D_Exponents};
 
 // What a layout writer gives: the lines, where the data lines are, and how
 // the layout takes each damage.
@@ -55,6 +59,7 @@ struct Written {
     std::vector<std::string> lines;
     std::size_t first_data = 0, last_data = 0;  // indices into lines
     bool free = true;      // values apart by blanks: a blank line, tabs read
+    bool fortran_numbers = true;  // numbers as Fortran writes them, d exponents too (a CIF's are not)
     bool point_lines = false;  // one point a line with its x: a line more is a point more
     bool swap_x = false;       // x on every line: two of them swapped make x go back
     std::vector<std::size_t> count_lines;  // the lines that tell the count (none: not counted)
@@ -117,6 +122,7 @@ inline Case Damaged(const Written& w, const Points& points, Damage d) {
     switch (d) {
         case Damage::None:
         case Damage::Crlf:
+        case Damage::Lone_Cr:
         case Damage::Bom:
         case Damage::No_Final_Newline: break;
         case Damage::Blank_Line:
@@ -216,8 +222,33 @@ inline Case Damaged(const Written& w, const Points& points, Damage d) {
             if (!w.free) refuse(at, Expect::Either);
             break;
         }
+        case Damage::D_Exponents: {
+            // "12.5" as "12.5d+00": the same value, written as Fortran writes
+            // a double; only where values stand apart by blanks.
+            if (!w.free || !w.fortran_numbers) {
+                c.applies = false;
+                break;
+            }
+            for (std::size_t k = w.first_data; k <= w.last_data; ++k) {
+                std::string out;
+                const std::string& l = L[k];
+                for (std::size_t i = 0; i < l.size();) {
+                    const std::size_t e = std::min(l.find_first_of(" ,\t", i), l.size());
+                    const std::string word = l.substr(i, e - i);
+                    out += word;
+                    if (word.find('.') != std::string::npos && word.find_first_of("eEdD") == std::string::npos &&
+                        std::isdigit((unsigned char)word.back()))
+                        out += "d+00";
+                    if (e < l.size()) out += l[e];
+                    i = e + 1;
+                }
+                L[k] = out;
+            }
+            break;
+        }
     }
-    c.text = Joined(L, d == Damage::Crlf ? "\r\n" : "\n", d != Damage::No_Final_Newline);
+    c.text = Joined(L, d == Damage::Crlf ? "\r\n" : d == Damage::Lone_Cr ? "\r" : "\n",
+                    d != Damage::No_Final_Newline);
     if (d == Damage::Bom) c.text = "\xEF\xBB\xBF" + c.text;
     return c;
 }
@@ -558,7 +589,7 @@ inline Written Rigaku_Asc(const Points& p) {
 // observed (with its deviation), calculated and background intensities.
 inline Written Powder_Cif(const Points& p) {
     Written w;
-    w.free = true, w.swap_x = true;
+    w.free = true, w.swap_x = true, w.fortran_numbers = false;
     auto head = [](std::size_t n) {
         return std::vector<std::string>{"data_synthetic", "_pd_block_id synthetic", "_diffrn_radiation_probe x-ray",
                                         "_pd_proc_number_of_points " + I("%ld", long(n)),

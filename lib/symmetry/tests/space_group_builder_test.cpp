@@ -10,6 +10,7 @@
 #include "symmetry/operator_text.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "test_operations.hpp"
 
 using namespace LTCX_Crystallographic_Symmetry;
 using LTCX_Text::Trimmed;
@@ -335,4 +336,67 @@ TEST(SetSpaceGroup, HermannMauguinWithTheSettingWhereTheBareSymbolIsAmbiguous) {
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(c.symbol, g);
         EXPECT_EQ(LTCX_Crystallographic_Symmetry::HM_With_Setting(g), c.with_setting) << c.symbol;
     }
+}
+
+// The 2002 tables write the double glide plane of groups 39, 41, 64, 67 and
+// 68 as e ("C m c e" for C m c a), and so do modern CIFs: each setting
+// builds the operators gemmi 0.5.7 lists for it (its own table knows the e
+// symbols), in upper or lower case.
+TEST(SetSpaceGroup, ReadsTheESymbolsOfThe2002TablesAsTheGroupsTheyName) {
+    struct Case {
+        const char* symbol;
+        int number;
+        const char* gemmi_operators;
+    };
+    const Case cases[] = {
+        {"A e m 2", 39, "x,y,z; -x,-y,z; -x,y+1/2,z; x,-y+1/2,z; x,y+1/2,z+1/2"},
+        {"B m e 2", 39, "x,y,z; -x,-y,z; -x+1/2,y,z; x+1/2,-y,z; x+1/2,y,z+1/2"},
+        {"B 2 e m", 39, "x,y,z; x+1/2,y,-z; x,-y,-z; x+1/2,-y,z; x+1/2,y,z+1/2"},
+        {"C 2 m e", 39, "x,y,z; x+1/2,y,-z; x,-y,-z; x+1/2,-y,z; x+1/2,y+1/2,z"},
+        {"C m 2 e", 39, "x,y,z; x+1/2,y,-z; -x+1/2,y,z; -x,y,-z; x+1/2,y+1/2,z"},
+        {"A e 2 m", 39, "x,y,z; x,y+1/2,-z; -x,y+1/2,z; -x,y,-z; x,y+1/2,z+1/2"},
+        {"A e a 2", 41, "x,y,z; -x,-y,z; -x+1/2,y+1/2,z; x+1/2,-y+1/2,z; x,y+1/2,z+1/2"},
+        {"B b e 2", 41, "x,y,z; -x,-y,z; -x+1/2,y+1/2,z; x+1/2,-y+1/2,z; x+1/2,y,z+1/2"},
+        {"B 2 e b", 41, "x,y,z; x+1/2,y+1/2,-z; x,-y,-z; x+1/2,-y+1/2,z; x+1/2,y,z+1/2"},
+        {"C 2 c e", 41, "x,y,z; x+1/2,y,-z+1/2; x,-y,-z; x+1/2,-y,z+1/2; x+1/2,y+1/2,z"},
+        {"C c 2 e", 41, "x,y,z; x+1/2,y,-z+1/2; -x+1/2,y,z+1/2; -x,y,-z; x+1/2,y+1/2,z"},
+        {"A e 2 a", 41, "x,y,z; x+1/2,y+1/2,-z; -x+1/2,y+1/2,z; -x,y,-z; x,y+1/2,z+1/2"},
+        {"C m c e", 64, "x,y,z; -x+1/2,-y,z+1/2; x,-y,-z; -x+1/2,y,-z+1/2; -x,-y,-z; x+1/2,y,-z+1/2; -x,y,z; x+1/2,-y,z+1/2; x+1/2,y+1/2,z"},
+        {"C c m e", 64, "x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y,-z+1/2; -x,y,-z; -x,-y,-z; x+1/2,y,-z+1/2; -x+1/2,y,z+1/2; x,-y,z; x+1/2,y+1/2,z"},
+        {"A e m a", 64, "x,y,z; -x+1/2,-y+1/2,z; x+1/2,-y+1/2,-z; -x,y,-z; -x,-y,-z; x+1/2,y+1/2,-z; -x+1/2,y+1/2,z; x,-y,z; x,y+1/2,z+1/2"},
+        {"A e a m", 64, "x,y,z; -x,-y,z; x+1/2,-y+1/2,-z; -x+1/2,y+1/2,-z; -x,-y,-z; x,y,-z; -x+1/2,y+1/2,z; x+1/2,-y+1/2,z; x,y+1/2,z+1/2"},
+        {"B b e m", 64, "x,y,z; -x,-y,z; x+1/2,-y+1/2,-z; -x+1/2,y+1/2,-z; -x,-y,-z; x,y,-z; -x+1/2,y+1/2,z; x+1/2,-y+1/2,z; x+1/2,y,z+1/2"},
+        {"B m e b", 64, "x,y,z; -x+1/2,-y+1/2,z; x,-y,-z; -x+1/2,y+1/2,-z; -x,-y,-z; x+1/2,y+1/2,-z; -x,y,z; x+1/2,-y+1/2,z; x+1/2,y,z+1/2"},
+        {"C m m e", 67, "x,y,z; -x+1/2,-y,z; x,-y,-z; -x+1/2,y,-z; -x,-y,-z; x+1/2,y,-z; -x,y,z; x+1/2,-y,z; x+1/2,y+1/2,z"},
+        {"A e m m", 67, "x,y,z; -x,-y+1/2,z; x,-y+1/2,-z; -x,y,-z; -x,-y,-z; x,y+1/2,-z; -x,y+1/2,z; x,-y,z; x,y+1/2,z+1/2"},
+        {"B m e m", 67, "x,y,z; -x,-y,z; x+1/2,-y,-z; -x+1/2,y,-z; -x,-y,-z; x,y,-z; -x+1/2,y,z; x+1/2,-y,z; x+1/2,y,z+1/2"},
+        {"C c c e:1", 68, "x,y,z; -x,-y,z; x,-y,-z; -x,y,-z; -x+1/2,-y,-z+1/2; x+1/2,y,-z+1/2; -x+1/2,y,z+1/2; x+1/2,-y,z+1/2; x+1/2,y+1/2,z"},
+        {"C c c e:2", 68, "x,y,z; -x+1/2,-y,z; x+1/2,-y,-z+1/2; -x,y,-z+1/2; -x,-y,-z; x+1/2,y,-z; -x+1/2,y,z+1/2; x,-y,z+1/2; x+1/2,y+1/2,z"},
+        {"A e a a:1", 68, "x,y,z; -x,-y,z; x,-y,-z; -x,y,-z; -x+1/2,-y+1/2,-z; x+1/2,y+1/2,-z; -x+1/2,y+1/2,z; x+1/2,-y+1/2,z; x,y+1/2,z+1/2"},
+        {"A e a a:2", 68, "x,y,z; -x+1/2,-y,z; x,-y+1/2,-z; -x+1/2,y+1/2,-z; -x,-y,-z; x+1/2,y,-z; -x,y+1/2,z; x+1/2,-y+1/2,z; x,y+1/2,z+1/2"},
+        {"B b e b:1", 68, "x,y,z; -x,-y,z; x,-y,-z; -x,y,-z; -x+1/2,-y+1/2,-z; x+1/2,y+1/2,-z; -x+1/2,y+1/2,z; x+1/2,-y+1/2,z; x+1/2,y,z+1/2"},
+        {"B b e b:2", 68, "x,y,z; -x+1/2,-y+1/2,z; x,-y+1/2,-z; -x+1/2,y,-z; -x,-y,-z; x+1/2,y+1/2,-z; -x,y+1/2,z; x+1/2,-y,z; x+1/2,y,z+1/2"},
+    };
+    for (const Case& c : cases) {
+        const auto theirs = Test_Symmetry::Triplet_List(c.gemmi_operators);
+        ASSERT_TRUE(theirs) << c.symbol;
+        for (const std::string& symbol : {std::string(c.symbol), LTCX_String_Utilities::L_Case(c.symbol)}) {
+            Space_Group_Type g;
+            Set_SpaceGroup(symbol, g);
+            ASSERT_FALSE(ERR_Symm) << symbol << Trimmed(ERR_Symm_Mess);
+            EXPECT_EQ(g.IT_Number, c.number) << symbol;
+            const std::vector<Symmetry_Operator_Type> ops(g.SymOp.begin(), g.SymOp.begin() + g.Multiplicity);
+            const auto ours = Test_Symmetry::Full_Group(ops, 1, {0, 0, 0}, {});
+            ASSERT_TRUE(ours) << symbol;
+            EXPECT_EQ(*ours, *Test_Symmetry::Close(*theirs)) << symbol;
+            EXPECT_EQ(int(ours->size()), g.Multiplicity) << symbol;
+        }
+    }
+    // The IT generators' table reads them too.
+    std::string gen;
+    LTCX_Symmetry_Tables::Get_Generators("C m c e", gen);
+    EXPECT_FALSE(LTCX_Symmetry_Tables::ERR_SymTables);
+    std::string old;
+    LTCX_Symmetry_Tables::Get_Generators("C m c a", old);
+    EXPECT_EQ(gen, old);
 }

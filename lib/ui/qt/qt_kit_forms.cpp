@@ -605,6 +605,13 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
         if (auto* label = qobject_cast<QLabel*>(x); label && c.kind == Form_Control_Kind::Label &&
                                                      x->height() >= 2 * label->fontMetrics().lineSpacing())
             label->setWordWrap(true);
+        // A one-line label, check box or radio button is as wide as its text
+        // at least: a width counted in dialog units may fall short of a text
+        // in the font shown (a bold heading above all), which would be cut.
+        const bool wraps = c.kind == Form_Control_Kind::Label && static_cast<QLabel*>(x)->wordWrap();
+        if ((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
+            c.kind == Form_Control_Kind::Radio_Button)
+            if (const int need = x->sizeHint().width(); x->width() < need) x->resize(need, x->height());
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }

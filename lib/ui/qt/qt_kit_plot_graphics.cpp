@@ -67,7 +67,7 @@ bool Qt_Kit::Save_Image(Image_Id id, const std::string& path) {
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream().write(bytes.constData(), bytes.size());
     if (!out || !out.Commit()) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Image: cannot write " + path + ": " + out.Error());
+        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Image: cannot write " + out.Path_And_Reason());
         return false;
     }
     return true;
@@ -92,6 +92,7 @@ bool Qt_Kit::Save_Hard_Copy(Image_Id id, const std::string& path) {
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&pdf);
         const QRect page = painter.viewport();
+        painter.setRenderHint(QPainter::LosslessImageRendering);  // line art: no JPEG fringes
         painter.drawImage(QRect(0, 0, page.width(), page.width() * image->height() / std::max(image->width(), 1)),
                           *image);
         painter.end();
@@ -119,7 +120,7 @@ bool Qt_Kit::Save_Hard_Copy(Image_Id id, const std::string& path) {
         }
     }
     if (!out || !out.Commit()) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Hard_Copy: cannot write " + path + ": " + out.Error());
+        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Hard_Copy: cannot write " + out.Path_And_Reason());
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 // Print jobs of the Qt kit: Qt's print dialog, the page drawn as an
 // off-screen image of the paper's printable area, then painted onto the
 // printer, or, when the dialog named a PDF file in place of a printer,
-// written to that file whole through Output_File.
+// written to that file whole through Output_File; either way losslessly.
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -46,6 +46,9 @@ void Paint_Page(QPainter& painter, const QImage& image) {
                                   double(area.height()) / std::max(image.height(), 1));
     const int w = int(std::lround(image.width() * scale)), h = int(std::lround(image.height() * scale));
     painter.setWindow(area);
+    // Line art on the page without loss: a PDF (the file, or what the print
+    // system makes of the job) would store it as JPEG, fringing thin curves.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     painter.drawImage(QRect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h), image);
 }
 
@@ -105,7 +108,7 @@ bool Qt_Kit::End_Print() {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
         if (out) out.Stream().write(bytes.constData(), bytes.size());
         ok = out && out.Commit();
-        if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "End_Print: cannot write " + path + ": " + out.Error());
+        if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "End_Print: cannot write " + out.Path_And_Reason());
     } else {
         QPainter painter;
         ok = painter.begin(&printer);

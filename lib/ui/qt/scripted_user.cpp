@@ -24,6 +24,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "ui/qt/qt_windows.hpp"
 
 namespace LTCX_UI {
@@ -202,7 +203,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
     steps.clear();
     std::istringstream in{std::string(script)};
     int number = 0;
-    for (std::string raw; std::getline(in, raw);) {
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         ++number;
         std::string line = Trim(raw.substr(0, raw.find('#')));
         if (line.empty()) continue;

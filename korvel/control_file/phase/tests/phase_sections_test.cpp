@@ -841,8 +841,9 @@ namespace {
 
 // A real that its column's decimals would cut keeps the digits the column
 // holds, in the same columns (a blank before each field for the free-format
-// reader), and reads back whole; one its decimals give whole is written as
-// before. The betas of a long cell are the case: 2.312e-4 in F9.5.
+// reader), or the further columns it needs, and reads back whole; one its
+// decimals give whole is written as before. The betas of a long cell are
+// the case: 2.312e-4 in F9.5, -3.4e-6 taking a column more.
 TEST(AtomList, ValuesKeepTheDigitsTheirColumnsHold) {
     const std::string text = "Digits\n" + Flags(1, 0) + "P 1\n" +
                              "O1     O       0.1234567  0.20000  0.30000  0.00000   0.0416667   0   0   2    0\n"
@@ -854,18 +855,19 @@ TEST(AtomList, ValuesKeepTheDigitsTheirColumnsHold) {
     ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
     const std::string written = Write_Phases(*a);
     struct Case { const char* field; float value; };
-    for (auto c : {Case{" .0002312", 0.0002312f}, Case{" .0000815", 0.0000815f}, Case{" -.000172", -0.000172f},
-                   Case{"  0.00012", 0.00012f}, Case{" -.000003", -0.000003f}, Case{" 0.333333", 0.333333f},
+    for (auto c : {Case{" .0002312", 0.0002312f}, Case{" .0000815", 0.0000815f}, Case{" -0.0001719", -0.0001719f},
+                   Case{"  0.00012", 0.00012f}, Case{" -0.0000034", -0.0000034f}, Case{" 0.333333", 0.333333f},
                    Case{" .1234567", 0.1234567f}, Case{" 0.0416667", 0.0416667f}, Case{"  0.20000", 0.2f}})
     {
         EXPECT_NE(written.find(c.field), std::string::npos) << c.field << "\n" << written;
         EXPECT_EQ(std::strtof(c.field, nullptr), c.value) << c.field;   // the digits of the float, where they fit
     }
-    // The beta line keeps its columns: 4 blanks, five fields of 9, one of 10.
+    // The beta line keeps its columns where the values fit: 4 blanks, five
+    // fields of 9, one of 10.
     const std::size_t at = written.find(" .0002312");
     ASSERT_NE(at, std::string::npos);
     const std::string line = written.substr(written.rfind('\n', at) + 1, written.find('\n', at) - written.rfind('\n', at) - 1);
-    EXPECT_EQ(line, "     .0002312 .0000815 -.000172  0.00012 -.000003  0.333333") << line;
+    EXPECT_EQ(line, "     .0002312 .0000815 -0.0001719  0.00012 -0.0000034  0.333333") << line;
 }
 
 TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {

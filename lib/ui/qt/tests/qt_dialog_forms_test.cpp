@@ -52,5 +52,35 @@ TEST(Qt_Dialog_Forms, ScrollBarReportsEveryStepAndLabelsAreBold) {
     kit.Form_Unload();
 }
 
+// A one-line label, check box or radio button is at least as wide as its
+// text in the font shown (Spectrel's "Neutron powder diffractometer:" in
+// bold had 148 pixels for a text of 217); a label of two lines or more
+// breaks its text instead.
+TEST(Qt_Dialog_Forms, OneLineLabelsAndButtonsAreAsWideAsTheirText) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 3902;
+    t.width = 250, t.height = 80;
+    Form_Control& heading = Add_Form_Control(t, 1, Form_Control_Kind::Label, "Neutron powder diffractometer:", 5, 4, 40, 8);
+    heading.bold = true;
+    Add_Form_Control(t, 2, Form_Control_Kind::Check_Box, "A check box of a long text", 5, 16, 20, 10);
+    Add_Form_Control(t, 3, Form_Control_Kind::Radio_Button, "A radio button of a long text", 5, 28, 20, 10);
+    Add_Form_Control(t, 4, Form_Control_Kind::Label, "Two lines of a label that breaks its text", 5, 40, 40, 20);
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    QWidget* w = kit.Form_Widget(3902);
+    ASSERT_NE(w, nullptr);
+    for (const char* id : {"1", "2", "3"}) {
+        QWidget* c = w->findChild<QWidget*>(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_GE(c->width(), c->sizeHint().width()) << id;
+    }
+    auto* two = w->findChild<QLabel*>("4");
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(two->wordWrap());
+    EXPECT_LT(two->width(), two->fontMetrics().horizontalAdvance(two->text()));
+    kit.Form_Unload();
+}
+
 }  // namespace
 }  // namespace LTCX_UI

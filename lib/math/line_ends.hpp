@@ -1,0 +1,114 @@
+// Lines of a text file whatever system wrote it: LF (Unix), CR LF (DOS,
+// Windows) and a lone CR (the old Mac OS) all end a line. std::getline knows
+// only LF, which reads a whole old Mac file as one line.
+//
+//     for (std::string line; LTCX_Lines::Get_Line(in, line);) ...
+//     for (std::size_t at = 0; LTCX_Lines::Next_Line(text, at, line);) ...
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+
+namespace LTCX_Lines {
+
+namespace Detail {
+
+// How a stream's lines are split, kept with the stream (0 not yet known):
+// by std::getline, whose scan of the buffer is fast, while the text has no
+// lone CR; character by character once it has one, or when the stream
+// cannot step back (a pipe, the console).
+enum Split_Mode : long { Unknown = 0, By_Getline = 1, By_Character = 2 };
+inline int Split_Mode_Index() {
+    static const int index = std::ios_base::xalloc();
+    return index;
+}
+
+inline std::istream& Get_Line_By_Character(std::istream& in, std::string& line, std::size_t& bytes) {
+    line.clear();
+    bytes = 0;
+    const std::istream::sentry ok(in, true);
+    if (!ok) return in;
+    using Traits = std::istream::traits_type;
+    std::streambuf* buf = in.rdbuf();
+    for (;;) {
+        const Traits::int_type c = buf->sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            in.setstate(bytes == 0 ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+            return in;
+        }
+        ++bytes;
+        if (c == '\n') return in;
+        if (c == '\r') {
+            if (Traits::eq_int_type(buf->sgetc(), Traits::to_int_type('\n'))) {
+                buf->sbumpc();
+                ++bytes;
+            }
+            return in;
+        }
+        line.push_back(Traits::to_char_type(c));
+    }
+}
+
+}  // namespace Detail
+
+// The next line of `in` into `line`, its line end taken from the stream and
+// not kept; `bytes` counts what was taken (the line and its end). As
+// std::getline: the stream fails when nothing was left to read, and is at
+// its end (not failed) after a last line with no line end.
+inline std::istream& Get_Line(std::istream& in, std::string& line, std::size_t& bytes) {
+    long& mode = in.iword(Detail::Split_Mode_Index());
+    if (mode == Detail::Unknown) {
+        if (!in.good()) return Detail::Get_Line_By_Character(in, line, bytes);
+        const std::ios::iostate state = in.rdstate();
+        mode = in.tellg() >= 0 ? Detail::By_Getline : Detail::By_Character;
+        in.clear(state);
+    }
+    if (mode == Detail::By_Character) return Detail::Get_Line_By_Character(in, line, bytes);
+    bytes = 0;
+    if (!std::getline(in, line)) return in;
+    const bool newline = !in.eof();
+    bytes = line.size() + (newline ? 1 : 0);
+    const std::size_t cr = line.find('\r');
+    if (cr == std::string::npos) return in;
+    if (cr + 1 == line.size()) {  // CR LF, or a CR that ends the file
+        line.pop_back();
+        return in;
+    }
+    // A lone CR inside what getline took: the rest goes back to the stream,
+    // and this stream's lines are split character by character from now on.
+    const std::streamoff back = std::streamoff(bytes - (cr + 1));
+    in.clear(in.rdstate() & ~std::ios::eofbit);
+    if (in.seekg(-back, std::ios::cur)) {
+        line.resize(cr);
+        bytes = cr + 1;
+        mode = Detail::By_Character;
+    } else {
+        in.setstate(std::ios::badbit);  // never a line silently lost
+    }
+    return in;
+}
+inline std::istream& Get_Line(std::istream& in, std::string& line) {
+    std::size_t bytes = 0;
+    return Get_Line(in, line, bytes);
+}
+
+// The line of `text` that starts at `at`, without its line end; `at` moves
+// past the end. False when no line is left (a text that ends with a line end
+// has no empty line after it).
+inline bool Next_Line(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at >= text.size()) return false;
+    const std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+        line = text.substr(at);
+        at = text.size();
+        return true;
+    }
+    line = text.substr(at, end - at);
+    at = end + 1;
+    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    return true;
+}
+
+}  // namespace LTCX_Lines
