@@ -229,12 +229,22 @@ struct Directive_Reader {
     bool Grid(std::string_view rest) {
         const auto n = Get_Numbers(rest);
         if (n.n != 3 || !n.all) return Fail("In Grid values");
-        // Whole sides the FFT can take: one that is not would give way to
-        // the automatic grid with a line in the listing only.
+        // Whole sides of a map the program writes: one that is not would
+        // give way to the automatic grid with a line in the listing only.
         for (int a = 0; a < 3; ++a)
             if (n.v[std::size_t(a)] != float(n.i[std::size_t(a)]) || n.i[std::size_t(a)] < 1 ||
-                n.i[std::size_t(a)] > Max_Grid_Side)
-                return Fail("In Grid values: each side must be a whole number from 1 to " + std::to_string(Max_Grid_Side));
+                n.i[std::size_t(a)] > Max_Map_Side)
+                return Fail("In Grid values: each side must be a whole number from 1 to " + std::to_string(Max_Map_Side));
+        // Sides are taken up to the next power of two.
+        long long points = 1;
+        for (int a = 0; a < 3; ++a) {
+            long long side = 8;
+            while (side < n.i[std::size_t(a)]) side *= 2;
+            points *= side;
+        }
+        if (points > Max_Grid_Points)
+            return Fail("In Grid values: a map of " + std::to_string(points) + " points, beyond the largest (" +
+                        std::to_string(Max_Grid_Points) + ")");
         job.grid_given = {n.i[0], n.i[1], n.i[2]};
         job.got_grid = 1;
         return true;

@@ -40,9 +40,13 @@ inline constexpr float Max_Structure_Factor = LTCX_Narrow::Squarable_Single;
 // (angstroms) that a job can mean.
 inline constexpr float Max_Map_Scale = 1.0e6f;
 inline constexpr float Max_List_Distance = 30.0f;
-// Rho and the complex work array together cost 12 bytes a point; beyond this
-// many points a map cannot be had on any machine the program runs on.
-inline constexpr long long Max_Grid_Points = 1LL << 30;
+// The largest map the program writes whole: its .vts export counts the
+// bytes of a block (12 a point) in 32 bits, which 2^27 points keep below
+// 2^31; Rho and the complex work array then take 1.5 GB. The listing writes
+// each side in 4 columns, so no side beyond 8192 (the largest power of two
+// it shows).
+inline constexpr long long Max_Grid_Points = 1LL << 27;
+inline constexpr int Max_Map_Side = 8192;
 // A fractional coordinate of an atom: a position within this many cells of
 // the origin (beyond it a float no longer holds a fraction of the cell).
 inline constexpr float Max_Coordinate = 1000.0f;

@@ -1,6 +1,7 @@
 // The completeness checks, the atom file (.atm), the reflection file (.fou)
 // and the grid of the map.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/degrees.hpp"
 #include "symmetry/orbits.hpp"
+#include "math/line_ends.hpp"
 
 namespace Fourier {
 
@@ -28,7 +30,7 @@ void Read_Atom_File(Fourier_Job_Type& job) {
     std::ifstream in(LTCX_Files::To_Path(job.atom_name));
     if (!in) return Input_Error(job, "Reading the Atom File...", job.atom_name, 0);
     int line_no = 0;
-    for (std::string raw; std::getline(in, raw);) {
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         ++line_no;
         const std::string line = Detail::Input_Line(raw);
         std::string_view rest;
@@ -56,6 +58,34 @@ long long Power_Of_Two(long long n) {
     return n;
 }
 
+// The grid of the map for reflections reaching |index| m on each axis:
+// the automatic one, or the one given when it holds twice the largest index.
+std::array<long long, 3> Grid_For(const Fourier_Job_Type& job, const std::array<long long, 3>& m) {
+    std::array<long long, 3> side{};
+    bool given = job.got_grid;
+    for (int a = 0; a < 3 && given; ++a)
+        if (2 * m[std::size_t(a)] >= job.grid_given[a]) given = false;
+    for (int a = 0; a < 3; ++a) {
+        if (given) {
+            side[std::size_t(a)] = Power_Of_Two(job.grid_given[a]);
+        } else {
+            const long long n = (long long)std::floor(double(job.cell.lengths[a]) / 0.25 + 0.5);
+            side[std::size_t(a)] = Power_Of_Two(n > 2 * m[std::size_t(a)] ? n : 2 * m[std::size_t(a)] + 1);
+        }
+    }
+    return side;
+}
+
+bool Map_Holds(const std::array<long long, 3>& side) {
+    for (long long n : side)
+        if (n > Max_Map_Side) return false;
+    return side[0] * side[1] * side[2] <= Max_Grid_Points;
+}
+
+std::string Grid_Text(const std::array<long long, 3>& side) {
+    return std::to_string(side[0]) + " x " + std::to_string(side[1]) + " x " + std::to_string(side[2]);
+}
+
 }  // namespace
 
 void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
@@ -63,7 +93,11 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
     job.refl.clear();
     const Column_Layout& c = job.columns;
     int counted = 0, short_lines = 0, line_no = 0;
-    for (std::string raw; std::getline(in, raw);) {
+    std::array<long long, 3> reach{0, 0, 0};
+    // A grid too large without any index is the directives' (the cell's)
+    // fault, named by Choose_Grid; here only an index that makes it so.
+    const bool cell_grid_holds = Map_Holds(Grid_For(job, reach));
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         ++line_no;
         const std::string line = Detail::Input_Line(raw);
         const std::string_view s = LTCX_Text::Stripped(line);
@@ -98,10 +132,10 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         // (one of -2147483649 read as a whole number gave a grid refused
         // without its file).
         for (int a = 0; a < 3; ++a)
-            if (std::abs(std::int64_t(h[std::size_t(a)])) > (Max_Grid_Side - 1) / 2)
+            if (std::abs(std::int64_t(h[std::size_t(a)])) > (Max_Map_Side - 1) / 2)
                 return Input_Error(job,
                                    "In the Reflections File: an index beyond " +
-                                       std::to_string((Max_Grid_Side - 1) / 2) + " (no map grid holds it)",
+                                       std::to_string((Max_Map_Side - 1) / 2) + " (no map grid holds it)",
                                    job.refl_name, line_no);
         float fo = real(c.fo), fc = real(c.fc), sf = real(c.sf), ph = real(c.ph), a = real(c.a), b = real(c.b);
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;
@@ -115,6 +149,15 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         for (int k = 0; k < 3; ++k)
             if (std::abs(h[k]) > Max_Grid_Side / 2)
                 return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+        // The grid this reflection asks for is refused here, at its line,
+        // before any memory is taken for it.
+        for (int k = 0; k < 3; ++k) reach[std::size_t(k)] = std::max<long long>(reach[std::size_t(k)], std::abs(h[k]));
+        if (const auto side = Grid_For(job, reach); cell_grid_holds && !Map_Holds(side))
+            return Input_Error(job,
+                               "In the Reflections File: this index needs a map grid of " + Grid_Text(side) +
+                                   " points, beyond the largest map (" + std::to_string(Max_Map_Side) +
+                                   " a side, " + std::to_string(Max_Grid_Points) + " points)",
+                               job.refl_name, line_no);
         if (c.fc == 0 && (a != 0.0f || b != 0.0f)) fc = std::sqrt(a * a + b * b);
         if (c.ph == 0 && a != 0.0f) ph = LTCX_Math_General::Atan2d_sp(b, a);
         if (job.msf) {
@@ -179,31 +222,20 @@ void Choose_Grid(Fourier_Job_Type& job) {
     // An empty table asks nothing of the grid.
     auto reach = [&](int lo, int hi) { return job.nref == 0 ? 0LL : std::max(std::llabs(lo), std::llabs(hi)); };
     const std::array<long long, 3> m{reach(job.hmin, job.hmax), reach(job.kmin, job.kmax), reach(job.lmin, job.lmax)};
-    auto automatic = [&]() {
-        for (int a = 0; a < 3; ++a) {
-            const long long n = (long long)std::floor(double(job.cell.lengths[a]) / 0.25 + 0.5);
-            job.ngrid[a] = int(std::min<long long>(Power_Of_Two(n > 2 * m[a] ? n : 2 * m[a] + 1), INT_MAX));
-        }
-    };
-    if (!job.got_grid) {
-        automatic();
-    } else {
-        bool pass = true;
-        for (int a = 0; a < 3 && pass; ++a)
-            if (2 * m[a] >= job.grid_given[a]) pass = false;
-        if (!pass) {
-            Step_Warning(job, "Modifying your Grid dimensions: Grid > 2 H max");
-            automatic();
-        } else {
-            for (int a = 0; a < 3; ++a) job.ngrid[a] = int(std::min<long long>(Power_Of_Two(job.grid_given[a]), INT_MAX));
-        }
-    }
-    for (int a = 0; a < 3; ++a)
-        if (job.ngrid[a] > Max_Grid_Side)
-            return Step_Error(job, "Grid dimensions above " + std::to_string(Max_Grid_Side) +
-                                       " points per side: the FFT cannot take them");
-    if ((long long)job.ngrid[0] * job.ngrid[1] * job.ngrid[2] > Max_Grid_Points)
-        return Step_Error(job, "Allocating memory for RHO array");
+    if (job.got_grid)
+        for (int a = 0; a < 3; ++a)
+            if (2 * m[std::size_t(a)] >= job.grid_given[a]) {
+                Step_Warning(job, "Modifying your Grid dimensions: Grid > 2 H max");
+                break;
+            }
+    const std::array<long long, 3> side = Grid_For(job, m);
+    // A cell of thousands of angstroms asks for more than the largest map
+    // even with small indices.
+    if (!Map_Holds(side))
+        return Step_Error(job, "A map grid of " + Grid_Text(side) + " points is beyond the largest map (" +
+                                   std::to_string(Max_Map_Side) + " a side, " + std::to_string(Max_Grid_Points) +
+                                   " points): " + LTCX_Files::Whole_Path(job.input_name));
+    for (int a = 0; a < 3; ++a) job.ngrid[a] = int(side[std::size_t(a)]);
 }
 
 void Read_Reflections_Atoms(Fourier_Job_Type& job) {

@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fourier::Choose_Grid(job);
     if (!job.error)
         for (int a = 0; a < 3; ++a)
-            Korvel_Fuzz::Check(job.ngrid[a] >= 8 && job.ngrid[a] <= Fourier::Max_Grid_Side &&
+            Korvel_Fuzz::Check(job.ngrid[a] >= 8 && job.ngrid[a] <= Fourier::Max_Map_Side &&
                                    (job.ngrid[a] & (job.ngrid[a] - 1)) == 0,
-                               "grid side the FFT cannot take");
+                               "grid side the FFT or the listing cannot take");
+    if (!job.error)
+        Korvel_Fuzz::Check((long long)job.ngrid[0] * job.ngrid[1] * job.ngrid[2] <= Fourier::Max_Grid_Points,
+                           "a grid beyond the largest map");
     return 0;
 }

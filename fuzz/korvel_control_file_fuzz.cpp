@@ -25,10 +25,18 @@ namespace {
 
 std::vector<std::vector<std::string>> phase_lines;   // [phase - 1]
 
-// Reads the text; true when the reader accepted it.
+// Reads the text from the state a run starts from: the tables reset and the
+// shell's names as the command line gives them (the job's code and its data
+// file), so that nothing an earlier input read (a data file's name) leads
+// this one elsewhere. True when the reader accepted it.
 bool Read(Job_State& job, const std::string& text) {
     phase_lines.clear();
-    job.run.pending.clear();
+    Korvel_Fuzz::Reset(job);
+    const std::string base = (Korvel_Fuzz::Scratch() / "fuzz").string();
+    job.shell = Shell_State(int(job.shell.CODEFIL.size()) - 1);
+    job.shell.CODEFIL[0] = base;
+    job.shell.CODEFIL[1] = base;
+    job.shell.DATA_EXT[1] = ".dat";
     std::istringstream in(text);
     // Named in the scratch folder, beside the job's data file: the reader
     // looks for the data files the control file lists in its own folder.
@@ -40,18 +48,14 @@ bool Read(Job_State& job, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One job state for every input: each reading starts from the reset.
+    // One job state for every input, each reading started afresh.
     static Job_State* job = [] {
         const auto& dir = Korvel_Fuzz::Scratch();
         Korvel_Fuzz::Use_Small_Dimension_File(dir, Korvel_Fuzz::Control_File_Dimensions);
         Job_State* j = Korvel_Fuzz::Small_Job(Korvel_Fuzz::Control_File_Dimensions).release();
-        // The job's own data file: the writer names it in the pattern list,
-        // and the reader wants every listed data file to exist.
-        const std::string base = (dir / "fuzz").string();
-        std::ofstream(base + ".dat") << "";
-        j->shell.CODEFIL[0] = base;
-        j->shell.CODEFIL[1] = base;
-        j->shell.DATA_EXT[1] = ".dat";
+        // The job's own data file (named in Read): the writer names it in the
+        // pattern list, and the reader wants every listed data file to exist.
+        std::ofstream((dir / "fuzz").string() + ".dat") << "";
         Kvc_Sections& s = j->kvc_sections;
         s.READ_KVC_PHASE = [](Job_State&, Kvc_Lines& in, int phase) {
             phase_lines.resize(std::max(phase_lines.size(), std::size_t(phase)));

@@ -3,6 +3,7 @@
 // rest is the text. The readers end with their error record or with the
 // tables filled; what they accept is written and read back without error.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -36,11 +37,11 @@ Job_State& Fresh(int which, const Flags& f) {
     Phase_Entry& ph = job->phase.phase[0];
     ph.Str = f.str;
     ph.Sol = 1;
-    ph.Nvk = f.nvk;
+    // As the phase reader leaves them for the profile block: a negative
+    // count is kept as its size with the sign flag (the vectors are doubled
+    // with their opposites only later, by the symmetry constraints).
     ph.Nvk_Sign = f.nvk < 0 ? "Y" : "N";
-    // As the phase reader leaves them: vectors given with a negative count
-    // are doubled with their opposites.
-    ph.Nvk = f.nvk < 0 ? -2 * f.nvk : f.nvk;
+    ph.Nvk = std::abs(f.nvk);
     ph.N_Domains = f.domains;
     ph.Furth = f.furth;
     ph.Dis = ph.Ang = ph.Mom = f.dis;

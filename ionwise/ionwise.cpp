@@ -17,11 +17,13 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "math/line_ends.hpp"
 
 namespace Ionwise {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_I_Wide;
 
 namespace {
 
@@ -252,7 +254,9 @@ std::string BVEL_Line(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::st
         double a = cell.lengths[k];
         // Stars beyond the field leave the length as it is.
         LTCX_Lines::List_Value(LTCX_Text::Stripped(Fmt_F(cell.lengths[k], 14, 5)), a);
-        line += Fmt_I(std::lround(a * 10.0), 5);
+        // Valdris reads the line by words: a count that fills its five
+        // columns (an edge from 1000 A) keeps a blank before it.
+        line += Fmt_I_Wide(std::lround(a * 10.0), 5);
     }
     return line + " " + LTCX_Text::Fixed_Text(species, 6) + Fmt_F(10.0, 8, 2) + Fmt_F(3.0, 8, 2);
 }
@@ -302,7 +306,7 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
         for (;;) {
             if (st.Cmd.List_Mode) {
                 std::string line;
-                if (!std::getline(list, line)) break;
+                if (!LTCX_Lines::Get_Line(list, line)) break;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 line = Trimmed(line);
                 st.Extension = LTCX_String_Utilities::File_Extension(line);

@@ -52,8 +52,8 @@ bool Set_Reported_Oxidation_Numbers(const LTCX_Structure_Files::File_Lines_Type&
 // The mobile species: the requested one, else the first Li, Na or H cation,
 // else the cation of smallest charge, as "Li+1" or "O-2".
 std::string Choose_Species(const LTCX_Atom_Lists::Atom_List_Type& atoms, const std::string& requested);
-// The longest cell edge the BVEL line can hold: ten grid points an
-// angstrom in a field of five digits.
+// The longest cell edge the BVEL line is written for: ten grid points an
+// angstrom, five digits a count.
 inline constexpr float Max_Cell_Length = 9999.9f;
 // "BVEL" line of code_fch.lcf: the grid from the cell lengths times 10
 // (lengths up to Max_Cell_Length).

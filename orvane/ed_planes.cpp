@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "orvane/visualiser.hpp"
+#include "math/line_ends.hpp"
 
 namespace Orvane {
 
@@ -90,7 +91,7 @@ void Read_ED_Plane_File(Visualiser& v, std::istream& in) {
     std::string raw;
     bool in_block = false;
     float running_ref = -10.0f;
-    while (std::getline(in, raw)) {
+    while (LTCX_Lines::Get_Line(in, raw)) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         if (raw.size() > Line_Length) raw.resize(Line_Length);
         if (in_block) {

@@ -21,6 +21,7 @@
 #include "structure_factors/scatterer_tables.hpp"
 #include "structure_factors/strfac_lists.hpp"
 #include "structure_factors/strfac_single.hpp"
+#include "math/line_ends.hpp"
 
 namespace Orvane {
 
@@ -117,7 +118,7 @@ std::vector<std::string> Auxiliary_Lines(Visualiser& v, const std::string& name,
     std::ifstream in(LTCX_Files::To_Path(name));
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
     }

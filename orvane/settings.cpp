@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "orvane/visualiser.hpp"
+#include "math/line_ends.hpp"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +84,7 @@ void Read_Settings(Visualiser& v) {
     if (!in) return;
     std::string line;
     // Lines are read whole, so a long folder comes back as it was written.
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line = Left_Adjusted(line);
         if (line.empty() || line[0] == '!') continue;

@@ -1,7 +1,9 @@
 // Chemical formulas: element groups, parenthesised groups and multipliers.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
+#include "formats/element_tables.hpp"
 #include "math/fixed_text.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "pairwell/text_utilities.hpp"
@@ -49,9 +51,26 @@ bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& o
             message = "Unexpected character '" + std::string(1, c) + "' in the chemical formula";
             return false;
         }
+        // A symbol begins with its capital ("f" is no fluorine); a capital
+        // with a small letter is one element of the table ("Ff" is none).
+        // A capital alone stays one symbol, as NACL reads N, A, C, L.
+        if (!(c >= 'A' && c <= 'Z')) {
+            message = "An element symbol begins with a capital letter: '" + group.substr(p, 2) +
+                      "' in the chemical formula";
+            return false;
+        }
         std::string symbol(1, c);
         ++p;
-        if (p < group.size() && group[p] >= 'a' && group[p] <= 'z') symbol += group[p++];
+        if (p < group.size() && group[p] >= 'a' && group[p] <= 'z') {
+            symbol += group[p++];
+            std::string normal;
+            int z = 0;
+            LTCX_Element_Tables::Get_Element_Z(symbol, normal, z);
+            if (z == 0) {
+                message = "'" + symbol + "' in the chemical formula is no element symbol";
+                return false;
+            }
+        }
         out.push_back({symbol, 1.0f});
     }
     return true;
@@ -61,6 +80,25 @@ bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entr
                             std::string& message) {
     entries.clear();
     n_distinct = 0;
+    // A multiplier closes a group: a ')' without its '(' (or a '(' never
+    // closed) leaves nothing for it to multiply, and a run of them grew an
+    // amount to infinity.
+    int depth = 0;
+    for (std::size_t i = 0; i < formula.size(); ++i) {
+        if (formula[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (formula[i] == '(') ++depth;
+        if (formula[i] == ')' && --depth < 0) {
+            message = "A ')' without its '(' in the chemical formula " + formula;
+            return false;
+        }
+    }
+    if (depth != 0) {
+        message = "A '(' without its ')' in the chemical formula " + formula;
+        return false;
+    }
     std::vector<std::string> fields;
     Split_Into_Fields(formula, "()", fields);
     std::size_t group_start = 0;
@@ -78,7 +116,14 @@ bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entr
             }
             float m = 1.0f;
             if (!Read_Amount(t, p, m, message)) return false;
-            for (std::size_t e = group_start; e < entries.size(); ++e) entries[e].Amount *= m;
+            for (std::size_t e = group_start; e < entries.size(); ++e) {
+                entries[e].Amount *= m;
+                if (!std::isfinite(entries[e].Amount)) {
+                    message = "The amount of " + entries[e].Symbol + " in the chemical formula " + formula +
+                              " is beyond single precision";
+                    return false;
+                }
+            }
             t = t.substr(p);  // what follows the multiplier, as in (NH4)2SO4, is a new group
             if (t.empty()) continue;
         }

@@ -475,16 +475,18 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                               where;
                     return false;
                 }
-                // An order outside 3..50 would be taken as 5: another
-                // envelope than the file's.
-                if (!(val[0] >= 3.0f && val[0] <= 50.0f && val[0] == std::floor(val[0])) ||
-                    !(val[1] >= 0.0f && val[1] <= Max_Particle_Size)) {
-                    message = "SPHSIZE needs an order from 3 to 50 and a diameter from 0 to 1e6 Angstroms: " +
+                // The order is rounded to the nearest whole number, and one
+                // below 3 (no envelope has it) becomes 5. Above 50 (sizes
+                // spread by less than 15 %) the series takes an order of
+                // terms a point that no fit of a G(r) asks for.
+                const float order = std::round(val[0]);
+                if (!(order <= 50.0f) || !(val[1] >= 0.0f && val[1] <= Max_Particle_Size)) {
+                    message = "SPHSIZE needs an order up to 50 and a diameter from 0 to 1e6 Angstroms: " +
                               Trim(p.rest_u) + where;
                     return false;
                 }
                 phase.Size = val[1], phase.Size_Std = sig[1];
-                phase.Size_Order = int(val[0]);
+                phase.Size_Order = order >= 3.0f ? int(order) : 5;
             } else if (p.key == "PAIRFILE") {
                 phase.Write_Pairs = true;
                 phase.Pair_File = LTCX_Files::Beside_Job(lines.name, p.text.empty() ? "pdf_pairs.dat" : p.text);

@@ -71,12 +71,23 @@ bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, const std::vector
     std::vector<float> sorted = steps;
     std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
     const float step = sorted[sorted.size() / 2];
-    if (!(step > 0.0f)) {
-        message = "The r values of " + file + " do not increase";
+    // The grid is judged relative to its step and to the rounding of the r
+    // values as floats (a few units of their last place), never by an
+    // absolute margin: one of 1e-5 took r = 1.0, 1.000001, 1.0 for a grid.
+    // (The median r sets the scale of the step, so that one damaged r
+    // value is named as a point off the grid at its line.)
+    const auto rounding = [](float r) { return 4.0f * std::numeric_limits<float>::epsilon() * std::fabs(r); };
+    std::vector<float> r_sorted = pat.R;
+    std::nth_element(r_sorted.begin(), r_sorted.begin() + std::ptrdiff_t(n / 2), r_sorted.end());
+    if (!(step > 0.0f) || !(step > 10.0f * rounding(r_sorted[std::size_t(n / 2)]))) {
+        message = "The r values of " + file + " do not increase by a step: median step " + std::to_string(step) +
+                  " at r = " + std::to_string(pat.R[0]) + where(0);
         return false;
     }
     const auto off = [&](int i) {  // step i (1..n-1), from point i-1 to point i
-        return i >= 1 && i < n && !(std::fabs(steps[std::size_t(i - 1)] - step) <= 1.0e-3f * step + 1.0e-5f);
+        if (i < 1 || i >= n) return false;
+        const float margin = 1.0e-3f * step + std::max(rounding(pat.R[std::size_t(i - 1)]), rounding(pat.R[std::size_t(i)]));
+        return !(std::fabs(steps[std::size_t(i - 1)] - step) <= margin);
     };
     for (int i = 1; i < n; ++i) {
         if (!off(i)) continue;

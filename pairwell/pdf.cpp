@@ -294,7 +294,11 @@ void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std
 
 void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE) {
     // c_m = 1 - 1.5 m/n + 0.5 m(m-1)(m-2)/(n(n-1)(n-2)): the sphere envelope
-    // 1 - 1.5 t + 0.5 t^3 averaged over the size distribution of order n.
+    // 1 - 1.5 t + 0.5 t^3 (t = r/d) averaged over diameters d distributed as
+    // d^n exp(-d/D). The cubic term is added: it is the t^3 of the sphere's
+    // own envelope, and it makes c vanish at m = n-1 and n, so the series
+    // ends at n-2; subtracted, E would be no average of any sphere's
+    // envelope (it turns negative for large n).
     std::vector<double> c;
     const double dn = n;
     for (int m = 0; m <= n - 2; ++m) {

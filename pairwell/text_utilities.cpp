@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/line_ends.hpp"
 
 namespace Pairwell::Text_Utilities {
 
@@ -318,7 +319,7 @@ void Read_Data_Line(std::istream& in, std::string& line, int& code) {
     const std::size_t L = line.size();
     std::string record;
     for (;;) {
-        if (!std::getline(in, record)) {
+        if (!LTCX_Lines::Get_Line(in, record)) {
             code = in.eof() ? -1 : 1;
             return;
         }

@@ -12,6 +12,7 @@
 #include "math/string_utilities.hpp"
 #include "phaseport/phaseport.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/line_ends.hpp"
 
 namespace Phaseport {
 
@@ -89,7 +90,7 @@ bool READ_PHASE_LIST(Phaseport_State& st, const std::string& list_name) {
     if (!in) return Conv_Error(st, " Error opening the file: " + std::string(Trimmed(list_name)));
     int n = 0, line_number = 0;
     std::string line;
-    while (n < Max_Phases && std::getline(in, line)) {
+    while (n < Max_Phases && LTCX_Lines::Get_Line(in, line)) {
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (Trimmed(line).empty()) continue;  // a blank line names no file
@@ -103,7 +104,7 @@ bool READ_PHASE_LIST(Phaseport_State& st, const std::string& list_name) {
     }
     // A list that goes on after the sixteenth phase is cut there, with a word.
     if (n == Max_Phases) {
-        while (std::getline(in, line))
+        while (LTCX_Lines::Get_Line(in, line))
             if (!Trimmed(line).empty()) {
                 out << " => Only the first " << Max_Phases << " phases of " << list_name << " are taken\n";
                 break;

@@ -13,6 +13,7 @@
 #include "math/sorting.hpp"
 #include "math/tolerance_predicates.hpp"
 #include "quillane/quillane.hpp"
+#include "math/line_ends.hpp"
 
 namespace Quillane {
 
@@ -25,7 +26,7 @@ bool Needs_Wave(int t) { return t == 0 || t == 1 || t == 2 || t == 8 || t == 10;
 namespace {
 
 bool Get_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/line_ends.hpp"
 
 namespace Rigidor {
 
@@ -115,7 +116,7 @@ bool Read_Molecule_File(Rigidor_State& st) {
         return false;
     }
     std::vector<std::string> lines;
-    for (std::string l; std::getline(file, l);) {
+    for (std::string l; LTCX_Lines::Get_Line(file, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (LTCX_Lines::Holds_No_Text(l)) {
             st.Run_Error_Text = "The file holds bytes that are no text (" + st.Input_Name + ", line " +

@@ -123,7 +123,9 @@ std::string Run::Output_Name(std::string_view extension, bool& ok) {
     std::string name;
     if (job.calc.replace_files) {
         ok = GET_OUT_FILENAME(Output_Base(job), name, extension, true);
-        job.run_ok = ok;
+        // A name found never clears an earlier failure: the .kvw written
+        // after a failed calculation made the run end "normally".
+        if (!ok) job.run_ok = false;
     } else {
         name = Trim(job.out_stem) + std::string(extension);
         ok = true;
@@ -311,7 +313,8 @@ void Run::Run_Simulation() {
             // the largest one at every point.
             if (!(mean < 2147483647.0)) {
                 Both(" => ERROR: the simulated counts reach " + Fmt_G(mean, 12, 4) +
-                     "; the SCALEF and BCKG_LEVEL of the POWDER line must keep them below 2147483647");
+                     "; the SCALEF and BCKG_LEVEL of the POWDER line must keep them below 2147483647" +
+                     Input_Where(job, job.extras.powder_line));
                 job.run_ok = false;
                 return;
             }
@@ -328,11 +331,12 @@ void Run::Run_Simulation() {
                 if (i % 8 == 7 || i + 1 == c.n_points) f << '\n';
             }
         });
-        job.run_ok = written;
+        job.run_ok = job.run_ok && written;
     } else if (c.calc_type == SADP) {
         CALC_SADP(job, job.input_file, job.out_file, job.run_ok);
     } else {
         out << " => Unknown function type.\n";
+        job.run_ok = false;
     }
 }
 
@@ -564,7 +568,7 @@ int Run::Steps(std::span<const std::string> args) {
     else if (job.calc.opt_mode == LMA)
         Run_Refinement();
     else
-        out << " => Problems reading mode \n";
+        out << " => Problems reading mode \n", job.run_ok = false;
 
     if (job.input.n_bgr_patterns > 0) {
         Both(" => Percentage area of Main Phase: " + Fmt_F(rf.main_area_pct, 8, 3) + " %");

@@ -97,6 +97,7 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (!Read_List(a, lsq.nprint)) return r.Fail("ERROR reading nprint");
             if (corrmax && tol && maxfun) lma = true;
         } else if (k == "POWDER") {
+            job.extras.powder_line = r.Line();
             std::string text = a;
             bool present = false;
             // A value that does not read gives way to a default here: one
@@ -149,8 +150,10 @@ bool READ_CALCULATION(Strativ_Job& job) {
                 return r.Fail_Screen(" => ERROR: Illegal reciprocal plane choice");
             if (c.loglin < 0 || c.loglin > 1)
                 return r.Fail_Screen(" => ERROR: Illegal intensity scaling type.");
-            if (!(c.l_upper > 0 && c.l_upper <= Max_L))
-                return r.Fail("ERROR: the upper l of the selected-area pattern must lie above 0 and at most 2000");
+            // The pattern's 128 steps of l must stand apart in double
+            // precision: an upper l of 1E-45 gave a step count beyond an int.
+            if (!(c.l_upper >= Min_Sadp_L && c.l_upper <= Max_L))
+                return r.Fail("ERROR: the upper l of the selected-area pattern must lie from 0.0001 to 2000");
             if (!(c.brightness > 0))
                 return r.Fail_Screen(" => ERROR: Illegal value for brightness. Must be positive");
             sadp = true;

@@ -53,6 +53,7 @@ inline constexpr float Max_Profile_Width = 1.0e5f;      // |u|, |v|, |w| (degree
 inline constexpr float Min_Crystallite_Size = 1.0f, Max_Crystallite_Size = 1.0e8f;  // Dg, Dl (wavelength's unit)
 inline constexpr float Max_Fraction = 10.0f;      // |atom position| and |stacking vector|, cell fractions
 inline constexpr double Max_L = 2000.0;           // |l| of a streak, a selected-area pattern, a rod
+inline constexpr double Min_Sadp_L = 1.0e-4;      // the smallest upper l of a selected-area pattern
 inline constexpr float Max_Aberration = 10.0f;     // |zero shift|, |sycos|, |sysin|, degrees 2theta
 inline constexpr float Min_Layer_Width = 1.0f, Max_Layer_Width = 1.0e6f;  // LWIDTH, angstroms
 inline constexpr float Min_Symm_Tolerance = 1.0e-3f, Max_Symm_Tolerance = 100.0f;  // SYMM, percent
@@ -147,6 +148,7 @@ struct Input_Extras {
     bool kvw_seq = false;
     int cell_line = 0;  // the CELL line, for the messages of the engine's limits
     int profile_line = 0;  // the profile line (PSEUDO-VOIGT ...), for the broadening's messages
+    int powder_line = 0;   // the POWDER line, for the message of counts beyond an integer
     Pair_Table<int> fw_line{};  // the FW line (or FW table row) of each transition, [from][to]
 };
 

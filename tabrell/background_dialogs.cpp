@@ -7,6 +7,7 @@
 
 #include "math/string_numbers.hpp"
 #include "tabrell/editor.hpp"
+#include "math/line_ends.hpp"
 
 namespace Tabrell {
 
@@ -132,7 +133,7 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
     auto pass = [&] {
         if (passed_over) passed_over->push_back(number);
     };
-    while (std::getline(in, line)) {
+    while (LTCX_Lines::Get_Line(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ' ' || line[0] == '!') continue;

@@ -8,6 +8,7 @@
 #include "math/files.hpp"
 #include "math/process.hpp"
 #include "tabrell/editor.hpp"
+#include "math/line_ends.hpp"
 
 namespace Tabrell {
 
@@ -63,7 +64,7 @@ void Start_Tool(Editor& e, const std::vector<std::string>& argv, bool wait, cons
 
 // Every line is read: keys after ten tools still count.
 void Read_Settings_Lines(Editor_Settings& s, std::istream& in) {
-    for (std::string raw; std::getline(in, raw);) {
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         const std::string line = Left_Adjusted(raw);
         if (line.empty() || line[0] == '!') continue;
         const std::string key = line.substr(0, 5);

@@ -9,6 +9,7 @@
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "tabrell/editor.hpp"
+#include "math/line_ends.hpp"
 
 namespace Tabrell {
 
@@ -120,7 +121,7 @@ int Read_IRF_Ireso(const std::string& path) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::ifstream in(name);
     std::string line;
-    if (!in || !std::getline(in, line)) return 0;
+    if (!in || !LTCX_Lines::Get_Line(in, line)) return 0;
     if (line.size() > 150) line.resize(150);
     const std::size_t at = line.find("ireso");
     if (at == std::string::npos) return 0;

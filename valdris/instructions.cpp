@@ -249,7 +249,7 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             ins.BVPAR_Lines.push_back(After_First_Word(U, 80));
             ins.BVPAR_Line_Numbers.push_back(line_no);
             ins.BVPAR = true;
-            parameters("BVPAR", ins.BVPAR_Lines.back(), 4, bv_ranges);
+            parameters("BVPAR", ins.BVPAR_Lines.back(), 3, bv_ranges);  // B0 optional
         } else if (Starts(U, "KVW_CMD")) {
             ins.KVW_Lines.push_back(After_First_Word(L, 80));
             // The bond rules and the box go to the VESTA file as written: one

@@ -18,6 +18,7 @@
 #include "math/string_utilities.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "valdris/valdris_state.hpp"
+#include "math/line_ends.hpp"
 
 namespace Valdris {
 
@@ -134,7 +135,7 @@ void Distances(Valdris_State& st) {
 void Copy_File_To_Console(Valdris_State& st, const std::string& name) {
     std::ifstream in(name);
     std::string line;
-    while (std::getline(in, line)) st.Out() << line << '\n';
+    while (LTCX_Lines::Get_Line(in, line)) st.Out() << line << '\n';
 }
 
 void Close_Listing(Valdris_State& st) {
@@ -308,7 +309,7 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
         for (;;) {
             if (st.Cmd.List_Mode) {
                 std::string line;
-                if (!std::getline(list, line)) break;
+                if (!LTCX_Lines::Get_Line(list, line)) break;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 // A name of the list is taken from the list's own folder; a
                 // line whose file name has no extension names no job.

@@ -19,6 +19,7 @@
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_text.hpp"
 #include "vistaro/scene.hpp"
+#include "math/line_ends.hpp"
 
 namespace Vistaro {
 
@@ -611,7 +612,7 @@ std::string Strip_Parentheses(std::string_view text) {
 
 void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view, const std::string& name) {
     Reader r{s, view, name};
-    for (std::string raw; std::getline(in, raw);) r.lines.push_back(Make_Line(std::move(raw)));
+    for (std::string raw; LTCX_Lines::Get_Line(in, raw);) r.lines.push_back(Make_Line(std::move(raw)));
     // The scene is emptied only once there is something to read it from.
     Clear_Scene(s);
     s.primitives.arrow_offset = -0.5f;

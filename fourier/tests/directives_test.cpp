@@ -216,9 +216,9 @@ TEST_F(Reflections, FileRulesAndColumns) {
                          Bad{"1 0 0 1 1 0\n1 0 1 abc 1 0\n", "In the Reflections File", 2},
                          // a cut line among the reflections is no title
                          Bad{"1 0 0 1 1 0\n2 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
-                         // an index no map grid holds (at most 1048576 points a side)
+                         // an index no map grid holds (at most 8192 points a side)
                          Bad{"1 0 0 1 1 0\n9999999 0 0 1 1 0\n",
-                             "In the Reflections File: an index beyond 524287 (no map grid holds it)", 2},
+                             "In the Reflections File: an index beyond 4095 (no map grid holds it)", 2},
                          // a first number beyond single precision is no title either
                          Bad{"1e300 0 2 36.9 36.9 0\n1 0 0 1 1 0\n", "In the Reflections File", 1},
                          Bad{"1 0 0 1 1 0\n2 0 0 1e39 1 0\n", "In the Reflections File", 2},
@@ -256,18 +256,29 @@ TEST_F(Reflections, GridRules) {
         EXPECT_EQ(job.ngrid[2], c.nx);
         EXPECT_EQ(console_.str().find("Modifying your Grid dimensions: Grid > 2 H max") != std::string::npos, c.warning);
     }
-    // A side beyond the FFT's 2^20, or one no grid has (it gave way to the
-    // automatic grid with a warning), ends the run at its line.
+    // A side beyond the largest map's 8192 (or its 2^27 points), or one no
+    // grid has (it gave way to the automatic grid with a warning), ends the
+    // run at its line.
     Write("h.fou", "1 0 0 1 1 0\n");
-    for (const char* grid : {"grid 2000000 8 8", "grid -8 8 8", "grid 8 8 8.5", "grid 0 8 8"}) {
+    struct Bad { const char* grid; const char* message; };
+    for (const Bad& b : {Bad{"grid 2000000 8 8", "each side must be a whole number from 1 to 8192"},
+                         Bad{"grid 8193 8 8", "each side must be a whole number from 1 to 8192"},
+                         Bad{"grid -8 8 8", "each side must be a whole number from 1 to 8192"},
+                         Bad{"grid 8 8 8.5", "each side must be a whole number from 1 to 8192"},
+                         Bad{"grid 0 8 8", "each side must be a whole number from 1 to 8192"},
+                         Bad{"grid 1024 1024 200", "a map of 268435456 points, beyond the largest (134217728)"}}) {
         console_.str("");
-        auto big = Job_From(std::string("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile fou h.fou\n") + grid + "\n");
-        EXPECT_TRUE(big.error) << grid;
-        EXPECT_NE(console_.str().find("In Grid values: each side must be a whole number from 1 to 1048576\n"
-                                      " => File: t.inp, line 5"),
+        auto big = Job_From(std::string("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile fou h.fou\n") + b.grid + "\n");
+        EXPECT_TRUE(big.error) << b.grid;
+        EXPECT_NE(console_.str().find(std::string("In Grid values: ") + b.message + "\n => File: t.inp, line 5"),
                   std::string::npos)
             << console_.str();
     }
+    // The largest map given is taken.
+    console_.str("");
+    auto largest = Job_From("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile fou h.fou\ngrid 512 512 512\n");
+    EXPECT_FALSE(largest.error) << console_.str();
+    EXPECT_EQ(largest.ngrid, (LTCX_Math::Vec3<int>{512, 512, 512}));
 }
 
 TEST_F(Reflections, SinThetaLimits) {

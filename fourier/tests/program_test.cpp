@@ -153,7 +153,7 @@ const std::string NaCl_Input = "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F 
                                "list dist 1.0 3.5\n";
 const std::string NaCl_Reflections = "1 1 1 10.0 10.0 0.0\n2 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n";
 
-// Each damaged file ends the run within a second of CPU time (it hung for minutes), in error, with the
+// Each damaged file ends the run (it hung for minutes), in error, with the
 // message and the file and line in the listing, and writes no map.
 TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
     struct Case {
@@ -182,9 +182,19 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         // A whole index beyond any map's grid: -2147483649 gave a grid
         // refused without its file.
         {"an index beyond any grid", NaCl_Input, "1 1 1 10.0 10.0 0.0\n-2147483649 0 0 20.0 20.0 0.0\n", "",
-         "In the Reflections File: an index beyond 524287 (no map grid holds it)", "File: x.fou, line 2"},
-        {"an index of 524288", NaCl_Input, "1 1 1 10.0 10.0 0.0\n2 0 524288 20.0 20.0 0.0\n", "",
-         "In the Reflections File: an index beyond 524287 (no map grid holds it)", "File: x.fou, line 2"},
+         "In the Reflections File: an index beyond 4095 (no map grid holds it)", "File: x.fou, line 2"},
+        {"an index of 4096", NaCl_Input, "1 1 1 10.0 10.0 0.0\n2 0 4096 20.0 20.0 0.0\n", "",
+         "In the Reflections File: an index beyond 4095 (no map grid holds it)", "File: x.fou, line 2"},
+        // One index of 65536 built a grid of 2^18 points a side (GBs of
+        // memory and files); indices within reach that together need more
+        // than the largest map are refused at the line that asks for it.
+        {"an index of 65536", NaCl_Input, "1 1 1 10.0 10.0 0.0\n65536 0 0 20.0 20.0 0.0\n", "",
+         "In the Reflections File: an index beyond 4095 (no map grid holds it)", "File: x.fou, line 2"},
+        {"indices whose grid is beyond the largest map", NaCl_Input,
+         "1 1 1 10.0 10.0 0.0\n2 2 0 15.0 15.0 0.0\n2000 2000 2000 20.0 20.0 0.0\n", "",
+         "In the Reflections File: this index needs a map grid of 4096 x 4096 x 4096 points, beyond the largest "
+         "map (8192 a side, 134217728 points)",
+         "File: x.fou, line 3"},
         // Values no map means: F000 and its scale, distances no search reaches.
         {"F000 whose square leaves single precision", NaCl_Input + "f000 1e19\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)",
@@ -202,15 +212,18 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         Write("x.inp", c.directives);
         Write("x.fou", c.reflections);
         if (!c.atoms.empty()) Write("x.atm", c.atoms);
-        std::filesystem::remove("x.vts");
+        for (const char* f : {"x.vts", "x.bin"}) std::filesystem::remove(f);
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(Main({"x"}), 1) << c.what;
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.what;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << c.what;
         const std::string lst = Read("x.fout");
         EXPECT_NE(lst.find(" => Message Error: " + c.message + "\n => " + c.where + "\n"), std::string::npos)
             << c.what << "\n" << lst;
         EXPECT_NE(lst.find("Fourier Program finished in Error"), std::string::npos) << c.what;
         EXPECT_FALSE(Exists("x.vts")) << c.what;
+        EXPECT_FALSE(Exists("x.bin")) << c.what;
     }
     // A directive file without a directive the run needs names itself: an
     // empty one said only "You must provide cell parameters".

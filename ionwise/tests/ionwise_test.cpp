@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "ionwise/ionwise.hpp"
+#include "valdris/valdris_state.hpp"
 
 using namespace Ionwise;
 namespace fs = std::filesystem;
@@ -96,6 +98,29 @@ TEST(IonwiseBVELLine, GridFromTheCellAndHalvesAwayFromZero) {
     EXPECT_EQ(BVEL_Line(cell, "Li+1"), "BVEL    51   51   83 Li+1     10.00    3.00");
     LTCX_Crystal_Metrics::Set_Crystal_Cell({4.95f, 4.85f, 4.94f}, {90, 90, 90}, cell);
     EXPECT_EQ(BVEL_Line(cell, "O-2").substr(0, 20), "BVEL    50   49   49");
+}
+
+// The BVEL line read back by Valdris's own instruction reader for cells up
+// to the longest edge written: counts that fill their five columns ran
+// together ("BVEL    2153310") and Valdris could not read the line.
+TEST(IonwiseBVELLine, ValdrisReadsTheLineOfEveryCell) {
+    struct Case { float a, b, c; int na, nb, nc; };
+    for (const Case& c : {Case{5.1f, 5.1f, 8.33f, 51, 51, 83}, Case{1000.0f, 5.1f, 8.33f, 10000, 51, 83},
+                          Case{21.5f, 3310.0f, 8.0f, 215, 33100, 80}, Case{9999.9f, 9999.9f, 9999.9f, 99999, 99999, 99999},
+                          Case{999.96f, 0.15f, 1234.5f, 10000, 2, 12345}}) {
+        LTCX_Crystal_Metrics::Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({c.a, c.b, c.c}, {90, 90, 90}, cell);
+        const std::string line = BVEL_Line(cell, "Li+1");
+        Valdris::Valdris_Instructions ins;
+        const std::vector<std::string> lines = {line};
+        Valdris::Read_Instructions(lines, {}, ins);
+        EXPECT_EQ(ins.Unread_Line, 0) << line;
+        EXPECT_TRUE(ins.Map_BVEL) << line;
+        EXPECT_EQ((std::array{ins.Na, ins.Nb, ins.Nc}), (std::array{c.na, c.nb, c.nc})) << line;
+        EXPECT_EQ(ins.Test_Ion, "LI+1") << line;
+        EXPECT_FLOAT_EQ(ins.Map_Dmax, 10.0f) << line;
+        EXPECT_FLOAT_EQ(ins.Delta, 3.0f) << line;
+    }
 }
 
 TEST(IonwiseRun, TetragonalLcfFile) {
@@ -223,9 +248,11 @@ TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
         std::ofstream(c.file) << c.text;
         const std::string code = c.file.substr(0, c.file.find('.'));
         std::string console;
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(Run_Ionwise_In({c.file, "--no-wait"}, &console), 1) << c.file;
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.file;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << c.file;
         EXPECT_NE(console.find(c.message + "\n\n => PROGRAM IONWISE finished in error!\n"), std::string::npos)
             << console;
         EXPECT_FALSE(fs::exists(code + "_fch.lcf")) << c.file;

@@ -6,6 +6,7 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/microstructure.hpp"
 #include "cycle/profile_shapes.hpp"
+#include "cycle/reflection_f2.hpp"
 #include "cycle/tof.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"

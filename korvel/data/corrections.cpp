@@ -2,6 +2,7 @@
 // absorption and incident spectrum, mosaic extinction, and the cylinder
 // absorption coefficients.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "data/data.hpp"
@@ -17,32 +18,44 @@ constexpr float Deg = 0.017453292f;
 float Sind(float d) { return std::sin(d * Deg); }
 float Tand(float d) { return std::tan(d * Deg); }
 
+// A Cor 2 file of layout 1 holds the coefficients of a polynomial
+// incident spectrum (layout 2 corrects the observed points instead).
+bool Spectrum_Polynomial(const Job_State& job, int n) {
+    return job.patt.pattern[std::size_t(n - 1)].Cor == 2 && job.setup.correction[std::size_t(n - 1)].Header[0] == 1;
+}
+
 // The pattern's correction curve where it is in use: its table or its
 // polynomial; 1 without either.
 float Incident_Spectrum(const Job_State& job, int n, float x) {
-    const bool used = job.patt.pattern[std::size_t(n - 1)].Cor == 1 || job.data.pattern[std::size_t(n - 1)].Spectrum_Polynomial;
+    const bool used = job.patt.pattern[std::size_t(n - 1)].Cor == 1 || Spectrum_Polynomial(job, n);
     return used ? CORR_CURVE_TABLE(job, n, x) : 1.0f;
 }
 
 }  // namespace
 
+// The table and the polynomial are those of the pattern's .cor file: a
+// Cor 1 file gives the points (x in CORR_SIGMA, y in CORR_COEF), a Cor 2
+// file of layout 1 the coefficients.
 float CORR_CURVE_TABLE(const Job_State& job, int n, float x) {
-    const Data_Pattern& d = job.data.pattern[std::size_t(n - 1)];
+    const Correction_Table& c = job.setup.correction[std::size_t(n - 1)];
+    const int count = std::clamp(c.NUM_CORR_COEF(), 0, NPRC);
+    const auto X = [&](int j) { return c.Pair[std::size_t(j - 1)][1]; };
+    const auto Y = [&](int j) { return c.Pair[std::size_t(j - 1)][0]; };
     if (job.patt.pattern[std::size_t(n - 1)].Cor == 1) {
-        const int np = std::min(d.Spectrum_Points, N_SPECTRUM);
-        if (np < 1) return 1.0f;
-        if (np == 1) return d.Spectrum_Y[0];
-        int j = LTCX_Math_General::Locate_R(d.Spectrum_X, np, x);
+        if (count < 1) return 1.0f;
+        if (count == 1) return Y(1);
+        std::array<float, NPRC> xs{};
+        for (int j = 1; j <= count; ++j) xs[std::size_t(j - 1)] = X(j);
+        int j = LTCX_Math_General::Locate_R(xs, count, x);
         // The last point has no interval of its own: the last interval serves,
         // and the end intervals extend beyond the table.
-        j = std::clamp(j, 1, np - 1);
-        const float x0 = d.Spectrum_X[std::size_t(j - 1)], x1 = d.Spectrum_X[std::size_t(j)];
-        const float y0 = d.Spectrum_Y[std::size_t(j - 1)], y1 = d.Spectrum_Y[std::size_t(j)];
+        j = std::clamp(j, 1, count - 1);
+        const float x0 = X(j), x1 = X(j + 1), y0 = Y(j), y1 = Y(j + 1);
         return x1 != x0 ? y0 + (x - x0) / (x1 - x0) * (y1 - y0) : y0;
     }
     float y = 0.0f, p = 1.0f;
-    for (int t = 0; t < std::min(d.Spectrum_Terms, N_SPECTRUM); ++t) {
-        y += d.Spectrum_Coef[std::size_t(t)] * p;
+    for (int t = 1; t <= count; ++t) {
+        y += Y(t) * p;
         p *= x;
     }
     return y;

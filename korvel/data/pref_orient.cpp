@@ -48,7 +48,9 @@ void March_Dollase(float r, float c2, float& P, float& dP) {
 int Equivalent_Count(const Job_State& job, int k) {
     const auto& spg = job.crystal.phase[std::size_t(k - 1)].SpG;
     const int m = spg.Num_Ops;
-    int neq = job.phase.phase[std::size_t(k - 1)].Symbol_Kind == 2 ? m : m * spg.Centre_Code;
+    // A full operator list is averaged as given; a group built from a symbol
+    // or from generators adds the centre's images.
+    int neq = job.phase.phase[std::size_t(k - 1)].Fixed_Operator_List ? m : m * spg.Centre_Code;
     if (neq == 0) neq = 2 * m;
     return std::clamp(neq, 1, std::max(1, int(spg.SymOp.size())));
 }
@@ -90,7 +92,7 @@ struct PO_Value {
     float t = 1.0f;
     float Pexp = 1.0f, alpha2 = 0.0f;          // Nor 0
     float A = 1.0f, dA = 0.0f;                 // Nor 1
-    std::array<float, N_PO_AXES> Aj{}, dAj{}, vj{};
+    std::array<float, Max_PO_Axes> Aj{}, dAj{}, vj{};
     int naxes = 0;
 };
 
@@ -136,8 +138,9 @@ PO_Value Preferred_Orientation(Job_State& job, Kind kind, int k, int n, const Hk
         return r;
     }
     // Multi-axial models: the last fraction completes the others to 1.
-    const PO_Axes& ax = job.data.Axes(k, n);
-    r.naxes = std::clamp(ax.naxes, 0, N_PO_AXES);
+    // The axes are those the phase's profile block read for this pattern.
+    const Profile_Pattern_Entry& ax = job.profile.In_Pattern(k, n);
+    r.naxes = std::clamp(ax.naxes, 0, Max_PO_Axes);
     r.t = 0.0f;
     if (r.naxes == 0) return r;
     float vsum = 0.0f;
@@ -149,8 +152,9 @@ PO_Value Preferred_Orientation(Job_State& job, Kind kind, int k, int n, const Hk
     const int nsteps = nor == 3 ? std::max(ax.N_Int_steps, 1) : 1;
     const float cos2th = std::fabs(1.0f - sinth * sinth), sin2th = sinth * sinth;
     for (int j = 1; j <= r.naxes; ++j) {
-        const Hkl3 Pj{ax.Dir[std::size_t(j - 1)][0], ax.Dir[std::size_t(j - 1)][1], ax.Dir[std::size_t(j - 1)][2]};
-        const float L2 = ax.Length2[std::size_t(j - 1)] > 0.0f ? ax.Length2[std::size_t(j - 1)] : Product(Pj, M, Pj);
+        const auto& axis = ax.PO_Axes[std::size_t(j - 1)];
+        const Hkl3 Pj{axis[0], axis[1], axis[2]};
+        const float L2 = axis[3] > 0.0f ? axis[3] : Product(Pj, M, Pj);
         const float rj = par.V(83 + 2 * j);
         float sum = 0.0f, dsum = 0.0f;
         for (int e = 0; e < neq; ++e) {

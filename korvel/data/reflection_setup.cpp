@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "crystal/reflections.hpp"
+#include "cycle/cw_general.hpp"
 #include "cycle/microstructure.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
@@ -170,9 +171,9 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
     const Metric3 M = Phase_Metric(job, k, n);
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
     Microstructure_Model micro;
-    Load_Microstructure(job, k, n, micro);
-    micro.Str = ph.Str;
-    micro.cell = job.crystal.phase[std::size_t(k - 1)].Cell;
+    // The whole model of the phase: its shift and strain models place and
+    // widen the reflections already here.
+    Load_Phase_Micro(job, k, n, micro);
 
     const float l1 = p.Lambda1, l2 = p.Lambda2;
     const int nw = (std::fabs(l2) < 0.001f || std::fabs(l2 - l1) < 1.0e-6f) ? 1 : 2;

@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/pending_writers.hpp"
+#include "math/line_ends.hpp"
 
 namespace Korvel {
 
@@ -265,7 +266,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     // The earlier blocks of the file come first, unchanged.
     std::vector<std::string> all;
     std::istringstream in(earlier);
-    for (std::string line; std::getline(in, line);) all.push_back(line);
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) all.push_back(line);
     all.insert(all.end(), L.All().begin(), L.All().end());
     Cif::Write_File(job, name, all);
 }

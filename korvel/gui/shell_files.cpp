@@ -5,13 +5,14 @@
 
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/line_ends.hpp"
 
 namespace Korvel {
 
 namespace {
 
 bool Get_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "math/fixed_text.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "math/line_ends.hpp"
 
 namespace Korvel {
 
@@ -30,7 +31,7 @@ Stop_File_State Read_Stop_File(const std::string& path) {
     if (ec) s.size = 0;
     std::ifstream in(p);
     std::string line;
-    if (in && std::getline(in, line)) {
+    if (in && LTCX_Lines::Get_Line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > 256) line.resize(256);
         s.first_line = std::string(Stripped(line));

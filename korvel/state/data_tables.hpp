@@ -1,8 +1,8 @@
 // The tables of the data-file readers and the reflection corrections:
 // the values each pattern's reader sets beside the point arrays, the reader
 // state carried from one pattern to the next, and the per-pattern inputs of
-// the intensity corrections (incident spectrum, cylinder absorption,
-// preferred-orientation axes). pattern[n - 1] holds pattern n.
+// the intensity corrections (cylinder absorption). pattern[n - 1] holds
+// pattern n.
 #pragma once
 
 #include <array>
@@ -12,9 +12,6 @@
 
 namespace Korvel {
 
-inline constexpr int N_SPECTRUM = 150;   // points or coefficients of an incident spectrum
-inline constexpr int N_PO_AXES = 5;      // axes (parameter slots 85 to 94) of the multi-axial preferred orientation
-
 struct Data_Pattern {
     float VARFAC = 1.0f;     // mean VAR/Y, or the ratio of the monitors
     float TSAMP = 0.0f;      // sample temperature given by the data file
@@ -23,22 +20,7 @@ struct Data_Pattern {
     // Cylinder-absorption coefficients a1..a10 of the pattern's bank: one set
     // per pattern, so banks at other angles keep their own.
     std::array<float, 10> CYL_ABS_COEFS{};
-    // Incident spectrum: a table of (x, y) points (Cor 1) or a polynomial.
-    int Spectrum_Points = 0;
-    std::array<float, N_SPECTRUM> Spectrum_X{}, Spectrum_Y{};
-    bool Spectrum_Polynomial = false;
-    int Spectrum_Terms = 0;
-    std::array<float, N_SPECTRUM> Spectrum_Coef{};
     bool operator==(const Data_Pattern&) const = default;
-};
-
-// The preferred-orientation axes of a phase in a pattern (Nor 2 and 3):
-// directions in reciprocal-lattice components with their squared lengths.
-struct PO_Axes {
-    int naxes = 0, N_Int_steps = 0;
-    std::array<std::array<float, 3>, N_PO_AXES> Dir{};
-    std::array<float, N_PO_AXES> Length2{};
-    bool operator==(const PO_Axes&) const = default;
 };
 
 // State of the data-file reader between patterns of one run.
@@ -53,17 +35,14 @@ struct Data_Reader_State {
 
 struct Data_Tables {
     explicit Data_Tables(int npatt)
-        : pattern(std::size_t(npatt)), po_axes(std::size_t(NPHT) * npatt), nref(std::size_t(NPHT) * npatt) {}
+        : pattern(std::size_t(npatt)), nref(std::size_t(NPHT) * npatt) {}
     std::vector<Data_Pattern> pattern;
-    std::vector<PO_Axes> po_axes;   // [(k - 1) + NPHT * (n - 1)]
     Data_Reader_State reader;
     // NREF: the number of reflections of each phase in each pattern; the
     // reflections of a pattern lie phase after phase.
     std::vector<int> nref;
     int& NREF(int k, int n) { return nref[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
     int NREF(int k, int n) const { return nref[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
-    PO_Axes& Axes(int k, int n) { return po_axes[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
-    const PO_Axes& Axes(int k, int n) const { return po_axes[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Data_Tables&) const = default;
 };
 

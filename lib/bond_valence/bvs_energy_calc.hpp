@@ -90,9 +90,13 @@ void Set_BVS_Table(const Atoms_Conf_List& Conf,
 // such species.
 int Species_Number(const Atoms_Conf_List& Conf, std::string_view Word);
 
-// Applies the user's lines "species species d0 B0" (either order, any case,
-// a species compared by its first 4 characters) to the pair matrices with
-// source 0. Blank lines are skipped; a later line for a pair wins.
+// The B0 of a pair that no table or user line gives (angstroms).
+inline constexpr float Default_BV_B0 = 0.37f;
+
+// Applies the user's lines "species species d0 [B0]" (either order, any
+// case, a species compared by its first 4 characters; B0 Default_BV_B0
+// when not written) to the pair matrices with source 0. Blank lines are
+// skipped; a later line for a pair wins.
 void Set_BV_User_Pairs(const Atoms_Conf_List& Conf, std::span<const std::string> Lines);
 
 // ------------------------------------------------------ bond-valence sums

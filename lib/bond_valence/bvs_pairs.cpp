@@ -49,9 +49,8 @@ void Set_BV_User_Pairs(const Atoms_Conf_List& Conf, std::span<const std::string>
         if (count > max_words) count = max_words;  // words after the fifth are ignored
         if (count == 0) continue;
         for (auto& w : words) w = Fixed_Text(w, 10);
-        // A line without its B0 is refused, as the message says: no value
-        // at hand would be the user's.
-        if (count < 4) {
+        // B0 is optional: without it the pair takes the usual 0.37.
+        if (count < 3) {
             Set_Error(ERR_BVS, ERR_BVS_Mess, "Cation-Anion D0,b parameters must be provided");
             return;
         }
@@ -71,8 +70,8 @@ void Set_BV_User_Pairs(const Atoms_Conf_List& Conf, std::span<const std::string>
                       "The pair tables are not set for this atom list: run Set_BVS_Table first");
             return;
         }
-        float d0 = 0.0f, b0 = 0.0f;
-        if (!Read_Real(Trimmed(words[2]), d0) || !Read_Real(Trimmed(words[3]), b0)) {
+        float d0 = 0.0f, b0 = Default_BV_B0;
+        if (!Read_Real(Trimmed(words[2]), d0) || (count >= 4 && !Read_Real(Trimmed(words[3]), b0))) {
             Set_Error(
                 ERR_BVS, ERR_BVS_Mess,
                 "Cation-Anion D0,b parameters are not numbers in: " + std::string(Trimmed(Lines[line])));
@@ -98,7 +97,7 @@ void Set_BVS_Table(const Atoms_Conf_List& Conf, std::optional<std::span<const st
         return;
     }
     BVS_d0.resize(std::size_t(n), std::size_t(n), 0.0f);
-    BVS_B0.resize(std::size_t(n), std::size_t(n), 0.37f);
+    BVS_B0.resize(std::size_t(n), std::size_t(n), Default_BV_B0);
     Pair_Ref.resize(std::size_t(n), std::size_t(n), 0);
 
     LTCX_BV_Tables::Set_BV_Param_Table();

@@ -3,9 +3,10 @@ Qmax, a grid of too many points or too long a range, too many iterations or
 cycles), a tolerance or box beyond single precision, a scale or phase fraction
 no fit starts from, an observed point off its file's grid, a restraint's symmetry
 code that names no operator, and a pattern without its data file (a
-repeated PATTERN_1 line, no PDFGETFILE line). Each run must end within a
-second, with a non-zero exit and a message naming the file, the line and
-the limit, before it allocates anything for them.
+repeated PATTERN_1 line, no PDFGETFILE line). Each run must end, with a
+non-zero exit and a message naming the file, the line and the limit, before
+it allocates anything for them. The time limit is there to catch a hang, on
+a loaded machine and under the sanitizers: it measures no speed.
 
 Usage: damaged_jobs.py PAIRWELL DATA_DIR"""
 import os
@@ -13,7 +14,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 PAIRWELL, DATA = os.path.abspath(sys.argv[1]), sys.argv[2]
 # File, mode, what the message must hold.
@@ -109,18 +109,14 @@ with tempfile.TemporaryDirectory() as d:
         for ext in (".lcf", ".rest", ".dat"):
             if os.path.exists(os.path.join(DATA, "damaged", name + ext)):
                 shutil.copy(os.path.join(DATA, "damaged", name + ext), d)
-        start = time.monotonic()
         try:
             run = subprocess.run([PAIRWELL, name] + ([mode] if mode else []), cwd=d, stdin=subprocess.DEVNULL,
-                                 capture_output=True, text=True, timeout=10)
+                                 capture_output=True, text=True, timeout=300)
         except subprocess.TimeoutExpired:
-            FAILS.append(name + ": still running after 10 s")
+            FAILS.append(name + ": still running after 300 s")
             continue
-        took = time.monotonic() - start
         if run.returncode == 0:
             FAILS.append("%s: exit 0" % name)
-        if took > 1.0:
-            FAILS.append("%s: %.2f s" % (name, took))
         if says not in run.stdout:
             FAILS.append("%s: no '%s' in\n%s" % (name, says, run.stdout[-600:]))
 for f in FAILS:

@@ -20,6 +20,8 @@ TEST(Formula, TableOfCases) {
         {"Fe2O3", {{"Fe", 2}, {"O", 3}}, 2},
         {"NACL", {{"N", 1}, {"A", 1}, {"C", 1}, {"L", 1}}, 4},
         {"O0.3333333", {{"O", 0.3333f}}, 1},
+        {"CaF2", {{"Ca", 1}, {"F", 2}}, 2},
+        {"((Fe999999)999999)", {{"Fe", 999999.0f * 999999.0f}}, 1},
         {"", {}, 0},
     };
     for (const auto& c : cases) {
@@ -37,7 +39,12 @@ TEST(Formula, TableOfCases) {
 }
 
 TEST(Formula, BadFormulasAreRefused) {
-    for (const char* f : {"2H2O", "Fe1.2.3", "Fe.O", "Na+Cl", "H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H"}) {
+    // Symbols that are no element ("f" is no fluorine), multipliers after a
+    // ')' without its '(' (a run of them made an amount infinite), groups
+    // never closed, and amounts multiplied beyond single precision.
+    for (const char* f : {"2H2O", "Fe1.2.3", "Fe.O", "Na+Cl", "H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H(H", "f",
+                          "Ff", "CaFf2", "fe2O3", "H)999999)999999)999999)999999)999999)999999)999999", "Ca(OH)2)3",
+                          "Ca(OH", "((((((((H999999)999999)999999)999999)999999)999999)999999)999999)"}) {
         std::vector<Formula_Entry> e;
         int n = 0;
         std::string message;

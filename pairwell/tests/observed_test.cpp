@@ -82,6 +82,25 @@ TEST(Observed, ColumnsSkipCommentsWhereverTheyStand) {
     EXPECT_EQ(p.Npts, 16);
 }
 
+// The grid check is relative: a fine step at large r (its values rounded
+// to floats by several millionths) and a step of 1e-4 are grids.
+TEST(Observed, FineStepsAndLargeRAreGrids) {
+    struct Case { double r0, dr; int n; };
+    for (const Case& c : {Case{1000.0, 0.01, 200}, Case{250.0, 0.005, 400}, Case{1.0, 0.0001, 50}}) {
+        PDF_Pattern p;
+        std::string message;
+        std::string text;
+        char b[96];
+        for (int k = 0; k < c.n; ++k) {
+            std::snprintf(b, sizeof b, "%.4f %.6f 0.01\n", c.r0 + k * c.dr, std::sin(k * 0.1));
+            text += b;
+        }
+        ASSERT_TRUE(Read_GR_Columns_Pattern(p, Lines(text, "fine.dat"), 0.0, 2000.0, message)) << c.r0 << ": " << message;
+        EXPECT_EQ(p.Npts, c.n);
+        EXPECT_NEAR(p.Dr, c.dr, 1e-3 * c.dr + 1e-7 * c.r0) << c.r0;
+    }
+}
+
 TEST(Observed, BadDataIsAnErrorNamingTheFile) {
     struct Case {
         const char* layout;
@@ -100,6 +119,11 @@ TEST(Observed, BadDataIsAnErrorNamingTheFile) {
         {"columns", Points(5, 1.0, 0.05, 3) + "1.25 0.5 1e-45\n", "(bad.dat, line 6)"},
         {"columns", Points(5, 1.0, 0.05, 3) + "1.25 x 0.01\n", "(bad.dat, line 6)"},
         {"xysigma", Points(35, 1.0, 0.05, 3) + "1.0 nan 0.01\n", "(bad.dat, line 36)"},
+        // Steps of a millionth that go back and forth: no grid (Dr was 0).
+        {"columns", "1.0 0.5 0.01\n1.000001 0.5 0.01\n1.0 0.5 0.01\n",
+         "The r values of bad.dat do not increase by a step: median step 0.000001 at r = 1.000000 (bad.dat, line 1)"},
+        {"columns", "1.0 0.5 0.01\n1.000001 0.5 0.01\n1.000002 0.5 0.01\n", "do not increase by a step"},
+        {"columns", Points(20, 1.0, 0.0001, 3) + "1.0021 0.5 0.01\n", "The r grid of bad.dat is not uniform"},
         {"columns", "1.0 0.5 0.0\n1.1 0.5 0.01\n1.2 0.4 0.01\n", "A sigma that is not positive (or too small to weigh) at r = 1.000000 in bad.dat (bad.dat, line 1)"},
     };
     for (const auto& cs : cases) {

@@ -64,6 +64,25 @@ TEST(Job, ErrorsNameFileAndLine) {
     EXPECT_NE(message.find("SPHSIZE  n  D Given as: SPHSIZE 5"), std::string::npos) << message;
 }
 
+// The order of SPHSIZE is rounded, and one below 3 becomes 5; an order
+// beyond the series' reach, or a diameter that is no size, is refused.
+TEST(Job, SphsizeOrders) {
+    struct Case { const char* line; int order; };
+    for (const Case& c : {Case{"SPHSIZE 1 60\n", 5}, Case{"SPHSIZE 0 60\n", 5}, Case{"SPHSIZE -4 60\n", 5},
+                          Case{"SPHSIZE 2.4 60\n", 5}, Case{"SPHSIZE 2.6 60\n", 3}, Case{"SPHSIZE 3 60\n", 3},
+                          Case{"SPHSIZE 7.4 60\n", 7}, Case{"SPSIZE 50 60\n", 50}}) {
+        Job job = Read(Ni_Job(c.line));
+        EXPECT_EQ(job.Phases[0].Size_Order, c.order) << c.line;
+        EXPECT_FLOAT_EQ(job.Phases[0].Size, 60.0f) << c.line;
+    }
+    for (const char* bad : {"SPHSIZE 51 60\n", "SPHSIZE nan 60\n", "SPHSIZE 5 -1\n", "SPHSIZE 5 1e7\n"}) {
+        Job job;
+        std::string message;
+        EXPECT_FALSE(Read_LCF_Lines(job, Lines(Ni_Job(bad)), message)) << bad;
+        EXPECT_NE(message.find("(test.lcf, line"), std::string::npos) << message;
+    }
+}
+
 TEST(Job, KeywordOnTheLastLineIsRead) {
     Job job = Read(Ni_Job("", "").substr(0, Ni_Job("").size() - 4) + "RCUT 2.5");
     EXPECT_FLOAT_EQ(job.Phases[0].Rcut, 2.5f);
@@ -119,6 +138,41 @@ TEST(Envelope, ClosedFormAndDerivative) {
     // n = 3: exp(-x)(1 + 0.5 x).
     Size_Envelope(r, 3, 1.0f, 3, E, dE);
     EXPECT_NEAR(E[2], std::exp(-3.0) * 2.5, 1e-6);
+}
+
+// The envelope is the sphere's own, 1 - 1.5 t + 0.5 t^3 for t = r/d < 1,
+// averaged over diameters d distributed as d^n exp(-d/D): that average by
+// quadrature over d, independent of the series, for every order from 3.
+// (With the cubic term subtracted, n = 5 at r/D = 2.975 gave 0.2589
+// against the average's 0.2813.)
+TEST(Envelope, AverageOfTheSphereOverItsSizes) {
+    const auto average = [](double r, double D, int n) {
+        // Simpson over d from r to r + 80 D; the weight d^n exp(-d/D) is
+        // normalised by its integral n! D^(n+1), taken the same way from 0.
+        auto integral = [&](double lo, bool sphere) {
+            const int steps = 20000;
+            const double hi = lo + 80.0 * D + 2.0 * n * D, h = (hi - lo) / steps;
+            double sum = 0.0;
+            for (int k = 0; k <= steps; ++k) {
+                const double d = lo + k * h, t = r / d;
+                const double w = std::exp(double(n) * std::log(std::max(d, 1e-300)) - d / D);
+                const double f = sphere ? (d > r ? 1.0 - 1.5 * t + 0.5 * t * t * t : 0.0) : 1.0;
+                sum += (k == 0 || k == steps ? 1.0 : k % 2 ? 4.0 : 2.0) * f * w;
+            }
+            return sum * h / 3.0;
+        };
+        return integral(r, true) / integral(0.0, false);
+    };
+    const float r[4] = {0.5f, 1.5f, 2.975f, 6.0f};
+    for (int n : {3, 4, 5, 6, 8, 12, 20}) {
+        float E[4];
+        Size_Envelope(r, 4, 1.0f, n, E, nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(E[i], average(r[i], 1.0, n), 2e-6) << "n = " << n << ", r = " << r[i];
+    }
+    float E5[1];
+    const float at[1] = {11.9f};
+    Size_Envelope(at, 1, 4.0f, 5, E5, nullptr);
+    EXPECT_NEAR(E5[0], 0.281317, 2e-6);
 }
 
 TEST(Gaussian, PeakAndHalfMaximum) {

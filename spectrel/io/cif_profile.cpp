@@ -11,6 +11,7 @@
 #include "math/narrowing.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -50,6 +51,7 @@ struct Cif_Lines {
     std::vector<std::streampos> at;
     std::size_t cursor = 0;
     int first_line = 1;
+    std::size_t floor = 0;  // lines above this one belong to a loop read
 
     bool Next(std::string& line) {
         if (cursor < lines.size()) {
@@ -57,7 +59,7 @@ struct Cif_Lines {
             return true;
         }
         const std::streampos p = in.tellg();
-        if (!std::getline(in, line)) return false;
+        if (!LTCX_Lines::Get_Line(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line), at.push_back(p);
         ++cursor;
@@ -74,14 +76,17 @@ struct Cif_Lines {
     bool Error(Session& s, const std::string& text) const {
         return Read_Error(s, file, text + " (line " + std::to_string(first_line + int(cursor) - 1) + ")");
     }
-    // Back to the "loop_" line above the current one; false when none.
+    // Back to the "loop_" line that heads the current data name: only over
+    // the names of its own header, and never to a loop already read (a name
+    // outside any loop would otherwise lead back to an earlier loop, and
+    // from there to itself, forever). False when the name heads no loop.
     bool To_Loop() {
-        for (std::size_t k = cursor; k-- > 0;)
-            if (Left_Adjusted(lines[k]).starts_with("loop_")) {
-                cursor = k + 1;
-                return true;
-            }
-        return false;
+        std::size_t k = cursor > 0 ? cursor - 1 : 0;
+        while (k > 0 && Left_Adjusted(lines[k]).starts_with("_")) --k;
+        if (cursor == 0 || k < floor || !Left_Adjusted(lines[k]).starts_with("loop_")) return false;
+        cursor = k + 1;
+        floor = cursor;
+        return true;
     }
 };
 
@@ -92,7 +97,7 @@ int Line_Of(std::ifstream& in) {
     in.seekg(0);
     int n = 1;
     std::string line;
-    while (p > 0 && in.tellg() < p && std::getline(in, line)) ++n;
+    while (p > 0 && in.tellg() < p && LTCX_Lines::Get_Line(in, line)) ++n;
     in.clear();
     in.seekg(p < 0 ? std::streampos(0) : p);
     return n;
@@ -110,7 +115,7 @@ void lecture_fichier_cif_profile_nb_pattern(Session& s) {
     int count = 0;
     std::string line;
     bool listing = false;
-    while (std::getline(s.cif_unit, line)) {
+    while (LTCX_Lines::Get_Line(s.cif_unit, line)) {
         const std::string t = Left_Adjusted(line);
         if (!listing) {
             listing = (t + " ").find("_pd_block_diffractogram_id ") != std::string::npos;

@@ -11,13 +11,14 @@
 #include "math/fixed_text.hpp"
 #include "math/files.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
 namespace {
 
 bool Get(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

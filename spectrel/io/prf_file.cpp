@@ -11,6 +11,7 @@
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -192,7 +193,7 @@ bool lecture_fichier_prf(Session& s) {
         return false;
     }
     std::string line1, line2;
-    if (!std::getline(s.unit1, line1)) {
+    if (!LTCX_Lines::Get_Line(s.unit1, line1)) {
         return Read_Error(s, file, "Error reading first line !");
     }
     if (!line1.empty() && line1.back() == '\r') line1.pop_back();
@@ -219,7 +220,7 @@ bool lecture_fichier_prf(Session& s) {
         return st.read_ok;
     }
     st.main_title = line1;
-    if (!std::getline(s.unit1, line2)) {
+    if (!LTCX_Lines::Get_Line(s.unit1, line2)) {
         return Read_Error(s, file, "Error reading second line !");
     }
     if (line2.starts_with("3111")) {

@@ -8,6 +8,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -42,7 +43,7 @@ void lecture_fichier_prf2(Session& s) {
     std::string line;
     int number = 0;
     auto next = [&]() {
-        if (!std::getline(s.unit1, line)) return false;
+        if (!LTCX_Lines::Get_Line(s.unit1, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ++number;
         return true;

@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -36,7 +37,7 @@ bool Whole_Int(std::string_view text, long& value) {
 }  // namespace
 
 bool Seq_Line(std::istream& in, std::string& line, int& number) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;

@@ -1,18 +1,21 @@
 // The .SEQ results file of a sequential run: one curve for every refined
 // quantity over the series.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/seq/seq.hpp"
 #include "spectrel/seq/seq_curves.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -23,7 +26,7 @@ std::string Strip(std::string_view t) { return std::string(LTCX_Text::Stripped(t
 
 // Whole lines (a file name keeps its end), without a carriage return.
 bool Next_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!LTCX_Lines::Get_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -57,10 +60,15 @@ bool To_Real(const std::string& t, double& x) {
     x = std::strtod(t.c_str(), &end);
     return !t.empty() && end && *end == '\0' && LTCX_Narrow::Fits<float>(x);
 }
-bool To_Int(const std::string& t, long& x) {
+// An integer of int's range: strtol gives LONG_MAX for any longer number,
+// which the counts below would then overflow with.
+bool To_Int(const std::string& t, int& x) {
     char* end = nullptr;
-    x = std::strtol(t.c_str(), &end, 10);
-    return !t.empty() && end && *end == '\0';
+    errno = 0;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || !end || *end != '\0' || errno == ERANGE || !std::in_range<int>(v)) return false;
+    x = int(v);
+    return true;
 }
 
 std::string Name(std::string t) {
@@ -87,7 +95,7 @@ void lecture_seq_file(Session& s) {
     const std::string file = Trim(st.seq_file);
     std::ifstream in(LTCX_Files::To_Path(file));
     if (!in) return Failed(s, "! Cannot open " + file + " !");
-    long numpar = 0, nphase = 0;
+    int numpar = 0, nphase = 0;
     int nb_bck = 0, nb_blocks = 0;
     std::string line;
     bool header = true;
@@ -102,13 +110,13 @@ void lecture_seq_file(Session& s) {
             continue;
         }
         if (w1.starts_with("NUMPAR")) {
-            long v = 0;
+            int v = 0;
             std::deque<std::string> t;
             Split_Values(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view(), t);
             if (t.empty() || !To_Int(t.front(), v)) return Failed(s, "! Invalid NUMPAR line in " + file + " !");
             numpar = v;
         } else if (w1.starts_with("NPHASE")) {
-            long v = 0;
+            int v = 0;
             std::deque<std::string> t;
             Split_Values(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view(), t);
             if (t.empty() || !To_Int(t.front(), v)) return Failed(s, "! Invalid NPHASE line in " + file + " !");
@@ -119,12 +127,17 @@ void lecture_seq_file(Session& s) {
             header = false;
         }
     }
-    long NC = numpar + 4 * nphase + 1;
+    if (numpar < 0) return Failed(s, "! Invalid NUMPAR line in " + file + " !");
+    if (nphase < 0) return Failed(s, "! Invalid NPHASE line in " + file + " !");
+    long NC = long(numpar) + 4 * long(nphase) + 1;
     if (NC < 1) return Failed(s, "Unknown number of refined parameters !!");
     if (nphase <= 0) return Failed(s, "Number of phase not defined !!");
     if (nb_bck > 0) {
         Call(s, "skip_background_box");
-        if (st.seq_skip_bck) NC -= nb_bck;
+        // Only background lines among the NUMPAR parameters free a curve: a
+        // file without NUMPAR, or with fewer than its Bck_ lines, keeps the
+        // curves of the phases.
+        if (st.seq_skip_bck) NC -= std::min(nb_bck, numpar);
     } else {
         st.seq_skip_bck = false;
     }
@@ -188,10 +201,10 @@ void lecture_seq_file(Session& s) {
         } else if (line.starts_with("PARVAL")) {
             v.clear();
             Split_Values(std::string_view(line).substr(6), v);
-            long n = 0;
+            int n = 0;
             if (v.size() < 2 || !To_Int(v[0], n) || !To_Real(v[1], x) || i == 0)
                 return Failed(s, "Invalid PARVAL line !");
-            numor_list[std::size_t(i - 1)] = int(n);
+            numor_list[std::size_t(i - 1)] = n;
         } else if (line.starts_with("GLOBAL_CHI_2")) {
             v.clear();
             Split_Values(std::string_view(line).substr(12), v);
@@ -215,7 +228,7 @@ void lecture_seq_file(Session& s) {
                 }
             }
             int k = 4 * np + 1;
-            for (long n = 0; n < numpar; ++n) {
+            for (int n = 0; n < numpar; ++n) {
                 if (!Read_Values(in, 4, v)) break;
                 if (v[1].starts_with("Bck_") && st.seq_skip_bck) continue;
                 double val = 0, sig = 0;

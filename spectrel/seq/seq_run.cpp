@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
@@ -82,7 +83,7 @@ bool Write_Combined(Session& s, const Result_Kind& k, const std::string& combine
                 st.temperature[std::size_t(n - 1)] > 0.01f)
                 o << "#  TEMPERATURE: " << Fixed(st.temperature[std::size_t(n - 1)], "%7.2f") << '\n';
             std::string line;
-            while (std::getline(in, line)) {
+            while (LTCX_Lines::Get_Line(in, line)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 o << Trim(line) << '\n';
             }
@@ -128,7 +129,7 @@ void run_kv_seq(Session& s) {
     if (st.korvel_env_defined) {
         std::ifstream dir(LTCX_Files::To_Path(st.korvel_dir_file));
         std::string line;
-        if (dir && std::getline(dir, line)) {
+        if (dir && LTCX_Lines::Get_Line(dir, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             std::string folder = Strip(line);
             if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';

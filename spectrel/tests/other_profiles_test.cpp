@@ -190,6 +190,19 @@ TEST(OtherProfiles, PowderCifBlocksAndReflections) {
     bool seen = false;
     for (const std::string& b : f.Boxes()) seen |= b.find("Wavelength is missing in the CIF file.") != std::string::npos;
     EXPECT_TRUE(seen);
+    // Profile names a second time without their own loop_: the reader went
+    // back to the first loop_ and from there to these names, forever. They
+    // head no loop, an error at their line.
+    const std::string looped = "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n";
+    const std::string bare = looped.substr(6);
+    f.s.st.file_name = f.Write("r.cif", "data_p\n_pd_block_id  P\n_diffrn_radiation_wavelength 1.5406\n" + looped +
+                                            "20.0 40 39\n20.05 41 40\n\n" + bare + "20.0 40 39\n");
+    lecture_rietveld_file(f.s);
+    EXPECT_FALSE(st.read_ok);
+    std::string boxes;
+    for (const std::string& b : f.Boxes()) boxes += b + "\n";
+    EXPECT_NE(boxes.find("Error reading CIF file (line 13)"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("r.cif"), std::string::npos) << boxes;
 }
 
 }  // namespace

@@ -272,6 +272,37 @@ TEST(Seq_File, EqualParametersGiveTheFileOrderAndBadFilesAreRefused) {
     EXPECT_THAT(Joined(h.Boxes()), HasSubstr("slots.SEQ: 19 curves do not fit"));
 }
 
+// Skipping the background frees only the curves of background parameters
+// that NUMPAR counts: without NUMPAR (or with fewer than its Bck_ lines) the
+// GLOBAL_CHI_2 and phase curves keep their slots. A NUMPAR beyond an int is
+// refused, not wrapped.
+TEST(Seq_File, BackgroundLinesBeyondNumparAndHugeCounts) {
+    const std::string block = "NEW_REFINEMENT  one\nPARVAL  1  10.0\nGLOBAL_CHI_2  1.5\n"
+                              "  1  Bragg_R:  5.1  4.2\n  1  Scale:  2.0  0.1\n  1  B:  0.3  0.01\n";
+    const std::string bck = "  1  Bck_0  1.0  0.1\n  2  Bck_1  1.0  0.1\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int curves;  // 0: refused
+    } cases[] = {{"nonumpar.SEQ", "NPHASE 1\n" + bck + block, 5},
+                 {"fewer.SEQ", "NUMPAR 1\nNPHASE 1\n" + bck + block + "  1  Bck_0  1.0  0.1\n", 5},
+                 {"hugepar.SEQ", "NUMPAR 9223372036854775807\nNPHASE 1\n" + block, 0},
+                 {"hugephase.SEQ", "NUMPAR 1\nNPHASE 2147483647\n" + block, 0},
+                 {"negative.SEQ", "NUMPAR -8\nNPHASE 1\n" + bck + block, 0}};
+    for (const auto& c : cases) {
+        Fixture f(std::string("seq_count_") + c.name);
+        Fake_Selection(f, true);
+        f.s.st.seq_file = f.Write(c.name, c.text);
+        lecture_seq_file(f.s);
+        EXPECT_EQ(f.s.st.read_ok, c.curves > 0) << c.name;
+        EXPECT_EQ(f.s.st.nb_patterns, c.curves) << c.name;
+        if (c.curves > 0) {
+            EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{1.5f})) << c.name;
+            EXPECT_EQ(f.s.st.Y_Of(5), (std::vector<float>{0.3f})) << c.name;
+        }
+    }
+}
+
 // A series folder with the stand-in program and its results.
 struct Series {
     Fixture f;

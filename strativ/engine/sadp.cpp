@@ -79,8 +79,15 @@ bool GETSAD(Strativ_Job& job, int& hk_limit, std::string_view input_file) {
     if (double(hk_limit + 1) * rows > Max_Spectrum) hk_limit = Max_Spectrum / rows - 1;
     e.sad_rows = rows;
     const int n_print = std::max(1, int(std::lround(c.l_upper / (20.0 * dl))));
-    const int n_l = int((c.l_upper - 1.0e-10 - l_start) / dl + 1.0);
+    // Counted in double before it becomes an int: an l range the steps do
+    // not resolve gives no count of a rod.
+    const double steps = (c.l_upper - 1.0e-10 - l_start) / dl + 1.0;
     const int lead = mirror ? 0 : 1;  // the zero value in front of every rod
+    if (!(steps >= 1.0 && steps < double(rows + 1))) {
+        out << " ERROR in GETSAD: the upper l of " << Fmt_G(c.l_upper, 12, 5) << " gives no steps of l\n";
+        return false;
+    }
+    const int n_l = int(steps);
     if (lead + n_l > rows) {
         out << " ERROR in GETSAD: spectrum array overflow at h = " << Fmt_I(0, 3) << ", k = " << Fmt_I(0, 3)
             << ", l = " << Fmt_F(l_start, 10, 5) << '\n';

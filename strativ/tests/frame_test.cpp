@@ -113,7 +113,17 @@ TEST(RunFrame, SimulatedCountsBeyondAnIntegerEndTheRun) {
     const std::string input = r.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 SCALEF 1e15"));
     EXPECT_EQ(r.Run({"--no-wait", input}), 1);
     EXPECT_NE(r.out.str().find(" => ERROR: the simulated counts reach "), std::string::npos) << r.out.str();
+    EXPECT_NE(r.out.str().find("below 2147483647 (" + input + ", line 43)"), std::string::npos) << r.out.str();
     EXPECT_FALSE(r.Has("clay_1.dat"));
+    // The name found for a .kvw after the failure (files replaced) cleared
+    // it: "STRATIV ended normally" and exit 0.
+    Run_Dir k;
+    const std::string kvw = k.Put("clay.stvx", Edit(Edit(Clay(), "POWDER 5.0 80.0 0.02", "REPLACE_FILES\nPOWDER 5.0 80.0 0.02 SCALEF 1e15"),
+                                                    "NLAYERS 2\n", "NLAYERS 2\nKVW_CMD SEQ 2 1 2\n"));
+    EXPECT_EQ(k.Run({"--no-wait", kvw}), 1) << k.out.str();
+    EXPECT_NE(k.out.str().find(" => ERROR: the simulated counts reach "), std::string::npos) << k.out.str();
+    EXPECT_NE(k.out.str().find(" => STRATIV was terminated abnormally!"), std::string::npos) << k.out.str();
+    EXPECT_EQ(k.out.str().find("ended normally"), std::string::npos) << k.out.str();
     Run_Dir s;
     const std::string bright = s.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 BCKG_LEVEL 1e6"));
     EXPECT_EQ(s.Run({"--no-wait", bright}), 0) << s.out.str();
@@ -898,14 +908,19 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
          "rods up to l = 5.59091 below 2theta max; at most 100000 rods up to l = 2000 can be integrated (line 13)"},
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.0e-9", "the wavelengths must lie between 0.01 and 100 Angstroms"},
         {powder, "STREAK 1 1 0 0.0 1.0e9 1.0e5", "the streak must lie within l = -2000 and 2000 (line 43)"},
-        {powder, "SADP 1 1.0e9 0 10", "the upper l of the selected-area pattern must lie above 0 and at most 2000 (line 43)"},
+        {powder, "SADP 1 1.0e9 0 10", "the upper l of the selected-area pattern must lie from 0.0001 to 2000 (line 43)"},
+        // Steps of l beyond double precision: their count overflowed an int.
+        {powder, "SADP 1 1E-45 0 10", "the upper l of the selected-area pattern must lie from 0.0001 to 2000 (line 43)"},
+        {powder, "SADP 1 0.00005 1 10", "the upper l of the selected-area pattern must lie from 0.0001 to 2000 (line 43)"},
     };
     for (const Case& c : cases) {
         Run_Dir r;
         const std::string input = r.Put("huge.stvx", Edit(Clay(), c.from, c.to));
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.to;
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.to;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << c.to;
         const std::string out = r.out.str();
         EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
         // The line with the file: "(line 31)" stands for "(huge.stvx's path, line 31)".

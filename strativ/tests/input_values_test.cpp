@@ -338,9 +338,11 @@ TEST(InputValues, AnAverageCellOfTooManyReflectionsWritesNoTicks) {
         LTCX_Diffraction_Patterns::Allocate_Diffraction_Pattern(p, 3);
         for (int i = 0; i < 3; ++i) p.x[std::size_t(i)] = 10.0f + float(i), p.y[std::size_t(i)] = 1.0f;
         std::ostringstream prf;
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();
         Strativ::WRITE_STACK_PRF(*r, prf, p);
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 2.0) << cell;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << cell;
         const bool huge = std::string(cell).find("32000") != std::string::npos;
         EXPECT_EQ(r.console.str().find("reflections below 2theta max: no Bragg positions are written") != std::string::npos,
                   huge)

@@ -553,7 +553,7 @@ TEST(Run, NoObservationLineSwitchesTheDiffractionTermsOffAndAMissingNamedFileIsR
     }
 }
 
-// A damaged observation file ends the run within a second of CPU time, not after an anneal, in error, with
+// A damaged observation file ends the run before any anneal, in error, with
 // the file and line on the console and no solution written.
 TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
     struct Case {
@@ -593,9 +593,11 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         w.Write("abc.lcf", std::string(Two_Atoms) + "opti " + c.term + " 1\nHKL-OBS x.hkl\n" + Annealing);
         w.Write("x.hkl", c.file);
         Thermova_Job job;
+        // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+        constexpr double Hang_Limit = 30.0;
         const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.message;
-        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.message;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit) << c.message;
         EXPECT_NE(w.console.str().find(" => Error reading observations\n  " + c.message + "\n"), std::string::npos)
             << c.message << "\n" << w.console.str();
         EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.message;

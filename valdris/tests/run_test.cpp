@@ -50,10 +50,14 @@ TEST(ValdrisRun, PairsWithoutParametersAreNamedAndGiveNoSums) {
     EXPECT_FALSE(fs::exists("pbte_sum.bvs"));
     // Given on a BVPAR line the pair is used: six Te at a/2 = 3.23 A give
     // 6 exp((2.9 - 3.23)/0.37) = 2.459.
-    w.Write("pbte.lcf", structure + "BVPAR Pb+2 Te-2 2.9 0.37\n");
-    r = Run_Valdris_In({"pbte.lcf"});
-    EXPECT_EQ(r.status, 0) << r.console;
-    EXPECT_NE(Read_File("pbte_sum.bvs").find("2.459"), std::string::npos) << Read_File("pbte_sum.bvs");
+    // B0 left out is the usual 0.37: the same sum.
+    for (const char* line : {"BVPAR Pb+2 Te-2 2.9 0.37\n", "BVPAR Pb+2 Te-2 2.9\n"}) {
+        fs::remove("pbte_sum.bvs");
+        w.Write("pbte.lcf", structure + line);
+        r = Run_Valdris_In({"pbte.lcf"});
+        EXPECT_EQ(r.status, 0) << line << r.console;
+        EXPECT_NE(Read_File("pbte_sum.bvs").find("2.459"), std::string::npos) << line << Read_File("pbte_sum.bvs");
+    }
 }
 
 TEST(ValdrisRun, MapsAskForThePairsTheSumsAskFor) {
@@ -157,7 +161,7 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           Case{"BVPAR Mg+2 O-2 1.693 0.3x7", "The numbers of the BVPAR line cannot be read"},
                           Case{"BVPAR Mg+2 O-2 2147483648 0.37", "The d0 of the BVPAR line must lie above 0"},
                           Case{"BVPAR Mg+2 O-2 1.693 1e-45", "The B0 of the BVPAR line must lie from 0.1 to 5"},
-                          Case{"BVPAR Mg+2 O-2 1.693", "The BVPAR line needs its cation, anion, d0, B0"},
+                          Case{"BVPAR Mg+2 O-2", "The BVPAR line needs its cation, anion, d0"},
                           Case{"BVPAR Mg+2 F-1 1.693 0.37", "The species F-1 of the BVPAR line is not one"},
                           Case{"BVPAR Mg2+ O2- 1.693 0.37",
                                "The species MG2+ of the BVPAR line is not one of the structure's (MG+2, O-2)"},

@@ -12,10 +12,13 @@ is scale x multiplicity x F^2 x d^4 x sin(theta), spread by the
 back-to-back exponentials convolved with a Gaussian of tof_reference.py
 (rise alph1/d, decay beta0 + beta1/d^4, variance Sig-1 d^2); a flat
 background and Poisson noise of a fixed seed, the deviations those of the
-counts expected. kv2k refines the scale and the moment's c component from a
-scale 15 % low and a moment 20 % low; the moment must come within 3 of its
-sigmas of the value the pattern was made with, the scale within 4 (the
-bound of the worked examples).
+counts expected. A third sample carries a Mn helix whose k is not
+equivalent to -k (Nvk -1, the atom's Vek -1), its satellites h + k and
+h - k from the same numpy model with the helix's complex Fourier
+component. kv2k refines the scale and the moment (the c component, or the
+helix amplitude) from a scale 15 % low and a moment 20 % low; the moment
+must come within 3 of its sigmas of the value the pattern was made with,
+the scale within 4 (the bound of the worked examples).
 
     tof_moment_check.py <kv2k>
 """
@@ -183,11 +186,53 @@ MNO_PHASES = [
      "    0.000000    0.000000    0.000000\n"),
 ]
 
+# A helix in the b-c plane propagating along a, k = (0.3 0 0), which is not
+# equivalent to -k: Nvk -1 gives the vectors k and -k, and the atom's Vek -1
+# puts its moment into the satellites of both. The moment of amplitude A
+# turns as A (cos 2 pi k.L, sin 2 pi k.L) along (b, c): its Fourier
+# component A (0, 1, i) / 2 gives each satellite h + k and h - k.
+HELIX_K = (0.3, 0.0, 0.0)
+HELIX_A = 4.0
+
+
+def helix(d_min):
+    scat = make_example_kv2k.corundum.suite_scattering(("Mn", "O"))
+    atoms = [("Mn", "Mn", 0.0, 0.0, 0.0, 0.60), ("O", "O", 0.5, 0.5, 0.5, 0.50)]
+    _, d, mult, f2, _, _ = make_example_kv2k.neutron_f2(MNO, "P 1", atoms, d_min, scat)
+    moments = [((0, 0, 0), 0.6, (0.0, HELIX_A / 2, 0.5j * HELIX_A))]
+    minus = tuple(-v for v in HELIX_K)
+    return list(zip(d, mult, f2)) + p1_magnetic(MNO, moments, HELIX_K, d_min) + p1_magnetic(MNO, moments, minus, d_min)
+
+
+HELIX_ATOM = """Mn1    MMN2  1 -1  0.00000 0.00000 0.00000 0.60000  1.00000   0.000   3.200   0.000
+                     0.00    0.00    0.00    0.00     0.00    0.00   21.00    0.00
+     0.000   0.000   3.200   0.000   0.000   0.000  0.00000
+     0.00    0.00   21.00    0.00    0.00    0.00     0.00
+"""
+
+HELIX_PHASES = [
+    ("MnO nuclear", "   2   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000   0   9   1",
+     "P 1                  <--Space group symbol\n"
+     "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+     "Mn     MN     0.00000  0.00000  0.00000  0.60000   1.00000   0   0   0    0\n"
+     "                    0.00     0.00     0.00     0.00     0.00\n"
+     "O      O      0.50000  0.50000  0.50000  0.50000   1.00000   0   0   0    0\n"
+     "                    0.00     0.00     0.00     0.00     0.00\n", ""),
+    ("Mn helix", "   1   0   0 0.0 0.0 1.0   1   0   0   0   0          0.000  -1   9   1",
+     "P 1                  <--Space group symbol for hkl generation\n"
+     "!Atom   Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz\n"
+     "!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh\n" + HELIX_ATOM,
+     "! Propagation vectors:\n   0.3000000   0.0000000   0.0000000          Propagation Vector  1\n"
+     "    0.000000    0.000000    0.000000\n"),
+]
+
 JOBS = [
     ("mnf2_tof", "MnF2 nuclear and magnetic on a time-of-flight bank", MNF2, MNF2_PHASES, mnf2,
      (("Scale_ph1_pat1", None, 4), ("Rz_Mn1_ph2", 4.0, 3))),
     ("mno_tof", "MnO with k = (1/2 1/2 1/2) on a time-of-flight bank", MNO, MNO_PHASES, mno,
      (("Scale_ph1_pat1", None, 4), ("Rz_Mn1_ph1", 3.0, 3))),
+    ("helix_tof", "MnO with a Mn helix of k = (0.3 0 0) on a time-of-flight bank", MNO, HELIX_PHASES, helix,
+     (("Scale_ph1_pat1", None, 4), ("Ry_Mn1_ph2", HELIX_A, 3))),
 ]
 
 

@@ -161,11 +161,20 @@ bool Read_Beta_Lines(Job_State& job, Kvc_Lines& in, int i) {
     return in.Items("ffffff", c(b), c(b + 1), c(b + 2), c(b + 3), c(b + 4), c(b + 5));
 }
 
-bool Check_Vector(Kvc_Lines& in, const Job_State& job, int p, int i, int vector, std::string_view what) {
-    const int nvk = job.phase.phase[std::size_t(p - 1)].Nvk;
+// The second vector of a negative Vek -v: v + Nvk when the phase's
+// vectors were given with Nvk < 0 (their opposites follow them), else v + 1.
+int Paired_Vector(const Phase_Entry& ph, int v) { return ph.Nvk_Sign == "Y" ? v + ph.Nvk : v + 1; }
+
+bool Check_Vector(Kvc_Lines& in, const Job_State& job, int p, int i, int vector, std::string_view what, bool paired) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const int nvk = ph.Nvk;
+    // Both vectors of a pair must exist; a Nvk given negative doubles the list.
+    const int listed = ph.Nvk_Sign == "Y" ? 2 * nvk : nvk;
     if (vector >= 0 && vector <= nvk) return true;
+    if (paired && vector < 0 && -vector <= nvk && Paired_Vector(ph, -vector) <= listed) return true;
     return in.Fail({" " + std::string(what) + " =" + Fmt_I(vector, 4) + " of atom " + job.atoms.Label[std::size_t(i - 1)] +
-                    " is not a propagation vector of phase" + Fmt_I(p, 3) + " (Nvk =" + Fmt_I(nvk, 3) + ")"});
+                    " is not a propagation vector of phase" + Fmt_I(p, 3) + " (Nvk =" +
+                    Fmt_I(ph.Nvk_Sign == "Y" ? -nvk : nvk, 3) + ")"});
 }
 
 void Mark(std::vector<int>& marks, int k) {
@@ -177,7 +186,14 @@ void Mark(std::vector<int>& marks, int k) {
 void Mark_Moment_Vector(Job_State& job, int p, int i) {
     if (job.atoms.Mag[std::size_t(i - 1)] == 0) return;
     const int vek = job.atoms.Vek[std::size_t(i - 1)];
-    Mark(job.phase.phase[std::size_t(p - 1)].Vek_In_Use, (vek == 0 ? 1 : vek) - 1);
+    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    if (vek < 0) {
+        // A negative Vek -v takes part in the reflections of both vectors of its pair.
+        Mark(ph.Vek_In_Use, -vek - 1);
+        Mark(ph.Vek_In_Use, Paired_Vector(ph, -vek) - 1);
+        return;
+    }
+    Mark(ph.Vek_In_Use, (vek == 0 ? 1 : vek) - 1);
 }
 
 void Write_Magnetic_Atom_Lines(std::ostream& out, Atom_Tables& at, int i, const std::array<float, 5>& factor, int last) {

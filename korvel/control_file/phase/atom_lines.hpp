@@ -84,11 +84,14 @@ void Write_Sash_Lines(Job_State& job, std::ostream& out);
 bool Read_Beta_Lines(Job_State& job, Kvc_Lines& in, int i);
 
 // A propagation-vector number of atom i (`what` names the field): 0 to the
-// phase's Nvk, else a reading error.
-bool Check_Vector(Kvc_Lines& in, const Job_State& job, int phase, int i, int vector, std::string_view what);
+// phase's Nvk, or with `paired` a negative -v whose two vectors exist (v and
+// its opposite or v + 1); else a reading error.
+bool Check_Vector(Kvc_Lines& in, const Job_State& job, int phase, int i, int vector, std::string_view what,
+                  bool paired = false);
 // Sets mark `k` (from 0), growing the table to hold it.
 void Mark(std::vector<int>& marks, int k);
-// The moment mark of a magnetic atom (vector Vek, 1 when Vek is 0).
+// The moment mark of a magnetic atom (vector Vek, 1 when Vek is 0, both
+// vectors of the pair of a negative Vek).
 void Mark_Moment_Vector(Job_State& job, int phase, int i);
 
 // The atom line and code line of the nuclear-and-magnetic and modulated

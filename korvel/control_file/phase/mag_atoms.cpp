@@ -32,7 +32,7 @@ void READ_KVC_MAGNETIC_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
             return;
         if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
-        if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
+        if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek", true)) return;
         if (!in.Items("ffffffff", c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8))) return;
         if (!in.Items("fffffff", v(9), v(10), v(11), v(13), v(14), v(15), v(12))) return;
         if (!in.Items("fffffff", c(9), c(10), c(11), c(13), c(14), c(15), c(12))) return;

@@ -57,7 +57,7 @@ void READ_KVC_MOD_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
                      " (form-factor lines) and Nki > 0 use the same parameters. Phase: " + Fmt_I(p, 3)});
             return;
         }
-        if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
+        if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek", true)) return;
         Atom_Lines::Position_Warnings(job, i, ph.Layer_Axis == 0, Atom_Lines::Coordidate);
         if (!in.Items("fffff", c(1), c(2), c(3), c(4), c(5))) return;
         Atom_Lines::Mark_Moment_Vector(job, p, i);

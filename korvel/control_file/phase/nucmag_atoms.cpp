@@ -206,7 +206,7 @@ void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
             return;
         if (!Atom_Lines::Fractional_Coordinates(in, at, i, ph.Layer_Axis)) return;
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
-        if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
+        if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek", true)) return;
         // The records of the models have a fixed room in the job.
         if (Has_Model(n_type) && Is_Multipole(at.Species[std::size_t(i - 1)]) && job.formf.N_Multipole >= N_MULTIPOLE) {
             in.Fail({" Too many multipole form-factor atoms: at most " + Fmt_I(N_MULTIPOLE, 2) +

@@ -229,7 +229,9 @@ bool Block::Orientation_Lines() {
     if (E().Ph_Shift != 0 && !Pair({95, 96, 97})) return false;
     const int nor = P().Nor;
     if (nor == 0) {
-        if (V(12) - 1.0f < 1.0e-5f && std::fabs(C(12)) < 1.0e-4f) V(12) = 0.0f;
+        // A fixed Pref1 of 1 (March-Dollase's "none") means none here too;
+        // any other fixed value is the exponential model's own.
+        if (std::fabs(V(12) - 1.0f) < 1.0e-5f && std::fabs(C(12)) < 1.0e-4f) V(12) = 0.0f;
     } else if (nor == 1) {
         if (V(12) < 1.0e-5f) V(12) = 1.0f;
     } else if (nor == 2 || nor == 3) {

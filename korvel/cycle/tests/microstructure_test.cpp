@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "cycle/cw_general.hpp"
 #include "cycle/micro_harmonics.hpp"
 #include "math/harmonics.hpp"
 #include "state/fatal.hpp"
@@ -561,6 +562,42 @@ TEST(Microstructure, LoadsThePatternAndTheCoefficientSlots) {
     EXPECT_EQ(m.Z[0], 0.51f);
     EXPECT_EQ(m.D[0], 0.64f);
     EXPECT_EQ(m.D[20], 0.84f);
+}
+
+// The conditions the profile block stored (and the counts of those with
+// n1 = n2 = n3 = 0) reach the model the width routines evaluate: size
+// model -3 and shift model -2 act on the reflections their first
+// conditions select.
+TEST(Load_Phase_Micro, ConditionsOfTheProfileTablesReachTheModel) {
+    Job_State job;
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({4, 4, 4}, {90, 90, 90}, job.crystal.phase[0].Cell, 'C'));
+    job.patt.pattern[0].Lambda1 = 1.5406f;
+    job.phase.phase[0].Str = 0;
+    Profile_Phase_Entry& pr = job.profile.phase[0];
+    pr.Size_Model = -3;
+    pr.Size_Cond[0] = {1, 1, 0, 2, 1};   // h + k odd
+    pr.Size_Cond[1] = {0, 0, 0, 1, 0};
+    pr.Size_Cond[2] = {0, 0, 1, 2, 0};
+    pr.Size_Zero_Count = 1;
+    pr.ModS = -2;
+    pr.Shift_Cond[0] = {1, 1, 1, 2, 1};  // h + k + l odd
+    pr.Shift_Cond[1] = {0, 0, 0, 1, 0};
+    pr.Shift_Zero_Count = 1;
+    job.phase_params.value[Phase_Params::Index(1, 51, 1)] = 1.0f;
+    job.phase_params.value[Phase_Params::Index(1, 52, 1)] = 2.0f;
+    job.phase_params.value[Phase_Params::Index(1, 64, 1)] = 0.9f;
+    Microstructure_Model m;
+    Load_Phase_Micro(job, 1, 1, m);
+    m.MaxREFLX = 100;
+    EXPECT_EQ(m.Size_Nz, 1);
+    EXPECT_EQ(m.Shift_Nz, 1);
+    const float K1 = Size_Scale_K1(m, 1);
+    EXPECT_FLOAT_EQ(Size(m, Refl(m, 1, 0, 0)), K1 * 1.0f);
+    EXPECT_FLOAT_EQ(Size(m, Refl(m, 1, 1, 0)), K1 * 2.0f);
+    const float G = 1.0f;
+    const auto r100 = Refl(m, 1, 0, 0);
+    EXPECT_FLOAT_EQ(Shift(m, r100, G), 0.01f * 2 * G / r100.Q * 0.9f);
+    EXPECT_EQ(Shift(m, Refl(m, 1, 1, 0), G), 0.0f);
 }
 
 }  // namespace

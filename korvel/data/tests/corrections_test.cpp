@@ -57,10 +57,13 @@ TEST(Lp_Factor, IncidentSpectrumUsesTheEndIntervalsAndTimeOfFlightTheBank) {
     p.Uni = 1;
     p.Cor = 1;
     j.job.globals.value[Pattern_Globals::Index(9, 1)] = 1.6f;   // 2 sin(theta) of the bank
-    Data_Pattern& d = j.D();
-    d.Spectrum_Points = 3;
-    d.Spectrum_X = {1000, 2000, 3000};
-    d.Spectrum_Y = {1.0f, 2.0f, 4.0f};
+    // The pairs as the .cor reader stores them: x first, y second.
+    Correction_Table& c = j.job.setup.correction[0];
+    c.NUM_CORR_COEF() = 3;
+    for (int i = 1; i <= 3; ++i) {
+        c.CORR_SIGMA(i) = 1000.0f * float(i);
+        c.CORR_COEF(i) = float(1 << (i - 1));
+    }
     struct Case { float x, y; };
     // Below the table, inside, at the last point and beyond: linear in the end intervals.
     for (const Case c : {Case{500, 0.5f}, Case{1500, 1.5f}, Case{3000, 4.0f}, Case{3500, 5.0f}})
@@ -175,11 +178,11 @@ TEST(Pref_Orient, ConstantWavelengthDerivatives) {
         j.Par(2) = 0.4f;     // Bov
         j.Par(12) = 0.8f;
         j.Par(13) = 0.2f;
-        PO_Axes& ax = j.job.data.Axes(1, 1);
+        Profile_Pattern_Entry& ax = j.job.profile.In_Pattern(1, 1);
         ax.naxes = 2;
         ax.N_Int_steps = 6;
-        ax.Dir[0] = {0, 0, 1};
-        ax.Dir[1] = {1, 1, 0};
+        ax.PO_Axes[0] = {0, 0, 1, 0};
+        ax.PO_Axes[1] = {1, 1, 0, 0};
         j.Par(85) = 0.7f;
         j.Par(86) = 0.6f;
         j.Par(87) = 1.3f;

@@ -382,6 +382,21 @@ TEST(SetBVUserPairs, LinesInEitherOrderAndCase) {
     }
 }
 
+// B0 may be left out: the pair takes 0.37, as the tables' own pairs.
+TEST(SetBVUserPairs, BZeroIsOptional) {
+    auto conf = Conf({{"Fe", "Fe", 3}, {"O", "O", -2}, {"F", "F", -1}});
+    Set_Species_Table(conf);
+    Set_BVS_Table(conf);
+    const std::vector<std::string> lines = {"FE+3 O-2 1.8", "f-1 fe+3 1.65 0.42"};
+    Set_BV_User_Pairs(conf, lines);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    // Species 2 is F-1, species 3 O-2.
+    EXPECT_FLOAT_EQ(BVS_d0(0, 2), 1.8f);
+    EXPECT_FLOAT_EQ(BVS_B0(0, 2), 0.37f);
+    EXPECT_FLOAT_EQ(BVS_d0(0, 1), 1.65f);
+    EXPECT_FLOAT_EQ(BVS_B0(0, 1), 0.42f);
+}
+
 TEST(SetBVUserPairs, RefusedLinesStopWithTheEarlierOnesApplied) {
     auto conf = Conf({{"Fe", "Fe", 3}, {"O", "O", -2}, {"F", "F", -1}});
     Set_Species_Table(conf);
@@ -391,7 +406,6 @@ TEST(SetBVUserPairs, RefusedLinesStopWithTheEarlierOnesApplied) {
     };
     for (const Case c :
          {Case{"FE+3 O-2", "Cation-Anion D0,b parameters must be provided"},
-          Case{"FE+3 O-2 1.8", "Cation-Anion D0,b parameters must be provided"},
           Case{"O-2 F-1 1.8 0.37", "One of the given cations is not found in the atom list"},
           Case{"CU+2 O-2 1.8 0.37", "The given Cation or Anion cannot be found in the atom list"},
           Case{"FE+3 O-2 1.8x 0.37", "Cation-Anion D0,b parameters are not numbers in: FE+3 O-2 1.8x 0.37"},

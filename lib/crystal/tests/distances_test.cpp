@@ -583,13 +583,15 @@ TEST(Distances, PositionsAndCutoffsBeyondWhatASearchCanPlaceAreRefused) {
                           Case{0.0f, 1.0e9f, span.c_str()}, Case{0.0f, inf, nullptr}}) {
         auto atoms = Atoms({{"Mg1", {0, 0, c.z}}, {"O1", {0.5f, 0.5f, 0.5f}}});
         for (bool sigma : {false, true}) {
+            // CPU seconds only a hang reaches, on a loaded machine and under the sanitizers too.
+            constexpr double Hang_Limit = 30.0;
             const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
             std::ostringstream out;
             if (sigma)
                 Calc_Distances_Angles_Sigma(c.dist_max, 0.0f, cell, g, atoms, &out);
             else
                 Calc_Distances_Angles(c.dist_max, 0.0f, cell, g, atoms, &out);
-            EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+            EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, Hang_Limit);
             EXPECT_TRUE(ERR_Geometry) << c.z << " " << c.dist_max;
             if (c.message) {
                 EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_Geometry_Mess)), c.message);

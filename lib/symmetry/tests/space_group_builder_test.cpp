@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -399,4 +400,25 @@ TEST(SetSpaceGroup, ReadsTheESymbolsOfThe2002TablesAsTheGroupsTheyName) {
     std::string old;
     LTCX_Symmetry_Tables::Get_Generators("C m c a", old);
     EXPECT_EQ(gen, old);
+}
+
+// A group built from a list holds every operator given, in any order: the
+// 192 of F m -3 m with centrings and inversions interleaved (reversed list).
+TEST(SetSpaceGroup, FixHoldsEveryOperatorGiven) {
+    Space_Group_Type full;
+    Set_SpaceGroup("F m -3 m", full);
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    std::vector<std::string> texts(full.SymopSymb.begin(), full.SymopSymb.end());
+    ASSERT_EQ(texts.size(), 192u);
+    std::reverse(texts.begin(), texts.end());
+    Space_Group_Type g;
+    Init_Err_Symm();
+    Set_SpaceGroup("", g, texts, int(texts.size()), "FIX");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(g.Num_Ops, 192);
+    EXPECT_EQ(g.Multiplicity, 192);
+    ASSERT_EQ(g.SymopSymb.size(), 192u);
+    EXPECT_EQ(std::set<std::string>(g.SymopSymb.begin(), g.SymopSymb.end()),
+              std::set<std::string>(texts.begin(), texts.end()));
+    EXPECT_EQ(Get_Multip_Pos({0.11f, 0.23f, 0.37f}, g), 192);  // a general position (gemmi: 192)
 }

@@ -426,6 +426,14 @@ TEST(AtomFormatErrors, EachMessageNamesItsLine) {
          {" Atom Fe1: N_type  4 (form-factor lines) and Nki > 0 use the same parameters. Phase:   1", place + "4"}},
         {Head(1, 1, 2) + "Fe1    MFE3  1  3  0.1 0.2 0.3 0.5 1.0 1.0 2.0 3.0\n",
          {" Vek =   3 of atom Fe1 is not a propagation vector of phase  1 (Nvk =  2)", place + "4"}},
+        // A negative Vek needs both vectors of its pair: v + 1 beyond Nvk 2,
+        // v beyond the one vector given as Nvk -1.
+        {Head(1, 1, 2) + "Fe1    MFE3  1 -2  0.1 0.2 0.3 0.5 1.0 1.0 2.0 3.0\n",
+         {" Vek =  -2 of atom Fe1 is not a propagation vector of phase  1 (Nvk =  2)", place + "4"}},
+        {Head(1, 1, -1) + "Fe1    MFE3  1 -2  0.1 0.2 0.3 0.5 1.0 1.0 2.0 3.0\n",
+         {" Vek =  -2 of atom Fe1 is not a propagation vector of phase  1 (Nvk = -1)", place + "4"}},
+        {Head(1, 15, 2) + mod_atom + mod_codes + moment + " 0.1 0.2 0.3 0 0 0 0.5 1 -1\n 0 0 0 0 0 0 0\n",
+         {" Dvek =  -1 of atom Mn1 is not a propagation vector of phase  1 (Nvk =  2)", place + "8"}},
         {multipoles,
          {" Too many multipole form-factor atoms: at most 50 in all phases. Phase:   1", place + "404"}},
     };

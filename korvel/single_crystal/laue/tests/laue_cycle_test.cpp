@@ -430,23 +430,28 @@ TEST_F(Laue_Cycle_Fixture, WavelengthCurvesAgainstNumpy) {
 // 0.5 d^4 g C of the intensity factor.
 TEST_F(Laue_Cycle_Fixture, CorrectionCurvesAgainstNumpy) {
     auto ref = Curve_Reference();
-    Data_Pattern& d = job.data.pattern[0];
+    Correction_Table& c = job.setup.correction[0];
     const auto& t = ref["corrtable"][0];
     ASSERT_EQ(t.size(), 10u);
-    d.Spectrum_Points = 5;
-    for (int i = 0; i < 5; ++i) d.Spectrum_X[std::size_t(i)] = float(t[std::size_t(i)]), d.Spectrum_Y[std::size_t(i)] = float(t[std::size_t(5 + i)]);
-    const auto& c = ref["poly"][0];
-    d.Spectrum_Terms = int(c.size());
-    for (std::size_t i = 0; i < c.size(); ++i) d.Spectrum_Coef[i] = float(c[i]);
+    // A Cor 1 file: x first, y second on each line.
+    c.NUM_CORR_COEF() = 5;
+    for (int i = 1; i <= 5; ++i) c.CORR_SIGMA(i) = float(t[std::size_t(i - 1)]), c.CORR_COEF(i) = float(t[std::size_t(4 + i)]);
     Pattern_Entry& p = job.patt.pattern[0];
     p.Cor = 1;
     for (const auto& r : ref["corr"]) EXPECT_NEAR(CORR_CURVE_TABLE(job, 1, float(r[0])), r[1], 1e-6) << r[0];
+    // A Cor 2 file of layout 1: the polynomial's coefficients.
+    const auto& coef = ref["poly"][0];
+    c.NUM_CORR_COEF() = int(coef.size());
+    for (std::size_t i = 0; i < coef.size(); ++i) c.CORR_COEF(int(i + 1)) = float(coef[i]);
     p.Cor = 0;
     for (const auto& r : ref["polyval"]) EXPECT_NEAR(CORR_CURVE_TABLE(job, 1, float(r[0])), r[1], 1e-6) << r[0];
     Global(9) = 1.7f;
     // Neither the table nor the polynomial in use: C = 1.
     EXPECT_NEAR(CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f), 0.5 * 1.7 * std::pow(1.3, 4), 1e-6);
-    d.Spectrum_Polynomial = true;
+    p.Cor = 2;
+    c.CORR_FUNCTION() = 2;   // layout 2 corrects the observed points, not the intensities
+    EXPECT_NEAR(CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f), 0.5 * 1.7 * std::pow(1.3, 4), 1e-6);
+    c.CORR_FUNCTION() = 1;
     EXPECT_NEAR(CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f), 0.5 * 1.7 * std::pow(1.3, 4) * 0.9625, 1e-6);
     p.Uni = 1;   // the time-of-flight intensity factor
     EXPECT_FLOAT_EQ(LP_FACTOR(job, 1, 1, 1.3f, 0.0f, 1.0f, 50.0f, 1), CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f));
