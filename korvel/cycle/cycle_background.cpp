@@ -146,6 +146,12 @@ void CYCLE_BACKGROUND(Job_State& job, int n) {
             }
     }
     if (std::abs(pf.Job) < 2) {
+        // Counted before the cut: a background below 0 on a large share of
+        // the pattern is a model that cannot be right, which the cut hides.
+        int negative = 0;
+        for (int i = 0; i < npts; ++i)
+            if (bk[i] < 0.0f && !pf.Excluded(txv[i])) ++negative;
+        Cycle(job, n).Negative_Background = negative;
         const float ymax = job.data.pattern[std::size_t(n - 1)].YMAX;
         Zero_Outside(bk, job.work.point.BK.extent[0], ymax);
     }

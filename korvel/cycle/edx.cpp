@@ -97,6 +97,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
 
     const float G2 = refl.GGI(row, col) + P(5) + P(34) + P(4) * E0 + (P(3) + Sp) * E0 * E0;
     float HG = 1.0e-10f;
+    bool hl_held = false;
     if (G2 >= 0.0f) {
         HG = std::sqrt(G2);
     } else {
@@ -110,6 +111,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
         float HL = Lx * E0 + refl.CCI(row, col) + Lp;
         if (HL < 0.0f) {
             HL = 1.0e-10f;
+            hl_held = true;
             r.neg_lorentz = true;
             r.listing += std::string(Edx_Neg_Lorentz_Text) + Fmt_F(T, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
                          " -> Fixing to HL=1.0e-10\n";
@@ -134,8 +136,11 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
         r.computed = true;
         return;
     }
+    // A width held at its floor does not move with the parameters of its
+    // role: their entries are dropped.
     auto add = [&](int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
+        if ((role == Cw_Role::Gauss2 && !(G2 >= 0.0f)) || (role == Cw_Role::Lorentz && hl_held)) return;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));

@@ -9,6 +9,7 @@
 #include "cycle/cycle_listing.hpp"
 #include "codes/refinement_code.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/verdict.hpp"
 #include "math/files.hpp"
 #include "math/lu.hpp"
 #include "math/fixed_format.hpp"
@@ -30,7 +31,7 @@ namespace {
 bool Refined(const Job_State& job, int n) { return job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 1; }
 bool Intint(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
 float W_Pat(const Job_State& job, int n) { return job.kvc_frame.Pattern_Weight[std::size_t(n - 1)]; }
-std::string Chi2_Text(float chi2) { return std::string(LTCX_Text::Stripped(Fmt_G(chi2, 12, 4))); }
+using Verdict::Chi2_Text;
 std::string Name_Of(const Job_State& job, int i) {
     const auto& names = job.work.param.NAMPAR;
     // Stripped both ways: a single-crystal name is right-justified.
@@ -45,16 +46,6 @@ struct Correlated_Pair {
     float r = 0.0f;
 };
 
-// A chi2 beyond this many times that of the first cycle (and beyond this
-// many times 1, so that a start fitted to its noise-free data exactly is no
-// measure) is a fit gone far worse than its start: the run never ends on
-// it as converged.
-constexpr float Far_Factor = 10.0f;
-// A fit whose chi2 has climbed beyond this many times the best of its
-// cycles since (and beyond 1), or whose peaks have left more than half the
-// points they covered in cycle 1, has run away: a singular matrix or too
-// few points with reflections are then its consequence, not its cause.
-constexpr float Run_Away_Factor = 5.0f;
 // Halving one of two parameters correlated beyond this and not the other
 // turns the step off the valley the pair lies in.
 constexpr float Damp_Together = 0.99f;
@@ -67,14 +58,6 @@ constexpr float Proportional_Pair = 0.999999f;
 // A diagonal of the normal matrix below this is a sum of squared
 // derivatives that are all zero: the parameter acts on nothing.
 constexpr float Dead_Diagonal = 1.0e-30f;
-// A pattern whose points without a positive weight denominator are more
-// than this share of its points is not described by the fit.
-constexpr float Skipped_Share = 0.25f;
-// A cycle whose chi2 fell below this share of the cycle before is still on
-// its way: shifts small against deviations that its chi2 inflates are no
-// convergence yet.
-constexpr float Still_Falling = 0.5f;
-
 // A cycle whose step would take a scale factor beyond this factor of its
 // value, or below its inverse, starts from a scale that does not describe
 // the data.
@@ -107,7 +90,10 @@ private:
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
-    std::vector<float> chi2_of_cycle_;
+    // What the verdict reads: the Chi2 of every finished cycle with the
+    // figure its lines showed, and the facts of the cycle being judged.
+    Verdict::Figures fig_;
+    std::string ran_out_;   // the cycles ran out before convergence: what is said
     std::vector<int> points_of_cycle_1_;   // the points with reflections of each pattern in cycle 1
     Correlated_Pair most_correlated_;   // of the last inverted matrix
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
@@ -148,13 +134,13 @@ private:
     int Non_Finite_Row();
     std::string Non_Finite_Point();
     int First_Non_Finite_Value();
-    std::string Not_Converged(int c, float chi2);
     int Largest_Shift();
-    std::string Skipped_Points() const;
-    void Ended_Worse();
-    bool Climbing_Far(int c) const;
-    bool Far_Beyond_Start(float chi2) const { return chi2 > Far_Factor * std::max(chi2_ref_, 1.0f); }
-    std::string Ran_Away(float chi2) const;
+    float Shown_Chi2(float chi2);
+    std::string Bragg_Not_Finite() const;
+    Verdict::Point_Count Most_Skipped() const;
+    Verdict::Point_Count Most_Negative() const;
+    std::string Ran_Away() const;
+    void Warnings_After_Cycles();
     void Singular(int i);
     void After_Cycles();
 };
@@ -178,47 +164,44 @@ void Cycles::Before_Cycles() {
     job_.cycle.CHI2_INITIAL = 0.0f;   // set by the first cycle of this run
 }
 
-// Chi2 sustained far beyond the first cycle's: more than ten times it, and
-// rising in each of the last three cycles (an overshoot that comes back
-// falls again within them).
-bool Cycles::Climbing_Far(int c) const {
-    constexpr int rising = 3;
-    const std::size_t m = chi2_of_cycle_.size();
-    if (c <= rising || m <= std::size_t(rising) || !Far_Beyond_Start(chi2_of_cycle_.back()))
-        return false;
-    for (std::size_t k = m - rising; k < m; ++k)
-        if (!(chi2_of_cycle_[k] > chi2_of_cycle_[k - 1])) return false;
-    return true;
-}
-
 // How the fit ran away, for the message of the divergence ("" when it has
-// not): chi2 (that of the cycle now, or of a finished one) far beyond the
-// start or far beyond the best cycle before it, or the peaks gone from the
-// points they covered in cycle 1.
-std::string Cycles::Ran_Away(float chi2) const {
-    if (chi2_of_cycle_.empty()) return "";
-    const auto text = [&](float x, std::size_t k) { return Chi2_Text(x) + " (cycle " + std::to_string(k + 1) + ")"; };
-    const std::string start = "Chi2 from " + text(chi2_of_cycle_[0], 0);
-    // The finished cycles, then this one's chi2 when it is given.
-    std::vector<float> seen = chi2_of_cycle_;
-    if (std::isfinite(chi2) && chi2 != seen.back()) seen.push_back(chi2);
-    std::size_t worst = 0, best = 0, rise = 0, rise_best = 0;
-    float ratio = Run_Away_Factor;
-    for (std::size_t k = 0; k < seen.size(); ++k) {
-        if (seen[k] > seen[worst]) worst = k;
-        const float r = seen[k] / std::max(seen[best], 1.0f);
-        if (r > ratio) ratio = r, rise = k, rise_best = best;
-        if (seen[k] < seen[best]) best = k;
-    }
-    if (Far_Beyond_Start(seen[worst])) return start + " to " + text(seen[worst], worst);
-    if (rise > 0) return start + " to " + text(seen[rise], rise) + " after " + text(seen[rise_best], rise_best);
+// not): Chi2 far beyond the start or far beyond the best cycle before it,
+// or the peaks gone from the points they covered in cycle 1.
+std::string Cycles::Ran_Away() const {
+    if (fig_.chi2.empty()) return "";
+    if (std::string why = Verdict::Ran_Away(fig_); !why.empty()) return why;
     for (int n = 1; n <= npatt_ && std::size_t(n) <= points_of_cycle_1_.size(); ++n) {
         const int first = points_of_cycle_1_[std::size_t(n - 1)], left = job_.cycle.pattern[std::size_t(n - 1)].N_POINTS_REFL;
         if (Refined(job_, n) && !Intint(job_, n) && first > 0 && 2 * left < first)
-            return start + "; the peaks of pattern " + std::to_string(n) + " left the pattern: points with reflections from " +
-                   std::to_string(first) + " (cycle 1) to " + std::to_string(left);
+            return "Chi2 from " + Chi2_Text(fig_.shown.front()) + " (cycle 1); the peaks of pattern " + std::to_string(n) +
+                   " left the pattern: points with reflections from " + std::to_string(first) + " (cycle 1) to " +
+                   std::to_string(left);
     }
     return "";
+}
+
+// The Chi2 that the cycle's lines show: of a job of one profile pattern
+// its R-factor line's (all points not excluded), else the global one.
+float Cycles::Shown_Chi2(float chi2) {
+    if (job_.kvc.Cry != 0) return chi2;
+    int only = 0;
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n)) continue;
+        if (Intint(job_, n) || only != 0) return chi2;
+        only = n;
+    }
+    if (only == 0 || std::size_t(only) > job_.setup.agreement.size() ||
+        std::size_t(only) > job_.profile_agreement.row.size())
+        return chi2;
+    // (Rwp / Rexp)^2 of the sums the pattern's agreement left, as its line
+    // writes it: Rexp = 100 sqrt((N - P) / Sum w yobs^2).
+    const Profile_Agreement& row = job_.profile_agreement.row[std::size_t(only - 1)];
+    const int q = job_.dims.NumPATT > 0 ? job_.codes.NUM_LSQ_PARAMS / job_.dims.NumPATT : job_.codes.NUM_LSQ_PARAMS;
+    const float nu = float(std::abs(job_.setup.agreement[std::size_t(only - 1)].A.N - q));
+    if (!(row.SumwYobsSQ > 0.0f) || !(nu > 0.0f)) return chi2;
+    const float ratio = row.Rwp / (100.0f * std::sqrt(nu / row.SumwYobsSQ));
+    const float shown = ratio * ratio;
+    return std::isfinite(shown) && shown > 0.0f ? shown : chi2;
 }
 
 // The rise and decay constants of the back-to-back exponentials must stay
@@ -339,7 +322,7 @@ float Cycles::Chi2(int c, int final_mark) {
         if (free <= 0 && final_mark != 123) {
             // Too few points left by a fit that ran away: the divergence
             // (judged on the finished cycles; this one's sum is partial).
-            if (const std::string why = Ran_Away(std::nanf("")); !why.empty()) {
+            if (const std::string why = Ran_Away(); !why.empty()) {
                 Diverged(c, why + ", and too few points with reflections are left in pattern " + std::to_string(n));
                 STOP_WARNING(job_, " => The least-squares cycles ended abnormally: no results written", true);
             }
@@ -382,9 +365,27 @@ void Cycles::Singular(int i) {
     // A diagonal of zero is a parameter that moves nothing the fit sees (the
     // B of an empty site, anything of a phase whose scale is 0): named with
     // every other such parameter, since the first may not be the cause.
+    // A refined scale factor of 0 is the cause for the rest of its phase:
+    // its own derivative is taken as I / scale, so it cannot start from
+    // there. It is named as the cause, not among the parameters without
+    // effect.
+    std::vector<int> zero_scales;
+    for (int p = 1; p <= npatt_; ++p)
+        for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
+            if (job_.phase.In_Pattern(k, p).Contribution == 0) continue;
+            const int num = Phase_Param_Number(job_, k, Phase_Params::Scale, p);
+            if (num < 1 || num > nparam_ || Phase_Param(job_, k, Phase_Params::Scale, p) != 0.0) continue;
+            zero_scales.push_back(num);
+            const std::string cause = "==> " + Name_Of(job_, num) + " is 0: phase " + std::to_string(k) +
+                                      " adds nothing to pattern " + std::to_string(p) +
+                                      " (start its scale factor near the data's)";
+            Listing() << ' ' << cause << '\n';
+            WRITE_MESSAGE(job_, cause);
+        }
     std::vector<int> dead;
     for (int k = 1; k <= nparam_; ++k)
-        if (A(k, k) < Dead_Diagonal) dead.push_back(k);
+        if (A(k, k) < Dead_Diagonal && std::find(zero_scales.begin(), zero_scales.end(), k) == zero_scales.end())
+            dead.push_back(k);
     if (!dead.empty()) {
         // The console shows the first few; the listing names them all.
         const auto text_of = [&](std::size_t shown) {
@@ -397,19 +398,6 @@ void Cycles::Singular(int i) {
             return "==> " + list + (one ? " has" : " have") + " no effect on the calculated pattern: " +
                    (one ? "its" : "their") + " derivatives are all zero (fix " + (one ? "it" : "them") + ")";
         };
-        // A refined scale of 0 is the cause for the rest of its phase: its own
-        // derivative is taken as I / scale, so it cannot start from there.
-        for (int p = 1; p <= npatt_; ++p)
-            for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
-                if (job_.phase.In_Pattern(k, p).Contribution == 0) continue;
-                const int num = Phase_Param_Number(job_, k, Phase_Params::Scale, p);
-                if (num < 1 || num > nparam_ || Phase_Param(job_, k, Phase_Params::Scale, p) != 0.0) continue;
-                const std::string cause = "==> " + Name_Of(job_, num) + " is 0: phase " + std::to_string(k) +
-                                          " adds nothing to pattern " + std::to_string(p) +
-                                          " (start its scale factor near the data's)";
-                Listing() << ' ' << cause << '\n';
-                WRITE_MESSAGE(job_, cause);
-            }
         Listing() << ' ' << text_of(dead.size()) << '\n';
         WRITE_MESSAGE(job_, text_of(6));
     }
@@ -797,52 +785,73 @@ int Cycles::First_Non_Finite_Value() {
     return 0;
 }
 
-// The points each refined profile pattern skipped in the last cycle, when
-// they are a large share of it, as text ("" when none is).
-std::string Cycles::Skipped_Points() const {
+// The pattern whose points without a positive weight denominator were most
+// in the last cycle.
+Verdict::Point_Count Cycles::Most_Skipped() const {
+    Verdict::Point_Count most;
     for (int n = 1; n <= npatt_; ++n) {
         if (!Refined(job_, n) || Intint(job_, n)) continue;
         const int bad = job_.cycle.pattern[std::size_t(n - 1)].Bad_Weights;
         const int npts = job_.setup.pattern[std::size_t(n - 1)].NPTS;
-        if (bad > 0 && npts > 0 && float(bad) > Skipped_Share * float(npts))
-            return std::to_string(bad) + " of the " + std::to_string(npts) + " points of pattern " + std::to_string(n) +
-                   " have no positive weight denominator and were skipped: the model does not describe the pattern "
-                   "(check the background and the weighting scheme)";
+        if (bad > most.count) most = {n, bad, npts};
     }
-    return "";
+    return most;
 }
 
-// Why the end of a cycle that the shift test calls converged is none ("" when
-// it is one): R-factors that are not finite, a large share of the points
-// skipped.
-std::string Cycles::Not_Converged(int c, float chi2) {
+// The pattern whose background model came out below 0 (and was set to 0)
+// on most of its points not excluded in the last cycle. With Iwg 1 the
+// weight takes |y_calc|, so such points are seldom skipped and only this
+// count tells.
+Verdict::Point_Count Cycles::Most_Negative() const {
+    Verdict::Point_Count most;
+    if (job_.kvc.Cry != 0) return most;
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n) || Intint(job_, n)) continue;
+        const int negative = job_.cycle.pattern[std::size_t(n - 1)].Negative_Background;
+        if (negative <= most.count) continue;
+        const float* const x = Column(job_.work.point.TXV, n);
+        const Pattern_Entry& pf = Pattern(job_, n);
+        int points = 0;
+        for (int i = 0; i < Npts(job_, n); ++i) points += pf.Excluded(x[i]) ? 0 : 1;
+        most = {n, negative, points};
+    }
+    return most;
+}
+
+// A phase whose Bragg R-factor is not a finite number ("phase k in pattern
+// n"; "" when every one is).
+std::string Cycles::Bragg_Not_Finite() const {
     const auto& rb = job_.cycle.phase_r.RBRAGG;
     for (int n = 1; n <= npatt_; ++n) {
         if (!Refined(job_, n)) continue;
         for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
             const std::size_t ix = Phase_R_Table::Index(k, n);
             if (job_.phase.In_Pattern(k, n).Contribution == 0 || ix >= rb.size() || std::isfinite(rb[ix])) continue;
-            return "the Bragg R-factor of phase " + std::to_string(k) + " in pattern " + std::to_string(n) +
-                   " is not a finite number (Chi2 " + Chi2_Text(chi2) + ")" +
-                   (nparam_ > 0 ? "; the parameter that moved most: " + Name_Of(job_, Largest_Shift()) : std::string());
+            return "phase " + std::to_string(k) + " in pattern " + std::to_string(n);
         }
     }
-    if (const std::string skipped = Skipped_Points(); !skipped.empty()) return skipped;
-    (void)c;
     return "";
 }
 
-// A run that ends worse than it started, though not far enough to be a
-// divergence: said on the screen and in the listing, with the pair that
-// moves together most.
-void Cycles::Ended_Worse() {
-    const float start = job_.cycle.CHI2_INITIAL, end = job_.cycle.CHI2;
-    if (chi2_of_cycle_.empty() || !(start > 0.0f) || !(end > 1.2f * start)) return;
-    const std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
-                             Chi2_Text(start) + " (cycle 1) to " + Chi2_Text(end);
-    Listing() << ' ' << text << '\n';
-    WRITE_MESSAGE(job_, text);
-    Most_Correlated_Line();
+// The warnings of a normal end, on the screen and in the listing: a run
+// that ended worse than it started (with the pair that moves together
+// most), a profile negative on a large share of a pattern.
+void Cycles::Warnings_After_Cycles() {
+    if (!ran_out_.empty()) {
+        Listing() << ' ' << ran_out_ << '\n';
+        WRITE_MESSAGE(job_, ran_out_);
+    }
+    if (fig_.chi2.empty()) return;
+    fig_.first = job_.cycle.CHI2_INITIAL;
+    fig_.last = job_.cycle.CHI2;
+    fig_.first_shown = fig_.shown.front();
+    fig_.last_shown = Shown_Chi2(job_.cycle.CHI2);
+    fig_.negative = Most_Negative();
+    for (const Verdict::Finding& w : Verdict::Judge_All(Verdict::Moment::After_Cycles, fig_)) {
+        Listing() << ' ' << w.message << '\n';
+        WRITE_MESSAGE(job_, w.message);
+        if (w.Is(Verdict::Rule_Id::Ended_Worse)) Most_Correlated_Line();
+    }
 }
 
 void Cycles::After_Cycles() {
@@ -859,7 +868,7 @@ void Cycles::After_Cycles() {
         WRITE_MESSAGE(job_, "Check the FWHM in the list of reflections given in the OUT file ...");
         WRITE_MESSAGE(job_, "Restart, eventually, with new values of half-width parameters ...");
     }
-    Ended_Worse();
+    Warnings_After_Cycles();
     WRITE_MESSAGE(job_, "Normal end, final calculations and writing...");
 }
 
@@ -889,31 +898,33 @@ int Cycles::Run() {
         if (std::abs(job1) > 1 && job1 != 4) break;
         if (n > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");
         const float chi2 = Chi2(c, 0);
-        if (!std::isfinite(chi2)) {
+        // The verdict after the Chi2 of the cycle: not finite, a strong
+        // divergence, a climb far beyond the start.
+        fig_.cycle = c;
+        fig_.ncy = ncy;
+        fig_.chi2_now = chi2;
+        if (std::isfinite(chi2)) {
+            fig_.chi2.push_back(chi2);
+            fig_.shown.push_back(Shown_Chi2(chi2));
+        } else {
             // A parameter gone non-finite is named; otherwise the place
             // where the calculated profile is not finite (every derivative
             // is then not finite either, so none of them tells more).
             const int value = First_Non_Finite_Value();
-            const std::string where = Non_Finite_Point();
-            Diverged(c, "Chi2 is not a finite number" +
-                            (value > 0 ? "; the first parameter that went non-finite: " + Name_Of(job_, value)
-                                       : where.empty() ? std::string() : "; " + where));
-            return 1;
+            fig_.not_finite = value > 0 ? "the first parameter that went non-finite: " + Name_Of(job_, value)
+                                        : Non_Finite_Point();
         }
-        chi2_of_cycle_.push_back(chi2);
-        if (c == 1) {
+        if (c == 1 && std::isfinite(chi2)) {
             points_of_cycle_1_.assign(std::size_t(npatt_), 0);
             for (int p = 1; p <= npatt_; ++p) points_of_cycle_1_[std::size_t(p - 1)] = job_.cycle.pattern[std::size_t(p - 1)].N_POINTS_REFL;
             // The run's own start: the keep-or-write decision of the
             // control file compares the end with it.
             job_.cycle.CHI2_INITIAL = chi2;
             chi2_ref_ = chi2;
-        } else if (chi2 > 5000.0f * chi2_ref_) {
-            Strong_Divergence(c, chi2);
-            return 1;
-        } else if (Climbing_Far(c)) {
-            Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2) +
-                            ", rising for three cycles");
+        }
+        if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Chi2_Formed, fig_); v.rule) {
+            if (v.Is(Verdict::Rule_Id::Strong_Divergence)) Strong_Divergence(c, chi2);
+            else Diverged(c, v.message);
             return 1;
         }
         if (job_.phase.Soft_Constraints_Present) r_.DISTANCE_CONSTRAINTS(job_, chi2);
@@ -921,9 +932,10 @@ int Cycles::Run() {
         if (job_.kvc.NLI > 0) r_.LINEAR_RESTRAINTS(job_, chi2);
         if (job_.kvc.Mat == 2) Dumps(c, 2);
         if (job_.kvc.Mat == 3) Dumps(c, 3);
-        if (const int bad = Non_Finite_Row(); bad != 0) {
-            Diverged(c, bad > 0 ? "the derivatives of " + Name_Of(job_, bad) + " are not finite numbers"
-                                : std::string("the normal equations are not finite numbers"));
+        if (const int bad = Non_Finite_Row(); bad != 0)
+            fig_.derivatives_not_finite = bad > 0 ? "the derivatives of " + Name_Of(job_, bad) : "the normal equations";
+        if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Equations_Formed, fig_); v.rule) {
+            Diverged(c, v.message);
             return 1;
         }
         // Which parameters act on the pattern at the start of the run.
@@ -931,42 +943,44 @@ int Cycles::Run() {
             acting_at_start_.assign(std::size_t(n), 0);
             for (int i = 1; i <= n; ++i) acting_at_start_[std::size_t(i - 1)] = !(A(i, i) < Dead_Diagonal);
         }
-        if (!Solve()) {
+        const bool solved = Solve();
+        if (!solved) {
+            fig_.singular = true;
+            fig_.singular_at = singular_at_ > 0 ? Name_Of(job_, singular_at_) : std::string();
             // A fit gone far from its start makes its matrix singular on
             // the way (a parameter whose peaks left the pattern, one whose
             // derivatives the first cycle had and the fit has taken away, a
             // scale run to 0): that is the divergence, not the parameter.
-            std::string why = Ran_Away(chi2);
-            if (why.empty() && singular_at_ > 0 && std::size_t(singular_at_) <= acting_at_start_.size() &&
+            const std::string from = "Chi2 from " + Chi2_Text(fig_.shown.front()) + " (cycle 1) to " +
+                                     Chi2_Text(fig_.shown.back()) + " (cycle " + std::to_string(c) + ")";
+            fig_.run_away = Ran_Away();
+            if (fig_.run_away.empty() && singular_at_ > 0 && std::size_t(singular_at_) <= acting_at_start_.size() &&
                 acting_at_start_[std::size_t(singular_at_ - 1)])
-                why = "Chi2 from " + Chi2_Text(chi2_of_cycle_.front()) + " (cycle 1) to " + Chi2_Text(chi2) +
-                      " (cycle " + std::to_string(c) + "); the derivatives of " + Name_Of(job_, singular_at_) +
-                      " have vanished since cycle 1";
-            else if (why.empty() && scales_left_at_ > 0)
-                why = "Chi2 from " + Chi2_Text(chi2_of_cycle_.front()) + " (cycle 1) to " + Chi2_Text(chi2) +
-                      " (cycle " + std::to_string(c) + "); the step of cycle " + std::to_string(scales_left_at_) +
-                      " took the scale factors far from the data";
-            if (!why.empty()) {
-                Diverged(c, why + ", and the matrix became singular" +
-                                (singular_at_ > 0 ? " at " + Name_Of(job_, singular_at_) : std::string()));
-                return 1;
+                fig_.run_away = from + "; the derivatives of " + Name_Of(job_, singular_at_) + " have vanished since cycle 1";
+            else if (fig_.run_away.empty() && scales_left_at_ > 0)
+                fig_.run_away = from + "; the step of cycle " + std::to_string(scales_left_at_) +
+                                " took the scale factors far from the data";
+        } else {
+            const float scale = std::max(1.0f, chi2);
+            for (int j = 1; j <= n; ++j)
+                for (int i = 1; i <= n; ++i) A(i, j) *= scale;
+            // A deviation beyond single precision (a Chi2 of a model that
+            // misses the data times a poorly determined parameter).
+            for (int i = 1; i <= n && fig_.deviation_beyond.empty(); ++i)
+                if (!std::isfinite(A(i, i))) fig_.deviation_beyond = Name_Of(job_, i);
+        }
+        if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Solved, fig_); v.rule) {
+            if (v.Is(Verdict::Rule_Id::Singular_After_Run_Away)) {
+                Diverged(c, v.message);
+            } else if (v.Is(Verdict::Rule_Id::Singular_Matrix)) {
+                if (singular_at_ > 0) Singular(singular_at_);
+                else Singular_Pivot();
+                WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
+            } else {
+                Failed(c, v.message);
             }
-            if (singular_at_ > 0) Singular(singular_at_);
-            else Singular_Pivot();
-            WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
             return 1;
         }
-        const float scale = std::max(1.0f, chi2);
-        for (int j = 1; j <= n; ++j)
-            for (int i = 1; i <= n; ++i) A(i, j) *= scale;
-        // A deviation beyond single precision (a Chi2 of a model that misses
-        // the data times a poorly determined parameter) is no result.
-        for (int i = 1; i <= n; ++i)
-            if (!std::isfinite(A(i, i))) {
-                Failed(c, "the deviation of " + Name_Of(job_, i) + " leaves single precision (Chi2 " + Chi2_Text(chi2) +
-                              "): the model does not describe the data");
-                return 1;
-            }
         // A cycle whose step a far scale changed has not tried the whole
         // step. The scales' own step is exact for these linear parameters:
         // no halving, and it counts as their last accepted shift.
@@ -977,11 +991,11 @@ int Cycles::Run() {
         last_step_whole_ = scale_step == Scale_Step::Whole;
         if (scale_step == Scale_Step::Scales_Alone) std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
         else Damp();
-        const bool scales_only = scale_step != Scale_Step::Whole;
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
-        if (const int bad = First_Non_Finite_Value(); bad > 0) {
-            Diverged(c, "the value of " + Name_Of(job_, bad) + " is not a finite number");
+        if (const int bad = First_Non_Finite_Value(); bad > 0) fig_.value_not_finite = Name_Of(job_, bad);
+        if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Updated, fig_); v.rule) {
+            Diverged(c, v.message);
             return 1;
         }
         const int ls2 = Pattern(job_, 1).Ls2;
@@ -1024,48 +1038,32 @@ int Cycles::Run() {
                                         ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
             else converged = true;
         }
-        converged = converged && !scales_only;
-        // Shifts small against deviations that a grown chi2 has inflated
-        // are no convergence; neither is a last cycle far worse than the first.
-        if ((converged || c == ncy) && Far_Beyond_Start(chi2)) {
-            Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2));
+        // The verdict of the cycle's end: a failure, convergence, the
+        // cycles run out, or the next cycle.
+        fig_.shifts_converged = converged;
+        fig_.scales_only = scale_step != Scale_Step::Whole;
+        fig_.predicted_drop = Predicted_Drop();
+        fig_.bragg_not_finite = Bragg_Not_Finite();
+        fig_.most_moved = n > 0 ? Name_Of(job_, Largest_Shift()) : std::string();
+        fig_.skipped = Most_Skipped();
+        const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
+        if (v.consequence() == Verdict::Consequence::Failure) {
+            if (v.Is(Verdict::Rule_Id::Far_Beyond_Start)) Diverged(c, v.message);
+            else Failed(c, v.message);
             return 1;
         }
-        // Nor is a cycle whose chi2 just fell to less than half, or whose
-        // own step predicts it to fall by more than half: its deviations
-        // are inflated by a chi2 still on its way down.
-        if (converged && c > 1 && chi2 > 1.0f && chi2 < Still_Falling * chi2_of_cycle_[chi2_of_cycle_.size() - 2]) {
-            WRITE_MESSAGE(job_, " Conv. not yet reached -> Chi2 still falling: from " +
-                                    Chi2_Text(chi2_of_cycle_[chi2_of_cycle_.size() - 2]) + " to " + Chi2_Text(chi2));
-            converged = false;
-        } else if (const float drop = Predicted_Drop(); converged && chi2 > 1.0f && drop > 1.0f - Still_Falling) {
-            WRITE_MESSAGE(job_, " Conv. not yet reached -> the step of cycle " + std::to_string(c) +
-                                    " predicts Chi2 to fall by " + std::to_string(int(std::min(drop, 1.0f) * 100.0f)) +
-                                    " %");
-            converged = false;
+        if (v.consequence() == Verdict::Consequence::Warning) {
+            ran_out_ = v.message;
+            break;
         }
-        // The last cycle of a fit still falling that fast is no result.
-        if (!converged && c == ncy && c > 1 && chi2 > 1.0f &&
-            chi2 < Still_Falling * chi2_of_cycle_[chi2_of_cycle_.size() - 2]) {
-            Failed(c, "the cycles ran out with Chi2 still falling, from " +
-                          Chi2_Text(chi2_of_cycle_[chi2_of_cycle_.size() - 2]) + " to " + Chi2_Text(chi2) +
-                          " (cycle 1: " + Chi2_Text(chi2_ref_) + "); the parameter that moved most: " +
-                          Name_Of(job_, Largest_Shift()));
-            return 1;
-        }
-        if (converged || c == ncy) {
-            if (const std::string why = Not_Converged(c, chi2); !why.empty()) {
-                Failed(c, why);
-                return 1;
-            }
-        }
-        if (converged) {
+        if (v.Is(Verdict::Rule_Id::Converged)) {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
             job_.cycle.ICYCLE = job_.kvc.NCY;
             if (job_.kvc.Cry == 0) Chi2(c, 123);
             r_.UPDATE_PARAMETERS(job_, c, 123);
             break;
         }
+        if (!v.message.empty()) WRITE_MESSAGE(job_, v.message);
     }
     After_Cycles();
     return 0;

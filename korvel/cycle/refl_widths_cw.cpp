@@ -68,6 +68,11 @@ struct Row {
     // d ln(LP)/dT: a parameter that moves the Bragg angle T also changes its
     // Lorentz-polarisation factor, an intensity term beside each position entry.
     float lp_slope = 0.0f;
+    // Roles (bit of each) whose width is held at its floor: it does not move
+    // with their parameters, whose entries are dropped (the derivative of
+    // the floor, 1 / (2 x 1E-10), would give them deviations of 1E-10).
+    std::uint32_t held = 0;
+    void Hold(Cw_Role role) { held |= std::uint32_t(1) << unsigned(role); }
     void Add(int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
         Push(number, value, role);
@@ -80,6 +85,7 @@ struct Row {
         Push(number, value, Cw_Role::Position);
     }
     void Push(int number, float value, Cw_Role role) {
+        if (held & (std::uint32_t(1) << unsigned(role))) return;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
@@ -309,6 +315,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
     if (npr == 11 && Tp <= 90.0f) HG2 += SL / tan2;
     float HG;
+    bool hl_held = false;
     if (HG2 < 0.0f) {
         r.neg_gauss = true;
         HG = 1.0e-10f;
@@ -324,6 +331,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         HL = s[1] + refl.CCI(row, col) + Xe * tn + Ye / cs;
         if (HL < 0.0f) {
             HL = 1.0e-10f;
+            hl_held = true;
             r.neg_lorentz = true;
             r.listing += std::string(Neg_Lorentz_Text) + Fmt_F(T, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
                          " -> Fixing to HL=1.0e-10\n";
@@ -364,6 +372,8 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const Hkl3 g{H1, H2, H3};
     float I = F2;
     Row out{r, nparam, lp_slope};
+    if (HG2 < 0.0f) out.Hold(Cw_Role::Gauss2);
+    if (hl_held) out.Hold(Cw_Role::Lorentz);
     if (nparam == 0) {
         PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 0);
         r.computed = true;

@@ -33,8 +33,12 @@ constexpr float Eight_Ln2 = 5.5451775f;
 struct Tof_Row {
     Width_Result& r;
     int nparam;
+    // Roles (bit of each) whose width is held at its floor: it does not
+    // move with their parameters, whose entries are dropped.
+    std::uint32_t held = 0;
+    void Hold(Tof_Role role) { held |= std::uint32_t(1) << unsigned(role); }
     void Add(int number, float value, Tof_Role role) {
-        if (number <= 0 || number > nparam || value == 0.0f) return;
+        if (number <= 0 || number > nparam || value == 0.0f || (held & (std::uint32_t(1) << unsigned(role)))) return;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
@@ -175,6 +179,7 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     float sigma2 = s[0] + refl.GGI(row, col) + sig0 + Hlay * Hlay / Eight_Ln2 +
                    (s[3] + sig1 + (sig2 + P(34)) * d2 + (1.0f - xi) * (1.0f - xi) * S) * d2;
     float gamma = s[1] + gam0 + (s[4] + L + gam2) * d2 + (gam1 + P(49) + xi * hss) * d + refl.CCI(row, col);
+    const bool sigma2_held = sigma2 < 0.0f, gamma_held = gamma < 0.0f;
     if (sigma2 < 0.0f) {
         r.neg_gauss = true;
         r.listing += std::string(Tof_Neg_Gauss_Text) + LTCX_Format::Fmt_F_Wide(sigma2, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
@@ -205,6 +210,8 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     const Hkl3 g{H1, H2, H3};
     float I = F2;
     Tof_Row out{r, nparam};
+    if (sigma2_held) out.Hold(Tof_Role::Sigma2);
+    if (gamma_held) out.Hold(Tof_Role::Gamma);
     if (nparam == 0) {
         PREF_ORIENT_TOF(job, n, k, ph, Q, Q / 4.0f, g, M, I, 0);
         r.computed = true;

@@ -28,6 +28,9 @@ struct Cycle_Pattern {
     bool BKG_ANALYTIC = false, BKG_FROM_FILE = false;
     // Points whose weight had no positive denominator in the last pass.
     int Bad_Weights = 0;
+    // Points not excluded where the background model came out below 0
+    // (and was set to 0) in the last cycle.
+    int Negative_Background = 0;
     // Time of flight: the phases (bit p - 1 for phase p) of a reflection
     // among the points whose rise (alpha) or decay (beta) constant was zero
     // or below in the last pass.

@@ -81,6 +81,12 @@ struct Pattern_Entry {
     // A calculated pattern (Job 2, 3, -3, -4): a powder pattern's points
     // come from its range, without a data file.
     bool Calculated() const { return !(Job >= -1 && Job <= 1) && Job != 4; }
+    // x within one of the pattern's excluded regions (limits included).
+    bool Excluded(float x) const {
+        for (int r = 0; r < Nex && r < IEXCL; ++r)
+            if (x >= Exc_Low[std::size_t(r)] && x <= Exc_High[std::size_t(r)]) return true;
+        return false;
+    }
     bool operator==(const Pattern_Entry&) const = default;
 };
 

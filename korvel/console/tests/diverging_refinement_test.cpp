@@ -205,17 +205,22 @@ void Copy_Corundum(const std::string& kvc) {
 TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_relaxed.kvc");
     const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.:");
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 4432. (cycle 1) to ")) << r.console;
+    // The Chi2 of the cycle lines (" => R-Factors: ... Chi2: 0.363E+04"), not
+    // the Bragg contribution's 4432.
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 3625. (cycle 1) to ")) << r.console;
     EXPECT_TRUE(Contains(r.console, "and the matrix became singular"));
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 
-// Profile matching of the same start: chi2 484, 7108, 92070; the peaks
+// Profile matching of the same start: chi2 484, 7108, 92070 (Bragg
+// contribution; 396, 5820, 21200 on the cycle lines); the peaks
 // leave the pattern and too few points with reflections are left at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_pm_relaxed.kvc");
     const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 484.0 (cycle 1) to 0.9207E+05 (cycle 3)")) << r.console;
+    // The Chi2 of the cycle lines (396. and 0.212E+05), not the Bragg
+    // contribution's 484.0 and 0.9207E+05.
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 396.4 (cycle 1) to 0.2122E+05 (cycle 3)")) << r.console;
     EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
 }
 

@@ -214,13 +214,6 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
     const Case cases[] = {
         // B(O1) of -90: exp(90 s^2) overflows the calculated profile.
         {"ceo2_hopeless", "ceo2", "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number"},
-        // B(O1) of -45: a Chi2 of 1E+24 inflates every deviation, so that
-        // the shifts look small while Chi2 falls by three quarters a cycle.
-        {"ceo2_hopeless_finite", "ceo2", "the cycles ran out with Chi2 still falling"},
-        // B(O1) of -51: Chi2 3E+27, and a first halved step that looks small
-        // against the deviations it inflates, though it predicts Chi2 to
-        // fall by 99 %; called converged at cycle 1 before.
-        {"ceo2_hopeless_at_once", "ceo2", "predicts Chi2 to fall by"},
         // A fixed background of -2000 under Iwg 1: most points have no weight.
         {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped"},
         // Two B on one site: derivatives in the ratio of the scattering lengths.
@@ -230,9 +223,10 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
         // that act on nothing, named (every one of them).
         {"ceo2_empty_site", "ceo2",
          "==> Biso_O2_ph1 has no effect on the calculated pattern: its derivatives are all zero"},
+        // The scale itself is the cause, not one of them.
         {"ceo2_no_scale", "ceo2",
-         "U-Cagl_ph1_pat1, V-Cagl_ph1_pat1, W-Cagl_ph1_pat1 and 2 more have no effect on the calculated pattern: "
-         "their derivatives are all zero"},
+         "==> Zero_pat1, Cell_A_ph1_pat1, U-Cagl_ph1_pat1, V-Cagl_ph1_pat1, W-Cagl_ph1_pat1, Biso_Ce_ph1 and 1 more "
+         "have no effect on the calculated pattern: their derivatives are all zero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -245,6 +239,32 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
     EXPECT_TRUE(Contains(console, "==> Scale_ph1_pat1 is 0: phase 1 adds nothing to pattern 1")) << console;
     EXPECT_TRUE(Contains(Read_File("ceo2_no_scale.out"),
                          "W-Cagl_ph1_pat1, Biso_Ce_ph1 and Biso_O1_ph1 have no effect on the calculated pattern"));
+}
+
+// Starts whose Chi2 inflates every deviation, so that the shifts look small
+// while Chi2 falls by three quarters a cycle: B(O1) of -45 (Chi2 6E+23) and
+// of -51 (Chi2 2E+27, whose first halved step looks small though it
+// predicts Chi2 to fall by 99 %). Convergence is never claimed on the way;
+// the 20 cycles run out with Chi2 still falling, a normal end that says so
+// and writes what the cycles reached, for the next run to go on from.
+TEST_F(Refinement_Verdicts, HopelessStartsNeverClaimConvergenceAndEndWhenTheCyclesRunOut) {
+    struct Case {
+        const char* code;
+        const char* seen;   // said on the way
+    };
+    for (const Case c : {Case{"ceo2_hopeless_finite", "Conv. not yet reached -> Chi2 still falling"},
+                         Case{"ceo2_hopeless_at_once", "predicts Chi2 to fall by 99 %"}}) {
+        SCOPED_TRACE(c.code);
+        const std::string start = Read_File(std::string(c.code) + ".kvc");
+        const Run_Result r = Testing::Run_Kv2k(c.code, false, "ceo2");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_EQ(r.converged_at, 0);
+        EXPECT_FALSE(Contains(r.console, "Convergence reached"));
+        EXPECT_TRUE(Contains(r.console, c.seen)) << r.console;
+        EXPECT_TRUE(Contains(r.console, "==> Convergence not reached in 20 cycles, Chi2 still falling, from ")) << r.console;
+        EXPECT_EQ(Read_File(std::string(c.code) + ".kvc.old"), start);
+        EXPECT_NE(Read_File(std::string(c.code) + ".kvc"), start);
+    }
 }
 
 // The example's corundum pattern with one count set to 0, -1 or 1E-30 (its

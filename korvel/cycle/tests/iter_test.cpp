@@ -222,6 +222,22 @@ TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
     }
 }
 
+// The cycles running out while chi2 still falls fast is a normal end: the
+// last update is the result, and the screen says that
+// convergence was not reached. (S 1000 then 100 over the 81 points.)
+TEST(Iter, CyclesRunningOutWhileChiSquareFallsEndNormally) {
+    Scripted s(1);
+    s.job->kvc.NCY = 2;
+    s.job->kvc.Eps = 1.0e-6f;   // the shift test never passes
+    s.rhs = {{1.0f}};
+    s.S = {1000.0f, 100.0f};
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0"}));
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Convergence not reached in 2 cycles, Chi2 still falling, from "));
+    EXPECT_EQ(s.hooks->messages.back(), "Normal end, final calculations and writing...");
+    EXPECT_TRUE(s.hooks->stop_boxes.empty());
+}
+
 // A chi2 rising for three cycles to beyond ten times the first stops the
 // run there; an overshoot that falls back does not, nor a rise from a
 // start far below 1 that stays below 10.

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cycle/verdict.hpp"
+
+namespace Korvel::Verdict {
+namespace {
+
+// One table: the facts of a moment, the rule that answers and its
+// consequence, and a piece of its message.
+TEST(Verdict, EachRuleGivesItsConsequence) {
+    using C = Consequence;
+    using M = Moment;
+    using R = Rule_Id;
+    struct Case {
+        const char* what;
+        M moment;
+        Figures f;
+        bool none;   // no rule holds: the run goes on
+        R rule;
+        C consequence;
+        const char* says;
+    };
+    const auto figures = [](std::vector<float> chi2, int ncy) {
+        Figures f;
+        f.chi2 = chi2;
+        f.shown = chi2;
+        for (float& x : f.shown) x *= 0.5f;   // the lines show another figure: the messages quote it
+        f.cycle = int(chi2.size());
+        f.ncy = ncy;
+        f.chi2_now = chi2.empty() ? 0.0f : chi2.back();
+        return f;
+    };
+    const auto with = [](Figures f, auto change) {
+        change(f);
+        return f;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases{
+        {"a Chi2 that is not a number", M::Chi2_Formed, with(figures({100}, 5), [&](Figures& f) { f.chi2_now = nan; }),
+         false, R::Chi2_Not_Finite, C::Failure, "Chi2 is not a finite number"},
+        {"5001 times the first", M::Chi2_Formed, figures({1, 5001}, 5), false, R::Strong_Divergence, C::Failure,
+         "Chi2 from 0.5000 (cycle 1) to 2501. (cycle 2)"},
+        {"5000 times the first is no strong divergence", M::Chi2_Formed, figures({1, 5000}, 5), true, {}, {}, ""},
+        {"rising three cycles beyond ten times the first", M::Chi2_Formed, figures({100, 200, 1100, 2200, 4400}, 9),
+         false, R::Climbing_Far, C::Failure, "rising for three cycles"},
+        {"an overshoot that falls back", M::Chi2_Formed, figures({100, 5000, 2000, 3000, 4000}, 9), true, {}, {}, ""},
+        {"derivatives not finite", M::Equations_Formed,
+         with(figures({10}, 5), [](Figures& f) { f.derivatives_not_finite = "the derivatives of B"; }), false,
+         R::Derivatives_Not_Finite, C::Failure, "the derivatives of B are not finite numbers"},
+        {"a singular matrix", M::Solved,
+         with(figures({10}, 5), [](Figures& f) { f.singular = true; f.singular_at = "B"; }), false, R::Singular_Matrix,
+         C::Failure, "singular at B"},
+        {"a singular matrix after a run away", M::Solved,
+         with(figures({10, 500}, 5), [](Figures& f) { f.singular = true; f.run_away = Ran_Away(f); }), false,
+         R::Singular_After_Run_Away, C::Failure, "Chi2 from 5.000 (cycle 1) to 250.0 (cycle 2), and the matrix"},
+        {"a deviation beyond single precision", M::Solved,
+         with(figures({10}, 5), [](Figures& f) { f.deviation_beyond = "U"; }), false, R::Deviation_Beyond_Single,
+         C::Failure, "the deviation of U leaves single precision (Chi2 5.000)"},
+        {"a value not finite", M::Updated, with(figures({10}, 5), [](Figures& f) { f.value_not_finite = "Zero"; }),
+         false, R::Value_Not_Finite, C::Failure, "the value of Zero is not a finite number"},
+        // The end of a cycle.
+        {"converged", M::Cycle_End, with(figures({100, 80}, 5), [](Figures& f) { f.shifts_converged = true; }), false,
+         R::Converged, C::Normal_End, ""},
+        {"converged at the last cycle", M::Cycle_End,
+         with(figures({100, 80}, 2), [](Figures& f) { f.shifts_converged = true; }), false, R::Converged,
+         C::Normal_End, ""},
+        {"shifts not yet small", M::Cycle_End, figures({100, 80}, 5), true, {}, {}, ""},
+        {"small shifts while Chi2 halves", M::Cycle_End,
+         with(figures({100, 40}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Still_Falling_Fast,
+         C::Go_On, "Chi2 still falling: from 50.00 to 20.00"},
+        {"small shifts whose step predicts a fall by 80 %", M::Cycle_End,
+         with(figures({100}, 5), [](Figures& f) { f.shifts_converged = true; f.predicted_drop = 0.8f; }), false,
+         R::Step_Predicts_Fall, C::Go_On, "predicts Chi2 to fall by 80 %"},
+        {"a step of the scales alone", M::Cycle_End,
+         with(figures({100}, 5), [](Figures& f) { f.shifts_converged = true; f.scales_only = true; }), false,
+         R::Scales_Moved_Alone, C::Go_On, ""},
+        // The cycles run out: a normal end that says so, however fast
+        // Chi2 still falls (the old rule called NCY 2 a failure here).
+        {"the cycles run out while Chi2 halves", M::Cycle_End, figures({5333, 1252}, 2), false, R::Cycles_Ran_Out,
+         C::Warning, "Convergence not reached in 2 cycles, Chi2 still falling, from 2667. (cycle 1) to 626.0 (cycle 2)"},
+        {"small shifts at the last cycle while Chi2 halves", M::Cycle_End,
+         with(figures({5333, 1252}, 2), [](Figures& f) { f.shifts_converged = true; }), false, R::Cycles_Ran_Out,
+         C::Warning, "not reached"},
+        {"one cycle of one", M::Cycle_End, figures({300}, 1), false, R::Cycles_Ran_Out, C::Warning,
+         "Convergence not reached in 1 cycle (Chi2 150.0 (cycle 1))"},
+        {"the cycles run out with Chi2 up a little", M::Cycle_End, figures({100, 90, 95}, 3), false,
+         R::Cycles_Ran_Out, C::Warning, ", Chi2 from 50.00 (cycle 1) to 47.50 (cycle 3)"},
+        {"the last cycle ten times worse than the first", M::Cycle_End, figures({100, 1001}, 2), false,
+         R::Far_Beyond_Start, C::Failure, "Chi2 from 50.00 (cycle 1) to 500.5 (cycle 2)"},
+        {"convergence ten times worse than the first", M::Cycle_End,
+         with(figures({100, 1001}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Far_Beyond_Start,
+         C::Failure, ""},
+        {"a start below 1 that climbs below 10", M::Cycle_End, figures({0.1f, 9.0f}, 2), false, R::Cycles_Ran_Out,
+         C::Warning, ""},
+        {"a Bragg R-factor not finite at the end", M::Cycle_End,
+         with(figures({100, 90}, 2), [](Figures& f) { f.bragg_not_finite = "phase 1 in pattern 1"; }), false,
+         R::Bragg_R_Not_Finite, C::Failure, "the Bragg R-factor of phase 1 in pattern 1 is not a finite number"},
+        {"a Bragg R-factor not finite on the way", M::Cycle_End,
+         with(figures({100, 90}, 5), [](Figures& f) { f.bragg_not_finite = "phase 1 in pattern 1"; }), true, {}, {}, ""},
+        {"a third of the points skipped at the end", M::Cycle_End,
+         with(figures({100, 90}, 2), [](Figures& f) { f.skipped = {1, 400, 1200}; }), false, R::Points_Skipped,
+         C::Failure, "400 of the 1200 points of pattern 1 have no positive weight denominator"},
+        {"a quarter of the points skipped", M::Cycle_End,
+         with(figures({100, 90}, 2), [](Figures& f) { f.skipped = {1, 300, 1200}; }), false, R::Cycles_Ran_Out,
+         C::Warning, ""},
+        // After the cycles.
+        {"ended above 1.2 times the start", M::After_Cycles,
+         with(figures({100, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; f.first_shown = 50; f.last_shown = 65; }),
+         false, R::Ended_Worse, C::Warning, "ended worse than it started: Chi2 from 50.00 (cycle 1) to 65.00"},
+        {"ended at 1.2 times the start", M::After_Cycles,
+         with(figures({100, 120}, 2), [](Figures& f) { f.first = 100; f.last = 120; }), true, {}, {}, ""},
+        {"a background below 0 on a third of the points", M::After_Cycles,
+         with(figures({100}, 2), [](Figures& f) { f.negative = {1, 359, 1101}; }), false, R::Negative_Background,
+         C::Warning, "the background is negative on 359 of the 1101 points of pattern 1 (taken as 0 there)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Finding v = Judge(c.moment, c.f);
+        if (c.none) {
+            EXPECT_EQ(v.rule, nullptr) << v.message;
+            EXPECT_EQ(v.consequence(), C::Go_On);
+            continue;
+        }
+        ASSERT_NE(v.rule, nullptr);
+        EXPECT_EQ(int(v.rule->id), int(c.rule));
+        EXPECT_EQ(int(v.consequence()), int(c.consequence));
+        EXPECT_NE(v.message.find(c.says), std::string::npos) << v.message;
+    }
+}
+
+// Every rule is listed once, with its condition in words, and the moments
+// of a cycle come in their order: the list reads as the verdict.
+TEST(Verdict, RulesAreListedOnceInTheOrderOfTheCycle) {
+    std::set<int> ids;
+    int moment = 0;
+    for (const Rule& r : Rules()) {
+        EXPECT_TRUE(ids.insert(int(r.id)).second) << r.condition;
+        EXPECT_GE(int(r.moment), moment) << r.condition;
+        moment = int(r.moment);
+        EXPECT_GT(std::string(r.condition).size(), 10u);
+    }
+    EXPECT_EQ(ids.size(), std::size_t(int(Rule_Id::Negative_Background) + 1));
+}
+
+// Both warnings of the end are said when both hold.
+TEST(Verdict, AfterTheCyclesEveryWarningThatHoldsIsSaid) {
+    Figures f;
+    f.chi2 = f.shown = {100, 150};
+    f.first = 100;
+    f.last = 150;
+    f.negative = {2, 50, 100};
+    const std::vector<Finding> all = Judge_All(Moment::After_Cycles, f);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].Is(Rule_Id::Ended_Worse));
+    EXPECT_TRUE(all[1].Is(Rule_Id::Negative_Background));
+}
+
+}  // namespace
+}  // namespace Korvel::Verdict

@@ -1,0 +1,187 @@
+#include "cycle/verdict.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+
+namespace Korvel::Verdict {
+
+std::string Chi2_Text(float chi2) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(chi2, 12, 4))); }
+
+namespace {
+
+using C = Consequence;
+using M = Moment;
+
+// The figure the cycle lines showed for cycle k + 1.
+float Shown(const Figures& f, std::size_t k) { return k < f.shown.size() ? f.shown[k] : f.chi2[k]; }
+std::string At(const Figures& f, std::size_t k) {
+    return Chi2_Text(Shown(f, k)) + " (cycle " + std::to_string(k + 1) + ")";
+}
+std::string From_Start(const Figures& f) {
+    return f.chi2.empty() ? std::string("Chi2") : "Chi2 from " + At(f, 0) + " to " + At(f, f.chi2.size() - 1);
+}
+float Last(const Figures& f) { return f.chi2.empty() ? 0.0f : f.chi2.back(); }
+
+bool Last_Cycle(const Figures& f) { return f.cycle >= f.ncy; }
+// A cycle the shift test calls converged, or the last one: the end of the run.
+bool End_Of_Run(const Figures& f) { return (f.shifts_converged && !f.scales_only) || Last_Cycle(f); }
+// Chi2 fell to less than half the cycle before's.
+bool Falling_Fast(const Figures& f) {
+    const std::size_t m = f.chi2.size();
+    return m > 1 && f.chi2[m - 1] > 1.0f && f.chi2[m - 1] < Still_Falling * f.chi2[m - 2];
+}
+// The cycle's own full step predicts Chi2 to fall by more than half.
+bool Step_Predicts(const Figures& f) { return Last(f) > 1.0f && f.predicted_drop > 1.0f - Still_Falling; }
+bool Beyond_Share(const Point_Count& p) { return p.count > 0 && p.points > 0 && float(p.count) > Point_Share * float(p.points); }
+
+bool Climbing(const Figures& f) {
+    const std::size_t m = f.chi2.size();
+    if (f.cycle <= Rising_Cycles || m <= std::size_t(Rising_Cycles) || !Far_Beyond_Start(f, f.chi2.back())) return false;
+    for (std::size_t k = m - Rising_Cycles; k < m; ++k)
+        if (!(f.chi2[k] > f.chi2[k - 1])) return false;
+    return true;
+}
+
+std::string Ran_Out(const Figures& f) {
+    const std::size_t m = f.chi2.size();
+    const std::string head = "==> Convergence not reached in " + std::to_string(f.cycle) +
+                             (f.cycle == 1 ? " cycle" : " cycles");
+    const std::string tail = ": the refined values are written, run on from them";
+    if (m < 2) return head + " (Chi2 " + (m == 1 ? At(f, 0) : std::string("?")) + ")" + tail;
+    const bool falling = f.chi2[m - 1] < f.chi2[m - 2];
+    return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + At(f, m - 1) + tail;
+}
+
+// The list, by moment, in the order of asking.
+const std::array<Rule, 18> Rule_List{{
+    {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
+     [](const Figures& f) { return !std::isfinite(f.chi2_now); },
+     [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
+    {Rule_Id::Strong_Divergence, M::Chi2_Formed, C::Failure, "Chi2 beyond 5000 times the first cycle's",
+     [](const Figures& f) { return f.cycle > 1 && !f.chi2.empty() && f.chi2_now > Strong_Factor * f.chi2[0]; },
+     [](const Figures& f) { return From_Start(f); }},
+    {Rule_Id::Climbing_Far, M::Chi2_Formed, C::Failure,
+     "Chi2 beyond 10 times the first cycle's (and 10), rising for three cycles", Climbing,
+     [](const Figures& f) { return From_Start(f) + ", rising for three cycles"; }},
+    {Rule_Id::Derivatives_Not_Finite, M::Equations_Formed, C::Failure, "a derivative is not a finite number",
+     [](const Figures& f) { return !f.derivatives_not_finite.empty(); },
+     [](const Figures& f) { return f.derivatives_not_finite + " are not finite numbers"; }},
+    {Rule_Id::Singular_After_Run_Away, M::Solved, C::Failure,
+     "a singular matrix after the fit ran away (Chi2 far beyond its start or its best, the peaks gone, "
+     "a parameter's effect lost since cycle 1, the scales sent far off)",
+     [](const Figures& f) { return f.singular && !f.run_away.empty(); },
+     [](const Figures& f) {
+         return f.run_away + ", and the matrix became singular" + (f.singular_at.empty() ? "" : " at " + f.singular_at);
+     }},
+    {Rule_Id::Singular_Matrix, M::Solved, C::Failure,
+     "a singular matrix: a diagonal below 1E-30, a vanished pivot, derivatives the same to single precision",
+     [](const Figures& f) { return f.singular; },
+     [](const Figures& f) { return "the normal matrix is singular" + (f.singular_at.empty() ? "" : " at " + f.singular_at); }},
+    {Rule_Id::Deviation_Beyond_Single, M::Solved, C::Failure, "a deviation beyond single precision",
+     [](const Figures& f) { return !f.deviation_beyond.empty(); },
+     [](const Figures& f) {
+         return "the deviation of " + f.deviation_beyond + " leaves single precision (Chi2 " +
+                Chi2_Text(f.shown.empty() ? Last(f) : f.shown.back()) + "): the model does not describe the data";
+     }},
+    {Rule_Id::Value_Not_Finite, M::Updated, C::Failure, "a refined value is not a finite number",
+     [](const Figures& f) { return !f.value_not_finite.empty(); },
+     [](const Figures& f) { return "the value of " + f.value_not_finite + " is not a finite number"; }},
+    {Rule_Id::Far_Beyond_Start, M::Cycle_End, C::Failure,
+     "the end (convergence or the last cycle) at a Chi2 beyond 10 times the first cycle's (and 10)",
+     [](const Figures& f) { return End_Of_Run(f) && Far_Beyond_Start(f, Last(f)); },
+     [](const Figures& f) { return From_Start(f); }},
+    {Rule_Id::Bragg_R_Not_Finite, M::Cycle_End, C::Failure, "the end with a Bragg R-factor that is not finite",
+     [](const Figures& f) { return End_Of_Run(f) && !f.bragg_not_finite.empty(); },
+     [](const Figures& f) {
+         return "the Bragg R-factor of " + f.bragg_not_finite + " is not a finite number (Chi2 " +
+                Chi2_Text(Shown(f, f.chi2.size() - 1)) + ")" +
+                (f.most_moved.empty() ? "" : "; the parameter that moved most: " + f.most_moved);
+     }},
+    {Rule_Id::Points_Skipped, M::Cycle_End, C::Failure,
+     "the end with more than a quarter of a pattern's points without a positive weight denominator",
+     [](const Figures& f) { return End_Of_Run(f) && Beyond_Share(f.skipped); },
+     [](const Figures& f) {
+         return std::to_string(f.skipped.count) + " of the " + std::to_string(f.skipped.points) + " points of pattern " +
+                std::to_string(f.skipped.pattern) +
+                " have no positive weight denominator and were skipped: the model does not describe the pattern "
+                "(check the background and the weighting scheme)";
+     }},
+    {Rule_Id::Converged, M::Cycle_End, C::Normal_End,
+     "the shift test passed, the step not confined to the scales, Chi2 not still falling by half, nor predicted to",
+     [](const Figures& f) { return f.shifts_converged && !f.scales_only && !Falling_Fast(f) && !Step_Predicts(f); },
+     [](const Figures&) { return std::string(); }},
+    {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning, "the last cycle (NCY) without convergence",
+     Last_Cycle, Ran_Out},
+    {Rule_Id::Scales_Moved_Alone, M::Cycle_End, C::Go_On, "a step that moved or cut the scale factors alone",
+     [](const Figures& f) { return f.scales_only; }, [](const Figures&) { return std::string(); }},
+    {Rule_Id::Still_Falling_Fast, M::Cycle_End, C::Go_On, "small shifts while Chi2 fell below half the cycle before's",
+     [](const Figures& f) { return f.shifts_converged && Falling_Fast(f); },
+     [](const Figures& f) {
+         return " Conv. not yet reached -> Chi2 still falling: from " + Chi2_Text(Shown(f, f.chi2.size() - 2)) + " to " +
+                Chi2_Text(Shown(f, f.chi2.size() - 1));
+     }},
+    {Rule_Id::Step_Predicts_Fall, M::Cycle_End, C::Go_On, "small shifts whose full step predicts Chi2 to fall by half",
+     [](const Figures& f) { return f.shifts_converged && Step_Predicts(f); },
+     [](const Figures& f) {
+         return " Conv. not yet reached -> the step of cycle " + std::to_string(f.cycle) + " predicts Chi2 to fall by " +
+                std::to_string(int(std::min(f.predicted_drop, 1.0f) * 100.0f)) + " %";
+     }},
+    {Rule_Id::Ended_Worse, M::After_Cycles, C::Warning, "the end above 1.2 times the first cycle's Chi2",
+     [](const Figures& f) { return f.first > 0.0f && f.last > Worse_Factor * f.first; },
+     [](const Figures& f) {
+         return "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " + Chi2_Text(f.first_shown) +
+                " (cycle 1) to " + Chi2_Text(f.last_shown);
+     }},
+    {Rule_Id::Negative_Background, M::After_Cycles, C::Warning,
+     "the background model below 0 (cut to 0) on more than a quarter of a pattern's points",
+     [](const Figures& f) { return Beyond_Share(f.negative); },
+     [](const Figures& f) {
+         return "==> W A R N I N G: the background is negative on " + std::to_string(f.negative.count) + " of the " +
+                std::to_string(f.negative.points) + " points of pattern " + std::to_string(f.negative.pattern) +
+                " (taken as 0 there): the model cannot describe the pattern (check the background)";
+     }},
+}};
+
+}  // namespace
+
+std::span<const Rule> Rules() { return Rule_List; }
+
+bool Far_Beyond_Start(const Figures& f, float chi2) {
+    return !f.chi2.empty() && chi2 > Far_Factor * std::max(f.chi2[0], 1.0f);
+}
+
+std::string Ran_Away(const Figures& f) {
+    const std::vector<float>& seen = f.chi2;
+    if (seen.empty()) return "";
+    std::size_t worst = 0, best = 0, rise = 0, rise_best = 0;
+    float ratio = Run_Away_Factor;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        if (seen[k] > seen[worst]) worst = k;
+        const float r = seen[k] / std::max(seen[best], 1.0f);
+        if (r > ratio) ratio = r, rise = k, rise_best = best;
+        if (seen[k] < seen[best]) best = k;
+    }
+    const std::string start = "Chi2 from " + At(f, 0);
+    if (Far_Beyond_Start(f, seen[worst])) return start + " to " + At(f, worst);
+    if (rise > 0) return start + " to " + At(f, rise) + " after " + At(f, rise_best);
+    return "";
+}
+
+Finding Judge(Moment moment, const Figures& f) {
+    for (const Rule& r : Rule_List)
+        if (r.moment == moment && r.holds(f)) return {&r, r.message(f)};
+    return {};
+}
+
+std::vector<Finding> Judge_All(Moment moment, const Figures& f) {
+    std::vector<Finding> found;
+    for (const Rule& r : Rule_List)
+        if (r.moment == moment && r.holds(f)) found.push_back({&r, r.message(f)});
+    return found;
+}
+
+}  // namespace Korvel::Verdict
