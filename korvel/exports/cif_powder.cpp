@@ -88,13 +88,6 @@ void Instrument_Template(Cif::Lines& L) {
     T("_pd_spec_shape                    ?       # options are 'cylinder'"), C("# 'flat_sheet' or 'irregular'"), B();
 }
 
-bool Excluded(const Pattern_Entry& pf, float x) {
-    const int nex = std::clamp(pf.Nex, 0, int(pf.Exc_Low.size()));
-    for (int r = 0; r < nex; ++r)
-        if (x >= pf.Exc_Low[std::size_t(r)] && x <= pf.Exc_High[std::size_t(r)]) return true;
-    return false;
-}
-
 // The text of the file so far when it was written earlier in this run.
 std::string Earlier_Text(Job_State& job, const std::string& name) {
     auto& names = job.output.POWDER_CIF_NAMES;
@@ -202,7 +195,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     for (int i = 1; i <= npts; ++i) {
         const std::size_t ii = std::size_t(i - 1);
         const float x = P.TXV(ii, nn);
-        if (Excluded(pf, x)) continue;
+        if (pf.Excluded(x)) continue;
         const float var = P.VAR(ii, nn);
         std::string row = Fmt_I_Wide(i, 6) + " " + Fmt_F_Wide(abscissa(x), pf.Uni == 2 ? 15 : 10, 4) + " " +
                           Cif::Su(P.Y(ii, nn), var > 0.0f ? std::sqrt(var) : 0.0f) + " " + Fmt_F_Wide(P.YC(ii, nn), 18, 4) +
@@ -232,7 +225,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
         const int ph = code >= 0 ? id.phase : 8 + id.phase;
         if (ph < 1 || ph > NPHT) continue;
         const float pos = R.REFS(rr, 1, nn);
-        if (Excluded(pf, pos) || pos < pf.Thmin - zero || pos > pf.Thmax - zero) continue;
+        if (pf.Excluded(pos) || pos < pf.Thmin - zero || pos > pf.Thmax - zero) continue;
         std::string row;
         const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
         const int ivk = R.IHKL(rr, nn);

@@ -49,13 +49,6 @@ bool Integrated_Form(const Job_State& job, int n) {
     return job.kvc.Cry > 0 || job.shell.INTEGRATED_DATA[std::size_t(n)];
 }
 
-bool In_Excluded(const Pattern_Entry& pf, float x) {
-    const int nex = std::clamp(pf.Nex, 0, IEXCL);
-    for (int j = 0; j < nex; ++j)
-        if (pf.Exc_Low[std::size_t(j)] <= x && x <= pf.Exc_High[std::size_t(j)]) return true;
-    return false;
-}
-
 void Whole_Pattern(const Pattern_Columns& c, Plot_State& plot) {
     if (c.npts == 0) {
         plot.PLOT_XMIN = 0, plot.PLOT_XMAX = 1, plot.PLOT_YMIN = 0, plot.PLOT_YMAX = 1;
@@ -106,7 +99,7 @@ void PLOT_RANGE(const Job_State& job, Plot_State& plot) {
             xmax = std::min(xmax, double(pf.Plot_High));
             xmin = std::max(xmin, double(pf.Plot_Low));
             for (int i = i1; i <= i2; ++i)
-                if (!In_Excluded(pf, c.txv[i - 1])) ymax = std::max(ymax, double(c.y[i - 1]));
+                if (!pf.Excluded(c.txv[i - 1])) ymax = std::max(ymax, double(c.y[i - 1]));
         }
         plot.PLOT_XMIN = xmin, plot.PLOT_XMAX = xmax, plot.PLOT_YMIN = ymin, plot.PLOT_YMAX = ymax;
         // Nothing left to show in the chosen range: the whole pattern is
