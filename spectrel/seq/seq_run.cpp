@@ -63,7 +63,7 @@ bool Write_Combined(Session& s, const Result_Kind& k, const std::string& combine
     Spectrel_Params& st = s.st;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(In_Folder(st, combined)));
     if (!out) {
-        Box(s, "! Cannot write " + combined + ": " + out.Error() + " !", Seq_Title);
+        Box(s, "! Cannot write " + out.Path_And_Reason() + " !", Seq_Title);
         return false;
     }
     std::ostream& o = out.Stream();
@@ -91,7 +91,7 @@ bool Write_Combined(Session& s, const Result_Kind& k, const std::string& combine
         if (n == st.seq_last) break;
     }
     if (!out.Commit()) {
-        Box(s, "! Cannot write " + combined + ": " + out.Error() + " !", Seq_Title);
+        Box(s, "! Cannot write " + out.Path_And_Reason() + " !", Seq_Title);
         return false;
     }
     return true;
