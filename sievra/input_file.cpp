@@ -71,9 +71,10 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         } else if (key == "HKL_") {
             const auto w = Words(from6);
             int v = 0;
-            // 0 SHELX, 1 free, 2 CIF, 3 a powder list: another code would be
-            // read as a CIF that the file is not.
-            if (!w.empty() && Integer_Of(w[0], v) && v >= 0 && v <= 3)
+            // 0 SHELX, 1 free, 2 CIF; any higher code goes with a powder
+            // list (POWD), and the dialog shows its format item. A negative
+            // code names no layout.
+            if (!w.empty() && Integer_Of(w[0], v) && v >= 0)
                 st.format_code = v;
             else
                 bad(key);

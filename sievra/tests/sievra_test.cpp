@@ -455,8 +455,8 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
          {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
           "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
-        // A layout code no reader has (it was read as a CIF): the one before is kept.
-        {good + "HKL_ -1\nHKL_ 4\n", {}, 0,
+        // A code that is no whole number of a layout: the one before is kept.
+        {good + "HKL_ -1\nHKL_ 1.5\n", {}, 0,
          {"Bad value of HKL_ in job.lcf, line 8", "Bad value of HKL_ in job.lcf, line 9"}},
         // Typed in the dialog: the field named.
         {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
@@ -495,7 +495,9 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
 TEST_F(Sievra_Test, PowderOnlyWithAFormatBeyondTheSingleCrystalOnes) {
     using LTCX_UI::Form_Message_Kind;
     for (const auto& [format, powder, item] :
-         std::vector<std::tuple<std::string, bool, std::string>>{{"HKL_ 3\n", true, "4"}, {"HKL_ 1\n", false, "2"}, {"", false, "1"}}) {
+         std::vector<std::tuple<std::string, bool, std::string>>{{"HKL_ 3\n", true, "4"}, {"HKL_ 4\n", true, "4"}, {"HKL_ 12\n", true, "4"},
+                                                                   {"HKL_ 1\n", false, "2"}, {"HKL_ 2\n", false, "3"},
+                                                                   {"HKL_ 0\n", false, "1"}, {"", false, "1"}}) {
         Recording_Kit k;
         Sievra_State t;
         Write("p.lcf", "POWD\n" + format + "CENT Y\n");

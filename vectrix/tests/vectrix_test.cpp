@@ -419,3 +419,44 @@ TEST(Search, A51CubedGridIsTheSameOnOneAndEightThreads) {
     EXPECT_NE(one.kup.find("  Solution: "), std::string::npos);
     EXPECT_EQ(Without_Cpu(one.kup), Without_Cpu(eight.kup));
 }
+
+TEST(Search, EachLatticeLetterKeepsTheParentsItsCentringAllows) {
+    // A parent (h k l) survives a centring translation t when h.t is whole:
+    // the textbook extinction rule, taken here from the vectors themselves.
+    struct Case {
+        const char* spgr;
+        std::vector<std::array<double, 3>> t;
+    };
+    const double h = 0.5, t1 = 1.0 / 3, t2 = 2.0 / 3;
+    const Case cases[] = {{"P 2", {}},
+                          {"R -3 m", {{t2, t1, t1}, {t1, t2, t2}}},
+                          {"F m -3 m", {{0, h, h}, {h, 0, h}, {h, h, 0}}},
+                          {"I 4/m", {{h, h, h}}},
+                          {"C 2/c", {{h, h, 0}}},
+                          {"A m a 2", {{0, h, h}}},
+                          {"B 1 1 2", {{h, 0, h}}}};
+    const std::string tail = "K_COMMENSURATE\nNO-OUTPUT\nD*_LIST 2\n0.2\n0.6\n";
+    for (const Case& c : cases) {
+        Run_Result r = Run_Text(std::string("latt") + c.spgr[0], Cell + "SPGR " + c.spgr + "\n" + tail);
+        ASSERT_EQ(r.code, 0) << c.spgr << r.console;
+        // Every index of the search's box, kept or not by the translations.
+        std::set<std::array<int, 3>> expected;
+        std::size_t box = 0;
+        for (int a = -r.s->hmax; a <= r.s->hmax; ++a)
+            for (int b = -r.s->kmax; b <= r.s->kmax; ++b)
+                for (int l = -r.s->lmax; l <= r.s->lmax; ++l) {
+                    ++box;
+                    bool kept = true;
+                    for (const auto& v : c.t) {
+                        const double phase = a * v[0] + b * v[1] + l * v[2];
+                        kept = kept && std::fabs(phase - std::round(phase)) < 1e-9;
+                    }
+                    if (kept) expected.insert({a, b, l});
+                }
+        const std::set<std::array<int, 3>> have(r.s->parents.begin(), r.s->parents.end());
+        EXPECT_EQ(have, expected) << c.spgr;
+        if (!c.t.empty()) {
+            EXPECT_LT(have.size(), box) << c.spgr;
+        }
+    }
+}
