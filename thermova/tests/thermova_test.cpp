@@ -968,11 +968,48 @@ TEST(ProfileFile, ProfileTermScalesToTheObservedTotal) {
     EXPECT_NEAR(Cost_Powder_Profile(job), 100.0f * 9.0f / 30.0f, 1e-4);
     EXPECT_FLOAT_EQ(job.Profile_Scale, 7.5f);
     EXPECT_FLOAT_EQ(p[1].Ycal, 22.5f);
+    // Weighted: chi2 over 2 points and no parameter, |yobs - ycal| = 4.5 at
+    // both. Scheme 2 adds 4% of the squared (yobs + 2 ycal) / 3, that is
+    // 9 and 21 here; a scheme of no name takes the points' variances.
     job.Weight_Given = true;
-    job.Weight_Scheme = 0;  // variances of the points; 2 points, no parameter
-    EXPECT_NEAR(Cost_Powder_Profile(job), (4.5f * 4.5f / 4.0f + 4.5f * 4.5f / 9.0f) / 2.0f, 1e-4);
-    job.Weight_Scheme = 1;
-    EXPECT_NEAR(Cost_Powder_Profile(job), (2 * 4.5f * 4.5f / 6.5f) / 2.0f, 1e-4);
+    struct Case { int scheme; double v1, v2; };
+    for (const Case c : {Case{0, 4.0, 9.0}, Case{1, 6.5, 6.5}, Case{2, 0.04 * 81 + 4.0, 0.04 * 441 + 9.0},
+                         Case{3, 4.0, 9.0}, Case{-1, 4.0, 9.0}}) {
+        job.Weight_Scheme = c.scheme;
+        EXPECT_NEAR(Cost_Powder_Profile(job), (4.5 * 4.5 / c.v1 + 4.5 * 4.5 / c.v2) / 2.0, 1e-4) << c.scheme;
+    }
+}
+
+// WEIGHT lines count only above the PROFILE-OBS line, the last of them
+// giving the scheme; without one the profile cost is unweighted.
+TEST(ProfileFile, WeightLinesAboveTheProfileLineChooseTheScheme) {
+    struct Case {
+        std::string lines;
+        bool given;
+        int scheme;
+    };
+    for (const Case& c : {Case{"PROFILE-OBS p.spr\n", false, 0}, Case{"WEIGHT 2\nPROFILE-OBS p.spr\n", true, 2},
+                          Case{"weight 1 ! mean variance\nPROFILE-OBS p.spr\n", true, 1},
+                          Case{"WEIGHT 1\nWEIGHT 2\nPROFILE-OBS p.spr\n", true, 2},
+                          Case{"PROFILE-OBS p.spr\nWEIGHT 2\n", false, 0},
+                          Case{"WEIGHT 1\nPROFILE-OBS p.spr\nWEIGHT 2\n", true, 1}}) {
+        Work_Folder w("weight");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "opti powder_profile 1 dis-restr 1\nHKL-OBS x.hkl\n" + c.lines +
+                               "dfix 1.5 0.01 C1 C2\n" + Annealing);
+        w.Write("x.hkl", " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n");
+        std::string spr = "title\n 3 2 rest\nheading\nheading\n";
+        spr += Point_Line(1, 1, 30.0f, 4.0f, 0.0f, 10.0f) + Coefficient_Line({"10000"});
+        spr += Point_Line(1, 2, 12.0f, 9.0f, 0.0f, 15.0f) + Coefficient_Line({"5000", "5000"});
+        spr += Point_Line(2, 2, 5.0f, 1.0f, 0.0f, 20.0f) + Coefficient_Line({"10000"});
+        w.Write("p.spr", spr);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0) << c.lines << w.console.str();
+        EXPECT_EQ(job.Profile_Obs.Npts, 3) << c.lines;
+        EXPECT_EQ(job.Weight_Given, c.given) << c.lines;
+        if (c.given) {
+            EXPECT_EQ(job.Weight_Scheme, c.scheme) << c.lines;
+        }
+    }
 }
 
 TEST(ProfileFile, PrfLayoutAndScaling) {
