@@ -15,6 +15,20 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
+// The asymmetric unit of reciprocal space holds one of h and -h. Without the
+// Friedel law a Friedel mate is no equivalent of its reflection, so the index
+// written keeps the hand of h: the unit's index when a rotation of the group
+// takes h to it, its opposite otherwise (the two of a Bijvoet pair stay two).
+Vec3<int> Written_Index(const Vec3<int>& h, const LTCX_Crystallographic_Symmetry::Space_Group_Type& spg, bool friedel) {
+    namespace RU = LTCX_Reflections_Utilities;
+    const Vec3<int> a = RU::Get_Hequiv_Asu(h, spg);
+    if (friedel) return a;
+    const int n = std::min<int>(spg.Multiplicity, int(spg.SymOp.size()));
+    for (int i = 0; i < n; ++i)
+        if (RU::Hr_I(h, spg.SymOp[std::size_t(i)].Rotation) == a) return a;
+    return {-a[0], -a[1], -a[2]};
+}
+
 std::string Mark_Text(const Merged_Reflection& g) { return g.Mark ? " <- Dubious reflection" : ""; }
 
 std::string I3(const Vec3<int>& h) { return Fmt_I(h[0], 4) + Fmt_I(h[1], 4) + Fmt_I(h[2], 4); }
@@ -198,7 +212,7 @@ void Write_Integrated_Intensities(Quillane_State& st) {
     if (job.Powder) {
         out << job.Title << "\nIntensities to be read from Korvel JBT=-3, IRF=2\n";
         for (const Merged_Reflection& g : st.Groups) {
-            const Vec3<int> h = LTCX_Reflections_Utilities::Get_Hequiv_Asu(Nearest(first(g).Hr), st.Spg);
+            const Vec3<int> h = Written_Index(Nearest(first(g).Hr), st.Spg, job.Friedel);
             const int mult = LTCX_Reflections_Utilities::Hkl_Multi(h, st.Spg, job.Friedel);
             const float f = std::sqrt(std::max(g.Mean, 0.0f));
             const float sf = f > 0 ? g.Sigma / (2.0f * f) : 0.0f;
@@ -309,7 +323,7 @@ void Write_Integrated_Intensities(Quillane_State& st) {
             Write_Sxd_Line(st, sxdw, Nearest(e.Hr), 0, false, g.Mean, g.Sigma, e, Mark_Text(g));
             continue;
         }
-        const Vec3<int> h = LTCX_Reflections_Utilities::Get_Hequiv_Asu(Nearest(e.Hr), st.Spg);
+        const Vec3<int> h = Written_Index(Nearest(e.Hr), st.Spg, job.Friedel);
         out << I3(h) << Fmt_F(g.Mean, vf.w, vf.d) << Fmt_F(g.Sigma, vf.w, vf.d) << Fmt_I(1, 5) << Angles(e)
             << Mark_Text(g) << '\n';
     }

@@ -402,6 +402,47 @@ TEST(Merging, MeansSigmasDubiousAndWindow) {
     EXPECT_NE(r.console.find("rejected (absences) reflections:          1"), std::string::npos);
 }
 
+// In P 21 21 21 (point group 222) a Friedel mate is no equivalent by
+// symmetry: it merges with its reflection only while the Friedel law holds,
+// and a general reflection of the powder layout has 8 equivalents with it,
+// 4 without it.
+TEST(Merging, FriedelMatesMergeUnlessNfrdl) {
+    auto rdx = [](int h, int k, int l, float i, float s, float tth) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n", 1, h, k, l, i, s, tth,
+                      0.f, 0.f, 0.f);
+        return std::string(b);
+    };
+    const std::string data = rdx(1, 2, 3, 100, 3, 30) + rdx(-1, -2, -3, 140, 3, 30.05f) + rdx(1, 1, 1, 50, 1, 10);
+    struct Case {
+        std::string extra;
+        std::size_t groups;
+        const char* merged;
+    };
+    for (const Case& c : {Case{"", 2, "   1   2   3      120.0000       20.0000"},
+                          Case{"NFRDL\n", 3, "  -1  -2  -3      140.0000        3.0000"}}) {
+        Run_Result r = Run_Case("friedel" + std::to_string(c.groups),
+                                "T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 21 21 21\nHKL_T 4\n" + c.extra, data);
+        ASSERT_EQ(r.rc, 0) << r.console;
+        EXPECT_EQ(Int_Lines(r.intf).size(), c.groups) << c.extra << r.intf;
+        EXPECT_NE(r.intf.find(c.merged), std::string::npos) << c.extra << r.intf;
+    }
+    struct Powder {
+        std::string extra;
+        std::vector<std::string> lines;
+    };
+    for (const Powder& c : {Powder{"", {"   1   2   3     8       10.0000        0.2000"}},
+                            Powder{"NFRDL\n", {"   1   2   3     4       10.0000        0.2000",
+                                               "  -1  -2  -3     4       10.0000        0.2000"}}}) {
+        Run_Result r = Run_Case("friedelp" + std::to_string(c.lines.size()), Head("POWDE\n" + c.extra, 0),
+                                "   1   2   3  100.00    4.00\n  -1  -2  -3  100.00    4.00\n"
+                                "   1   1   1   50.00    2.00\n");
+        ASSERT_EQ(r.rc, 0) << r.console;
+        EXPECT_EQ(Int_Lines(r.intf, 2).size(), c.lines.size() + 1) << c.extra << r.intf;
+        for (const std::string& l : c.lines) EXPECT_NE(r.intf.find(l), std::string::npos) << c.extra << r.intf;
+    }
+}
+
 TEST(Merging, NuclearReflectionsAreTestedForAbsencesWithK) {
     Run_Result r = Run_Case("k1", Head("KVEC 0.5 0 0\n", 1),
                             "1 0 0 5 1\n2 0 0 100 3\n0.5 0 0 30 1\n1.5 0 0 20 1\n1 1 1 10 1\n");
