@@ -65,7 +65,6 @@ struct Twin_Law {
     bool Complete = false;
     bool Has_UB = false, Has_T = false, Has_Group = false;
     Mat3<float> UB{}, UB_Input{}, T{}, UB_Inv{};
-    bool UB_Transformed = false;
     std::string Diffractometer;
     std::string Group_Symbol;
     float Wavelength = 0.0f;

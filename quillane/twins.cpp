@@ -66,7 +66,6 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
     Twin_Law& tw = st.Twin;
     tw.Complete = false;
     tw.Rot_Final = false;
-    tw.UB_Transformed = false;
     const int first = line_no;  // the TWIN line
     LTCX_Structure_Files::File_Lines_Type block;
     block.name = name;
@@ -182,7 +181,6 @@ void Write_Twin_Law(Quillane_State& st, std::ostream& out, const LTCX_Crystal_Me
             out << " => Transformed UB-Matrix:   \n";
             Rows(out, tw.UB);
         }
-        tw.UB_Transformed = tw.Has_T;
         tw.UB_Inv = Invert_Sp(tw.UB);
         out << " => Inverse of UB-Matrix:   \n";
         Rows(out, tw.UB_Inv);
