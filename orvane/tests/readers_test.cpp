@@ -210,6 +210,48 @@ TEST(InputFile, ATitleNamingAKeywordIsATitle) {
     EXPECT_FLOAT_EQ(s.v.crystal.D_Min, 1.0f);
 }
 
+// The radiation word chooses the scattering of the calculated values. One
+// carbon atom at the origin of a 5 A cubic cell: |F|^2 = f(s)^2 exp(-2 B s^2)
+// with B = 0.5, so 1 0 0 (s^2 = 0.01) over 1 1 1 (s^2 = 0.03) is
+// exp(0.02) times the squared ratio of the factors: 1 for neutrons, the
+// International Tables form factor of C for X-rays (at the silver line,
+// where f' and f'' of carbon are below 0.001), and for electrons the
+// Mott-Bethe factor (Z - f)/s^2 of the same form factor.
+TEST(InputFile, RadiationWordChoosesTheScattering) {
+    const double a[4] = {2.31, 1.02, 1.5886, 0.865}, b[4] = {20.8439, 10.2075, 0.5687, 51.6512}, c0 = 0.2156;
+    const auto fx = [&](double s2) {
+        double f = c0;
+        for (int i = 0; i < 4; ++i) f += a[i] * std::exp(-b[i] * s2);
+        return f;
+    };
+    const double debye = std::exp(-2 * 0.5 * (0.01 - 0.03));
+    const double xray = std::pow(fx(0.01) / fx(0.03), 2) * debye;
+    const double electron = std::pow(((6 - fx(0.01)) / 0.01) / ((6 - fx(0.03)) / 0.03), 2) * debye;
+    struct Case {
+        std::string line;
+        const char* code;
+        double ratio;
+    };
+    for (const Case& c : {Case{"RADIATION Neutrons\n", "NEU", debye}, Case{"radiation neutron powder\n", "NEU", debye},
+                          Case{"RADIATION Electrons\n", "ELE", electron}, Case{"RADIATION X-rays\n", "XRA", xray},
+                          Case{"", "XRA", xray}, Case{"RADIATION ele\n", "XRA", xray}}) {
+        Scratch dir("radiation");
+        dir.Write("refl.hkl", "1 0 0 100 5\n1 1 1 20 2\n");
+        dir.Write("job.lcf", "TITLE carbon\nCell 5 5 5 90 90 90\nSpgr P m -3 m\nAtom C1 C 0 0 0 0.5 1.0\n"
+                             "WAVE 0.5609\nHKLFIL refl.hkl\n" + c.line);
+        Session s;
+        s.Read_Input("job.lcf");
+        ASSERT_FALSE(s.v.view.Input_Error) << c.line << s.console.str();
+        EXPECT_EQ(s.v.crystal.Radiation_Code, c.code) << c.line;
+        const auto& r = s.v.refl.Reflections;
+        ASSERT_EQ(r.NRef, 2);
+        ASSERT_GT(r.Ref[1].Fc, 0.0f) << c.line;
+        EXPECT_NEAR(r.Ref[0].Fc / r.Ref[1].Fc / c.ratio, 1.0, 1e-4) << c.line;
+    }
+    EXPECT_GT(xray / debye, 1.6);  // the cases differ well beyond the tolerance
+    EXPECT_GT(std::fabs(electron / xray - 1), 0.01);
+}
+
 TEST(InputFile, KeywordsFilesAndDefaults) {
     Scratch dir("keywords");
     dir.Write("refl.hkl", "1 0 0 100 5\n\n0 2 0 50 4\n1 1 1 20 2\n");
