@@ -151,7 +151,9 @@ TEST(InputValues, StructuralEdgeCases) {
     };
     for (const Symm& s :
          {Symm{"SYMM -1", 1, 0.01f}, Symm{"symm 2/m(1) 5", 2, 0.05f}, Symm{"SYMM 2/M(2)", 3, 0.01f},
-          Symm{"SYMM UNKNOWN", -1, 0.01f}, Symm{"SYMM AXIAL 2", 11, 0.02f}}) {
+          Symm{"SYMM UNKNOWN", -1, 0.01f}, Symm{"SYMM AXIAL 2", 11, 0.02f}, Symm{"SYMM MMM", 4, 0.01f},
+          Symm{"SYMM -3", 5, 0.01f}, Symm{"SYMM -3m", 6, 0.01f}, Symm{"SYMM 4/M", 7, 0.01f},
+          Symm{"SYMM 4/MMM", 8, 0.01f}, Symm{"SYMM 6/M 3", 9, 0.03f}}) {
         Read_Job r(Edit(Clay(), "SYMM 6/MMM 1.0", s.line));
         ASSERT_TRUE(r.ok) << s.line << r->error_message;
         EXPECT_EQ(r->input.point_group_code, s.code) << s.line;
