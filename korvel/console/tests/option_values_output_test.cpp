@@ -1,0 +1,546 @@
+// Output and radiation options of the control file through kv2k's own road:
+// the MnF2 phase of the route fixtures calculated at constant wavelength,
+// run once per value, and what the value writes or changes compared with
+// values worked here independently of the program: structure factors by a
+// direct sum over the eight atoms of the cell (neutron lengths of Sears
+// 1992, form-factor coefficients given in the control file), d and 2theta
+// from the cell and Bragg's law, multiplicities from the 4/mmm images.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/tests/examples.hpp"
+#include "console/tests/routes_job.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Lambda = 1.5;
+const double Cell_A = 4.873, Cell_C = 3.310;
+constexpr double Background = 100.0;   // the flat background of the route jobs
+
+// One reflection as the output step sees it.
+struct Refl_Row {
+    int h = 0, k = 0, l = 0, mult = 0;
+    double H = 0, HL = 0, x0 = 0, L = 0, d = 0, FF = 0, corr = 0;
+};
+using Hkl_Key = std::array<int, 3>;
+using Refl_Rows = std::map<Hkl_Key, Refl_Row>;
+
+struct Output_Run {
+    Route_Run run;
+    Refl_Rows rows;
+    std::vector<Refl_Row> order;   // in the table's order
+    // The reflections the files list: those up to the end of the range.
+    std::size_t In_Range(double high = Constant_Wavelength.hi) const {
+        return std::size_t(std::count_if(order.begin(), order.end(), [high](const Refl_Row& r) { return r.x0 <= high; }));
+    }
+};
+
+// kv2k on code.kvc holding `text` (and `data` when given).
+Output_Run Run_Output(const std::string& code, const std::string& text, const std::string& data = "",
+                      int expect_exit = 0) {
+    std::ofstream(code + ".kvc") << text;
+    Output_Run out;
+    out.run = Run_Route(code, data, [&out](Job_State& j) {
+        auto exput = j.entry_points.EXPUT;
+        j.entry_points.EXPUT = [&out, exput](Job_State& s, int nphases) {
+            int nref = 0;
+            for (int q = 1; q <= NPHT; ++q) nref += s.data.NREF(q, 1);
+            const auto& refl = s.work.refl;
+            for (int i = 1; i <= std::min(nref, s.dims.MaxREFLX); ++i) {
+                const std::size_t r = std::size_t(i - 1);
+                const Decoded_Reflection d = Decode_Reflection(refl.IREFS(r, 0));
+                const Refl_Row row{d.h, d.k, d.l, refl.MLT(r, 0), refl.REFS(r, 0, 0), refl.HALFL(r, 0),
+                                   refl.REFS(r, 1, 0), refl.REFS(r, 2, 0), refl.REFS(r, 3, 0), refl.FF(r, 0),
+                                   refl.CORR(r, 0)};
+                out.rows[{d.h, d.k, d.l}] = row;
+                out.order.push_back(row);
+            }
+            exput(s, nphases);
+        };
+    });
+    EXPECT_EQ(out.run.exit, expect_exit) << out.run.console;
+    return out;
+}
+
+// The control file with field `index` (from 0) of the line after the
+// heading that starts with `heading` set to `value`.
+std::string Set_Field(std::string text, const std::string& heading, int index, int value) {
+    const std::size_t h = text.find(heading);
+    EXPECT_NE(h, std::string::npos) << heading;
+    const std::size_t from = text.find('\n', h) + 1, to = text.find('\n', from);
+    std::istringstream in(text.substr(from, to - from));
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) fields.push_back(f);
+    EXPECT_LT(std::size_t(index), fields.size());
+    fields[std::size_t(index)] = std::to_string(value);
+    std::string line;
+    for (const std::string& f : fields) line += Fmt("%4s", f.c_str());
+    return text.replace(from, to - from, line);
+}
+constexpr const char* Job_Line = "!Job Npr";
+constexpr const char* Output_Line = "!Ipr Ppl";
+enum Output_Field { Prf = 9, Hkl = 13, Fou = 14 };
+
+// ---- the independent side ---------------------------------------------------
+
+double D_Spacing(int h, int k, int l) {
+    return 1.0 / std::sqrt(double(h * h + k * k) / (Cell_A * Cell_A) + double(l * l) / (Cell_C * Cell_C));
+}
+double Two_Theta(double d) { return 2.0 * std::asin(Lambda / (2.0 * d)) * 180.0 / Pi; }
+
+// The distinct images of h under 4/mmm.
+int Multiplicity(int h, int k, int l) {
+    std::vector<Hkl_Key> eq;
+    for (int swap = 0; swap < 2; ++swap)
+        for (int sh : {1, -1})
+            for (int sk : {1, -1})
+                for (int sl : {1, -1}) eq.push_back({sh * (swap ? k : h), sk * (swap ? h : k), sl * l});
+    std::sort(eq.begin(), eq.end());
+    return int(std::unique(eq.begin(), eq.end()) - eq.begin());
+}
+
+// The atoms of the MnF2 cell (P 42/m n m, Mn on 2a, F on 4f with x 0.305).
+struct Site {
+    int species;   // 0 Mn, 1 F
+    double x, y, z, B;
+};
+std::vector<Site> MnF2_Cell() {
+    const double x = 0.305;
+    return {{0, 0, 0, 0, 0.60},         {0, 0.5, 0.5, 0.5, 0.60},         {1, x, x, 0, 0.75},
+            {1, -x, -x, 0, 0.75},       {1, 0.5 - x, 0.5 + x, 0.5, 0.75}, {1, 0.5 + x, 0.5 - x, 0.5, 0.75}};
+}
+
+// F(h) = sum_j f_j(s^2) exp(-B_j s^2) exp(2 pi i h.r_j), s = 1/(2d).
+using Scattering = std::function<std::complex<double>(int species, double s2)>;
+std::complex<double> Structure_Factor(int h, int k, int l, const Scattering& f) {
+    const double d = D_Spacing(h, k, l), s2 = 0.25 / (d * d);
+    std::complex<double> F = 0.0;
+    for (const Site& a : MnF2_Cell())
+        F += f(a.species, s2) * std::exp(-a.B * s2) * std::polar(1.0, 2.0 * Pi * (h * a.x + k * a.y + l * a.z));
+    return F;
+}
+// Neutron scattering lengths in 1e-12 cm (Sears 1992): Mn -0.373, F 0.5654.
+const Scattering Neutrons = [](int species, double) { return std::complex<double>(species == 0 ? -0.373 : 0.5654); };
+
+// The Lorentz factor of a neutron powder pattern at 2theta in degrees.
+double Lorentz(double two_theta) {
+    const double th = two_theta * Pi / 360.0;
+    return 1.0 / (2.0 * std::sin(th) * std::sin(th) * std::cos(th));
+}
+
+// ---- the written files --------------------------------------------------------
+
+std::vector<std::string> File_Lines(const std::string& name) {
+    std::ifstream in(name);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+std::vector<double> Numbers(const std::string& line) {
+    std::string t = line;
+    for (char& c : t)
+        if (c == '(' || c == ')' || c == '\t') c = ' ';
+    std::istringstream in(t);
+    std::vector<double> v;
+    for (std::string w; in >> w;) {
+        char* end = nullptr;
+        const double x = std::strtod(w.c_str(), &end);
+        if (end == w.c_str() || *end != '\0') return {};   // a text line
+        v.push_back(x);
+    }
+    return v;
+}
+// The lines of numbers only, from line `from` (0-based) on.
+std::vector<std::vector<double>> Number_Lines(const std::vector<std::string>& lines, std::size_t from = 0) {
+    std::vector<std::vector<double>> out;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (auto v = Numbers(lines[i]); !v.empty()) out.push_back(v);
+    return out;
+}
+
+// A printed value against the expected one: half a unit of its last
+// decimal and the single precision of the program.
+void Expect_Printed(double printed, double want, int decimals, const char* what) {
+    EXPECT_NEAR(printed, want, 0.5001 * std::pow(10.0, -decimals) + 2.0e-5 * std::fabs(want)) << what;
+}
+
+std::string Simulation() { return Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true); }
+
+// ---- reflection file ----------------------------------------------------------
+
+TEST(OptionValuesOutput, ReflectionFileLayoutsHoldTheirColumns) {
+    Temp_Folder dir{"option_hkl"};
+    const std::string base = Simulation();
+    // The values of the reflection as the test works them out.
+    struct Expected {
+        const Refl_Row& row;
+        int mult;
+        double d, tt, F2, A, Fs, Icalc;
+    };
+    using Check = std::function<void(const std::vector<double>&, const Expected&)>;
+    struct Case {
+        int hkl;
+        std::vector<std::string> heads;   // the lines before the first reflection, as they start
+        std::size_t fields;
+        Check check;
+    };
+    const std::string pattern_line = " Pattern#  1 Phase No.:  1 MnF2 nuclear";
+    const std::string cell_line = "!  SPGR: P 42/m n m;  CELL:      4.87300     4.87300     3.31000    90.00000";
+    const Case cases[] = {
+        {1, {pattern_line, cell_line, "   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )"}, 9,
+         [](const std::vector<double>& f, const Expected& e) {
+             EXPECT_EQ(int(f[3]), e.mult);
+             Expect_Printed(f[4], e.Icalc, 2, "Icalc");
+             Expect_Printed(f[5], e.Fs, 4, "|F|");
+             Expect_Printed(f[6], e.tt, 4, "2theta");
+             Expect_Printed(f[7], e.d, 6, "d");
+             Expect_Printed(f[8], 2.0 * Pi / e.d, 6, "Q");
+         }},
+        {2, {pattern_line, cell_line, "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2"}, 9,
+         [](const std::vector<double>& f, const Expected& e) {
+             EXPECT_EQ(int(f[3]), e.mult);
+             Expect_Printed(f[4], 0.5 / e.d, 5, "sin(theta)/lambda");
+             Expect_Printed(f[5], e.tt, 4, "2theta");
+             Expect_Printed(f[6], e.row.H, 5, "FWHM");
+             Expect_Printed(f[7], e.F2, 3, "F2");
+             Expect_Printed(f[8], 0.0, 3, "sigma(F2) of a calculation");
+         }},
+        {-2, {">  h   k   l          Fwhm         F2 "}, 5,
+         [](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.row.H, 6, "FWHM");
+             Expect_Printed(f[4], e.F2, 4, "F2");
+         }},
+        {3, {pattern_line, cell_line, "   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code"}, 9,
+         [](const std::vector<double>& f, const Expected& e) {
+             EXPECT_EQ(int(f[3]), e.mult);
+             Expect_Printed(f[4], e.A, 4, "A");   // a centrosymmetric phase: B = 0
+             Expect_Printed(f[5], 0.0, 4, "B");
+             Expect_Printed(f[6], e.tt, 4, "2theta");
+             Expect_Printed(f[7], e.Icalc, 4, "Icalc");
+         }},
+        {-3, {pattern_line, cell_line, "   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code"}, 9,
+         [](const std::vector<double>& f, const Expected& e) { Expect_Printed(f[4], e.A, 4, "A"); }},
+        // Integrated intensities that kv2k reads back by the format line.
+        {4, {pattern_line, cell_line, "(3i4,2f14.4,i4,3f8.4)", "  1.5000   0   0"}, 6,
+         [](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.F2, 4, "F2");
+             EXPECT_EQ(f[5], 1.0);
+         }},
+        {5, {pattern_line, cell_line, "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:"},
+         9,
+         [](const std::vector<double>& f, const Expected& e) {
+             EXPECT_EQ(int(f[3]), e.mult);
+             Expect_Printed(f[4], e.Fs, 5, "|F|");
+             Expect_Printed(f[5], e.tt, 4, "2theta");
+             Expect_Printed(f[6], e.d, 6, "d");
+             Expect_Printed(f[7], 2.0 * Pi / e.d, 6, "Q");
+             Expect_Printed(f[8], e.F2, 5, "F2");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Hkl " + std::to_string(c.hkl));
+        const std::string code = "hkl" + std::to_string(c.hkl + 10);
+        const Output_Run r = Run_Output(code, Set_Field(base, Output_Line, Hkl, c.hkl));
+        ASSERT_GT(r.rows.size(), 20u);
+        const std::vector<std::string> lines = File_Lines(code + ".hkl");
+        ASSERT_GT(lines.size(), c.heads.size());
+        for (std::size_t i = 0; i < c.heads.size(); ++i) EXPECT_EQ(lines[i].substr(0, c.heads[i].size()), c.heads[i]);
+        if (c.hkl == 5) {   // the mass of the cell's two MnF2 follows the header
+            EXPECT_NEAR(std::stod(lines[2].substr(lines[2].find("ATZ:") + 4)), 2 * (54.93805 + 2 * 18.998404), 1.0e-3);
+        }
+        std::size_t listed = 0;
+        for (std::size_t i = c.heads.size(); i < lines.size(); ++i) {
+            const std::vector<double> f = Numbers(lines[i]);
+            if (f.empty()) continue;   // the blank line closing the phase
+            ASSERT_EQ(f.size(), c.fields) << lines[i];
+            const int h = int(f[0]), k = int(f[1]), l = int(f[2]);
+            SCOPED_TRACE(lines[i]);
+            const auto row = r.rows.find({h, k, l});
+            ASSERT_NE(row, r.rows.end());
+            const std::complex<double> F = Structure_Factor(h, k, l, Neutrons);
+            const double d = D_Spacing(h, k, l), tt = Two_Theta(d);
+            const int mult = Multiplicity(h, k, l);
+            c.check(f, {row->second, mult, d, tt, std::norm(F), F.real(), std::abs(F), mult * Lorentz(tt) * std::norm(F)});
+            ++listed;
+        }
+        EXPECT_EQ(listed, r.In_Range());
+    }
+    // No reflection file for 10, as for 0; an earlier one stays as it was.
+    for (int hkl : {0, 10}) {
+        const std::string code = "nohkl" + std::to_string(hkl);
+        Write_File(code + ".hkl", "a user's reflections\n");
+        Run_Output(code, Set_Field(base, Output_Line, Hkl, hkl));
+        EXPECT_EQ(Read_File(code + ".hkl"), "a user's reflections\n") << hkl;
+    }
+}
+
+TEST(OptionValuesOutput, ReflectionFileOfObservedDataListsTheSharedIntensities) {
+    Temp_Folder dir{"option_hkl_obs"};
+    // The calculated pattern as the data of a refinement of nothing: every
+    // reflection's share of the observed counts is its calculated intensity.
+    const Output_Run sim = Run_Output("sim", Simulation());
+    std::ofstream("obs.dat") << Route_Data_File(Constant_Wavelength, sim.run.ycalc);
+    std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
+    const Output_Run r = Run_Output("obs", Set_Field(text, Output_Line, Hkl, 1), "obs.dat");
+    const std::vector<std::string> lines = File_Lines("obs.hkl");
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[2], " Code h   k   l  Mult     D(A)      2T         HW          Iobs       Icalc     io-ic");
+    std::size_t listed = 0;
+    for (const auto& f : Number_Lines(lines, 3)) {
+        ASSERT_EQ(f.size(), 11u);
+        const int h = int(f[1]), k = int(f[2]), l = int(f[3]);
+        SCOPED_TRACE(Fmt("%d %d %d", h, k, l));
+        const auto row = r.rows.find({h, k, l});
+        ASSERT_NE(row, r.rows.end());
+        EXPECT_EQ(int(f[0]), 1);
+        EXPECT_EQ(int(f[4]), Multiplicity(h, k, l));
+        const double d = D_Spacing(h, k, l), tt = Two_Theta(d);
+        Expect_Printed(f[5], d, 6, "d");
+        Expect_Printed(f[6], tt, 3, "2theta");
+        Expect_Printed(f[7], row->second.H, 6, "FWHM");
+        // The integral of the peak over its window is close to 1.
+        const double icalc = Multiplicity(h, k, l) * Lorentz(tt) * std::norm(Structure_Factor(h, k, l, Neutrons));
+        EXPECT_NEAR(f[9], icalc, 0.03 * icalc + 0.1);
+        EXPECT_NEAR(f[8], f[9], 0.002 * f[9] + 0.1);
+        Expect_Printed(f[10], f[8] - f[9], 1, "Iobs - Icalc");
+        ++listed;
+    }
+    EXPECT_EQ(listed, r.In_Range());
+}
+
+// ---- Fourier file ---------------------------------------------------------------
+
+TEST(OptionValuesOutput, FourierFileLayoutsHoldTheStructureFactorsOfTheirColumns) {
+    Temp_Folder dir{"option_fou"};
+    const std::string base = Simulation();
+    // |F|, its phase (0 or pi: the phase is centrosymmetric) and A.
+    struct Expected {
+        double F, phi, A, s;
+    };
+    using Check = std::function<void(const std::vector<double>&, const Expected&)>;
+    struct Case {
+        int fou;
+        bool head;                      // the phase line first
+        std::size_t fields;             // 0: no reflection lines
+        std::vector<std::string> also;  // the inputs of outside programs beside it
+        Check check;
+    };
+    const auto phase = [](double printed, double want, double per_radian) {
+        // pi and -pi are one phase.
+        const double diff = std::remainder(printed / per_radian - want, 2.0 * Pi);
+        EXPECT_NEAR(diff, 0.0, 2.0e-4 * 57.3 / per_radian) << "phase " << printed;
+    };
+    const Case cases[] = {
+        // A calculation's observed moduli are its calculated ones, exactly.
+        {1, true, 7, {}, [&](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.F, 4, "Fcalc");
+             phase(f[4], e.phi, 1.0);
+             Expect_Printed(f[5], e.F, 4, "Fobs");
+             Expect_Printed(f[6], 0.0, 4, "sigma(Fobs)");
+         }},
+        {-1, true, 7, {}, [&](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.F, 4, "Fc");
+             phase(f[4], e.phi, 1.0);
+             Expect_Printed(f[5], e.F, 4, "F'");
+         }},
+        // SHELX reflections and their instruction file.
+        {2, true, 5, {".ins"}, [](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.F, 2, "Fobs");
+             Expect_Printed(f[4], 0.0, 2, "sigma");
+         }},
+        {-2, true, 5, {".ins"}, [](const std::vector<double>& f, const Expected& e) { Expect_Printed(f[3], e.F, 2, "F'"); }},
+        {3, true, 7, {".inp"}, [](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.A, 4, "A'");
+             Expect_Printed(f[4], 0.0, 4, "B'");
+             Expect_Printed(f[5], e.F, 4, "F'");
+             Expect_Printed(f[6], e.s, 5, "sin(theta)/lambda");
+         }},
+        {-3, true, 7, {".inp"}, [](const std::vector<double>& f, const Expected& e) { Expect_Printed(f[3], e.A, 4, "A'"); }},
+        {4, true, 6, {".inp"}, [&](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.F, 4, "F'");
+             Expect_Printed(f[4], e.F, 4, "Fc");
+             phase(f[5], e.phi, 180.0 / Pi);
+         }},
+        {-4, true, 6, {".inp"}, [&](const std::vector<double>& f, const Expected& e) { phase(f[5], e.phi, 180.0 / Pi); }},
+        {-6, true, 6, {".inp"}, [&](const std::vector<double>& f, const Expected& e) { phase(f[5], e.phi, 180.0 / Pi); }},
+        // F' cos(phi), F' sin(phi): A and B again, for the maximum-entropy data.
+        {6, true, 6, {".inp", "_dys_01.mem"}, [](const std::vector<double>& f, const Expected& e) {
+             Expect_Printed(f[3], e.A, 4, "F' cos(phi)");
+             Expect_Printed(f[4], 0.0, 4, "F' sin(phi)");
+         }},
+        {5, true, 0, {".inp"}, {}},
+        // Superflip: no phase line.
+        {7, false, 5, {".spf"}, [](const std::vector<double>& f, const Expected& e) { Expect_Printed(f[3], e.F, 2, "Fobs"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Fou " + std::to_string(c.fou));
+        const std::string code = "fou" + std::to_string(c.fou + 10);
+        const Output_Run r = Run_Output(code, Set_Field(base, Output_Line, Fou, c.fou));
+        ASSERT_GT(r.rows.size(), 20u);
+        for (const std::string& ext : c.also) EXPECT_TRUE(std::filesystem::exists(code + ext)) << ext;
+        const std::vector<std::string> lines = File_Lines(code + ".fou");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind(" Phase No.:   1 MnF2 nuclear", 0) == 0, c.head) << lines[0];
+        const auto listed = Number_Lines(lines, c.head ? 1 : 0);
+        EXPECT_EQ(listed.size(), c.fields == 0 ? 0u : r.In_Range());
+        for (const auto& f : listed) {
+            ASSERT_EQ(f.size(), c.fields);
+            const int h = int(f[0]), k = int(f[1]), l = int(f[2]);
+            SCOPED_TRACE(Fmt("%d %d %d", h, k, l));
+            ASSERT_EQ(r.rows.count({h, k, l}), 1u);
+            const std::complex<double> F = Structure_Factor(h, k, l, Neutrons);
+            c.check(f, {std::abs(F), std::arg(F), F.real(), 0.5 / D_Spacing(h, k, l)});
+        }
+    }
+}
+
+// ---- profile files --------------------------------------------------------------
+
+TEST(OptionValuesOutput, ProfileFileFormatsHoldTheCalculatedProfileAndTheReflections) {
+    Temp_Folder dir{"option_prf"};
+    const std::string base = Simulation();
+    // What a format holds: the calculated profile (background included) at
+    // every point, and the reflection positions in table order.
+    struct Held {
+        std::vector<double> x, ycalc, positions;
+    };
+    using Reader = std::function<Held(const std::string& code)>;
+    // Columns of the point lines and of the reflection lines (they differ
+    // in their count of numbers) of a layout with one line per item.
+    const auto By_Lines = [](const std::string& file, std::size_t from, std::size_t point_fields, int yc_column,
+                             std::size_t refl_fields) {
+        Held held;
+        for (const auto& v : Number_Lines(File_Lines(file), from)) {
+            if (v.size() == point_fields) {
+                held.x.push_back(v[0]);
+                held.ycalc.push_back(v[std::size_t(yc_column)]);
+            } else if (v.size() == refl_fields) {
+                held.positions.push_back(v[0]);
+            }
+        }
+        return held;
+    };
+    struct Case {
+        int prf;
+        std::vector<std::string> files;   // written; the others not
+        Reader read;
+        double unit = 0.01;               // of the intensities written
+    };
+    const Case cases[] = {
+        // Blocks of numbers after seven header lines: Y, YC, codes, positions.
+        {1, {".prf"}, [](const std::string& code) {
+             const std::vector<std::string> lines = File_Lines(code + ".prf");
+             EXPECT_EQ(lines.at(1).substr(0, 13), "3111   1.0000");
+             std::vector<double> all;
+             for (const auto& v : Number_Lines(lines, 5)) all.insert(all.end(), v.begin(), v.end());
+             const std::size_t n = 2201, nr = 49;
+             EXPECT_GE(all.size(), 2 * n + 2 * nr);
+             Held held;
+             for (std::size_t i = 0; i < n; ++i) held.x.push_back(10.0 + 0.05 * double(i));
+             held.ycalc.assign(all.begin() + std::ptrdiff_t(n), all.begin() + std::ptrdiff_t(2 * n));
+             held.positions.assign(all.begin() + std::ptrdiff_t(2 * n + nr), all.begin() + std::ptrdiff_t(2 * n + 2 * nr));
+             return held;
+         }},
+        // IGOR waves: the profile of a calculation, then a wave of ticks per phase.
+        {2, {".prf"}, [&](const std::string& code) {
+             const std::vector<std::string> lines = File_Lines(code + ".prf");
+             EXPECT_EQ(lines.at(1), "WAVES     TwoTheta,       Icalc");
+             Held held;
+             bool ticks = false;
+             for (const std::string& l : lines) {
+                 if (l.rfind("WAVES     Phase1", 0) == 0) ticks = true;
+                 const std::vector<double> v = Numbers(l);
+                 if (v.size() != 2) continue;
+                 if (ticks) held.positions.push_back(v[0]);
+                 else held.x.push_back(v[0]), held.ycalc.push_back(v[1]);
+             }
+             return held;
+         }},
+        {3, {".prf"}, [&](const std::string& code) { return By_Lines(code + ".prf", 4, 5, 2, 7); }},
+        // One line holds a point and a reflection while both last.
+        {-3, {".prf"}, [&](const std::string& code) {
+             Held held;
+             for (const auto& v : Number_Lines(File_Lines(code + ".prf"), 4)) {
+                 held.x.push_back(v[0]);
+                 held.ycalc.push_back(v[2]);
+                 if (v.size() == 12) held.positions.push_back(v[5]);
+             }
+             return held;
+         }},
+        {4, {".pl1", ".pl2"}, [&](const std::string& code) {
+             Held held = By_Lines(code + ".pl1", 0, 4, 2, 0);
+             held.positions = By_Lines(code + ".pl2", 0, 3, 0, 0).x;
+             return held;
+         }},
+        // Intensities truncated to integers.
+        {5, {".pl1", ".pl2"}, [&](const std::string& code) {
+             Held held = By_Lines(code + ".pl1", 0, 5, 2, 0);
+             held.positions = By_Lines(code + ".pl2", 0, 6, 0, 0).x;
+             for (double& y : held.ycalc) y += 0.5;
+             return held;
+         }, 0.5},
+        {6, {".pl1", ".pl2"}, [&](const std::string& code) {
+             Held held = By_Lines(code + ".pl1", 0, 5, 2, 0);
+             held.positions = By_Lines(code + ".pl2", 0, 6, 0, 0).x;
+             return held;
+         }},
+        // Grace: the sets observed, calculated, difference, ticks.
+        {7, {".agr"}, [](const std::string& code) {
+             Held held;
+             int set = -1;
+             for (const std::string& l : File_Lines(code + ".agr")) {
+                 if (l.rfind("@target G0.S", 0) == 0) set = std::stoi(l.substr(12));
+                 const std::vector<double> v = Numbers(l);
+                 if (v.size() != 2) continue;
+                 if (set == 1) held.x.push_back(v[0]), held.ycalc.push_back(v[1]);
+                 if (set == 3) held.positions.push_back(v[0]);
+             }
+             return held;
+         }},
+        {0, {}, {}},
+    };
+    const std::vector<std::string> all{".prf", ".pl1", ".pl2", ".agr"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Prf " + std::to_string(c.prf));
+        const std::string code = "prf" + std::to_string(c.prf + 10);
+        const Output_Run r = Run_Output(code, Set_Field(base, Output_Line, Prf, c.prf));
+        ASSERT_EQ(r.run.ycalc.size(), 2201u);
+        for (const std::string& ext : all)
+            EXPECT_EQ(std::filesystem::exists(code + ext),
+                      std::find(c.files.begin(), c.files.end(), ext) != c.files.end())
+                << ext;
+        if (!c.read) continue;
+        const Held held = c.read(code);
+        ASSERT_EQ(held.x.size(), r.run.ycalc.size());
+        for (std::size_t i = 0; i < held.x.size(); ++i) {
+            EXPECT_NEAR(held.x[i], 10.0 + 0.05 * double(i), 1.0e-3) << i;
+            const double want = double(r.run.ycalc[i]) + Background;
+            EXPECT_NEAR(held.ycalc[i], want, c.unit + 1.0e-5 * want) << "point " << i;
+        }
+        ASSERT_EQ(held.positions.size(), r.order.size());
+        for (std::size_t j = 0; j < r.order.size(); ++j) {
+            const Refl_Row& row = r.order[j];
+            EXPECT_NEAR(held.positions[j], Two_Theta(D_Spacing(row.h, row.k, row.l)), 2.0e-3)
+                << row.h << ' ' << row.k << ' ' << row.l;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
