@@ -542,5 +542,159 @@ TEST(OptionValuesOutput, ProfileFileFormatsHoldTheCalculatedProfileAndTheReflect
     }
 }
 
+// ---- radiation and scattering factors -------------------------------------------
+
+// Form-factor coefficients a1, b1, ..., a4, b4, c.
+using Coefficients = std::array<double, 9>;
+double Form_Factor(const Coefficients& q, double s2) {
+    double f = q[8];
+    for (int i = 0; i < 4; ++i) f += q[std::size_t(2 * i)] * std::exp(-q[std::size_t(2 * i + 1)] * s2);
+    return f;
+}
+// International Tables C 6.1.1.4, as cctbx's it1992 table gives them.
+const Coefficients IT_Mn{11.2819, 5.34090, 7.35730, 0.343200, 3.01930, 17.8674, 2.24410, 83.7543, 1.08960};
+const Coefficients IT_F{3.53920, 10.2825, 2.64120, 4.29440, 1.51700, 0.261500, 1.02430, 26.1476, 0.277600};
+// f' and f'' at Cu Kalpha1 (cctbx's Sasaki table), the line kv2k takes for
+// a wavelength of 1.5 A.
+const std::complex<double> Cu_Mn{-0.5707, 2.8051}, Cu_F{0.0691, 0.0533};
+
+double Mott(double Z, double fx, double s2) { return 0.023934 * (Z - fx) / s2; }
+
+// A table (x = 2000 sin(theta)/lambda, f), linear between its points.
+using Table = std::vector<std::array<double, 2>>;
+double Interpolated(const Table& t, double x) {
+    if (x <= t.front()[0]) return t.front()[1];
+    if (x >= t.back()[0]) return t.back()[1];
+    std::size_t j = 0;
+    while (x >= t[j + 1][0]) ++j;
+    return t[j][1] + (x - t[j][0]) * (t[j + 1][1] - t[j][1]) / (t[j + 1][0] - t[j][0]);
+}
+
+// The control file's block of additional scattering factors before the
+// count of refined parameters, and their number in the job line.
+std::string With_Species(std::string text, int nsc, const std::string& block) {
+    text = Set_Field(text, Job_Line, 5, nsc);
+    const std::string count = "       0    !Number of refined parameters\n";
+    const std::size_t at = text.find(count);
+    EXPECT_NE(at, std::string::npos);
+    return text.insert(at, "! Additional scattering factors for Pattern#  1\n" + block + "!\n");
+}
+
+TEST(OptionValuesOutput, JobAndScatteringEntriesChooseTheScatteringFactors) {
+    Temp_Folder dir{"option_job"};
+    const Coefficients user_mn{10.0, 5.0, 8.0, 15.0, 4.0, 0.5, 2.0, 40.0, 1.0};
+    const Coefficients user_f{4.0, 10.0, 3.0, 4.0, 1.5, 0.3, 0.5, 26.0, 0.0};
+    const auto Line = [](const Coefficients& q) {
+        std::string l;
+        for (double v : q) l += Fmt(" %9.4f", v);
+        return l + "\n";
+    };
+    const std::string user = "MN    -0.50000    2.80000   0\n" + Line(user_mn) + "F      0.00000    0.00000   0\n" + Line(user_f);
+    const Table table_mn{{0, 25.0}, {400, 18.0}, {800, 12.0}, {1200, 8.0}}, table_f{{0, 9.0}, {400, 6.0}, {800, 3.5}, {1200, 2.0}};
+    std::string tables = "MN     0.30000    0.00000   0\n";
+    for (const auto& p : table_mn) tables += Fmt("%8.3f %12.5f\n", p[0], p[1]);
+    tables += "  -100.0\nF      0.00000    0.00000   0\n";
+    for (const auto& p : table_f) tables += Fmt("%8.3f %12.5f\n", p[0], p[1]);
+    tables += "  -100.0\n";
+    const auto Pick = [](int species, auto mn, auto f) { return species == 0 ? mn : f; };
+    struct Case {
+        const char* what;
+        int job;
+        bool tof;
+        int nsc;
+        std::string block;
+        Scattering f;
+        double tolerance;   // relative, on F^2
+    };
+    const Case cases[] = {
+        {"calculated neutron pattern", 3, false, 0, "", Neutrons, 1e-4},
+        {"calculated time-of-flight pattern", -3, true, 0, "", Neutrons, 1e-4},
+        {"a user's scattering length", 3, false, 1, "MN    -0.50000    0.00000   0\n",
+         [&](int sp, double) { return std::complex<double>(sp == 0 ? -0.5 : 0.5654); }, 1e-4},
+        {"calculated X-ray pattern", 2, false, 0, "",
+         [&](int sp, double s2) { return Form_Factor(Pick(sp, IT_Mn, IT_F), s2) + Pick(sp, Cu_Mn, Cu_F); }, 3e-3},
+        {"a user's X-ray coefficients", 2, false, 2, user,
+         [&](int sp, double s2) {
+             return Form_Factor(Pick(sp, user_mn, user_f), s2) + (sp == 0 ? std::complex<double>(-0.5, 2.8) : 0.0);
+         },
+         1e-4},
+        {"the table's coefficients for a user's species", 2, false, 2,
+         "MN     0.00000    0.00000   2\nF      0.00000    0.00000   2\n",
+         [&](int sp, double s2) { return std::complex<double>(Form_Factor(Pick(sp, IT_Mn, IT_F), s2)); }, 1e-4},
+        {"a user's X-ray tables", 2, false, -2, tables,
+         [&](int sp, double s2) {
+             const double x = 2000.0 * std::sqrt(s2);
+             return std::complex<double>(sp == 0 ? Interpolated(table_mn, x) + 0.3 : Interpolated(table_f, x));
+         },
+         1e-4},
+        {"calculated electron pattern", -4, false, 0, "",
+         [&](int sp, double s2) { return std::complex<double>(Mott(sp == 0 ? 25 : 9, Form_Factor(Pick(sp, IT_Mn, IT_F), s2), s2)); },
+         1e-4},
+        // The atomic number of a user's species comes from its label.
+        {"a user's coefficients for electrons", -4, false, 2, user,
+         [&](int sp, double s2) { return std::complex<double>(Mott(sp == 0 ? 25 : 9, Form_Factor(Pick(sp, user_mn, user_f), s2), s2)); },
+         1e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Data_Kind& kind = c.tof ? Time_Of_Flight : Constant_Wavelength;
+        std::string text = Set_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 0, c.job);
+        if (c.nsc != 0) text = With_Species(text, c.nsc, c.block);
+        const Output_Run r = Run_Output(Fmt("job%d_%d", c.job + 10, int(&c - cases)), text);
+        ASSERT_GT(r.rows.size(), 20u);
+        for (const auto& [key, row] : r.rows) {
+            SCOPED_TRACE(Fmt("%d %d %d", key[0], key[1], key[2]));
+            const double want = std::norm(Structure_Factor(key[0], key[1], key[2], c.f));
+            EXPECT_NEAR(row.FF, want, c.tolerance * want + 1.0e-5);
+        }
+    }
+}
+
+TEST(OptionValuesOutput, ObservedPatternsOfEachRadiationKeepItsScatteringFactors) {
+    Temp_Folder dir{"option_job_obs"};
+    // Each kind of data refined (nothing varied) on its own calculated
+    // pattern: F^2 as the calculation has them.
+    struct Case {
+        int job;
+        bool tof;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{-1, true}, Case{4, false}}) {
+        SCOPED_TRACE("Job " + std::to_string(c.job));
+        const Data_Kind& kind = c.tof ? Time_Of_Flight : Constant_Wavelength;
+        const int calculation = c.job == 0 ? 2 : c.job == 4 ? -4 : c.job < 0 ? -3 : 3;
+        const std::string code = "obs" + std::to_string(c.job + 10);
+        const Output_Run sim =
+            Run_Output(code + "_sim", Set_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 0, calculation));
+        std::ofstream(code + ".dat") << Route_Data_File(kind, sim.run.ycalc);
+        const std::string text = Set_Field(Route_Control_File(Route_Fixture("crystal"), kind, false), Job_Line, 0, c.job);
+        const Output_Run r = Run_Output(code, text, code + ".dat");
+        ASSERT_EQ(r.rows.size(), sim.rows.size());
+        for (const auto& [key, row] : r.rows) EXPECT_NEAR(row.FF, sim.rows.at(key).FF, 1.0e-5 * row.FF + 1.0e-6);
+        // The refinement reproduces its data.
+        ASSERT_EQ(r.run.ycalc.size(), sim.run.ycalc.size());
+        for (std::size_t i = 0; i < r.run.ycalc.size(); i += 7)
+            EXPECT_NEAR(r.run.ycalc[i], sim.run.ycalc[i], 1.0e-3 * sim.run.ycalc[i] + 1.0e-3) << i;
+    }
+}
+
+TEST(OptionValuesOutput, JobOutsideItsKindsAndSpeciesWithoutElementAreRefusedAtTheirLine) {
+    Temp_Folder dir{"option_job_bad"};
+    for (int job : {5, -5, 9}) {
+        SCOPED_TRACE("Job " + std::to_string(job));
+        const std::string code = "bad" + std::to_string(job + 10);
+        std::ofstream(code + ".kvc") << Set_Field(Simulation(), Job_Line, 0, job);
+        const Run_Result r = Expect_Failed_Run(code, "", "Invalid JOBTYP");
+        EXPECT_TRUE(Contains(r.console, "Control file: " + code + ".kvc, line 3 (Job)")) << r.console;
+    }
+    // Electrons need the atomic number of a user's species: a label that
+    // names no element is refused at its line, not scattered with Z = 0.
+    const std::string text = With_Species(Set_Field(Simulation(), Job_Line, 0, -4), 1,
+                                          "XQ     0.00000    0.00000   0\n  1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 0.0\n");
+    std::ofstream("nobody.kvc") << text;
+    const Run_Result r = Expect_Failed_Run("nobody", "", "Some scattering coefficients NOT FOUND");
+    const int line = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("XQ ")), '\n')) + 1;
+    EXPECT_TRUE(Contains(r.console, "Control file: nobody.kvc, line " + std::to_string(line))) << r.console;
+}
+
 }  // namespace
 }  // namespace Korvel
