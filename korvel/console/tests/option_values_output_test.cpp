@@ -97,6 +97,13 @@ constexpr const char* Job_Line = "!Job Npr";
 constexpr const char* Output_Line = "!Ipr Ppl";
 enum Output_Field { Prf = 9, Hkl = 13, Fou = 14 };
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 // ---- the independent side ---------------------------------------------------
 
 double D_Spacing(int h, int k, int l) {
@@ -694,6 +701,102 @@ TEST(OptionValuesOutput, JobOutsideItsKindsAndSpeciesWithoutElementAreRefusedAtT
     const Run_Result r = Expect_Failed_Run("nobody", "", "Some scattering coefficients NOT FOUND");
     const int line = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("XQ ")), '\n')) + 1;
     EXPECT_TRUE(Contains(r.console, "Control file: nobody.kvc, line " + std::to_string(line))) << r.console;
+}
+
+// ---- size models ----------------------------------------------------------------
+
+// A Lorentzian size term W adds W / cos(theta) to the Lorentzian FWHM of a
+// reflection; for a size coefficient Z (the inverse of the size in units of
+// 1000 A) the Scherrer width is W = (360 / pi^2) 1e-3 lambda Z degrees
+// (the integral breadth of a Lorentzian being pi/2 times its FWHM).
+double Scherrer(double Z) { return 360.0 / (Pi * Pi) * 1.0e-3 * Lambda * Z; }
+
+bool Odd(int n) { return n % 2 != 0; }
+
+TEST(OptionValuesOutput, SizeModelsBroadenTheReflectionsTheyName) {
+    Temp_Folder dir{"option_size"};
+    const std::string base = Simulation();
+    const Output_Run plain = Run_Output("size_default", base);
+    ASSERT_GT(plain.rows.size(), 20u);
+    const double Z = 0.05;
+    const std::string widths = "   0.050000  -0.050000   0.050000   0.000000   0.020000   0.000000   0.000000    0\n";
+    struct Case {
+        int model;
+        std::string lines;   // the model's lines of the profile block
+        std::function<double(const Refl_Row&)> W;
+    };
+    const auto Iso = [Z](bool broadened) { return broadened ? Scherrer(Z) : 0.0; };
+    // cos^2 of the angle between h and c* in the tetragonal cell.
+    const auto Cos2_c = [](const Refl_Row& r) {
+        const double along = r.l / Cell_C, q = double(r.h * r.h + r.k * r.k) / (Cell_A * Cell_A) + along * along;
+        return along * along / q;
+    };
+    const Case cases[] = {
+        // LorSiz alone describes nothing: the models choose what it broadens.
+        {0, "", [](const Refl_Row&) { return 0.0; }},
+        {-12, "", [&](const Refl_Row&) { return Iso(true); }},
+        // Beyond the harmonics a row of six coefficients, the first the size.
+        {23, "   0.05000    0.00000    0.00000    0.00000    0.00000    0.00000\n"
+             "      0.00       0.00       0.00       0.00       0.00       0.00\n",
+         [&](const Refl_Row&) { return Iso(true); }},
+        {2, "", [&](const Refl_Row& r) { return Iso(r.h == 0 && r.k == 0 && r.l != 0); }},
+        {4, "", [&](const Refl_Row& r) { return Iso(r.h != 0 && r.k == 0 && r.l == 0); }},
+        {5, "", [&](const Refl_Row& r) { return Iso(r.h != 0 && r.k != 0 && r.l == 0); }},
+        {6, "", [&](const Refl_Row& r) { return Iso(r.h != 0 && r.k == 0 && r.l != 0); }},
+        {8, "", [](const Refl_Row&) { return 0.0; }},   // no satellites
+        {9, "", [&](const Refl_Row& r) { return Iso(Odd(r.h) && Odd(r.k)); }},
+        {10, "", [&](const Refl_Row& r) { return Iso(r.k == 0 && !Odd(r.h + r.l)); }},
+        {11, "", [&](const Refl_Row& r) { return Iso(r.h != r.k); }},
+        {12, "", [&](const Refl_Row& r) { return Iso(Odd(r.h)); }},
+        {13, "", [&](const Refl_Row& r) { return Iso(!Odd(r.h) && Odd(r.k)); }},
+        {14, "", [&](const Refl_Row& r) { return Iso((Odd(r.h) || Odd(r.k)) && Odd(r.l)); }},
+        {-14, "", [&](const Refl_Row& r) {
+             const bool even = !Odd(r.h) && !Odd(r.k) && !Odd(r.l), odd = Odd(r.h) && Odd(r.k) && Odd(r.l);
+             return Iso(!even && !odd);
+         }},
+        // Platelets normal to c: |cos phi|; needles along c: sin phi.
+        {1, "  0.0000  0.0000  1.0000             Platelet-Needle vector (Size)\n",
+         [&](const Refl_Row& r) { return Scherrer(Z) * std::sqrt(Cos2_c(r)); }},
+        {-1, "  0.0000  0.0000  1.0000             Platelet-Needle vector (Size)\n",
+         [&](const Refl_Row& r) { return Scherrer(Z) * std::sqrt(1.0 - Cos2_c(r)); }},
+        // h + k odd with its own size, else l even with another.
+        {-2, "! Selective Size-Broadening:\n"
+             "! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code\n"
+             "  0  0  0       1.00   1.00   0.00   2.00   1.00     0.04000     0.000\n"
+             "  0  0  0       0.00   0.00   1.00   2.00   0.00     0.08000     0.000\n",
+         [](const Refl_Row& r) {
+             return Odd(r.h + r.k) ? Scherrer(0.04) : !Odd(r.l) ? Scherrer(0.08) : 0.0;
+         }},
+        // The generalised size: a quadratic form in h, k, l times d^2.
+        {30, "! Generalised size parameters (quadratic form): \n"
+             "!      h2           k2           l2          2hk          2hl          2kl\n"
+             "      0.020000     0.020000     0.050000     0.000000     0.000000     0.000000\n"
+             "          0.00         0.00         0.00         0.00         0.00         0.00\n",
+         [](const Refl_Row& r) {
+             const double d = D_Spacing(r.h, r.k, r.l);
+             return Scherrer(d * d * (0.02 * (r.h * r.h + r.k * r.k) + 0.05 * r.l * r.l));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Size-Model " + std::to_string(c.model));
+        std::string text = Replaced(base, widths, Fmt("   0.050000  -0.050000   0.050000   0.000000   0.020000   0.000000 %10.6f %4d\n", Z, c.model));
+        text = Replaced(text, "!  2Th1/TOF1", c.lines + "!  2Th1/TOF1");
+        const Output_Run r = Run_Output(Fmt("size%d", c.model + 20), text);
+        ASSERT_EQ(r.rows.size(), plain.rows.size());
+        int broadened = 0;
+        for (const auto& [key, row] : r.rows) {
+            SCOPED_TRACE(Fmt("%d %d %d", key[0], key[1], key[2]));
+            const double cos_theta = std::cos(0.5 * Two_Theta(D_Spacing(row.h, row.k, row.l)) * Pi / 180.0);
+            const double want = c.W(row) / cos_theta;
+            EXPECT_NEAR(row.HL - plain.rows.at(key).HL, want, 2.0e-6 + 1.0e-4 * want);
+            broadened += want > 0.0;
+        }
+        // Each model with a condition leaves some reflections as they were
+        // and broadens others.
+        if (c.model != 0 && c.model != 8) {
+            EXPECT_GT(broadened, 0);
+        }
+    }
 }
 
 }  // namespace
