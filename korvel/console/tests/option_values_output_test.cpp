@@ -767,6 +767,20 @@ TEST(OptionValuesOutput, SizeModelsBroadenTheReflectionsTheyName) {
          [](const Refl_Row& r) {
              return Odd(r.h + r.k) ? Scherrer(0.04) : !Odd(r.l) ? Scherrer(0.08) : 0.0;
          }},
+        // Tetragonal harmonics about c: Legendre's P2 and P4 of cos(angle
+        // to c), and Y44+ = x^4 - 6 x^2 y^2 + y^4 of the unit vector.
+        {21, "!   Y00        Y20         Y40        Y44+       Y44-      Y60 \n"
+             "   0.030000   0.020000   0.010000   0.005000   0.000000   0.000000\n"
+             "       0.00       0.00       0.00       0.00       0.00       0.00\n"
+             "!   Y64+       Y64-+ \n"
+             "   0.000000   0.000000   0.000000\n"
+             "       0.00       0.00       0.00\n",
+         [&](const Refl_Row& r) {
+             const double z2 = Cos2_c(r), d = D_Spacing(r.h, r.k, r.l);
+             const double x = r.h / Cell_A * d, y = r.k / Cell_A * d;
+             const double p2 = (3.0 * z2 - 1.0) / 2.0, p4 = (35.0 * z2 * z2 - 30.0 * z2 + 3.0) / 8.0;
+             return Scherrer(0.03 + 0.02 * p2 + 0.01 * p4 + 0.005 * (x * x * x * x - 6.0 * x * x * y * y + y * y * y * y));
+         }},
         // The generalised size: a quadratic form in h, k, l times d^2.
         {30, "! Generalised size parameters (quadratic form): \n"
              "!      h2           k2           l2          2hk          2hl          2kl\n"
