@@ -810,6 +810,10 @@ TEST(OptionValuesOutput, SizeModelsBroadenTheReflectionsTheyName) {
         if (c.model != 0 && c.model != 8) {
             EXPECT_GT(broadened, 0);
         }
+        // A size parameter that no model uses is named in the listing.
+        EXPECT_EQ(Contains(Read_File(Fmt("size%d.out", c.model + 20)),
+                           " => W A R N I N G : LorSiz of phase  1 in pattern  1 broadens nothing: its Size-Model is 0"),
+                  c.model == 0);
     }
 }
 
