@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -546,6 +547,60 @@ TEST(OptionValuesOutput, ProfileFileFormatsHoldTheCalculatedProfileAndTheReflect
             EXPECT_NEAR(held.positions[j], Two_Theta(D_Spacing(row.h, row.k, row.l)), 2.0e-3)
                 << row.h << ' ' << row.k << ' ' << row.l;
         }
+    }
+}
+
+TEST(OptionValuesOutput, TimeOfFlightProfileFilesTakeTheTabLayout) {
+    Temp_Folder dir{"option_prf_tof"};
+    const std::string sim = Route_Control_File(Route_Fixture("crystal"), Time_Of_Flight, true);
+    const Output_Run first = Run_Output("tof_data", sim);
+    std::ofstream("tof.dat") << Route_Data_File(Time_Of_Flight, first.run.ycalc);
+    const std::string refine = Route_Control_File(Route_Fixture("crystal"), Time_Of_Flight, false);
+    struct Case {
+        const char* what;
+        bool calculation;
+        int prf;
+        const char* file;        // written
+        const char* first_line;  // its line of column titles, or its first line
+    };
+    const Case cases[] = {
+        // A calculated time-of-flight pattern always gets the tab layout.
+        {"calculation, none asked", true, 0, ".prf", " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"},
+        {"calculation, IGOR asked", true, 2, ".prf", " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"},
+        // A refinement's fixed-column request becomes the tab layout.
+        {"refinement, fixed columns asked", false, 1, ".prf", " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK"},
+        {"refinement, IGOR", false, 2, ".prf", "WAVES     TOF,       Iobs,   Icalc,  Diff"},
+        {"refinement, plot pair", false, 6, ".pl1", nullptr},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string code = "tof" + std::to_string(++number);
+        const std::string text = Set_Field(c.calculation ? sim : refine, Output_Line, Prf, c.prf);
+        const Output_Run r = Run_Output(code, text, c.calculation ? "" : "tof.dat");
+        ASSERT_TRUE(std::filesystem::exists(code + c.file));
+        const std::vector<std::string> lines = File_Lines(code + c.file);
+        if (c.first_line) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.first_line), lines.end()) << lines.at(0);
+        }
+        if (std::string(c.first_line ? c.first_line : "").rfind(" T.O.F.", 0) != 0) continue;
+        // Positions of the reflections: TOF = Dtt1 d with Dtt1 10000 and no zero.
+        std::vector<double> positions;
+        for (const auto& v : Number_Lines(lines, 4))
+            if (v.size() == 7) positions.push_back(v[0]);
+        ASSERT_EQ(positions.size(), r.order.size());
+        for (std::size_t j = 0; j < positions.size(); ++j) {
+            const Refl_Row& row = r.order[j];
+            EXPECT_NEAR(positions[j], 10000.0 * D_Spacing(row.h, row.k, row.l), 2.0e-3 + 3.0e-7 * positions[j])
+                << row.h << row.k << row.l;   // single precision
+        }
+        // The rewritten control file keeps the layout written.
+        const std::string kvc = Read_File(code + ".kvc");
+        const std::size_t flags = kvc.find('\n', kvc.find(Output_Line)) + 1;
+        std::istringstream in(kvc.substr(flags, kvc.find('\n', flags) - flags));
+        std::vector<int> values{std::istream_iterator<int>(in), {}};
+        ASSERT_GT(values.size(), std::size_t(Prf));
+        EXPECT_EQ(values[Prf], 3);
     }
 }
 
