@@ -741,7 +741,8 @@ TEST(OptionValuesOutput, ObservedPatternsOfEachRadiationKeepItsScatteringFactors
 
 TEST(OptionValuesOutput, JobOutsideItsKindsAndSpeciesWithoutElementAreRefusedAtTheirLine) {
     Temp_Folder dir{"option_job_bad"};
-    for (int job : {5, -5, 9}) {
+    // -2 would be X-rays with the time-of-flight sign: no kind of data.
+    for (int job : {5, -5, 9, -2}) {
         SCOPED_TRACE("Job " + std::to_string(job));
         const std::string code = "bad" + std::to_string(job + 10);
         std::ofstream(code + ".kvc") << Set_Field(Simulation(), Job_Line, 0, job);
