@@ -604,6 +604,88 @@ TEST(OptionValuesOutput, TimeOfFlightProfileFilesTakeTheTabLayout) {
     }
 }
 
+TEST(OptionValuesOutput, EachPatternWritesTheFilesOfItsOwnValues) {
+    Temp_Folder dir{"option_two_patterns"};
+    // The bundled X-ray and neutron job, one cycle, each pattern with its
+    // own Prf, Hkl and Fou.
+    for (const char* f : {"corundum_xray.dat", "corundum_neutron.dat"})
+        std::filesystem::copy_file(Examples() / f, f);
+    std::string text = Read_File((Examples() / "corundum_both.kvc").string());
+    text = Replaced(text, "   0   0   1   0   0   0   3  10   0   0   0  !-> Patt#: 1",
+                    "   0   0   1   0   0   0   1  10   5   0   0  !-> Patt#: 1");
+    text = Replaced(text, "   0   0   1   0   0   0   3  10   0   0   0  !-> Patt#: 2",
+                    "   0   0   1   0   0   0   4  10   2  -1   0  !-> Patt#: 2");
+    text = Replaced(text, " 15  0.10  1.00", "  1  0.10  1.00");
+    std::ofstream("both.kvc") << text;
+    // F^2 of each pattern's reflections at the output step.
+    std::array<std::map<Hkl_Key, double>, 2> F2;
+    const Route_Run r = Run_Route("both", "", [&F2](Job_State& j) {
+        auto exput = j.entry_points.EXPUT;
+        j.entry_points.EXPUT = [&F2, exput](Job_State& s, int nphases) {
+            for (int n = 1; n <= 2; ++n) {
+                int nref = 0;
+                for (int q = 1; q <= NPHT; ++q) nref += s.data.NREF(q, n);
+                for (int i = 1; i <= std::min(nref, s.dims.MaxREFLX); ++i) {
+                    const Decoded_Reflection d = Decode_Reflection(s.work.refl.IREFS(std::size_t(i - 1), std::size_t(n - 1)));
+                    F2[std::size_t(n - 1)][{d.h, d.k, d.l}] = s.work.refl.FF(std::size_t(i - 1), std::size_t(n - 1));
+                }
+            }
+            exput(s, nphases);
+        };
+    });
+    ASSERT_EQ(r.exit, 0) << r.console;
+    // Profile files by pattern: the plot pair for 2; for 1 the fixed
+    // columns asked need a constant step, which x, y, sigma data do not
+    // have: the combined tab layout instead.
+    const std::vector<std::string> prf = File_Lines("both_1.prf");
+    EXPECT_NE(std::find(prf.begin(), prf.end(), " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK"), prf.end());
+    EXPECT_TRUE(std::filesystem::exists("both_2.pl1"));
+    EXPECT_TRUE(std::filesystem::exists("both_2.pl2"));
+    for (const char* f : {"both_2.prf", "both_1.pl1", "both.prf", "both.pl1"}) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    // One reflection file, named after the first pattern that asks for it:
+    // pattern 1 in layout 5 (X-ray F^2), then pattern 2 in layout 2
+    // (neutron F^2).
+    EXPECT_FALSE(std::filesystem::exists("both.hkl"));
+    const std::vector<std::string> hkl = File_Lines("both_1.hkl");
+    std::size_t second = 0;
+    for (std::size_t i = 0; i < hkl.size(); ++i)
+        if (hkl[i].rfind(" Pattern#  2", 0) == 0) second = i;
+    ASSERT_GT(second, 3u);
+    ASSERT_EQ(hkl[0].rfind(" Pattern#  1", 0), 0u);
+    EXPECT_EQ(hkl[2].rfind("   h   k   l  Mult     S.Factor", 0), 0u);
+    EXPECT_EQ(hkl[second + 2], "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2");
+    const auto Check_Block = [&](std::size_t from, std::size_t to, std::size_t fields, std::size_t f2_column, int n) {
+        std::size_t listed = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::vector<double> f = Numbers(hkl[i]);
+            if (f.empty()) continue;
+            ASSERT_EQ(f.size(), fields) << hkl[i];
+            const auto at = F2[std::size_t(n - 1)].find({int(f[0]), int(f[1]), int(f[2])});
+            ASSERT_NE(at, F2[std::size_t(n - 1)].end()) << hkl[i];
+            EXPECT_NEAR(f[f2_column], at->second, 2.0e-3 + 2.0e-5 * at->second) << "pattern " << n << ": " << hkl[i];
+            ++listed;
+        }
+        EXPECT_GT(listed, 10u) << n;
+    };
+    Check_Block(3, second, 9, 8, 1);
+    Check_Block(second + 3, hkl.size(), 9, 7, 2);
+    // X-ray F^2 of corundum are hundreds of times its neutron ones.
+    const Hkl_Key strong{1, 0, 4};
+    ASSERT_TRUE(F2[0].count(strong) && F2[1].count(strong));
+    EXPECT_GT(F2[0].at(strong), 100.0 * F2[1].at(strong));
+    // The Fourier file holds pattern 2 only, and is named after it.
+    EXPECT_FALSE(std::filesystem::exists("both_1.fou"));
+    const std::vector<std::string> fou = File_Lines("both_2.fou");
+    ASSERT_FALSE(fou.empty());
+    EXPECT_EQ(std::count_if(fou.begin(), fou.end(), [](const std::string& l) { return l.rfind(" Phase No.:", 0) == 0; }), 1);
+    for (const auto& f : Number_Lines(fou, 1)) {
+        ASSERT_EQ(f.size(), 7u);
+        const auto at = F2[1].find({int(f[0]), int(f[1]), int(f[2])});
+        ASSERT_NE(at, F2[1].end());
+        EXPECT_NEAR(f[3], std::sqrt(at->second), 2.0e-4 + 1.0e-5 * std::sqrt(at->second));
+    }
+}
+
 // ---- radiation and scattering factors -------------------------------------------
 
 // Form-factor coefficients a1, b1, ..., a4, b4, c.
