@@ -792,6 +792,22 @@ TEST(OptionValuesOutput, JobAndScatteringEntriesChooseTheScatteringFactors) {
             EXPECT_NEAR(row.FF, want, c.tolerance * want + 1.0e-5);
         }
     }
+    // A species that is the type of no atom changes nothing, and is named
+    // with its line.
+    const std::string text = With_Species(Simulation(), 2, "MN    -0.50000    0.00000   0\nCO     0.25000    0.00000   0\n");
+    const Output_Run r = Run_Output("unused", text);
+    for (const auto& [key, row] : r.rows) {
+        const double want = std::norm(Structure_Factor(key[0], key[1], key[2], [](int sp, double) {
+            return std::complex<double>(sp == 0 ? -0.5 : 0.5654);
+        }));
+        EXPECT_NEAR(row.FF, want, 1.0e-4 * want + 1.0e-5);
+    }
+    const int line = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("CO ")), '\n')) + 1;
+    EXPECT_TRUE(Contains(r.run.console, " => W A R N I N G : the scattering-factor species CO of pattern#  1 is the type of "
+                                        "no atom: it is not used\n => Control file: unused.kvc, line " +
+                                            std::to_string(line)))
+        << r.run.console;
+    EXPECT_FALSE(Contains(r.run.console, "species MN"));
 }
 
 TEST(OptionValuesOutput, ObservedPatternsOfEachRadiationKeepItsScatteringFactors) {
