@@ -547,6 +547,15 @@ TEST(OptionValuesOutput, ProfileFileFormatsHoldTheCalculatedProfileAndTheReflect
             EXPECT_NEAR(held.positions[j], Two_Theta(D_Spacing(row.h, row.k, row.l)), 2.0e-3)
                 << row.h << ' ' << row.k << ' ' << row.l;
         }
+        if (c.prf != 3) continue;
+        // The tab layout's difference sits a quarter of the largest count
+        // below zero, the background a quarter of its least below itself.
+        const double ymax = *std::max_element(r.run.ycalc.begin(), r.run.ycalc.end()) + Background;
+        for (const auto& v : Number_Lines(File_Lines(code + ".prf"), 4)) {
+            if (v.size() != 5) continue;
+            EXPECT_NEAR(v[3], v[1] - v[2] - ymax / 4.0, 2.0e-3) << v[0];
+            EXPECT_NEAR(v[4], Background - Background / 4.0, 1.0e-3) << v[0];
+        }
     }
 }
 
@@ -808,6 +817,30 @@ TEST(OptionValuesOutput, JobAndScatteringEntriesChooseTheScatteringFactors) {
                                             std::to_string(line)))
         << r.run.console;
     EXPECT_FALSE(Contains(r.run.console, "species MN"));
+}
+
+TEST(OptionValuesOutput, NeutronJobsPlaceTheSampleDisplacementOfDebyeScherrerGeometry) {
+    Temp_Folder dir{"option_job_geometry"};
+    // SyCos 0.1: Bragg-Brentano (X-rays) moves a peak by SyCos cos(theta),
+    // Debye-Scherrer (Job 1 and 3) by SyCos cos(2 theta).
+    const std::string zero_line = "  0.00000    0.0  0.00000    0.0  0.00000    0.0 1.500000    0.00   0\n";
+    const std::string shifted = "  0.00000    0.0  0.10000    0.0  0.00000    0.0 1.500000    0.00   0\n";
+    for (const int job : {2, 3}) {
+        SCOPED_TRACE("Job " + std::to_string(job));
+        const std::string text = Replaced(Set_Field(Simulation(), Job_Line, 0, job), zero_line, shifted);
+        const std::string code = "geometry" + std::to_string(job);
+        const Output_Run r = Run_Output(code, text);
+        std::vector<double> positions;
+        for (const auto& v : Number_Lines(File_Lines(code + ".prf"), 4))
+            if (v.size() == 7) positions.push_back(v[0]);
+        ASSERT_EQ(positions.size(), r.order.size());
+        for (std::size_t j = 0; j < positions.size(); ++j) {
+            const Refl_Row& row = r.order[j];
+            const double tt = Two_Theta(D_Spacing(row.h, row.k, row.l)) * Pi / 180.0;
+            const double g = job == 3 ? std::cos(tt) : std::cos(0.5 * tt);
+            EXPECT_NEAR(positions[j], tt * 180.0 / Pi + 0.1 * g, 2.0e-4) << row.h << ' ' << row.k << ' ' << row.l;
+        }
+    }
 }
 
 TEST(OptionValuesOutput, ObservedPatternsOfEachRadiationKeepItsScatteringFactors) {
