@@ -289,6 +289,13 @@ TEST(OptionValuesOutput, ReflectionFileLayoutsHoldTheirColumns) {
         }
         EXPECT_EQ(listed, r.In_Range());
     }
+    // Without the listing of the integrated intensities (Ioc 0) the file
+    // is as complete.
+    {
+        const Output_Run r = Run_Output("hkl_no_ioc", Set_Field(Set_Field(base, Output_Line, Hkl, 2), Output_Line, 2, 0));
+        EXPECT_EQ(Number_Lines(File_Lines("hkl_no_ioc.hkl"), 3).size(), r.In_Range());
+        EXPECT_EQ(Read_File("hkl_no_ioc.hkl"), Read_File("hkl12.hkl"));
+    }
     // No reflection file for 10, as for 0; an earlier one stays as it was.
     for (int hkl : {0, 10}) {
         const std::string code = "nohkl" + std::to_string(hkl);
