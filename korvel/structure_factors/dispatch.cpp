@@ -186,9 +186,8 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
 
 namespace {
 
-// A species of the control file that no atom takes (its label and the
-// atoms' types are compared letter by letter) changes nothing: the user is
-// told, with its line.
+// A species of the control file that no atom takes (no atom type with its
+// label, case ignored) changes nothing: the user is told, with its line.
 void Warn_Unused_Species(Job_State& job, int n) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const int nsc = std::min(std::abs(p.Nsc), N_SPE);
