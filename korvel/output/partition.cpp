@@ -117,10 +117,16 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
     out.x = x;
     out.Icalc0 = std::fabs(L * c.scale * ff * corr);
     if (c.simulated) {
+        // A calculated pattern is its own observation: the moduli of the
+        // Fourier and reflection files are the calculated ones, without
+        // deviation (zeros would hand a Fourier program an empty map).
         out.Icalc = out.Iobs = out.Icalc0;
         out.N = 1.0f;
         out.R = 1.0f;
         out.rf = 1.0f;
+        const double ls = std::fabs(double(L) * c.scale);
+        const double pn = c.pn != 0.0f ? c.pn : 1.0;
+        out.Fobs = out.Fcalc = ls > 0.0 ? float(std::sqrt(out.Icalc / ls) / pn) : 0.0f;
         return;
     }
     // The window of the peak, widened on a time-of-flight pattern by the

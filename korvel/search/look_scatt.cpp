@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "formats/element_tables.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {
@@ -162,6 +164,13 @@ bool FIT_SCATT_TABLE(Job_State& job, int pattern, int species, std::span<const d
     Species_Entry& e = job.formf.Species(species, pattern);
     for (int k = 0; k < 9; ++k) e.FFV[std::size_t(k)] = float(x[std::size_t(k)]);
     e.FFV[9] = float(x[0] + x[2] + x[4] + x[6] + x[8]);
+    // The table's values beyond the coefficients go; the atomic number of
+    // the species' label takes its place, as for a species of coefficients.
+    std::fill(e.FFV.begin() + 10, e.FFV.end(), 0.0f);
+    std::string element;
+    int z = 0;
+    LTCX_Element_Tables::Get_Element_Z(e.SYMB, element, z);
+    e.FFV[10] = float(z);
     e.NFF = 0;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 
@@ -30,6 +31,14 @@ void WRITE_SIZE_STRAIN_LINES(Job_State& job, int p, int n) {
         Out(job, " => The " + Fmt_I(m, 2) + "th model for size is used");
         Out(job, "");
         WRITE_SIZE_MODEL(job, m);
+    } else if (a.V(51) != 0.0f && job.patt.pattern[std::size_t(n - 1)].Uni != 1) {
+        // The size models alone say what the size parameter broadens: with
+        // none it broadens nothing, which the user is told (the time-of-flight
+        // listing calls its Z0 unused already).
+        const std::string line = " => W A R N I N G : LorSiz of phase" + Fmt_I(p, 3) + " in pattern" + Fmt_I(n, 3) +
+                                 " broadens nothing: its Size-Model is 0";
+        Out(job, line);
+        WRITE_MESSAGE(job, line);
     }
     const int am = std::abs(m);
     if (am == 1) {

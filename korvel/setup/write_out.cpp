@@ -214,7 +214,9 @@ void WRITE_RUN_CONDITIONS(Job_State& job, int n) {
     if (sp.Xray == 1) Both_Lines(job, Geometry_Text(p.Ilo));
     Both_Lines(job, Abscissa_Text(p.Uni));
     if (std::abs(p.Job) == 3) Out(job, " => Pattern calculation, Neutrons");
-    if (std::abs(p.Job) > 4) {
+    // -2 names no kind of data: X-ray factors with the neutrons' Lorentz
+    // factor and time-of-flight sign would be a pattern of no instrument.
+    if (std::abs(p.Job) > 4 || p.Job == -2) {
         WRITE_KVC_PLACE(job, Kvc_Item::Job, n, 0, "Job");
         STOP_WARNING(job, " Invalid JOBTYP ", true);
     }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/structure_factors.hpp"
@@ -182,6 +184,31 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
     if (refused) STOP_WARNING(job, " Structure type or profile not available for this kind of pattern", true);
 }
 
+namespace {
+
+// A species of the control file that no atom takes (no atom type with its
+// label, case ignored) changes nothing: the user is told, with its line.
+void Warn_Unused_Species(Job_State& job, int n) {
+    const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    const int nsc = std::min(std::abs(p.Nsc), N_SPE);
+    int atoms = 0;
+    for (int ph = 1; ph <= job.kvc.Nph; ++ph) atoms += job.phase.phase[std::size_t(ph - 1)].Nat;
+    atoms = std::min(atoms, NATS);
+    for (int k = 1; k <= nsc; ++k) {
+        bool used = false;
+        for (int a = 1; a <= atoms && !used; ++a)
+            used = std::abs(job.formf.ISPC(a, 1, n)) == k || std::abs(job.formf.ISPC(a, 2, n)) == k;
+        if (used) continue;
+        const std::string line = " => W A R N I N G : the scattering-factor species " + job.formf.Species(k, n).SYMB +
+                                 " of pattern#" + LTCX_Format::Fmt_I(n, 3) + " is the type of no atom: it is not used";
+        job.run.files.Out(7) << line << '\n';
+        WRITE_MESSAGE(job, line);
+        WRITE_KVC_PLACE(job, Kvc_Item::Scattering, n, k);
+    }
+}
+
+}  // namespace
+
 void SETUP_SCATTERING_DATA(Job_State& job) {
     const int npatt = job.dims.NumPATT;
     for (int n = 1; n <= npatt; ++n) {
@@ -201,6 +228,7 @@ void SETUP_SCATTERING_DATA(Job_State& job) {
             else
                 SET_SCATT_FACTORS(job, n, ph, job.phase.phase[std::size_t(ph - 1)].Nat, std::abs(p.Nsc), iwave, jtyp);
         }
+        Warn_Unused_Species(job, n);
     }
     CHECK_STFAC_SERVICE(job);
 }

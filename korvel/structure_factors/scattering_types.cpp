@@ -206,6 +206,16 @@ void LOAD_USER_SPECIES(Job_State& job, int pattern) {
         if (u.Type == 2 || (neutron && u.Type == 0)) continue;
         if (p.Nsc > 0) {
             std::copy(u.Coeff.begin(), u.Coeff.end(), s.FFV.begin());
+            // f(0) and the atomic number, as a species of the built-in table
+            // has them: the electron factor (Z - fx)/s^2 takes Z from here.
+            s.FFV[9] = s.FFV[0] + s.FFV[2] + s.FFV[4] + s.FFV[6] + s.FFV[8];
+            std::string element;
+            int z = 0;
+            ET::Get_Element_Z(s.SYMB, element, z);
+            s.FFV[10] = float(z);
+            if (z == 0 && std::abs(p.Job) == 4)
+                Not_Found(job, " => No chemical element (atomic number) in the scattering-factor species * ",
+                          s.SYMB, " Some scattering coefficients NOT FOUND", Kvc_Item::Scattering, pattern, k);
             continue;
         }
         s.NFF = std::clamp(u.N_Pairs, 0, N_FORM - 1);

@@ -101,9 +101,12 @@ TEST(Look_Scatt, FewPointsUseFewCoefficients) {
 TEST(Look_Scatt, DriverStoresTheCoefficients) {
     Job_State job(1);
     const Table t = Row_Table("O");
+    job.formf.Species(2, 1).SYMB = "o";
     ASSERT_TRUE(FIT_SCATT_TABLE(job, 1, 2, t.s, t.f));
     const Species_Entry& e = job.formf.Species(2, 1);
     EXPECT_EQ(e.NFF, 0);
+    EXPECT_EQ(e.FFV[10], 8.0f);   // Z of oxygen, for the electron factor
+    for (std::size_t k = 11; k < e.FFV.size(); ++k) EXPECT_EQ(e.FFV[k], 0.0f) << k;
     EXPECT_FLOAT_EQ(e.FFV[9], e.FFV[0] + e.FFV[2] + e.FFV[4] + e.FFV[6] + e.FFV[8]);
     EXPECT_TRUE(std::fabs(e.FFV[2]) > 1.0e-10f);
     // The start 1, 2, ..., 9 lowers the residual (the coefficients are usable numbers).
