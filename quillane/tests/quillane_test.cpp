@@ -594,9 +594,10 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
         EXPECT_NE(r.console.find("data.txt, line " + std::to_string(line) + ")"), std::string::npos) << r.console;
         // Beyond the cell, the damage may be the control file's cell,
         // wavelength or layout: their lines are named as well.
-        if (c.type == 0)
+        if (c.type == 0) {
             EXPECT_NE(r.console.find("job.red: cell line 5, wavelength line 6, layout line 7"), std::string::npos)
                 << r.console;
+        }
         EXPECT_EQ(r.intf, "old contents\n");
     }
 }
