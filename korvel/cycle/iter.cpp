@@ -320,10 +320,14 @@ float Cycles::Chi2(int c, int final_mark) {
         const float s = r_.CALC_SCOR(job_, n, c, final_mark);
         const int free = Cycle(job_, n).N_POINTS_REFL - nparam_ / npatt_;
         if (free <= 0 && final_mark != 123) {
-            // Too few points left by a fit that ran away: the divergence
-            // (judged on the finished cycles; this one's sum is partial).
+            // Too few points left by a fit that ran away: its failure, a
+            // divergence when Chi2 rose (judged on the finished cycles; this
+            // one's sum is partial).
             if (const std::string why = Ran_Away(); !why.empty()) {
-                Diverged(c, why + ", and too few points with reflections are left in pattern " + std::to_string(n));
+                const std::string text = why + ", and too few points with reflections are left in pattern " + std::to_string(n);
+                // A divergence only when Chi2 rose on the way.
+                if (Verdict::Chi2_Rose(fig_)) Diverged(c, text);
+                else Failed(c, text);
                 STOP_WARNING(job_, " => The least-squares cycles ended abnormally: no results written", true);
             }
         }
@@ -950,7 +954,8 @@ int Cycles::Run() {
             // A fit gone far from its start makes its matrix singular on
             // the way (a parameter whose peaks left the pattern, one whose
             // derivatives the first cycle had and the fit has taken away, a
-            // scale run to 0): that is the divergence, not the parameter.
+            // scale run to 0): that is the cause, not the parameter; a
+            // divergence when Chi2 rose on the way.
             const std::string from = "Chi2 from " + Chi2_Text(fig_.shown.front()) + " (cycle 1) to " +
                                      Chi2_Text(fig_.shown.back()) + " (cycle " + std::to_string(c) + ")";
             fig_.run_away = Ran_Away();

@@ -150,6 +150,60 @@ TEST(CyclesRunOutChain, ShortRunsFromTheWrittenFileReachTheLongRunsChi2) {
     EXPECT_NEAR(chi2, target, 0.01 * target) << runs << " runs";
 }
 
+// The global Chi2 of every cycle the console showed, in order.
+std::vector<double> Cycle_Chi2(const Run_Result& r) {
+    const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+    std::vector<double> chi2;
+    for (std::size_t at = r.console.find(mark); at != std::string::npos; at = r.console.find(mark, at + 1))
+        chi2.push_back(std::stod(r.console.substr(at + mark.size(), 14)));
+    return chi2;
+}
+
+// The example with SyCos refined beside the zero, from its far start, a few
+// cycles at a time, each run from the file the one before wrote: the pair
+// wanders (Zero and SyCos to 13 and -13 degrees), the fit stalls near a
+// Chi2 of 450 and some re-runs end at a singular matrix. Whatever the end,
+// a run is called diverged only when its Chi2 rose above its first
+// cycle's; re-runs whose Chi2 only fell were called diverged.
+TEST(CyclesRunOutChain, RunsAreCalledDivergedOnlyWhenTheirChi2Rose) {
+    Testing::Temp_Folder folder{"cycles_sycos"};
+    Testing::Two_Threads threads;
+    fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
+    std::string start = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
+    start = Replaced(start, "      14    !Number", "      15    !Number");
+    start = Replaced(start, "  0.00000   71.0  0.00000    0.0", "  0.00000   71.0  0.00000  151.0");
+    const std::string diverged = "==> Refinement diverged at cycle no.:";
+    int failures = 0;
+    for (const int ncy : {3, 6, 8, 15}) {
+        Write_File("corundum_xray.kvc", With_Ncy(start, ncy));
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("NCY " + std::to_string(ncy) + ", run " + std::to_string(run));
+            const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+            const std::vector<double> chi2 = Cycle_Chi2(r);
+            if (r.exit == 0) {
+                EXPECT_FALSE(Contains(r.console, "Refinement diverged")) << r.console;
+                continue;
+            }
+            ++failures;
+            const std::size_t at = r.console.find(diverged);
+            if (at != std::string::npos && !Contains(r.console, "Chi2 is not a finite number")) {
+                // The rise is in the cycle lines, or in the figures the
+                // verdict quotes: "Chi2 from A (cycle 1) to B (cycle k)".
+                bool rose = std::any_of(chi2.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(chi2.size())),
+                                        chi2.end(), [&](double c) { return c > chi2.front(); });
+                const std::size_t from = r.console.find("Chi2 from ", at);
+                const std::size_t to = r.console.find(" to ", from);
+                if (from != std::string::npos && to != std::string::npos)
+                    rose = rose || std::stod(r.console.substr(to + 4, 14)) > std::stod(r.console.substr(from + 10, 14));
+                EXPECT_TRUE(rose) << r.console.substr(at, r.console.find('\n', at) - at);
+            }
+            break;   // the file stays as it was: its re-run would be the same
+        }
+    }
+    // The road this guards: some of these runs do end at a singular matrix.
+    EXPECT_GE(failures, 1);
+}
+
 // A fit that is linear in its parameters (a scale and three background
 // terms), run for 2 cycles from a start far off: the cycles run out near
 // its minimum, a normal end; and its re-run converges.
