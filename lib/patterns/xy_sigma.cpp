@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "patterns/count_floors.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
 #include "math/line_ends.hpp"
@@ -184,7 +185,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
         pat.y[n] = y * ys_mult;
         const float v = (ys_mult * s) * (ys_mult * s);
         sum_variance += v;
-        pat.sigma[n] = v < 1.0e-6f ? 1.0f : v;
+        pat.sigma[n] = v > 0.0f ? v : 1.0f;   // a deviation of any size is kept
         ++n;
     }
     if (n == 0) return Fail(" Error in Intensity/Profile file, Number of points negative or zero!", lines);
