@@ -124,8 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Example{"kv2k_single_crystal", "forsterite", {}}),
     [](const ::testing::TestParamInfo<Example>& i) { return std::string(i.param.code); });
 
-// Runs of three cycles, each from the file the last one wrote, reach the
-// Chi2 of one long run of the same start within 1 %.
+// Runs of two and of three cycles, each from the file the last one wrote,
+// reach the Chi2 of one long run of the same start within 1 %, every run
+// rewriting the file. Two at a time swing (Chi2 180 then 219 in the third
+// run, whose written values have 27): judged on the last cycle's Chi2, that
+// run called itself worse than its start, sent its values to .new, and
+// every re-run repeated it.
 TEST(CyclesRunOutChain, ShortRunsFromTheWrittenFileReachTheLongRunsChi2) {
     Testing::Temp_Folder folder{"cycles_chain"};
     Testing::Two_Threads threads;
@@ -137,17 +141,21 @@ TEST(CyclesRunOutChain, ShortRunsFromTheWrittenFileReachTheLongRunsChi2) {
     ASSERT_EQ(whole.exit, 0) << whole.console;
     ASSERT_GE(whole.converged_at, 1);
     const double target = Last_Chi2(whole);
-    Write_File("corundum_xray.kvc", With_Ncy(start, 3));
-    double chi2 = 0.0;
-    int runs = 0;
-    for (bool done = false; !done && runs < 10; ++runs) {
-        const Run_Result r = Testing::Run_Kv2k("corundum_xray");
-        ASSERT_EQ(r.exit, 0) << r.console;
-        chi2 = Last_Chi2(r);
-        done = r.converged_at > 0;
+    for (const int ncy : {2, 3}) {
+        SCOPED_TRACE("NCY " + std::to_string(ncy));
+        Write_File("corundum_xray.kvc", With_Ncy(start, ncy));
+        double chi2 = 0.0;
+        int runs = 0;
+        for (bool done = false; !done && runs < 15; ++runs) {
+            const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+            ASSERT_EQ(r.exit, 0) << r.console;
+            ASSERT_FALSE(fs::exists("corundum_xray.new")) << "run " << runs + 1 << "\n" << r.console;
+            chi2 = Last_Chi2(r);
+            done = r.converged_at > 0;
+        }
+        EXPECT_LT(runs, 15) << "the chain never converged";
+        EXPECT_NEAR(chi2, target, 0.01 * target) << runs << " runs";
     }
-    EXPECT_LT(runs, 10) << "the chain never converged";
-    EXPECT_NEAR(chi2, target, 0.01 * target) << runs << " runs";
 }
 
 // The global Chi2 of every cycle the console showed, in order.
