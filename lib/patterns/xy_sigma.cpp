@@ -191,7 +191,9 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
     if (n == 0) return Fail(" Error in Intensity/Profile file, Number of points negative or zero!", lines);
     pat.x_min = pat.x[0];
     pat.x_max = pat.x[n - 1];
-    if (sum_variance < 1.0e-6)
+    // No deviation at all (deviations of any size are data of another unit):
+    // the counting variances.
+    if (!(sum_variance > 0.0))
         for (int i = 0; i < n; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
 
     // One point has no step.
