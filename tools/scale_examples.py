@@ -167,7 +167,7 @@ def scaled_kind(name):
     return "same"
 
 
-def compare_parameters(what, got, want, factor):
+def compare_parameters(what, got, want, factor, same_sigmas=0.02):
     if sorted(got) != sorted(want):
         fail("%s: refined %s, at factor 1 %s" % (what, sorted(got), sorted(want)))
         return
@@ -178,7 +178,7 @@ def compare_parameters(what, got, want, factor):
         else:
             # Equal within rounding: a small part of the standard deviation
             # (the runs make the same steps in other units).
-            agree("%s: %s" % (what, name), v, w, 1e-5, 0.02 * ws)
+            agree("%s: %s" % (what, name), v, w, 1e-5, same_sigmas * ws)
 
 
 def compare_agreement(what, got, want):
@@ -252,7 +252,7 @@ def scaled_int(text, factor):
 
 
 def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant=None,
-             again_sigmas=0.1):
+             again_sigmas=0.1, same_sigmas=0.02):
     source = os.path.join(EXAMPLES, folder) if folder else EXAMPLES
     place = os.path.join(work, "%s_%g" % (name, factor))
     os.makedirs(place)
@@ -287,7 +287,7 @@ def kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, 
                 fail("%s: %s moves from %.9g to %.9g when the control file written back is run" % (again, n, v, values[n][0]))
     if reference is not None:
         what = "kv2k %s at %g" % (name, factor)
-        compare_parameters(what, result["parameters"], reference["parameters"], factor)
+        compare_parameters(what, result["parameters"], reference["parameters"], factor, same_sigmas)
         compare_agreement(what, result["agreement"], reference["agreement"])
         if "profile" in reference:
             compare_profile(what, result.get("profile", []), reference["profile"], factor)
@@ -364,16 +364,20 @@ CORUNDUM_MATCHING = (
 )
 
 # name, the job of KV2K_JOBS it varies, the change of its control file,
-# and how far (in standard deviations) a re-run of the control file written
-# back may move the values: profile matching goes on partitioning the
-# intensities it read back. Iwg 0 is the weighting of the jobs themselves.
+# how far (in standard deviations) a re-run of the control file written
+# back may move the values (profile matching goes on partitioning the
+# intensities it read back), and how far the values of another unit may lie
+# from those of factor 1. Iwg 0 is the weighting of the jobs themselves.
+# Unit weights refine from the far start in some 15 cycles to a stop within
+# Eps (0.1) of a deviation of the minimum, whose single-precision steps in
+# another unit end up to some 0.03 deviation apart.
 KV2K_VARIANTS = (
-    ("nickel_tof_iwg1", "nickel_tof", weighting(1), 0.1),
-    ("nickel_tof_iwg2", "nickel_tof", weighting(2), 0.1),
-    ("corundum_neutron_iwg1", "corundum_neutron", weighting(1), 0.1),
-    ("corundum_xray_iwg2", "corundum_xray", weighting(2), 0.1),
-    ("nickel_tof_matching", "nickel_tof", matching(NICKEL_MATCHING), 1.0),
-    ("corundum_xray_matching", "corundum_xray", matching(CORUNDUM_MATCHING), 1.0),
+    ("nickel_tof_iwg1", "nickel_tof", weighting(1), 0.1, 0.02),
+    ("nickel_tof_iwg2", "nickel_tof", weighting(2), 0.1, 0.05),
+    ("corundum_neutron_iwg1", "corundum_neutron", weighting(1), 0.1, 0.02),
+    ("corundum_xray_iwg2", "corundum_xray", weighting(2), 0.1, 0.05),
+    ("nickel_tof_matching", "nickel_tof", matching(NICKEL_MATCHING), 1.0, 0.02),
+    ("corundum_xray_matching", "corundum_xray", matching(CORUNDUM_MATCHING), 1.0, 0.02),
 )
 # The variants at the ends of the range of units.
 VARIANT_FACTORS = (1e-6, 1e9)
@@ -571,12 +575,13 @@ def main():
             for factor in KV2K_FACTORS:
                 kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference)
     jobs = {j[0]: j[1:] for j in KV2K_JOBS}
-    for name, base, variant, again in KV2K_VARIANTS:
+    for name, base, variant, again, same in KV2K_VARIANTS:
         folder, job, data, columns, count = jobs[base]
         reference = kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, 1.0, None, variant, again)
         if reference is not None:
             for factor in VARIANT_FACTORS:
-                kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant, again)
+                kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference, variant, again,
+                         same)
     reference = quillane_job(quillane, kv2k, work, 1.0, None)
     if reference is not None:
         for factor in FACTORS:

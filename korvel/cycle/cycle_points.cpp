@@ -61,11 +61,12 @@ bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, flo
             var = std::fabs(yt / float(iww)) * varfac;
             den = var;
             break;
-        case 2: {
-            const float s = 0.2f * (2.0f * yt + yo) / 3.0f;
-            den = s * s + var;
-            break;
-        }
+        // Iwg 2, unit weights: the set-up made every variance that of one
+        // count, so 1/VAR is the unit weight. The Chi2 that scales the
+        // deviations and judges convergence weighs with 1/VAR; a weight of
+        // its own here (the integrated intensities' modified weight of
+        // (0.2 (2 yt + yo) / 3)^2 + VAR) made the deviations hundreds of
+        // times too large and every first step look converged.
         case 3: {
             const auto& c = pf.Wght;
             const float t = c[5] * yo + (1.0f - c[5]) * yt;

@@ -141,6 +141,7 @@ private:
     Verdict::Point_Count Most_Negative() const;
     std::string Ran_Away() const;
     void Warnings_After_Cycles();
+    void Chi2_Of_Written_Values(int c);
     void Singular(int i);
     void After_Cycles();
 };
@@ -320,10 +321,14 @@ float Cycles::Chi2(int c, int final_mark) {
         const float s = r_.CALC_SCOR(job_, n, c, final_mark);
         const int free = Cycle(job_, n).N_POINTS_REFL - nparam_ / npatt_;
         if (free <= 0 && final_mark != 123) {
-            // Too few points left by a fit that ran away: the divergence
-            // (judged on the finished cycles; this one's sum is partial).
+            // Too few points left by a fit that ran away: its failure, a
+            // divergence when Chi2 rose (judged on the finished cycles; this
+            // one's sum is partial).
             if (const std::string why = Ran_Away(); !why.empty()) {
-                Diverged(c, why + ", and too few points with reflections are left in pattern " + std::to_string(n));
+                const std::string text = why + ", and too few points with reflections are left in pattern " + std::to_string(n);
+                // A divergence only when Chi2 rose on the way.
+                if (Verdict::Chi2_Rose(fig_)) Diverged(c, text);
+                else Failed(c, text);
                 STOP_WARNING(job_, " => The least-squares cycles ended abnormally: no results written", true);
             }
         }
@@ -854,6 +859,34 @@ void Cycles::Warnings_After_Cycles() {
     }
 }
 
+// The cycles ran out with the last cycle's Chi2 beyond the bound of a run
+// that ended worse than it started. That Chi2 is of the values before the
+// last step, which may have brought the fit back (a swing of a few cycles
+// run at a time: 180, 219, and the values written 27); judged on it, such a
+// run kept its control file and every re-run repeated it. The values
+// written are judged by their own Chi2: the patterns calculated once more,
+// without a step (the last cycle's inverse and shifts stay for the
+// results).
+void Cycles::Chi2_Of_Written_Values(int c) {
+    const float first = job_.cycle.CHI2_INITIAL, last = job_.cycle.CHI2;
+    const int n = nparam_;
+    if (n < 1 || !(first > 0.0f) || !(last > Verdict::Worse_Factor * first)) return;
+    const std::size_t ld = std::size_t(Ld());
+    const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
+    const std::vector<float> shifts(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
+    std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+    for (int j = 1; j <= n; ++j) std::fill_n(&A(1, j), n, 0.0f);
+    if (job_.kvc.Cry == 0) Profile_Patterns(c);
+    bool intint = false;
+    for (int p = 1; p <= npatt_; ++p) intint = intint || (Refined(job_, p) && Intint(job_, p));
+    if (intint) Integrated_Intensities();
+    const float chi2 = Chi2(c, 0);
+    std::copy(inverse.begin(), inverse.end(), Rjac());
+    std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
+    job_.cycle.CHI2 = chi2;
+    WRITE_MESSAGE(job_, " => Chi2 of the refined values written: " + Chi2_Text(Shown_Chi2(chi2)));
+}
+
 void Cycles::After_Cycles() {
     const Pattern_Entry& p1 = Pattern(job_, 1);
     if (std::abs(p1.Ls2) == 4 && std::abs(p1.Job) > 1 && job_.kvc.Cry != 4) {
@@ -950,7 +983,8 @@ int Cycles::Run() {
             // A fit gone far from its start makes its matrix singular on
             // the way (a parameter whose peaks left the pattern, one whose
             // derivatives the first cycle had and the fit has taken away, a
-            // scale run to 0): that is the divergence, not the parameter.
+            // scale run to 0): that is the cause, not the parameter; a
+            // divergence when Chi2 rose on the way.
             const std::string from = "Chi2 from " + Chi2_Text(fig_.shown.front()) + " (cycle 1) to " +
                                      Chi2_Text(fig_.shown.back()) + " (cycle " + std::to_string(c) + ")";
             fig_.run_away = Ran_Away();
@@ -1054,6 +1088,7 @@ int Cycles::Run() {
         }
         if (v.consequence() == Verdict::Consequence::Warning) {
             ran_out_ = v.message;
+            Chi2_Of_Written_Values(c);
             break;
         }
         if (v.Is(Verdict::Rule_Id::Converged)) {

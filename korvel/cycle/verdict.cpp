@@ -52,12 +52,18 @@ std::string Ran_Out(const Figures& f) {
                              (f.cycle == 1 ? " cycle" : " cycles");
     const std::string tail = ": the refined values are written, run on from them";
     if (m < 2) return head + " (Chi2 " + (m == 1 ? At(f, 0) : std::string("?")) + ")" + tail;
-    const bool falling = f.chi2[m - 1] < f.chi2[m - 2];
+    // Still falling: down from the cycle before and below the start (a
+    // last fall that leaves Chi2 above the first cycle's is no descent).
+    const bool falling = f.chi2[m - 1] < f.chi2[m - 2] && f.chi2[m - 1] < f.chi2[0];
     return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + At(f, m - 1) + tail;
 }
 
+std::string Singular_Because(const Figures& f) {
+    return f.run_away + ", and the matrix became singular" + (f.singular_at.empty() ? "" : " at " + f.singular_at);
+}
+
 // The list, by moment, in the order of asking.
-const std::array<Rule, 18> Rule_List{{
+const std::array<Rule, 19> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -71,12 +77,13 @@ const std::array<Rule, 18> Rule_List{{
      [](const Figures& f) { return !f.derivatives_not_finite.empty(); },
      [](const Figures& f) { return f.derivatives_not_finite + " are not finite numbers"; }},
     {Rule_Id::Singular_After_Run_Away, M::Solved, C::Failure,
-     "a singular matrix after the fit ran away (Chi2 far beyond its start or its best, the peaks gone, "
-     "a parameter's effect lost since cycle 1, the scales sent far off)",
-     [](const Figures& f) { return f.singular && !f.run_away.empty(); },
-     [](const Figures& f) {
-         return f.run_away + ", and the matrix became singular" + (f.singular_at.empty() ? "" : " at " + f.singular_at);
-     }},
+     "a singular matrix after the fit ran away with Chi2 risen (far beyond its start or its best, or above "
+     "its start with the peaks gone, a parameter's effect lost since cycle 1, the scales sent far off)",
+     [](const Figures& f) { return f.singular && !f.run_away.empty() && Chi2_Rose(f); }, Singular_Because},
+    {Rule_Id::Singular_After_Moving_Away, M::Solved, C::Failure,
+     "a singular matrix after the fit moved far while Chi2 did not rise (the peaks gone, a parameter's "
+     "effect lost since cycle 1, the scales sent far off)",
+     [](const Figures& f) { return f.singular && !f.run_away.empty(); }, Singular_Because},
     {Rule_Id::Singular_Matrix, M::Solved, C::Failure,
      "a singular matrix: a diagonal below 1E-30, a vanished pivot, derivatives the same to single precision",
      [](const Figures& f) { return f.singular; },
@@ -169,6 +176,13 @@ std::string Ran_Away(const Figures& f) {
     if (Far_Beyond_Start(f, seen[worst])) return start + " to " + At(f, worst);
     if (rise > 0) return start + " to " + At(f, rise) + " after " + At(f, rise_best);
     return "";
+}
+
+bool Chi2_Rose(const Figures& f) {
+    const std::vector<float>& seen = f.chi2;
+    for (std::size_t k = 1; k < seen.size(); ++k)
+        if (seen[k] > seen[0]) return true;
+    return !Ran_Away(f).empty();
 }
 
 Finding Judge(Moment moment, const Figures& f) {

@@ -56,7 +56,7 @@ enum class Moment { Chi2_Formed, Equations_Formed, Solved, Updated, Cycle_End, A
 enum class Rule_Id {
     Chi2_Not_Finite, Strong_Divergence, Climbing_Far,
     Derivatives_Not_Finite,
-    Singular_After_Run_Away, Singular_Matrix, Deviation_Beyond_Single,
+    Singular_After_Run_Away, Singular_After_Moving_Away, Singular_Matrix, Deviation_Beyond_Single,
     Value_Not_Finite,
     Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped,
     Converged, Cycles_Ran_Out, Scales_Moved_Alone, Still_Falling_Fast, Step_Predicts_Fall,
@@ -131,6 +131,11 @@ bool Far_Beyond_Start(const Figures& f, float chi2);
 // `f.chi2` far beyond the start, or far beyond the best cycle before it;
 // the text quotes the shown figures.
 std::string Ran_Away(const Figures& f);
+// Chi2 rose: a cycle after the first above the first cycle's, or a run
+// away by Chi2 (`Ran_Away`). Only such a fit has diverged; one that moved
+// far (its peaks gone, its scales sent off) while Chi2 fell has failed,
+// but not by a divergence.
+bool Chi2_Rose(const Figures& f);
 // A Chi2 as the messages write it.
 std::string Chi2_Text(float chi2);
 

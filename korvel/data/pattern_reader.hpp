@@ -17,6 +17,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/narrowing.hpp"
+#include "patterns/count_floors.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -72,12 +73,11 @@ inline float Count_Variance(float y) { return y > 1.0e-5f ? y : 1.0f; }
 // subtracted past zero), stored as that part, and tells nothing of the
 // ratio of variance to counts; the ratio of a weak one divides by at least
 // 1E-3 of its deviation. With a deviation of 1 (a count of zero) these are
-// the floors 1E-5 and 0.001 of counts.
-inline float Count_Floor(float v) { return 1.0e-5f * std::sqrt(std::max(v, 0.0f)); }
-inline bool Counts_For_Varfac(float y, float v) { return y > Count_Floor(v); }
-inline double Variance_Ratio(float v, float y) {
-    return double(v) / std::max(double(y), 1.0e-3 * std::sqrt(std::max(double(v), 0.0)));
-}
+// the floors 1E-5 and 0.001 of counts. The library's, which the plotters'
+// readers share.
+using LTCX_Diffraction_Patterns::Count_Floor;
+using LTCX_Diffraction_Patterns::Counts_For_Varfac;
+using LTCX_Diffraction_Patterns::Variance_Ratio;
 
 inline int X_Unit(const Pattern_Entry& p) { return p.Uni == 0 && p.Job < 0 && p.Job != -4 ? 1 : p.Uni; }
 inline constexpr int Time_Of_Flight = 1;

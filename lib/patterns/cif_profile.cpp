@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "patterns/count_floors.hpp"
 #include "math/string_numbers.hpp"
 #include "patterns/pattern_support.hpp"
 
@@ -121,7 +122,8 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         pat.sigma[k] = sd[cy - 1];
         if (cc > 0 && cc <= 6) pat.ycalc[k] = value[cc - 1];
         if (cb > 0 && cb <= 6) pat.bgr[k] = value[cb - 1];
-        if (pat.sigma[k] > 0.001f) {
+        // A deviation of any size weighs its point (a part of it in any unit).
+        if (pat.sigma[k] > 0.0f) {
             const double r = (double(pat.y[k]) - pat.ycalc[k]) / pat.sigma[k];
             chi2 += r * r;
         }

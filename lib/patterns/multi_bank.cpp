@@ -32,7 +32,8 @@ bool Finish_Bank(Diffraction_Pattern& pat, int read, float f, bool ralf, std::st
         pat.y[i] *= f;
         const float v = (f * pat.sigma[i]) * (f * pat.sigma[i]);
         variance_sum += v;
-        pat.sigma[i] = v < 0.1f ? f : v;
+        // A deviation of any size is kept (data of any unit); none takes f.
+        pat.sigma[i] = v > 0.0f ? v : f;
     }
     int kept = read;
     if (ralf && read > 0) {
@@ -55,7 +56,8 @@ bool Finish_Bank(Diffraction_Pattern& pat, int read, float f, bool ralf, std::st
         pat.x_min = pat.x[0];
         pat.x_max = pat.x[kept - 1];
     }
-    if (variance_sum < 0.1)
+    // No deviation at all: the counting variances.
+    if (!(variance_sum > 0.0))
         for (int i = 0; i < kept; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
     pat.y_min = std::numeric_limits<float>::max();
     pat.y_max = -std::numeric_limits<float>::max();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "patterns/pattern_support.hpp"
+#include "patterns/count_floors.hpp"
 
 namespace LTCX_Diffraction_Patterns {
 
@@ -142,7 +143,7 @@ void Read_Pattern_SigmaLines(std::istream& in, Diffraction_Pattern& pat, std::st
     Store_Points(pat, y);
     for (int i = 0; i < npts; ++i) {
         float d = s[std::size_t(i)];
-        if (i > 0 && d < 1.0e-5f) d = 1;
+        if (i > 0) d = Deviation_Or_One(d);
         pat.sigma[i] = d * d;
     }
     Constant_Grid(pat);

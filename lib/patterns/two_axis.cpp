@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "patterns/count_floors.hpp"
 #include "patterns/pattern_support.hpp"
 
 namespace LTCX_Diffraction_Patterns {
@@ -63,7 +64,7 @@ void Read_Pattern_INSTRM5(std::istream& in, Diffraction_Pattern& pat, std::strin
     for (int i = 0; i < npts; ++i) {
         if (flag != 0) {
             const float v = s[std::size_t(i)] * s[std::size_t(i)];
-            pat.sigma[i] = v < 1.0e-6f ? 1.0f : v;
+            pat.sigma[i] = v > 0.0f ? v : 1.0f;   // a deviation of any size is kept
         } else {
             pat.sigma[i] = factor * pat.y[i];
         }

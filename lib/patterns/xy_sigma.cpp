@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "patterns/count_floors.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
 #include "math/line_ends.hpp"
@@ -184,13 +185,15 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
         pat.y[n] = y * ys_mult;
         const float v = (ys_mult * s) * (ys_mult * s);
         sum_variance += v;
-        pat.sigma[n] = v < 1.0e-6f ? 1.0f : v;
+        pat.sigma[n] = v > 0.0f ? v : 1.0f;   // a deviation of any size is kept
         ++n;
     }
     if (n == 0) return Fail(" Error in Intensity/Profile file, Number of points negative or zero!", lines);
     pat.x_min = pat.x[0];
     pat.x_max = pat.x[n - 1];
-    if (sum_variance < 1.0e-6)
+    // No deviation at all (deviations of any size are data of another unit):
+    // the counting variances.
+    if (!(sum_variance > 0.0))
         for (int i = 0; i < n; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
 
     // One point has no step.

@@ -44,12 +44,24 @@ int Distinct_Images(const Vec3<float>& x, const Space_Group_Type& g, std::string
     return n;
 }
 
+// The lattice whose cosets the counting keeps once: the group's own
+// centring vectors when it lists them, else its letter. The two agree for a
+// group built from a symbol; the space group of a magnetic phase lists its
+// anti-translations after its translations under the letter of its
+// translations alone, and counted by the letter each anti-translated image
+// came twice (once as an image, once as a centring).
+std::string_view Counting_Lattice(const Space_Group_Type& g) {
+    return g.Latt_trans.size() > 1 && g.Latt_trans.size() == std::size_t(std::max(g.Num_Lattice, 0))
+               ? std::string_view("Z")
+               : std::string_view(g.Lattice_Type);
+}
+
 }  // namespace
 
 int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g) {
     const int nl = std::max(g.Num_Lattice, 1);
     if (g.Multiplicity < 2) return nl;
-    return Distinct_Images(x, g, g.Lattice_Type) * nl;
+    return Distinct_Images(x, g, Counting_Lattice(g)) * nl;
 }
 
 float Get_Occ_Site(const Vec3<float>& x, const Space_Group_Type& g) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "math/data_lines.hpp"
+#include "patterns/count_floors.hpp"
 #include "math/files.hpp"
 
 #include "math/fixed_format.hpp"
@@ -99,8 +100,7 @@ void Erroneous_Format(Session& s, const std::string& file) {
 }
 
 float Counting_Sigma(float y) {
-    const float s = std::sqrt(std::fabs(y));
-    return s <= 1e-5f ? 1.0f : s;
+    return LTCX_Diffraction_Patterns::Deviation_Or_One(std::sqrt(std::fabs(y)));
 }
 
 void Set_Counted_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y) {

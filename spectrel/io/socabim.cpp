@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "math/fixed_text.hpp"
+#include "patterns/count_floors.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -217,7 +218,7 @@ void data_socabim(Session& s, std::string_view mode) {
             else if (counts) sv = std::sqrt(std::fabs(yv));
             else if (!st.data_cps) yv *= tt, sv = std::sqrt(std::fabs(yv));
             else sv = tt > 0 ? std::sqrt(std::fabs(tt * yv)) / tt : std::sqrt(std::fabs(yv));
-            sig[p] = sv <= 1e-5f ? 1.0f : sv;
+            sig[p] = LTCX_Diffraction_Patterns::Deviation_Or_One(sv);
             xmin = std::min(xmin, x[p]), xmax = std::max(xmax, x[p]);
             ymin = std::min(ymin, yv), ymax = std::max(ymax, yv);
         }

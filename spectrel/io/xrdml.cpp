@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "math/fixed_text.hpp"
+#include "patterns/count_floors.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -247,7 +248,7 @@ void data_panalytical_xrdml(Session& s, std::string_view mode) {
             if (cps) yv /= t, sv = std::sqrt(std::fabs(yv)) / t;
             else sv = std::sqrt(std::fabs(yv));
             yy[p] = yv;
-            sig[p] = sv <= 1e-5f ? 1.0f : sv;
+            sig[p] = LTCX_Diffraction_Patterns::Deviation_Or_One(sv);
         }
         Set_Slot(s, slot, std::move(x), std::move(yy));
         st.read_ok = true;

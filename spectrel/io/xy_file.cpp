@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "math/fixed_text.hpp"
+#include "patterns/count_floors.hpp"
 #include "spectrel/io/io.hpp"
 #include "math/string_utilities.hpp"
 
@@ -175,7 +176,7 @@ void lecture_fichier_format1(Session& s) {
             if (!r.Increasing(x, float(v[0]), i)) return;
             const float yv = float(spc ? v[2] : v[1]);
             float sv = Counting_Sigma(yv);
-            if (fields == 3 && !spc) sv = float(v[2]) <= 1e-5f ? 1.0f : float(v[2]);
+            if (fields == 3 && !spc) sv = LTCX_Diffraction_Patterns::Deviation_Or_One(float(v[2]));
             const bool drop = fields == 3 || !st.keep_repeated_x;
             if (!add(float(v[0]), yv, sv, drop)) return (void)r.Too_Many(d);
         }

@@ -5,7 +5,10 @@
 // newline) are read whole.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "patterns/tests/instrument_layouts.hpp"
 #include "spectrel/io/io.hpp"
@@ -211,6 +214,83 @@ TEST(Reader_Table, XrdmlReadsExactlyOrRefusesAtTheDamagedLine) {
             for (std::size_t i = 0; i < o.x.size(); ++i) {
                 EXPECT_EQ(o.x[i], float(p.x[i])) << i;
                 EXPECT_EQ(o.y[i], float(p.y[i])) << i;
+            }
+        }
+}
+
+// The same pattern in another unit of intensity (divided by 1E6, as data
+// normalised to a monitor; times 1E9, as summed images) reads as the same
+// points scaled; counts (x 1) read as before. Layouts with deviations
+// scale both; a zero count of the usual deviation 1 reads as it stands or,
+// in the GSAS free layouts, as one deviation (1 for counts). Layouts of counts without deviations (INSTRM 1, counter
+// numbers beside the counts) keep the counting deviation sqrt(y / c) and
+// read a zero count as 1, which no unit of theirs can scale. The absolute
+// floors (an intensity or a deviation below 1E-5 taken as 1) read every
+// point of the x 1E-6 pattern as 1.
+TEST(Reader_Table, PatternsInAnyUnitReadAsTheSamePointsScaled) {
+    // Counts and deviations of the pattern at x 1: a zero count among them.
+    const std::vector<int> counts{100, 250, 3, 0, 40, 1};
+    const std::vector<int> sigmas{10, 16, 2, 1, 6, 1};
+    struct Layout {
+        const char* name;
+        int format;
+        const char* file;
+        bool deviations, zero_is_deviation;   // the layout reads a zero count as one deviation
+        std::string (*write)(const std::vector<std::string>& y, const std::vector<std::string>& s);
+    };
+    const Layout layouts[] = {
+        {"X Y sigma", 1, "xy.xy", true, false,
+         [](const std::vector<std::string>& y, const std::vector<std::string>& s) {
+             std::string t = "! synthetic pattern\n";
+             for (std::size_t i = 0; i < y.size(); ++i) t += F("%10.4f", 10.0 + 0.25 * double(i)) + " " + y[i] + " " + s[i] + "\n";
+             return t;
+         }},
+        {"GSAS FXYE", 11, "bank.gsa", true, true,
+         [](const std::vector<std::string>& y, const std::vector<std::string>& s) {
+             std::string t = "GSAS synthetic\nBANK 1 6 6 CONST 1000.0 25.0 0 0 FXYE\n";
+             for (std::size_t i = 0; i < y.size(); ++i) t += F("%.1f", 1000.0 + 25.0 * double(i)) + " " + y[i] + " " + s[i] + "\n";
+             return t;
+         }},
+        {"GSAS ESD", 11, "bank.gsa", true, false,
+         [](const std::vector<std::string>& y, const std::vector<std::string>& s) {
+             std::string t = "GSAS synthetic\nBANK 1 6 2 CONST 1000.0 25.0 0 0 ESD\n";
+             for (std::size_t i = 0; i < y.size(); ++i) {
+                 t += std::string(8 - y[i].size(), ' ') + y[i] + std::string(8 - s[i].size(), ' ') + s[i];
+                 if (i % 5 == 4 || i + 1 == y.size()) t += "\n";
+             }
+             return t;
+         }},
+        {"INSTRM 1", 3, "vr1.dat", false, true,
+         [](const std::vector<std::string>& y, const std::vector<std::string>&) {
+             std::string t = F("%10.4f", 10.0) + F("%10.4f", 0.25) + F("%10.4f", 11.25) + "\n";
+             for (const std::string& v : y) t += " 2" + std::string(6 - v.size(), ' ') + v;
+             return t + "\n";
+         }},
+    };
+    // A count n at scale 10^k written as "ne<k>" (exact, and short enough for
+    // the fields of six columns).
+    const auto text = [](int n, int k) { return n == 0 || k == 0 ? std::to_string(n) : std::to_string(n) + "e" + std::to_string(k); };
+    for (const Layout& l : layouts)
+        for (const int k : {0, -6, 9}) {
+            SCOPED_TRACE(std::string(l.name) + " x 1E" + std::to_string(k));
+            const double scale = std::pow(10.0, k);
+            std::vector<std::string> y, s;
+            for (std::size_t i = 0; i < counts.size(); ++i) y.push_back(text(counts[i], k)), s.push_back(text(sigmas[i], k));
+            const Outcome o = Load(l.file, l.write(y, s), l.format);
+            ASSERT_TRUE(o.read) << o.box;
+            ASSERT_EQ(o.y.size(), counts.size());
+            ASSERT_EQ(o.sig.size(), counts.size());
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                SCOPED_TRACE(i);
+                if (l.deviations) {
+                    const double yi = counts[i] > 0 || !l.zero_is_deviation ? counts[i] : sigmas[i];
+                    EXPECT_FLOAT_EQ(o.y[i], float(yi * scale));
+                    EXPECT_FLOAT_EQ(o.sig[i], float(sigmas[i] * scale));
+                } else {
+                    const float yi = counts[i] > 0 ? float(counts[i] * scale) : 1.0f;
+                    EXPECT_FLOAT_EQ(o.y[i], yi);
+                    EXPECT_FLOAT_EQ(o.sig[i], std::sqrt(yi / 2.0f));
+                }
             }
         }
 }

@@ -263,12 +263,15 @@ TEST(Scan_Files, GsasFiveTypesTwoBanksEachWithItsSigmas) {
     EXPECT_EQ(f.s.st.KV_format[1], 12);
     EXPECT_EQ(f.s.st.gsas_data_type, 1);
     // FXYE in degrees like the grid, FXY sigmas from the counts; labels.
+    // An intensity of none counts as one deviation: the zero of deviation 2
+    // as 2, the zero counts without deviations (and of none) as 1.
     const std::string g =
         "free\nBANK 1 3 1 CONST 1000.0 2.0 0 0 FXYE\n1000 16 0.5 1002 25 0\n1004 0 2\n"
         "BANK 2 2 1 CONST 1000 2 0 0 FXY\n1000 9 1002 0\n";
     ASSERT_TRUE(Load(f, f.Write("b.gsa", g), 11));
     EXPECT_EQ(f.s.st.X_Of(3), (std::vector<float>{10, 10.02f, 10.04f}));
-    EXPECT_EQ(f.s.st.Y_Of(3), (std::vector<float>{16, 25, 1}));
+    EXPECT_EQ(f.s.st.Y_Of(3), (std::vector<float>{16, 25, 2}));
+    EXPECT_EQ(f.s.st.Y_Of(4), (std::vector<float>{9, 1}));
     EXPECT_EQ(f.s.st.sigY[2], (std::vector<float>{0.5, 1, 2}));
     EXPECT_EQ(f.s.st.sigY[3], (std::vector<float>{3, 1}));
     EXPECT_EQ(f.s.st.data_file[2].label, "BANK_1");

@@ -124,8 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Example{"kv2k_single_crystal", "forsterite", {}}),
     [](const ::testing::TestParamInfo<Example>& i) { return std::string(i.param.code); });
 
-// Runs of three cycles, each from the file the last one wrote, reach the
-// Chi2 of one long run of the same start within 1 %.
+// Runs of two and of three cycles, each from the file the last one wrote,
+// reach the Chi2 of one long run of the same start within 1 %, every run
+// rewriting the file. Two at a time swing (Chi2 180 then 219 in the third
+// run, whose written values have 27): judged on the last cycle's Chi2, that
+// run called itself worse than its start, sent its values to .new, and
+// every re-run repeated it.
 TEST(CyclesRunOutChain, ShortRunsFromTheWrittenFileReachTheLongRunsChi2) {
     Testing::Temp_Folder folder{"cycles_chain"};
     Testing::Two_Threads threads;
@@ -137,17 +141,75 @@ TEST(CyclesRunOutChain, ShortRunsFromTheWrittenFileReachTheLongRunsChi2) {
     ASSERT_EQ(whole.exit, 0) << whole.console;
     ASSERT_GE(whole.converged_at, 1);
     const double target = Last_Chi2(whole);
-    Write_File("corundum_xray.kvc", With_Ncy(start, 3));
-    double chi2 = 0.0;
-    int runs = 0;
-    for (bool done = false; !done && runs < 10; ++runs) {
-        const Run_Result r = Testing::Run_Kv2k("corundum_xray");
-        ASSERT_EQ(r.exit, 0) << r.console;
-        chi2 = Last_Chi2(r);
-        done = r.converged_at > 0;
+    for (const int ncy : {2, 3}) {
+        SCOPED_TRACE("NCY " + std::to_string(ncy));
+        Write_File("corundum_xray.kvc", With_Ncy(start, ncy));
+        double chi2 = 0.0;
+        int runs = 0;
+        for (bool done = false; !done && runs < 15; ++runs) {
+            const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+            ASSERT_EQ(r.exit, 0) << r.console;
+            ASSERT_FALSE(fs::exists("corundum_xray.new")) << "run " << runs + 1 << "\n" << r.console;
+            chi2 = Last_Chi2(r);
+            done = r.converged_at > 0;
+        }
+        EXPECT_LT(runs, 15) << "the chain never converged";
+        EXPECT_NEAR(chi2, target, 0.01 * target) << runs << " runs";
     }
-    EXPECT_LT(runs, 10) << "the chain never converged";
-    EXPECT_NEAR(chi2, target, 0.01 * target) << runs << " runs";
+}
+
+// The global Chi2 of every cycle the console showed, in order.
+std::vector<double> Cycle_Chi2(const Run_Result& r) {
+    const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+    std::vector<double> chi2;
+    for (std::size_t at = r.console.find(mark); at != std::string::npos; at = r.console.find(mark, at + 1))
+        chi2.push_back(std::stod(r.console.substr(at + mark.size(), 14)));
+    return chi2;
+}
+
+// The example with SyCos refined beside the zero, from its far start, a few
+// cycles at a time, each run from the file the one before wrote: the pair
+// wanders (Zero and SyCos to 13 and -13 degrees), the fit stalls near a
+// Chi2 of 450 and some re-runs end at a singular matrix. Whatever the end,
+// a run is called diverged only when its Chi2 rose above its first
+// cycle's; re-runs whose Chi2 only fell were called diverged.
+TEST(CyclesRunOutChain, RunsAreCalledDivergedOnlyWhenTheirChi2Rose) {
+    Testing::Temp_Folder folder{"cycles_sycos"};
+    Testing::Two_Threads threads;
+    fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
+    std::string start = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
+    start = Replaced(start, "      14    !Number", "      15    !Number");
+    start = Replaced(start, "  0.00000   71.0  0.00000    0.0", "  0.00000   71.0  0.00000  151.0");
+    const std::string diverged = "==> Refinement diverged at cycle no.:";
+    int failures = 0;
+    for (const int ncy : {3, 6, 8, 15}) {
+        Write_File("corundum_xray.kvc", With_Ncy(start, ncy));
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("NCY " + std::to_string(ncy) + ", run " + std::to_string(run));
+            const Run_Result r = Testing::Run_Kv2k("corundum_xray");
+            const std::vector<double> chi2 = Cycle_Chi2(r);
+            if (r.exit == 0) {
+                EXPECT_FALSE(Contains(r.console, "Refinement diverged")) << r.console;
+                continue;
+            }
+            ++failures;
+            const std::size_t at = r.console.find(diverged);
+            if (at != std::string::npos && !Contains(r.console, "Chi2 is not a finite number")) {
+                // The rise is in the cycle lines, or in the figures the
+                // verdict quotes: "Chi2 from A (cycle 1) to B (cycle k)".
+                bool rose = std::any_of(chi2.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(chi2.size())),
+                                        chi2.end(), [&](double c) { return c > chi2.front(); });
+                const std::size_t from = r.console.find("Chi2 from ", at);
+                const std::size_t to = r.console.find(" to ", from);
+                if (from != std::string::npos && to != std::string::npos)
+                    rose = rose || std::stod(r.console.substr(to + 4, 14)) > std::stod(r.console.substr(from + 10, 14));
+                EXPECT_TRUE(rose) << r.console.substr(at, r.console.find('\n', at) - at);
+            }
+            break;   // the file stays as it was: its re-run would be the same
+        }
+    }
+    // The road this guards: some of these runs do end at a singular matrix.
+    EXPECT_GE(failures, 1);
 }
 
 // A fit that is linear in its parameters (a scale and three background

@@ -198,17 +198,20 @@ void Copy_Corundum(const std::string& kvc) {
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / kvc, "corundum_xray.kvc");
 }
 
-// Zero 0.5 and SyCos refined, relaxed six times: a first cycle already far
-// off, chi2 swinging between 1285 and 10550, then a singular matrix at
-// cycle 8 with every pair of parameters at correlation 1. That is the fit
-// run away (Zero at -172 degrees), not fifteen pairs to fix.
-TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
+// Zero 0.5 and SyCos refined, relaxed six times: the step of cycle 2 sends
+// the zero to 122 degrees and the scale far off, and the matrix becomes
+// singular at cycle 4 with every pair of parameters at correlation 1. That
+// is the fit run away, not fifteen pairs to fix; but its Chi2 fell all the
+// way (3625, 406, 489 on the cycle lines), so it has failed without a
+// divergence.
+TEST_F(Diverging_Refinement, SingularMatrixOfAFitMovedFarIsAFailureNamingWhy) {
     Copy_Corundum("corundum_relaxed.kvc");
-    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.:");
+    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement failed at cycle no.:");
     // The Chi2 of the cycle lines (" => R-Factors: ... Chi2: 0.363E+04"), not
     // the Bragg contribution's 4432.
     EXPECT_TRUE(Contains(r.console, "Chi2 from 3625. (cycle 1) to ")) << r.console;
-    EXPECT_TRUE(Contains(r.console, "and the matrix became singular"));
+    EXPECT_TRUE(Contains(r.console, "took the scale factors far from the data, and the matrix became singular"));
+    EXPECT_FALSE(Contains(r.console, "diverged"));
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 

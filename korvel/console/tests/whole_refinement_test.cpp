@@ -245,6 +245,65 @@ TEST_F(Whole_Refinement, SameResultsForEveryThreadCount) {
     }
 }
 
+// Unit weights (Iwg 2) on each corundum job: the fit weighed every point
+// with the modified weight (0.2 (2 yc + yo) / 3)^2 + 1 while its Chi2 took
+// 1, so the deviations came out hundreds of times too large and the first
+// cycle claimed convergence at Rp 101 %. Now the run converges where the
+// statistical weights do: every value within 3 of their deviations of the
+// simulated value, and Chi2, the mean squared residual of counts with
+// Poisson noise, near the mean count of the points.
+TEST_F(Whole_Refinement, UnitWeightsConvergeToTheSimulatedValues) {
+    struct Case {
+        const char* code;
+        std::vector<std::string> lines;   // the job lines, with Iwg 2 after them
+        std::vector<const char*> data;
+    };
+    const std::string single = "   0   0   0   0   0   0   0   0   0   0\n";
+    const std::vector<Case> cases{
+        {"corundum_xray", {"   0   7   1   0   0   0   0   0   0" + single}, {"corundum_xray.dat"}},
+        {"corundum_neutron", {"   1   7   1   0   0   0   0   0   0" + single}, {"corundum_neutron.dat"}},
+        {"corundum_both",
+         {"   0   7   0   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 1",
+          "   1   7   0   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 2"},
+         {"corundum_xray.dat", "corundum_neutron.dat"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string code = c.code, original = Read_File((Examples() / (code + ".kvc")).string());
+        Write_File(code + ".kvc", original);
+        const Run_Result statistical = Run_Kv2k(code);
+        ASSERT_EQ(statistical.exit, 0) << statistical.console;
+        std::string kvc = original;
+        for (const std::string& line : c.lines) {
+            const std::size_t at = kvc.find(line);
+            ASSERT_NE(at, std::string::npos) << line;
+            // Iwg is the ninth field of the single-pattern job line, the
+            // seventh of a pattern's line.
+            kvc[at + (c.lines.size() == 1 ? 35 : 27)] = '2';
+        }
+        Write_File(code + ".kvc", kvc);
+        const Run_Result unit = Run_Kv2k(code);
+        ASSERT_EQ(unit.exit, 0) << unit.console;
+        EXPECT_TRUE(Contains(Read_File(code + ".out"), " => Unit weights will be applied"));
+        EXPECT_GT(unit.converged_at, 1) << unit.console;
+        const auto truth = True_Values(code);
+        ASSERT_EQ(unit.params.size(), truth.size());
+        for (const auto& [name, p] : unit.params) {
+            SCOPED_TRACE(name);
+            const double sigma = statistical.params.at(name).sigma;
+            EXPECT_LE(std::fabs(p.value - truth.at(name)), 3.0 * sigma) << p.value << ", simulated " << truth.at(name);
+        }
+        double sum = 0.0;
+        std::size_t points = 0;
+        for (const char* d : c.data)
+            for (const double y : Observed(d)) sum += y, ++points;
+        const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+        const std::size_t at = unit.console.rfind(mark);
+        ASSERT_NE(at, std::string::npos);
+        const double chi2 = std::stod(unit.console.substr(at + mark.size(), 14)), mean = sum / double(points);
+        EXPECT_NEAR(chi2, mean, 0.15 * mean);
+    }
+}
+
 // The optimised calculation modes (1 and 5 for codes 5 and 12, 10 to 18
 // for code 7) converge to the values of the general mode within 0.1 sigma.
 TEST_F(Whole_Refinement, OptimisedModesConvergeToTheGeneralModeValues) {

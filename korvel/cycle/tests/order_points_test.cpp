@@ -376,9 +376,10 @@ TEST(OrderReflections, ReflectionAndPointListings) {
 
 TEST(PointPass, WeightingSchemes) {
     // One point: Y 100, VAR 50, yc 30, background 10 (yt 40); RJAC(1,1) = w.
+    // Unit weights (Iwg 2) take the variance the set-up gave every point,
+    // the one the Chi2 weighs with.
     struct Case { int iwg, job; std::array<float, 6> c; float w; };
-    const float s2 = 0.2f * (2 * 40 + 100) / 3;
-    for (const Case& k : {Case{0, 0, {}, 1 / 50.0f}, Case{2, 0, {}, 1 / (s2 * s2 + 50)},
+    for (const Case& k : {Case{0, 0, {}, 1 / 50.0f}, Case{2, 0, {}, 1 / 50.0f},
                           Case{3, 0, {0, 0, 0, 0, 0, 1}, 1 / 50.0f},
                           Case{3, 0, {0.1f, 2, 0, 3, 0, 0.5f}, 1 / (7.0f * 7.0f + 50 + 2 * 70 + 3)},
                           Case{0, 2, {}, 0.0f}}) {

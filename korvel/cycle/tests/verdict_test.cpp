@@ -58,6 +58,18 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         {"a singular matrix after a run away", M::Solved,
          with(figures({10, 500}, 5), [](Figures& f) { f.singular = true; f.run_away = Ran_Away(f); }), false,
          R::Singular_After_Run_Away, C::Failure, "Chi2 from 5.000 (cycle 1) to 250.0 (cycle 2), and the matrix"},
+        // The scales sent off (or the peaks gone) before the matrix became
+        // singular: a divergence only when Chi2 rose on the way; a run
+        // whose Chi2 fell all along has failed, but not diverged.
+        {"a singular matrix after the fit moved far while Chi2 fell", M::Solved,
+         with(figures({3625, 406, 489}, 30), [](Figures& f) { f.singular = true; f.run_away = "the scales sent off"; }),
+         false, R::Singular_After_Moving_Away, C::Failure, "the scales sent off, and the matrix became singular"},
+        {"a singular matrix after the fit moved far with Chi2 up on the way", M::Solved,
+         with(figures({465, 470, 447}, 30), [](Figures& f) { f.singular = true; f.run_away = "the scales sent off"; }),
+         false, R::Singular_After_Run_Away, C::Failure, "the scales sent off, and the matrix became singular"},
+        {"a singular matrix five times beyond the best, below the start", M::Solved,
+         with(figures({4000, 10, 60}, 30), [](Figures& f) { f.singular = true; f.run_away = "Chi2 up"; }), false,
+         R::Singular_After_Run_Away, C::Failure, "Chi2 up"},
         {"a deviation beyond single precision", M::Solved,
          with(figures({10}, 5), [](Figures& f) { f.deviation_beyond = "U"; }), false, R::Deviation_Beyond_Single,
          C::Failure, "the deviation of U leaves single precision (Chi2 5.000)"},
@@ -90,6 +102,9 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          "Convergence not reached in 1 cycle (Chi2 150.0 (cycle 1))"},
         {"the cycles run out with Chi2 up a little", M::Cycle_End, figures({100, 90, 95}, 3), false,
          R::Cycles_Ran_Out, C::Warning, ", Chi2 from 50.00 (cycle 1) to 47.50 (cycle 3)"},
+        // Down from the cycle before but above the start: not "still falling".
+        {"the cycles run out above the start", M::Cycle_End, figures({262, 580, 527}, 3), false, R::Cycles_Ran_Out,
+         C::Warning, "Convergence not reached in 3 cycles, Chi2 from 131.0 (cycle 1) to 263.5 (cycle 3)"},
         {"the last cycle ten times worse than the first", M::Cycle_End, figures({100, 1001}, 2), false,
          R::Far_Beyond_Start, C::Failure, "Chi2 from 50.00 (cycle 1) to 500.5 (cycle 2)"},
         {"convergence ten times worse than the first", M::Cycle_End,

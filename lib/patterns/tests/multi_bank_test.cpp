@@ -60,6 +60,19 @@ TEST(MultiBank, FactorsVariancesAndStep) {
     Expect_Values(p[0].sigma, {1e6f, 4e6f, 9e6f}, 1e-6f);
 }
 
+// A bank of another unit (x 1E-6): the same points scaled, variances times
+// the factor squared; below 0.1 they once read as the factor.
+TEST(MultiBank, AnyUnitReadsAsTheSamePointsScaled) {
+    int n = 4;
+    auto p = Read_Banks("small.dat", "title line\nfac_y 1.0\nBANK 1\n1000 1e-05 1e-06\n1010 2e-05 2e-06\n1020 3e-05 0\n", n);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    Expect_Values(p[0].y, {1e-5f, 2e-5f, 3e-5f}, 1e-6f);
+    ASSERT_EQ(p[0].sigma.size(), 3u);
+    EXPECT_FLOAT_EQ(p[0].sigma[0], 1e-12f);
+    EXPECT_FLOAT_EQ(p[0].sigma[1], 4e-12f);
+    EXPECT_FLOAT_EQ(p[0].sigma[2], 1.0f);   // no deviation: the factor
+}
+
 TEST(MultiBank, RalfModeDividesByBinWidthsForThisFileOnly) {
     int n = 4;
     auto p = Read_Banks("ralf.dat", "title line\nfac_y 1.0\nBANK 1 RALF\n" + Three_Points, n);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "patterns/diffraction_patterns.hpp"
 #include "pattern_test_support.hpp"
@@ -215,6 +217,48 @@ TEST(ReadPatternCIF, StandardDeviationsChiSquareAndTitle) {
     chi2 /= 20;
     EXPECT_EQ(p.title.substr(0, 24), " sample1   Chi2(free) = ");
     EXPECT_NEAR(std::stod(p.title.substr(24)), chi2, 1e-4);
+}
+
+// The profile in another unit of intensity (x 1E-6, x 1E9): the same
+// points scaled, and the same Chi2, which a deviation above 0.001 alone
+// once weighed (none of the x 1E-6 points, a Chi2 of 0).
+TEST(ReadPatternCIF, ProfileInAnyUnitGivesTheSameChi2) {
+    std::ifstream in(Pattern_Test::Fixture("profile.cif"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    double chi2 = 0;
+    for (int i = 0; i < 20; ++i) chi2 += std::pow(3.5 / std::floor(std::sqrt(1000.0 + 20 * i)), 2);
+    chi2 /= 20;
+    for (const int k : {0, -6, 9}) {
+        SCOPED_TRACE("x 1E" + std::to_string(k));
+        const double scale = std::pow(10.0, k);
+        // "n x y(s) c b" with y, c, b in units of 1E-k: y as a mantissa of
+        // four decimals, so that its deviation in the last digits scales too.
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::istringstream w(lines[i]);
+            int n = 0;
+            double x = 0, c = 0, b = 0;
+            std::string ys;
+            if (i < 12 || !(w >> n >> x >> ys >> c >> b)) {
+                text += lines[i] + "\n";
+                continue;
+            }
+            const std::size_t open = ys.find('(');
+            const double y = std::stod(ys.substr(0, open));
+            const std::string sd = ys.substr(open);
+            char row[160];
+            std::snprintf(row, sizeof row, "%d %.3f %.3fE%d%s %.4fE%d %.4fE%d", n, x, y / 1000.0, k + 3, sd.c_str(),
+                          c / 1000.0, k + 3, b / 1000.0, k + 3);
+            text += std::string(row) + "\n";
+        }
+        const Diffraction_Pattern p = Read_With(Read_Pattern_CIF, text);
+        ASSERT_FALSE(ERR_Patterns) << Message();
+        EXPECT_FLOAT_EQ(p.y[0], float(1000.0 * scale));
+        EXPECT_FLOAT_EQ(p.sigma[0], float(31.0 * scale));
+        EXPECT_EQ(p.title.substr(0, 24), " sample1   Chi2(free) = ");
+        EXPECT_NEAR(std::stod(p.title.substr(24)), chi2, 1e-4);
+    }
 }
 
 TEST(ReadPatternCIF, ADamagedOrShortProfileIsRefusedAtItsLine) {

@@ -48,6 +48,27 @@ TEST(ReadPatternXYSigma, PlainColumnsWithHeader) {
     EXPECT_EQ(p.sigma[20], 1.0f);  // a variance below 1e-6 becomes 1
 }
 
+// Intensities and deviations of another unit (x 1E-6, x 1E9) read as the
+// same points scaled: the variances (held here) times the factor squared.
+// Deviations below 1E-3 (variances below 1E-6) once read as 1, and a file
+// of them as one without deviations.
+TEST(ReadPatternXYSigma, AnyUnitReadsAsTheSamePointsScaled) {
+    for (const double scale : {1.0, 1.0e-6, 1.0e9}) {
+        SCOPED_TRACE(scale);
+        std::ostringstream s;
+        s.precision(9);
+        s << "synthetic pattern\n";   // the first line is the title
+        for (int i = 0; i < 12; ++i) s << 10 + 0.5 * i << ' ' << (100 + 7 * i) * scale << ' ' << (3 + i) * scale << '\n';
+        const auto p = Read(s.str());
+        ASSERT_FALSE(ERR_Patterns) << Message();
+        ASSERT_EQ(p.npts, 12);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_FLOAT_EQ(p.y[std::size_t(i)], float((100 + 7 * i) * scale)) << i;
+            EXPECT_FLOAT_EQ(p.sigma[std::size_t(i)], float((3 + i) * scale) * float((3 + i) * scale)) << i;
+        }
+    }
+}
+
 TEST(ReadPatternXYSigma, ZeroLineEndsTheDataOnlyAfterTenPoints) {
     auto p = Read("t\n0 0 0\n" + Columns(12, 1, 1, true) + "0 0 0\n\n");
     ASSERT_FALSE(ERR_Patterns) << Message();
