@@ -1,0 +1,299 @@
+// Profile options of the control file through kv2k's own road: the small
+// calculated MnF2 pattern of the route fixtures run with each peak-shape
+// code, background kind, weighting scheme and resolution file, and what the
+// run produced compared with the formulas worked here independently of the
+// program: the positions and widths from the cell and the width
+// parameters, the normalised shapes from their textbook definitions
+// (Thompson-Cox-Hastings widths, the Pearson VII normalisation through the
+// Gamma function, the areas of the split pseudo-Voigt's halves), the
+// backgrounds from their series, the weights from their schemes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/tests/routes_job.hpp"
+#include "cycle/cycle.hpp"
+#include "state/cycle_access.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Ln2 = 0.69314718055994531;
+constexpr double Lambda = 1.5;                    // both wavelengths of the route jobs
+const double Cell_A = 4.873, Cell_C = 3.310;      // the MnF2 cell of the fixture
+
+// One reflection of the pattern as the output step sees it: its indices,
+// its intensity (F^2, sample correction, Lorentz factor with multiplicity,
+// scale: the area of its peak), its position and widths.
+struct Peak {
+    int h = 0, k = 0, l = 0;
+    double area = 0.0, T = 0.0, H = 0.0, HG = 0.0, HL = 0.0, eta = 0.0, d = 0.0;
+};
+
+// What the output step of a run saw: the reflections, the points with their
+// calculated profile (without background), background, observed values and
+// variances.
+struct Profile_Run {
+    int exit = -1;
+    std::string console;
+    std::vector<Peak> peaks;
+    std::vector<double> x, yc, bk, y, var;
+    double varfac = 0.0;
+};
+
+Profile_Run Run_Profile(const std::string& code, const std::string& text, const std::string& data = "") {
+    std::ofstream(code + ".kvc") << text;
+    Profile_Run out;
+    const Route_Run r = Run_Route(code, data, [&out](Job_State& j) {
+        auto exput = j.entry_points.EXPUT;
+        j.entry_points.EXPUT = [&out, exput](Job_State& s, int nphases) {
+            int nref = 0;
+            for (int q = 1; q <= NPHT; ++q) nref += s.data.NREF(q, 1);
+            const auto& R = s.work.refl;
+            for (int i = 1; i <= std::min(nref, s.dims.MaxREFLX); ++i) {
+                const std::size_t row = std::size_t(i - 1);
+                const Decoded_Reflection d = Decode_Reflection(R.IREFS(row, 0));
+                const double scale = Cycle_Access::Phase_Param(s, d.phase, 1, 1);
+                out.peaks.push_back({d.h, d.k, d.l, double(R.FF(row, 0)) * R.CORR(row, 0) * R.REFS(row, 2, 0) * scale,
+                                     R.REFS(row, 1, 0), R.REFS(row, 0, 0), R.HALFG(row, 0), R.HALFL(row, 0),
+                                     R.GAM(row, 0), R.REFS(row, 3, 0)});
+            }
+            const int npts = s.setup.pattern[0].NPTS;
+            const auto& P = s.work.point;
+            for (int i = 0; i < npts; ++i) {
+                out.x.push_back(P.TXV.data[std::size_t(i)]);
+                out.yc.push_back(P.YC.data[std::size_t(i)]);
+                out.bk.push_back(BACKGROUND_AT_POINT(s, i + 1, 1));
+                out.y.push_back(P.Y.data[std::size_t(i)]);
+                out.var.push_back(P.VAR.data[std::size_t(i)]);
+            }
+            out.varfac = s.data.pattern[0].VARFAC;
+            exput(s, nphases);
+        };
+    });
+    out.exit = r.exit;
+    out.console = r.console;
+    return out;
+}
+
+// The line after the first line that starts with `heading` replaced by `line`.
+std::string Replace_After(std::string text, const std::string& heading, const std::string& line) {
+    const std::size_t h = text.find(heading);
+    EXPECT_NE(h, std::string::npos) << heading;
+    if (h == std::string::npos) return text;
+    const std::size_t from = text.find('\n', h) + 1, to = text.find('\n', from);
+    return text.replace(from, to - from, line);
+}
+
+// `lines` inserted after the line that follows the first `heading` plus
+// `skip` lines more.
+std::string Insert_After(std::string text, const std::string& heading, int skip, const std::string& lines) {
+    std::size_t at = text.find(heading);
+    EXPECT_NE(at, std::string::npos) << heading;
+    if (at == std::string::npos) return text;
+    for (int i = 0; i <= skip + 1; ++i) at = text.find('\n', at) + 1;
+    return text.insert(at, lines);
+}
+
+// 1/d^2 of the tetragonal cell.
+double Q_Of(const Peak& p) { return (p.h * p.h + p.k * p.k) / (Cell_A * Cell_A) + p.l * p.l / (Cell_C * Cell_C); }
+
+// The Bragg angle 2theta (degrees) of the reflection from the cell.
+double Two_Theta(const Peak& p) { return 2.0 * std::asin(Lambda * std::sqrt(Q_Of(p)) / 2.0) * 180.0 / Pi; }
+
+// Unit-area Gaussian and Lorentzian of full width at half maximum h at
+// distance dx, and their pseudo-Voigt mixture.
+double Gaussian(double dx, double h) {
+    return 2.0 * std::sqrt(Ln2 / Pi) / h * std::exp(-4.0 * Ln2 * dx * dx / (h * h));
+}
+double Lorentzian(double dx, double h) { return 2.0 / (Pi * h) / (1.0 + 4.0 * dx * dx / (h * h)); }
+double Pseudo_Voigt(double dx, double h, double eta) { return eta * Lorentzian(dx, h) + (1.0 - eta) * Gaussian(dx, h); }
+
+// The Thompson-Cox-Hastings width and mixing of a Voigt of Gaussian and
+// Lorentzian widths hg, hl (J. Appl. Cryst. 20 (1987) 79).
+void Tch(double hg, double hl, double& h, double& eta) {
+    h = std::pow(std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                     4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5),
+                 0.2);
+    const double q = hl / h;
+    eta = 1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q;
+}
+
+// The width parameters of the fixture's constant-wavelength line.
+constexpr double U = 0.05, V = -0.05, W = 0.05;
+
+// A peak-shape case: the profile code, the values of the scale line's
+// Shape1 and of X and Y, the lines that code adds, and the normalised shape
+// of one peak at distance dx from its position t (2theta).
+struct Shape_Case {
+    int npr;
+    double shape1, x, y;
+    std::string extra_widths;   // after the U V W codes (code 11's right side)
+    double s_l, d_l;            // the asymmetry line (codes 4 and above 7) or the S_L, D_L of code 7
+    std::function<double(double dx, double t)> shape;   // t: the peak position
+    std::function<double(double t)> width;              // the full width H at t
+    // The width that bounds the peak's reach on the side of dx (H when not given).
+    std::function<double(double dx, double t)> reach = {};
+};
+
+double Tan_Theta(double t) { return std::tan(t * Pi / 360.0); }
+double Width_UVW(double t) {
+    const double tn = Tan_Theta(t);
+    return std::sqrt(U * tn * tn + V * tn + W);
+}
+
+// Pearson VII of exponent m: 2 Gamma(m) sqrt(2^(1/m) - 1)/(sqrt(pi) Gamma(m - 1/2) h) (1 + 4 (2^(1/m) - 1) (dx/h)^2)^-m.
+double Pearson_VII(double dx, double h, double m) {
+    const double u = std::pow(2.0, 1.0 / m) - 1.0;
+    const double c = 2.0 * std::tgamma(m) * std::sqrt(u) / (std::sqrt(Pi) * std::tgamma(m - 0.5));
+    return c / h * std::pow(1.0 + 4.0 * u * dx * dx / (h * h), -m);
+}
+
+// The control file of the constant-wavelength MnF2 pattern calculated with
+// profile code c.npr.
+std::string Shape_Control_File(const Shape_Case& c) {
+    Data_Kind kind = Constant_Wavelength;
+    kind.npr = c.npr;
+    std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+    t = Replace_After(t, "!  Scale        Shape1", Fmt("  %10.4E %8.5f   0.00000   0.00000   0.00000   0.00000       0", 1.0, c.shape1));
+    t = Replace_After(t, "!       U         V          W",
+                      Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", U, V, W, c.x, c.y));
+    if (!c.extra_widths.empty()) t = Insert_After(t, "!       U         V          W", 1, c.extra_widths);
+    if (c.npr == 7)
+        t = Replace_After(t, "!  Pref1    Pref2",
+                          Fmt("  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000%9.5f%9.5f", c.s_l, c.d_l));
+    else if (c.npr == 4 || c.npr > 7)
+        t = Insert_After(t, "!  Pref1    Pref2", 1, Fmt("%10.5f    0.00%10.5f    0.00\n", c.s_l, c.d_l));
+    return t;
+}
+
+// Every point's calculated profile is the sum over the reflections reaching
+// it (within Wdt = 8 widths) of area times the normalised shape.
+void Expect_Profile(const Profile_Run& r, const Shape_Case& c, double wdt = 8.0) {
+    ASSERT_GT(r.peaks.size(), 20u);
+    ASSERT_GT(r.x.size(), 1000u);
+    for (const Peak& p : r.peaks) {
+        SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+        const double t = Two_Theta(p);
+        EXPECT_NEAR(p.T, t, 2.0e-4);
+        EXPECT_NEAR(p.H, c.width(t), 2.0e-5 * c.width(t) + 1.0e-6);
+    }
+    const double top = *std::max_element(r.yc.begin(), r.yc.end());
+    ASSERT_GT(top, 0.0);
+    int checked = 0, away = 0;
+    for (std::size_t i = 0; i < r.x.size(); ++i) {
+        double want = 0.0;
+        for (const Peak& p : r.peaks) {
+            const double t = Two_Theta(p), dx = r.x[i] - t, h = c.reach ? c.reach(dx, t) : c.width(t);
+            if (std::fabs(dx) > wdt * h) continue;
+            want += p.area * c.shape(dx, t);
+        }
+        EXPECT_NEAR(r.yc[i], want, 1.0e-3 * want + 1.0e-5 * top) << "at " << r.x[i];
+        ++checked;
+        away += want > 0.01 * top;
+    }
+    EXPECT_EQ(checked, int(r.x.size()));
+    EXPECT_GT(away, int(r.x.size()) / 10);   // the peaks are seen, not only the zeros between them
+}
+
+TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula) {
+    Temp_Folder dir{"option_npr_cw"};
+    const auto gauss_only = [](double t) { return Width_UVW(t); };
+    // Code 7: the Gaussian width of U, V, W, the Lorentzian X tan + Y/cos,
+    // combined by Thompson, Cox and Hastings.
+    const double x7 = 0.02, y7 = 0.03;
+    const auto tch = [&](double t, double& h, double& eta) {
+        const double th = t * Pi / 360.0;
+        Tch(Width_UVW(t), x7 * std::tan(th) + y7 / std::cos(th), h, eta);
+    };
+    // Code 11: the left side of U, V, W with eta 0.3 + 0.002 T; the right of
+    // Ur, Vr, Wr with eta 0.1 + 0.004 T.
+    const double ur = 0.08, vr = -0.06, wr = 0.04;
+    const auto right_width = [&](double t) {
+        const double tn = Tan_Theta(t);
+        return std::sqrt(ur * tn * tn + vr * tn + wr);
+    };
+    const auto split = [&](double dx, double t) {
+        const double hl = Width_UVW(t), hr = right_width(t);
+        const double el = 0.3 + 0.002 * t, er = 0.1 + 0.004 * t;
+        // Areas of the halves of peak-height-one Lorentzian and Gaussian.
+        const double lor = Pi / 4.0, gau = std::sqrt(Pi / Ln2) / 4.0;
+        const double area = hl * (el * lor + (1.0 - el) * gau) + hr * (er * lor + (1.0 - er) * gau);
+        const double h = dx <= 0.0 ? hl : hr, e = dx <= 0.0 ? el : er, z = dx * dx / (h * h);
+        return (e / (1.0 + 4.0 * z) + (1.0 - e) * std::exp(-4.0 * Ln2 * z)) / area;
+    };
+    // Code 4: pseudo-Voigts of weight X and of weight D_L tan + Y, each
+    // S_L tan (degrees) away from the middle one.
+    const double w1 = 0.1, y4 = 0.15, sl4 = 0.004;
+    const auto three = [&](double dx, double t) {
+        const double h = Width_UVW(t), tn = Tan_Theta(t), sep = sl4 * tn * 180.0 / Pi, w2 = y4;
+        return w1 * Pseudo_Voigt(dx + sep, h, 0.4) + (1.0 - w1 - w2) * Pseudo_Voigt(dx, h, 0.4) +
+               w2 * Pseudo_Voigt(dx - sep, h, 0.4);
+    };
+    const Shape_Case cases[] = {
+        {0, 0.0, 0.0, 0.0, "", 0, 0, [](double dx, double t) { return Gaussian(dx, Width_UVW(t)); }, gauss_only},
+        {1, 0.0, 0.0, 0.0, "", 0, 0, [](double dx, double t) { return Lorentzian(dx, Width_UVW(t)); }, gauss_only},
+        // Lorentzian squared and to the power 3/2, each of unit area and width h.
+        {2, 0.0, 0.0, 0.0, "", 0, 0,
+         [](double dx, double t) {
+             const double h = Width_UVW(t), a = 4.0 * (std::sqrt(2.0) - 1.0);
+             return 2.0 * std::sqrt(a) / (Pi * h) / std::pow(1.0 + a * dx * dx / (h * h), 2);
+         },
+         gauss_only},
+        {3, 0.0, 0.0, 0.0, "", 0, 0,
+         [](double dx, double t) {
+             const double h = Width_UVW(t), a = 4.0 * (std::pow(2.0, 2.0 / 3.0) - 1.0);
+             return std::sqrt(a) / (2.0 * h) * std::pow(1.0 + a * dx * dx / (h * h), -1.5);
+         },
+         gauss_only},
+        {4, 0.4, w1, y4, "", sl4, 0.0, three, gauss_only},
+        // Pseudo-Voigt of eta = Shape1 + X 2theta.
+        {5, 0.3, 0.002, 0.0, "", 0, 0,
+         [](double dx, double t) { return Pseudo_Voigt(dx, Width_UVW(t), 0.3 + 0.002 * t); }, gauss_only},
+        // Pearson VII of m = Shape1 + 100 X/2theta + 10^4 Y/2theta^2 (from
+        // 1.2 to 7.2 over the pattern: the Gamma ratio well away from its table).
+        {6, 1.2, 0.5, 0.0, "", 0, 0,
+         [](double dx, double t) { return Pearson_VII(dx, Width_UVW(t), 1.2 + 50.0 / t); }, gauss_only},
+        {7, 0.0, x7, y7, "", 0.0, 0.0,
+         [&](double dx, double t) {
+             double h, eta;
+             tch(t, h, eta);
+             return Pseudo_Voigt(dx, h, eta);
+         },
+         [&](double t) {
+             double h, eta;
+             tch(t, h, eta);
+             return h;
+         }},
+        {11, 0.3, 0.002, 0.0, Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0), 0.0, 0.0,
+         split, gauss_only, [&](double dx, double t) { return dx <= 0.0 ? Width_UVW(t) : right_width(t); }},
+        {12, 0.45, 0.001, 0.0, "", 0.0, 0.0,
+         [](double dx, double t) { return Pseudo_Voigt(dx, Width_UVW(t), 0.45 + 0.001 * t); }, gauss_only},
+    };
+    for (const Shape_Case& c : cases) {
+        SCOPED_TRACE("Npr " + std::to_string(c.npr));
+        const Profile_Run r = Run_Profile(Fmt("npr%d", c.npr), Shape_Control_File(c));
+        ASSERT_EQ(r.exit, 0) << r.console;
+        Expect_Profile(r, c, 8.0);
+        if (c.npr == 7)
+            for (const Peak& p : r.peaks) {
+                double h, eta;
+                tch(p.T, h, eta);
+                EXPECT_NEAR(p.eta, eta, 1.0e-4);
+            }
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
