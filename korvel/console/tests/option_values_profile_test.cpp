@@ -295,5 +295,66 @@ TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula)
     }
 }
 
+// The line of `text` numbered `n` (from 1).
+std::string Line_Of(const std::string& text, int n) {
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; i < n && std::getline(in, line); ++i) {
+    }
+    return line;
+}
+
+// The line numbers the console names with `what` (" => Control file: f, line N (what)").
+int Named_Line(const std::string& console, const std::string& what) {
+    const std::size_t at = console.find(" (" + what + ")");
+    if (at == std::string::npos) return 0;
+    const std::size_t line = console.rfind("line ", at);
+    return line == std::string::npos ? 0 : std::atoi(console.c_str() + line + 5);
+}
+
+TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirLine) {
+    Temp_Folder dir{"option_npr_refused"};
+    struct Case {
+        const Data_Kind* kind;
+        int job_npr, phase_npr;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile"},
+        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile"},
+        // The time-of-flight shapes need a rise and decay no angle sets.
+        {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile"},
+        {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile"},
+        {&Energy_Dispersive, 6, 6, "(Npr =   6) has no energy-dispersive profile"},
+        {&Energy_Dispersive, 7, 6, "(Npr =   6) has no energy-dispersive profile"},
+        // The job line's code of a time-of-flight pattern becomes 9; a
+        // phase's own code stays as written.
+        {&Time_Of_Flight, 9, 5, "(Npr =   5) has no time-of-flight profile"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Fmt("%s, Npr %d and %d", c.kind->name, c.job_npr, c.phase_npr));
+        Data_Kind kind = *c.kind;
+        kind.npr = c.phase_npr;
+        std::string text = Route_Control_File(Route_Fixture("crystal"), kind, true);
+        text = Replace_After(text, "!Job Npr",
+                             Fmt("%4d%4d   1   0   0   0   0   0   0   0   0   0   0   0   0%4d   0   0   0", kind.job < 0 ? -3 : 3,
+                                 c.job_npr, kind.uni));
+        const std::string code = "npr_bad" + std::to_string(++number);
+        std::ofstream(code + ".kvc") << text;
+        const Run_Result r = Expect_Failed_Run(code, "", c.reason);
+        const int phase_line = Named_Line(r.console, "Npr of the phase");
+        ASSERT_GT(phase_line, 1) << r.console;
+        EXPECT_EQ(Line_Of(text, phase_line - 1).substr(0, 4), "!Nat");
+        const int job_line = Named_Line(r.console, "Npr of the pattern");
+        if (c.job_npr == c.phase_npr) {
+            ASSERT_GT(job_line, 1) << r.console;
+            EXPECT_EQ(Line_Of(text, job_line - 1).substr(0, 4), "!Job");
+        } else {
+            EXPECT_EQ(job_line, 0) << r.console;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
