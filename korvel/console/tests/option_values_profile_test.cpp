@@ -356,5 +356,158 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
     }
 }
 
+// The time-of-flight shapes with Gaussian width sigma2 (variance): the
+// back-to-back exponentials of rise alpha and decay beta convoluted with the
+// Gaussian (Von Dreele, Jorgensen and Windsor, J. Appl. Cryst. 15 (1982)
+// 581), and the moderator pulse of four exponentials, three about alpha and
+// one of beta switched on by the wavelength, each convoluted with the
+// Gaussian (exp(a^2 s^2/2 - a dt) erfc((a s^2 - dt)/(s sqrt 2)) is twice
+// the convolution of exp(-a t), t > 0).
+double Back_To_Back(double dt, double alpha, double beta, double sigma2) {
+    const double r = std::sqrt(2.0 * sigma2), n = 0.5 * alpha * beta / (alpha + beta);
+    const double u = 0.5 * alpha * (alpha * sigma2 + 2.0 * dt), y = (alpha * sigma2 + dt) / r;
+    const double v = 0.5 * beta * (beta * sigma2 - 2.0 * dt), z = (beta * sigma2 - dt) / r;
+    // A term whose erfc is below every value of the pattern is left out (its
+    // exponential alone would overflow).
+    return n * ((y > 26.0 ? 0.0 : std::exp(u) * std::erfc(y)) + (z > 26.0 ? 0.0 : std::exp(v) * std::erfc(z)));
+}
+double Moderator_Pulse(double dt, double alpha, double beta, double sigma2, double kappa, double lambda) {
+    const double k = 0.05, r = std::sqrt(2.0 * sigma2), R = std::exp(-81.799 / (kappa * lambda * lambda));
+    const double a[4] = {alpha * (1.0 - k), alpha * (1.0 + k), alpha, beta};
+    const double e1 = a[0] - beta, e0 = alpha - beta, e2 = a[1] - beta;
+    const double w[4] = {1.0 - R * a[0] / e1, 1.0 - R * a[1] / e2, -2.0 * (1.0 - R * alpha / e0),
+                         2.0 * R * alpha * alpha * beta * k * k / (e1 * e0 * e2)};
+    double g = 0.0;
+    for (int j = 0; j < 4; ++j) {
+        const double y = (a[j] * sigma2 - dt) / r;
+        if (y > 26.0) continue;   // exp(-y^2) below every value of the pattern
+        g += w[j] * std::exp(0.5 * a[j] * (a[j] * sigma2 - 2.0 * dt)) * std::erfc(y);
+    }
+    return 0.25 * alpha * (1.0 - k * k) / (k * k) * g;
+}
+
+// A time-of-flight peak of the run with its rise and decay.
+struct Tof_Peak {
+    Peak p;
+    double alpha = 0.0, beta = 0.0, sigma2 = 0.0;
+};
+
+TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
+    Temp_Folder dir{"option_npr_tof"};
+    const double dtt1 = 10000.0, sig1 = 210.0, wdt = 10.0;
+    const double sin_bank = std::sin(75.0 * Pi / 180.0);
+    struct Widths {
+        double position, alpha, beta;
+    };
+    struct Case {
+        int npr;
+        double alph0, beta0, alph1, beta1;   // the values of the line after the cell
+        double gam1;                         // Gam-1: the Lorentzian width gam1 d
+        std::string after_zero, after_alpha; // the lines code 10 adds
+        std::function<Widths(double d)> widths;
+        std::function<double(double dt, const Tof_Peak& t)> shape;
+    };
+    // Code 10: epithermal and thermal positions, rise and decay, weighed by
+    // w = erfc(width (xcross - 1/d))/2.
+    const double zt = 5.0, dtt1t = 9990.0, dtt2t = 2.0, xcross = 0.5, wcross = 3.0;
+    const double a0 = 1.0, a1 = 3.0, b0 = 20.0, b1 = 5.0, a0t = 5.0, a1t = 2.0, b0t = 30.0, b1t = 5.0;
+    const auto cross = [=](double d) {
+        const double w = 0.5 * std::erfc(wcross * (xcross - 1.0 / d));
+        const double te = dtt1 * d, tt = zt - dtt2t / d + dtt1t * d;
+        return Widths{w * te + (1.0 - w) * tt, 1.0 / ((1.0 - w) * (a0t - a1t / d) + w * (a0 + a1 * d)),
+                      1.0 / ((1.0 - w) * (b0t - b1t / d) + w * (b0 + b1 * d))};
+    };
+    const auto jorgensen = [](double dt, const Tof_Peak& t) { return Back_To_Back(dt, t.alpha, t.beta, t.sigma2); };
+    const Case cases[] = {
+        {9, 0.0, 0.03, 0.2, 0.005, 0.0, "", "",
+         [=](double d) { return Widths{dtt1 * d, 0.2 / d, 0.03 + 0.005 / std::pow(d, 4)}; }, jorgensen},
+        {10, a0, b0, a1, b1, 0.0,
+         Fmt("%10.3f%10.3f%10.3f%10.3f%10.3f\n      0.00      0.00      0.00      0.00      0.00\n", zt, dtt1t, dtt2t, xcross,
+             wcross),
+         Fmt("%12.6f%12.6f%12.6f%12.6f    0.000000    0.000000\n        0.00        0.00        0.00        0.00        0.00        0.00\n",
+             a0t, b0t, a1t, b1t),
+         cross, jorgensen},
+        // Code 13: rise 1/(alph0 + alph1 lambda), decay 1/beta0, kappa 25.
+        {13, 0.5, 30.0, 2.0, 25.0, 0.0, "", "",
+         [=](double d) { return Widths{dtt1 * d, 1.0 / (0.5 + 2.0 * 2.0 * sin_bank * d), 1.0 / 30.0}; },
+         [=](double dt, const Tof_Peak& t) {
+             return Moderator_Pulse(dt, t.alpha, t.beta, t.sigma2, 25.0, 2.0 * sin_bank * t.p.d);
+         }},
+        // Code 7: the pseudo-Voigt of the Gaussian and a Lorentzian 5 d wide.
+        {7, 0.0, 0.0, 0.0, 0.0, 5.0, "", "",
+         [=](double d) { return Widths{dtt1 * d, 0.0, 0.0}; },
+         [](double dt, const Tof_Peak& t) {
+             double h, eta;
+             Tch(std::sqrt(8.0 * Ln2 * t.sigma2), 5.0 * t.p.d, h, eta);
+             return Pseudo_Voigt(dt, h, eta);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Npr " + std::to_string(c.npr));
+        Data_Kind kind = Time_Of_Flight;
+        kind.npr = c.npr;
+        std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+        t = Replace_After(t, "!      Pref1      Pref2        alph0",
+                          Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", c.alph0, c.beta0, c.alph1, c.beta1) +
+                              (c.npr == 7 ? "    0.000000    0.000000" : ""));
+        t = Replace_After(t, "!    Gam-2     Gam-1", Fmt("     0.000 %9.3f     0.000     0.000     0.000", c.gam1));
+        if (!c.after_zero.empty()) t = Insert_After(t, "!    Zero    Code      Dtt1", 0, c.after_zero);
+        if (!c.after_alpha.empty()) t = Insert_After(t, "!      Pref1      Pref2        alph0", 1, c.after_alpha);
+        const Profile_Run r = Run_Profile(Fmt("tof%d", c.npr), t);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        std::vector<Tof_Peak> peaks;
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double d = 1.0 / std::sqrt(Q_Of(p));
+            EXPECT_NEAR(p.d, d, 2.0e-6 * d);
+            const Widths w = c.widths(d);
+            EXPECT_NEAR(p.T, w.position, 2.0e-6 * w.position);
+            // The Gaussian variance Sig-1 d^2; its width.
+            EXPECT_NEAR(p.HG, sig1 * d * d, 2.0e-5 * sig1 * d * d);
+            Tof_Peak tp{p, w.alpha, w.beta, sig1 * d * d};
+            if (c.npr != 7) {
+                EXPECT_NEAR(p.H, std::sqrt(8.0 * Ln2 * tp.sigma2), 2.0e-5 * p.H);
+                EXPECT_EQ(p.eta, 0.0f);
+            } else {
+                double h, eta;
+                Tch(std::sqrt(8.0 * Ln2 * tp.sigma2), c.gam1 * d, h, eta);
+                EXPECT_NEAR(p.HL, c.gam1 * d, 1.0e-5 * p.HL);
+                EXPECT_NEAR(p.H, h, 2.0e-5 * h);
+                EXPECT_NEAR(p.eta, eta, 1.0e-5);
+            }
+            peaks.push_back(tp);
+        }
+        // Each of these shapes is normalised: its area over the time of flight is 1.
+        {
+            const Tof_Peak& t0 = peaks[peaks.size() / 2];
+            double area = 0.0;
+            for (double dt = -2000.0; dt < 6000.0; dt += 0.05) area += c.shape(dt, t0) * 0.05;
+            // (the Lorentzian tails of code 7 beyond the range hold 6e-4)
+            EXPECT_NEAR(area, 1.0, c.npr == 7 ? 1.0e-3 : 2.0e-4);
+        }
+        const double top = *std::max_element(r.yc.begin(), r.yc.end());
+        ASSERT_GT(top, 0.0);
+        // A point takes every reflection that reaches it (Wdt widths, and
+        // Wdt times ln 4 over the rise or decay beside) and may take others
+        // listed between those (the reflections run from the first to the
+        // last that reach it): its value lies between the two sums.
+        int away = 0;
+        for (std::size_t i = 0; i < r.x.size(); ++i) {
+            double reached = 0.0, all = 0.0;
+            for (const Tof_Peak& p : peaks) {
+                const double dt = r.x[i] - p.p.T, v = p.p.area * c.shape(dt, p);
+                const double tail = c.npr == 7 ? 0.0 : 1.3862944 / (dt < 0.0 ? p.alpha : p.beta);
+                all += v;
+                if (std::fabs(dt) <= wdt * (p.p.H + tail)) reached += v;
+            }
+            EXPECT_GE(r.yc[i], reached - 1.0e-3 * reached - 1.0e-5 * top) << "at " << r.x[i];
+            EXPECT_LE(r.yc[i], all + 1.0e-3 * all + 1.0e-5 * top) << "at " << r.x[i];
+            away += reached > 0.01 * top;
+        }
+        EXPECT_GT(away, int(r.x.size()) / 20);
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
