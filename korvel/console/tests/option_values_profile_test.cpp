@@ -180,13 +180,14 @@ std::string Shape_Control_File(const Shape_Case& c) {
 
 // Every point's calculated profile is the sum over the reflections reaching
 // it (within Wdt = 8 widths) of area times the normalised shape.
-void Expect_Profile(const Profile_Run& r, const Shape_Case& c, double wdt = 8.0) {
+void Expect_Profile(const Profile_Run& r, const Shape_Case& c, double wdt = 8.0,
+                    const std::function<double(const Peak&)>& position = Two_Theta) {
     ASSERT_GT(r.peaks.size(), 20u);
     ASSERT_GT(r.x.size(), 1000u);
     for (const Peak& p : r.peaks) {
         SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
-        const double t = Two_Theta(p);
-        EXPECT_NEAR(p.T, t, 2.0e-4);
+        const double t = position(p);
+        EXPECT_NEAR(p.T, t, 2.0e-6 * t);
         EXPECT_NEAR(p.H, c.width(t), 2.0e-5 * c.width(t) + 1.0e-6);
     }
     const double top = *std::max_element(r.yc.begin(), r.yc.end());
@@ -195,7 +196,7 @@ void Expect_Profile(const Profile_Run& r, const Shape_Case& c, double wdt = 8.0)
     for (std::size_t i = 0; i < r.x.size(); ++i) {
         double want = 0.0;
         for (const Peak& p : r.peaks) {
-            const double t = Two_Theta(p), dx = r.x[i] - t, h = c.reach ? c.reach(dx, t) : c.width(t);
+            const double t = position(p), dx = r.x[i] - t, h = c.reach ? c.reach(dx, t) : c.width(t);
             if (std::fabs(dx) > wdt * h) continue;
             want += p.area * c.shape(dx, t);
         }
@@ -506,6 +507,66 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             away += reached > 0.01 * top;
         }
         EXPECT_GT(away, int(r.x.size()) / 20);
+    }
+}
+
+TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
+    Temp_Folder dir{"option_npr_edx"};
+    // Peaks at E = StE1/d keV, of Gaussian width sqrt(W + V E + U E^2) and,
+    // for code 7, Lorentzian width X E + Y.
+    const double ste1 = 23.95, u = 2.0e-5, v = 2.0e-4, w = 0.002, x7 = 0.001, y7 = 0.02;
+    const auto energy = [=](const Peak& p) { return ste1 * std::sqrt(Q_Of(p)); };
+    const auto gauss = [=](double e) { return std::sqrt(w + v * e + u * e * e); };
+    const auto tch = [=](double e, double& h, double& eta) { Tch(gauss(e), x7 * e + y7, h, eta); };
+    const Shape_Case cases[] = {
+        {0, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double e) { return Gaussian(dx, gauss(e)); }, gauss},
+        {1, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double e) { return Lorentzian(dx, gauss(e)); }, gauss},
+        {2, 0.0, 0.0, 0.0, "", 0, 0,
+         [=](double dx, double e) {
+             const double h = gauss(e), a = 4.0 * (std::sqrt(2.0) - 1.0);
+             return 2.0 * std::sqrt(a) / (Pi * h) / std::pow(1.0 + a * dx * dx / (h * h), 2);
+         },
+         gauss},
+        {3, 0.0, 0.0, 0.0, "", 0, 0,
+         [=](double dx, double e) {
+             const double h = gauss(e), a = 4.0 * (std::pow(2.0, 2.0 / 3.0) - 1.0);
+             return std::sqrt(a) / (2.0 * h) * std::pow(1.0 + a * dx * dx / (h * h), -1.5);
+         },
+         gauss},
+        // eta = Shape1 + X E.
+        {5, 0.2, 0.02, 0.0, "", 0, 0, [=](double dx, double e) { return Pseudo_Voigt(dx, gauss(e), 0.2 + 0.02 * e); },
+         gauss},
+        {7, 0.0, x7, y7, "", 0, 0,
+         [=](double dx, double e) {
+             double h, eta;
+             tch(e, h, eta);
+             return Pseudo_Voigt(dx, h, eta);
+         },
+         [=](double e) {
+             double h, eta;
+             tch(e, h, eta);
+             return h;
+         }},
+    };
+    for (const Shape_Case& c : cases) {
+        SCOPED_TRACE("Npr " + std::to_string(c.npr));
+        Data_Kind kind = Energy_Dispersive;
+        kind.npr = c.npr;
+        std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+        t = Replace_After(t, "!  Scale        Shape1",
+                          Fmt("  %10.4E %8.5f   0.00000   0.00000   0.00000   0.00000       0", 1.0, c.shape1));
+        t = Replace_After(t, "!       U         V          W",
+                          Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", u, v, w, c.x, c.y));
+        if (c.npr != 7) t = Replace_After(t, "!  Pref1    Pref2", "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000");
+        const Profile_Run r = Run_Profile(Fmt("edx%d", c.npr), t);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        Expect_Profile(r, c, 10.0, energy);
+        if (c.npr == 7)
+            for (const Peak& p : r.peaks) {
+                double h, eta;
+                tch(p.T, h, eta);
+                EXPECT_NEAR(p.eta, eta, 1.0e-4);
+            }
     }
 }
 
