@@ -570,5 +570,164 @@ TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
     }
 }
 
+// Groups of six background values, each followed by its line of codes 0.
+std::string Background_Groups(const std::vector<double>& c) {
+    std::string t;
+    for (std::size_t g = 0; g < c.size(); g += 6) {
+        for (std::size_t i = g; i < g + 6; ++i) t += Fmt("%12.4f", i < c.size() ? c[i] : 0.0);
+        t += "\n        0.00        0.00        0.00        0.00        0.00        0.00\n";
+    }
+    return t;
+}
+
+// The natural cubic spline through (x, y) at u (second derivatives 0 at
+// both ends), from its tridiagonal system.
+double Natural_Spline(const std::vector<double>& x, const std::vector<double>& y, double u) {
+    const std::size_t n = x.size();
+    std::vector<double> m(n, 0.0), c(n, 0.0), d(n, 0.0);   // second derivatives; the sweep's factors
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double a = (x[i] - x[i - 1]) / 6.0, b = (x[i + 1] - x[i - 1]) / 3.0, e = (x[i + 1] - x[i]) / 6.0;
+        const double r = (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
+        const double den = b - a * c[i - 1];
+        c[i] = e / den;
+        d[i] = (r - a * d[i - 1]) / den;
+    }
+    for (std::size_t i = n - 2; i >= 1; --i) m[i] = d[i] - c[i] * m[i + 1];
+    std::size_t k = 0;
+    while (k + 2 < n && u > x[k + 1]) ++k;
+    const double h = x[k + 1] - x[k], A = (x[k + 1] - u) / h, B = (u - x[k]) / h;
+    return A * y[k] + B * y[k + 1] + ((A * A * A - A) * m[k] + (B * B * B - B) * m[k + 1]) * h * h / 6.0;
+}
+
+// Linear interpolation between the points (x, y), the ends held flat.
+double Linear(const std::vector<double>& x, const std::vector<double>& y, double u) {
+    if (u <= x.front()) return y.front();
+    if (u >= x.back()) return y.back();
+    std::size_t k = 0;
+    while (u > x[k + 1]) ++k;
+    return y[k] + (u - x[k]) * (y[k + 1] - y[k]) / (x[k + 1] - x[k]);
+}
+
+TEST(ProfileOptions, EachBackgroundKindGivesTheBackgroundOfItsFormula) {
+    Temp_Folder dir{"option_nba"};
+    const double bkpos = 70.0, lo = 10.0, hi = 120.0, step = 0.05;
+    const auto poly = [=](const std::vector<double>& c, double x) {
+        const double t = x / bkpos - 1.0;
+        double v = 0.0;
+        for (std::size_t n = 0; n < 9 && n < c.size(); ++n) v += c[n] * std::pow(t, double(n));
+        for (std::size_t n = 9; n < 12 && n < c.size(); ++n) v += c[n] / std::pow(x, double(n - 8));
+        return v;
+    };
+    const std::vector<double> p6{100.0, 20.0, -15.0, 8.0, 5.0, -3.0};
+    const std::vector<double> p12{100.0, 20.0, -15.0, 8.0, 5.0, -3.0, 2.0, -1.0, 0.5, 300.0, -2000.0, 5000.0};
+    const std::vector<double> amp{50.0, 30.0, 20.0, 10.0, 5.0, 2.0}, dist{2.0, 3.1, 4.5, 5.2, 6.8, 8.0};
+    std::vector<double> cosine(18), cheb(24);
+    for (std::size_t m = 0; m < cosine.size(); ++m) cosine[m] = m == 0 ? 100.0 : 12.0 * (m % 2 ? 1.0 : -1.0) / double(m);
+    for (std::size_t m = 0; m < cheb.size(); ++m) cheb[m] = m == 0 ? 100.0 : 9.0 * std::cos(double(m)) / double(m);
+    std::vector<double> debye_coefs = p6;
+    debye_coefs.resize(12, 0.0);
+    for (double a : amp) debye_coefs.push_back(a);
+    for (double r : dist) debye_coefs.push_back(r);
+    // A background pattern on the pattern's own points for Nba 1 and -2.
+    std::vector<double> file_bk;
+    std::string bac = "background of the route job\n";
+    for (double x = lo; x < hi + 0.5 * step; x += step) {
+        file_bk.push_back(50.0 + 0.5 * x + 10.0 * std::sin(x / 7.0));
+        bac += Fmt("%12.4f\n", file_bk.back());
+    }
+    const auto file_at = [&](double x) {   // linear between the file's values
+        const double r = (x - lo) / step;
+        const std::size_t j = std::min<std::size_t>(std::size_t(std::max(r, 0.0)), file_bk.size() - 2);
+        return file_bk[j] + (file_bk[j + 1] - file_bk[j]) * (r - double(j));
+    };
+    const std::vector<double> lx{5.0, 30.0, 60.0, 95.0, 130.0}, ly{120.0, 90.0, 110.0, 80.0, 100.0};
+    const std::vector<double> ex{10.0, 40.0, 80.0, 100.0}, ey{120.0, 90.0, 110.0, 95.0};
+    const std::vector<double> sx{10.0, 25.0, 40.0, 60.0, 80.0, 100.0, 120.0}, sy{120.0, 90.0, 100.0, 85.0, 105.0, 95.0, 110.0};
+    const auto point_lines = [](const std::vector<double>& x, const std::vector<double>& y) {
+        std::string t;
+        for (std::size_t i = 0; i < x.size(); ++i) t += Fmt("%14.4f %14.4f %14.2f\n", x[i], y[i], 0.0);
+        return t;
+    };
+    struct Case {
+        int nba;
+        std::string block, points;
+        bool file;
+        std::function<double(double)> bk;
+    };
+    const Case cases[] = {
+        {0, Background_Groups(p6), "", false, [&](double x) { return poly(p6, x); }},
+        {-3, Background_Groups(p12), "", false, [&](double x) { return poly(p12, x); }},
+        // The polynomial and six Debye-like terms A sin(Q r)/(Q r), Q = 4 pi sin(theta)/lambda.
+        {-1, Background_Groups(p6) + "!  Additional background coefficients/codes for Pattern#  1\n" +
+                 Background_Groups(amp) + Background_Groups(dist),
+         "", false,
+         [&](double x) {
+             const double q = 4.0 * Pi * std::sin(x * Pi / 360.0) / Lambda;
+             double v = poly(p6, x);
+             for (std::size_t k = 0; k < 6; ++k) v += amp[k] * std::sin(q * dist[k]) / (q * dist[k]);
+             return v;
+         }},
+        {-4, Background_Groups(cosine), "", false,
+         [&](double x) {
+             double v = cosine[0];
+             for (std::size_t m = 1; m < cosine.size(); ++m) v += cosine[m] * std::cos(double(m) * x * Pi / 180.0);
+             return v;
+         }},
+        // Chebyshev polynomials T_m of x mapped onto [-1, 1] over the pattern's range.
+        {-5, Background_Groups(cheb), "", false,
+         [&](double x) {
+             const double t = std::clamp(2.0 * (x - (lo + hi) / 2.0) / (hi - lo), -1.0, 1.0);
+             double v = 0.0, t0 = 1.0, t1 = t;
+             for (std::size_t m = 0; m < cheb.size(); ++m) {
+                 v += cheb[m] * (m == 0 ? 1.0 : t1);
+                 if (m >= 1) {
+                     const double t2 = 2.0 * t * t1 - t0;
+                     t0 = t1;
+                     t1 = t2;
+                 }
+             }
+             return v;
+         }},
+        // Points beyond both ends of the pattern; points on its first and
+        // short of its last (held flat to the end).
+        {5, "", point_lines(lx, ly), false, [&](double x) { return Linear(lx, ly, x); }},
+        {4, "", point_lines(ex, ey), false, [&](double x) { return Linear(ex, ey, x); }},
+        {-7, "", point_lines(sx, sy), false, [&](double x) { return Natural_Spline(sx, sy, x); }},
+        // The background file scaled by 1.5, raised by 20, stretched by 1E-3
+        // and shifted by two steps.
+        {1,
+         "!   Background Tranf_coefficients/codes for Pattern#  1\n       1.50000      20.00000       0.00100       0.10000\n"
+         "       0.00000       0.00000       0.00000       0.00000\n",
+         "", true, [&](double x) { return 1.5 * file_at(1.001 * x + 0.1) + 20.0; }},
+        // Fourier filtering starts from the file as it stands.
+        {-2, "  20.00    Window for Fourier filtering for Pattern#  1\n", "", true, [&](double x) { return file_at(x); }},
+    };
+    const std::string default_block = "!   Background\n     100.000       0.000       0.000       0.000       0.000       0.000\n"
+                                      "        0.00        0.00        0.00        0.00        0.00        0.00\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Nba " + std::to_string(c.nba));
+        std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+        t = Replace_After(t, "!Job Npr", Fmt("   3   7   1%4d   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0", c.nba));
+        const std::size_t at = t.find(default_block);
+        ASSERT_NE(at, std::string::npos);
+        t.replace(at, default_block.size(), c.block.empty() || c.block[0] == '!' ? c.block : "!   Background\n" + c.block);
+        if (!c.points.empty()) t = Insert_After(t, "!NCY  Eps", 0, c.points);
+        const std::string code = "nba" + std::to_string(c.nba + 10);
+        if (c.file) std::ofstream(code + ".bac") << bac;
+        const Profile_Run r = Run_Profile(code, t);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.x.size(), file_bk.size());
+        double spread = 0.0;
+        for (std::size_t i = 0; i < r.x.size(); ++i) {
+            // The last point of linear points repeats the one before it.
+            const bool last = i + 1 == r.x.size() && c.nba >= 2;
+            const double want = c.bk(last ? r.x[i - 1] : r.x[i]);
+            EXPECT_NEAR(r.bk[i], want, 2.0e-5 * std::fabs(want) + 1.0e-4) << "at " << r.x[i];
+            spread = std::max(spread, std::fabs(want - c.bk(r.x[0])));
+        }
+        EXPECT_GT(spread, 5.0);   // the background varies over the pattern
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
