@@ -729,5 +729,102 @@ TEST(ProfileOptions, EachBackgroundKindGivesTheBackgroundOfItsFormula) {
     }
 }
 
+// What one cycle of a scale refinement saw: the points (calculated
+// profile, background, observed value and the variance the cycle left,
+// count), and the inverse of its 1 x 1 normal matrix.
+struct Cycle_Points {
+    int exit = -1;
+    std::string console;
+    std::vector<double> yc, bk, y, var, iww;
+    double inverse = 0.0;
+};
+
+Cycle_Points Run_One_Cycle(const std::string& code, const std::string& text, const std::string& data) {
+    std::ofstream(code + ".kvc") << text;
+    Cycle_Points out;
+    const Route_Run r = Run_Route(code, data, [&out](Job_State& j) {
+        auto iter = j.entry_points.ITER;
+        j.entry_points.ITER = [&out, iter](Job_State& s, int& abort, int nref) {
+            iter(s, abort, nref);
+            const auto& P = s.work.point;
+            for (int i = 0; i < s.setup.pattern[0].NPTS; ++i) {
+                out.yc.push_back(P.YC.data[std::size_t(i)]);
+                out.bk.push_back(BACKGROUND_AT_POINT(s, i + 1, 1));
+                out.y.push_back(P.Y.data[std::size_t(i)]);
+                out.var.push_back(P.VAR.data[std::size_t(i)]);
+                out.iww.push_back(P.IWW.data[std::size_t(i)]);
+            }
+            out.inverse = s.work.lsq.RJAC.data[0];
+        };
+    });
+    out.exit = r.exit;
+    out.console = r.console;
+    return out;
+}
+
+TEST(ProfileOptions, WeightingSchemesGiveEachPointTheWeightOfTheirFormula) {
+    Temp_Folder dir{"option_iwg"};
+    // Counts of the calculated pattern at scale 2 on a background of 100,
+    // their deviations 1.7 times the roots of the counts (a variance factor
+    // of 2.89), as the data file writes them.
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::vector<float> counts;
+    for (float v : sim.ycalc) counts.push_back(2.0f * v);
+    std::string data = "XYDATA\nroute test\n\n\n!\n!\n";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const double y = double(counts[i]) + 100.0;
+        data += Fmt("%14.5f %14.4f %10.4f\n", 10.0 + 0.05 * double(i), y, 1.7 * std::sqrt(y));
+    }
+    std::vector<double> sigma2;   // as the file holds them
+    {
+        std::istringstream in(data);
+        std::string line;
+        for (int i = 0; i < 6; ++i) std::getline(in, line);
+        for (double x, y, e; in >> x >> y >> e;) sigma2.push_back(e * e);
+    }
+    ASSERT_EQ(sigma2.size(), counts.size());
+    // The reader's variance factor: the mean ratio of variance to count.
+    double varfac = 0.0;
+    for (std::size_t i = 0; i < counts.size(); ++i) varfac += sigma2[i] / (double(counts[i]) + 100.0);
+    varfac /= double(counts.size());
+    ASSERT_NEAR(varfac, 2.89, 0.01);
+    const double scale = 1.9;   // where the one cycle starts
+    struct Case {
+        int iwg;
+        // the variance of a point from its deviation, the cycle's
+        // calculated count (background included) and the count of cells
+        std::function<double(std::size_t i, double yt, double iww)> variance;
+    };
+    const Case cases[] = {
+        {0, [&](std::size_t i, double, double) { return sigma2[i]; }},
+        // Maximum likelihood: the variance of the calculated count.
+        {1, [&](std::size_t, double yt, double iww) { return std::fabs(yt / iww) * varfac; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Iwg " + std::to_string(c.iwg));
+        std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false, scale, true);
+        text = Replace_After(text, "!Job Npr",
+                             Fmt("   1   7   1   0   0   0   0   0%4d   0   0   0   0   0   0   0   0   0   0", c.iwg));
+        text = Replace_After(text, "!NCY  Eps", "  1  0.01  1.00  1.00  1.00  1.00     10.0000   0.050000   120.0000   0.000   0.000");
+        const std::string code = "iwg" + std::to_string(c.iwg);
+        std::ofstream(code + ".dat") << data;
+        const Cycle_Points r = Run_One_Cycle(code, text, code + ".dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.yc.size(), counts.size());
+        // The normal matrix of the scale: the sum over the points of w (dy/ds)^2,
+        // dy/ds = yc/s; the variance each point keeps for the agreement sums.
+        double normal = 0.0;
+        for (std::size_t i = 0; i < r.yc.size(); ++i) {
+            SCOPED_TRACE(Fmt("point %d", int(i + 1)));
+            ASSERT_NEAR(r.y[i], double(counts[i]) + 100.0, 1.0e-4 * r.y[i]);
+            const double var = c.variance(i, r.yc[i] + r.bk[i], r.iww[i]);
+            EXPECT_NEAR(r.var[i], var, 1.0e-5 * var);
+            normal += std::pow(r.yc[i] / scale, 2) / var;
+        }
+        EXPECT_NEAR(1.0 / r.inverse, normal, 1.0e-4 * normal);
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
