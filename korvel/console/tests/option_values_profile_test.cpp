@@ -39,6 +39,7 @@ const double Cell_A = 4.873, Cell_C = 3.310;      // the MnF2 cell of the fixtur
 struct Peak {
     int h = 0, k = 0, l = 0;
     double area = 0.0, T = 0.0, H = 0.0, HG = 0.0, HL = 0.0, eta = 0.0, d = 0.0;
+    double sl = 0.0, dl = 0.0;   // the axial-divergence additions of a resolution file
 };
 
 // What the output step of a run saw: the reflections, the points with their
@@ -67,7 +68,7 @@ Profile_Run Run_Profile(const std::string& code, const std::string& text, const 
                 const double scale = Cycle_Access::Phase_Param(s, d.phase, 1, 1);
                 out.peaks.push_back({d.h, d.k, d.l, double(R.FF(row, 0)) * R.CORR(row, 0) * R.REFS(row, 2, 0) * scale,
                                      R.REFS(row, 1, 0), R.REFS(row, 0, 0), R.HALFG(row, 0), R.HALFL(row, 0),
-                                     R.GAM(row, 0), R.REFS(row, 3, 0)});
+                                     R.GAM(row, 0), R.REFS(row, 3, 0), R.SL_I(row, 0), R.DL_I(row, 0)});
             }
             const int npts = s.setup.pattern[0].NPTS;
             const auto& P = s.work.point;
@@ -823,6 +824,134 @@ TEST(ProfileOptions, WeightingSchemesGiveEachPointTheWeightOfTheirFormula) {
             normal += std::pow(r.yc[i] / scale, 2) / var;
         }
         EXPECT_NEAR(1.0 / r.inverse, normal, 1.0e-4 * normal);
+    }
+}
+
+// The pseudo-Voigt of Res -1 taken as a Voigt: the Voigt of Gaussian and
+// Lorentzian widths hg, hl has the integral breadth (area over height) of
+// the pseudo-Voigt of FWHM fwhm and mixing eta, to the 0.4 % of the
+// integral-breadth relations (de Keijser et al., J. Appl. Cryst. 15 (1982)
+// 308). The Voigt's breadth from its Gaussian and Lorentzian breadths bg,
+// bl: bg exp(-k^2)/erfc(k), k = bl/(sqrt(pi) bg).
+void Expect_Voigt_Of(double hg, double hl, double fwhm, double eta) {
+    const double bg = 0.5 * hg * std::sqrt(Pi / Ln2), bl = 0.5 * Pi * hl, k = bl / (std::sqrt(Pi) * bg);
+    const double voigt = bg * std::exp(-k * k) / std::erfc(k);
+    const double pseudo = 1.0 / (eta * 2.0 / (Pi * fwhm) + (1.0 - eta) * 2.0 * std::sqrt(Ln2 / Pi) / fwhm);
+    EXPECT_NEAR(voigt, pseudo, 5.0e-3 * pseudo);
+    EXPECT_GT(hl, 0.1 * hg);   // both parts present at these eta
+}
+
+// The constant-wavelength control file of profile code 7 with no width of
+// its own, its resolution from resolution file `irf` of kind `res`.
+std::string Resolution_Control_File(int res, const std::string& irf) {
+    std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    t = Replace_After(t, "!Job Npr", Fmt("   3   7   1   0   0   0   0   0   0   0   0%4d   0   0   0   0   0   0   0", res));
+    t = Insert_After(t, "!Job Npr", 0, irf + "\n");
+    return Replace_After(t, "!       U         V          W",
+                         "   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000    0");
+}
+
+TEST(ProfileOptions, ResolutionFilesGiveEachReflectionTheWidthsOfTheirKind) {
+    Temp_Folder dir{"option_res"};
+    const double u = 0.04, v = -0.03, w = 0.03, x = 0.02, y = 0.03, z = 0.01;
+    const std::string uvw = Fmt("%10.6f %10.6f %10.6f", u, v, w);
+    // Rows of 2theta, Gaussian and Lorentzian half widths (and S_L, D_L).
+    const std::vector<std::array<double, 5>> rows{
+        {20.0, 0.08, 0.02, 0.010, 0.005}, {50.0, 0.10, 0.04, 0.020, 0.010}, {90.0, 0.15, 0.06, 0.015, 0.020}, {110.0, 0.20, 0.08, 0.005, 0.030}};
+    std::string table4 = "Gaussian and Lorentzian widths\n! 2theta  HG  HL\n" + std::to_string(rows.size()) + "\n", table8 = table4;
+    for (const auto& r : rows) {
+        table4 += Fmt("%8.2f %8.4f %8.4f\n", r[0], r[1], r[2]);
+        table8 += Fmt("%8.2f %8.4f %8.4f %8.4f %8.4f\n", r[0], r[1], r[2], r[3], r[4]);
+    }
+    // Column c of the table at 2theta s: the end rows beyond the ends.
+    const auto Column = [&](std::size_t c, double s) {
+        if (s < rows.front()[0]) return rows.front()[c];
+        if (s >= rows.back()[0]) return rows.back()[c];
+        std::size_t i = 0;
+        while (!(rows[i][0] <= s && s < rows[i + 1][0])) ++i;
+        const double f = (s - rows[i][0]) / (rows[i + 1][0] - rows[i][0]);
+        return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
+    };
+    struct Case {
+        int res;
+        std::string file;
+        // the Gaussian width squared and the Lorentzian width at 2theta s
+        std::function<void(double s, double& gg, double& hl)> widths;
+        bool asymmetry;   // the table's S_L and D_L reach the reflection
+    };
+    const auto tan_cos = [](double s, double& t, double& c) {
+        t = std::tan(s * Pi / 360.0);
+        c = std::cos(s * Pi / 360.0);
+    };
+    const Case cases[] = {
+        {1, "kind 1\n" + uvw + Fmt(" %10.6f %10.6f %10.6f\n", x, y, z),
+         [=](double s, double& gg, double& hl) {
+             double t, c;
+             tan_cos(s, t, c);
+             gg = u * t * t + v * t + w;
+             hl = x * t + y / c + z;
+         },
+         false},
+        {2, "kind 2\n" + uvw + Fmt(" %10.6f %10.6f %10.6f\n", 1.0e-6, 1.0e-3, z),
+         [=](double s, double& gg, double& hl) {
+             double t, c;
+             tan_cos(s, t, c);
+             gg = u * t * t + v * t + w;
+             hl = (1.0e-6 * s + 1.0e-3) * s + z;
+         },
+         false},
+        {3, "kind 3\n" + Fmt("%10.6f %10.6f %10.6f %10.6f %10.6f %10.6f\n", 2.0e-6, 1.0e-4, 0.004, 1.0e-6, 1.0e-3, z),
+         [=](double s, double& gg, double& hl) {
+             gg = (2.0e-6 * s + 1.0e-4) * s + 0.004;
+             hl = (1.0e-6 * s + 1.0e-3) * s + z;
+         },
+         false},
+        {4, table4,
+         [&](double s, double& gg, double& hl) {
+             gg = std::pow(Column(1, s), 2);
+             hl = Column(2, s);
+         },
+         false},
+        {8, table8,
+         [&](double s, double& gg, double& hl) {
+             gg = std::pow(Column(1, s), 2);
+             hl = Column(2, s);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Res " + std::to_string(c.res));
+        const std::string code = "res" + std::to_string(c.res);
+        std::ofstream(code + ".irf") << c.file;
+        const Profile_Run r = Run_Profile(code, Resolution_Control_File(c.res, code + ".irf"));
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double s = Two_Theta(p);
+            double gg = 0.0, hl = 0.0, h = 0.0, eta = 0.0;
+            c.widths(s, gg, hl);
+            EXPECT_NEAR(p.HG, std::sqrt(gg), 1.0e-4 * std::sqrt(gg));
+            EXPECT_NEAR(p.HL, hl, 1.0e-4 * hl);
+            Tch(std::sqrt(gg), hl, h, eta);
+            EXPECT_NEAR(p.H, h, 1.0e-4 * h);
+            EXPECT_NEAR(p.sl, c.asymmetry ? Column(3, s) : 0.0, 1.0e-6);
+            EXPECT_NEAR(p.dl, c.asymmetry ? Column(4, s) : 0.0, 1.0e-6);
+        }
+    }
+    // Res -1: a pseudo-Voigt of FWHM sqrt(U tan^2 + V tan + W) and eta
+    // 0.2 + 0.003 2theta, taken as the Voigt of the same integral breadth.
+    {
+        SCOPED_TRACE("Res -1");
+        std::ofstream("resm1.irf") << "pseudo-Voigt\n" + uvw + Fmt(" %10.6f %10.6f %10.6f\n", 0.2, 0.003, 0.0);
+        const Profile_Run r = Run_Profile("resm1", Resolution_Control_File(-1, "resm1.irf"));
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double s = Two_Theta(p), t = std::tan(s * Pi / 360.0);
+            Expect_Voigt_Of(p.HG, p.HL, std::sqrt(u * t * t + v * t + w), 0.2 + 0.003 * s);
+        }
     }
 }
 
