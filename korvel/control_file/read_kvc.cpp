@@ -333,9 +333,26 @@ void Run_Wide_Adjustments(Reading& r) {
     if (k.Nph == 0) k.Nph = 1;
 }
 
+// A resolution kind the pattern's routines use: the formulas 1, 2, 3 and
+// -1 and the tables 4 and 8 of angle or energy; a time-of-flight pattern
+// reads its own layout for any kind but the two tables.
+bool Resolution_Kind_Used(const Pattern_Entry& p) {
+    if (p.Uni == 1) return p.Res != 4 && p.Res != 8;
+    return p.Res == 1 || p.Res == 2 || p.Res == 3 || p.Res == -1 || p.Res == 4 || p.Res == 8;
+}
+
 bool Read_Resolution_Names(Reading& r) {
     for (int n = 1; n <= r.Npatt(); ++n) {
-        if (r.P(n).Res == 0) continue;
+        const Pattern_Entry& p = r.P(n);
+        if (p.Res == 0) continue;
+        // Any other kind would be read and then give the reflections no
+        // width at all.
+        if (!Resolution_Kind_Used(p))
+            return r.in.Fail_At(r.job.kvc_places.Line(Kvc_Item::Job, n),
+                                {" => Res of pattern " + std::to_string(n) + " names no resolution function of " +
+                                 (p.Uni == 1 ? std::string("a time-of-flight pattern (any but the tables 4 and 8): ")
+                                             : std::string("this pattern (1, 2, 3, -1, 4 or 8): ")) +
+                                 std::to_string(p.Res)});
         std::string line;
         if (!r.in.Raw_Data(line))
             return r.in.Fail({" Error reading the name of resolution file of pattern " + Fmt_I(n, 3)});

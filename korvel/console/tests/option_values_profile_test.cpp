@@ -955,5 +955,35 @@ TEST(ProfileOptions, ResolutionFilesGiveEachReflectionTheWidthsOfTheirKind) {
     }
 }
 
+TEST(ProfileOptions, ResolutionKindsThePatternCannotUseAreRefusedAtTheJobLine) {
+    Temp_Folder dir{"option_res_refused"};
+    struct Case {
+        const Data_Kind* kind;
+        int res;
+    };
+    // The time-of-flight kinds, and kinds no layout has, on an angle or
+    // energy pattern; the tables of angle or energy on a time-of-flight one.
+    const Case cases[] = {{&Constant_Wavelength, 5}, {&Constant_Wavelength, 6}, {&Constant_Wavelength, 7},
+                          {&Constant_Wavelength, -2}, {&Energy_Dispersive, 5}, {&Time_Of_Flight, 4},
+                          {&Time_Of_Flight, 8}};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Fmt("%s, Res %d", c.kind->name, c.res));
+        std::string t = Route_Control_File(Route_Fixture("crystal"), *c.kind, true);
+        t = Replace_After(t, "!Job Npr",
+                          Fmt("%4d%4d   1   0   0   0   0   0   0   0   0%4d   0   0   0%4d   0   0   0", c.kind->job < 0 ? -3 : 3,
+                              c.kind->npr, c.res, c.kind->uni));
+        t = Insert_After(t, "!Job Npr", 0, "kind.irf\n");
+        std::ofstream("kind.irf") << "a resolution\n 0.04 -0.03 0.03 0.02 0.03 0.01\n";
+        const std::string code = "res_bad" + std::to_string(++number);
+        std::ofstream(code + ".kvc") << t;
+        const Run_Result r = Expect_Failed_Run(code, "", " => Res of pattern 1 names no resolution function of");
+        EXPECT_TRUE(Contains(r.console, Fmt("): %d", c.res))) << r.console;
+        const std::size_t at = r.console.find(code + ".kvc, line ");
+        ASSERT_NE(at, std::string::npos) << r.console;
+        EXPECT_EQ(Line_Of(t, std::atoi(r.console.c_str() + at + code.size() + 11) - 1).substr(0, 4), "!Job");
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
