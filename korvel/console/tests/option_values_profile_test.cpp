@@ -243,6 +243,28 @@ TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula)
         return w1 * Pseudo_Voigt(dx + sep, h, 0.4) + (1.0 - w1 - w2) * Pseudo_Voigt(dx, h, 0.4) +
                w2 * Pseudo_Voigt(dx - sep, h, 0.4);
     };
+    // Code 8: the user's table of the shape in units of the width, here a
+    // Gaussian at 2theta 10 and a Lorentzian at 130, each of unit area, taken
+    // between its rows and between the two angles at the point's 2theta.
+    std::vector<double> nx, ng, nl;
+    for (int i = 0; i < 146; ++i) {
+        nx.push_back(-8.0 + 0.11 * i);
+        ng.push_back(Gaussian(nx.back(), 1.0));
+        nl.push_back(Lorentzian(nx.back(), 1.0));
+    }
+    {
+        std::ofstream shp("npr8.shp");
+        shp << "Gaussian at 10 and Lorentzian at 130 degrees\n" << nx.size() << " 2\n 10.0 130.0\n";
+        for (std::size_t i = 0; i < nx.size(); ++i) shp << Fmt("%8.3f %14.8f 0.0 %14.8f 0.0\n", nx[i], ng[i], nl[i]);
+    }
+    const auto table = [&](double dx, double t, double x) {
+        const double h = Width_UVW(t), r = dx / h;
+        if (r >= nx.back()) return 0.0;
+        const std::size_t i = std::min<std::size_t>(std::size_t(std::max(0.0, std::floor((r - nx[0]) / 0.11))), nx.size() - 2);
+        const double f = (r - nx[i]) / (nx[i + 1] - nx[i]), a = (x - 10.0) / 120.0;
+        const double g = ng[i] + f * (ng[i + 1] - ng[i]), l = nl[i] + f * (nl[i + 1] - nl[i]);
+        return ((1.0 - a) * g + a * l) / h;
+    };
     const Shape_Case cases[] = {
         {0, 0.0, 0.0, 0.0, "", 0, 0, [](double dx, double t) { return Gaussian(dx, Width_UVW(t)); }, gauss_only},
         {1, 0.0, 0.0, 0.0, "", 0, 0, [](double dx, double t) { return Lorentzian(dx, Width_UVW(t)); }, gauss_only},
@@ -278,6 +300,7 @@ TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula)
              tch(t, h, eta);
              return h;
          }},
+        {8, 0.0, 0.0, 0.0, "", 0, 0, [&](double dx, double t) { return table(dx, t, t + dx); }, gauss_only},
         {11, 0.3, 0.002, 0.0, Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0), 0.0, 0.0,
          split, gauss_only, [&](double dx, double t) { return dx <= 0.0 ? Width_UVW(t) : right_width(t); }},
         {12, 0.45, 0.001, 0.0, "", 0.0, 0.0,
