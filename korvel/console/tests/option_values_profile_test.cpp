@@ -40,6 +40,7 @@ struct Peak {
     int h = 0, k = 0, l = 0;
     double area = 0.0, T = 0.0, H = 0.0, HG = 0.0, HL = 0.0, eta = 0.0, d = 0.0;
     double sl = 0.0, dl = 0.0;   // the axial-divergence additions of a resolution file
+    double alpha_run = 0.0, beta_run = 0.0;   // time of flight: the rise and decay
 };
 
 // What the output step of a run saw: the reflections, the points with their
@@ -68,7 +69,8 @@ Profile_Run Run_Profile(const std::string& code, const std::string& text, const 
                 const double scale = Cycle_Access::Phase_Param(s, d.phase, 1, 1);
                 out.peaks.push_back({d.h, d.k, d.l, double(R.FF(row, 0)) * R.CORR(row, 0) * R.REFS(row, 2, 0) * scale,
                                      R.REFS(row, 1, 0), R.REFS(row, 0, 0), R.HALFG(row, 0), R.HALFL(row, 0),
-                                     R.GAM(row, 0), R.REFS(row, 3, 0), R.SL_I(row, 0), R.DL_I(row, 0)});
+                                     R.GAM(row, 0), R.REFS(row, 3, 0), R.SL_I(row, 0), R.DL_I(row, 0),
+                                     R.REFS(row, 4, 0), R.REFS(row, 5, 0)});
             }
             const int npts = s.setup.pattern[0].NPTS;
             const auto& P = s.work.point;
@@ -431,6 +433,10 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         std::string after_zero, after_alpha; // the lines code 10 adds
         std::function<Widths(double d)> widths;
         std::function<double(double dt, const Tof_Peak& t)> shape;
+        // A resolution file of kind 5: its text, the zero it adds and its
+        // share of the Gaussian variance Sig-1 d^2.
+        std::string irf = {};
+        double zero = 0.0, irf_sig1 = 0.0;
     };
     // Code 10: epithermal and thermal positions, rise and decay, weighed by
     // w = erfc(width (xcross - 1/d))/2.
@@ -458,6 +464,21 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
          [=](double dt, const Tof_Peak& t) {
              return Moderator_Pulse(dt, t.alpha, t.beta, t.sigma2, 25.0, 2.0 * sin_bank * t.p.d);
          }},
+        // Code 9 with the instrument's part from a resolution file: its zero
+        // and Dtt1 added to the pattern's, its sigma and alpha, beta added to
+        // the phase's. The file gives no bank: the control file's stays (a
+        // bank of 0 would leave every reflection without intensity).
+        {9, 0.0, 0.03, 0.2, 0.005, 0.0, "", "",
+         [=](double d) { return Widths{(dtt1 + 10.0) * d, 0.3 / d, 0.04 + 0.007 / std::pow(d, 4)}; }, jorgensen,
+         "time-of-flight instrument\n! its constants\nZD2TOF    5.0   10.0   0.0\nSIGMA   0.0  40.0  0.0\n"
+         "ALFBE   0.0  0.01  0.1  0.002\nEND\n",
+         5.0, 40.0},
+        // Code 13 with a file that gives the bank, 90 degrees: the rise takes
+        // the wavelength 2 sin(45) d.
+        {13, 0.5, 30.0, 2.0, 25.0, 0.0, "", "",
+         [=](double d) { return Widths{dtt1 * d, 1.0 / (0.5 + 2.0 * std::sqrt(2.0) * d), 1.0 / 30.0}; },
+         [=](double dt, const Tof_Peak& t) { return Moderator_Pulse(dt, t.alpha, t.beta, t.sigma2, 25.0, std::sqrt(2.0) * t.p.d); },
+         "time-of-flight instrument at 90 degrees\nTWOTH  90.0\nEND\n", 0.0, 0.0},
         // Code 7: the pseudo-Voigt of the Gaussian and a Lorentzian 5 d wide.
         {7, 0.0, 0.0, 0.0, 0.0, 5.0, "", "",
          [=](double d) { return Widths{dtt1 * d, 0.0, 0.0}; },
@@ -478,7 +499,13 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         t = Replace_After(t, "!    Gam-2     Gam-1", Fmt("     0.000 %9.3f     0.000     0.000     0.000", c.gam1));
         if (!c.after_zero.empty()) t = Insert_After(t, "!    Zero    Code      Dtt1", 0, c.after_zero);
         if (!c.after_alpha.empty()) t = Insert_After(t, "!      Pref1      Pref2        alph0", 1, c.after_alpha);
-        const Profile_Run r = Run_Profile(Fmt("tof%d", c.npr), t);
+        const std::string code = Fmt("tof%d", c.npr) + (c.irf.empty() ? "" : "_irf");
+        if (!c.irf.empty()) {
+            t = Replace_After(t, "!Job Npr", Fmt("  -3%4d   1   0   0   0   0   0   0   0   0   5   0   0   0   1   0   0   0", c.npr));
+            t = Insert_After(t, "!Job Npr", 0, code + ".irf\n");
+            std::ofstream(code + ".irf") << c.irf;
+        }
+        const Profile_Run r = Run_Profile(code, t);
         ASSERT_EQ(r.exit, 0) << r.console;
         ASSERT_GT(r.peaks.size(), 20u);
         std::vector<Tof_Peak> peaks;
@@ -489,8 +516,11 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             const Widths w = c.widths(d);
             EXPECT_NEAR(p.T, w.position, 2.0e-6 * w.position);
             // The Gaussian variance Sig-1 d^2; its width.
-            EXPECT_NEAR(p.HG, sig1 * d * d, 2.0e-5 * sig1 * d * d);
-            Tof_Peak tp{p, w.alpha, w.beta, sig1 * d * d};
+            const double sigma2 = (sig1 + c.irf_sig1) * d * d;
+            EXPECT_NEAR(p.HG, sigma2, 2.0e-5 * sigma2);
+            EXPECT_NEAR(p.alpha_run, w.alpha, 2.0e-5 * w.alpha + 1.0e-9);
+            EXPECT_NEAR(p.beta_run, w.beta, 2.0e-5 * w.beta + 1.0e-9);
+            Tof_Peak tp{p, w.alpha, w.beta, sigma2};
             if (c.npr != 7) {
                 EXPECT_NEAR(p.H, std::sqrt(8.0 * Ln2 * tp.sigma2), 2.0e-5 * p.H);
                 EXPECT_EQ(p.eta, 0.0f);
@@ -521,7 +551,7 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         for (std::size_t i = 0; i < r.x.size(); ++i) {
             double reached = 0.0, all = 0.0;
             for (const Tof_Peak& p : peaks) {
-                const double dt = r.x[i] - p.p.T, v = p.p.area * c.shape(dt, p);
+                const double dt = r.x[i] - p.p.T - c.zero, v = p.p.area * c.shape(dt, p);
                 const double tail = c.npr == 7 ? 0.0 : 1.3862944 / (dt < 0.0 ? p.alpha : p.beta);
                 all += v;
                 if (std::fabs(dt) <= wdt * (p.p.H + tail)) reached += v;
