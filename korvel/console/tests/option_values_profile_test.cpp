@@ -413,6 +413,23 @@ double Moderator_Pulse(double dt, double alpha, double beta, double sigma2, doub
     return 0.25 * alpha * (1.0 - k * k) / (k * k) * g;
 }
 
+// The back-to-back exponentials (unit area) convoluted with a Lorentzian of
+// FWHM h, by Simpson's rule on either side of the exponentials' apex (the
+// exponentials are below e^-40 of their top beyond the range taken).
+double Back_To_Back_Lorentzian(double dt, double alpha, double beta, double h) {
+    const double n = alpha * beta / (alpha + beta);
+    const auto side = [&](double a, double b, double rate, int steps) {
+        const double step = (b - a) / steps;
+        double sum = 0.0;
+        for (int j = 0; j <= steps; ++j) {
+            const double t = a + j * step, f = n * std::exp(-rate * std::fabs(t)) * Lorentzian(dt - t, h);
+            sum += (j == 0 || j == steps ? 1.0 : j % 2 ? 4.0 : 2.0) * f;
+        }
+        return sum * step / 3.0;
+    };
+    return side(-40.0 / alpha, 0.0, alpha, 4000) + side(0.0, 40.0 / beta, beta, 4000);
+}
+
 // A time-of-flight peak of the run with its rise and decay.
 struct Tof_Peak {
     Peak p;
@@ -437,6 +454,7 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         // share of the Gaussian variance Sig-1 d^2.
         std::string irf = {};
         double zero = 0.0, irf_sig1 = 0.0;
+        int stride = 1;   // every how many points the profile is compared
     };
     // Code 10: epithermal and thermal positions, rise and decay, weighed by
     // w = erfc(width (xcross - 1/d))/2.
@@ -479,6 +497,18 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
          [=](double d) { return Widths{dtt1 * d, 1.0 / (0.5 + 2.0 * std::sqrt(2.0) * d), 1.0 / 30.0}; },
          [=](double dt, const Tof_Peak& t) { return Moderator_Pulse(dt, t.alpha, t.beta, t.sigma2, 25.0, std::sqrt(2.0) * t.p.d); },
          "time-of-flight instrument at 90 degrees\nTWOTH  90.0\nEND\n", 0.0, 0.0},
+        // Code 9 with a Lorentzian 5 d wide: the back-to-back exponentials
+        // convoluted with the pseudo-Voigt of the Thompson-Cox-Hastings width
+        // and mixing, its Lorentzian part by quadrature.
+        {9, 0.0, 0.03, 0.2, 0.005, 5.0, "", "",
+         [=](double d) { return Widths{dtt1 * d, 0.2 / d, 0.03 + 0.005 / std::pow(d, 4)}; },
+         [](double dt, const Tof_Peak& t) {
+             double h, eta;
+             Tch(std::sqrt(8.0 * Ln2 * t.sigma2), 5.0 * t.p.d, h, eta);
+             return (1.0 - eta) * Back_To_Back(dt, t.alpha, t.beta, h * h / (8.0 * Ln2)) +
+                    eta * Back_To_Back_Lorentzian(dt, t.alpha, t.beta, h);
+         },
+         "", 0.0, 0.0, 40},
         // Code 7: the pseudo-Voigt of the Gaussian and a Lorentzian 5 d wide.
         {7, 0.0, 0.0, 0.0, 0.0, 5.0, "", "",
          [=](double d) { return Widths{dtt1 * d, 0.0, 0.0}; },
@@ -499,7 +529,7 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         t = Replace_After(t, "!    Gam-2     Gam-1", Fmt("     0.000 %9.3f     0.000     0.000     0.000", c.gam1));
         if (!c.after_zero.empty()) t = Insert_After(t, "!    Zero    Code      Dtt1", 0, c.after_zero);
         if (!c.after_alpha.empty()) t = Insert_After(t, "!      Pref1      Pref2        alph0", 1, c.after_alpha);
-        const std::string code = Fmt("tof%d", c.npr) + (c.irf.empty() ? "" : "_irf");
+        const std::string code = Fmt("tof%d", c.npr) + (c.irf.empty() ? "" : "_irf") + (c.npr != 7 && c.gam1 > 0.0 ? "_l" : "");
         if (!c.irf.empty()) {
             t = Replace_After(t, "!Job Npr", Fmt("  -3%4d   1   0   0   0   0   0   0   0   0   5   0   0   0   1   0   0   0", c.npr));
             t = Insert_After(t, "!Job Npr", 0, code + ".irf\n");
@@ -521,7 +551,7 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             EXPECT_NEAR(p.alpha_run, w.alpha, 2.0e-5 * w.alpha + 1.0e-9);
             EXPECT_NEAR(p.beta_run, w.beta, 2.0e-5 * w.beta + 1.0e-9);
             Tof_Peak tp{p, w.alpha, w.beta, sigma2};
-            if (c.npr != 7) {
+            if (c.gam1 == 0.0) {
                 EXPECT_NEAR(p.H, std::sqrt(8.0 * Ln2 * tp.sigma2), 2.0e-5 * p.H);
                 EXPECT_EQ(p.eta, 0.0f);
             } else {
@@ -537,9 +567,10 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         {
             const Tof_Peak& t0 = peaks[peaks.size() / 2];
             double area = 0.0;
-            for (double dt = -2000.0; dt < 6000.0; dt += 0.05) area += c.shape(dt, t0) * 0.05;
-            // (the Lorentzian tails of code 7 beyond the range hold 6e-4)
-            EXPECT_NEAR(area, 1.0, c.npr == 7 ? 1.0e-3 : 2.0e-4);
+            const double step = c.stride > 1 ? 2.0 : 0.05;
+            for (double dt = -2000.0; dt < 6000.0; dt += step) area += c.shape(dt, t0) * step;
+            // (the Lorentzian tails beyond the range hold 6e-4)
+            EXPECT_NEAR(area, 1.0, c.gam1 > 0.0 ? 1.0e-3 : 2.0e-4);
         }
         const double top = *std::max_element(r.yc.begin(), r.yc.end());
         ASSERT_GT(top, 0.0);
@@ -547,8 +578,9 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         // Wdt times ln 4 over the rise or decay beside) and may take others
         // listed between those (the reflections run from the first to the
         // last that reach it): its value lies between the two sums.
-        int away = 0;
-        for (std::size_t i = 0; i < r.x.size(); ++i) {
+        int away = 0, compared = 0;
+        for (std::size_t i = 0; i < r.x.size(); i += std::size_t(c.stride)) {
+            ++compared;
             double reached = 0.0, all = 0.0;
             for (const Tof_Peak& p : peaks) {
                 const double dt = r.x[i] - p.p.T - c.zero, v = p.p.area * c.shape(dt, p);
@@ -560,7 +592,7 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             EXPECT_LE(r.yc[i], all + 1.0e-3 * all + 1.0e-5 * top) << "at " << r.x[i];
             away += reached > 0.01 * top;
         }
-        EXPECT_GT(away, int(r.x.size()) / 20);
+        EXPECT_GT(away, compared / 20);
     }
 }
 
