@@ -1040,6 +1040,30 @@ TEST(ProfileOptions, ResolutionFilesGiveEachReflectionTheWidthsOfTheirKind) {
     }
 }
 
+// A job of two patterns (the bundled corundum by X-rays and neutrons): the
+// neutron pattern asks for a time-of-flight shape on its job line and the
+// phase takes it there (0): the phase's line for that pattern and the
+// pattern's job line are named.
+TEST(ProfileOptions, APhaseTakingThePatternsCodeNamesBothLinesOfATwoPatternJob) {
+    Temp_Folder dir{"option_npr_two_patterns"};
+    for (const char* f : {"corundum_both.kvc", "corundum_xray.dat", "corundum_neutron.dat"})
+        std::filesystem::copy_file(Examples() / f, f);
+    std::string t = Read_File("corundum_both.kvc");
+    const std::string job2 = "   1   7   0   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 2";
+    const std::string phase2 = "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  2\n   0   7    1";
+    ASSERT_NE(t.find(job2), std::string::npos);
+    ASSERT_NE(t.find(phase2), std::string::npos);
+    t.replace(t.find(job2), job2.size(), "   1  13   0   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 2");
+    t.replace(t.find(phase2), phase2.size(), "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  2\n   0   0    1");
+    Write_File("corundum_both.kvc", t);
+    const Run_Result r =
+        Expect_Failed_Run("corundum_both", "", " => Phase#  1 (Npr =  13) has no constant-wavelength profile");
+    EXPECT_TRUE(Contains(r.console, "in pattern#  2")) << r.console;
+    const int phase_line = Named_Line(r.console, "Npr of the phase"), job_line = Named_Line(r.console, "Npr of the pattern");
+    EXPECT_EQ(Line_Of(t, phase_line - 1), "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  2");
+    EXPECT_EQ(Line_Of(t, job_line).substr(0, 8), "   1  13");
+}
+
 TEST(ProfileOptions, ResolutionKindsThePatternCannotUseAreRefusedAtTheJobLine) {
     Temp_Folder dir{"option_res_refused"};
     struct Case {
