@@ -587,6 +587,16 @@ bool Read_Background_Points(Reading& r) {
                     !r.in.In_Range(p.Bkg_Pos[std::size_t(i - 1)], r.Code(13 + i, n)) || !r.in.In_Count_Range(r.Value(13 + i, n)))
                     return false;
                 if (std::fabs(r.Code(13 + i, n)) > 0.5f) p.Bkg_Refined = true;
+                // The interpolation walks the points upward: a point below the
+                // one before it (or on it, for the spline) would give a
+                // background the points do not describe.
+                if (i == 1) continue;
+                const float before = p.Bkg_Pos[std::size_t(i - 2)], at = p.Bkg_Pos[std::size_t(i - 1)];
+                const auto number = [](float v) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(v, 14, 6))); };
+                if (at < before || (nba <= -6 && at == before))
+                    return r.in.Fail({" => Background point " + std::to_string(i) + " of pattern " + std::to_string(n) + " at " +
+                                      number(at) + (nba <= -6 ? " is not beyond" : " is below") + " the point before it (" +
+                                      number(before) + "): the points must ascend"});
             }
         for (int i = 0; i < p.Nex; ++i)
             if (!r.in.Items("ff", p.Exc_Low[std::size_t(i)], p.Exc_High[std::size_t(i)])) return false;

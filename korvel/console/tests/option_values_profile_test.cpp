@@ -1094,5 +1094,103 @@ TEST(ProfileOptions, ResolutionKindsThePatternCannotUseAreRefusedAtTheJobLine) {
     }
 }
 
+TEST(ProfileOptions, BackgroundPointsOutOfOrderAreRefusedAtTheirLine) {
+    Temp_Folder dir{"option_nba_order"};
+    const std::string default_block = "!   Background\n     100.000       0.000       0.000       0.000       0.000       0.000\n"
+                                      "        0.00        0.00        0.00        0.00        0.00        0.00\n";
+    struct Case {
+        int nba;
+        std::string points, reason;
+        int line;   // the point named, from 1
+    };
+    const Case cases[] = {
+        {3, "   100.0   50.0  0.0\n    50.0   80.0  0.0\n    20.0  120.0  0.0\n",
+         " => Background point 2 of pattern 1 at 50.0000 is below the point before it (100.000)", 2},
+        {-6, "  10 50 0\n  30 60 0\n  20 70 0\n  60 80 0\n  90 90 0\n 120 100 0\n",
+         " => Background point 3 of pattern 1 at 20.0000 is not beyond the point before it (30.0000)", 3},
+        // Two points at one place are a step for the linear points, nothing for a spline.
+        {-6, "  10 50 0\n  30 60 0\n  60 70 0\n  60 80 0\n  90 90 0\n 120 100 0\n",
+         " => Background point 4 of pattern 1 at 60.0000 is not beyond the point before it (60.0000)", 4},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+        t = Replace_After(t, "!Job Npr", Fmt("   3   7   1%4d   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0", c.nba));
+        t.replace(t.find(default_block), default_block.size(), "");
+        t = Insert_After(t, "!NCY  Eps", 0, c.points);
+        const std::string code = "order" + std::to_string(++number);
+        Write_File(code + ".kvc", t);
+        const Run_Result r = Expect_Failed_Run(code, "", c.reason);
+        const std::size_t at = r.console.find(code + ".kvc, line ");
+        ASSERT_NE(at, std::string::npos) << r.console;
+        const int line = std::atoi(r.console.c_str() + at + code.size() + 11);
+        EXPECT_EQ(Line_Of(t, line - c.line - 1).substr(0, 4), "!NCY");
+    }
+    // Points at one place in the linear kind stay valid: a step.
+    std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    t = Replace_After(t, "!Job Npr", "   3   7   1   4   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0");
+    t.replace(t.find(default_block), default_block.size(), "");
+    t = Insert_After(t, "!NCY  Eps", 0, "  10 50 0\n  60 60 0\n  60 90 0\n 120 100 0\n");
+    const Profile_Run r = Run_Profile("step", t);
+    ASSERT_EQ(r.exit, 0) << r.console;
+    EXPECT_NEAR(r.bk[std::size_t((59.0 - 10.0) / 0.05)], 50.0 + 49.0 / 50.0 * 10.0, 1.0e-3);
+    EXPECT_NEAR(r.bk[std::size_t((61.0 - 10.0) / 0.05)], 90.0 + 1.0 / 60.0 * 10.0, 1.0e-3);
+}
+
+TEST(ProfileOptions, ResolutionTablesOutOfOrderAreRefusedNamingTheFile) {
+    Temp_Folder dir{"option_res_order"};
+    struct Case {
+        const Data_Kind* kind;
+        int res;
+        std::string file, reason;
+    };
+    const Case cases[] = {
+        {&Constant_Wavelength, 4, "widths\n3\n 20 0.08 0.02\n 90 0.15 0.06\n 50 0.10 0.04\n",
+         " => Row 3 of the resolution table (50.0000) is below the row before it (90.0000)"},
+        {&Constant_Wavelength, 8, "widths\n2\n 90 0.15 0.06 0.01 0.02\n 20 0.08 0.02 0.01 0.02\n",
+         " => Row 2 of the resolution table (20.0000) is below the row before it (90.0000)"},
+        {&Time_Of_Flight, 5, "time of flight\nLISTSIGGAM 3\n 0.5 100 0  2.0 400 0  1.0 200 0\nEND\n",
+         " => Row 3 of the LISTSIGGAM table (1.0000) is below the row before it (2.0000)"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string t = Route_Control_File(Route_Fixture("crystal"), *c.kind, true);
+        t = Replace_After(t, "!Job Npr",
+                          Fmt("%4d%4d   1   0   0   0   0   0   0   0   0%4d   0   0   0%4d   0   0   0", c.kind->job < 0 ? -3 : 3,
+                              c.kind->npr, c.res, c.kind->uni));
+        const std::string code = "table" + std::to_string(++number);
+        t = Insert_After(t, "!Job Npr", 0, code + ".irf\n");
+        Write_File(code + ".irf", c.file);
+        Write_File(code + ".kvc", t);
+        const Run_Result r = Expect_Failed_Run(code, "", c.reason);
+        EXPECT_TRUE(Contains(r.console, "Resolution file: " + code + ".irf, line ")) << r.console;
+    }
+}
+
+TEST(ProfileOptions, ANumericalProfileOutOfOrderIsRefusedAtItsLine) {
+    Temp_Folder dir{"option_npr8_order"};
+    struct Case {
+        std::string table, reason;
+        int line;
+    };
+    const Case cases[] = {
+        {"shape\n 4 1\n 50.0\n -1.0 0.1 0\n 0.0 0.9 0\n -0.5 0.5 0\n 1.0 0.1 0\n",
+         " => The abscissae of the numerical profile must ascend (", 6},
+        {"shape\n 2 2\n 90.0 30.0\n -1.0 0.1 0 0.1 0\n 1.0 0.1 0 0.1 0\n", " => The angles of the numerical profile must ascend (",
+         3},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string code = "shape" + std::to_string(++number);
+        Write_File(code + ".shp", c.table);
+        Write_File(code + ".kvc", Shape_Control_File({8, 0.0, 0.0, 0.0, "", 0.0, 0.0, {}, {}}));
+        const Run_Result r = Expect_Failed_Run(code, "", c.reason);
+        EXPECT_TRUE(Contains(r.console, code + ".shp, line " + std::to_string(c.line) + ")")) << r.console;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
