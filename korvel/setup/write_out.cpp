@@ -155,6 +155,11 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
             if (s == Data_Lines::Status::end_of_file) break;
             if (s == Data_Lines::Status::ok) s = r.Next(b);
             if (s != Data_Lines::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
+            // The factor is taken between neighbouring angles of the table.
+            if (i > 1 && a < c.CORR_SIGMA(i - 1)) {
+                CLOSE_RUN_FILE(job, Correction_Channel);
+                STOP_WARNING(job, " => The angles of the intensity-correction file must ascend" + r.Where(), true);
+            }
             c.CORR_SIGMA(i) = a;
             c.CORR_COEF(i) = b;
             ++c.NUM_CORR_COEF();

@@ -1192,5 +1192,17 @@ TEST(ProfileOptions, ANumericalProfileOutOfOrderIsRefusedAtItsLine) {
     }
 }
 
+// The same rule for the table of intensity corrections (Cor 1), taken
+// between its neighbouring angles.
+TEST(ProfileOptions, AnIntensityCorrectionTableOutOfOrderIsRefusedAtItsLine) {
+    Temp_Folder dir{"option_cor_order"};
+    std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    t = Replace_After(t, "!Job Npr", "   3   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0");
+    Write_File("cor_order.kvc", t);
+    Write_File("cor_order.cor", "2theta and factor\n  5.0 0.8\n 60.0 1.1\n 40.0 1.2\n 125.0 0.9\n");
+    const Run_Result r = Expect_Failed_Run("cor_order", "", " => The angles of the intensity-correction file must ascend (");
+    EXPECT_TRUE(Contains(r.console, "cor_order.cor, line 4)")) << r.console;
+}
+
 }  // namespace
 }  // namespace Korvel
