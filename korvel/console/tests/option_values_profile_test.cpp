@@ -928,9 +928,9 @@ void Expect_Voigt_Of(double hg, double hl, double fwhm, double eta) {
 
 // The constant-wavelength control file of profile code 7 with no width of
 // its own, its resolution from resolution file `irf` of kind `res`.
-std::string Resolution_Control_File(int res, const std::string& irf) {
-    std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
-    t = Replace_After(t, "!Job Npr", Fmt("   3   7   1   0   0   0   0   0   0   0   0%4d   0   0   0   0   0   0   0", res));
+std::string Resolution_Control_File(int res, const std::string& irf, const Data_Kind& kind = Constant_Wavelength) {
+    std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+    t = Replace_After(t, "!Job Npr", Fmt("   3   7   1   0   0   0   0   0   0   0   0%4d   0   0   0%4d   0   0   0", res, kind.uni));
     t = Insert_After(t, "!Job Npr", 0, irf + "\n");
     return Replace_After(t, "!       U         V          W",
                          "   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000    0");
@@ -1022,6 +1022,25 @@ TEST(ProfileOptions, ResolutionFilesGiveEachReflectionTheWidthsOfTheirKind) {
             EXPECT_NEAR(p.H, h, 1.0e-4 * h);
             EXPECT_NEAR(p.sl, c.asymmetry ? Column(3, s) : 0.0, 1.0e-6);
             EXPECT_NEAR(p.dl, c.asymmetry ? Column(4, s) : 0.0, 1.0e-6);
+        }
+    }
+    // Res 1 of an energy-dispersive pattern: the terms in tan(theta) and
+    // 1/cos(theta) become those in the energy E and 1, G^2 = U E^2 + V E + W
+    // and L = X E + Y + Z.
+    {
+        SCOPED_TRACE("Res 1, energy dispersive");
+        const double eu = 2.0e-5, ev = 2.0e-4, ew = 0.002, ex = 0.001, ey = 0.02, ez = 0.005;
+        std::ofstream("resedx.irf") << "energy\n" + Fmt("%10.6f %10.6f %10.6f %10.6f %10.6f %10.6f\n", eu, ev, ew, ex, ey, ez);
+        const Profile_Run r = Run_Profile("resedx", Resolution_Control_File(1, "resedx.irf", Energy_Dispersive));
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double e = 23.95 * std::sqrt(Q_Of(p)), gg = eu * e * e + ev * e + ew, hl = ex * e + ey + ez;
+            EXPECT_NEAR(p.T, e, 2.0e-6 * e);
+            EXPECT_NEAR(p.HG, std::sqrt(gg), 1.0e-4 * std::sqrt(gg));
+            EXPECT_NEAR(p.HL, hl, 1.0e-4 * hl);
+            EXPECT_GT(p.area, 0.0);
         }
     }
     // Res -1: a pseudo-Voigt of FWHM sqrt(U tan^2 + V tan + W) and eta
