@@ -333,9 +333,26 @@ void Run_Wide_Adjustments(Reading& r) {
     if (k.Nph == 0) k.Nph = 1;
 }
 
+// A resolution kind the pattern's routines use: the formulas 1, 2, 3 and
+// -1 and the tables 4 and 8 of angle or energy; a time-of-flight pattern
+// reads its own layout for any kind but the two tables.
+bool Resolution_Kind_Used(const Pattern_Entry& p) {
+    if (p.Uni == 1) return p.Res != 4 && p.Res != 8;
+    return p.Res == 1 || p.Res == 2 || p.Res == 3 || p.Res == -1 || p.Res == 4 || p.Res == 8;
+}
+
 bool Read_Resolution_Names(Reading& r) {
     for (int n = 1; n <= r.Npatt(); ++n) {
-        if (r.P(n).Res == 0) continue;
+        const Pattern_Entry& p = r.P(n);
+        if (p.Res == 0) continue;
+        // Any other kind would be read and then give the reflections no
+        // width at all.
+        if (!Resolution_Kind_Used(p))
+            return r.in.Fail_At(r.job.kvc_places.Line(Kvc_Item::Job, n),
+                                {" => Res of pattern " + std::to_string(n) + " names no resolution function of " +
+                                 (p.Uni == 1 ? std::string("a time-of-flight pattern (any but the tables 4 and 8): ")
+                                             : std::string("this pattern (1, 2, 3, -1, 4 or 8): ")) +
+                                 std::to_string(p.Res)});
         std::string line;
         if (!r.in.Raw_Data(line))
             return r.in.Fail({" Error reading the name of resolution file of pattern " + Fmt_I(n, 3)});
@@ -570,6 +587,16 @@ bool Read_Background_Points(Reading& r) {
                     !r.in.In_Range(p.Bkg_Pos[std::size_t(i - 1)], r.Code(13 + i, n)) || !r.in.In_Count_Range(r.Value(13 + i, n)))
                     return false;
                 if (std::fabs(r.Code(13 + i, n)) > 0.5f) p.Bkg_Refined = true;
+                // The interpolation walks the points upward: a point below the
+                // one before it (or on it, for the spline) would give a
+                // background the points do not describe.
+                if (i == 1) continue;
+                const float before = p.Bkg_Pos[std::size_t(i - 2)], at = p.Bkg_Pos[std::size_t(i - 1)];
+                const auto number = [](float v) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(v, 14, 6))); };
+                if (at < before || (nba <= -6 && at == before))
+                    return r.in.Fail({" => Background point " + std::to_string(i) + " of pattern " + std::to_string(n) + " at " +
+                                      number(at) + (nba <= -6 ? " is not beyond" : " is below") + " the point before it (" +
+                                      number(before) + "): the points must ascend"});
             }
         for (int i = 0; i < p.Nex; ++i)
             if (!r.in.Items("ff", p.Exc_Low[std::size_t(i)], p.Exc_High[std::size_t(i)])) return false;

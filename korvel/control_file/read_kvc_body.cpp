@@ -72,8 +72,12 @@ bool Read_Zero_Line(Block& b) {
     // The bank: a value above 2 is 2theta in degrees, else already 2 sin(theta).
     b.p.Dtt1_Eff = b.V(2) + b.irf.Dtt1_i;
     b.p.Dtt2_Eff = b.V(3) + b.irf.Dtt2_i;
+    // A resolution file of kind 1, 5 or 6 gives the bank with its TWOTH line;
+    // one without that line (its bank still 0, which would leave the
+    // reflections no wavelength and no intensity) keeps the control file's.
     const int res = b.p.Res;
-    const float bank = res == 1 || res == 5 || res == 6 ? b.irf.TwoThetaBank : b.V(9);
+    const bool file_bank = (res == 1 || res == 5 || res == 6) && b.irf.TwoThetaBank > 0.0f;
+    const float bank = file_bank ? b.irf.TwoThetaBank : b.V(9);
     if (bank > 2.0f) {
         b.p.Bank_2Theta = bank;
         b.V(9) = 2.0f * LTCX_Math_General::Sind_sp(bank / 2.0f);

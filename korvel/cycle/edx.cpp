@@ -24,7 +24,7 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-bool Edx_Code(int npr) { return (npr >= 0 && npr <= 3) || npr == 5 || npr == 7; }
+bool Edx_Code(int npr) { return Profile_Code_Served(Stfac_Caller::Energy_Dispersive, npr); }
 
 // The intensity factor's Lorentz term at d (the set-up's arguments).
 float Lp_Edx(const Job_State& job, int ph, int n, float d, float dtt1) {

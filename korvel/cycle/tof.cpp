@@ -47,7 +47,7 @@ struct Tof_Row {
 
 inline float& F(Role_Factors& f, Tof_Role r) { return f[std::size_t(r)]; }
 
-bool Tof_Code(int npr) { return npr == 7 || npr == 9 || npr == 10 || npr == 13; }
+bool Tof_Code(int npr) { return Profile_Code_Served(Stfac_Caller::Time_Of_Flight, npr); }
 
 // The intensity factor's Lorentz term of a reflection at d (the set-up's
 // arguments: the bank's sin(theta), the position Dtt1 d).

@@ -88,6 +88,19 @@ bool Check_Count(Irf_Reader& r, int n) {
                   " are allowed");
 }
 
+// The rows of a table are taken between neighbours, found by a walk up its
+// first column: a row below the one before it would leave the values
+// between them to no row at all (no width, silently).
+bool Check_Ascending(Irf_Reader& r, const std::vector<float>& x, int n, std::string_view what) {
+    for (int i = 1; i < n && std::size_t(i) < x.size(); ++i)
+        if (x[std::size_t(i)] < x[std::size_t(i - 1)])
+            return r.Fail("Row " + std::to_string(i + 1) + " of the " + std::string(what) + " (" +
+                          std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(x[std::size_t(i)], 14, 4))) + ") is below the row before it (" +
+                          std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(x[std::size_t(i - 1)], 14, 4))) +
+                          "): its first column must ascend");
+    return true;
+}
+
 // ---- constant wavelength and energy dispersive ------------------------------------
 
 void Job_Word_Cw(std::string_view word, int& job) {
@@ -289,6 +302,7 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool wit
         e.List_X[k] = row[0], e.List_Sig2[k] = row[1], e.List_Gam[k] = row[2];
         e.List_Alf[k] = row[3], e.List_Bet[k] = row[4], e.List_Shift[k] = with_shift ? row[5] : 0.0f;
     }
+    if (!Check_Ascending(r, e.List_X, n, keyword + " table")) return false;
     e.Has_SigGam_List = e.Has_AlfBet_List = true;
     if (with_shift) e.Has_Shift_List = true;
     return true;
@@ -311,7 +325,7 @@ bool Read_Free_List(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l,
         std::size_t c = 0;
         for (std::vector<float>* col : columns) (*col)[i] = v[i * width + c++];
     }
-    return true;
+    return Check_Ascending(r, e.List_X, n, keyword + " table");
 }
 
 bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool continued) {
@@ -457,7 +471,7 @@ bool Read_Table_Layout(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool with_
         e.List_X[i] = row[0], e.List_Sig2[i] = row[1], e.List_Gam[i] = row[2];
         if (with_asymmetry) e.List_SL[i] = row[3], e.List_DL[i] = row[4];
     }
-    return true;
+    return Check_Ascending(r, e.List_X, n, "resolution table");
 }
 
 void Close_Irf(Job_State& job) {

@@ -105,9 +105,19 @@ void READ_NUMERICAL_PROFILE(Job_State& job, int n) {
         STOP_WARNING(job, " => Too many columns in numerical profile! (at most " + std::to_string(INPR) + ")" + r.Where(),
                      true);
     }
-    for (int j = 0; j < nc; ++j)
+    // The shape is taken between neighbouring abscissae and angles, found by
+    // bisection: a table whose abscissae or angles do not ascend has no
+    // shape between them.
+    const auto ascending = [&](const char* which, float before, float at) {
+        if (!(at < before)) return;
+        CLOSE_RUN_FILE(job, Profile_Channel);
+        STOP_WARNING(job, std::string(" => The ") + which + " of the numerical profile must ascend" + r.Where(), true);
+    };
+    for (int j = 0; j < nc; ++j) {
         if (auto s = r.Next(p.NP_ANGLES[std::size_t(j)]); s != Data_Lines::Status::ok)
             Stop_Reading(job, Profile_Channel, what, r, s);
+        if (j > 0) ascending("angles", p.NP_ANGLES[std::size_t(j - 1)], p.NP_ANGLES[std::size_t(j)]);
+    }
     if (np > NPR) {
         CLOSE_RUN_FILE(job, Profile_Channel);
         STOP_WARNING(job, " => Too many points in numerical profile!", true);
@@ -116,6 +126,7 @@ void READ_NUMERICAL_PROFILE(Job_State& job, int n) {
         r.New_Read();
         if (auto s = r.Next(p.NP_X[std::size_t(i)]); s != Data_Lines::Status::ok)
             Stop_Reading(job, Profile_Channel, what, r, s);
+        if (i > 0) ascending("abscissae", p.NP_X[std::size_t(i - 1)], p.NP_X[std::size_t(i)]);
         for (int j = 0; j < nc; ++j) {
             auto s = r.Next(p.Shape[std::size_t(j)][std::size_t(i)]);
             if (s == Data_Lines::Status::ok) s = r.Next(p.Shape_Pair2[std::size_t(j)][std::size_t(i)]);
@@ -144,6 +155,11 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
             if (s == Data_Lines::Status::end_of_file) break;
             if (s == Data_Lines::Status::ok) s = r.Next(b);
             if (s != Data_Lines::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
+            // The factor is taken between neighbouring angles of the table.
+            if (i > 1 && a < c.CORR_SIGMA(i - 1)) {
+                CLOSE_RUN_FILE(job, Correction_Channel);
+                STOP_WARNING(job, " => The angles of the intensity-correction file must ascend" + r.Where(), true);
+            }
             c.CORR_SIGMA(i) = a;
             c.CORR_COEF(i) = b;
             ++c.NUM_CORR_COEF();

@@ -54,9 +54,6 @@ bool Serves_Row(C c, int jbt) {
     return false;
 }
 
-// The profile codes of the time-of-flight routines.
-bool Tof_Profile_Code(int npr) { return npr == 7 || npr == 9 || npr == 10 || npr == 13; }
-
 }  // namespace
 
 std::string_view Kernel_Name(Stfac_Kernel k) {
@@ -130,6 +127,16 @@ Stfac_Route Select_Stfac_Kernel(Stfac_Caller caller, const Stfac_Codes& codes, c
     return r;
 }
 
+bool Profile_Code_Served(Stfac_Caller caller, int npr) {
+    switch (caller) {
+        case C::Constant_Wavelength:
+        case C::Pseudo_Voigt: return (npr >= 0 && npr <= 8) || npr == 11 || npr == 12;
+        case C::Time_Of_Flight: return npr == 7 || npr == 9 || npr == 10 || npr == 13;
+        case C::Energy_Dispersive: return (npr >= 0 && npr <= 3) || npr == 5 || npr == 7;
+        default: return true;
+    }
+}
+
 bool Stfac_Served(Stfac_Caller caller, const Stfac_Codes& codes) {
     return Select_Stfac_Kernel(caller, codes).Served();
 }
@@ -166,11 +173,16 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
             if (job.phase.In_Pattern(ph, n).Contribution == 0) continue;
             const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
             const int npr = job.phase.In_Pattern(ph, n).Npr;
-            if (caller == C::Time_Of_Flight && !Tof_Profile_Code(npr)) {
+            if (!Profile_Code_Served(caller, npr)) {
+                const char* served = caller == C::Time_Of_Flight      ? "time-of-flight profile (Npr 7, 9, 10 or 13)"
+                                     : caller == C::Energy_Dispersive ? "energy-dispersive profile (Npr 0 to 3, 5 or 7)"
+                                                                      : "constant-wavelength profile (Npr 0 to 8, 11 or 12)";
                 WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I_Wide(npr, 4) +
-                                       ") has no time-of-flight profile in pattern#" + LTCX_Format::Fmt_I(n, 3) +
-                                       " (Npr 7, 9, 10 or 13)");
-                place(ph);
+                                       ") has no " + served + " in pattern#" + LTCX_Format::Fmt_I(n, 3));
+                WRITE_KVC_PLACE(job, Kvc_Item::Phase_Pattern, ph, n, "Npr of the phase");
+                // A phase's 0 takes the code of the pattern's job line.
+                if (npr == job.patt.pattern[std::size_t(n - 1)].Npr)
+                    WRITE_KVC_PLACE(job, Kvc_Item::Job, n, 0, "Npr of the pattern");
                 refused = true;
             }
             if (Stfac_Served(caller, c)) continue;
