@@ -112,6 +112,9 @@ private:
 
     void Before_Cycles();
     void Profile_Patterns(int c);
+    // The calculation of cycle c from cleared shifts and normal matrix:
+    // the profiles and the integrated intensities of the refined patterns.
+    void Calculate_Patterns(int c);
     void Tof_Constant_Warnings(int n);
     void Integrated_Intensities();
     float Chi2(int c, int final_mark);
@@ -859,6 +862,18 @@ void Cycles::Warnings_After_Cycles() {
     }
 }
 
+void Cycles::Calculate_Patterns(int c) {
+    const int n = nparam_;
+    if (n > 0) {
+        std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+        for (int j = 1; j <= n; ++j) std::fill_n(&A(1, j), n, 0.0f);
+    }
+    if (job_.kvc.Cry == 0) Profile_Patterns(c);
+    bool intint = false;
+    for (int p = 1; p <= npatt_; ++p) intint = intint || (Refined(job_, p) && Intint(job_, p));
+    if (intint) Integrated_Intensities();
+}
+
 // The cycles ran out with the last cycle's Chi2 beyond the bound of a run
 // that ended worse than it started. That Chi2 is of the values before the
 // last step, which may have brought the fit back (a swing of a few cycles
@@ -874,12 +889,7 @@ void Cycles::Chi2_Of_Written_Values(int c) {
     const std::size_t ld = std::size_t(Ld());
     const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
     const std::vector<float> shifts(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
-    std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
-    for (int j = 1; j <= n; ++j) std::fill_n(&A(1, j), n, 0.0f);
-    if (job_.kvc.Cry == 0) Profile_Patterns(c);
-    bool intint = false;
-    for (int p = 1; p <= npatt_; ++p) intint = intint || (Refined(job_, p) && Intint(job_, p));
-    if (intint) Integrated_Intensities();
+    Calculate_Patterns(c);
     const float chi2 = Chi2(c, 0);
     std::copy(inverse.begin(), inverse.end(), Rjac());
     std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
@@ -919,14 +929,7 @@ int Cycles::Run() {
         WRITE_MESSAGE(job_, "   ");
         for (const std::string& t : job_.cycle.TITLES)
             if (!t.empty()) WRITE_MESSAGE(job_, t);
-        if (n > 0) {
-            std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
-            for (int j = 1; j <= n; ++j) std::fill_n(&A(1, j), n, 0.0f);
-        }
-        if (job_.kvc.Cry == 0) Profile_Patterns(c);
-        bool intint = false;
-        for (int p = 1; p <= npatt_; ++p) intint = intint || (Refined(job_, p) && Intint(job_, p));
-        if (intint) Integrated_Intensities();
+        Calculate_Patterns(c);
         const int job1 = Pattern(job_, 1).Job;
         if (std::abs(job1) > 1 && job1 != 4) break;
         if (n > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");
