@@ -222,5 +222,102 @@ TEST(OptionValueFlags, EachDataFormatReadsThePointsOfItsFile) {
     }
 }
 
+
+TEST(OptionValueFlags, PointReductionKeepsEveryStepthPoint) {
+    Temp_Folder dir{"flags_ste"};
+    const std::vector<Point> p = Pattern_Points();
+    const Format_Case xy = Format_Cases()[7];
+    ASSERT_EQ(xy.ins, 10);
+    std::ofstream("points.xy") << xy.write(p);
+    for (const int ste : {0, 1, 2, 3, 7}) {
+        SCOPED_TRACE(Fmt("Ste %d", ste));
+        const std::string code = Fmt("ste%d", ste);
+        const Observed o = Run_Observed(code, With_Field(Data_Control_File(10), Job_Line, Ste, ste), "points.xy");
+        ASSERT_EQ(o.exit, 0) << o.console;
+        const std::size_t s = std::size_t(std::max(ste, 1)), kept = p.size() / s;
+        ASSERT_EQ(o.points.size(), kept);
+        // Point i is the old point 1 + (i - 1) s: nothing summed or averaged.
+        for (std::size_t i = 0; i < kept; ++i) {
+            EXPECT_NEAR(o.points[i].x, p[i * s].x, 1.0e-4);
+            EXPECT_EQ(o.points[i].y, p[i * s].y);
+            EXPECT_NEAR(o.points[i].s, p[i * s].s * p[i * s].s, 1.0e-6 * o.points[i].s);
+        }
+    }
+}
+
+TEST(OptionValueFlags, ExcludedRegionsLeaveTheirPointsOutOfTheAgreement) {
+    Temp_Folder dir{"flags_nex"};
+    // Equally spaced points: a limit on a point is the point itself.
+    const std::vector<Point> p = Pattern_Points();
+    std::ofstream("points.dat") << Format_Cases()[0].write(p);
+    const std::vector<std::vector<std::array<double, 2>>> cases{
+        {},
+        {{31.0, 31.5}},
+        // Limits on points are inside; a region beyond the data takes none,
+        // one over the first point takes it.
+        {{29.0, 30.2}, {31.6, 31.6}, {50.0, 60.0}},
+        {{31.9, 35.0}},
+    };
+    int number = 0;
+    for (const auto& regions : cases) {
+        SCOPED_TRACE(Fmt("case %d, Nex %d", number + 1, int(regions.size())));
+        std::string lines;
+        for (const auto& r : regions) lines += Fmt("%12.2f%12.2f\n", r[0], r[1]);
+        const std::string text =
+            Before_Parameter_Count(With_Field(Data_Control_File(0), Job_Line, Nex, int(regions.size())), lines);
+        const Observed o = Run_Observed(Fmt("nex%d", ++number), text, "points.dat");
+        ASSERT_EQ(o.exit, 0) << o.console;
+        ASSERT_EQ(o.points.size(), p.size());
+        int outside = 0;
+        for (const Point& q : p) {
+            bool in = false;
+            for (const auto& r : regions) in = in || (q.x >= r[0] - 1e-6 && q.x <= r[1] + 1e-6);
+            outside += !in;
+        }
+        EXPECT_EQ(o.agreement_points, outside);
+        if (!regions.empty()) {
+            EXPECT_LT(outside, int(p.size()));
+        }
+    }
+}
+
+// A value no reader takes stops the run with its reason, the user's files
+// left as they were.
+TEST(OptionValueFlags, ValuesOutsideTheirTablesAreRefused) {
+    Temp_Folder dir{"flags_refused"};
+    const std::vector<Point> p = Pattern_Points();
+    std::ofstream("points.xy") << Format_Cases()[7].write(p);
+    std::string regions;
+    for (int r = 0; r < 31; ++r) regions += Fmt("%12.2f%12.2f\n", 50.0 + r, 50.5 + r);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+        const char* at;   // the line named after the file
+    };
+    const Case cases[] = {
+        {"Ins 15", Data_Control_File(15), "Invalid INSTR parameter", "line 6 (Ins"},
+        {"Ins -1", Data_Control_File(-1), "Invalid INSTR parameter", "line 6 (Ins"},
+        {"Ins -9", Data_Control_File(-9), "Invalid INSTR parameter", "line 6 (Ins"},
+        {"Nex 31", Before_Parameter_Count(With_Field(Data_Control_File(10), Job_Line, Nex, 31), regions),
+         "Too many excluded regions", "line 3"},
+        {"Job 5", With_Field(Data_Control_File(10), Job_Line, Job, 5), "Invalid JOBTYP", "line 3 (Job)"},
+        {"Job -5", With_Field(Data_Control_File(10), Job_Line, Job, -5), "Invalid JOBTYP", "line 3 (Job)"},
+        {"Uni 5", With_Field(Data_Control_File(10), Job_Line, Uni, 5), "names no kind of abscissa", "line 3"},
+        {"Uni -1", With_Field(Data_Control_File(10), Job_Line, Uni, -1), "names no kind of abscissa", "line 3"},
+        {"Uni 11", With_Field(Data_Control_File(10), Job_Line, Uni, 11), "names no kind of abscissa", "line 3"},
+        {"Cry 5", With_Field(Data_Control_File(10), Job_Line, Cry, 5), "Cry names no run mode", "line 3"},
+        {"Cry -5", With_Field(Data_Control_File(10), Job_Line, Cry, -5), "Cry names no run mode", "line 3"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string code = Fmt("refused%d", ++number);
+        std::ofstream(code + ".kvc") << c.text;
+        const Run_Result r = Expect_Failed_Run(code, "points.xy", c.reason);
+        EXPECT_TRUE(Contains(r.console, "Control file: " + code + ".kvc, " + c.at)) << r.console;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
