@@ -319,5 +319,173 @@ TEST(OptionValueFlags, ValuesOutsideTheirTablesAreRefused) {
     }
 }
 
+// ---- output flags ------------------------------------------------------------------
+
+std::vector<std::vector<double>> Number_Rows(const std::string& text, std::size_t from_line) {
+    std::istringstream in(text);
+    std::vector<std::vector<double>> rows;
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+        if (n < from_line) continue;
+        std::istringstream l(line);
+        std::vector<double> row;
+        for (double v; l >> v;) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(OptionValueFlags, BackgroundFileHoldsWhatPplNames) {
+    Temp_Folder dir{"flags_ppl"};
+    const std::vector<Point> p = Pattern_Points();
+    std::ofstream("points.xy") << Format_Cases()[7].write(p);
+    std::ofstream("points.dat") << Format_Cases()[0].write(p);
+    const double background = 100.0;   // the flat background of the control file
+    struct Case {
+        int ppl;
+        int ins;
+        const char* data;
+        const char* first;   // the heading; rows of values follow
+        std::function<std::vector<double>(std::size_t i, const Point& q, double yc)> row;
+    };
+    const Case cases[] = {
+        // Free abscissae: x and the value on each line.
+        {2, 10, "points.xy", "!  Background of: ",
+         [&](std::size_t, const Point& q, double) { return std::vector<double>{q.x, background}; }},
+        {3, 10, "points.xy", "!  Difference pattern for : ",
+         [&](std::size_t, const Point& q, double yc) { return std::vector<double>{q.x, q.y - background - yc}; }},
+        // The difference with the background, and the deviation of each point.
+        {4, 10, "points.xy", "XYDATA",
+         [&](std::size_t, const Point& q, double yc) { return std::vector<double>{q.x, q.y - yc, q.s}; }},
+        // Equally spaced points: the range on the heading, ten integers to a line.
+        {2, 0, "points.dat", "", [&](std::size_t, const Point&, double) { return std::vector<double>{background}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Fmt("Ppl %d, Ins %d", c.ppl, c.ins));
+        const std::string code = Fmt("ppl%d_%d", c.ppl, c.ins);
+        std::ofstream(code + ".kvc") << With_Field(Data_Control_File(c.ins), Flag_Line, Ppl, c.ppl);
+        const Route_Run r = Run_Route(code, c.data);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.ycalc.size(), p.size());
+        std::ifstream in(code + ".bac");
+        ASSERT_TRUE(in) << "no background file";
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (c.ins == 0) {
+            const auto rows = Number_Rows(text, 0);
+            ASSERT_GE(rows.size(), 1u);
+            ASSERT_GE(rows[0].size(), 3u);
+            EXPECT_NEAR(rows[0][0], p.front().x, 1.0e-5);
+            EXPECT_NEAR(rows[0][1], 0.05, 1.0e-6);
+            EXPECT_NEAR(rows[0][2], p.back().x, 1.0e-4);
+            EXPECT_NE(text.find("  Background of: "), std::string::npos);
+            std::vector<double> values;
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                EXPECT_LE(rows[i].size(), 10u);
+                values.insert(values.end(), rows[i].begin(), rows[i].end());
+            }
+            ASSERT_EQ(values.size(), p.size());
+            for (double v : values) EXPECT_EQ(v, background);
+            continue;
+        }
+        EXPECT_EQ(text.rfind(c.first, 0), 0u) << text.substr(0, 200);
+        // The XY layout has six lines of heading, the others one.
+        const auto rows = Number_Rows(text, c.ppl == 4 ? 6 : 1);
+        ASSERT_EQ(rows.size(), p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            SCOPED_TRACE(Fmt("point %d", int(i + 1)));
+            const std::vector<double> want = c.row(i, p[i], r.ycalc[i]);
+            ASSERT_EQ(rows[i].size(), want.size());
+            for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(rows[i][k], want[k], 0.006) << k;
+        }
+    }
+    // Ppl 0 writes none.
+    std::ofstream("ppl0.kvc") << Data_Control_File(10);
+    ASSERT_EQ(Run_Route("ppl0", "points.xy").exit, 0);
+    EXPECT_FALSE(std::filesystem::exists("ppl0.bac"));
+}
+
+TEST(OptionValueFlags, ProfileListingOfIprOneHoldsEveryPoint) {
+    Temp_Folder dir{"flags_ipr"};
+    const std::vector<Point> p = Pattern_Points();
+    std::ofstream("points.xy") << Format_Cases()[7].write(p);
+    for (const int ipr : {0, 1}) {
+        SCOPED_TRACE(Fmt("Ipr %d", ipr));
+        const std::string code = Fmt("ipr%d", ipr);
+        std::ofstream(code + ".kvc") << With_Field(Data_Control_File(10), Flag_Line, Ipr, ipr);
+        const Route_Run r = Run_Route(code, "points.xy");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        std::ifstream in(code + ".out");
+        const std::string out{std::istreambuf_iterator<char>(in), {}};
+        const std::string heading = "1 2THETA   YOBS    YCALC VARIANCE 2THETA";
+        const std::size_t at = out.rfind(heading);
+        if (ipr == 0) {
+            EXPECT_EQ(at, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos);
+        // Fewer than 60 points: one column, the points down it; the
+        // calculated profile with the flat background of 100.
+        std::istringstream rows(out.substr(out.find('\n', at) + 1));
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            SCOPED_TRACE(Fmt("point %d", int(i + 1)));
+            std::string line;
+            ASSERT_TRUE(std::getline(rows, line));
+            std::istringstream l(line);
+            double x = 0, y = 0, yc = 0, var = 0;
+            ASSERT_TRUE(l >> x >> y >> yc >> var) << line;
+            EXPECT_NEAR(x, p[i].x, 6.0e-4);
+            EXPECT_NEAR(y, p[i].y, 0.5);
+            EXPECT_NEAR(yc, r.ycalc[i] + 100.0, 0.51);
+            EXPECT_NEAR(var, p[i].s * p[i].s, 0.51);
+        }
+    }
+}
+
+TEST(OptionValueFlags, SimulatedPatternTakesCountingNoiseUnderDum) {
+    Temp_Folder dir{"flags_dum"};
+    const std::string base = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    for (const int dum : {0, 1, 2, 3}) {
+        SCOPED_TRACE(Fmt("Dum %d", dum));
+        const std::string code = Fmt("dum%d", dum);
+        std::ofstream(code + ".kvc") << With_Field(base, Job_Line, Dum, dum);
+        const Route_Run r = Run_Route(code);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        std::ifstream in(code + ".sim");
+        if (dum == 0) {
+            EXPECT_FALSE(in) << "a simulation without noise writes no .sim file";
+            continue;
+        }
+        ASSERT_TRUE(in);
+        std::string head;
+        std::getline(in, head);
+        std::istringstream h(head);
+        double lo = 0, step = 0, hi = 0;
+        h >> lo >> step >> hi;
+        EXPECT_NEAR(lo, Constant_Wavelength.lo, 1e-5);
+        EXPECT_NEAR(step, Constant_Wavelength.step, 1e-6);
+        EXPECT_NEAR(hi, Constant_Wavelength.hi, 1e-4);
+        // The title after its COMM.
+        EXPECT_NE(head.find("  one phase on constant wavelength"), std::string::npos) << head;
+        std::vector<double> counts;
+        for (double v; in >> v;) counts.push_back(v);
+        ASSERT_EQ(counts.size(), r.ycalc.size());
+        // Poisson deviates of the calculated counts (with the background of
+        // 100): integers, of mean and variance mu.
+        double z = 0.0, z2 = 0.0;
+        int moved = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const double mu = r.ycalc[i] + 100.0;
+            EXPECT_EQ(counts[i], std::round(counts[i]));
+            z += (counts[i] - mu) / std::sqrt(mu);
+            z2 += (counts[i] - mu) * (counts[i] - mu) / mu;
+            moved += std::fabs(counts[i] - mu) > 0.5;
+        }
+        const double n = double(counts.size());
+        EXPECT_NEAR(z / n, 0.0, 4.0 / std::sqrt(n));
+        EXPECT_NEAR(z2 / n, 1.0, 4.0 * std::sqrt(2.0 / n));
+        EXPECT_GT(moved, int(n) / 2);
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
