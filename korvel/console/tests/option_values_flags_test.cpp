@@ -487,5 +487,61 @@ TEST(OptionValueFlags, SimulatedPatternTakesCountingNoiseUnderDum) {
     }
 }
 
+// ---- the abscissa ------------------------------------------------------------------
+
+struct Peak {
+    int h, k, l;
+    double position, d;
+};
+
+std::vector<Peak> Run_Peaks(const std::string& code, const std::string& text) {
+    std::ofstream(code + ".kvc") << text;
+    std::vector<Peak> peaks;
+    const Route_Run r = Run_Route(code, "", [&peaks](Job_State& j) {
+        auto exput = j.entry_points.EXPUT;
+        j.entry_points.EXPUT = [&peaks, exput](Job_State& s, int nphases) {
+            for (int i = 0; i < std::min(s.data.NREF(1, 1), s.dims.MaxREFLX); ++i) {
+                const std::size_t row = std::size_t(i);
+                const Decoded_Reflection d = Decode_Reflection(s.work.refl.IREFS(row, 0));
+                peaks.push_back({d.h, d.k, d.l, s.work.refl.REFS(row, 1, 0), s.work.refl.REFS(row, 3, 0)});
+            }
+            exput(s, nphases);
+        };
+    });
+    EXPECT_EQ(r.exit, 0) << r.console;
+    return peaks;
+}
+
+TEST(OptionValueFlags, EachAbscissaPlacesTheReflectionsByItsOwnLaw) {
+    Temp_Folder dir{"flags_uni"};
+    constexpr double Pi = 3.14159265358979323846, Hc = 12.3984198;   // keV A
+    const double a = 4.873, c = 3.310;                                // the MnF2 cell of the fixture
+    struct Case {
+        const Data_Kind* kind;
+        std::function<double(double)> position;   // of d
+    };
+    const Case cases[] = {
+        // Bragg's law at 1.5 A.
+        {&Constant_Wavelength, [](double d) { return 2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi; }},
+        // Time of flight: DIFC d with DIFC 10000 us/A.
+        {&Time_Of_Flight, [](double d) { return 10000.0 * d; }},
+        // Energy at a detector of 2theta 30 degrees: E = hc / (2 d sin 15).
+        {&Energy_Dispersive, [=](double d) { return Hc / (2.0 * d * std::sin(15.0 * Pi / 180.0)); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Fmt("Uni %d", k.kind->uni));
+        const std::vector<Peak> peaks =
+            Run_Peaks(Fmt("uni%d", k.kind->uni), Route_Control_File(Route_Fixture("crystal"), *k.kind, true));
+        ASSERT_GT(peaks.size(), 5u);
+        for (const Peak& p : peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double d = 1.0 / std::sqrt((p.h * p.h + p.k * p.k) / (a * a) + p.l * p.l / (c * c));
+            EXPECT_NEAR(p.d, d, 1.0e-5 * d);
+            const double want = k.position(d);
+            EXPECT_NEAR(p.position, want, 2.0e-4 * want);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
