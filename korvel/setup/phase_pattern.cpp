@@ -203,7 +203,8 @@ void SETUP_PHASE_PATTERN(Job_State& job, int ph, int n) {
     int first = 1;
     for (int q = 1; q < ph; ++q) first += job.data.NREF(q, n);
     const int last = first - 1 + job.data.NREF(ph, n);
-    if (job.patt.pattern[std::size_t(n - 1)].Ls1 == 1) WRITE_REFLECTION_LIST(job, ph, n, first, last);
+    // Any value but 0 asks for the list, as the listing of the options says.
+    if (job.patt.pattern[std::size_t(n - 1)].Ls1 != 0) WRITE_REFLECTION_LIST(job, ph, n, first, last);
     auto& ra = job.work.refl;
     if (!ra.REFS.allocated || !ra.MLT.allocated || std::size_t(n) > ra.REFS.extent[2]) return;
     const std::size_t rows = ra.REFS.extent[0];

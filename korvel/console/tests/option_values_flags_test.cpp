@@ -543,5 +543,113 @@ TEST(OptionValueFlags, EachAbscissaPlacesTheReflectionsByItsOwnLaw) {
     }
 }
 
+// The powder multiplicity of h k l in 4/mmm: its distinct images.
+int Multiplicity(int h, int k, int l) {
+    std::vector<std::array<int, 3>> eq;
+    for (int swap = 0; swap < 2; ++swap)
+        for (int sh : {1, -1})
+            for (int sk : {1, -1})
+                for (int sl : {1, -1}) eq.push_back({sh * (swap ? k : h), sk * (swap ? h : k), sl * l});
+    std::sort(eq.begin(), eq.end());
+    return int(std::unique(eq.begin(), eq.end()) - eq.begin());
+}
+
+TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
+    Temp_Folder dir{"flags_ls1"};
+    constexpr double Pi = 3.14159265358979323846;
+    const double a = 4.873, c = 3.310;
+    const std::string base = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    const std::string head = "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       L-factor       HWL       HWG     ETA ";
+    for (const int ls1 : {0, 1, 2}) {
+        SCOPED_TRACE(Fmt("Ls1 %d", ls1));
+        const std::string code = Fmt("ls1_%d", ls1);
+        const std::vector<Peak> peaks = Run_Peaks(code, With_Field(base, Flag_Line, Ls1, ls1));
+        ASSERT_GT(peaks.size(), 20u);
+        std::ifstream in(code + ".out");
+        std::vector<std::vector<double>> rows;
+        bool in_list = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line == head || line.rfind(head, 0) == 0) {
+                in_list = true;
+                continue;
+            }
+            if (!in_list) continue;
+            std::istringstream l(line);
+            std::vector<double> row;
+            for (double v; l >> v;) row.push_back(v);
+            if (row.empty() && line.find_first_not_of(' ') == std::string::npos) continue;
+            if (row.size() != 12) {
+                in_list = false;
+                continue;
+            }
+            rows.push_back(row);
+        }
+        if (ls1 == 0) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), peaks.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const int h = int(r[2]), k = int(r[3]), l = int(r[4]);
+            SCOPED_TRACE(Fmt("%d %d %d", h, k, l));
+            EXPECT_EQ(r[0], double(i + 1));
+            EXPECT_EQ(int(r[5]), Multiplicity(h, k, l));
+            const double d = 1.0 / std::sqrt((h * h + k * k) / (a * a) + l * l / (c * c));
+            EXPECT_NEAR(r[7], 2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi, 6.0e-4);
+        }
+    }
+}
+
+TEST(OptionValueFlags, CorrelationOutputFollowsMat) {
+    Temp_Folder dir{"flags_mat"};
+    // A pattern simulated at scale 1, refined from 1.3 with the flat
+    // background of 100 refined too.
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false, 1.3, true);
+    const std::string codes = "        0.00        0.00        0.00        0.00        0.00        0.00\n";
+    const std::size_t at = text.find(codes, text.find("!   Background"));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, codes.size(), "       21.00        0.00        0.00        0.00        0.00        0.00\n");
+    const std::string count = "       1    !Number of refined parameters";
+    ASSERT_NE(text.find(count), std::string::npos);
+    text.replace(text.find(count), count.size(), "       2    !Number of refined parameters");
+    const std::string pairs = " => Parameters with Correlation greater that 50% ==>";
+    const std::string inverse = " ==> Inverse of the LSQ matrix and final list of shifts:";
+    for (const int mat : {0, 1, 3}) {
+        SCOPED_TRACE(Fmt("Mat %d", mat));
+        const std::string code = Fmt("mat%d", mat);
+        std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, Mat, mat);
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.params.size(), 2u);
+        std::ifstream in(code + ".out");
+        const std::string out{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(out.find(pairs) != std::string::npos, mat != 0);
+        const std::size_t inv = out.find(inverse);
+        EXPECT_EQ(inv != std::string::npos, mat == 3);
+        if (inv == std::string::npos) continue;
+        // Two rows i, the inverse matrix's row and the last shift: a
+        // symmetric matrix, positive on its diagonal.
+        std::istringstream lines(out.substr(inv));
+        std::string line;
+        std::vector<std::vector<double>> m;
+        while (m.size() < 2 && std::getline(lines, line)) {
+            std::istringstream l(line);
+            std::vector<double> v;
+            for (double x; l >> x;) v.push_back(x);
+            if (v.size() == 4 && v[0] == double(m.size() + 1)) m.push_back(v);
+        }
+        ASSERT_EQ(m.size(), 2u);
+        EXPECT_GT(m[0][1], 0.0);
+        EXPECT_GT(m[1][2], 0.0);
+        EXPECT_NEAR(m[0][2], m[1][1], 2.0e-3 * std::fabs(m[0][2]) + 1e-30);
+        // The correlation of the pair, |c| < 100 %.
+        EXPECT_LT(m[0][2] * m[0][2], m[0][1] * m[1][2]);
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
