@@ -65,6 +65,7 @@ struct Observed {
     std::string console;
     std::vector<Point> points;   // x, y and the variance (in s) of every point read
     int agreement_points = 0;    // N of the agreement over all non-excluded points
+    double chi2 = 0.0;           // and its Chi2
 };
 
 Observed Run_Observed(const std::string& code, const std::string& text, const std::string& data) {
@@ -82,6 +83,7 @@ Observed Run_Observed(const std::string& code, const std::string& text, const st
         auto exput = j.entry_points.EXPUT;
         j.entry_points.EXPUT = [&o, exput](Job_State& s, int nphases) {
             o.agreement_points = s.setup.agreement[0].A.N;
+            o.chi2 = s.setup.agreement[0].A.Chi2;
             exput(s, nphases);
         };
     });
@@ -649,6 +651,76 @@ TEST(OptionValueFlags, CorrelationOutputFollowsMat) {
         // The correlation of the pair, |c| < 100 %.
         EXPECT_LT(m[0][2] * m[0][2], m[0][1] * m[1][2]);
     }
+}
+
+// ---- the phase line ----------------------------------------------------------------
+
+// The phase line of the route fixture with field `index` (from 0) set.
+std::string With_Phase_Field(const std::string& text, int index, int value) {
+    return With_Field(text, "!Nat Dis Ang", index, value);
+}
+enum Phase_Field { Jbt = 6, Irf = 7 };
+
+TEST(OptionValueFlags, ReflectionSourceOfIrf) {
+    Temp_Folder dir{"flags_irf"};
+    constexpr double Pi = 3.14159265358979323846;
+    const double a = 4.873, c = 3.310;
+    const std::string base = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    const Route_Run generated = [&] {
+        std::ofstream("irf0.kvc") << base;
+        return Run_Route("irf0");
+    }();
+    ASSERT_EQ(generated.exit, 0) << generated.console;
+    // Irf 1: the reflections of the job's own .hkl file, h k l and the
+    // multiplicity after two lines of heading, and only those.
+    const std::vector<std::array<int, 4>> listed{{1, 1, 0, 4}, {1, 0, 1, 8}, {2, 1, 1, 16}, {0, 0, 2, 2}};
+    std::string hkl = "MnF2 reflections\n  listed by hand\n";
+    for (const auto& r : listed) hkl += Fmt("%4d%4d%4d%4d\n", r[0], r[1], r[2], r[3]);
+    std::ofstream("irf11.hkl") << hkl;   // the job code and the phase number
+    std::ofstream("irf1.kvc") << With_Phase_Field(base, Irf, 1);
+    const Route_Run from_file = Run_Route("irf1");
+    ASSERT_EQ(from_file.exit, 0) << from_file.console;
+    ASSERT_EQ(from_file.final.size(), listed.size());
+    const auto all = generated.By_Key();
+    for (const Route_Reflection& r : from_file.final) {
+        SCOPED_TRACE(Fmt("%d %d %d", r.h, r.k, r.l));
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                                [&](const auto& q) { return q[0] == r.h && q[1] == r.k && q[2] == r.l; }));
+        const double d = 1.0 / std::sqrt((r.h * r.h + r.k * r.k) / (a * a) + r.l * r.l / (c * c));
+        EXPECT_NEAR(r.d, d, 1.0e-5 * d);
+        EXPECT_GT(2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi, Constant_Wavelength.lo);
+        // The structure factor of the same structure whatever the source.
+        const auto same = all.find({r.h, r.k, r.l, r.v});
+        ASSERT_NE(same, all.end());
+        EXPECT_NEAR(r.F2, same->second.F2, 1.0e-5 * same->second.F2);
+    }
+    // A source no table names.
+    std::ofstream("irf5.kvc") << With_Phase_Field(base, Irf, 5);
+    const Run_Result r = Expect_Failed_Run("irf5", "", "Illegal IRF value");
+    EXPECT_TRUE(Contains(r.console, "irf5.kvc")) << r.console;
+}
+
+TEST(OptionValueFlags, ProfileMatchingOfJbtTwoFitsWhateverTheAtoms) {
+    Temp_Folder dir{"flags_jbt"};
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::ofstream("sim.xy") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    // The atoms moved far from the structure the pattern was made with.
+    std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
+    const std::string f = "F      F      0.30500  0.30500";
+    ASSERT_NE(text.find(f), std::string::npos);
+    text.replace(text.find(f), f.size(), "F      F      0.20000  0.20000");
+    double chi2[2]{};
+    for (const int jbt : {0, 2}) {
+        SCOPED_TRACE(Fmt("Jbt %d", jbt));
+        const Observed o = Run_Observed(Fmt("jbt%d", jbt), With_Phase_Field(text, Jbt, jbt), "sim.xy");
+        ASSERT_EQ(o.exit, 0) << o.console;
+        chi2[jbt / 2] = o.chi2;
+    }
+    // The wrong structure misfits (the counts are exact, so the right one
+    // gives a Chi2 of 0); intensities taken from the pattern fit it.
+    EXPECT_GT(chi2[0], 2.0);
+    EXPECT_LT(chi2[1], 0.01);
 }
 
 }  // namespace
