@@ -723,5 +723,31 @@ TEST(OptionValueFlags, ProfileMatchingOfJbtTwoFitsWhateverTheAtoms) {
     EXPECT_LT(chi2[1], 0.01);
 }
 
+// ---- run modes ---------------------------------------------------------------------
+
+TEST(OptionValueFlags, RandomSearchOfCryTwoFindsTheScale) {
+    Temp_Folder dir{"flags_cry"};
+    // Intensities of the structure at scale 1; the search starts from 0.8
+    // and draws the scale between 0.5 and 1.5.
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::string text = Intensity_Control_File(Route_Fixture("crystal"), 0.8, true);
+    const std::string sa = "!  T_ini    Anneal";
+    ASSERT_NE(text.find(sa), std::string::npos);
+    text = text.substr(0, text.find(sa)) + "! Nconfg   Nsolu  Num_Ref  Nscalef\n    4000       1       0       0\n";
+    const std::string plot = "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n       2.000      90.000       1\n";
+    std::ofstream("search.kvc") << With_Field(text, Job_Line, Cry, 2) + plot;
+    std::ofstream("search.int") << Intensity_File(sim.final, {});
+    const Route_Run r = Run_Route("search");
+    ASSERT_EQ(r.exit, 0) << r.console;
+    EXPECT_NE(r.console.find(" **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****"), std::string::npos) << r.console;
+    // The control file written back starts from the best configuration.
+    const std::string written = Read_File("search.kvc");
+    const std::size_t head = written.find("!   Sc1");
+    ASSERT_NE(head, std::string::npos) << written;
+    const double scale = std::stod(written.substr(written.find('\n', head) + 1, 12));
+    EXPECT_NEAR(scale, 1.0, 0.01);
+}
+
 }  // namespace
 }  // namespace Korvel
