@@ -603,21 +603,25 @@ TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
     }
 }
 
-TEST(OptionValueFlags, CorrelationOutputFollowsMat) {
-    Temp_Folder dir{"flags_mat"};
-    // A pattern simulated at scale 1, refined from 1.3 with the flat
-    // background of 100 refined too.
+// A pattern simulated at scale 1 (in sim.dat), and the control file that
+// refines it from a scale of 1.3 with the flat background of 100 refined too.
+std::string Two_Parameter_Refinement() {
     const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
-    ASSERT_EQ(sim.exit, 0) << sim.console;
+    EXPECT_EQ(sim.exit, 0) << sim.console;
     std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
     std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false, 1.3, true);
     const std::string codes = "        0.00        0.00        0.00        0.00        0.00        0.00\n";
     const std::size_t at = text.find(codes, text.find("!   Background"));
-    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(at, std::string::npos);
     text.replace(at, codes.size(), "       21.00        0.00        0.00        0.00        0.00        0.00\n");
     const std::string count = "       1    !Number of refined parameters";
-    ASSERT_NE(text.find(count), std::string::npos);
-    text.replace(text.find(count), count.size(), "       2    !Number of refined parameters");
+    EXPECT_NE(text.find(count), std::string::npos);
+    return text.replace(text.find(count), count.size(), "       2    !Number of refined parameters");
+}
+
+TEST(OptionValueFlags, CorrelationOutputFollowsMat) {
+    Temp_Folder dir{"flags_mat"};
+    const std::string text = Two_Parameter_Refinement();
     const std::string pairs = " => Parameters with Correlation greater that 50% ==>";
     const std::string inverse = " ==> Inverse of the LSQ matrix and final list of shifts:";
     for (const int mat : {0, 1, 3}) {
@@ -747,6 +751,70 @@ TEST(OptionValueFlags, RandomSearchOfCryTwoFindsTheScale) {
     ASSERT_NE(head, std::string::npos) << written;
     const double scale = std::stod(written.substr(written.find('\n', head) + 1, 12));
     EXPECT_NEAR(scale, 1.0, 0.01);
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(OptionValueFlags, ShoListsOnlyTheLastCycle) {
+    Temp_Folder dir{"flags_sho"};
+    const std::string text = Two_Parameter_Refinement();
+    for (const int sho : {0, 1}) {
+        SCOPED_TRACE(Fmt("Sho %d", sho));
+        const std::string code = Fmt("sho%d", sho);
+        std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, 15, sho);
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const int cycles = Occurrences(r.console, "===================>>> CYCLE:");
+        ASSERT_GE(cycles, 2);
+        std::ifstream in(code + ".out");
+        const std::string out{std::istreambuf_iterator<char>(in), {}};
+        const int listed = Occurrences(out, " => CYCLE No.: ");
+        if (sho == 0) {
+            EXPECT_GE(listed, cycles);
+        } else {
+            EXPECT_EQ(listed, 1);
+        }
+    }
+}
+
+TEST(OptionValueFlags, AnalysisOfAnaGivesTheRangeOfTheReflections) {
+    Temp_Folder dir{"flags_ana"};
+    constexpr double Pi = 3.14159265358979323846;
+    const std::string text = Two_Parameter_Refinement();
+    const std::string title = "ANALYSIS OF THE REFINEMENT FOR PATTERN #  1";
+    for (const int ana : {0, 1}) {
+        SCOPED_TRACE(Fmt("Ana %d", ana));
+        const std::string code = Fmt("ana%d", ana);
+        std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, Ana, ana);
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const std::string sum = Read_File(code + ".sum");
+        const std::size_t at = sum.find(title);
+        EXPECT_EQ(at != std::string::npos, ana == 1);
+        if (at == std::string::npos) continue;
+        const auto Values = [&](const std::string& label) {
+            const std::size_t l = sum.find(label, at);
+            EXPECT_NE(l, std::string::npos) << label;
+            std::istringstream in(sum.substr(l + label.size(), sum.find('\n', l) - l - label.size()));
+            double a = 0, b = 0;
+            in >> a >> b;
+            return std::array<double, 2>{a, b};
+        };
+        const auto x = Values("2theta(degrees)/T.O.F(microsecs)/Energy(KeV) => ");
+        const auto sv = Values("s (angstroms-1) => "), d = Values("D (angstroms  ) => ");
+        const auto q = Values("Q (angstroms-1) => ");
+        for (int e = 0; e < 2; ++e) {
+            // Bragg's law at 1.5 A, s = 1/d, Q = 2 pi / d.
+            EXPECT_NEAR(sv[e], 2.0 * std::sin(x[e] * Pi / 360.0) / 1.5, 2.0e-4);
+            EXPECT_NEAR(sv[e] * d[e], 1.0, 5.0e-4);
+            EXPECT_NEAR(q[e], 2.0 * Pi / d[e], 5.0e-4 * q[e]);
+        }
+        EXPECT_LT(x[0], x[1]);
+    }
 }
 
 }  // namespace
