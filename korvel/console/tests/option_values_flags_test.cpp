@@ -817,5 +817,91 @@ TEST(OptionValueFlags, AnalysisOfAnaGivesTheRangeOfTheReflections) {
     }
 }
 
+Run_Result Refined(const Route_Run& r) {
+    Run_Result out;
+    out.params = r.params;
+    return out;
+}
+
+TEST(OptionValueFlags, IasOrdersTheReflectionsInEveryCycle) {
+    Temp_Folder dir{"flags_ias"};
+    const std::string text = Two_Parameter_Refinement();
+    const std::string ordering = "Ordering reflections contributing to each point for pattern:";
+    for (const int ias : {0, 1}) {
+        SCOPED_TRACE(Fmt("Ias %d", ias));
+        const std::string code = Fmt("ias%d", ias);
+        std::ofstream(code + ".kvc") << With_Field(text, Job_Line, Ias, ias);
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const int cycles = Occurrences(r.console, "===================>>> CYCLE:");
+        ASSERT_GE(cycles, 2);
+        EXPECT_EQ(Occurrences(r.console, ordering), ias == 1 ? cycles : 1);
+        Expect_Near_Truth(Refined(r), {{"Scale_ph1_pat1", 1.0}, {"Bck_0_pat1", 100.0}});
+    }
+}
+
+TEST(OptionValueFlags, AutomaticNumberingRefinesTheCodesWithoutNumbers) {
+    Temp_Folder dir{"flags_aut"};
+    // The same two parameters given by their numbers, or by multipliers
+    // alone with Aut 1: both reach the values the pattern was made with.
+    const std::string numbered = Two_Parameter_Refinement();
+    std::string bare = numbered;
+    const auto Replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = bare.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bare.replace(at, from.size(), to);
+    };
+    Replace("       21.00        0.00        0.00", "        1.00        0.00        0.00");
+    Replace("    11.00      0.000", "     1.00      0.000");
+    bare = With_Field(bare, Job_Line, 18, 1);
+    for (const auto& [code, text] : {std::pair{"numbered", numbered}, std::pair{"bare", bare}}) {
+        SCOPED_TRACE(code);
+        std::ofstream(std::string(code) + ".kvc") << text;
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.params.size(), 2u);
+        Expect_Near_Truth(Refined(r), {{"Scale_ph1_pat1", 1.0}, {"Bck_0_pat1", 100.0}});
+    }
+    // The control file written back holds the numbers given: parameters 1
+    // and 2, multiplier 1, one each.
+    const std::string written = Read_File("bare.kvc");
+    const auto Code_After = [&](const std::string& head) {
+        const std::size_t h = written.find(head);
+        EXPECT_NE(h, std::string::npos) << head;
+        const std::size_t line = written.find('\n', written.find('\n', h) + 1) + 1;
+        return std::stod(written.substr(line, written.find('\n', line) - line));
+    };
+    const double scale = Code_After("!  Scale        Shape1"), background = Code_After("!   Background");
+    EXPECT_EQ(std::min(scale, background), 11.0);
+    EXPECT_EQ(std::max(scale, background), 21.0);
+}
+
+TEST(OptionValueFlags, OptimisedRoutinesOfOptComputeTheSamePattern) {
+    Temp_Folder dir{"flags_opt"};
+    // A crystal structure on neutrons with the pseudo-Voigt of Npr 5: the
+    // case the optimised routines serve.
+    const Data_Kind kind{"pseudo-Voigt", 1, 5, 0, 0, 10.0, 0.05, 120.0};
+    std::vector<std::vector<float>> profiles;
+    for (const int opt : {0, 1}) {
+        SCOPED_TRACE(Fmt("Opt %d", opt));
+        const std::string code = Fmt("opt%d", opt);
+        std::ofstream(code + ".kvc") << With_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 17, opt);
+        const Route_Run r = Run_Route(code);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const std::string out = Read_File(code + ".out");
+        EXPECT_NE(out.find(opt ? " => Optimizations for routine tasks applied:" : " => No optimization for routine tasks"),
+                  std::string::npos);
+        if (opt) {
+            EXPECT_NE(out.find("CM_NEUTRONS_N"), std::string::npos);
+        }
+        profiles.push_back(r.ycalc);
+    }
+    ASSERT_EQ(profiles[0].size(), profiles[1].size());
+    float top = 0.0f;
+    for (float y : profiles[0]) top = std::max(top, y);
+    ASSERT_GT(top, 0.0f);
+    for (std::size_t i = 0; i < profiles[0].size(); ++i) EXPECT_NEAR(profiles[1][i], profiles[0][i], 1.0e-4f * top) << i;
+}
+
 }  // namespace
 }  // namespace Korvel
