@@ -903,5 +903,62 @@ TEST(OptionValueFlags, OptimisedRoutinesOfOptComputeTheSamePattern) {
     for (std::size_t i = 0; i < profiles[0].size(); ++i) EXPECT_NEAR(profiles[1][i], profiles[0][i], 1.0e-4f * top) << i;
 }
 
+// The first number of the line after `head` in `text`.
+double Value_After(const std::string& text, const std::string& head) {
+    const std::size_t h = text.find(head);
+    if (h == std::string::npos) return std::nan("");
+    const std::size_t line = text.find('\n', h) + 1;
+    return std::stod(text.substr(line, text.find('\n', line) - line));
+}
+
+TEST(OptionValueFlags, FilesOfKvcRpaAndSym) {
+    Temp_Folder dir{"flags_files"};
+    const std::string text = Two_Parameter_Refinement();
+    const std::string scale_head = "!  Scale        Shape1";
+    enum { Kvc = 4, Rpa = 11, Sym = 12 };
+    struct Case {
+        int field, value;
+        std::vector<const char*> written, absent;   // extensions
+        bool kvc_rewritten;
+    };
+    const Case cases[] = {
+        {Kvc, 0, {}, {".new"}, false},
+        {Kvc, 1, {}, {".new"}, true},
+        // The refined values go to the .new file; the user's file stays.
+        {Kvc, 2, {".new"}, {}, false},
+        {Rpa, 0, {}, {".rpa", ".sav"}, true},
+        {Rpa, 1, {".rpa"}, {".sav"}, true},
+        {Rpa, 2, {".rpa", ".sav"}, {}, true},
+        {Sym, 0, {}, {".sym"}, true},
+        {Sym, 1, {".sym"}, {}, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Fmt("field %d = %d", c.field, c.value));
+        const std::string code = Fmt("files%d", ++number);
+        const std::string given = With_Field(text, Flag_Line, c.field, c.value);
+        std::ofstream(code + ".kvc") << given;
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        for (const char* ext : c.written) EXPECT_TRUE(std::filesystem::exists(code + ext)) << ext;
+        for (const char* ext : c.absent) EXPECT_FALSE(std::filesystem::exists(code + ext)) << ext;
+        const std::string kvc = Read_File(code + ".kvc");
+        if (c.kvc_rewritten) {
+            EXPECT_NEAR(Value_After(kvc, scale_head), 1.0, 0.01);
+        } else {
+            EXPECT_EQ(kvc, given);
+        }
+        if (c.field == Kvc && c.value == 2) {
+            EXPECT_NEAR(Value_After(Read_File(code + ".new"), scale_head), 1.0, 0.01);
+        }
+        if (c.field == Sym && c.value == 1) {
+            EXPECT_NE(Read_File(code + ".sym").find("Mn"), std::string::npos);
+        }
+        if (c.field == Rpa && c.value >= 1) {
+            EXPECT_FALSE(Read_File(code + ".rpa").empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
