@@ -190,6 +190,58 @@ std::vector<Format_Case> Format_Cases() {
                     Lines_Of(p, 10, [](const Point& q) { return Fmt(" 1%6.0f", q.y); });
          },
          Counts},
+        // The institute's numbered data sets: a heading of twelve values
+        // (first x the first, step the seventh), cell counts.
+        {"numbered data set", 3, ".dat",
+         [](const auto& p) {
+             std::string t = "    1\n sample            instrument title\n    1  12345\n" + Fmt("%13.0f%9.0f ", 1000.0, 1.0);
+             for (double v : {p.front().x, 0.0, 0.0, 0.0, 0.0, 0.0, 0.05, 0.0, 0.0, 300.0}) t += Fmt("%8.3f ", v);
+             return t + "\n" + Fmt("%4d points\n", int(p.size())) +
+                    Lines_Of(p, 10, [](const Point& q) { return Fmt(" 2%8.0f", q.y); }) + Fmt("%10d\n", 1);
+         },
+         [](const Point& q) { return q.y / 2.0; }},
+        // Equal monitors; the list ends at a count of -1000.
+        {"monitors and cell counts to an end mark", 6, ".dat",
+         [](const auto& p) {
+             return "title TSAMP 300\n" + std::string(16, ' ') + Fmt("%8.3f\n%8.3f\n%8.0f%8.0f\n", 0.05, p.front().x, 1000.0, 1000.0) +
+                    Lines_Of(p, 10, [](const Point& q) { return Fmt(" 1%6.0f", q.y); }) + " 1-1000.\n";
+         },
+         Counts},
+        {"counting times and counts, negative code", -11, ".dat",
+         [](const auto& p) {
+             return "h1\nh2\nh3\nh4\n" + Range_Line(p) +
+                    Lines_Of(p, 5, [](const Point& q) { return Fmt("%6.0f%10.0f", 1.0, q.y); });
+         },
+         Counts},
+        {"PANalytical UDF", 13, ".udf",
+         [](const auto& p) {
+             std::string t = "SampleIdent,test ,/\n" + Fmt("DataAngleRange,%9.4f,%9.4f,/\n", p.front().x, p.back().x) +
+                             "ScanStepSize,    0.050,/\nRawScan\n" +
+                             Lines_Of(p, 8, [](const Point& q) { return Fmt("%8.0f,", q.y); });
+             return t.substr(0, t.size() - 1) + "/\n";
+         },
+         Counts},
+        {"PANalytical JCAMP", 13, ".jcp",
+         [](const auto& p) {
+             std::string t = "## TITLE= test\n" + Fmt("## FIRSTX= %.2f\n## DELTAX= 0.05\n## NPOINTS= %d\n", p.front().x, int(p.size())) +
+                             "## XYDATA= X++<Y..Y>\n";
+             for (std::size_t i = 0; i < p.size(); i += 5) {
+                 t += Fmt("%9.3f ", p[i].x);
+                 for (std::size_t j = i; j < std::min(p.size(), i + 5); ++j) t += Fmt("%11.3f", p[j].y);
+                 t += "\n";
+             }
+             return t + "## END=\n";
+         },
+         Counts},
+        {"PANalytical XRDML", 13, ".xrdml",
+         [](const auto& p) {
+             std::string t = "<xrdMeasurement>\n<positions axis=\"2Theta\" unit=\"deg\">\n" +
+                             Fmt("<startPosition>%.2f</startPosition>\n<endPosition>%.2f</endPosition>\n", p.front().x, p.back().x) +
+                             "<intensities unit=\"counts\">";
+             for (std::size_t i = 0; i < p.size(); ++i) t += Fmt(i ? " %.0f" : "%.0f", p[i].y);
+             return t + "</intensities>\n</xrdMeasurement>\n";
+         },
+         Counts},
         {"Philips CSV", 13, ".csv",
          [](const auto& p) {
              return "Title 1,test\n" + Fmt("No. of points,%d\n", int(p.size())) + "[Scan points]\nAngle,Intensity\n" +
@@ -197,6 +249,13 @@ std::vector<Format_Case> Format_Cases() {
          },
          Counts},
     };
+}
+
+Format_Case Format_Case_Of(int ins) {
+    for (const Format_Case& c : Format_Cases())
+        if (c.ins == ins) return c;
+    ADD_FAILURE() << "no format " << ins;
+    return Format_Cases()[0];
 }
 
 // The refinement control file of the route fixture (nothing refined) with
@@ -210,7 +269,7 @@ TEST(OptionValueFlags, EachDataFormatReadsThePointsOfItsFile) {
     const std::vector<Point> p = Pattern_Points();
     for (const Format_Case& c : Format_Cases()) {
         SCOPED_TRACE(Fmt("Ins %d: ", c.ins) + c.name);
-        const std::string code = Fmt("ins%d", c.ins), data = code + c.ext;
+        const std::string code = Fmt("ins%d", c.ins) + (c.ins == 13 ? std::string(c.ext + 1) : ""), data = code + c.ext;
         std::ofstream(data) << c.write(p);
         const Observed o = Run_Observed(code, Data_Control_File(c.ins), data);
         ASSERT_EQ(o.exit, 0) << o.console;
@@ -228,8 +287,7 @@ TEST(OptionValueFlags, EachDataFormatReadsThePointsOfItsFile) {
 TEST(OptionValueFlags, PointReductionKeepsEveryStepthPoint) {
     Temp_Folder dir{"flags_ste"};
     const std::vector<Point> p = Pattern_Points();
-    const Format_Case xy = Format_Cases()[7];
-    ASSERT_EQ(xy.ins, 10);
+    const Format_Case xy = Format_Case_Of(10);
     std::ofstream("points.xy") << xy.write(p);
     for (const int ste : {0, 1, 2, 3, 7}) {
         SCOPED_TRACE(Fmt("Ste %d", ste));
@@ -251,7 +309,7 @@ TEST(OptionValueFlags, ExcludedRegionsLeaveTheirPointsOutOfTheAgreement) {
     Temp_Folder dir{"flags_nex"};
     // Equally spaced points: a limit on a point is the point itself.
     const std::vector<Point> p = Pattern_Points();
-    std::ofstream("points.dat") << Format_Cases()[0].write(p);
+    std::ofstream("points.dat") << Format_Case_Of(0).write(p);
     const std::vector<std::vector<std::array<double, 2>>> cases{
         {},
         {{31.0, 31.5}},
@@ -288,7 +346,7 @@ TEST(OptionValueFlags, ExcludedRegionsLeaveTheirPointsOutOfTheAgreement) {
 TEST(OptionValueFlags, ValuesOutsideTheirTablesAreRefused) {
     Temp_Folder dir{"flags_refused"};
     const std::vector<Point> p = Pattern_Points();
-    std::ofstream("points.xy") << Format_Cases()[7].write(p);
+    std::ofstream("points.xy") << Format_Case_Of(10).write(p);
     std::string regions;
     for (int r = 0; r < 31; ++r) regions += Fmt("%12.2f%12.2f\n", 50.0 + r, 50.5 + r);
     struct Case {
@@ -340,8 +398,8 @@ std::vector<std::vector<double>> Number_Rows(const std::string& text, std::size_
 TEST(OptionValueFlags, BackgroundFileHoldsWhatPplNames) {
     Temp_Folder dir{"flags_ppl"};
     const std::vector<Point> p = Pattern_Points();
-    std::ofstream("points.xy") << Format_Cases()[7].write(p);
-    std::ofstream("points.dat") << Format_Cases()[0].write(p);
+    std::ofstream("points.xy") << Format_Case_Of(10).write(p);
+    std::ofstream("points.dat") << Format_Case_Of(0).write(p);
     const double background = 100.0;   // the flat background of the control file
     struct Case {
         int ppl;
@@ -409,7 +467,7 @@ TEST(OptionValueFlags, BackgroundFileHoldsWhatPplNames) {
 TEST(OptionValueFlags, ProfileListingOfIprOneHoldsEveryPoint) {
     Temp_Folder dir{"flags_ipr"};
     const std::vector<Point> p = Pattern_Points();
-    std::ofstream("points.xy") << Format_Cases()[7].write(p);
+    std::ofstream("points.xy") << Format_Case_Of(10).write(p);
     for (const int ipr : {0, 1}) {
         SCOPED_TRACE(Fmt("Ipr %d", ipr));
         const std::string code = Fmt("ipr%d", ipr);
