@@ -1018,5 +1018,44 @@ TEST(OptionValueFlags, FilesOfKvcRpaAndSym) {
     }
 }
 
+TEST(OptionValueFlags, DistanceConstraintOfDisPullsTheRefinedDistance) {
+    Temp_Folder dir{"flags_dis"};
+    const double a = 4.873;
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    // x of F (at x x 0) refined, one parameter for both coordinates; Mn at
+    // the origin, so the Mn-F distance is sqrt(2) x a.
+    std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
+    const std::string f_codes = "F      F      0.30500  0.30500  0.00000  0.75000   0.25000   0   0   0    0\n"
+                                "                    0.00     0.00";
+    ASSERT_NE(text.find(f_codes), std::string::npos);
+    text.replace(text.find(f_codes), f_codes.size(),
+                 "F      F      0.30000  0.30000  0.00000  0.75000   0.25000   0   0   0    0\n"
+                 "                   11.00    11.00");
+    const std::string count = "       0    !Number of refined parameters";
+    ASSERT_NE(text.find(count), std::string::npos);
+    text.replace(text.find(count), count.size(), "       1    !Number of refined parameters");
+    const double target = 2.0;
+    const std::string constraint = Fmt("Mn     F        1  0.00000  0.00000  0.00000%9.5f  0.00001\n", target);
+    const std::string plot = "!  2Th1/TOF1";
+    double distance[2]{};
+    for (const int dis : {0, 1}) {
+        SCOPED_TRACE(Fmt("Dis %d", dis));
+        std::string t = With_Field(text, "!Nat Dis Ang", 1, dis);
+        if (dis) t.insert(t.find(plot), constraint);
+        const std::string code = Fmt("dis%d", dis);
+        std::ofstream(code + ".kvc") << t;
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.params.size(), 1u);
+        distance[dis] = std::sqrt(2.0) * r.params.begin()->second.value * a;
+    }
+    // The data alone give the structure they were made with; the stiff
+    // constraint moves F to the target distance.
+    EXPECT_NEAR(distance[0], std::sqrt(2.0) * 0.305 * a, 1.0e-4);
+    EXPECT_NEAR(distance[1], target, 0.01);
+}
+
 }  // namespace
 }  // namespace Korvel
