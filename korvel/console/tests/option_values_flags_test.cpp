@@ -1057,5 +1057,58 @@ TEST(OptionValueFlags, DistanceConstraintOfDisPullsTheRefinedDistance) {
     EXPECT_NEAR(distance[1], target, 0.01);
 }
 
+TEST(OptionValueFlags, IntegratedIntensitiesListedUnderIoc) {
+    Temp_Folder dir{"flags_ioc"};
+    constexpr double Pi = 3.14159265358979323846;
+    const double a = 4.873, c = 3.310;
+    // Exact data of the structure: the observed intensity of each reflection
+    // is its calculated one.
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    const std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
+    const std::string head = "   No.  Code     H   K   L  Mult     Hw         2theta      Icalc       Iobs      Sigma";
+    for (const int ioc : {0, 1}) {
+        SCOPED_TRACE(Fmt("Ioc %d", ioc));
+        const std::string code = Fmt("ioc%d", ioc);
+        std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, Ioc, ioc);
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        std::istringstream out(Read_File(code + ".out"));
+        std::vector<std::vector<double>> rows;
+        bool in_list = false;
+        for (std::string line; std::getline(out, line);) {
+            if (line.rfind(head, 0) == 0) {
+                in_list = true;
+                continue;
+            }
+            if (!in_list) continue;
+            std::istringstream l(line);
+            std::vector<double> row;
+            for (double v; l >> v;) row.push_back(v);
+            if (row.empty()) continue;
+            if (row.size() != 16) {
+                in_list = false;
+                continue;
+            }
+            rows.push_back(row);
+        }
+        if (ioc == 0) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        ASSERT_GT(rows.size(), 20u);
+        EXPECT_LE(rows.size(), r.final.size());
+        for (const auto& row : rows) {
+            const int h = int(row[2]), k = int(row[3]), l = int(row[4]);
+            SCOPED_TRACE(Fmt("%d %d %d", h, k, l));
+            const double d = 1.0 / std::sqrt((h * h + k * k) / (a * a) + l * l / (c * c));
+            EXPECT_NEAR(row[7], 2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi, 6.0e-4);
+            EXPECT_NEAR(row[14], d, 1.0e-4);
+            EXPECT_NEAR(row[9], row[8], 2.0e-3 * row[8] + 0.02);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
