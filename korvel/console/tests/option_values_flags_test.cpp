@@ -1110,5 +1110,58 @@ TEST(OptionValueFlags, IntegratedIntensitiesListedUnderIoc) {
     }
 }
 
+TEST(OptionValueFlags, LinearRestraintOfNliHoldsItsCombination) {
+    Temp_Folder dir{"flags_nli"};
+    // Parameter 1 is the scale, 2 the background; the stiff restraint
+    // 1.0 x scale = 1.2 against data made at scale 1.
+    const std::string text = Two_Parameter_Refinement();
+    const std::string plot = "!  2Th1/TOF1";
+    for (const int nli : {0, 1}) {
+        SCOPED_TRACE(Fmt("NLI %d", nli));
+        std::string t = With_Field(text, Flag_Line, 8, nli);
+        if (nli) t.insert(t.find(plot), "Scale_fix   1   1.20000   0.00001\n  1.0000  1\n");
+        const std::string code = Fmt("nli%d", nli);
+        std::ofstream(code + ".kvc") << t;
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_TRUE(r.params.count("Scale_ph1_pat1"));
+        EXPECT_NEAR(r.params.at("Scale_ph1_pat1").value, nli ? 1.2 : 1.0, 1.0e-3);
+    }
+}
+
+TEST(OptionValueFlags, CorrectedDataOfLsTwoListEveryPoint) {
+    Temp_Folder dir{"flags_ls2"};
+    const std::vector<Point> p = Pattern_Points();
+    std::ofstream("points.xy") << Format_Case_Of(10).write(p);
+    const std::string head = "     Ytotal         Backg         Ynet      Variance    K11    K21";
+    for (const int ls2 : {0, 1}) {
+        SCOPED_TRACE(Fmt("Ls2 %d", ls2));
+        const std::string code = Fmt("ls2_%d", ls2);
+        std::ofstream(code + ".kvc") << With_Field(Data_Control_File(10), Flag_Line, 6, ls2);
+        const Route_Run r = Run_Route(code, "points.xy");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const std::string out = Read_File(code + ".out");
+        const std::size_t at = out.find(head);
+        EXPECT_EQ(at != std::string::npos, ls2 == 1);
+        if (at == std::string::npos) continue;
+        // x, the count, the flat background of 100, their difference, the
+        // variance, then the first and last reflection at the point.
+        std::istringstream rows(out.substr(out.find('\n', at) + 1));
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            SCOPED_TRACE(Fmt("point %d", int(i + 1)));
+            std::string line;
+            ASSERT_TRUE(std::getline(rows, line));
+            std::istringstream l(line);
+            double x = 0, y = 0, b = 0, net = 0, var = 0;
+            ASSERT_TRUE(l >> x >> y >> b >> net >> var) << line;
+            EXPECT_NEAR(x, p[i].x, 6.0e-4);
+            EXPECT_NEAR(y, p[i].y, 6.0e-3);
+            EXPECT_NEAR(b, 100.0, 6.0e-3);
+            EXPECT_NEAR(net, p[i].y - 100.0, 6.0e-3);
+            EXPECT_NEAR(var, p[i].s * p[i].s, 6.0e-4);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
