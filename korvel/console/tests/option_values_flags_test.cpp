@@ -1163,5 +1163,44 @@ TEST(OptionValueFlags, CorrectedDataOfLsTwoListEveryPoint) {
     }
 }
 
+TEST(OptionValueFlags, MultiBankTimeOfFlightFilesScaleByTheirFactor) {
+    Temp_Folder dir{"flags_ins14"};
+    // 40 channels about the (2 1 0) peak at 10000 d = 21793 us.
+    std::vector<Point> p;
+    for (int i = 0; i < 40; ++i) {
+        const double y = 0.2 + 0.037 * ((i * 7) % 11);
+        p.push_back({21700.0 + 4.0 * i, y, 0.01 * (5 + i % 4)});
+    }
+    const std::string tof = Route_Control_File(Route_Fixture("crystal"), Time_Of_Flight, false);
+    struct Case {
+        int ins;
+        const char* heading;   // between the title and the bank
+        double factor;
+    };
+    const Case cases[] = {
+        {14, "Instrument: ABC\n", 1000.0},   // counts per microsecond by default
+        {14, "fac_y 2.5\n", 2.5},
+        {-14, "Instrument: ABC\n", 1000.0},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Fmt("Ins %d, factor %g", c.ins, c.factor));
+        const std::string code = Fmt("bank%d", ++number);
+        std::string file = "nickel T=295.0 K\n" + std::string(c.heading) + "BANK 1\n";
+        for (const Point& q : p) file += Fmt("%10.2f %12.4f %10.4f\n", q.x, q.y, q.s);
+        std::ofstream(code + ".his") << file;
+        const Observed o = Run_Observed(code, With_Field(tof, Flag_Line, Ins, c.ins), code + ".his");
+        ASSERT_EQ(o.exit, 0) << o.console;
+        ASSERT_EQ(o.points.size(), p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            SCOPED_TRACE(Fmt("point %d", int(i + 1)));
+            EXPECT_NEAR(o.points[i].x, p[i].x, 1.0e-3);
+            EXPECT_NEAR(o.points[i].y, c.factor * p[i].y, 1.0e-5 * c.factor * p[i].y);
+            const double v = std::pow(c.factor * p[i].s, 2);
+            EXPECT_NEAR(o.points[i].s, v, 1.0e-5 * v);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
