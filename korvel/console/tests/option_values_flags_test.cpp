@@ -1202,5 +1202,40 @@ TEST(OptionValueFlags, MultiBankTimeOfFlightFilesScaleByTheirFactor) {
     }
 }
 
+TEST(OptionValueFlags, MomentConstraintOfMomHoldsTheMomentSize) {
+    Temp_Folder dir{"flags_mom"};
+    const Route_Run sim = Simulate_Route("magnetic", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    // Rz of Mn1 refined (its components along the orthogonal axes in
+    // Bohr magnetons: 1.5, 0.5, Rz), from 3.5.
+    std::string text = Route_Control_File(Route_Fixture("magnetic"), Constant_Wavelength, false);
+    const std::string mn1 = "Mn1    MMN2  1  0  0.00000 0.00000 0.00000 0.60000  1.00000   1.500   0.500   4.000\n"
+                            "                     0.00    0.00    0.00    0.00     0.00    0.00    0.00    0.00\n";
+    ASSERT_NE(text.find(mn1), std::string::npos);
+    text.replace(text.find(mn1), mn1.size(),
+                 "Mn1    MMN2  1  0  0.00000 0.00000 0.00000 0.60000  1.00000   1.500   0.500   3.500\n"
+                 "                     0.00    0.00    0.00    0.00     0.00    0.00    0.00   11.00\n");
+    const std::string count = "       0    !Number of refined parameters";
+    ASSERT_NE(text.find(count), std::string::npos);
+    text.replace(text.find(count), count.size(), "       1    !Number of refined parameters");
+    const double target = 3.0;
+    double rz[2]{};
+    for (const int mom : {0, 1}) {
+        SCOPED_TRACE(Fmt("Mom %d", mom));
+        std::string t = With_Field(text, "!Jvi Jdi Hel Sol Mom", 4, mom);
+        if (mom) t.insert(t.find("!  2Th1/TOF1"), Fmt("Mn1   %8.3f  0.00001\n", target));
+        const std::string code = Fmt("mom%d", mom);
+        std::ofstream(code + ".kvc") << t;
+        const Route_Run r = Run_Route(code, "sim.dat");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_EQ(r.params.size(), 1u);
+        rz[mom] = r.params.begin()->second.value;
+    }
+    EXPECT_NEAR(rz[0], 4.0, 1.0e-3);
+    // |m| = sqrt(1.5^2 + 0.5^2 + Rz^2) = 3.
+    EXPECT_NEAR(std::sqrt(1.5 * 1.5 + 0.5 * 0.5 + rz[1] * rz[1]), target, 0.01) << rz[1];
+}
+
 }  // namespace
 }  // namespace Korvel
