@@ -1237,5 +1237,48 @@ TEST(OptionValueFlags, MomentConstraintOfMomHoldsTheMomentSize) {
     EXPECT_NEAR(std::sqrt(1.5 * 1.5 + 0.5 * 0.5 + rz[1] * rz[1]), target, 0.01) << rz[1];
 }
 
+TEST(OptionValueFlags, DumTwoStopsARefinementThatDiverges) {
+    Temp_Folder dir{"flags_dum2"};
+    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
+    ASSERT_EQ(sim.exit, 0) << sim.console;
+    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    // The scale alone refined from 1.3 with every shift over-relaxed 2.5
+    // times: the scale is linear, so a fully relaxed cycle multiplies its
+    // error by -1.5 and Chi2 soon grows from one cycle to the next.
+    std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false, 1.3, true);
+    const std::string relax = "  1.00  1.00  1.00  1.00", over = "  2.50  2.50  2.50  2.50";
+    const std::size_t at = text.find(relax, text.find("!NCY  Eps"));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, relax.size(), over);
+    text.replace(text.find(" 10  0.01", text.find("!NCY  Eps")), 3, "  4");
+    for (const int dum : {0, 2}) {
+        SCOPED_TRACE(Fmt("Dum %d", dum));
+        const std::string code = Fmt("diverge%d", dum);
+        std::ofstream(code + ".kvc") << With_Field(text, Job_Line, Dum, dum);
+        const Route_Run r = Run_Route(code, "sim.dat");
+        EXPECT_EQ(r.console.find("Convergence reached"), std::string::npos);
+        if (dum == 0) {
+            // The cycles run out, as the control file allows.
+            EXPECT_EQ(Occurrences(r.console, "===================>>> CYCLE:"), 4);
+            continue;
+        }
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_NE(r.console.find("because of divergence"), std::string::npos) << r.console;
+        // The Chi2 of each cycle: the run stops at the first that is not
+        // below the one before, before the cycles run out.
+        std::vector<double> chi2;
+        const std::string mark = " => R-Factors:";
+        for (std::size_t a = r.console.find(mark); a != std::string::npos; a = r.console.find(mark, a + 1)) {
+            const std::size_t c = r.console.find("Chi2:", a);
+            chi2.push_back(std::stod(r.console.substr(c + 5, 11)));
+        }
+        ASSERT_GE(chi2.size(), 2u);
+        EXPECT_LT(chi2.size(), 4u);
+        for (std::size_t i = 1; i + 1 < chi2.size(); ++i) EXPECT_LT(chi2[i], chi2[i - 1]);
+        EXPECT_GE(chi2.back(), chi2[chi2.size() - 2]);
+        EXPECT_NE(r.console.find(Fmt(" STOP at cycle%8d", int(chi2.size()))), std::string::npos) << r.console;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
