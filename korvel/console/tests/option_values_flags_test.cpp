@@ -42,8 +42,9 @@ std::string With_Field(std::string text, const std::string& heading, int index, 
 }
 
 // Field positions of the job line and of the output-flag line.
-enum Job_Field { Job = 0, Nex = 4, Dum = 7, Ias = 10, Ste = 12, Cry = 14, Uni = 15 };
-enum Flag_Field { Ipr = 0, Ppl = 1, Ioc = 2, Mat = 3, Ls1 = 5, Ins = 10, Ana = 16 };
+enum Job_Field { Job = 0, Nex = 4, Dum = 7, Ias = 10, Ste = 12, Cry = 14, Uni = 15, Opt = 17, Aut = 18 };
+enum Flag_Field { Ipr = 0, Ppl = 1, Ioc = 2, Mat = 3, Kvc = 4, Ls1 = 5, Ls2 = 6, NLI = 8, Ins = 10, Rpa = 11, Sym = 12,
+                  Sho = 15, Ana = 16 };
 const std::string Job_Line = "!Job Npr", Flag_Line = "!Ipr Ppl";
 
 // `lines` inserted before the count of refined parameters (where the
@@ -721,7 +722,7 @@ TEST(OptionValueFlags, CorrelationOutputFollowsMat) {
 std::string With_Phase_Field(const std::string& text, int index, int value) {
     return With_Field(text, "!Nat Dis Ang", index, value);
 }
-enum Phase_Field { Jbt = 6, Irf = 7 };
+enum Phase_Field { Dis = 1, Jbt = 6, Irf = 7 };
 
 TEST(OptionValueFlags, ReflectionSourceOfIrf) {
     Temp_Folder dir{"flags_irf"};
@@ -823,7 +824,7 @@ TEST(OptionValueFlags, ShoListsOnlyTheLastCycle) {
     for (const int sho : {0, 1}) {
         SCOPED_TRACE(Fmt("Sho %d", sho));
         const std::string code = Fmt("sho%d", sho);
-        std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, 15, sho);
+        std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, Sho, sho);
         const Route_Run r = Run_Route(code, "sim.dat");
         ASSERT_EQ(r.exit, 0) << r.console;
         const int cycles = Occurrences(r.console, "===================>>> CYCLE:");
@@ -911,7 +912,7 @@ TEST(OptionValueFlags, AutomaticNumberingRefinesTheCodesWithoutNumbers) {
     };
     Replace("       21.00        0.00        0.00", "        1.00        0.00        0.00");
     Replace("    11.00      0.000", "     1.00      0.000");
-    bare = With_Field(bare, Job_Line, 18, 1);
+    bare = With_Field(bare, Job_Line, Aut, 1);
     for (const auto& [code, text] : {std::pair{"numbered", numbered}, std::pair{"bare", bare}}) {
         SCOPED_TRACE(code);
         std::ofstream(std::string(code) + ".kvc") << text;
@@ -943,7 +944,7 @@ TEST(OptionValueFlags, OptimisedRoutinesOfOptComputeTheSamePattern) {
     for (const int opt : {0, 1}) {
         SCOPED_TRACE(Fmt("Opt %d", opt));
         const std::string code = Fmt("opt%d", opt);
-        std::ofstream(code + ".kvc") << With_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 17, opt);
+        std::ofstream(code + ".kvc") << With_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, Opt, opt);
         const Route_Run r = Run_Route(code);
         ASSERT_EQ(r.exit, 0) << r.console;
         const std::string out = Read_File(code + ".out");
@@ -973,7 +974,6 @@ TEST(OptionValueFlags, FilesOfKvcRpaAndSym) {
     Temp_Folder dir{"flags_files"};
     const std::string text = Two_Parameter_Refinement();
     const std::string scale_head = "!  Scale        Shape1";
-    enum { Kvc = 4, Rpa = 11, Sym = 12 };
     struct Case {
         int field, value;
         std::vector<const char*> written, absent;   // extensions
@@ -1042,7 +1042,7 @@ TEST(OptionValueFlags, DistanceConstraintOfDisPullsTheRefinedDistance) {
     double distance[2]{};
     for (const int dis : {0, 1}) {
         SCOPED_TRACE(Fmt("Dis %d", dis));
-        std::string t = With_Field(text, "!Nat Dis Ang", 1, dis);
+        std::string t = With_Phase_Field(text, Dis, dis);
         if (dis) t.insert(t.find(plot), constraint);
         const std::string code = Fmt("dis%d", dis);
         std::ofstream(code + ".kvc") << t;
@@ -1118,7 +1118,7 @@ TEST(OptionValueFlags, LinearRestraintOfNliHoldsItsCombination) {
     const std::string plot = "!  2Th1/TOF1";
     for (const int nli : {0, 1}) {
         SCOPED_TRACE(Fmt("NLI %d", nli));
-        std::string t = With_Field(text, Flag_Line, 8, nli);
+        std::string t = With_Field(text, Flag_Line, NLI, nli);
         if (nli) t.insert(t.find(plot), "Scale_fix   1   1.20000   0.00001\n  1.0000  1\n");
         const std::string code = Fmt("nli%d", nli);
         std::ofstream(code + ".kvc") << t;
@@ -1137,7 +1137,7 @@ TEST(OptionValueFlags, CorrectedDataOfLsTwoListEveryPoint) {
     for (const int ls2 : {0, 1}) {
         SCOPED_TRACE(Fmt("Ls2 %d", ls2));
         const std::string code = Fmt("ls2_%d", ls2);
-        std::ofstream(code + ".kvc") << With_Field(Data_Control_File(10), Flag_Line, 6, ls2);
+        std::ofstream(code + ".kvc") << With_Field(Data_Control_File(10), Flag_Line, Ls2, ls2);
         const Route_Run r = Run_Route(code, "points.xy");
         ASSERT_EQ(r.exit, 0) << r.console;
         const std::string out = Read_File(code + ".out");
