@@ -43,7 +43,7 @@ std::string With_Field(std::string text, const std::string& heading, int index, 
 
 // Field positions of the job line and of the output-flag line.
 enum Job_Field { Job = 0, Nex = 4, Dum = 7, Ias = 10, Ste = 12, Cry = 14, Uni = 15, Opt = 17, Aut = 18 };
-enum Flag_Field { Ipr = 0, Ppl = 1, Ioc = 2, Mat = 3, Kvc = 4, Ls1 = 5, Ls2 = 6, NLI = 8, Ins = 10, Rpa = 11, Sym = 12,
+enum Flag_Field { Ipr = 0, Ppl = 1, Ioc = 2, Mat = 3, Kvc = 4, Ls1 = 5, Ls2 = 6, Ls3 = 7, NLI = 8, Ins = 10, Rpa = 11, Sym = 12,
                   Sho = 15, Ana = 16 };
 const std::string Job_Line = "!Job Npr", Flag_Line = "!Ipr Ppl";
 
@@ -1277,6 +1277,86 @@ TEST(OptionValueFlags, DumTwoStopsARefinementThatDiverges) {
         for (std::size_t i = 1; i + 1 < chi2.size(); ++i) EXPECT_LT(chi2[i], chi2[i - 1]);
         EXPECT_GE(chi2.back(), chi2[chi2.size() - 2]);
         EXPECT_NE(r.console.find(Fmt(" STOP at cycle%8d", int(chi2.size()))), std::string::npos) << r.console;
+    }
+}
+
+TEST(OptionValueFlags, MergedListOfLsThreeHoldsBothPhasesInOrder) {
+    Temp_Folder dir{"flags_ls3"};
+    constexpr double Pi = 3.14159265358979323846;
+    // A second phase: the same block with a larger cell.
+    const std::string one = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    const std::string rule = "!-------------------------------------------------------------------------------\n";
+    const std::size_t from = one.find(rule + "!  Data for PHASE number:   1"), to = one.find("!  2Th1/TOF1");
+    ASSERT_NE(from, std::string::npos);
+    std::string second = one.substr(from, to - from);
+    const auto Replace = [&](const std::string& a, const std::string& b) {
+        ASSERT_NE(second.find(a), std::string::npos) << a;
+        second.replace(second.find(a), a.size(), b);
+    };
+    Replace("PHASE number:   1", "PHASE number:   2");
+    Replace("4.873000   4.873000   3.310000", "5.100000   5.100000   3.450000");
+    const std::string two = With_Field(std::string(one).insert(to, second), Job_Line, 2, 2);
+    const double cells[2][2] = {{4.873, 3.310}, {5.100, 3.450}};
+    const std::string head = "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  ";
+    struct Case {
+        const char* what;
+        const std::string* text;
+        int ls3;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"two phases, Ls3 0", &two, 0, false},
+        {"two phases, Ls3 1", &two, 1, true},
+        {"one phase, Ls3 1", &one, 1, false},   // nothing to merge
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string code = Fmt("ls3_%d", ++number);
+        std::ofstream(code + ".kvc") << With_Field(*c.text, Flag_Line, Ls3, c.ls3);
+        const Route_Run r = Run_Route(code);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        std::istringstream out(Read_File(code + ".out"));
+        std::vector<std::vector<double>> rows;
+        bool in_list = false;
+        for (std::string line; std::getline(out, line);) {
+            if (line.rfind(head, 0) == 0) {
+                in_list = true;
+                continue;
+            }
+            if (!in_list) continue;
+            std::istringstream l(line);
+            std::vector<double> row;
+            for (double v; l >> v;) row.push_back(v);
+            if (row.empty()) continue;
+            if (row.size() != 12) {
+                in_list = false;
+                continue;
+            }
+            rows.push_back(row);
+        }
+        if (!c.listed) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), r.final.size());
+        int of_phase[3]{};
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            const int h = int(row[2]), k = int(row[3]), l = int(row[4]), ph = int(row[5]);
+            SCOPED_TRACE(Fmt("%d %d %d of phase %d", h, k, l, ph));
+            ASSERT_TRUE(ph == 1 || ph == 2);
+            ++of_phase[ph];
+            const double a = cells[ph - 1][0], cc = cells[ph - 1][1];
+            const double d = 1.0 / std::sqrt((h * h + k * k) / (a * a) + l * l / (cc * cc));
+            EXPECT_NEAR(row[7], 2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi, 2.0e-3);
+            EXPECT_NEAR(row[9], d, 6.0e-4);
+            if (i > 0) {
+                EXPECT_GE(row[7], rows[i - 1][7] - 1.0e-3);   // in order of position
+            }
+        }
+        EXPECT_GT(of_phase[1], 10);
+        EXPECT_GT(of_phase[2], 10);
     }
 }
 
