@@ -619,18 +619,30 @@ TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
     Temp_Folder dir{"flags_ls1"};
     constexpr double Pi = 3.14159265358979323846;
     const double a = 4.873, c = 3.310;
-    const std::string base = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
-    const std::string head = "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       L-factor       HWL       HWG     ETA ";
-    for (const int ls1 : {0, 1, 2}) {
-        SCOPED_TRACE(Fmt("Ls1 %d", ls1));
-        const std::string code = Fmt("ls1_%d", ls1);
-        const std::vector<Peak> peaks = Run_Peaks(code, With_Field(base, Flag_Line, Ls1, ls1));
+    // The list of profile 7 shows its widths; of the others, the d-spacing.
+    const Data_Kind npr5{"pseudo-Voigt", 3, 5, 0, 0, 10.0, 0.05, 120.0};
+    struct Case {
+        const Data_Kind* kind;
+        int ls1;
+        const char* head;
+    };
+    const char* head7 = "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       L-factor       HWL       HWG     ETA ";
+    const char* head5 = "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor    d-spacing      TOF_alpha      TOF_Beta";
+    const Case cases[] = {{&Constant_Wavelength, 0, head7}, {&Constant_Wavelength, 1, head7},
+                          {&Constant_Wavelength, 2, head7}, {&npr5, 1, head5}};
+    int number = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Fmt("Npr %d, Ls1 %d", k.kind->npr, k.ls1));
+        const std::string code = Fmt("ls1_%d", ++number);
+        const std::vector<Peak> peaks =
+            Run_Peaks(code, With_Field(Route_Control_File(Route_Fixture("crystal"), *k.kind, true), Flag_Line, Ls1, k.ls1));
         ASSERT_GT(peaks.size(), 20u);
         std::ifstream in(code + ".out");
         std::vector<std::vector<double>> rows;
         bool in_list = false;
+        const std::string head = k.head;
         for (std::string line; std::getline(in, line);) {
-            if (line == head || line.rfind(head, 0) == 0) {
+            if (line.rfind(head, 0) == 0) {
                 in_list = true;
                 continue;
             }
@@ -645,19 +657,22 @@ TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
             }
             rows.push_back(row);
         }
-        if (ls1 == 0) {
+        if (k.ls1 == 0) {
             EXPECT_TRUE(rows.empty());
             continue;
         }
         ASSERT_EQ(rows.size(), peaks.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& r = rows[i];
-            const int h = int(r[2]), k = int(r[3]), l = int(r[4]);
-            SCOPED_TRACE(Fmt("%d %d %d", h, k, l));
+            const int h = int(r[2]), kk = int(r[3]), l = int(r[4]);
+            SCOPED_TRACE(Fmt("%d %d %d", h, kk, l));
             EXPECT_EQ(r[0], double(i + 1));
-            EXPECT_EQ(int(r[5]), Multiplicity(h, k, l));
-            const double d = 1.0 / std::sqrt((h * h + k * k) / (a * a) + l * l / (c * c));
+            EXPECT_EQ(int(r[5]), Multiplicity(h, kk, l));
+            const double d = 1.0 / std::sqrt((h * h + kk * kk) / (a * a) + l * l / (c * c));
             EXPECT_NEAR(r[7], 2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi, 6.0e-4);
+            if (k.head == head5) {
+                EXPECT_NEAR(r[9], d, 6.0e-5);
+            }
         }
     }
 }
