@@ -281,6 +281,20 @@ bool Read_Job_Lines(Reading& r) {
             return r.in.Fail_At(r.job.kvc_places.Line(Kvc_Item::Job, n),
                                 {" => Nor of pattern " + std::to_string(n) +
                                  " names no preferred-orientation model (0 to 3): " + std::to_string(nor)});
+    // Uni names the abscissa (2theta, time of flight, energy, Q, S, or
+    // integrated intensities): any other would read the pattern as none of
+    // them and stop far from its line (no reflection reaches the points).
+    for (int n = 1; n <= r.Npatt(); ++n)
+        if (const int uni = r.P(n).Uni; !(uni >= 0 && uni <= 4) && uni != 10)
+            return r.in.Fail_At(r.job.kvc_places.Line(Kvc_Item::Job, n),
+                                {" => Uni of pattern " + std::to_string(n) +
+                                 " names no kind of abscissa (0 to 4, or 10): " + std::to_string(uni)});
+    // Cry names the run mode by its size (least squares, integrated
+    // intensities, Monte Carlo, annealing, calculation); a larger one would
+    // read the lines after it in a layout of none of them.
+    if (std::abs(k.Cry) > 4)
+        return r.in.Fail_At(r.job.kvc_places.Line(Kvc_Item::Job, 0),
+                            {" => Cry names no run mode (-4 to 4): " + std::to_string(k.Cry)});
     for (int n = 1; n <= r.Npatt(); ++n) {
         Pattern_Entry& p = r.P(n);
         p.Debye_Scherrer = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
@@ -77,7 +78,12 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
             std::string line = " " + Fmt_I(j, 6) + Fmt_I(id.code, 6) + "   " + Fmt_I(id.h, 4) + Fmt_I(id.k, 4) +
                                Fmt_I(id.l, 4);
             line += vk ? Fmt_I(at(ra.IHKL, j), 4) + Fmt_I(id.phase, 8) : Fmt_I(id.phase, 6);
-            for (int c = 1; c <= 6; ++c) line += Fmt_F(refs(j, c), 12, 3);
+            // The set-up leaves sin^2(theta) in column 4 of a 2theta pattern
+            // until the first widths pass: the d-spacing column takes d from
+            // the phase's metric.
+            const float q = Reflection_Vector(job, ph, n, j, {id.h, id.k, id.l}).Q;
+            for (int c = 1; c <= 6; ++c)
+                line += Fmt_F(c == 4 && q > 0.0f ? 1.0f / std::sqrt(q) : refs(j, c), 12, 3);
             listing << line << '\n';
         }
     }

@@ -3,9 +3,11 @@
 // the anomalous-dispersion wavelength and the scattering tables.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "cycle/cw_general.hpp"
 #include "cycle/point_kernels.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
@@ -140,8 +142,12 @@ void WRITE_REFLECTION_LIST(Job_State& job, int ph, int n, int first, int last) {
         if (pv)
             out << Fmt_F(refs(r, 3), 14, 4) << Fmt_F(ra.HALFL.data[i], 8, 3) << Fmt_F(ra.HALFG.data[i], 8, 3)
                 << Fmt_F(ra.GAM.data[i], 8, 3);
-        else
-            for (int k = 3; k <= 6; ++k) out << Fmt_F(refs(r, k), 14, 4);
+        else {
+            // Column 4 of a 2theta pattern still holds sin^2(theta) here:
+            // the d-spacing column takes d from the phase's metric.
+            const float q = Reflection_Vector(job, ph, n, r, {id.h, id.k, id.l}).Q;
+            for (int k = 3; k <= 6; ++k) out << Fmt_F(k == 4 && q > 0.0f ? 1.0f / std::sqrt(q) : refs(r, k), 14, 4);
+        }
         out << '\n';
     }
 }
@@ -203,7 +209,8 @@ void SETUP_PHASE_PATTERN(Job_State& job, int ph, int n) {
     int first = 1;
     for (int q = 1; q < ph; ++q) first += job.data.NREF(q, n);
     const int last = first - 1 + job.data.NREF(ph, n);
-    if (job.patt.pattern[std::size_t(n - 1)].Ls1 == 1) WRITE_REFLECTION_LIST(job, ph, n, first, last);
+    // Any value but 0 asks for the list, as the listing of the options says.
+    if (job.patt.pattern[std::size_t(n - 1)].Ls1 != 0) WRITE_REFLECTION_LIST(job, ph, n, first, last);
     auto& ra = job.work.refl;
     if (!ra.REFS.allocated || !ra.MLT.allocated || std::size_t(n) > ra.REFS.extent[2]) return;
     const std::size_t rows = ra.REFS.extent[0];

@@ -127,7 +127,7 @@ TEST_F(Phase_Pattern_Test, ListOnlyWhenAskedAndLorentzFactorTakesTheMultiplicity
         job.work.refl.MLT.data[Row(r)] = 2 * r;
         Refs(r, 3) = 0.5f;
     }
-    P().Ls1 = 2;
+    P().Ls1 = 0;
     SETUP_PHASE_PATTERN(job, 1, 1);
     EXPECT_EQ(Out().find("No.  Code"), std::string::npos);
     for (int r = 1; r <= 3; ++r) EXPECT_FLOAT_EQ(Refs(r, 3), float(r)) << r;
