@@ -25,22 +25,6 @@ namespace {
 
 using namespace Testing;
 
-// The control file with field `index` (from 0) of the line after the
-// heading that starts with `heading` set to `value`.
-std::string With_Field(std::string text, const std::string& heading, int index, int value) {
-    const std::size_t h = text.find(heading);
-    EXPECT_NE(h, std::string::npos) << heading;
-    const std::size_t from = text.find('\n', h) + 1, to = text.find('\n', from);
-    std::istringstream in(text.substr(from, to - from));
-    std::vector<std::string> fields;
-    for (std::string f; in >> f;) fields.push_back(f);
-    EXPECT_LT(std::size_t(index), fields.size());
-    fields[std::size_t(index)] = std::to_string(value);
-    std::string line;
-    for (const std::string& f : fields) line += Fmt(" %3s", f.c_str());
-    return text.replace(from, to - from, line);
-}
-
 // Field positions of the job line and of the output-flag line.
 enum Job_Field { Job = 0, Nex = 4, Dum = 7, Ias = 10, Ste = 12, Cry = 14, Uni = 15, Opt = 17, Aut = 18 };
 enum Flag_Field { Ipr = 0, Ppl = 1, Ioc = 2, Mat = 3, Kvc = 4, Ls1 = 5, Ls2 = 6, Ls3 = 7, NLI = 8, Ins = 10, Rpa = 11, Sym = 12,

@@ -79,21 +79,6 @@ Output_Run Run_Output(const std::string& code, const std::string& text, const st
     return out;
 }
 
-// The control file with field `index` (from 0) of the line after the
-// heading that starts with `heading` set to `value`.
-std::string Set_Field(std::string text, const std::string& heading, int index, int value) {
-    const std::size_t h = text.find(heading);
-    EXPECT_NE(h, std::string::npos) << heading;
-    const std::size_t from = text.find('\n', h) + 1, to = text.find('\n', from);
-    std::istringstream in(text.substr(from, to - from));
-    std::vector<std::string> fields;
-    for (std::string f; in >> f;) fields.push_back(f);
-    EXPECT_LT(std::size_t(index), fields.size());
-    fields[std::size_t(index)] = std::to_string(value);
-    std::string line;
-    for (const std::string& f : fields) line += Fmt("%4s", f.c_str());
-    return text.replace(from, to - from, line);
-}
 constexpr const char* Job_Line = "!Job Npr";
 constexpr const char* Output_Line = "!Ipr Ppl";
 enum Output_Field { Prf = 9, Hkl = 13, Fou = 14 };
@@ -264,7 +249,7 @@ TEST(OptionValuesOutput, ReflectionFileLayoutsHoldTheirColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE("Hkl " + std::to_string(c.hkl));
         const std::string code = "hkl" + std::to_string(c.hkl + 10);
-        const Output_Run r = Run_Output(code, Set_Field(base, Output_Line, Hkl, c.hkl));
+        const Output_Run r = Run_Output(code, With_Field(base, Output_Line, Hkl, c.hkl));
         ASSERT_GT(r.rows.size(), 20u);
         const std::vector<std::string> lines = File_Lines(code + ".hkl");
         ASSERT_GT(lines.size(), c.heads.size());
@@ -292,7 +277,7 @@ TEST(OptionValuesOutput, ReflectionFileLayoutsHoldTheirColumns) {
     // Without the listing of the integrated intensities (Ioc 0) the file
     // is as complete.
     {
-        const Output_Run r = Run_Output("hkl_no_ioc", Set_Field(Set_Field(base, Output_Line, Hkl, 2), Output_Line, 2, 0));
+        const Output_Run r = Run_Output("hkl_no_ioc", With_Field(With_Field(base, Output_Line, Hkl, 2), Output_Line, 2, 0));
         EXPECT_EQ(Number_Lines(File_Lines("hkl_no_ioc.hkl"), 3).size(), r.In_Range());
         EXPECT_EQ(Read_File("hkl_no_ioc.hkl"), Read_File("hkl12.hkl"));
     }
@@ -300,7 +285,7 @@ TEST(OptionValuesOutput, ReflectionFileLayoutsHoldTheirColumns) {
     for (int hkl : {0, 10}) {
         const std::string code = "nohkl" + std::to_string(hkl);
         Write_File(code + ".hkl", "a user's reflections\n");
-        Run_Output(code, Set_Field(base, Output_Line, Hkl, hkl));
+        Run_Output(code, With_Field(base, Output_Line, Hkl, hkl));
         EXPECT_EQ(Read_File(code + ".hkl"), "a user's reflections\n") << hkl;
     }
 }
@@ -312,7 +297,7 @@ TEST(OptionValuesOutput, ReflectionFileOfObservedDataListsTheSharedIntensities) 
     const Output_Run sim = Run_Output("sim", Simulation());
     std::ofstream("obs.dat") << Route_Data_File(Constant_Wavelength, sim.run.ycalc);
     std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
-    const Output_Run r = Run_Output("obs", Set_Field(text, Output_Line, Hkl, 1), "obs.dat");
+    const Output_Run r = Run_Output("obs", With_Field(text, Output_Line, Hkl, 1), "obs.dat");
     const std::vector<std::string> lines = File_Lines("obs.hkl");
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[2], " Code h   k   l  Mult     D(A)      2T         HW          Iobs       Icalc     io-ic");
@@ -406,7 +391,7 @@ TEST(OptionValuesOutput, FourierFileLayoutsHoldTheStructureFactorsOfTheirColumns
     for (const Case& c : cases) {
         SCOPED_TRACE("Fou " + std::to_string(c.fou));
         const std::string code = "fou" + std::to_string(c.fou + 10);
-        const Output_Run r = Run_Output(code, Set_Field(base, Output_Line, Fou, c.fou));
+        const Output_Run r = Run_Output(code, With_Field(base, Output_Line, Fou, c.fou));
         ASSERT_GT(r.rows.size(), 20u);
         for (const std::string& ext : c.also) EXPECT_TRUE(std::filesystem::exists(code + ext)) << ext;
         const std::vector<std::string> lines = File_Lines(code + ".fou");
@@ -534,7 +519,7 @@ TEST(OptionValuesOutput, ProfileFileFormatsHoldTheCalculatedProfileAndTheReflect
     for (const Case& c : cases) {
         SCOPED_TRACE("Prf " + std::to_string(c.prf));
         const std::string code = "prf" + std::to_string(c.prf + 10);
-        const Output_Run r = Run_Output(code, Set_Field(base, Output_Line, Prf, c.prf));
+        const Output_Run r = Run_Output(code, With_Field(base, Output_Line, Prf, c.prf));
         ASSERT_EQ(r.run.ycalc.size(), 2201u);
         for (const std::string& ext : all)
             EXPECT_EQ(std::filesystem::exists(code + ext),
@@ -592,7 +577,7 @@ TEST(OptionValuesOutput, TimeOfFlightProfileFilesTakeTheTabLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string code = "tof" + std::to_string(++number);
-        const std::string text = Set_Field(c.calculation ? sim : refine, Output_Line, Prf, c.prf);
+        const std::string text = With_Field(c.calculation ? sim : refine, Output_Line, Prf, c.prf);
         const Output_Run r = Run_Output(code, text, c.calculation ? "" : "tof.dat");
         ASSERT_TRUE(std::filesystem::exists(code + c.file));
         const std::vector<std::string> lines = File_Lines(code + c.file);
@@ -733,7 +718,7 @@ double Interpolated(const Table& t, double x) {
 // The control file's block of additional scattering factors before the
 // count of refined parameters, and their number in the job line.
 std::string With_Species(std::string text, int nsc, const std::string& block) {
-    text = Set_Field(text, Job_Line, 5, nsc);
+    text = With_Field(text, Job_Line, 5, nsc);
     const std::string count = "       0    !Number of refined parameters\n";
     const std::size_t at = text.find(count);
     EXPECT_NE(at, std::string::npos);
@@ -798,7 +783,7 @@ TEST(OptionValuesOutput, JobAndScatteringEntriesChooseTheScatteringFactors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Data_Kind& kind = c.tof ? Time_Of_Flight : Constant_Wavelength;
-        std::string text = Set_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 0, c.job);
+        std::string text = With_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 0, c.job);
         if (c.nsc != 0) text = With_Species(text, c.nsc, c.block);
         const Output_Run r = Run_Output(Fmt("job%d_%d", c.job + 10, int(&c - cases)), text);
         ASSERT_GT(r.rows.size(), 20u);
@@ -834,7 +819,7 @@ TEST(OptionValuesOutput, NeutronJobsPlaceTheSampleDisplacementOfDebyeScherrerGeo
     const std::string shifted = "  0.00000    0.0  0.10000    0.0  0.00000    0.0 1.500000    0.00   0\n";
     for (const int job : {2, 3}) {
         SCOPED_TRACE("Job " + std::to_string(job));
-        const std::string text = Replaced(Set_Field(Simulation(), Job_Line, 0, job), zero_line, shifted);
+        const std::string text = Replaced(With_Field(Simulation(), Job_Line, 0, job), zero_line, shifted);
         const std::string code = "geometry" + std::to_string(job);
         const Output_Run r = Run_Output(code, text);
         std::vector<double> positions;
@@ -864,9 +849,9 @@ TEST(OptionValuesOutput, ObservedPatternsOfEachRadiationKeepItsScatteringFactors
         const int calculation = c.job == 0 ? 2 : c.job == 4 ? -4 : c.job < 0 ? -3 : 3;
         const std::string code = "obs" + std::to_string(c.job + 10);
         const Output_Run sim =
-            Run_Output(code + "_sim", Set_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 0, calculation));
+            Run_Output(code + "_sim", With_Field(Route_Control_File(Route_Fixture("crystal"), kind, true), Job_Line, 0, calculation));
         std::ofstream(code + ".dat") << Route_Data_File(kind, sim.run.ycalc);
-        const std::string text = Set_Field(Route_Control_File(Route_Fixture("crystal"), kind, false), Job_Line, 0, c.job);
+        const std::string text = With_Field(Route_Control_File(Route_Fixture("crystal"), kind, false), Job_Line, 0, c.job);
         const Output_Run r = Run_Output(code, text, code + ".dat");
         ASSERT_EQ(r.rows.size(), sim.rows.size());
         for (const auto& [key, row] : r.rows) EXPECT_NEAR(row.FF, sim.rows.at(key).FF, 1.0e-5 * row.FF + 1.0e-6);
@@ -883,13 +868,13 @@ TEST(OptionValuesOutput, JobOutsideItsKindsAndSpeciesWithoutElementAreRefusedAtT
     for (int job : {5, -5, 9, -2}) {
         SCOPED_TRACE("Job " + std::to_string(job));
         const std::string code = "bad" + std::to_string(job + 10);
-        std::ofstream(code + ".kvc") << Set_Field(Simulation(), Job_Line, 0, job);
+        std::ofstream(code + ".kvc") << With_Field(Simulation(), Job_Line, 0, job);
         const Run_Result r = Expect_Failed_Run(code, "", "Invalid JOBTYP");
         EXPECT_TRUE(Contains(r.console, "Control file: " + code + ".kvc, line 3 (Job)")) << r.console;
     }
     // Electrons need the atomic number of a user's species: a label that
     // names no element is refused at its line, not scattered with Z = 0.
-    const std::string text = With_Species(Set_Field(Simulation(), Job_Line, 0, -4), 1,
+    const std::string text = With_Species(With_Field(Simulation(), Job_Line, 0, -4), 1,
                                           "XQ     0.00000    0.00000   0\n  1.0 1.0 1.0 1.0 1.0 1.0 1.0 1.0 0.0\n");
     std::ofstream("nobody.kvc") << text;
     const Run_Result r = Expect_Failed_Run("nobody", "", "Some scattering coefficients NOT FOUND");

@@ -58,22 +58,6 @@ Factors Run_Factors(const std::string& code, const std::string& text, std::strin
     return rows;
 }
 
-// The control file with field `index` (from 0) of the line after the
-// heading that starts with `heading` set to `value`.
-std::string With_Field(std::string text, const std::string& heading, int index, int value) {
-    const std::size_t h = text.find(heading);
-    EXPECT_NE(h, std::string::npos) << heading;
-    const std::size_t from = text.find('\n', h) + 1, to = text.find('\n', from);
-    std::istringstream in(text.substr(from, to - from));
-    std::vector<std::string> fields;
-    for (std::string f; in >> f;) fields.push_back(f);
-    EXPECT_LT(std::size_t(index), fields.size());
-    fields[std::size_t(index)] = std::to_string(value);
-    std::string line;
-    for (const std::string& f : fields) line += Fmt(" %3s", f.c_str());
-    return text.replace(from, to - from, line);
-}
-
 // The lines after the preferred-orientation and asymmetry pair replaced by
 // `values` (the two Pref), with `after` inserted after their code line.
 std::string With_Orientation(std::string text, double pref1, double pref2, const std::string& after) {

@@ -76,6 +76,24 @@ inline std::string Laue_File(const std::vector<Route_Reflection>& refl, const st
     return t;
 }
 
+// The control file with field `index` (from 0) of the line after the
+// heading that starts with `heading` set to `value`.
+inline std::string With_Field(std::string text, const std::string& heading, int index, int value) {
+    const std::size_t h = text.find(heading);
+    EXPECT_NE(h, std::string::npos) << heading;
+    if (h == std::string::npos) return text;
+    const std::size_t from = text.find('\n', h) + 1, to = text.find('\n', from);
+    std::istringstream in(text.substr(from, to - from));
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) fields.push_back(f);
+    EXPECT_LT(std::size_t(index), fields.size());
+    if (std::size_t(index) >= fields.size()) return text;
+    fields[std::size_t(index)] = std::to_string(value);
+    std::string line;
+    for (const std::string& f : fields) line += Fmt(" %3s", f.c_str());
+    return text.replace(from, to - from, line);
+}
+
 struct Route_Run {
     int exit = -1;
     std::string console;
