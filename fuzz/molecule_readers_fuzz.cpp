@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "math/line_ends.hpp"
 #include "molecules/molecules.hpp"
 
 using namespace LTCX_Molecules;
@@ -17,10 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> lines;
     {
         std::istringstream in(text);
-        for (std::string l; std::getline(in, l) && lines.size() < 5000;) {
-            if (!l.empty() && l.back() == '\r') l.pop_back();  // as the stream reader drops it
-            lines.push_back(l);
-        }
+        // Split as the files' lines are, and as the stream reader splits
+        // them: a CR LF or a lone CR ends a line as an LF does.
+        for (std::string l; LTCX_Lines::Get_Line(in, l) && lines.size() < 5000;) lines.push_back(l);
     }
     Molecule_Type a, b;
     int first = 1;

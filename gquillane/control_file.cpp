@@ -135,7 +135,7 @@ bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Set
         } else if (item == "TWIN_mac") {
             job.diffractometer = Cut(Left(values), 20);
         } else if (item == "TWIN_spg") {
-            job.domain_group = Left(values);
+            job.domain_group = Text_Value(values);
             job.has_group = true;
         } else if (item == "TWIN_rot" || item == "TWIN_uma") {
             job.rotation_lines.push_back(std::string(LTCX_Text::Trimmed(line)));

@@ -71,6 +71,13 @@ def run_texts(folder, argv):
     return r, texts
 
 
+def banner_key(line):
+    """A line of asterisks with its digits blanked: a banner's date and time
+    change from one run to the next (a run may cross a second), its place
+    does not."""
+    return re.sub(r"\d", "0", line)
+
+
 def star_lines(texts):
     return {(name, line.strip()) for name, text in texts.items() for line in text.splitlines() if STARS.search(line)}
 
@@ -85,7 +92,8 @@ def run_case(name, folder, argv, field, baseline):
         check(said is not None, "%s: refused (exit %d) without naming the line:\n%s" %
               (name, r.returncode, texts["(screen)"][-800:]))
         return
-    for file_name, line in sorted(star_lines(texts) - baseline):
+    banners = {(name, banner_key(line)) for name, line in baseline}
+    for file_name, line in sorted(l for l in star_lines(texts) if (l[0], banner_key(l[1])) not in banners):
         check(False, "%s: asterisks in %s: %r" % (name, file_name, line))
     shown = [m.group(1) for t in texts.values() for m in re.finditer(field, t)]
     check(shown != [], "%s: the value is not in the listing" % name)

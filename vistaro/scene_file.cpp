@@ -274,7 +274,10 @@ std::size_t Reader::Terms(std::size_t i) {
     m_options.moment_scale = moment_scale;
     m_options.group_sum = group;
     m_options.envelope_width = radius;
-    Add_Mag_Atom(s, m_label, m_symbol, m_xyz, std::move(terms), m_options);
+    // Without a term that reads the atom has no moment: it is left out, as
+    // a MATOM line without SKP lines is (and as its saved file would read).
+    if (terms.empty()) Note(i, "MATOM " + m_label + " left out, none of its SKP lines reads");
+    else Add_Mag_Atom(s, m_label, m_symbol, m_xyz, std::move(terms), m_options);
     terms.clear();
     group = false;
     moment_scale = 1.0f;

@@ -140,6 +140,15 @@ TEST(GQuillane_File, LineCases) {
     ASSERT_NO_THROW(Quillane::Read_Control_File(q, in, "k4.red")) << console.str();
     EXPECT_EQ(q.Twin.Law.Twin_Type, 4);
     EXPECT_EQ(q.Twin.Law.N_Twin, 3);  // the identity and the two rotations
+    // A carriage return before a last blank is no part of the twin block's
+    // texts: each is read without it and comes back the same when saved.
+    const Job_Settings cr = Parsed(Head + "TWIN\nTWIN_typ 2\nTWIN_nam Two\r \nTWIN_mac D10\r \nTWIN_spg P 1\r \n");
+    const Job_Settings cr_back = Parsed(Control_File_Text(cr));
+    for (const Job_Settings* j : {&cr, &cr_back}) {
+        EXPECT_EQ(j->twin_name, "Two");
+        EXPECT_EQ(j->diffractometer, "D10");
+        EXPECT_EQ(j->domain_group, "P 1");
+    }
     // Refusals name the item and the line.
     struct Bad {
         const char* text;

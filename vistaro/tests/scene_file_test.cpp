@@ -342,6 +342,12 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
         const std::string line = c.terms > 0 ? "line 10" : "line 3";
         EXPECT_NE(s.read_notes[0].find("(scene, " + line + "): "), std::string::npos) << s.read_notes[0];
     }
+    // A magnetic atom none of whose terms reads has no moment: left out and
+    // told, so the scene saved reads back the same.
+    Read(head + mag + "SKP 1 1 1 x 0 0 0 0 0\n}\n");
+    EXPECT_TRUE(s.mag_atoms.empty());
+    ASSERT_EQ(s.read_notes.size(), 2u);
+    EXPECT_EQ(s.read_notes[1].rfind("MATOM Fe1 left out, none of its SKP lines reads", 0), 0u) << s.read_notes[1];
     // A file read whole has no notes, and the notes name the file read.
     Read(head);
     EXPECT_TRUE(s.read_notes.empty());

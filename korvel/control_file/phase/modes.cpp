@@ -48,6 +48,14 @@ bool Count_Rule(Kvc_Lines& in, const Symmetry_Modes& m, int p, int Phase_Modes::
                            : " Change the order of phases in order to have N_vector_modes(Phase-1) > N_vector_modes(Phase-n) "});
 }
 
+// A mode line names its atom and its irreducible representation: without
+// them the numbers after them would be read in their place, and the mode
+// would belong to no atom.
+bool Named_Mode(Kvc_Lines& in, const std::string& atom, const std::string& irrep) {
+    if (!atom.empty() && !irrep.empty()) return true;
+    return in.Fail({" A mode line without its atom or its irreducible representation"});
+}
+
 bool Read_Vectors(Kvc_Lines& in, std::vector<Mode_Vector>& table, int count, std::string_view what) {
     table.clear();
     for (int j = 1; j <= count; ++j) {
@@ -56,6 +64,7 @@ bool Read_Vectors(Kvc_Lines& in, std::vector<Mode_Vector>& table, int count, std
             return Append(std::string(what) + Fmt_I(j, 6));
         r.Atm = std::string(Trimmed(r.Atm));
         r.Irrep = std::string(Trimmed(r.Irrep));
+        if (!Named_Mode(in, r.Atm, r.Irrep)) return Append(std::string(what) + Fmt_I(j, 6));
         table.push_back(r);
     }
     return true;
@@ -226,6 +235,10 @@ void READ_KVC_MODES(Job_State& job, Kvc_Lines& in, int p) {
                 }
                 r.Atm = std::string(Trimmed(r.Atm));
                 r.Irrep = std::string(Trimmed(r.Irrep));
+                if (!Named_Mode(in, r.Atm, r.Irrep)) {
+                    Append(" Is the number of given scalar modes correct? Reading scalar mode: # " + Fmt_I(j, 6));
+                    return;
+                }
                 pm.Scalar_Modes.push_back(r);
             }
         }

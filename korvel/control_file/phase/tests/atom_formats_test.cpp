@@ -531,6 +531,14 @@ TEST(AtomFormatErrors, ModeBlockMessages) {
         {"V_MODES 1\n   1  Ti1     GM4-   0.0 0.0 1.0 0.5\nO_MODES x\n", 6,
          {" Error reading he number of scalar modes     0", " => Control file: test.kvc, line 3"}},
         {many, 6, {" Too many amplitudes ! Maximum number:   1703", " => Control file: test.kvc, line 1707"}},
+        // A mode that names no atom or no representation (a line cut short)
+        // could not be written back in its columns.
+        {"V_MODES 1\n   1\nA_MODES 0\n", 6,
+         {" A mode line without its atom or its irreducible representation", " => Control file: test.kvc, line 2",
+          " Is the number of given polarisation vectors correct? Reading pol.vec. #      1"}},
+        {"V_MODES 1\n   1  Ti1     GM4-   0.0 0.0 1.0 0.5\nO_MODES 1\n   1  Ti1\nA_MODES 0\n", 6,
+         {" A mode line without its atom or its irreducible representation", " => Control file: test.kvc, line 4",
+          " Is the number of given scalar modes correct? Reading scalar mode: #      1"}},
     };
     for (const Case& c : cases) {
         Test_Job j;
