@@ -303,7 +303,7 @@ TEST_F(Window, ExitAndCloseRequestAskWhenTheFormChanged) {
 // The stand-in plotter's record: its arguments, waited for (it may start late).
 std::vector<std::string> Plotter_Record(const fs::path& folder) {
     const fs::path rec = folder / "plotter_record.txt";
-    for (int k = 0; k < 400 && !fs::exists(rec); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int k = 0; k < 2400 && !fs::exists(rec); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::vector<std::string> v;
     std::istringstream in(Slurp(rec));
     for (std::string s; std::getline(in, s);) v.push_back(s);
@@ -394,15 +394,19 @@ TEST_F(Window, TheWorkFolderAndTheProfileFileTakePathsOf200Characters) {
 
 TEST_F(Window, ThePlotterIsNotWaitedFor) {
     Template();
-    // A plotter that takes its time: the command returns before it is done.
+    // A plotter that stays open until it is let go: the command returns
+    // while it still waits (a command that waited for it would return only
+    // when the plotter gives up, two minutes on).
     st.plotter = {DUNMOOR_CHILD};
-    setenv("DUNMOOR_CHILD_SLEEP", "1", 1);
+    const fs::path release = dir / "release_the_plotter";
+    setenv("DUNMOOR_CHILD_HOLD", release.c_str(), 1);
     const auto t0 = std::chrono::steady_clock::now();
     Command(Id::Calculate);
     EXPECT_FALSE(Loop());
-    unsetenv("DUNMOOR_CHILD_SLEEP");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    unsetenv("DUNMOOR_CHILD_HOLD");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
     EXPECT_FALSE(fs::exists(dir / "plotter_record.txt"));
+    std::ofstream(release) << "go\n";
     EXPECT_EQ(Plotter_Record(dir).size(), 1u);
     EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
     // A plotter that cannot be started is reported.

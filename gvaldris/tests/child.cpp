@@ -11,8 +11,12 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    // Started without waiting, it is still running when the caller goes on.
-    if (const char* ms = std::getenv("CHILD_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+    // Started without waiting, it is still running when the caller goes on:
+    // with CHILD_HOLD set to a path it waits until that file exists (two
+    // minutes at most, so it never hangs).
+    if (const char* hold = std::getenv("CHILD_HOLD"))
+        for (int k = 0; k < 6000 && !std::filesystem::exists(hold); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::FILE* rec = std::fopen("child_record.txt", "wb");
     if (!rec) return 3;
     std::fprintf(rec, "cwd:%s\n", std::filesystem::current_path().string().c_str());

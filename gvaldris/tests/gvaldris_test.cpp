@@ -308,16 +308,21 @@ TEST_F(Folder, VESTAIsNotWaitedForAndNeedsItsFile) {
     EXPECT_EQ(a.Boxes("The file: mgo_str.vesta does not exist!"), 1);
     EXPECT_EQ(a.Boxes("Info_Message"), 1);
     Write(dir / "mgo_str.vesta", "#VESTA_FORMAT_VERSION 3\n");
-    setenv("CHILD_SLEEP_MS", "2500", 1);
+    // The viewer stays open until it is let go: the command returns while
+    // it still waits (one that waited would return only when the viewer
+    // gives up, two minutes on).
+    const fs::path release = dir / "release_the_viewer";
+    setenv("CHILD_HOLD", release.c_str(), 1);
     setenv("CHILD_NO_OUTPUT", "1", 1);
     const auto t0 = std::chrono::steady_clock::now();
     a.Command(Id::Run_VESTA);
     a.Loop();
     const auto waited = std::chrono::steady_clock::now() - t0;
-    unsetenv("CHILD_SLEEP_MS");
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));  // margins for a loaded machine
-    EXPECT_FALSE(fs::exists(dir / "child_record.txt"));  // still asleep
-    for (int k = 0; k < 400 && !fs::exists(dir / "child_record.txt"); ++k)
+    unsetenv("CHILD_HOLD");
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    EXPECT_FALSE(fs::exists(dir / "child_record.txt"));  // still waiting
+    Write(release, "go\n");
+    for (int k = 0; k < 3000 && !fs::exists(dir / "child_record.txt"); ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     unsetenv("CHILD_NO_OUTPUT");
     const auto rec = Child_Record(dir);
