@@ -539,6 +539,49 @@ struct Peak {
     double position, d;
 };
 
+// The rows of `columns` numbers under every line of the listing `text`
+// that starts with `head`: blank lines are passed over (and lines without
+// a number when `skip_words`), any other line ends the table.
+std::vector<std::vector<double>> Listing_Table(const std::string& text, const std::string& head, std::size_t columns,
+                                               bool skip_words) {
+    std::istringstream in(text);
+    std::vector<std::vector<double>> rows;
+    bool in_list = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(head, 0) == 0) {
+            in_list = true;
+            continue;
+        }
+        if (!in_list) continue;
+        std::istringstream l(line);
+        std::vector<double> row;
+        for (double v; l >> v;) row.push_back(v);
+        if (row.empty() && (skip_words || line.find_first_not_of(' ') == std::string::npos)) continue;
+        if (row.size() != columns) {
+            in_list = false;
+            continue;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The calculated pattern of route fixture `fixture` at constant wavelength
+// written as sim.dat, the data of a refinement that must reach its values.
+::testing::AssertionResult Write_Simulated_Data(const std::string& fixture) {
+    const Route_Run sim = Simulate_Route(fixture, Constant_Wavelength);
+    if (sim.exit != 0) return ::testing::AssertionFailure() << sim.console;
+    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    return ::testing::AssertionSuccess();
+}
+
+// `text` with its first `from` replaced by `to`; a `from` not there fails.
+void Replace_Once(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
 std::vector<Peak> Run_Peaks(const std::string& code, const std::string& text) {
     std::ofstream(code + ".kvc") << text;
     std::vector<Peak> peaks;
@@ -621,26 +664,7 @@ TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
         const std::vector<Peak> peaks =
             Run_Peaks(code, With_Field(Route_Control_File(Route_Fixture("crystal"), *k.kind, true), Flag_Line, Ls1, k.ls1));
         ASSERT_GT(peaks.size(), 20u);
-        std::ifstream in(code + ".out");
-        std::vector<std::vector<double>> rows;
-        bool in_list = false;
-        const std::string head = k.head;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(head, 0) == 0) {
-                in_list = true;
-                continue;
-            }
-            if (!in_list) continue;
-            std::istringstream l(line);
-            std::vector<double> row;
-            for (double v; l >> v;) row.push_back(v);
-            if (row.empty() && line.find_first_not_of(' ') == std::string::npos) continue;
-            if (row.size() != 12) {
-                in_list = false;
-                continue;
-            }
-            rows.push_back(row);
-        }
+        const std::vector<std::vector<double>> rows = Listing_Table(Read_File(code + ".out"), k.head, 12, false);
         if (k.ls1 == 0) {
             EXPECT_TRUE(rows.empty());
             continue;
@@ -770,8 +794,7 @@ TEST(OptionValueFlags, ProfileMatchingOfJbtTwoFitsWhateverTheAtoms) {
     // The atoms moved far from the structure the pattern was made with.
     std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
     const std::string f = "F      F      0.30500  0.30500";
-    ASSERT_NE(text.find(f), std::string::npos);
-    text.replace(text.find(f), f.size(), "F      F      0.20000  0.20000");
+    Replace_Once(text, f, "F      F      0.20000  0.20000");
     double chi2[2]{};
     for (const int jbt : {0, 2}) {
         SCOPED_TRACE(Fmt("Jbt %d", jbt));
@@ -1020,21 +1043,16 @@ TEST(OptionValueFlags, FilesOfKvcRpaAndSym) {
 TEST(OptionValueFlags, DistanceConstraintOfDisPullsTheRefinedDistance) {
     Temp_Folder dir{"flags_dis"};
     const double a = 4.873;
-    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
-    ASSERT_EQ(sim.exit, 0) << sim.console;
-    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    ASSERT_TRUE(Write_Simulated_Data("crystal"));
     // x of F (at x x 0) refined, one parameter for both coordinates; Mn at
     // the origin, so the Mn-F distance is sqrt(2) x a.
     std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
     const std::string f_codes = "F      F      0.30500  0.30500  0.00000  0.75000   0.25000   0   0   0    0\n"
                                 "                    0.00     0.00";
-    ASSERT_NE(text.find(f_codes), std::string::npos);
-    text.replace(text.find(f_codes), f_codes.size(),
+    Replace_Once(text, f_codes,
                  "F      F      0.30000  0.30000  0.00000  0.75000   0.25000   0   0   0    0\n"
                  "                   11.00    11.00");
-    const std::string count = "       0    !Number of refined parameters";
-    ASSERT_NE(text.find(count), std::string::npos);
-    text.replace(text.find(count), count.size(), "       1    !Number of refined parameters");
+    Replace_Once(text, "       0    !Number of refined parameters", "       1    !Number of refined parameters");
     const double target = 2.0;
     const std::string constraint = Fmt("Mn     F        1  0.00000  0.00000  0.00000%9.5f  0.00001\n", target);
     const std::string plot = "!  2Th1/TOF1";
@@ -1062,9 +1080,7 @@ TEST(OptionValueFlags, IntegratedIntensitiesListedUnderIoc) {
     const double a = 4.873, c = 3.310;
     // Exact data of the structure: the observed intensity of each reflection
     // is its calculated one.
-    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
-    ASSERT_EQ(sim.exit, 0) << sim.console;
-    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    ASSERT_TRUE(Write_Simulated_Data("crystal"));
     const std::string text = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, false);
     const std::string head = "   No.  Code     H   K   L  Mult     Hw         2theta      Icalc       Iobs      Sigma";
     for (const int ioc : {0, 1}) {
@@ -1073,25 +1089,7 @@ TEST(OptionValueFlags, IntegratedIntensitiesListedUnderIoc) {
         std::ofstream(code + ".kvc") << With_Field(text, Flag_Line, Ioc, ioc);
         const Route_Run r = Run_Route(code, "sim.dat");
         ASSERT_EQ(r.exit, 0) << r.console;
-        std::istringstream out(Read_File(code + ".out"));
-        std::vector<std::vector<double>> rows;
-        bool in_list = false;
-        for (std::string line; std::getline(out, line);) {
-            if (line.rfind(head, 0) == 0) {
-                in_list = true;
-                continue;
-            }
-            if (!in_list) continue;
-            std::istringstream l(line);
-            std::vector<double> row;
-            for (double v; l >> v;) row.push_back(v);
-            if (row.empty()) continue;
-            if (row.size() != 16) {
-                in_list = false;
-                continue;
-            }
-            rows.push_back(row);
-        }
+        const std::vector<std::vector<double>> rows = Listing_Table(Read_File(code + ".out"), head, 16, true);
         if (ioc == 0) {
             EXPECT_TRUE(rows.empty());
             continue;
@@ -1203,21 +1201,16 @@ TEST(OptionValueFlags, MultiBankTimeOfFlightFilesScaleByTheirFactor) {
 
 TEST(OptionValueFlags, MomentConstraintOfMomHoldsTheMomentSize) {
     Temp_Folder dir{"flags_mom"};
-    const Route_Run sim = Simulate_Route("magnetic", Constant_Wavelength);
-    ASSERT_EQ(sim.exit, 0) << sim.console;
-    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    ASSERT_TRUE(Write_Simulated_Data("magnetic"));
     // Rz of Mn1 refined (its components along the orthogonal axes in
     // Bohr magnetons: 1.5, 0.5, Rz), from 3.5.
     std::string text = Route_Control_File(Route_Fixture("magnetic"), Constant_Wavelength, false);
     const std::string mn1 = "Mn1    MMN2  1  0  0.00000 0.00000 0.00000 0.60000  1.00000   1.500   0.500   4.000\n"
                             "                     0.00    0.00    0.00    0.00     0.00    0.00    0.00    0.00\n";
-    ASSERT_NE(text.find(mn1), std::string::npos);
-    text.replace(text.find(mn1), mn1.size(),
+    Replace_Once(text, mn1,
                  "Mn1    MMN2  1  0  0.00000 0.00000 0.00000 0.60000  1.00000   1.500   0.500   3.500\n"
                  "                     0.00    0.00    0.00    0.00     0.00    0.00    0.00   11.00\n");
-    const std::string count = "       0    !Number of refined parameters";
-    ASSERT_NE(text.find(count), std::string::npos);
-    text.replace(text.find(count), count.size(), "       1    !Number of refined parameters");
+    Replace_Once(text, "       0    !Number of refined parameters", "       1    !Number of refined parameters");
     const double target = 3.0;
     double rz[2]{};
     for (const int mom : {0, 1}) {
@@ -1238,9 +1231,7 @@ TEST(OptionValueFlags, MomentConstraintOfMomHoldsTheMomentSize) {
 
 TEST(OptionValueFlags, DumTwoStopsARefinementThatDiverges) {
     Temp_Folder dir{"flags_dum2"};
-    const Route_Run sim = Simulate_Route("crystal", Constant_Wavelength);
-    ASSERT_EQ(sim.exit, 0) << sim.console;
-    std::ofstream("sim.dat") << Route_Data_File(Constant_Wavelength, sim.ycalc);
+    ASSERT_TRUE(Write_Simulated_Data("crystal"));
     // The scale alone refined from 1.3 with every shift over-relaxed 2.5
     // times: the scale is linear, so a fully relaxed cycle multiplies its
     // error by -1.5 and Chi2 soon grows from one cycle to the next.
@@ -1315,25 +1306,7 @@ TEST(OptionValueFlags, MergedListOfLsThreeHoldsBothPhasesInOrder) {
         std::ofstream(code + ".kvc") << With_Field(*c.text, Flag_Line, Ls3, c.ls3);
         const Route_Run r = Run_Route(code);
         ASSERT_EQ(r.exit, 0) << r.console;
-        std::istringstream out(Read_File(code + ".out"));
-        std::vector<std::vector<double>> rows;
-        bool in_list = false;
-        for (std::string line; std::getline(out, line);) {
-            if (line.rfind(head, 0) == 0) {
-                in_list = true;
-                continue;
-            }
-            if (!in_list) continue;
-            std::istringstream l(line);
-            std::vector<double> row;
-            for (double v; l >> v;) row.push_back(v);
-            if (row.empty()) continue;
-            if (row.size() != 12) {
-                in_list = false;
-                continue;
-            }
-            rows.push_back(row);
-        }
+        const std::vector<std::vector<double>> rows = Listing_Table(Read_File(code + ".out"), head, 12, true);
         if (!c.listed) {
             EXPECT_TRUE(rows.empty());
             continue;
