@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "math/tests/long_path.hpp"
 #include "ui/recording_kit.hpp"
 
@@ -40,8 +42,11 @@ class Window : public ::testing::Test {
   protected:
     void SetUp() override {
         home = fs::current_path();
+        // The process number in the name: test runs of other build folders
+        // may run the same case at the same time.
         dir = fs::temp_directory_path() /
-              ("dunmoor_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("dunmoor_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
