@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "dunmoor/dunmoor.hpp"
 #include "formats/structure_files.hpp"
@@ -26,7 +27,7 @@ Dunmoor_State SrTiO3(int radiation = 1) {
                                       "ATOM O O 0.5 0.5 0.0 0.60"};
     LTCX_Structure_Files::Read_LCF_Structure(lines, int(lines.size()), st.cell, st.spg, st.atoms);
     // Each calculation writes its two files; they go to a scratch folder.
-    auto dir = std::filesystem::temp_directory_path() / "dunmoor_calculation_test";
+    auto dir = std::filesystem::temp_directory_path() / ("dunmoor_calculation_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     st.profile_file = (dir / "srtio3_dunmoor.dat").string();
     st.job_code = (dir / "srtio3").string();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 
 #include "gquillane/gquillane.hpp"
 #include "quillane/quillane.hpp"
@@ -51,7 +52,7 @@ class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("gquillane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("gquillane_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

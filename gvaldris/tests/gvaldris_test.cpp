@@ -12,6 +12,7 @@
 #include <tuple>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "math/tests/long_path.hpp"
 #include "ui/recording_kit.hpp"
@@ -45,7 +46,7 @@ class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("gvaldris_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("gvaldris_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -215,7 +216,7 @@ TEST(GValdris_Names, CommandLinePathsAndVESTAWords) {
 }
 
 TEST(GValdris_Names, SettingsFileGivesTheVESTAPath) {
-    const fs::path f = fs::temp_directory_path() / "gvaldris_tkr.set";
+    const fs::path f = fs::temp_directory_path() / ("gvaldris_tkr_" + std::to_string(::getpid()) + ".set");
     std::ofstream(f) << "! settings\n VESTA = indented, skipped\nEDITOR=vi\nVESTA_PATH =  /opt/vesta/VESTA \nVESTA=second\n";
     EXPECT_EQ(Read_VESTA_Path(f.string()), "/opt/vesta/VESTA");
     fs::remove(f);

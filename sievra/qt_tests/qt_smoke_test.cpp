@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "sievra/sievra.hpp"
 #include "symmetry/symmetry_tables.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(Sievra_Qt, RunShowsLinesInTheInfoWindow) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "sievra_qt_smoke";
+    const fs::path dir = fs::temp_directory_path() / ("sievra_qt_smoke_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path old = fs::current_path();
     fs::current_path(dir);

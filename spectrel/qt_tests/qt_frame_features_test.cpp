@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
@@ -66,7 +67,7 @@ int Thickness(const QImage& shot, double x_left) {
 TEST(SpectrelQt, FrameFeaturesScrollBarMovesTheFrameLineThickness) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / "spectrel_qt_frame_features";
+    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_frame_features_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The plot window as the program opens it.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "spectrel/spectrel.hpp"
 #include "spectrel/tests/fixture.hpp"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / "spectrel_qt_frame";
+    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_frame_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "spectrel/spectrel.hpp"
 #include "ui/qt/shared_kit.hpp"
@@ -35,7 +36,7 @@ Rows Text_Rows(const QImage& img, QRgb text, int y0, int y1) {
 TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "spectrel_qt_intro";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("spectrel_qt_intro_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     s.environment = [d = dir.string()](const std::string& name) { return name == "SPECTREL" ? d : std::string(); };
     Spectrel::init_param(s);

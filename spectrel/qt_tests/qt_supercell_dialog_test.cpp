@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/search/search.hpp"
@@ -31,7 +32,7 @@ TEST(SpectrelQt, SupercellDialogShowsItsEditBoxesAndGroupFrames) {
     kit.Process_Pending();
     QWidget* form = kit.Form_Widget(415);
     ASSERT_NE(form, nullptr);
-    const fs::path png = fs::temp_directory_path() / "spectrel_supercell_dialog.png";
+    const fs::path png = fs::temp_directory_path() / ("spectrel_supercell_dialog_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(form->grab().save(QString::fromStdString(png.string())));
     const QImage shot(QString::fromStdString(png.string()));
     ASSERT_FALSE(shot.isNull());

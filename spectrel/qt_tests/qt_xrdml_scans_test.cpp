@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "spectrel/io/io.hpp"
 #include "spectrel/qt_tests/plot_shot.hpp"
@@ -62,7 +63,7 @@ bool Colour_In_Box(const QImage& im, int a, int b, int top, int bottom, QRgb c) 
 }
 
 TEST(SpectrelQtXrdml, ThreeScansInTheirColours) {
-    const fs::path dir = fs::temp_directory_path() / "spectrel_qt_xrdml_scans";
+    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_xrdml_scans_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::vector<Scan_Text> scans{{10, 20, 201, 1000}, {15, 30, 301, 3000}, {25, 40, 151, 5000}};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "spectrel/spectrel.hpp"
 #include "ui/recording_kit.hpp"
@@ -19,7 +20,7 @@ struct Settings {
     Session s{kit};
     fs::path dir;
     explicit Settings(const std::string& name, const std::string& text, bool write = true) {
-        dir = fs::temp_directory_path() / ("spectrel_set_" + name);
+        dir = fs::temp_directory_path() / ("spectrel_set_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };

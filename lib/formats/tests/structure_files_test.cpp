@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <unistd.h>
 
 #include "crystal/cell.hpp"
 #include "formats/text_case.hpp"
@@ -69,7 +70,7 @@ TEST(FileLines, MissingFileContainsNothingAndLongLinesStayWhole) {
     EXPECT_EQ(f.nlines, 0);
     EXPECT_TRUE(f.line.empty());
 
-    const auto path = std::filesystem::temp_directory_path() / "structure_files_long.txt";
+    const auto path = std::filesystem::temp_directory_path() / ("structure_files_long_" + std::to_string(::getpid()) + ".txt");
     const std::string long_line(300, 'x');
     { std::ofstream(path) << long_line << "\r\nsecond\n"; }
     Get_File_Lines(path.string(), f);
@@ -847,7 +848,7 @@ TEST(CifItemReaders, ValuesAndDefaults) {
 }
 
 TEST(CifItemReaders, LocateBlocks) {
-    const auto path = std::filesystem::temp_directory_path() / "structure_files_blocks.cif";
+    const auto path = std::filesystem::temp_directory_path() / ("structure_files_blocks_" + std::to_string(::getpid()) + ".cif");
     {
         std::ofstream out(path);
         for (int i = 1; i <= 90; ++i) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <unistd.h>
 
 #include "formats/lcf_writer.hpp"
 #include "symmetry/orbits.hpp"
@@ -28,7 +29,7 @@ std::string Message() { return std::string(Trimmed(ERR_Files_Mess)); }
 struct Temp_File {
     std::filesystem::path path;
     explicit Temp_File(const std::string& name, const std::string& text = {}, bool create = true)
-        : path(std::filesystem::temp_directory_path() / ("frame_test_" + name)) {
+        : path(std::filesystem::temp_directory_path() / ("frame_test_" + std::to_string(::getpid()) + "_" + name)) {
         if (create) std::ofstream(path, std::ios::binary) << text;
     }
     ~Temp_File() { std::filesystem::remove(path); }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "lsq_problems.hpp"
 #include "math/fixed_format.hpp"
@@ -849,7 +850,7 @@ TEST(MarquardtReport, SumOfObservationsNotPositiveGivesZeroFactors) {
 }
 
 TEST(MarquardtReport, FitTableFile) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "marquardt_report_test";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("marquardt_report_test_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     Report r;
