@@ -631,17 +631,6 @@ TEST(OptionValueFlags, EachAbscissaPlacesTheReflectionsByItsOwnLaw) {
     }
 }
 
-// The powder multiplicity of h k l in 4/mmm: its distinct images.
-int Multiplicity(int h, int k, int l) {
-    std::vector<std::array<int, 3>> eq;
-    for (int swap = 0; swap < 2; ++swap)
-        for (int sh : {1, -1})
-            for (int sk : {1, -1})
-                for (int sl : {1, -1}) eq.push_back({sh * (swap ? k : h), sk * (swap ? h : k), sl * l});
-    std::sort(eq.begin(), eq.end());
-    return int(std::unique(eq.begin(), eq.end()) - eq.begin());
-}
-
 TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
     Temp_Folder dir{"flags_ls1"};
     constexpr double Pi = 3.14159265358979323846;
@@ -675,7 +664,7 @@ TEST(OptionValueFlags, ReflectionListOfLs1HoldsEveryReflection) {
             const int h = int(r[2]), kk = int(r[3]), l = int(r[4]);
             SCOPED_TRACE(Fmt("%d %d %d", h, kk, l));
             EXPECT_EQ(r[0], double(i + 1));
-            EXPECT_EQ(int(r[5]), Multiplicity(h, kk, l));
+            EXPECT_EQ(int(r[5]), Tetragonal_Multiplicity(h, kk, l));
             const double d = 1.0 / std::sqrt((h * h + kk * kk) / (a * a) + l * l / (c * c));
             EXPECT_NEAR(r[7], 2.0 * std::asin(1.5 / (2.0 * d)) * 180.0 / Pi, 6.0e-4);
             if (k.head == head5) {

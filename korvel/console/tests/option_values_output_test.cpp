@@ -97,17 +97,6 @@ double D_Spacing(int h, int k, int l) {
 }
 double Two_Theta(double d) { return 2.0 * std::asin(Lambda / (2.0 * d)) * 180.0 / Pi; }
 
-// The distinct images of h under 4/mmm.
-int Multiplicity(int h, int k, int l) {
-    std::vector<Hkl_Key> eq;
-    for (int swap = 0; swap < 2; ++swap)
-        for (int sh : {1, -1})
-            for (int sk : {1, -1})
-                for (int sl : {1, -1}) eq.push_back({sh * (swap ? k : h), sk * (swap ? h : k), sl * l});
-    std::sort(eq.begin(), eq.end());
-    return int(std::unique(eq.begin(), eq.end()) - eq.begin());
-}
-
 // The atoms of the MnF2 cell (P 42/m n m, Mn on 2a, F on 4f with x 0.305).
 struct Site {
     int species;   // 0 Mn, 1 F
@@ -268,7 +257,7 @@ TEST(OptionValuesOutput, ReflectionFileLayoutsHoldTheirColumns) {
             ASSERT_NE(row, r.rows.end());
             const std::complex<double> F = Structure_Factor(h, k, l, Neutrons);
             const double d = D_Spacing(h, k, l), tt = Two_Theta(d);
-            const int mult = Multiplicity(h, k, l);
+            const int mult = Tetragonal_Multiplicity(h, k, l);
             c.check(f, {row->second, mult, d, tt, std::norm(F), F.real(), std::abs(F), mult * Lorentz(tt) * std::norm(F)});
             ++listed;
         }
@@ -309,13 +298,13 @@ TEST(OptionValuesOutput, ReflectionFileOfObservedDataListsTheSharedIntensities) 
         const auto row = r.rows.find({h, k, l});
         ASSERT_NE(row, r.rows.end());
         EXPECT_EQ(int(f[0]), 1);
-        EXPECT_EQ(int(f[4]), Multiplicity(h, k, l));
+        EXPECT_EQ(int(f[4]), Tetragonal_Multiplicity(h, k, l));
         const double d = D_Spacing(h, k, l), tt = Two_Theta(d);
         Expect_Printed(f[5], d, 6, "d");
         Expect_Printed(f[6], tt, 3, "2theta");
         Expect_Printed(f[7], row->second.H, 6, "FWHM");
         // The integral of the peak over its window is close to 1.
-        const double icalc = Multiplicity(h, k, l) * Lorentz(tt) * std::norm(Structure_Factor(h, k, l, Neutrons));
+        const double icalc = Tetragonal_Multiplicity(h, k, l) * Lorentz(tt) * std::norm(Structure_Factor(h, k, l, Neutrons));
         EXPECT_NEAR(f[9], icalc, 0.03 * icalc + 0.1);
         EXPECT_NEAR(f[8], f[9], 0.002 * f[9] + 0.1);
         Expect_Printed(f[10], f[8] - f[9], 1, "Iobs - Icalc");

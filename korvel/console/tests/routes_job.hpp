@@ -94,6 +94,18 @@ inline std::string With_Field(std::string text, const std::string& heading, int 
     return text.replace(from, to - from, line);
 }
 
+// The powder multiplicity of h k l in the point group 4/mmm of the route
+// fixtures' tetragonal cell: its distinct images, counted by hand.
+inline int Tetragonal_Multiplicity(int h, int k, int l) {
+    std::vector<std::array<int, 3>> eq;
+    for (int swap = 0; swap < 2; ++swap)
+        for (int sh : {1, -1})
+            for (int sk : {1, -1})
+                for (int sl : {1, -1}) eq.push_back({sh * (swap ? k : h), sk * (swap ? h : k), sl * l});
+    std::sort(eq.begin(), eq.end());
+    return int(std::unique(eq.begin(), eq.end()) - eq.begin());
+}
+
 struct Route_Run {
     int exit = -1;
     std::string console;
