@@ -2,6 +2,7 @@
 // comparison time the same data.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -124,6 +125,56 @@ inline Synthesis_Input Synthesis_Coefficients(const char* symbol, int count, boo
                 for (int l = 0; l <= 30; ++l) add(h, k, l);
     }
     return in;
+}
+
+// A large CIF of n_atoms in P 1 21/c 1, every atom anisotropic, the
+// anisotropic loop in the other order than the sites. Up to 5,000 atoms the
+// cell is fixed; a larger structure gets a cell that keeps the density of
+// the 5,000-atom one, as a larger real structure does.
+inline std::vector<std::string> Large_CIF(int n_atoms) {
+    const double grow = n_atoms > 5000 ? std::cbrt(n_atoms / 5000.0) : 1.0;
+    char cell[3][64];
+    const double abc[3] = {21.345, 32.456, 43.567};
+    for (int m = 0; m < 3; ++m) std::snprintf(cell[m], sizeof cell[m], "_cell_length_%c %.3f(%d)", 'a' + m, abc[m] * grow, 2 + m);
+    std::vector<std::string> lines = {"data_large",
+                                      cell[0],
+                                      cell[1],
+                                      cell[2],
+                                      "_cell_angle_alpha 90",
+                                      "_cell_angle_beta 101.23(1)",
+                                      "_cell_angle_gamma 90",
+                                      "_symmetry_space_group_name_H-M 'P 1 21/c 1'",
+                                      "loop_",
+                                      "_atom_site_label",
+                                      "_atom_site_type_symbol",
+                                      "_atom_site_fract_x",
+                                      "_atom_site_fract_y",
+                                      "_atom_site_fract_z",
+                                      "_atom_site_U_iso_or_equiv",
+                                      "_atom_site_adp_type",
+                                      "_atom_site_occupancy"};
+    char buf[200];
+    const char* types[] = {"C", "N", "O", "Fe"};
+    for (int i = 0; i < n_atoms; ++i) {
+        const long long k = i;  // the products overflow an int
+        const double x = (k * 7919 % 10007) / 10007.0, y = (k * 104729 % 10009) / 10009.0,
+                     z = (k * 1299709 % 10037) / 10037.0;
+        std::snprintf(buf, sizeof buf, "%s%d %s %.5f(%d) %.5f(%d) %.5f(%d) 0.0%03d(%d) Uani 1", types[i % 4],
+                      i + 1, types[i % 4], x, 1 + i % 9, y, 1 + i % 7, z, 1 + i % 5, 100 + i % 800,
+                      1 + i % 9);
+        lines.emplace_back(buf);
+    }
+    for (const char* h :
+         {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+          "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"})
+        lines.emplace_back(h);
+    for (int i = n_atoms - 1; i >= 0; --i) {  // the other order, so no scan can profit from it
+        std::snprintf(
+            buf, sizeof buf, "%s%d 0.0%03d(2) 0.0%03d(3) 0.0%03d(2) 0.00%02d(1) -0.00%02d(1) 0.00%02d(2)",
+            types[i % 4], i + 1, 100 + i % 700, 110 + i % 600, 120 + i % 500, i % 90, i % 80, i % 70);
+        lines.emplace_back(buf);
+    }
+    return lines;
 }
 
 }  // namespace Bench_Inputs

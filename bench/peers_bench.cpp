@@ -10,7 +10,9 @@
 //                                or grids (the 3D grids of the fft group alone)
 //   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
 //                                each over R passes (else about 20 ms of them),
-//                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
+//                                KIND = sg | sg-hm | nb | refl | cif:ATOMS, for
+//                                peers_gemmi.py
+//   peers_bench --cif-text ATOMS the CIF that cif:ATOMS reads
 //   peers_bench --gbench [flags] the 3D grids of the fft group as Google
 //                                Benchmarks (its own flags after)
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
@@ -41,6 +43,7 @@
 #include "crystal/distances.hpp"
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflection_generation.hpp"
+#include "formats/structure_files.hpp"
 #include "math/eigen.hpp"
 #include "math/fft.hpp"
 #include "math/fixed_format.hpp"
@@ -450,6 +453,21 @@ std::function<void()> Our_Pass(const std::string& kind) {
         s->r.resize(std::size_t(LTCX_Reflections_Utilities::Get_Maxnumref(1.0f, s->cell.volume, std::nullopt, laue)));
         return [s] { LTCX_Reflections_Utilities::Hkl_Uni_Reflect(s->cell, s->g, true, 0.0f, 1.0f, 's', s->n, s->r); };
     }
+    if (kind.rfind("cif:", 0) == 0) {
+        // The large CIF of Bench_Inputs read whole (cell, group, atoms and
+        // their anisotropic loop), as gemmi's small-structure reading does.
+        struct Setup {
+            std::vector<std::string> lines;
+            LTCX_Crystal_Metrics::Cell_Type cell;
+            Space_Group_Type g;
+            LTCX_Atom_Lists::Atom_List_Type atoms;
+        };
+        auto s = std::make_shared<Setup>();
+        s->lines = Bench_Inputs::Large_CIF(std::max(1, std::atoi(kind.c_str() + 4)));
+        return [s] {
+            LTCX_Structure_Files::Read_CIF_Structure(s->lines, int(s->lines.size()), s->cell, s->g, s->atoms);
+        };
+    }
     return {};
 }
 
@@ -464,6 +482,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && (std::strcmp(argv[1], "--list-hall") == 0 || std::strcmp(argv[1], "--list-hm") == 0)) {
         for (const auto& s : Table_Symbols(std::strcmp(argv[1], "--list-hall") == 0)) std::puts(s.c_str());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--cif-text") == 0) {
+        for (const auto& line : Bench_Inputs::Large_CIF(std::max(1, std::atoi(argv[2])))) std::puts(line.c_str());
         return 0;
     }
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--time") == 0) {
@@ -484,8 +506,8 @@ int main(int argc, char** argv) {
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && (only != "fft" && only != "grids" && only != "algebra" && only != "format" && only != "maps")) {
-        std::fputs("usage: peers_bench [--rows fft|grids|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
-                   " --list-hall | --list-hm]\n",
+        std::fputs("usage: peers_bench [--rows fft|grids|algebra|format|maps | --time sg|sg-hm|nb|refl|cif:ATOMS N [R] |"
+                   " --cif-text ATOMS | --list-hall | --list-hm]\n",
                    stderr);
         return 2;
     }

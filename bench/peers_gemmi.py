@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Space groups, neighbour search and sorted P 1 reflections against gemmi.
+"""Space groups, neighbour search, sorted P 1 reflections and the reading of
+a large CIF against gemmi.
 
 The space groups and the neighbour search are compared with gemmi's C++ in
 one process by peers_gemmi_bench, which holds their targets; here they are
@@ -14,6 +15,7 @@ shared machine both sides see the same load, for timings of the same length.
 
     bench/peers_gemmi.py [path/to/peers_bench]
 """
+import math
 import os
 import statistics
 import subprocess
@@ -150,12 +152,34 @@ def reflections(bench):
     row("Hkl_Uni_Reflect P 1, a = 20 A, s <= 1, sorted", our_s, peer_s, 1.0, "ms", 1e3)
 
 
+def cif_reading(bench):
+    # The generated P 1 21/c 1 structure of 5,000 and 50,000 anisotropic
+    # atoms (Bench_Inputs::Large_CIF): gemmi parses the text and makes its
+    # small structure (cell, group, sites with their U_ij); ours reads cell,
+    # group and atoms with their anisotropic loop. The two sizes give each
+    # side's cost exponent in the number of atoms.
+    times = {}
+    for atoms in (5000, 50000):
+        text = subprocess.run([bench, "--cif-text", str(atoms)], check=True, capture_output=True,
+                              text=True).stdout
+        def peer():
+            small = gemmi.make_small_structure_from_block(gemmi.cif.read_string(text).sole_block())
+            assert len(small.sites) == atoms
+        our_s, (peer_s,) = side_by_side(bench, f"cif:{atoms}", [(peer, 1)])
+        times[atoms] = (our_s, peer_s)
+        row(f"CIF of {atoms} anisotropic atoms read", our_s, peer_s, 1.0, "ms", 1e3)
+    ours = math.log(times[50000][0] / times[5000][0]) / math.log(10)
+    theirs = math.log(times[50000][1] / times[5000][1]) / math.log(10)
+    print(f"{'CIF reading: cost exponent in the atoms':<44} {ours:10.2f} {theirs:10.2f}")
+
+
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/peers_bench"
     print(f"{'row (medians of 15 alternating runs)':<44} {'ours':>10} {'gemmi':>10}    {'ratio':>7}")
     space_groups(bench)
     neighbours(bench)
     reflections(bench)
+    cif_reading(bench)
 
 
 if __name__ == "__main__":

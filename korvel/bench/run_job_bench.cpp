@@ -45,11 +45,17 @@ struct Job_Kind {
     const char* folder;
     int job, npr, opt;
     bool tof = false;
+    int atoms = 0;   // 0: corundum's two atoms in R -3 c; else that many in P 1
 };
 constexpr Job_Kind Neutron_Tch{"korvel_run_job_bench", 1, 7, 0};
 constexpr Job_Kind Xray_Mode0{"korvel_run_job_bench_xray0", 0, 5, 0};
 constexpr Job_Kind Xray_Mode5{"korvel_run_job_bench_xray5", 0, 5, 1};
 constexpr Job_Kind Tof_Npr9{"korvel_run_job_bench_tof", -1, 9, 0, true};
+// A large structure: 116 atoms in P 1 with x, y, z and B refined (497
+// parameters in all), neutrons of 2.4 A, so that the 10,000 points again
+// hold about 1,000 reflections.
+constexpr Job_Kind Large_Neutron_Tch{"korvel_run_job_bench_large", 1, 7, 0, false, 116};
+constexpr double Large_Cell[3] = {9.8, 10.1, 10.4};
 constexpr float Tof_Min = 2400.0f, Tof_Step = 1.76f;   // 10,000 points, d from 0.32 A
 
 // The two atoms with their codes 3 to 6, started off the values.
@@ -61,6 +67,35 @@ std::string Atom_Lines(bool refine) {
     t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
               refine ? 0.45 : 0.35);
     t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    return t;
+}
+
+// The atoms of the large structure: spread over the cell by a fixed
+// sequence, their codes 3 to 6 and 41 on for the first atom's B and the
+// others' x, y, z and B; started off the values by 0.0005 and B 0.05.
+std::string Large_Atom_Lines(int n, bool refine) {
+    std::string t;
+    char buffer[256];
+    int next = 3;
+    for (int i = 0; i < n; ++i) {
+        const long long k = i + 1;
+        double x[3] = {(k * 7919 % 997) / 997.0, (k * 104729 % 991) / 991.0, (k * 1299709 % 983) / 983.0};
+        const double b = 0.4 + 0.01 * double(i % 20);
+        if (refine)
+            for (double& v : x) v += 0.0005;
+        const bool al = i % 5 < 2;
+        std::snprintf(buffer, sizeof buffer, "%-6s %-4s %8.5f %8.5f %8.5f %8.5f   1.00000   0   0   0    0\n",
+                      ((al ? "Al" : "O") + std::to_string(i + 1)).c_str(), al ? "AL" : "O", x[0], x[1], x[2],
+                      refine ? b + 0.05 : b);
+        t += buffer;
+        // The first atom's position fixes the origin of P 1: its B alone.
+        double c[4]{};
+        for (int m = i == 0 ? 3 : 0; m < 4 && refine; ++m) {
+            c[m] = 10.0 * next + 1.0;
+            if (++next == 7) next = 41;
+        }
+        t += Line("         %8.2f %8.2f %8.2f %8.2f      0.00", c[0], c[1], c[2], c[3]);
+    }
     return t;
 }
 
@@ -172,16 +207,17 @@ std::string Control_File(bool refine, const Job_Kind& kind) {
    0   0   1   0   0   0   0   0   0   0  10   0   0   0   0   0   0
 !
 ! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
- 0.600000 0.600000  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000
-!
 )";
+    t += Line(" %8.6f %8.6f  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000\n!",
+              kind.atoms > 0 ? 2.4 : 0.6, kind.atoms > 0 ? 2.4 : 0.6);
     t += "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
     t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00 %11.4f%11.6f%11.4f   0.000   0.000", refine ? Cycles : 1, Thmin,
               Step, Thmax);
-    t += Line("!\n%8.0f    !Number of refined parameters", refine ? 40 : 0);
+    t += Line("!\n%8.0f    !Number of refined parameters", refine ? kind.atoms > 0 ? 37 + 4 * (kind.atoms - 1) : 40 : 0);
     t += "!\n!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1\n";
-    t += Line("%9.5f%7.1f%9.5f%7.1f%9.5f%7.1f 0.600000    0.00   0", refine ? 0.0 : -0.02, code(7), 0.0, code(8),
-              0.0, code(9));
+    t += Line("%9.5f%7.1f%9.5f%7.1f%9.5f%7.1f", refine ? 0.0 : -0.02, code(7), 0.0, code(8), 0.0, code(9));
+    t.pop_back();
+    t += Line(" %8.6f    0.00   0", kind.atoms > 0 ? 2.4 : 0.6);
     t += "!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)\n";
     for (int g = 0; g < 4; ++g) {
         double v[6]{}, c[6]{};
@@ -200,13 +236,14 @@ Corundum Al2O3
 !
 !Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
 )";
-    t += Line("   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0%4.0f   1", kind.npr);
+    t += Line("%4.0f   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0%4.0f   1",
+              kind.atoms > 0 ? kind.atoms : 2, kind.npr);
     t += R"(!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
    0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0
-R -3 c               <--Space group symbol
-!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
 )";
-    t += Atom_Lines(refine);
+    t += kind.atoms > 0 ? "P 1                  <--Space group symbol\n" : "R -3 c               <--Space group symbol\n";
+    t += "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
+    t += kind.atoms > 0 ? Large_Atom_Lines(kind.atoms, refine) : Atom_Lines(refine);
     t += "!-------> Profile Parameters for Pattern #  1\n";
     t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
     // Code 5 refines its eta (Shape1) where code 7 refines Y.
@@ -219,9 +256,15 @@ R -3 c               <--Space group symbol
     t += Line(" %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f      0.000", code(35), code(36), code(37), code(38),
               pv ? 0.0 : code(39), code(40));
     t += "!     a          b         c        alpha      beta       gamma      #Cell Info\n";
-    t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.001 : 1.0),
-              4.759 * (refine ? 1.001 : 1.0), 12.991 * (refine ? 1.001 : 1.0));
-    t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(1), code(2));
+    const double f = refine ? 1.001 : 1.0;
+    if (kind.atoms > 0) {
+        t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000  90.000000", Large_Cell[0] * f, Large_Cell[1] * f,
+                  Large_Cell[2]);
+        t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(2), 0.0);
+    } else {
+        t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * f, 4.759 * f, 12.991 * f);
+        t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(1), code(2));
+    }
     t += R"(!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L
   0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000
      0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00
@@ -391,6 +434,9 @@ void BM_Run_Job_Cycle_Xray_Mode0(benchmark::State& state) { Run_Job_Cycles(state
 BENCHMARK(BM_Run_Job_Cycle_Xray_Mode0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Run_Job_Cycle_Xray_Mode5(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode5); }
 BENCHMARK(BM_Run_Job_Cycle_Xray_Mode5)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The large structure: 497 refined parameters, about 1,000 reflections.
+void BM_Run_Job_Cycle_Large(benchmark::State& state) { Run_Job_Cycles(state, Large_Neutron_Tch); }
+BENCHMARK(BM_Run_Job_Cycle_Large)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The structure as a time-of-flight pattern of code 9.
 void BM_Run_Job_Cycle_Tof(benchmark::State& state) { Run_Job_Cycles(state, Tof_Npr9); }
 BENCHMARK(BM_Run_Job_Cycle_Tof)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

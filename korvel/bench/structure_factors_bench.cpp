@@ -436,7 +436,7 @@ BENCHMARK(BM_StfacModes)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_StfacNucMagModes)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arguments: threads, derivatives (1) or values only (0).
 BENCHMARK(BM_ModStfac)->Args({8, 1})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacRigid)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacRigid_ValueOnly)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -45,9 +45,11 @@ constexpr long Point_Work = 2000;
 constexpr int Rows_Block = 64;
 // Reflections per block of reach bounds.
 constexpr int Reach_Block = 16;
-// The largest dense block of a reflection's row (floats): beyond it the
-// zeros cost more than the entries (many parameters or roles per row).
+// The dense block of a reflection's row (floats) is taken up to this size,
+// or up to Zero_Share times the entries of the longest row: beyond both the
+// zeros cost more than the entries (many roles spread over many slots).
 constexpr int Max_Dense_Block = 256;
+constexpr int Zero_Share = 4;
 // The most floats the blocks of a pass may hold (32 MB).
 constexpr std::size_t Max_Dense_Values = std::size_t(8) << 20;
 
@@ -100,7 +102,9 @@ void Fill_Dense_Block(const Width_Result& r, int nparam, const std::vector<int>&
         if (num < 1 || num > nparam) return;
         const int u = slot[std::size_t(num)], q = role_row[r.deriv_role[e]];
         if (u < 0 || q < 0) return;
-        v[std::size_t(q * dense.stride + u)] += r.deriv_value[e];
+        const int at = dense.At(q, u);
+        if (at < 0) return;
+        v[std::size_t(at)] += r.deriv_value[e];
         use.numbers[std::size_t(u >> 6)] |= std::uint64_t(1) << (u & 63);
         use.roles |= std::uint64_t(1) << q;
     }
@@ -550,20 +554,55 @@ bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std:
             }
         }
     }
-    if (dense.numbers.empty()) return false;
+    if (dense.numbers.empty() || dense.numbers.size() > std::size_t(Max_Dense_Slots)) return false;
     std::sort(dense.numbers.begin(), dense.numbers.end());
     std::sort(dense.roles.begin(), dense.roles.end());
     for (std::size_t u = 0; u < dense.numbers.size(); ++u) slot[std::size_t(dense.numbers[u])] = int(u);
     for (std::size_t q = 0; q < dense.roles.size(); ++q) role_row[dense.roles[q]] = int(q);
     dense.stride = int((dense.numbers.size() + 7) / 8 * 8);
-    dense.block = int(dense.roles.size()) * dense.stride;
-    if (dense.block > Max_Dense_Block || results.size() * std::size_t(dense.block) > Max_Dense_Values) return false;
+    // Each role's run: the whole vectors from its lowest slot to its highest.
+    const std::size_t nr = dense.roles.size();
+    std::vector<int> low(nr, dense.stride), high(nr, -1);
+    std::size_t longest = 0;
+    for (const Width_Result& r : results) {
+        longest = std::max(longest, r.deriv_number.size());
+        for (std::size_t e = 0; e < r.deriv_number.size(); ++e) {
+            const std::size_t q = std::size_t(role_row[r.deriv_role[e]]);
+            const int u = slot[std::size_t(r.deriv_number[e])];
+            low[q] = std::min(low[q], u);
+            high[q] = std::max(high[q], u);
+        }
+    }
+    dense.first.assign(nr, 0);
+    dense.width.assign(nr, 0);
+    dense.offset.assign(nr, 0);
+    dense.block = 0;
+    for (std::size_t q = 0; q < nr; ++q) {
+        dense.first[q] = low[q] / 8 * 8;
+        dense.width[q] = (high[q] / 8 + 1) * 8 - dense.first[q];
+        dense.offset[q] = dense.block;
+        dense.block += dense.width[q];
+    }
+    if (std::size_t(dense.block) > std::max<std::size_t>(Max_Dense_Block, Zero_Share * longest) ||
+        results.size() * std::size_t(dense.block) > Max_Dense_Values)
+        return false;
+    dense.tile_start.assign(1, 0);
+    dense.tile_role.clear();
+    dense.tile_at.clear();
+    for (int u0 = 0; u0 < dense.stride; u0 += 8) {
+        for (std::size_t q = 0; q < nr; ++q)
+            if (const int at = dense.At(int(q), u0); at >= 0) {
+                dense.tile_role.push_back(int(q));
+                dense.tile_at.push_back(at);
+            }
+        dense.tile_start.push_back(int(dense.tile_role.size()));
+    }
     dense.values.assign(results.size() * std::size_t(dense.block), 0.0f);
     for (std::size_t j = 0; j < results.size(); ++j) {
         const Width_Result& r = results[j];
         float* const v = dense.values.data() + j * std::size_t(dense.block);
         for (std::size_t e = 0; e < r.deriv_number.size(); ++e)
-            v[std::size_t(role_row[r.deriv_role[e]] * dense.stride + slot[std::size_t(r.deriv_number[e])])] +=
+            v[std::size_t(dense.At(role_row[r.deriv_role[e]], slot[std::size_t(r.deriv_number[e])]))] +=
                 r.deriv_value[e];
     }
     return true;

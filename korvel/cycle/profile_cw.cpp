@@ -276,21 +276,23 @@ bool Dense_Factors(const Dense_Rows& dense, float c, const Role_Factors& f, floa
 
 KORVEL_SIMD_CLONES void Add_Dense_Pairs(const Dense_Rows& dense, const int* rows, const float* g, int m,
                                         float* sum) {
-    const int nr = int(dense.roles.size()), stride = dense.stride;
     const float* const values = dense.values.data();
-    for (int u0 = 0; u0 < stride; u0 += 8) {
+    const int* const tile_role = dense.tile_role.data();
+    const int* const tile_at = dense.tile_at.data();
+    for (int u0 = 0, t = 0; u0 < dense.stride; u0 += 8, ++t) {
+        const int b = dense.tile_start[std::size_t(t)], e = dense.tile_start[std::size_t(t) + 1];
         float acc[8];
         for (int l = 0; l < 8; ++l) acc[l] = sum[u0 + l];
         for (int p = 0; p < m; ++p) {
-            const float* const v = values + std::size_t(rows[p] - 1) * std::size_t(dense.block) + u0;
+            const float* const v = values + std::size_t(rows[p] - 1) * std::size_t(dense.block);
             const float* const gp = g + std::size_t(p) * Cw_Role_Count;
-            float t[8] = {};
-            for (int q = 0; q < nr; ++q) {
-                const float gq = gp[q];
-                const float* const vq = v + q * stride;
-                for (int l = 0; l < 8; ++l) t[l] += gq * vq[l];
+            float s8[8] = {};
+            for (int i = b; i < e; ++i) {
+                const float gq = gp[tile_role[i]];
+                const float* const vq = v + tile_at[i];
+                for (int l = 0; l < 8; ++l) s8[l] += gq * vq[l];
             }
-            for (int l = 0; l < 8; ++l) acc[l] += t[l];
+            for (int l = 0; l < 8; ++l) acc[l] += s8[l];
         }
         for (int l = 0; l < 8; ++l) sum[u0 + l] = acc[l];
     }

@@ -120,25 +120,40 @@ struct Lane_Record {
 
 // The stored derivative rows of a pass as small dense blocks, so that a
 // point adds a reflection's row by whole vectors instead of entry by entry:
-// the distinct parameter numbers the rows name (`numbers`, rising) and the
-// roles they use (`roles`, rising); reflection j's block is roles.size()
-// runs of `stride` values from values[(j - 1) * block], zero where its row
-// has no entry (entries of one number and role summed).
+// the distinct parameter numbers the rows name (`numbers`, rising: slot u
+// holds numbers[u]) and the roles they use (`roles`, rising). Each role
+// keeps only the run of slots its entries fall in (a width role a few
+// widths, the intensity every atom parameter): role q's values stand in
+// slots first[q] to first[q] + width[q] - 1 (whole vectors of 8), at
+// offset[q] of reflection j's block from values[(j - 1) * block], zero
+// where its row has no entry (entries of one number and role summed). The
+// vector of slots 8 t to 8 t + 7 is covered by the runs tile_role[i] at
+// tile_at[i] of the block, for i from tile_start[t] to tile_start[t + 1] - 1.
 struct Dense_Rows {
     std::vector<int> numbers;
     std::vector<std::uint8_t> roles;
     std::vector<float> values;
+    std::vector<int> first, width, offset;
+    std::vector<int> tile_start, tile_role, tile_at;
     int stride = 0;   // numbers.size() rounded up to whole vectors of 8
-    int block = 0;    // roles.size() * stride
+    int block = 0;    // the sum of the runs' widths
+    // Where slot u of role q stands in a block, -1 outside its run.
+    int At(int q, int u) const {
+        const std::size_t k = std::size_t(q);
+        return u >= first[k] && u < first[k] + width[k] ? offset[k] + u - first[k] : -1;
+    }
     bool operator==(const Dense_Rows&) const { return true; }
 };
 
+// The most slots a dense layout holds (parameters a pass's rows name).
+inline constexpr int Max_Dense_Slots = 2048;
+
 // The slots (bits of `numbers`) and role rows (bits of `roles`) one
 // reflection's dense block fills in a given layout; fits false when its row
-// names a number or role outside it. A layout has at most 256 slots and 64
-// role rows (blocks of at most 256 floats).
+// names a number or role outside it. A layout has at most Max_Dense_Slots
+// slots and 64 role rows.
 struct Dense_Use {
-    std::array<std::uint64_t, 4> numbers{};
+    std::array<std::uint64_t, Max_Dense_Slots / 64> numbers{};
     std::uint64_t roles = 0;
     bool fits = false;
     bool operator==(const Dense_Use&) const = default;

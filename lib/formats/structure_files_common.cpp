@@ -1,6 +1,7 @@
 #include "formats/structure_files_common.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -47,36 +48,58 @@ bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const 
     if (n < 2) return true;
     const int nops = std::min<int>(std::max(spg.Multiplicity, 1), int(spg.SymOp.size()));
     const float multip = float(std::max(spg.Multiplicity, 1));
-    // Every image of every atom in a grid of boxes of at least 1 A across
-    // each family of planes, so that an atom is compared with the images
-    // in its box and the 26 around it only: large structures stay linear.
+    // Every image of every atom in a grid of boxes across each family of
+    // planes, so that an atom is compared with the images in its box and
+    // the 26 around it only. The boxes are counted out into one array
+    // (images in atom order within a box), so that finding a box costs one
+    // look-up, and their width follows the density of images (about one a
+    // box, between 0.05 and 1 A, far above the tolerance of an image), so
+    // that large structures stay linear however densely they are packed. A
+    // grid of many more boxes than images (a few atoms in a large cell) is
+    // coarsened: wider boxes still hold every image within the tolerance.
+    const std::size_t images = n * std::size_t(nops);
+    const double volume = cell.volume > 0.0f ? double(cell.volume) : 1.0;
+    const float width = float(std::clamp(std::cbrt(volume / double(images)), 0.05, 1.0));
     int side[3];
     for (int m = 0; m < 3; ++m)
-        side[m] = std::clamp(int(1.0f / std::max(cell.rlengths[m], 1.0e-6f)), 1, 256);
+        side[m] = std::clamp(int(1.0f / (width * std::max(cell.rlengths[m], 1.0e-6f))), 1, 1024);
+    const auto boxes = [&] { return std::size_t(side[0]) * std::size_t(side[1]) * std::size_t(side[2]); };
+    while (boxes() > 4 * images + 64) {
+        int& widest = *std::max_element(side, side + 3);
+        widest = std::max(1, widest / 2);
+    }
     const auto reduced = [](float c) { return c - std::floor(c); };
     const auto box_of = [&](const Vec3<float>& x, int m) {
-        return std::min(int(reduced(x[m]) * float(side[m])), side[m] - 1);
+        return std::clamp(int(reduced(x[m]) * float(side[m])), 0, side[m] - 1);
     };
     const auto key = [&](int i, int j, int k) {
         const auto wrap = [](int v, int s) { return ((v % s) + s) % s; };
-        return (std::int64_t(wrap(i, side[0])) * side[1] + wrap(j, side[1])) * side[2] + wrap(k, side[2]);
+        return (std::size_t(wrap(i, side[0])) * std::size_t(side[1]) + std::size_t(wrap(j, side[1]))) *
+                   std::size_t(side[2]) +
+               std::size_t(wrap(k, side[2]));
+    };
+    const auto image = [&](std::size_t j, int m) {
+        return m == 0 ? atoms[j].X : LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(m)], atoms[j].X);
     };
     struct Entry {
-        std::int64_t box;
         int atom;
         Vec3<float> x;
     };
-    std::vector<Entry> entries;
-    entries.reserve(n * std::size_t(nops));
-    for (std::size_t j = 0; j < n; ++j)
-        for (int m = 0; m < nops; ++m) {
-            const Vec3<float> y =
-                m == 0 ? atoms[j].X : LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(m)], atoms[j].X);
-            entries.push_back({key(box_of(y, 0), box_of(y, 1), box_of(y, 2)), int(j), y});
+    std::vector<std::size_t> box_of_image(images);
+    std::vector<std::uint32_t> start(boxes() + 1, 0);
+    for (std::size_t j = 0, e = 0; j < n; ++j)
+        for (int m = 0; m < nops; ++m, ++e) {
+            const Vec3<float> y = image(j, m);
+            box_of_image[e] = key(box_of(y, 0), box_of(y, 1), box_of(y, 2));
+            ++start[box_of_image[e] + 1];
         }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.box != b.box ? a.box < b.box : a.atom < b.atom;
-    });
+    for (std::size_t b = 0; b + 1 < start.size(); ++b) start[b + 1] += start[b];
+    std::vector<Entry> entries(images);
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t j = 0, e = 0; j < n; ++j)
+            for (int m = 0; m < nops; ++m, ++e) entries[fill[box_of_image[e]]++] = {int(j), image(j, m)};
+    }
     // A file whose occupancies are relative (Pairwell's: in proportion to
     // the site multiplicities, any scale) has atoms beyond a whole site of
     // their own: its fullest site is taken as whole. In units of the general
@@ -97,17 +120,20 @@ bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const 
         const Atom_Type& atom = atoms[k];
         near.clear();
         const int b0 = box_of(atom.X, 0), b1 = box_of(atom.X, 1), b2 = box_of(atom.X, 2);
+        // The 27 boxes around, each once (a grid of one or two boxes a side
+        // wraps onto itself).
+        std::array<std::size_t, 27> around;
+        int na = 0;
         for (int di = -1; di <= 1; ++di)
             for (int dj = -1; dj <= 1; ++dj)
-                for (int dk = -1; dk <= 1; ++dk) {
-                    const std::int64_t box = key(b0 + di, b1 + dj, b2 + dk);
-                    auto it = std::lower_bound(entries.begin(), entries.end(), box,
-                                               [](const Entry& e, std::int64_t b) { return e.box < b; });
-                    for (; it != entries.end() && it->box == box && it->atom < int(k); ++it)
-                        if (Equal_No_Case(Strip(atoms[std::size_t(it->atom)].Scatt_Symbol), Strip(atom.Scatt_Symbol)) &&
-                            LTCX_Crystal_Metrics::Same_Image(cell, it->x, atom.X))
-                            near.push_back(it->atom);
-                }
+                for (int dk = -1; dk <= 1; ++dk) around[std::size_t(na++)] = key(b0 + di, b1 + dj, b2 + dk);
+        std::sort(around.begin(), around.end());
+        const auto last = std::unique(around.begin(), around.end());
+        for (auto box = around.begin(); box != last; ++box)
+            for (std::uint32_t e = start[*box]; e < start[*box + 1] && entries[e].atom < int(k); ++e)
+                if (LTCX_Crystal_Metrics::Same_Image(cell, entries[e].x, atom.X) &&
+                    Equal_No_Case(Strip(atoms[std::size_t(entries[e].atom)].Scatt_Symbol), Strip(atom.Scatt_Symbol)))
+                    near.push_back(entries[e].atom);
         if (near.empty()) continue;
         std::sort(near.begin(), near.end());
         near.erase(std::unique(near.begin(), near.end()), near.end());

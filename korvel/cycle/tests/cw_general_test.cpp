@@ -408,6 +408,32 @@ Width_Result Tagged_Row(std::initializer_list<std::tuple<int, float, Cw_Role>> e
     return r;
 }
 
+// Pairs of a point with the rows `pairs` names (row j's pair p taking the
+// factors factors(p, j) and c(j)), added entry by entry and by the dense
+// blocks: the same sums for every parameter.
+template <class Factors, class C>
+void Expect_Dense_Sums_As_Entries(const std::vector<Width_Result>& results, const Dense_Rows& dense, int nparam,
+                                  const std::vector<int>& pairs, Factors factors, C c_of) {
+    std::vector<float> entries(std::size_t(nparam), 0.0f), sum(std::size_t(dense.stride), 0.0f);
+    std::vector<int> rows;
+    std::vector<float> g;
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const int j = pairs[p];
+        const Role_Factors f = factors(int(p), j);
+        const float c = c_of(j);
+        Add_Role_Derivatives(results[std::size_t(j - 1)], c, f, entries.data());
+        g.resize(std::size_t(rows.size() + 1) * Cw_Role_Count);
+        ASSERT_TRUE(Dense_Factors(dense, c, f, g.data() + rows.size() * Cw_Role_Count));
+        rows.push_back(j);
+    }
+    Add_Dense_Pairs(dense, rows.data(), g.data(), int(rows.size()), sum.data());
+    std::vector<float> from_dense(std::size_t(nparam), 0.0f);
+    for (std::size_t u = 0; u < dense.numbers.size(); ++u) from_dense[std::size_t(dense.numbers[u] - 1)] += sum[u];
+    for (int p = 0; p < nparam; ++p)
+        EXPECT_NEAR(from_dense[std::size_t(p)], entries[std::size_t(p)], 1e-5f * (1.0f + std::fabs(entries[std::size_t(p)])))
+            << "parameter " << p + 1;
+}
+
 // The dense blocks of a pass add to a point the same sums as the rows entry
 // by entry: numbers repeated in a row and in two roles, a row without
 // entries, more distinct numbers than one vector holds.
@@ -431,31 +457,60 @@ TEST(DenseRows, PairsAddWhatTheRowsAddEntryByEntry) {
     EXPECT_EQ(dense.stride, 16);
     EXPECT_EQ(dense.roles.size(), 4u);
 
-    std::vector<float> entries(Nparam, 0.0f), sum(std::size_t(dense.stride), 0.0f);
-    std::vector<int> rows;
-    std::vector<float> g;
-    for (int pass = 0; pass < 3; ++pass)
-        for (int j = 1; j <= 3; ++j) {
+    // Three passes over the three rows, each pass with factors of its own.
+    Expect_Dense_Sums_As_Entries(
+        results, dense, Nparam, {1, 2, 3, 1, 2, 3, 1, 2, 3},
+        [](int p, int j) {
             Role_Factors f{};
-            for (int q = 0; q < Cw_Role_Count; ++q) f[std::size_t(q)] = 0.3f * float(q + 1) - 0.1f * float(pass + j);
-            const float c = 1.7f + 0.2f * float(j);
-            Add_Role_Derivatives(results[std::size_t(j - 1)], c, f, entries.data());
-            g.resize(std::size_t(rows.size() + 1) * Cw_Role_Count);
-            ASSERT_TRUE(Dense_Factors(dense, c, f, g.data() + rows.size() * Cw_Role_Count));
-            rows.push_back(j);
-        }
-    Add_Dense_Pairs(dense, rows.data(), g.data(), int(rows.size()), sum.data());
-    std::vector<float> from_dense(Nparam, 0.0f);
-    for (std::size_t u = 0; u < dense.numbers.size(); ++u) from_dense[std::size_t(dense.numbers[u] - 1)] += sum[u];
-    for (int p = 0; p < Nparam; ++p)
-        EXPECT_NEAR(from_dense[std::size_t(p)], entries[std::size_t(p)], 1e-5f * (1.0f + std::fabs(entries[std::size_t(p)])))
-            << "parameter " << p + 1;
+            for (int q = 0; q < Cw_Role_Count; ++q) f[std::size_t(q)] = 0.3f * float(q + 1) - 0.1f * float(p / 3 + j);
+            return f;
+        },
+        [](int j) { return 1.7f + 0.2f * float(j); });
 
     // A factor that is not finite: the pair goes entry by entry.
     Role_Factors inf{};
     inf[std::size_t(Cw_Role::Position)] = std::numeric_limits<float>::infinity();
     std::vector<float> room(Cw_Role_Count);
     EXPECT_FALSE(Dense_Factors(dense, 1.0f, inf, room.data()));
+}
+
+// A large structure's rows: every atom parameter on the intensity, a few
+// widths and positions on their roles. Each role keeps only its run of
+// slots, so the block is about the row's length and the rows stay dense
+// far beyond one vector block of every role; the sums are those entry by
+// entry.
+TEST(DenseRows, RowsOfManyAtomParametersStayDenseAndAddTheSameSums) {
+    constexpr int Nparam = 520;
+    std::vector<Width_Result> results;
+    for (int j = 0; j < 6; ++j) {
+        Width_Result r;
+        for (int p = 1; p <= 5; ++p) {   // cell and zero on the position, widths
+            r.deriv_number.push_back(p);
+            r.deriv_value.push_back(0.2f * float(p) - 0.1f * float(j));
+            r.deriv_role.push_back(std::uint8_t(p <= 2 ? Cw_Role::Position : Cw_Role::Gauss2));
+        }
+        for (int p = 21; p <= Nparam; ++p) {   // the atoms, with some rows missing a few
+            if ((p + j) % 97 == 0) continue;
+            r.deriv_number.push_back(p);
+            r.deriv_value.push_back(std::sin(0.37f * float(p * (j + 1))));
+            r.deriv_role.push_back(std::uint8_t(Cw_Role::Intensity));
+        }
+        results.push_back(r);
+    }
+    std::vector<int> slot;
+    Dense_Rows dense;
+    ASSERT_TRUE(Build_Dense_Rows(results, Nparam, slot, dense));
+    EXPECT_EQ(dense.numbers.size(), 505u);
+    // The intensity's run and two short ones, not three runs of every slot.
+    EXPECT_LE(dense.block, 512 + 2 * 8);
+    Expect_Dense_Sums_As_Entries(
+        results, dense, Nparam, {1, 2, 3, 4, 5, 6},
+        [](int, int j) {
+            Role_Factors f{};
+            for (int q = 0; q < Cw_Role_Count; ++q) f[std::size_t(q)] = 0.5f - 0.13f * float(q + j);
+            return f;
+        },
+        [](int j) { return 0.9f + 0.1f * float(j); });
 }
 
 TEST(DenseRows, UntaggedRowsNumbersOutsideTheParametersAndLargeBlocksStayEntryByEntry) {
@@ -467,7 +522,8 @@ TEST(DenseRows, UntaggedRowsNumbersOutsideTheParametersAndLargeBlocksStayEntryBy
     EXPECT_FALSE(Build_Dense_Rows(untagged, 5, slot, dense));
     std::vector<Width_Result> outside{Tagged_Row({{6, 1.0f, Cw_Role::Intensity}})};
     EXPECT_FALSE(Build_Dense_Rows(outside, 5, slot, dense));
-    // 40 numbers in 7 roles: 7 x 40 values a reflection, beyond the block.
+    // 40 numbers in 7 roles, each spread over all 40 slots: 7 x 40 values a
+    // reflection for 40 entries, mostly zeros.
     Width_Result big;
     for (int p = 1; p <= 40; ++p) {
         big.deriv_number.push_back(p);

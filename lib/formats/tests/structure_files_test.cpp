@@ -417,6 +417,11 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
         "_cell_angle_beta 101\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
         "_atom_site_fract_z\n_atom_site_occupancy\n";
+    const std::string wide =
+        "data_w\n_cell_length_a 900\n_cell_length_b 900\n_cell_length_c 900\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\n";
     struct Case {
         std::string text, refusal;  // refusal: "" when the file reads
         int atoms;
@@ -438,6 +443,12 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
          "The atom FeC stands on the place of atom FeB of the same species (line 18)", 0},
         {mono + "S1 S 0.2 0.3 0.4 1\nS2 S -0.2 0.8 0.1 1\n",
          "The atom S2 stands on the place of atom S1 of the same species (line 16)", 0},
+        // Two atoms in a cell of 900 A (a grid of far fewer boxes than the
+        // cell's angstroms): 0.008 A apart across the cell's edge, and
+        // 0.02 A apart.
+        {wide + "C1 C 0.999995 0.5 0.5 1\nC2 C 0.000004 0.5 0.5 1\n",
+         "The atom C2 stands on the place of atom C1 of the same species (line 16)", 0},
+        {wide + "C1 C 0.999995 0.5 0.5 1\nC2 C 0.000017 0.5 0.5 1\n", "", 2},
     };
     for (const Case& c : cases) {
         File_Lines_Type file;
