@@ -86,6 +86,10 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
         if (n == 1) r.ireso = iv[0];
     }
     RF::Keyword_Line l;
+    // Rows of a table whose count a line of one number gave before them
+    // hold as many numbers as the table's kind; any other line of bare
+    // numbers is a row of three or six (a resolution line U V W X Y Z).
+    int table_rows = 0;
     // A line whose numbers do not all read is refused at its place: read
     // in part it would give start values of 0 (a range 10 0 0, no
     // wavelength, a resolution row lost).
@@ -188,8 +192,17 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 const std::string where = " (" + path + ", line " + std::to_string(l.number) + ")";
                 // Numbers beside a word that is none: a damaged row.
                 if (Mixed_Words(l.text)) return refuse("A line of numbers holds a word that is no number");
+                if (n >= 1 && table_rows > 0) --table_rows;
+                else if (n != 1 && n != 3 && n != 6 && n > 0)
+                    // A resolution line cut, or a value of it left out: its
+                    // widths would stay 0, said with the line.
+                    LTCX_Message_Windows::Show_Warning_Message(
+                        kit, s.messages,
+                        "A line of " + std::to_string(n) +
+                            " numbers is no row of three or six numbers and is not read" + where + ": " + l.text);
                 if (n == 1) {
                     r.single_value = iv[0];
+                    table_rows = std::clamp(iv[0], 0, 1000);
                 } else if (n == 3) {
                     // The tables hold 60 rows of three and 2 of six numbers.
                     if (r.n_three_rows >= 60) {

@@ -561,6 +561,20 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
         EXPECT_TRUE(Box_Shown(d.box)) << d.text << testing::PrintToString(Boxes());
         EXPECT_FALSE(s->fit.Fit_IRF.given[3]) << d.text;
     }
+    // A resolution line cut short, or without one of its values, is no
+    // row: its widths stay 0, said with the line; the rows of a table whose
+    // count a line gives before them are its own.
+    for (const char* text : {"t\n! U V W X Y Z\n0.01 -0.02\n", "t\n! U V W X Y Z\n0.01 -0.02 0.03 0.004 0.3\n"}) {
+        Write("cut.irf", text);
+        EXPECT_EQ(Read_IRF_File(kit, *s, "cut.irf"), 0) << text;
+        EXPECT_EQ(s->fit.Fit_IRF.n_six_rows, 0) << text;
+        EXPECT_TRUE(Box_Shown("is no row of three or six numbers and is not read (cut.irf, line 3)"))
+            << text << testing::PrintToString(Boxes());
+    }
+    const std::size_t before = Boxes().size();
+    Write("table.irf", "t\n2\n 20.0 0.05 0.02 0.020 0.010\n 100.0 0.09 0.06 0.030 0.015\n");
+    EXPECT_EQ(Read_IRF_File(kit, *s, "table.irf"), 0);
+    EXPECT_EQ(Boxes().size(), before) << testing::PrintToString(Boxes());
 }
 
 // The suite's shared resolution fixtures give the values every reader of
