@@ -83,6 +83,13 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
         std::array<int, 30> iv{};
         int n = 0;
         LTCX_String_Utilities::GetNum(line.substr(where + 5), v, iv, n);
+        // The resolution kind is a whole number: 2.5 is no kind 2.
+        if (n == 1 && !(std::fabs(v[0]) < 2.0e9f && v[0] == float(iv[0]))) {
+            LTCX_Message_Windows::Show_Error_Message(
+                kit, s.messages, "The ireso of " + path + ", line 1 is no whole number: " + line);
+            r = Resolution_Record{};
+            return 1;
+        }
         if (n == 1) r.ireso = iv[0];
     }
     RF::Keyword_Line l;

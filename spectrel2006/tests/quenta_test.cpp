@@ -537,6 +537,10 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
     Write("six.irf", "t\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
     EXPECT_EQ(Read_IRF_File(kit, *s, "six.irf"), 1);
     EXPECT_TRUE(Box_Shown("More than 2 lines of six numbers (six.irf, line 4)"));
+    // A resolution kind that is no whole number.
+    Write("kind.irf", "Instrument ireso 2.5\n");
+    EXPECT_EQ(Read_IRF_File(kit, *s, "kind.irf"), 1);
+    EXPECT_TRUE(Box_Shown("The ireso of kind.irf, line 1 is no whole number"));
     // A profile number that no int holds, or no whole number.
     for (const char* value : {"5E29", "2.5"}) {
         Write("prof.irf", std::string("t\nPROF ") + value + " 0 0 0\n");
