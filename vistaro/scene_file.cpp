@@ -534,11 +534,9 @@ std::size_t Reader::Line_Step(std::size_t i) {
         }
     }
     if (l.Has("CELL")) {
-        if (Numbers(Strip_Parentheses(l.After("CELL")), v, 6)) {
-            Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5]);
-        } else {
+        if (!Numbers(Strip_Parentheses(l.After("CELL")), v, 6) || !Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Set_Cell(s, 10, 10, 10, 90, 90, 90);
-            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read");
+            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read as a cell");
         }
         if (s.cell) {
             s.cell->nodisplay = hidden;

@@ -323,6 +323,11 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
         {"ATOM O1 O 0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
         {"BOND Fe1 O1 0 x\n", "BOND line skipped", 1, 0, 0},
         {"CELL 5 5 x 90 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        // Numbers that make no cell: no volume, or one beyond single precision.
+        {"CELL 5 5 5 90 90 -90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"CELL 5 5 5 170 170 170\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"CELL 1e30 1e30 1e30 90 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"CELL 5 5 5 180 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
         {"BOX -0.1 1.1 -0.1 1.1 -0.1 nan\n", "BOX line read as the default box", 1, 0, 0},
         {mag + "SKP 1 1 1 0 0 0 1 0 0\nSKP 1 1 1 x 0 0 0 0 0\n}\n", "SKP line skipped", 1, 0, 1},
         // The sizes, colours and orientation a line gives: a word, nan,
