@@ -184,6 +184,9 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
                 if (!values.Get_Written(n) || n < 0)
                     return r.Fail("ERROR: the number of layers of the KVW_CMD SEQ command is no whole number of 0 or "
                                   "more");
+                if (n > Max_Kvw_Layers - int(seq_layers.size()))
+                    return r.Fail("ERROR: the KVW_CMD SEQ commands give more than " + std::to_string(Max_Kvw_Layers) +
+                                  " layers");
                 for (int i = 0; i < n; ++i) {
                     int layer = 0;
                     if (!values.Get_Written(layer))

@@ -161,6 +161,8 @@ TEST(InputErrors, StructuralSection) {
         {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 2147483648 1 2",
          "ERROR: the number of layers of the KVW_CMD SEQ command is no whole number of 0 or more (test.stvx, line 17)",
          false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 1001 1 2",
+         "ERROR: the KVW_CMD SEQ commands give more than 1000 layers (test.stvx, line 17)", false},
         {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 2 1 3",
          "ERROR: 3 in the KVW_CMD SEQ command is not a layer type (test.stvx, line 17)", false},
     };
