@@ -48,9 +48,10 @@ std::string Place(const std::string& file, int line) {
 }
 
 // A keyword line that gives no value (the keyword alone, or a line cut
-// before its value): the default taken instead is said with the line.
+// before its value), or values no detector has: the default taken instead
+// is said with the line.
 void Say_Default(Visualiser& v, std::string_view key, std::string_view taken, const std::string& place) {
-    const std::string text = std::string(key) + " gives no value: " + std::string(taken) + " is taken" + place;
+    const std::string text = std::string(key) + " gives no value that reads: " + std::string(taken) + " is taken" + place;
     *v.console << " => " << text << '\n';
     LTCX_Message_Windows::Show_Warning_Message(v.kit, v.windows, text);
 }
@@ -307,17 +308,21 @@ void Read_Detector_Block(Visualiser& v, const File_Lines_Type& fl) {
         } else if (line.rfind("nh_nv_pixels", 0) == 0) {
             LTCX_Lines::Text_List list(std::string_view(line).substr(std::min<std::size_t>(12, line.size())));
             int h = 0, w = 0;
-            if (list.Read(h, w))
+            if (list.Read(h, w) && h > 0 && w > 0) {
                 d.Np_H = h, d.Np_V = w;
-            else
+            } else {
                 d.Np_H = 640, d.Np_V = 256;
+                Say_Default(v, "nh_nv_pixels", "the detector of 640 x 256 pixels", Place(fl.name, k + 1));
+            }
         } else if (line.rfind("pixel_mm_hv ", 0) == 0) {
             LTCX_Lines::Text_List list(std::string_view(line).substr(12));
             float h = 0, w = 0;
-            if (list.Read(h, w))
+            if (list.Read(h, w) && h > 0 && w > 0) {
                 d.Pix_Size_H = h, d.Pix_Size_V = w;
-            else
+            } else {
                 d.Pix_Size_H = 2.5f, d.Pix_Size_V = 1.5625f;
+                Say_Default(v, "pixel_mm_hv", "pixels of 2.5 x 1.5625 mm", Place(fl.name, k + 1));
+            }
         }
     }
 }

@@ -185,13 +185,17 @@ TEST(InputFile, ErrorTextsOfTheReader) {
 TEST(InputFile, KeywordsWithoutTheirValueSayTheDefaultTaken) {
     struct Case { const char* extra; const char* said; };
     Scratch dir("no_value");
-    for (const Case c : {Case{"WAVE\n", "WAVE gives no value: the wavelength 1.54056 is taken (job.lcf, line 5)"},
-                         Case{"WAVE ! none\n", "WAVE gives no value: the wavelength 1.54056 is taken (job.lcf, line 5)"},
-                         Case{"D_MIN\n", "D_MIN gives no value: the minimum d-spacing 1.0 is taken (job.lcf, line 5)"},
-                         Case{"DETSAMP\n", "DETSAMP gives no value: the distance 0 (none) is taken (job.lcf, line 5)"},
-                         Case{"DIFGEOM\n", "DIFGEOM gives no value: no geometry is taken (job.lcf, line 5)"},
+    for (const Case c : {Case{"WAVE\n", "WAVE gives no value that reads: the wavelength 1.54056 is taken (job.lcf, line 5)"},
+                         Case{"WAVE ! none\n", "WAVE gives no value that reads: the wavelength 1.54056 is taken (job.lcf, line 5)"},
+                         Case{"D_MIN\n", "D_MIN gives no value that reads: the minimum d-spacing 1.0 is taken (job.lcf, line 5)"},
+                         Case{"DETSAMP\n", "DETSAMP gives no value that reads: the distance 0 (none) is taken (job.lcf, line 5)"},
+                         Case{"DIFGEOM\n", "DIFGEOM gives no value that reads: no geometry is taken (job.lcf, line 5)"},
                          Case{"TOLERANCES\n",
-                              "TOLERANCES gives no value: the tolerances 3.0 0.2 0.002 is taken (job.lcf, line 5)"}}) {
+                              "TOLERANCES gives no value that reads: the tolerances 3.0 0.2 0.002 is taken (job.lcf, line 5)"},
+                         Case{"PSD_DATA\nNH_NV_PIXELS 640 2.5\n",
+                              "nh_nv_pixels gives no value that reads: the detector of 640 x 256 pixels is taken (job.lcf, line 6)"},
+                         Case{"PSD_DATA\npixel_mm_hv 2.5 nan\n",
+                              "pixel_mm_hv gives no value that reads: pixels of 2.5 x 1.5625 mm is taken (job.lcf, line 6)"}}) {
         dir.Write("job.lcf", Cubic_LCF(c.extra));
         Session s;
         s.Read_Input("job.lcf");
