@@ -122,13 +122,21 @@ TEST(NumorBlocks, MarkersCountAndLocateByTheirTenCapitals) {
     EXPECT_EQ(Message(), "A bad Block F-Type has been found");
 }
 
-TEST(NumorBlocks, IntegerDataLinesCarryTheRemainderOnTheLastLine) {
+namespace {
+// An I block of the values 1 to 25 on three lines (10, 10, 5), lines 3 to 5.
+std::vector<std::string> Block_Of_25() {
     std::vector<std::string> l = {L80("IIIIIIIIII"), Ints({25, 0})};
     for (int line = 0; line < 3; ++line) {
         std::string s;
         for (int k = 0; k < (line < 2 ? 10 : 5); ++k) s += LTCX_Format::Fmt_I(line * 10 + k + 1, 8);
         l.push_back(L80(s));
     }
+    return l;
+}
+}  // namespace
+
+TEST(NumorBlocks, IntegerDataLinesCarryTheRemainderOnTheLastLine) {
+    std::vector<std::string> l = Block_Of_25();
     l.push_back(L80(""));  // a trailing blank line is no value line
     ASSERT_TRUE(Read_Block_I(l, 1, int(l.size())));
     ASSERT_EQ(Instrm_Data.Block_NInt, 25);
@@ -143,13 +151,7 @@ TEST(NumorBlocks, IntegerDataLinesCarryTheRemainderOnTheLastLine) {
 }
 
 TEST(NumorBlocks, ValueLinesAreExactlyThoseTheCountNeeds) {
-    // 25 values on three lines (10, 10, 5), lines 3 to 5 of the block.
-    std::vector<std::string> good = {L80("IIIIIIIIII"), Ints({25, 0})};
-    for (int line = 0; line < 3; ++line) {
-        std::string t;
-        for (int k = 0; k < (line < 2 ? 10 : 5); ++k) t += LTCX_Format::Fmt_I(line * 10 + k + 1, 8);
-        good.push_back(L80(t));
-    }
+    const std::vector<std::string> good = Block_Of_25();
     struct Case { const char* what; int count; int blank_at; int cut_at; bool read; int line; };
     // A blank line among the values, a line cut before its last field and
     // a count below the values written shifted or dropped values in silence.
