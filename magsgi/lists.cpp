@@ -31,7 +31,7 @@ void Family_List(Magsgi_State& s, Family_Side side) {
                        "(eg: P2_12_12_1,P6_3/mmc,...): ",
                        14);
         if (Trim_Right(s.answer).empty()) return;
-        const auto v = Family_Number(s.answer);
+        const auto v = Family_Answer(s, s.answer);
         if (!v) continue;
         int count = 0;
         for (int g : Family_Groups(*v, side)) {
@@ -43,6 +43,7 @@ void Family_List(Magsgi_State& s, Family_Side side) {
             if (MagDB_Group_Type(g) == 4)
                 *s.out << "           OG-BNS transformation: " << OG_BNS_Transformation_Text(g) << "\n";
         }
+        if (count == 0) *s.out << " => No magnetic group has the family number " << *v << "\n";
     }
 }
 

@@ -1,5 +1,7 @@
 // The menu loop, the five look-ups of one group and the change of setting.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 
@@ -8,6 +10,7 @@
 #include "magnetic/magnetic_family.hpp"
 #include "magsgi/magsgi.hpp"
 #include "math/fixed_format.hpp"
+#include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_utilities.hpp"
@@ -85,6 +88,50 @@ std::string BNS_Label(int g) {
     return LTCX_String_Utilities::Pack_String(buf);
 }
 
+// An answer that is written as a number (a digit first, after a sign or a
+// point): it must be one whole number, all of it; 12x5, 2.5, 2,5 or 1e-45
+// are no group or family number, and nan no answer taken as one.
+bool Written_As_Number(std::string_view answer) {
+    const std::string t = Trim_Right(Trim_Left(std::string(answer)));
+    std::size_t k = 0;
+    while (k < t.size() && k < 2 && (t[k] == '+' || t[k] == '-' || t[k] == '.')) ++k;
+    const std::string lower = LTCX_String_Utilities::L_Case(t);
+    return (k < t.size() && t[k] >= '0' && t[k] <= '9') || lower == "nan" || lower == "inf" || lower == "+inf" ||
+           lower == "-inf";
+}
+std::optional<int> Whole_Answer(std::string_view answer) {
+    const std::string t = Trim_Right(Trim_Left(std::string(answer)));
+    int v = 0;
+    if (t.empty() || !LTCX_Lines::List_Value(t, v)) return std::nullopt;
+    return v;
+}
+// The answer as a message quotes it; a not-a-number or an infinity is
+// said as such, never written back as a value.
+std::string Quoted_Answer(std::string_view answer) {
+    const std::string t = Trim_Right(Trim_Left(std::string(answer)));
+    char* end = nullptr;
+    const double x = std::strtod(t.c_str(), &end);
+    return !t.empty() && end == t.c_str() + t.size() && !std::isfinite(x) ? "(no finite number)" : t;
+}
+void Not_A_Whole_Number(Magsgi_State& s, std::string_view answer) {
+    *s.out << " => The answer " << Quoted_Answer(answer) << " is no whole number\n";
+}
+
+}  // namespace
+
+std::optional<int> Family_Answer(Magsgi_State& s, std::string_view answer) {
+    if (Written_As_Number(answer)) {
+        const auto n = Whole_Answer(answer);
+        if (!n) Not_A_Whole_Number(s, answer);
+        return n;
+    }
+    const auto v = Family_Number(answer);
+    if (!v) *s.out << " => No space group has the symbol " << Trim_Right(std::string(answer)) << "\n";
+    return v;
+}
+
+namespace {
+
 // The first group from..to whose text (trailing blanks removed) is `key`.
 template <class Text>
 int Find(const std::string& key, int from, int to, Text text) {
@@ -111,8 +158,11 @@ bool Look_Up(Magsgi_State& s, char choice) {
         int g = 0;
         switch (choice) {
             case '1': {
-                const auto n = Read_Free_Integer(s.answer);
-                if (!n) return false;
+                const auto n = Whole_Answer(s.answer);
+                if (!n) {
+                    Not_A_Whole_Number(s, s.answer);
+                    return false;
+                }
                 if (*n < 1 || *n > n_groups) {
                     *s.out << " => The number of the Shubnikov group should be between 1 and 1651!\n";
                     continue;
@@ -236,6 +286,9 @@ int Magsgi_Main(Magsgi_State& s) {
                 s.menu = Ask(s, " => Please entre the option: (1) use uvw-like operators (2) use mxmymz operators: ", 4);
                 s.notation_asked = true;
                 if (Trim_Right(s.menu) == "2") MagDB_Mxmymz_Symbols = true;
+                else if (!Trim_Right(s.menu).empty() && Trim_Right(s.menu) != "1")
+                    *s.out << " => The answer " << Quoted_Answer(s.menu)
+                           << " is neither 1 nor 2: the operators are written u,v,w\n";
             }
             Menu(s);
             s.menu = Ask(s, " OPTION: ", 4);
@@ -258,6 +311,7 @@ int Magsgi_Main(Magsgi_State& s) {
                 List_Type4_Transformations(s);
                 continue;
             } else {
+                *s.out << " => The option " << Quoted_Answer(choice) << " is none of 0 to 8\n";
                 *s.out << " => Error in the previous command ...\n";
             }
             *s.out << " \n";

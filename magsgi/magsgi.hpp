@@ -6,7 +6,9 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "math/files.hpp"
 #include "math/matrix.hpp"
@@ -47,6 +49,9 @@ struct End_Of_Input {};
 
 // Writes the prompt (no line end) and reads one line cut to `width`.
 std::string Ask(Magsgi_State& s, const std::string& prompt, std::size_t width);
+// The family a typed answer names (a space-group number or symbol); an
+// answer that is no whole number or no symbol is said, and gives none.
+std::optional<int> Family_Answer(Magsgi_State& s, std::string_view answer);
 void Pause(Magsgi_State& s);
 
 }  // namespace Magsgi

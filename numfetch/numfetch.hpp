@@ -116,6 +116,9 @@ struct Numfetch_State {
     std::ostream& Out() const;
 };
 
+// Whether a UB matrix (rows of finite values, not all zero) has an inverse.
+bool Invertible_UB(const Instrm::Matrix3& ub);
+
 // Parses one run text into st.Options; true on failure (the message printed).
 bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text);
 void Write_Numfetch_Help(Numfetch_State& st);
@@ -131,9 +134,11 @@ void Report_Failed_Step(Numfetch_State& st, std::string_view message);
 
 void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> command = {});
 
+inline constexpr std::size_t Run_Text_Length = 1024;
+
 // The next run text of an instruction file into st.Run_Text: continued
-// lines ("&") joined, up to 1024 characters; blank when the file has no
-// more. A file that never gave a run ends the program.
+// lines ("&") joined, cut at Run_Text_Length (1024) characters; blank when
+// the file has no more. A file that never gave a run ends the program.
 void Gather_Run_Text(Numfetch_State& st, std::istream& in);
 
 // The steps of one run, for the tests.

@@ -5,11 +5,13 @@
 #include <iostream>
 #include <sstream>
 
+#include "math/data_lines.hpp"
 #include "math/directory_time.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
+#include "math/math_3d.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -90,47 +92,103 @@ void Reset(Numfetch_Options& o) {
     o.Norm_Value = -1;
 }
 
-// Positions of the dashes outside double quotes.
+// Positions of the dashes outside double quotes; the sign of a number's
+// exponent (1e-45) starts no option.
 std::vector<std::size_t> Dash_Positions(std::string_view text) {
     std::vector<std::size_t> pos;
     bool quoted = false;
+    const auto exponent_sign = [&](std::size_t k) {
+        return k >= 2 && (text[k - 1] == 'e' || text[k - 1] == 'E') &&
+               ((text[k - 2] >= '0' && text[k - 2] <= '9') || text[k - 2] == '.');
+    };
     for (std::size_t k = 0; k < text.size(); ++k) {
         if (text[k] == '"') quoted = !quoted;
-        else if (text[k] == '-' && !quoted) pos.push_back(k);
+        else if (text[k] == '-' && !quoted && !exponent_sign(k)) pos.push_back(k);
     }
     return pos;
 }
 
-void Read_UB_File(Numfetch_Options& o, std::string_view text) {
+// The matrix and wavelength of a UB file, as the file writes them: three
+// rows of three values, then the wavelength (optional) on the next line
+// that is not blank. False, the message printed naming the file and its
+// line, when a row or the wavelength does not read, when the wavelength
+// is not above 0 or when the matrix has no inverse.
+bool Read_UB_File(Numfetch_Options& o, std::string_view text) {
     o.UB_File = Unquoted(text);
     if (o.UB_File.empty()) o.UB_File = "ubfrom.raf";
     if (!Exists_File(o.UB_File)) {
-        Print_Error("  The UB-matrix file does not exist!, Numor UB-matrix will be used ... ");
-        return;
+        Print_Error("  The UB-matrix file does not exist!, Numor UB-matrix will be used ... (" + o.UB_File + ")");
+        return true;
     }
     std::ifstream in(LTCX_Files::To_Path(o.UB_File));
-    // Free format: the three rows, then the wavelength, as a stream of numbers.
+    const auto fail = [&](std::string_view why, int line) {
+        Print_Error("  Error reading the UB-matrix: " + std::string(why) + " (" + o.UB_File + ", line " +
+                    std::to_string(line) + ")");
+        o.UB_Read = o.Wavelength_Read = false;
+        return false;
+    };
+    LTCX_Lines::Data_Lines lines(in, o.UB_File);
+    Instrm::Matrix3 ub{};
     for (int r = 0; r < 3; ++r) {
         std::string line;
-        float a, b, c;
-        std::istringstream row;
-        if (LTCX_Lines::Get_Line(in, line)) row.str(line);
-        if (!(row >> a >> b >> c)) {
-            Print_Error("  Error reading the UB-matrix!, Numor UB-matrix will be used ... ");
-            o.UB_Read = false;
-            return;
-        }
-        o.UB[r][0] = a;
-        o.UB[r][1] = b;
-        o.UB[r][2] = c;
+        if (!lines.Get(line)) return fail("the file ends before row " + std::to_string(r + 1), lines.Line_Number());
+        if (!LTCX_Lines::Text_List(line).Read(ub[r][0], ub[r][1], ub[r][2]))
+            return fail("row " + std::to_string(r + 1) + " is not three finite numbers", lines.Line_Number());
     }
-    float w;
-    if (in >> w) {
+    if (!Invertible_UB(ub)) return fail("the matrix has no inverse", 3);
+    o.UB = ub;
+    o.UB_Read = true;
+    o.Wavelength_Read = false;
+    for (std::string line; lines.Get(line);) {
+        LTCX_Lines::Text_List list(line);
+        if (list.At_End()) continue;
+        float w = 0;
+        if (!list.Next(w) || !(w > 0.0f))
+            return fail("the wavelength is no number above 0", lines.Line_Number());
         o.UB_Wavelength = w;
         o.Wavelength_Read = true;
+        break;
     }
-    o.UB_Read = true;
+    return true;
 }
+
+// The whole numbers of an option's text, each one whole number as written
+// (3 and 3.0; never 2.5, 1e-45, nan or a number beyond an int); the first
+// word that is not one in `bad`.
+bool Whole_Numbers(std::string_view text, std::vector<int>& values, std::string& bad) {
+    values.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        if (LTCX_Lines::Is_List_Separator(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !LTCX_Lines::Is_List_Separator(text[end])) ++end;
+        int v = 0;
+        if (!LTCX_Lines::List_Value(text.substr(at, end - at), v)) {
+            bad = std::string(text.substr(at, end - at));
+            return false;
+        }
+        values.push_back(v);
+        at = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Invertible_UB(const Instrm::Matrix3& ub) {
+    float biggest = 0;
+    for (const auto& row : ub)
+        for (float x : row) {
+            if (!std::isfinite(x)) return false;
+            biggest = std::max(biggest, std::fabs(x));
+        }
+    const double det = double(LTCX_Math_3D::Determ_A_R(ub));
+    return biggest > 0 && std::isfinite(det) && std::fabs(det) > 1e-6 * double(biggest) * biggest * biggest;
+}
+
+namespace {
 
 // One option: false on failure (the message printed).
 bool Option(Numfetch_Options& o, const std::string& key, const std::string& text, std::string_view next_segment) {
@@ -153,6 +211,13 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
     } else if (key == "-num") {
         const int n = num.n;
         if (n == 0) return false;
+        // Numors are whole numbers as written: 2.5 is no numor 2, 1e-45 no numor 0.
+        std::vector<int> whole;
+        std::string bad;
+        if (!Whole_Numbers(text, whole, bad)) {
+            Print_Error("Numor " + bad + " is no whole number!");
+            return false;
+        }
         for (int k = 0; k < n && k < 10; ++k)
             if (num.i[std::size_t(k)] > Max_Numor || num.v[std::size_t(k)] > float(Max_Numor)) {
                 Print_Error("Numor " + std::to_string(num.i[std::size_t(k)]) + " is above 999999!");
@@ -171,6 +236,12 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
             const std::string_view word = next_segment.substr(0, next_segment.find(' '));
             const Numbers p(word);
             if (!next_segment.empty() && p.n == 1) {
+                std::vector<int> period_word;
+                std::string bad;
+                if (!Whole_Numbers(word, period_word, bad)) {
+                    Print_Error("The period of skipped numors must be from 1 to 999999: " + std::string(word));
+                    return false;
+                }
                 // The number saturates at the int range: its size is taken in long long so that
                 // the smallest int is not negated, and a period beyond any numor is refused too.
                 const long long period = std::llabs(static_cast<long long>(p.i[0]));
@@ -216,7 +287,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
         o.Data_Dir = d;
         Instrm::Set_Instrm_Directory(LTCX_Files::To_Path(d).string());
     } else if (key == "-mat") {
-        Read_UB_File(o, text);
+        if (!Read_UB_File(o, text)) return false;
     } else if (key == "-ver") {
         o.Verbose = true;
     } else if (key == "-add") {
@@ -275,7 +346,9 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
         }
         o.Out_Format = num.i[0];
     } else if (key == "-yc") {
-        if (num.n != 2) return false;
+        std::vector<int> whole;
+        std::string bad;
+        if (num.n != 2 || !Whole_Numbers(text, whole, bad)) return false;
         o.Year = num.i[0];
         o.Cycle = num.i[1];
         o.Year_Cycle_Given = o.Year >= 1973 && o.Cycle >= 1 && o.Cycle <= 6;
@@ -378,6 +451,21 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
         const std::size_t end = k + 1 < pos.size() ? pos[k + 1] : run_text.size();
         return run_text.substr(pos[k], end - pos[k]);
     };
+    // Where a refusal stands: the command line, or the instruction file's
+    // line of the text at `offset` of the run text (the run's lines for
+    // what concerns the whole run, npos).
+    auto place = [&](std::size_t offset) {
+        if (!st.File_Mode) return std::string(" (the command line)");
+        if (offset == std::string_view::npos || (st.Run_Line_Starts.empty() && st.Run_First_Line != st.Run_Last_Line))
+            return st.Run_First_Line == st.Run_Last_Line
+                       ? " (" + st.Instruction_File + ", line " + std::to_string(st.Run_Last_Line) + ")"
+                       : " (" + st.Instruction_File + ", lines " + std::to_string(st.Run_First_Line) + "-" +
+                             std::to_string(st.Run_Last_Line) + ")";
+        int line = st.Run_Last_Line;
+        for (const auto& [start, number] : st.Run_Line_Starts)
+            if (start <= offset) line = number;
+        return " (" + st.Instruction_File + ", line " + std::to_string(line) + ")";
+    };
     for (std::size_t k = 0; k < pos.size(); ++k) {
         const std::string seg = Left(segment(k));
         if (Numbers(seg).n > 0) continue;  // a negative number of the option before
@@ -387,7 +475,8 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
         std::string key = word.substr(0, 10);
         LTCX_String_Utilities::LCase(key);
         if (!Known(key)) {
-            Print_Error(" Command line: " + std::string(LTCX_Text::Trimmed(segment(k))));
+            Print_Error(" Command line: " + std::string(LTCX_Text::Trimmed(segment(k))) +
+                        (st.File_Mode ? place(pos[k]) : std::string()));
             return true;
         }
         const std::string next = k + 1 < pos.size() ? Left(segment(k + 1)) : std::string();
@@ -395,37 +484,28 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
             // The option and its text, with the lines of the instruction
             // file that hold them: never the help alone.
             const std::string value = Left(rest);
-            std::string place = " (the command line)";
-            if (st.File_Mode) {
-                // The line the value stands on (the option's, without one),
-                // when the run's text spans lines joined by "&".
-                const std::string_view seg = segment(k);
-                const std::size_t at_value = value.empty() ? 0 : seg.find(value, word.size());
-                const std::size_t offset = pos[k] + (at_value == std::string_view::npos ? 0 : at_value);
-                int line = st.Run_Last_Line;
-                for (const auto& [start, number] : st.Run_Line_Starts)
-                    if (start <= offset) line = number;
-                if (st.Run_Line_Starts.empty() && st.Run_First_Line != st.Run_Last_Line)
-                    place = " (" + st.Instruction_File + ", lines " + std::to_string(st.Run_First_Line) + "-" +
-                            std::to_string(st.Run_Last_Line) + ")";
-                else
-                    place = " (" + st.Instruction_File + ", line " + std::to_string(line) + ")";
-            }
-            Print_Error(" => The option " + key + (value.empty() ? " lacks its value" : " cannot take: " + value) + place);
+            // The line the value stands on (the option's, without one),
+            // when the run's text spans lines joined by "&".
+            const std::string_view seg = segment(k);
+            const std::size_t at_value = value.empty() ? 0 : seg.find(value, word.size());
+            const std::size_t offset = pos[k] + (at_value == std::string_view::npos ? 0 : at_value);
+            Print_Error(" => The option " + key + (value.empty() ? " lacks its value" : " cannot take: " + value) +
+                        place(offset));
             st.Value_Refused = true;
             return true;
         }
     }
+    const std::string run = st.File_Mode ? place(std::string_view::npos) : std::string();
     if (LTCX_Text::Trimmed(o.Instrument).empty()) {
-        Print_Error("Instrument name was not provided!");
+        Print_Error("Instrument name was not provided!" + run);
         return true;
     }
     if (o.Num_Blocks < 1) {
-        Print_Error("No numors were written!");
+        Print_Error("No numors were written!" + run);
         return true;
     }
     if (o.Data_Dir.empty()) {
-        Print_Error("Directory Data for Numors for Windows System have to be written!");
+        Print_Error("Directory Data for Numors for Windows System have to be written!" + run);
         return true;
     }
     if (o.Code_Name.empty()) o.Code_Name = std::string(LTCX_Text::Trimmed(o.Instrument));

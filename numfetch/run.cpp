@@ -133,10 +133,14 @@ void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
     st.Run_Text.clear();
     st.Run_Line_Starts.clear();
     st.Run_First_Line = st.File_Lines_Read + 1;
+    // Continued lines are joined up to the run text's 1024 characters; what
+    // goes beyond is cut, and a line that starts beyond has no place in it.
     const auto append = [&](const std::string& piece) {
         st.Run_Text = Left_Trimmed(st.Run_Text + " " + piece);
-        st.Run_Line_Starts.emplace_back(st.Run_Text.size() - std::min(st.Run_Text.size(), piece.size()),
-                                        st.File_Lines_Read);
+        const std::size_t start = st.Run_Text.size() - std::min(st.Run_Text.size(), piece.size());
+        if (st.Run_Text.size() > Run_Text_Length) st.Run_Text.resize(Run_Text_Length);
+        if (start < st.Run_Text.size() || st.Run_Line_Starts.empty())
+            st.Run_Line_Starts.emplace_back(std::min(start, st.Run_Text.size()), st.File_Lines_Read);
     };
     for (;;) {
         ++st.Processed_Lines;

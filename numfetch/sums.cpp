@@ -1,7 +1,9 @@
 // One group of numors: calibrated, added and written as a powder pattern.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -166,7 +168,17 @@ void Single_Crystal_Volume(Numfetch_State& st) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) ub[i][j] = first.UB[std::size_t(j * 3 + i)];  // the numor's is by columns
     if (o.UB_Read) ub = o.UB;
-    Instrm::Update_Current_Instrm_UB(o.UB_Read && o.Wavelength_Read ? o.UB_Wavelength : first.Wave, ub);
+    const float wave = o.UB_Read && o.Wavelength_Read ? o.UB_Wavelength : first.Wave;
+    // The volume is built with the inverse of UB: a numor whose matrix has
+    // none (all zero) or whose wavelength is not above 0 gives no volume.
+    const std::string numor = " of numor " + LTCX_Format::Fmt_I(first.Numor, 6, 6);
+    if (!Invertible_UB(ub))
+        return Report_Failed_Step(st, " The UB matrix" + std::string(o.UB_Read ? " of " + o.UB_File : numor) +
+                                          " has no inverse: no volume is built");
+    if (!(wave > 0.0f && std::isfinite(wave)))
+        return Report_Failed_Step(st, " The wavelength" + std::string(o.UB_Read && o.Wavelength_Read ? " of " + o.UB_File : numor) +
+                                          " is not above 0: no volume is built");
+    Instrm::Update_Current_Instrm_UB(wave, ub);
     if (ins == "VR9") LTCX_Diffractometer_Geometry::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 256, 3);
     else LTCX_Diffractometer_Geometry::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
     int status = 0;

@@ -47,6 +47,15 @@ std::string Place(const std::string& file, int line) {
     return " (" + file + ", line " + std::to_string(line) + ")";
 }
 
+// A keyword line that gives no value (the keyword alone, or a line cut
+// before its value), or values no detector has: the default taken instead
+// is said with the line.
+void Say_Default(Visualiser& v, std::string_view key, std::string_view taken, const std::string& place) {
+    const std::string text = std::string(key) + " gives no value that reads: " + std::string(taken) + " is taken" + place;
+    *v.console << " => " << text << '\n';
+    LTCX_Message_Windows::Show_Warning_Message(v.kit, v.windows, text);
+}
+
 std::string Left_Lower(std::string_view s, std::size_t length = 80) {
     std::string t = SU::L_Case(s.substr(0, std::min(s.size(), length)));
     LTCX_Text::Adjust_Left(t);
@@ -299,17 +308,21 @@ void Read_Detector_Block(Visualiser& v, const File_Lines_Type& fl) {
         } else if (line.rfind("nh_nv_pixels", 0) == 0) {
             LTCX_Lines::Text_List list(std::string_view(line).substr(std::min<std::size_t>(12, line.size())));
             int h = 0, w = 0;
-            if (list.Read(h, w))
+            if (list.Read(h, w) && h > 0 && w > 0) {
                 d.Np_H = h, d.Np_V = w;
-            else
+            } else {
                 d.Np_H = 640, d.Np_V = 256;
+                Say_Default(v, "nh_nv_pixels", "the detector of 640 x 256 pixels", Place(fl.name, k + 1));
+            }
         } else if (line.rfind("pixel_mm_hv ", 0) == 0) {
             LTCX_Lines::Text_List list(std::string_view(line).substr(12));
             float h = 0, w = 0;
-            if (list.Read(h, w))
+            if (list.Read(h, w) && h > 0 && w > 0) {
                 d.Pix_Size_H = h, d.Pix_Size_V = w;
-            else
+            } else {
                 d.Pix_Size_H = 2.5f, d.Pix_Size_V = 1.5625f;
+                Say_Default(v, "pixel_mm_hv", "pixels of 2.5 x 1.5625 mm", Place(fl.name, k + 1));
+            }
         }
     }
 }
@@ -346,8 +359,12 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
     Directive d = Find_Directive(fl, "D_MIN");
     Numbers n = Directive_Numbers(v, fl, d, d_min_message);
     if (n.count == 0) {
+        const Directive empty = d;
         d = Find_Directive(fl, "DMIN");
         n = Directive_Numbers(v, fl, d, d_min_message);
+        if (n.count == 0 && (d.line || empty.line))
+            Say_Default(v, d.line ? "DMIN" : "D_MIN", "the minimum d-spacing 1.0",
+                        Place(fl.name, d.line ? d.line : empty.line));
     }
     if (n.count >= 1) c.D_Min = n.r[0];
     if (!(c.D_Min > 0) || !std::isfinite(c.D_Min)) Fail(v, d_min_message, d.line ? Place(fl.name, d.line) : "");
@@ -360,8 +377,11 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
         c.Wavelength = n.r[0];
     else if (n.count > 1)
         Fail(v, "Error reading the Wavelength", Place(fl.name, d.line));
-    else if (d = Find_Directive(fl, "LAMBDA"); (n = Directive_Numbers(v, fl, d, "Error reading the Wavelength")).count >= 1)
+    else if (const Directive empty = d;
+             d = Find_Directive(fl, "LAMBDA"), (n = Directive_Numbers(v, fl, d, "Error reading the Wavelength")).count >= 1)
         c.Wavelength = n.r[0];
+    else if (d.line || empty.line)
+        Say_Default(v, d.line ? "LAMBDA" : "WAVE", "the wavelength 1.54056", Place(fl.name, d.line ? d.line : empty.line));
 
     Read_Detector_Block(v, fl);
 
@@ -390,6 +410,8 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
         v.instrument.Det_Sample_Dist = n.r[0];
     else if (n.count > 1)
         Fail(v, detsamp_message, Place(fl.name, d.line));
+    else if (d.line)
+        Say_Default(v, "DETSAMP", "the distance 0 (none)", Place(fl.name, d.line));
 
     // The geometry is a code: a number that is no integer names none.
     v.instrument.Geometry_Code = -1;
@@ -400,6 +422,8 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
         v.instrument.Geometry_Code = n.i[0];
     else if (n.count >= 1)
         Fail(v, difgeom_message, Place(fl.name, d.line));
+    else if (d.line)
+        Say_Default(v, "DIFGEOM", "no geometry", Place(fl.name, d.line));
 
     int eld_line = 0;
     name = File_Name(fl, "ELDFIL", eld_line);
@@ -423,6 +447,7 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
         const bool surplus = count == 3 && after.Read(skipped[0], skipped[1], skipped[2]) && !after.At_End();
         if (!(count == 0 || count == 3) || surplus)
             Fail(v, "Error reading the tolerances (three reals) of the TOLERANCES line", Place(fl.name, k));
+        if (count == 0) Say_Default(v, "TOLERANCES", "the tolerances 3.0 0.2 0.002", Place(fl.name, k));
         c.Ang_Tol = tol[0], c.D_Tol = tol[1], c.Rec_Tol = tol[2];
         break;
     }

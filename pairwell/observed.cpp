@@ -56,11 +56,14 @@ bool Load(const std::string& name, SF::File_Lines_Type& lines, std::string& mess
 // The summary values, the grid from the points (a uniform step required)
 // and the calculation array. `at`: the file's line of each point (from 1),
 // for the place of a point that breaks the grid.
-bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, const std::vector<int>& at, std::string& message) {
+bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, const std::vector<int>& at, std::string& message,
+                    int last_line) {
     const auto where = [&](int i) { return i < int(at.size()) ? Where(file, at[std::size_t(i)]) : " (" + file + ")"; };
     const int n = pat.Npts;
     if (n < 2) {
-        message = "Fewer than two observed points in range in " + file;
+        // The point in range, or the file's end (a file cut before its points).
+        message = "Fewer than two observed points in range in " + file +
+                  (n == 1 ? where(0) : Where(file, std::max(last_line, 1)) + ": the file ends there");
         return false;
     }
     // The step of the file is the median of its steps: one damaged point
@@ -191,7 +194,7 @@ bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, fl
     pat.Npts = int(pat.R.size());
     if (pat.Npts > 0 && !four) Default_Sigmas(pat, true);
     Keep_Range(pat, rmin, rmax, at);
-    return Finish_Pattern(pat, lines.name, at, message);
+    return Finish_Pattern(pat, lines.name, at, message, lines.nlines);
 }
 
 bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, std::string& message) {
@@ -221,12 +224,13 @@ bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, s
         at.push_back(i + 1);
     }
     if (cols == 0 || lines.nlines - first_data - 1 < 30) {
-        message = "Fewer than 31 data lines in " + lines.name;
+        message = "Fewer than 31 data lines in " + lines.name + Where(lines.name, std::max(lines.nlines, 1)) +
+                  ": the file ends there";
         return false;
     }
     pat.Npts = int(pat.R.size());
     if (cols == 2) Default_Sigmas(pat, false);
-    return Finish_Pattern(pat, lines.name, at, message);
+    return Finish_Pattern(pat, lines.name, at, message, lines.nlines);
 }
 
 bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::vector<float>>& data, std::string& message,
@@ -252,7 +256,7 @@ bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::ve
         if (at) at->push_back(i + 1);
     }
     if (data.empty()) {
-        message = "No data line in " + lines.name;
+        message = "No data line in " + lines.name + Where(lines.name, std::max(lines.nlines, 1)) + ": the file ends there";
         return false;
     }
     return true;
@@ -276,7 +280,7 @@ bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const SF::File_Lines_Type& lines,
     } else {
         Keep_Range(pat, rmin, rmax, at);
     }
-    return Finish_Pattern(pat, lines.name, at, message);
+    return Finish_Pattern(pat, lines.name, at, message, lines.nlines);
 }
 
 bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream* console) {

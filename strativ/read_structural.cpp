@@ -2,6 +2,8 @@
 // and the outputs' average cell, its space group and the viewer commands.
 #include <cmath>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "math/data_lines.hpp"
 #include "strativ/list_input.hpp"
@@ -49,6 +51,7 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
     in.finite_width = false;
     bool cell = false, symm = false, nlayers = false, width = false;
     int aver_layers_line = 0;
+    std::vector<std::pair<int, int>> seq_layers;  // layer of a KVW_CMD SEQ command, its line
     Detail::Section_Reader r(job, S_Structural);
     Detail::Keyword_Line kl;
     while (r.Next_Keyword(kl)) {
@@ -170,7 +173,29 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             if (ex.n_kvw_cmd >= Max_Kvw_Cmd)
                 return r.Fail("ERROR: more than " + std::to_string(Max_Kvw_Cmd) + " KVW_CMD lines");
             if (Contains(a, "SEQ")) ex.kvw_seq = true;
-            ex.kvw_cmd[std::size_t(ex.n_kvw_cmd++)] = After_Keyword(kl.raw, 7);
+            const std::string& cmd = ex.kvw_cmd[std::size_t(ex.n_kvw_cmd++)] = After_Keyword(kl.raw, 7);
+            // The layers of a SEQ command, as the 3D-viewer file takes them
+            // (its number of layers, then each layer type): a number that
+            // does not read would leave a file of no atoms.
+            if (const std::size_t p = Detail::Upper(std::string_view(cmd).substr(0, 16)).find("SEQ");
+                p != std::string::npos) {
+                List_Input values(std::string_view(cmd).substr(p + 3));
+                int n = 0;
+                if (!values.Get_Written(n) || n < 0)
+                    return r.Fail("ERROR: the number of layers of the KVW_CMD SEQ command is no whole number of 0 or "
+                                  "more");
+                if (n > Max_Kvw_Layers - int(seq_layers.size()))
+                    return r.Fail("ERROR: the KVW_CMD SEQ commands give more than " + std::to_string(Max_Kvw_Layers) +
+                                  " layers");
+                for (int i = 0; i < n; ++i) {
+                    int layer = 0;
+                    if (!values.Get_Written(layer))
+                        return r.Fail("ERROR: layer " + std::to_string(i + 1) + " of the KVW_CMD SEQ command is " +
+                                      (values.Refused_Word().empty() ? std::string("missing")
+                                                                     : "no whole number: " + values.Refused_Word()));
+                    seq_layers.push_back({layer, r.Line()});
+                }
+            }
         } else {
             return r.Unknown(kl);
         }
@@ -183,6 +208,9 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
         if (const int l = ex.aver_layers[std::size_t(i)]; l < 1 || l > in.n_layers)
             return r.Fail_At(aver_layers_line, "ERROR: " + std::to_string(l) +
                                                    " in the layers for calculating the average cell is not a layer type");
+    for (const auto& [l, line] : seq_layers)
+        if (l < 1 || l > in.n_layers)
+            return r.Fail_At(line, "ERROR: " + std::to_string(l) + " in the KVW_CMD SEQ command is not a layer type");
     return true;
 }
 

@@ -23,7 +23,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-constexpr int Max_Stack = 1000;
 
 std::string Upper(std::string_view s) {
     std::string u(s);
@@ -125,7 +124,7 @@ void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& f) {
             List_Input count(std::string_view(C).substr(p + 3));
             int n = 0;
             if (!count.Get(n) || n < 0) n = -1;
-            if (n >= 0 && int(seq.size()) + n > Max_Stack) break;
+            if (n >= 0 && int(seq.size()) + n > Max_Kvw_Layers) break;
             List_Input values(std::string_view(C).substr(p + 3));
             bool ok = n >= 0 && values.Get(n);
             for (int k = 0; ok && k < n; ++k) {

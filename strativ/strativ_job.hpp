@@ -39,6 +39,7 @@ inline constexpr int Max_Global = 56;            // 17 named + 24 + 15
 inline constexpr int Max_Refined = 300;          // items of the refined list
 inline constexpr int Max_Free = 3000;            // refinement numbers (names of the LSQ state)
 inline constexpr int Max_Kvw_Cmd = 40;           // KVW_CMD lines
+inline constexpr int Max_Kvw_Layers = 1000;      // layers of all KVW_CMD SEQ commands
 inline constexpr int Max_Aver_Layers = 32;       // CALCAVERCELL entries (n + 1)
 inline constexpr int Max_Excluded = 100;         // excluded 2theta regions
 inline constexpr int Max_Streaks = 100;          // streaks of one job

@@ -139,7 +139,9 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
         if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
         int count = 0;
         LTCX_String_Utilities::GetNum(line, vet, ivet, count);
-        if (count != 2 && count != 3) {
+        // A word after the numbers (a code written nan, inf or 1x0) stops
+        // the reading there: the point would be taken without its code.
+        if (LTCX_String_Utilities::ERR_String || count != 2 && count != 3) {
             pass();
             continue;
         }

@@ -1,6 +1,7 @@
 // Dialog 213, the simple-calculation template: the radiation, the source of
 // the instrumental resolution and a structure imported on the spot make the
 // model a ready-to-run control file of one phase in one pattern.
+#include <cmath>
 #include <fstream>
 
 #include "math/fixed_format.hpp"
@@ -132,7 +133,8 @@ int Read_IRF_Ireso(const std::string& path) {
     std::array<int, 10> iv{};
     int n = 0;
     LTCX_String_Utilities::GetNum(rest, v, iv, n);
-    return n == 1 ? iv[0] : 0;
+    // A code is a whole number: 2.5 or 1e-45 names none (not code 2 or 0).
+    return n == 1 && std::fabs(v[0]) < 2.0e9f && v[0] == float(iv[0]) ? iv[0] : 0;
 }
 
 void Template_Dialog(Editor& e, bool structure_given) {

@@ -93,6 +93,29 @@ void Anti_Bump_Listing(const Thermova_Job& job, std::ostream& out) {
     MC::Finish_Program(1);
 }
 
+// The instruction lines of `lines`, one at a time: a vary line must leave
+// every parameter it varies with a box to anneal in (low < high) and a
+// starting step above 0. Without its step, or with one limit alone, it
+// would anneal in a box of nothing or never move the parameter.
+void Read_Annealing_Codes(const LTCX_Structure_Files::File_Lines_Type& lines, Thermova_Job& job) {
+    const int last = std::clamp<int>(lines.nlines, 0, int(lines.line.size()));
+    for (int ln = 1; ln <= last; ++ln) {
+        RC::Read_RefCodes_Atoms(lines, ln, ln, job.Atm, job.SpG);
+        if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
+        const std::string& text = lines.line[std::size_t(ln - 1)];
+        const std::string_view line = Trimmed(text);
+        if (line.size() < 4 || LTCX_String_Utilities::L_Case(line.substr(0, 4)) != "vary") continue;
+        const auto& v = RC::Vectors;
+        for (int k = 0; k < v.Num_Refined; ++k) {
+            const auto& box = v.Refined_Limits[std::size_t(k)];
+            if (box[0] < box[1] && box[2] > 0.0f) continue;
+            Fatal(" => No box low < high with a step above 0 to anneal " +
+                  std::string(Trimmed(v.Refined_Name[std::size_t(k)])) + ": line " + std::to_string(ln) + " of " +
+                  lines.name + ": " + std::string(line));
+        }
+    }
+}
+
 }  // namespace
 
 void Set_Cost_And_Codes(Thermova_Job& job) {
@@ -116,13 +139,8 @@ void Set_Cost_And_Codes(Thermova_Job& job) {
     // A refused instruction line ends the run: the reading stops at a bad
     // fix or vary line, and annealing what was read before it (or a box of
     // nothing) is not the job the file describes.
-    RC::Read_RefCodes_Atoms(job.Lcf_Lines, 1, job.Lcf_Lines.nlines, job.Atm, job.SpG);
-    if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
-    if (job.Restr_File_Given) {
-        RC::Init_Err_Codes();
-        RC::Read_RefCodes_Atoms(job.Restr_Lines, 1, job.Restr_Lines.nlines, job.Atm, job.SpG);
-        if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
-    }
+    Read_Annealing_Codes(job.Lcf_Lines, job);
+    if (job.Restr_File_Given) Read_Annealing_Codes(job.Restr_Lines, job);
     auto& rs = RC::Restraints;
     Refuse_Zero_Sigma(rs.DFIX_Restraints, rs.Num_DFIX, "Distance", job);
     Refuse_Zero_Sigma(rs.AFIX_Restraints, rs.Num_AFIX, "Angle", job);

@@ -281,7 +281,7 @@ SIEVRA_KEYWORDS = [Keyword("spinel.lcf", "WAVE 0.71073", replace="LAMB 0.71073")
 MAGPORT_KEYWORDS = [Keyword("inst_kvc.inf", "uvwxy 0.176002 -0.197806 0.091452 0.0 0.030076")]
 NUMFETCH_KEYWORDS = [Keyword(None, words) for words in (
     ["-zer", "0.05"], ["-xmin", "10", "-xmax", "100"], ["-tor", "60"], ["-dex", "3", "5"], ["-cex", "5"],
-    ["-fmt", "0"], ["-fmt", "2"], ["-det", "2"], ["-lab", "T"], ["-add", "N", "2"],
+    ["-fmt", "0"], ["-fmt", "2"], ["-det", "2"], ["-lab", "T"], ["-add", "N", "2"], ["-yc", "2014", "2"],
 )]
 
 RIGIDOR_MOLEX = ("MOLEX 12 benzene F\n! centre x y z, angles phi theta chi, Euler kind (P), no TLS tensors (NON)\n"

@@ -152,8 +152,12 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
         } else if (key == "NSOL") {
             auto f = Fields(rest);
             int n = 10;
-            // A count that does not read would keep 10 solutions in silence.
-            if (!f.empty() && (!To_Int(f[0], n) || n < 1))
+            // A count that does not read would keep 10 solutions in silence;
+            // a line without one keeps them, saying so.
+            if (f.empty())
+                con << " => NSOL gives no number of solutions: 10 are kept\n    (file " << s.input_name
+                    << ", line " << line_no << ")\n";
+            else if (!To_Int(f[0], n) || n < 1)
                 return rd.Fail(" => NSOL must be a whole number from 1 to 6000", line_no, rest);
             if (n > Max_Solutions) return rd.Fail(" => NSOL above 6000", line_no, rest);
             in_.nsol = n;
@@ -209,6 +213,15 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                 auto vf = Fields(lines[li + 1 + i]);
                 if (vf.empty() || !To_Float(vf[0], v[i]) || v[i] <= 0)
                     return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                // The search takes the position alone; the peak intensity and
+                // background the plotters write after it are not used, but a
+                // word or a value that is no finite number there is a damaged
+                // line, not a peak (what follows a '!' is a comment).
+                for (std::size_t w = 1; w < std::min<std::size_t>(vf.size(), 3) && vf[w][0] != '!'; ++w)
+                    if (float x = 0; !To_Float(vf[w], x))
+                        return rd.Fail(" => The peak intensity or background of a line of " + key +
+                                           " is no finite number: " + vf[w],
+                                       line_no + 1 + i, lines[li + 1 + i]);
                 // An angle of a pattern, or a position the listing holds.
                 if (key == "2THETA_LIST" ? !(v[i] < 180.0f) : !(v[i] < 1.0e7f))
                     return rd.Fail(" => A value of " + key + " beyond any pattern (2theta below 180 degrees)",

@@ -606,11 +606,9 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
                     p.changed = true;
                 break;
             case 105:
-                if (read({1029, 1031, 1033, 1035, 1037, 1039}) && v[0] > 0 && v[1] > 0 && v[2] > 0 && v[3] > 0 &&
-                    v[4] > 0 && v[5] > 0) {
-                    Set_Cell(s, float(v[0]), float(v[1]), float(v[2]), float(v[3]), float(v[4]), float(v[5]));
+                if (read({1029, 1031, 1033, 1035, 1037, 1039}) &&
+                    Set_Cell(s, float(v[0]), float(v[1]), float(v[2]), float(v[3]), float(v[4]), float(v[5])))
                     p.changed = true;
-                }
                 break;
             case 118:
                 if (read({1189, 1190, 1191}))

@@ -63,9 +63,18 @@ void Compile_Axes(Viewer_State& s) {
 }
 }  // namespace
 
-void Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float beta, float gamma) {
+bool Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float beta, float gamma) {
     Ensure_Box(s);
-    if (!(a > 0 && b > 0 && c > 0 && alpha > 0 && beta > 0 && gamma > 0)) return;
+    if (!(a > 0 && b > 0 && c > 0 && alpha > 0 && beta > 0 && gamma > 0)) return false;
+    // A cell has a volume: angles below 180 degrees that close a cell, and
+    // edges whose product is a number.
+    {
+        constexpr double rad = 0.017453292519943295;
+        const double ca = std::cos(alpha * rad), cb = std::cos(beta * rad), cg = std::cos(gamma * rad);
+        const double g = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
+        const double volume = double(a) * b * c * std::sqrt(std::max(g, 0.0));
+        if (!(alpha < 180 && beta < 180 && gamma < 180 && g > 1e-10 && volume < 3.0e38)) return false;
+    }
     if (!s.cell) {
         s.cell.emplace();
         s.cell->gl_list = s.kit->New_Model_List();
@@ -84,6 +93,7 @@ void Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float bet
     Compile_Axes(s);
     s.cell_changed = true;
     Renew_Centre(s);
+    return true;
 }
 
 bool Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax) {

@@ -232,7 +232,10 @@ void Vector_Angles(const Vec3<double>& v, double& r, double& phi, double& eps);
 
 // ---------------------------------------------------------------- frame (frame.cpp)
 
-void Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float beta, float gamma);
+// False, the cell as it was, for values that make no cell (an edge or
+// angle not above 0, an angle of 180 or more, angles that close no cell,
+// a volume beyond single precision).
+bool Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float beta, float gamma);
 // The largest box: its span in cells per axis (in angstrom for a molecule)
 // and the largest limit.
 inline constexpr float Max_Box_Cells = 50, Max_Molecule_Box = 10000;

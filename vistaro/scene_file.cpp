@@ -171,6 +171,21 @@ struct Reader {
                                std::to_string(i + 1) + "): " + Trim(lines[i].text));
     }
 
+    // The n numbers after `key` on line i, when the line has the key; a key
+    // that starts a word and whose numbers do not read (a word, nan, inf, a
+    // number beyond single precision, a value left out) is told, with what
+    // stands in for them.
+    template <class T>
+    bool Keyed(std::size_t i, std::string_view key, T* v, int n, std::string_view instead) {
+        const Line& l = lines[i];
+        if (!l.Has(key)) return false;
+        if (Numbers(l.After(key), v, n)) return true;
+        if (Starts_Word(l, key))
+            Note(i, std::string(key) + " not read, its " + (n == 1 ? std::string("value does") : std::to_string(n) + " values do") +
+                        " not read: " + std::string(instead));
+        return false;
+    }
+
     Colour colour{1, 1, 1, 1};
     float radius = 1.0f;
     float moment_scale = 1.0f;
@@ -191,7 +206,7 @@ struct Reader {
 
     void Read_All();
     std::size_t Line_Step(std::size_t i);
-    void Orientation(const Line& l);
+    void Orientation(std::size_t i);
     std::size_t Magnetic(std::size_t i, const Line& l, bool hidden);
     void Store_Symmetry();
     std::size_t Operator_Table(std::size_t i);
@@ -199,10 +214,11 @@ struct Reader {
     bool Term(const Line& l, Moment_Term_Type& t);
 };
 
-void Reader::Orientation(const Line& l) {
+void Reader::Orientation(std::size_t i) {
     constexpr double rad = 0.017453292519943295;
     double v[4];
-    if (l.Has("VIEW") && Numbers(l.After("VIEW"), v, 3)) {
+    const char* const kept = "the orientation before it is kept";
+    if (Keyed(i, "VIEW", v, 3, kept)) {
         const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (n > 1.0e-5) {
             const double ux = v[0] / n, uy = v[1] / n, uz = v[2] / n;
@@ -211,14 +227,15 @@ void Reader::Orientation(const Line& l) {
             if (al > 1.0e-5) *view = {std::cos(angle / 2), std::sin(angle / 2) * ax / al, std::sin(angle / 2) * ay / al, 0};
         }
     }
-    if (l.Has("ROTXYZ") && Numbers(l.After("ROTXYZ"), v, 3)) {
+    if (Keyed(i, "ROTXYZ", v, 3, kept)) {
         const Quaternion qx{std::cos(v[0] * rad / 2), std::sin(v[0] * rad / 2), 0, 0};
         const Quaternion qy{std::cos(v[1] * rad / 2), 0, std::sin(v[1] * rad / 2), 0};
         const Quaternion qz{std::cos(v[2] * rad / 2), 0, 0, std::sin(v[2] * rad / 2)};
         *view = Quat_Product(Quat_Product(qz, qy), qx);
     }
-    if (l.Has("ROTAX") && Numbers(l.After("ROTAX"), v, 4)) *view = Quat_From_Axis(v[0], {v[1], v[2], v[3]});
-    if (l.Has("SPHER") && Numbers(l.After("SPHER"), v, 2)) {
+    if (Keyed(i, "ROTAX", v, 4, kept)) *view = Quat_From_Axis(v[0], {v[1], v[2], v[3]});
+    // SPHERICAL (the magnetic block's flag) holds no angles.
+    if (lines[i].Has("SPHER") && !lines[i].Has("SPHERICAL") && Keyed(i, "SPHER", v, 2, kept)) {
         const double th = v[0] * rad, ph = v[1] * rad;
         const double ax = -std::sin(ph) * std::sin(th), ay = std::cos(ph) * std::sin(th);
         const double al = std::sqrt(ax * ax + ay * ay);
@@ -266,9 +283,9 @@ std::size_t Reader::Terms(std::size_t i) {
     for (; j < lines.size(); ++j) {
         const Line& l = lines[j];
         if (Comment(l)) continue;
-        float c[4];
-        if (l.Has("COLOR") && Numbers(l.After("COLOR"), c, 4)) colour = {c[0], c[1], c[2], c[3]};
         if (!l.Has("SKP")) break;
+        float c[4];
+        if (Keyed(j, "COLOR", c, 4, "the colour before it is kept")) colour = {c[0], c[1], c[2], c[3]};
         add(j);
     }
     m_options.moment_scale = moment_scale;
@@ -392,8 +409,9 @@ std::size_t Reader::Magnetic(std::size_t i, const Line& l, bool hidden) {
             if (Comment(x)) continue;
             if (!vector_line(x)) break;
             Vec3f k{};
-            Numbers(x.text.substr(x.First_Word().size()), k.data(), 3);
-            k_vectors.push_back(k);
+            // A vector that does not read is no vector (0 0 0 in part).
+            if (Numbers(x.text.substr(x.First_Word().size()), k.data(), 3)) k_vectors.push_back(k);
+            else Note(j, "K line skipped, its three components do not read");
         }
         return j;
     }
@@ -445,9 +463,9 @@ std::size_t Reader::Magnetic(std::size_t i, const Line& l, bool hidden) {
             m_options.envelope = l.Has("ENVELOP");
             m_options.edges = l.Has("EDGE");
             float c[4] = {0, 0, 0, 1};
-            if (l.Has("EDGECOL") && Numbers(l.After("EDGECOL"), c, 3)) m_options.edge_colour = Colour{c[0], c[1], c[2], 1};
+            if (Keyed(i, "EDGECOL", c, 3, "the edges are black")) m_options.edge_colour = Colour{c[0], c[1], c[2], 1};
             else m_options.edge_colour = Colour{0, 0, 0, 1};
-            if (l.Has("ENVELOPCOL") && Numbers(l.After("ENVELOPCOL"), c, 4))
+            if (Keyed(i, "ENVELOPCOL", c, 4, "the envelope keeps its colour"))
                 m_options.envelope_colour = Colour{c[0], c[1], c[2], c[3]};
         }
         return i + 1;
@@ -473,12 +491,12 @@ std::size_t Reader::Line_Step(std::size_t i) {
     const bool hidden = l.Has("NODISPLAY");
     // Step 7: the current colour, radius and moment scale.
     float v[6];
-    const bool has_colour = l.Has("COLOR") && Numbers(l.After("COLOR"), v, 4);
+    const bool has_colour = Keyed(i, "COLOR", v, 4, "the colour before it is kept");
     if (has_colour) colour = {v[0], v[1], v[2], v[3]};
-    if (l.Has("RADIUS") && Numbers(l.After("RADIUS"), v, 1)) radius = v[0];
-    if (in_block && l.Has("SCALE") && Numbers(l.After("SCALE"), v, 1)) moment_scale = v[0];
+    if (Keyed(i, "RADIUS", v, 1, "the radius before it is kept")) radius = v[0];
+    if (in_block && Keyed(i, "SCALE", v, 1, "the moments keep the scale before it")) moment_scale = v[0];
     // Step 8: the orientation.
-    if (view) Orientation(l);
+    if (view) Orientation(i);
     // Step 9: the group from its symbol.
     if (l.Has("SPACEG") || l.Has("SPGR")) {
         std::string t = l.After(l.Has("SPACEG") ? "SPACEG" : "SPGR");
@@ -508,7 +526,7 @@ std::size_t Reader::Line_Step(std::size_t i) {
         return run("SYMM", true);
     }
     // Step 11: the main keywords.
-    if (l.Has("BKG") && Numbers(l.After("BKG"), v, 4)) s.background_colour = {v[0], v[1], v[2], v[3]};
+    if (Keyed(i, "BKG", v, 4, "the background keeps its colour")) s.background_colour = {v[0], v[1], v[2], v[3]};
     if (l.Has("BOX")) {
         if (!Numbers(l.After("BOX"), v, 6) || !Set_Box_Limits(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Reset_Box(s);
@@ -516,11 +534,9 @@ std::size_t Reader::Line_Step(std::size_t i) {
         }
     }
     if (l.Has("CELL")) {
-        if (Numbers(Strip_Parentheses(l.After("CELL")), v, 6)) {
-            Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5]);
-        } else {
+        if (!Numbers(Strip_Parentheses(l.After("CELL")), v, 6) || !Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Set_Cell(s, 10, 10, 10, 90, 90, 90);
-            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read");
+            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read as a cell");
         }
         if (s.cell) {
             s.cell->nodisplay = hidden;
@@ -562,15 +578,19 @@ std::size_t Reader::Line_Step(std::size_t i) {
             centre = t.substr(b, std::min<std::size_t>(e == std::string::npos ? t.size() - b : e - b, 10));
             Vec3f edge{0, 0, 0};
             float c[3];
-            if (l.Has("EDGECOL") && Numbers(l.After("EDGECOL"), c, 3)) edge = {c[0], c[1], c[2]};
+            if (Keyed(i, "EDGECOL", c, 3, "the edges are black")) edge = {c[0], c[1], c[2]};
             Add_Poly_Rule(s, centre, hidden, has_colour ? std::optional<Colour>(colour) : std::nullopt,
                           l.Has("EDGE"), edge, radius);
         }
     }
-    if (l.Has("CONN") && Rule_Words(l.After("CONN"), 2, from, to, dmin, dmax)) {
-        if (std::isfinite(dmax)) s.conn_reach = std::max(s.conn_reach, dmax);
-        Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, true,
-                      has_colour ? std::optional<Colour>(colour) : std::nullopt);
+    if (l.Has("CONN")) {
+        if (Rule_Words(l.After("CONN"), 2, from, to, dmin, dmax)) {
+            s.conn_reach = std::max(s.conn_reach, dmax);
+            Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, true,
+                          has_colour ? std::optional<Colour>(colour) : std::nullopt);
+        } else if (Starts_Word(l, "CONN")) {
+            Note(i, "CONN line skipped, its two symbols and two distances do not read");
+        }
     }
     const bool opens = l.Has("MAG_STRUCTURE") || l.text[0] == '{';
     const bool closes = l.Has("END_MAG_STRUCTURE") || l.text[0] == '}';

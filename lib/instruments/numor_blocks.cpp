@@ -7,6 +7,7 @@
 
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/keyword_lines.hpp"
 #include "math/line_ends.hpp"
 
@@ -95,9 +96,35 @@ bool Block_Values(std::span<const std::string> lines, int first, int last, int t
     // The text lines' count is the file's: a negative one holds no lines
     // (as the header reader takes it), a huge one lies past the block.
     const long long text_lines = std::max(L, 0);
-    if (static_cast<long long>(last) - first - 1 - text_lines < needed)
-        return Bad_Block(type, first + 1);  // the block ends before its values
+    const auto bad = [&](int line, std::string_view why) {
+        Bad_Block(type, line);
+        return Fail(std::string(LTCX_Text::Trimmed(ERR_InstrmData_Mess)) + ": " + std::string(why));
+    };
+    // The block ends before its values: its header's counts ask for more
+    // lines than it has, or the block is cut (the file, at its end). Both
+    // places are named.
+    const auto short_block = [&](int end) {
+        return bad(first + 1, "the block ends at line " + std::to_string(end) + " before the values its header counts");
+    };
+    if (static_cast<long long>(last) - first - 1 - text_lines < needed) return short_block(last);
     const int start = first + int(text_lines) + 2;
+    // The value lines are the `needed` lines after the text, each holding
+    // its fields: blank lines at the block's end are no part of it, but a
+    // blank line among the values, a line cut before its last field, or
+    // more lines than the count needs (a count damaged, a line put in)
+    // would shift or drop values of the sum in silence.
+    const int width = type == Block_F ? 16 : type == Block_J ? 10 : 8;
+    while (last >= start && LTCX_Text::Trimmed(Line(lines, last)).empty()) --last;
+    if (last - start + 1 < needed) return short_block(last);
+    for (int i = start; i <= last; ++i) {
+        const int row = i - start;  // from 0
+        const int fields = row == needed - 1 ? n - k * (needed - 1) : k;
+        const int used = int(LTCX_Text::Len_Trim(Line(lines, i)));
+        if (row >= needed || used > fields * width)
+            return bad(first + 1, "line " + std::to_string(i) + " holds values beyond the count of its header");
+        if (used <= (fields - 1) * width)
+            return bad(i, used == 0 ? "a blank line among its values" : "a line ends before its last value");
+    }
     store.assign(std::size_t(n), T{});
     const int tail = n - k * (needed - 1);
     std::array<T, K> v{};

@@ -103,7 +103,10 @@ public:
         const int per_line = t == Block_F ? 5 : t == Block_J ? 8 : 10;
         const auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& v) { return v[0] == t && v[1] == j; });
         if (!failure_.empty() || it == values_.end() || k < 1) return Fail(text);
-        return Report(std::string(text) + " (" + file_ + ", line " + std::to_string((*it)[2] + (k - 1) / per_line) + ")");
+        // A value beyond the block's count: the count of its header line
+        // (the line after the marker) is where the failure comes from.
+        const int line = k > (*it)[3] ? First(t, j) + 1 : (*it)[2] + (k - 1) / per_line;
+        return Report(std::string(text) + " (" + file_ + ", line " + std::to_string(line) + ")");
     }
     // The numor's blocks are not those of its format: the first kind of
     // block whose count differs from the nearest of the format's layouts,
@@ -162,7 +165,8 @@ private:
     void Values_At(int t, int j) {
         const int first = First(t, j);
         if (first < 1) return;
-        const std::array<int, 3> at{t, j, first + Instrm_Data.Block_NText + 2};
+        const int count = t == Block_F ? Instrm_Data.Block_NReal : Instrm_Data.Block_NInt;
+        const std::array<int, 4> at{t, j, first + Instrm_Data.Block_NText + 2, count};
         const auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& v) { return v[0] == t && v[1] == j; });
         if (it == values_.end()) values_.push_back(at);
         else *it = at;
@@ -177,7 +181,7 @@ private:
     std::string file_;
     std::vector<std::string> lines_;
     std::string failure_;
-    std::vector<std::array<int, 3>> values_;  // block type, j, first value line
+    std::vector<std::array<int, 4>> values_;  // block type, j, first value line, count of values
 };
 
 }  // namespace LTCX_Vintor_Instrm_Data::Detail

@@ -82,6 +82,14 @@ bool Within(std::span<const float> v, float limit) {
     return std::all_of(v.begin(), v.end(), [limit](float x) { return std::fabs(x) <= limit; });
 }
 
+// A refinement code is 0 or a number the written field (f11.5) holds: a
+// code such as 1e-45 would refine a parameter the file then writes as
+// fixed (0.00000).
+bool Written_Codes(std::span<const float> v) {
+    return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f || std::fabs(x) >= 0.5e-5f; });
+}
+constexpr const char* Unwritten_Code = "A refinement code of the molecule that is not 0 lies below 1e-5: ";
+
 bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
     m = Molecule_Type{};
     Init_Err_Molec();
@@ -153,6 +161,7 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         if (codes.n != 6) return fail(position);
         if (!Within(std::span(codes.v.data(), 6), Max_Molecule_Code))
             return fail("The refinement codes of the molecule lie beyond 99999: ");
+        if (!Written_Codes(std::span(codes.v.data(), 6))) return fail(Unwritten_Code);
         for (int k = 0; k < 3; ++k) {
             m.Centre_Codes[k] = codes.v[k];
             m.Orientation_Codes[k] = codes.v[k + 3];
@@ -170,6 +179,8 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
                 const auto r = Read_Numbers(*line, count + 1);
                 if (r.n != count) return fail(message);
                 if (!Within(std::span(r.v.data(), std::size_t(count)), Max_Molecule_Code)) return fail(message);
+                if (target == code_values && !Written_Codes(std::span(r.v.data(), std::size_t(count))))
+                    return fail(Unwritten_Code);
                 for (int k = 0; k < count; ++k) target[k] = r.v[std::size_t(k)];
             }
             return true;
@@ -284,6 +295,7 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
             const auto codes = Read_Numbers(*c, 6);
             if (codes.n != 3 && codes.n != 5) return fail(bad);
             if (!Within(std::span(codes.v.data(), std::size_t(codes.n)), Max_Molecule_Code)) return fail(bad);
+            if (!Written_Codes(std::span(codes.v.data(), std::size_t(codes.n)))) return fail(Unwritten_Code);
             for (int k = 0; k < 3; ++k) m.Atom_Coord_Codes[a][k] = codes.v[std::size_t(k)];
             if (codes.n == 5) {
                 m.Atom_Biso_Code[a] = codes.v[3];

@@ -146,6 +146,32 @@ TEST_F(MagsgiRun, SettingsAppliedRefusedOrSkipped) {
     EXPECT_EQ(Count(r.out, " => Is this a direct transform (d) or the inverse (i)?: "), 2);
 }
 
+TEST_F(MagsgiRun, DamagedNumbersAreSaidNeverTakenInPart) {
+    // Look-up 1 and the family lists take one whole number, all of the
+    // answer: 2.5 was group 2 of a list, 12x5 and nan a silent question again.
+    struct Case { const char* answers; const char* said; };
+    for (const Case c : {Case{"1\n12x5\n", " => The answer 12x5 is no whole number"},
+                         Case{"1\nnan\n", " => The answer (no finite number) is no whole number"},
+                         Case{"1\n2.5\n", " => The answer 2.5 is no whole number"},
+                         Case{"1\n1e-45\n", " => The answer 1e-45 is no whole number"},
+                         Case{"6\n2.5\n\n", " => The answer 2.5 is no whole number"},
+                         Case{"7\n2,5\n\n", " => The answer 2,5 is no whole number"},
+                         Case{"7\ninf\n\n", " => The answer (no finite number) is no whole number"},
+                         Case{"6\n2147483648\n\n", " => The answer 2147483648 is no whole number"},
+                         Case{"6\nP2_1/q\n\n", " => No space group has the symbol P2_1/q"},
+                         Case{"7\n231\n\n", " => No magnetic group has the family number 231"},
+                         Case{"2.5\n", " => The option 2.5 is none of 0 to 8"}}) {
+        const Run_Output r = Script(c.answers);
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.answers << r.out;
+        EXPECT_EQ(Count(r.out, "Group Number:"), 0) << c.answers;
+        EXPECT_TRUE(r.results.empty()) << c.answers;
+    }
+    // A whole number written as a real is that number.
+    EXPECT_EQ(Count(Script("7\n14.0\n\n").out, " BNS: 14.75 "), 1);
+    const Run_Output x = Script("", "x");
+    EXPECT_NE(x.out.find(" => The answer x is neither 1 nor 2: the operators are written u,v,w"), std::string::npos);
+}
+
 TEST_F(MagsgiRun, NotationAnswer) {
     Script("", " 2");
     EXPECT_FALSE(MagDB_Mxmymz_Symbols);

@@ -173,6 +173,15 @@ TEST_F(Numfetch_Run, OptionTable) {
         {"-ins vr2 -num 1" + d + " -xmin 2147483648", true, " => The option -xmin cannot take: 2147483648"},
         {"-ins vr2 -num 100 nan" + d, true, " => The option -num cannot take: 100 nan"},
         {"-ins vr2 -num 100 1x4" + d, true, " => The option -num cannot take: 100 1x4"},
+        // Numors, periods and the year and cycle are whole numbers as written.
+        {"-ins vr2 -num 2.5" + d, true, "Numor 2.5 is no whole number!"},
+        {"-ins vr2 -num 1e-45" + d, true, "Numor 1e-45 is no whole number!"},
+        {"-ins vr2 -num 100 110 2.5" + d, true, "Numor 2.5 is no whole number!"},
+        {"-ins vr2 -num 2147483648" + d, true, " => The option -num cannot take: 2147483648"},
+        {"-ins vr2 -num 100.0 110" + d, false, ""},
+        {"-ins vr2 -num 100 110 -2.5" + d, true, "The period of skipped numors must be from 1 to 999999: -2.5"},
+        {"-ins vr2 -num 1" + d + " -yc 2014.5 2", true, " => The option -yc cannot take: 2014.5 2"},
+        {"-ins vr2 -num 1" + d + " -yc 2014 1e-45", true, " => The option -yc cannot take: 2014 1e-45"},
         {"-ins vr2 -num 1" + d + " -nor 0", true, " => The option -nor cannot take: 0"},
         {"-ins vr2 -num 1" + d + " -tor 0", true, " => The option -tor cannot take: 0"},
         {"-ins vr2 -num 1" + d + " -per 150", true, " => The option -per cannot take: 150"},
@@ -325,6 +334,36 @@ TEST_F(Numfetch_Run, InstructionFiles) {
     }
     EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + " -xmin x\n"), 1);
     EXPECT_NE(screen.find(" => The option -xmin cannot take: x (run.txt, line 1)"), std::string::npos) << screen;
+    // A refusal of a later run names its lines, not the run text alone: an
+    // unknown option, and what the whole run lacks.
+    for (const auto& [text, message] :
+         {std::pair<std::string, std::string>{"-ins vr2 -num 100" + d + "\n-ins vr2 -num 100" + d + " -xyz 3\n",
+                                              " => Message Error:  Command line: -xyz 3 (run.txt, line 2)"},
+          {"-ins vr2 -num 100" + d + "\n-ins vr2 &\n" + d + "\n",
+           " => Message Error: No numors were written! (run.txt, lines 2-3)"},
+          {"-ins vr2 -num 100" + d + "\n-num 100" + d + "\n",
+           " => Message Error: Instrument name was not provided! (run.txt, line 2)"},
+          {"-ins vr2 -num 100" + d + "\n-ins vr2 -num 100 &\n 2.5" + d + "\n",
+           " => Message Error: Numor 2.5 is no whole number!"}}) {
+        Numfetch_State again;
+        std::swap(st, again);
+        EXPECT_EQ(Run_Text(text), 1) << text;
+        EXPECT_NE(screen.find(message), std::string::npos) << text << screen;
+    }
+}
+
+TEST_F(Numfetch_Run, RunTextsAreCutAt1024Characters) {
+    // Continued lines of 100 characters each: the text keeps its first 1024.
+    std::string text;
+    for (int k = 0; k < 15; ++k) text += "-ins vr2 " + std::string(86, 'x') + " &\n";
+    text += "-ins vr2\n";
+    std::istringstream in(text);
+    std::ostringstream out;
+    st.Screen = &out;
+    Gather_Run_Text(st, in);
+    EXPECT_EQ(st.Run_Text.size(), 1024u);
+    EXPECT_EQ(st.Run_Text.find('&'), std::string::npos);
+    EXPECT_EQ(st.Run_Last_Line, 16);
 }
 
 TEST_F(Numfetch_Run, FilNotFirstAndRedirection) {
@@ -624,7 +663,7 @@ TEST_F(Numfetch_Run, UnitCalibrationOfExcludedCells) {
 namespace {
 
 TEST_F(Numfetch_Run, UBMatrixFile) {
-    std::ofstream("ub.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n1.54\n";
+    std::ofstream("ub.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n1.54\n";
     auto& console = LTCX_Messages_Console::Console();
     const auto saved = console;
     std::ostringstream out;
@@ -637,10 +676,36 @@ TEST_F(Numfetch_Run, UBMatrixFile) {
     EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat"));  // ubfrom.raf
     EXPECT_NE(out.str().find("  The UB-matrix file does not exist!, Numor UB-matrix will be used ..."),
               std::string::npos);
-    std::ofstream("bad.raf") << "0.1 0.2\n";
-    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat bad.raf"));
-    EXPECT_FALSE(st.Options.UB_Read);
-    EXPECT_NE(out.str().find("  Error reading the UB-matrix!, Numor UB-matrix will be used ..."), std::string::npos);
+    // Without its wavelength the numor's is used; after blank lines it is read.
+    std::ofstream("nowave.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n";
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat nowave.raf"));
+    EXPECT_TRUE(st.Options.UB_Read && !st.Options.Wavelength_Read);
+    std::ofstream("later.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n\n  \n2.4\n";
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat later.raf"));
+    EXPECT_FLOAT_EQ(st.Options.UB_Wavelength, 2.4f);
+    // A file that does not read, a matrix without inverse (its volume
+    // would be built from infinities) or a wavelength not above 0 is
+    // refused naming the file and its line, never replaced in silence.
+    struct Case { const char* text; const char* why; int line; };
+    for (const Case c : {Case{"0.1 0.2\n", "row 1 is not three finite numbers", 1},
+                         Case{"0.1 0.2 0.3\n0.4 nan 0.6\n0.7 0.8 1.0\n1.54\n", "row 2 is not three finite numbers", 2},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 1e39 1.0\n1.54\n", "row 3 is not three finite numbers", 3},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n", "the file ends before row 3", 2},
+                         Case{"0 0 0\n0 0 0\n0 0 0\n1.54\n", "the matrix has no inverse", 3},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n1.54\n", "the matrix has no inverse", 3},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n0\n", "the wavelength is no number above 0", 4},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n-1.5\n", "the wavelength is no number above 0", 4},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n\ninf\n", "the wavelength is no number above 0", 5},
+                         Case{"0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n1.5x\n", "the wavelength is no number above 0", 4}}) {
+        std::ofstream("bad.raf") << c.text;
+        out.str("");
+        EXPECT_TRUE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat bad.raf")) << c.text;
+        EXPECT_FALSE(st.Options.UB_Read) << c.text;
+        EXPECT_NE(out.str().find(std::string("  Error reading the UB-matrix: ") + c.why + " (bad.raf, line " +
+                                 std::to_string(c.line) + ")"),
+                  std::string::npos)
+            << c.text << out.str();
+    }
     console = saved;
 }
 
@@ -650,7 +715,7 @@ TEST_F(Numfetch_Run, UBMatrixFile) {
 TEST_F(Numfetch_Run, FileFieldsTakePathsOf200Characters) {
     const LTCX_Testing::Deep_Folder deep("numfetch");
     ASSERT_EQ(deep.Path().size(), 200u);
-    const std::string ub = deep.Write("ub.raf", "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n1.54\n");
+    const std::string ub = deep.Write("ub.raf", "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n1.54\n");
     auto& console = LTCX_Messages_Console::Console();
     const auto saved = console;
     std::ostringstream out;
@@ -677,7 +742,17 @@ TEST_F(Numfetch_Run, SingleCrystalRunEndsOnEndOfInput) {
                   data / "000601");
     std::istringstream keyboard("");
     st.Keyboard = &keyboard;
+    // The numor of the generator writes a wavelength below 0: no volume.
     EXPECT_EQ(Run({"-ins", "vr6", "-num", "601", "-dir", Dir()}), 1);
+    EXPECT_NE(screen.find(" The wavelength of numor 000601 is not above 0: no volume is built"), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find(" => Enter (h,k,l)min: "), std::string::npos) << screen;
+    // With the matrix and wavelength of a UB file.
+    std::ofstream("ub.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n1.54\n";
+    Numfetch_State again;
+    std::swap(st, again);
+    st.Keyboard = &keyboard;
+    EXPECT_EQ(Run({"-ins", "vr6", "-num", "601", "-dir", Dir(), "-mat", "ub.raf"}), 1);
     EXPECT_NE(screen.find(" => Now we have to construct I(qh,qk,ql)"), std::string::npos) << screen;
     EXPECT_NE(screen.find(" => Enter (h,k,l)min: "), std::string::npos) << screen;
     EXPECT_NE(screen.find("End of input"), std::string::npos);

@@ -180,6 +180,37 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     EXPECT_TRUE(b.Errors().empty());
 }
 
+// A keyword line without its value (the keyword alone, or the line cut
+// before it) takes the default, said with its line.
+TEST(InputFile, KeywordsWithoutTheirValueSayTheDefaultTaken) {
+    struct Case { const char* extra; const char* said; };
+    Scratch dir("no_value");
+    for (const Case c : {Case{"WAVE\n", "WAVE gives no value that reads: the wavelength 1.54056 is taken (job.lcf, line 5)"},
+                         Case{"WAVE ! none\n", "WAVE gives no value that reads: the wavelength 1.54056 is taken (job.lcf, line 5)"},
+                         Case{"D_MIN\n", "D_MIN gives no value that reads: the minimum d-spacing 1.0 is taken (job.lcf, line 5)"},
+                         Case{"DETSAMP\n", "DETSAMP gives no value that reads: the distance 0 (none) is taken (job.lcf, line 5)"},
+                         Case{"DIFGEOM\n", "DIFGEOM gives no value that reads: no geometry is taken (job.lcf, line 5)"},
+                         Case{"TOLERANCES\n",
+                              "TOLERANCES gives no value that reads: the tolerances 3.0 0.2 0.002 is taken (job.lcf, line 5)"},
+                         Case{"PSD_DATA\nNH_NV_PIXELS 640 2.5\n",
+                              "nh_nv_pixels gives no value that reads: the detector of 640 x 256 pixels is taken (job.lcf, line 6)"},
+                         Case{"PSD_DATA\npixel_mm_hv 2.5 nan\n",
+                              "pixel_mm_hv gives no value that reads: pixels of 2.5 x 1.5625 mm is taken (job.lcf, line 6)"}}) {
+        dir.Write("job.lcf", Cubic_LCF(c.extra));
+        Session s;
+        s.Read_Input("job.lcf");
+        EXPECT_FALSE(s.v.view.Input_Error) << c.extra;
+        EXPECT_NE(s.console.str().find(c.said), std::string::npos) << c.extra << s.console.str();
+        std::size_t boxes = 0;
+        for (const std::string& call : s.kit.Calls_Named("Show_Message_Box")) boxes += call.find(c.said) != std::string::npos;
+        EXPECT_EQ(boxes, 1u) << c.extra;
+    }
+    dir.Write("job.lcf", Cubic_LCF("WAVE\n"));
+    Session s;
+    s.Read_Input("job.lcf");
+    EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 1.54056f);
+}
+
 // Written as they stand, keywords near the damaged ones read: three
 // tolerances, an integer code written as a real, a comment after a value.
 TEST(InputFile, KeywordValuesWrittenAsTheyStand) {

@@ -125,6 +125,11 @@ TEST(Observed, BadDataIsAnErrorNamingTheFile) {
         {"columns", "1.0 0.5 0.01\n1.000001 0.5 0.01\n1.000002 0.5 0.01\n", "do not increase by a step"},
         {"columns", Points(20, 1.0, 0.0001, 3) + "1.0021 0.5 0.01\n", "The r grid of bad.dat is not uniform"},
         {"columns", "1.0 0.5 0.0\n1.1 0.5 0.01\n1.2 0.4 0.01\n", "A sigma that is not positive (or too small to weigh) at r = 1.000000 in bad.dat (bad.dat, line 1)"},
+        // A file cut before its points: named at its end.
+        {"xysigma", "! r G s\n" + Points(30, 1.0, 0.05, 3), "Fewer than 31 data lines in bad.dat (bad.dat, line 31)"},
+        {"columns", "! r G s\n# nothing\n", "No data line in bad.dat (bad.dat, line 2): the file ends there"},
+        {"pdfgui", "##### start data\n#L r G dr dG\n", "Fewer than two observed points in range in bad.dat (bad.dat, line 2)"},
+        {"pdfgui", "##### start data\n" + Points(1, 1.0, 0.05, 4), "Fewer than two observed points in range in bad.dat (bad.dat, line 2)"},
     };
     for (const auto& cs : cases) {
         PDF_Pattern p;

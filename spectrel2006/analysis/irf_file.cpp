@@ -83,9 +83,20 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
         std::array<int, 30> iv{};
         int n = 0;
         LTCX_String_Utilities::GetNum(line.substr(where + 5), v, iv, n);
+        // The resolution kind is a whole number: 2.5 is no kind 2.
+        if (n == 1 && !(std::fabs(v[0]) < 2.0e9f && v[0] == float(iv[0]))) {
+            LTCX_Message_Windows::Show_Error_Message(
+                kit, s.messages, "The ireso of " + path + ", line 1 is no whole number: " + line);
+            r = Resolution_Record{};
+            return 1;
+        }
         if (n == 1) r.ireso = iv[0];
     }
     RF::Keyword_Line l;
+    // Rows of a table whose count a line of one number gave before them
+    // hold as many numbers as the table's kind; any other line of bare
+    // numbers is a row of three or six (a resolution line U V W X Y Z).
+    int table_rows = 0;
     // A line whose numbers do not all read is refused at its place: read
     // in part it would give start values of 0 (a range 10 0 0, no
     // wavelength, a resolution row lost).
@@ -188,8 +199,17 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 const std::string where = " (" + path + ", line " + std::to_string(l.number) + ")";
                 // Numbers beside a word that is none: a damaged row.
                 if (Mixed_Words(l.text)) return refuse("A line of numbers holds a word that is no number");
+                if (n >= 1 && table_rows > 0) --table_rows;
+                else if (n != 1 && n != 3 && n != 6 && n > 0)
+                    // A resolution line cut, or a value of it left out: its
+                    // widths would stay 0, said with the line.
+                    LTCX_Message_Windows::Show_Warning_Message(
+                        kit, s.messages,
+                        "A line of " + std::to_string(n) +
+                            " numbers is no row of three or six numbers and is not read" + where + ": " + l.text);
                 if (n == 1) {
                     r.single_value = iv[0];
+                    table_rows = std::clamp(iv[0], 0, 1000);
                 } else if (n == 3) {
                     // The tables hold 60 rows of three and 2 of six numbers.
                     if (r.n_three_rows >= 60) {

@@ -537,6 +537,10 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
     Write("six.irf", "t\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
     EXPECT_EQ(Read_IRF_File(kit, *s, "six.irf"), 1);
     EXPECT_TRUE(Box_Shown("More than 2 lines of six numbers (six.irf, line 4)"));
+    // A resolution kind that is no whole number.
+    Write("kind.irf", "Instrument ireso 2.5\n");
+    EXPECT_EQ(Read_IRF_File(kit, *s, "kind.irf"), 1);
+    EXPECT_TRUE(Box_Shown("The ireso of kind.irf, line 1 is no whole number"));
     // A profile number that no int holds, or no whole number.
     for (const char* value : {"5E29", "2.5"}) {
         Write("prof.irf", std::string("t\nPROF ") + value + " 0 0 0\n");
@@ -561,6 +565,20 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
         EXPECT_TRUE(Box_Shown(d.box)) << d.text << testing::PrintToString(Boxes());
         EXPECT_FALSE(s->fit.Fit_IRF.given[3]) << d.text;
     }
+    // A resolution line cut short, or without one of its values, is no
+    // row: its widths stay 0, said with the line; the rows of a table whose
+    // count a line gives before them are its own.
+    for (const char* text : {"t\n! U V W X Y Z\n0.01 -0.02\n", "t\n! U V W X Y Z\n0.01 -0.02 0.03 0.004 0.3\n"}) {
+        Write("cut.irf", text);
+        EXPECT_EQ(Read_IRF_File(kit, *s, "cut.irf"), 0) << text;
+        EXPECT_EQ(s->fit.Fit_IRF.n_six_rows, 0) << text;
+        EXPECT_TRUE(Box_Shown("is no row of three or six numbers and is not read (cut.irf, line 3)"))
+            << text << testing::PrintToString(Boxes());
+    }
+    const std::size_t before = Boxes().size();
+    Write("table.irf", "t\n2\n 20.0 0.05 0.02 0.020 0.010\n 100.0 0.09 0.06 0.030 0.015\n");
+    EXPECT_EQ(Read_IRF_File(kit, *s, "table.irf"), 0);
+    EXPECT_EQ(Boxes().size(), before) << testing::PrintToString(Boxes());
 }
 
 // The suite's shared resolution fixtures give the values every reader of

@@ -147,6 +147,24 @@ TEST(InputErrors, StructuralSection) {
          "ERROR: the refinement code -30010 gives a refinement number above 3000 (test.stvx, line 14)", false},
         {"   0.00 0.00\nLAYER 1", "   0.00 inf\nLAYER 1",
          "ERROR reading the refinement codes of layer width parameters (test.stvx, line 18)", false},
+        // The layers of the viewer file: a number that does not read left a
+        // file of no atoms and a run that ended normally.
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 6 1 2 12x5 2 1 2",
+         "ERROR: layer 3 of the KVW_CMD SEQ command is no whole number: 12x5 (test.stvx, line 17)", false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 4 1 2 2.5 1",
+         "ERROR: layer 3 of the KVW_CMD SEQ command is no whole number: 2.5 (test.stvx, line 17)", false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 4 1 2 1",
+         "ERROR: layer 4 of the KVW_CMD SEQ command is missing (test.stvx, line 17)", false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ nan 1 2",
+         "ERROR: the number of layers of the KVW_CMD SEQ command is no whole number of 0 or more (test.stvx, line 17)",
+         false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 2147483648 1 2",
+         "ERROR: the number of layers of the KVW_CMD SEQ command is no whole number of 0 or more (test.stvx, line 17)",
+         false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 1001 1 2",
+         "ERROR: the KVW_CMD SEQ commands give more than 1000 layers (test.stvx, line 17)", false},
+        {"NLAYERS 2", "NLAYERS 2\nKVW_CMD SEQ 2 1 3",
+         "ERROR: 3 in the KVW_CMD SEQ command is not a layer type (test.stvx, line 17)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
 }

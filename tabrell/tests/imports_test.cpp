@@ -319,7 +319,9 @@ TEST_F(Import_Test, IresoNumberOfTheFirstLine) {
         const char* line;
         int res;
     } cases[] = {{"D2B instrument  ireso 5", 5}, {"ireso 6 ", 6}, {"ireso 0", 0}, {"no word here 5", 0},
-                 {"ireso 5 6", 0},            {"IRESO 5", 0},  {"ireso", 0}};
+                 {"ireso 5 6", 0},            {"IRESO 5", 0},  {"ireso", 0},
+                 // No whole number names no kind: not 2, 0 or an int's end.
+                 {"ireso 2.5", 0}, {"ireso 1e-45", 0}, {"ireso 5e9", 0}, {"ireso 5.0", 5}};
     for (const auto& c : cases) {
         Write_All(Here("r.irf"), std::string(c.line) + "\nJOBT NEUT\n");
         EXPECT_EQ(Read_IRF_Ireso(Here("r.irf")), c.res) << c.line;

@@ -319,6 +319,13 @@ TEST_F(Editor_Test, BackgroundPointsImportCodesAndSplineMinimum) {
     EXPECT_FLOAT_EQ(c(3), 7.0f);
     EXPECT_FLOAT_EQ(c(1), 0.0f);
     EXPECT_EQ(Import_Background_Points(e, Here("none.bgr"), 1, clipped), 0);
+    // A code or value that is a word, nan or inf, and a line cut before its
+    // value, are no point: passed over and named, never a point without its code.
+    Write_All(Here("damaged.bgr"), "10 100 1\n20 200 nan\n30 300 inf\n40 400 1x0\n50 nan\n60\n70 700 0\n");
+    passed.clear();
+    EXPECT_EQ(Import_Background_Points(e, Here("damaged.bgr"), 1, clipped, &passed), -2);
+    EXPECT_EQ(passed, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_FLOAT_EQ(p.Bkg_Pos[1], 70.0f);
     std::string many;
     for (int i = 0; i < 400; ++i) many += std::to_string(i) + " 1\n";
     Write_All(Here("many.bgr"), many);

@@ -501,7 +501,14 @@ TEST(Run, ARefusedInstructionLineEndsTheRunNamingItsLine) {
     struct Case { const char* bad, *text; };
     for (const Case c : {Case{"vary x_C2 0.1 nan 0.05", "The number nan is no finite value below 1e6 in magnitude"},
                          Case{"vary x_C2 0.1 0.5x 0.05", "The limit or step 0.5x does not read as a number"},
-                         Case{"vary x_C9 0.1 0.5 0.05", " Atom label not found for x_C9"}}) {
+                         Case{"vary x_C9 0.1 0.5 0.05", " Atom label not found for x_C9"},
+                         // A box without its step, with one limit or none,
+                         // or upside down, gives the annealing nothing to do.
+                         Case{"vary x_C2 0.1 0.5", "No box low < high with a step above 0 to anneal X_C2"},
+                         Case{"vary x_C2 0.1", "No box low < high with a step above 0 to anneal X_C2"},
+                         Case{"vary x_C2", "No box low < high with a step above 0 to anneal X_C2"},
+                         Case{"vary x_C2 0.5 0.1 0.05", "No box low < high with a step above 0 to anneal X_C2"},
+                         Case{"vary x_C2 0.1 0.5 0", "No box low < high with a step above 0 to anneal X_C2"}}) {
         Work_Folder w("refused");
         std::string text = std::string(Two_Atoms) + Annealing;
         text.replace(text.find("vary x_C2 0.1 0.5 0.05"), std::strlen("vary x_C2 0.1 0.5 0.05"), c.bad);

@@ -91,6 +91,19 @@ TEST(Reader, KeywordCases) {
     EXPECT_NE(late.kup.find("     Wavelength= 2.00000"), std::string::npos);
 }
 
+TEST(Reader, PeakLinesAndNsolWithoutItsNumber) {
+    // What the plotters write after a position, and a comment, are no peak.
+    Run_Result r = Run_Text("peaks", Cell + "NSOL\nK_COMMENSURATE\nD*_LIST 2\n0.1 100.0 10.0 ! first\n0.2 ! second\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_EQ(r.s->input.n_obs, 2);
+    EXPECT_NEAR(r.s->input.dstar[1], 0.2f, 1e-6);
+    // NSOL without its number keeps 10 solutions, saying so at its line.
+    EXPECT_EQ(r.s->input.nsol, 10);
+    EXPECT_NE(r.console.find(" => NSOL gives no number of solutions: 10 are kept\n    (file "), std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find("in.sat, line 2)"), std::string::npos) << r.console;
+}
+
 TEST(Reader, ErrorsKeepTheOldResultsFile) {
     struct Case {
         std::string text, message;
@@ -144,6 +157,12 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         {Cell + "D*_LIST 2\n1e-45\n0.1\n", " => A value of D*_LIST beyond any pattern (d from 1E-4 to 1E4 angstroms)\n"
                                            "    (file @, line 3:"},
         {Cell + "D_LIST 2\n3.0\n9e18\n", " => A value of D_LIST beyond any pattern"},
+        // The intensity and background after a position: a word, nan or
+        // inf there is a damaged line.
+        {Cell + "D*_LIST 2\n0.1 100.0 1x0\n0.2\n", "is no finite number: 1x0\n    (file @, line 3:"},
+        {Cell + "D*_LIST 2\n0.1 nan 10.0\n0.2\n", "is no finite number: nan\n    (file @, line 3:"},
+        {Cell + "D*_LIST 2\n0.1 100.0 10.0\n0.2 100.0 inf\n", "is no finite number: inf\n    (file @, line 4:"},
+        {Cell + "D*_LIST 2\n0.1 100.0 10.0\n0.2 1e39 1\n", "(file @, line 4:"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -323,8 +323,24 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
         {"ATOM O1 O 0.5 0.5\n", "ATOM line skipped", 1, 0, 0},
         {"BOND Fe1 O1 0 x\n", "BOND line skipped", 1, 0, 0},
         {"CELL 5 5 x 90 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        // Numbers that make no cell: no volume, or one beyond single precision.
+        {"CELL 5 5 5 90 90 -90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"CELL 5 5 5 170 170 170\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"CELL 1e30 1e30 1e30 90 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
+        {"CELL 5 5 5 180 90 90\n", "CELL line read as the cell 10 10 10 90 90 90", 1, 0, 0},
         {"BOX -0.1 1.1 -0.1 1.1 -0.1 nan\n", "BOX line read as the default box", 1, 0, 0},
         {mag + "SKP 1 1 1 0 0 0 1 0 0\nSKP 1 1 1 x 0 0 0 0 0\n}\n", "SKP line skipped", 1, 0, 1},
+        // The sizes, colours and orientation a line gives: a word, nan,
+        // inf, a value left out or a line cut keeps what stood before, told.
+        {"ATOM O1 O 0.5 0.5 0.5 RADIUS x\n", "RADIUS not read, its value does not read", 2, 0, 0},
+        {"ATOM O1 O 0.5 0.5 0.5 RADIUS\n", "RADIUS not read, its value does not read", 2, 0, 0},
+        {"ATOM O1 O 0.5 0.5 0.5 COLOR 1 0 nan 1\n", "COLOR not read, its 4 values do not read", 2, 0, 0},
+        {"ATOM O1 O 0.5 0.5 0.5 COLOR 1 0 0\n", "COLOR not read, its 4 values do not read", 2, 0, 0},
+        {"CONN Fe O 0 inf\n", "CONN line skipped", 1, 0, 0},
+        {"CONN Fe O 0\n", "CONN line skipped", 1, 0, 0},
+        {"BKG 1 1 x 1\n", "BKG not read, its 4 values do not read", 1, 0, 0},
+        {"SPHER 30 nan\n", "SPHER not read, its 2 values do not read", 1, 0, 0},
+        {"ROTXYZ 10 20 inf\n", "ROTXYZ not read, its 3 values do not read", 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -342,6 +358,17 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
         const std::string line = c.terms > 0 ? "line 10" : "line 3";
         EXPECT_NE(s.read_notes[0].find("(scene, " + line + "): "), std::string::npos) << s.read_notes[0];
     }
+    // In the magnetic block: a propagation vector that does not read is no
+    // vector (it was 0 0 0 in part), a scale that does not read keeps 1.
+    Read(head + "{\nLATTICE P\nK 0 0 nan\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0.1 0.2 0.3 SCALE x\n"
+                "SKP 1 1 1 0 0 0 1 0 0\n}\n");
+    ASSERT_EQ(s.read_notes.size(), 2u);
+    EXPECT_EQ(s.read_notes[0].rfind("K line skipped, its three components do not read (scene, line 5)", 0), 0u)
+        << s.read_notes[0];
+    EXPECT_EQ(s.read_notes[1].rfind("SCALE not read, its value does not read: the moments keep the scale before it "
+                                    "(scene, line 8)", 0),
+              0u)
+        << s.read_notes[1];
     // A magnetic atom none of whose terms reads has no moment: left out and
     // told, so the scene saved reads back the same.
     Read(head + mag + "SKP 1 1 1 x 0 0 0 0 0\n}\n");

@@ -122,24 +122,56 @@ TEST(NumorBlocks, MarkersCountAndLocateByTheirTenCapitals) {
     EXPECT_EQ(Message(), "A bad Block F-Type has been found");
 }
 
-TEST(NumorBlocks, IntegerDataLinesCarryTheRemainderOnTheLastLine) {
+namespace {
+// An I block of the values 1 to 25 on three lines (10, 10, 5), lines 3 to 5.
+std::vector<std::string> Block_Of_25() {
     std::vector<std::string> l = {L80("IIIIIIIIII"), Ints({25, 0})};
     for (int line = 0; line < 3; ++line) {
         std::string s;
-        for (int k = 0; k < 10; ++k) s += LTCX_Format::Fmt_I(line * 10 + k + 1, 8);
+        for (int k = 0; k < (line < 2 ? 10 : 5); ++k) s += LTCX_Format::Fmt_I(line * 10 + k + 1, 8);
         l.push_back(L80(s));
     }
-    l.push_back(L80(""));  // a trailing blank line is the block's last line
+    return l;
+}
+}  // namespace
+
+TEST(NumorBlocks, IntegerDataLinesCarryTheRemainderOnTheLastLine) {
+    std::vector<std::string> l = Block_Of_25();
+    l.push_back(L80(""));  // a trailing blank line is no value line
     ASSERT_TRUE(Read_Block_I(l, 1, int(l.size())));
     ASSERT_EQ(Instrm_Data.Block_NInt, 25);
     for (int k = 0; k < 25; ++k) EXPECT_EQ(Instrm_Data.Block_Int[std::size_t(k)], k + 1);
     // A block that ends before its values is refused, not filled with 0.
     EXPECT_FALSE(Read_Block_I(l, 1, 3));
-    EXPECT_EQ(Message(), "A bad Block I-Type has been found");
+    EXPECT_EQ(Message(), "A bad Block I-Type has been found: the block ends at line 3 before the values its header counts");
     EXPECT_EQ(Instrm_Data.Block_NInt, 0);
     // A field that is no number.
     l[3][5] = 'x';
     EXPECT_FALSE(Read_Block_I(l, 1, int(l.size())));
+}
+
+TEST(NumorBlocks, ValueLinesAreExactlyThoseTheCountNeeds) {
+    const std::vector<std::string> good = Block_Of_25();
+    struct Case { const char* what; int count; int blank_at; int cut_at; bool read; int line; };
+    // A blank line among the values, a line cut before its last field and
+    // a count below the values written shifted or dropped values in silence.
+    for (const Case c : {Case{"as written", 25, 0, 0, true, 0}, Case{"blank lines after", 25, 6, 0, true, 0},
+                         Case{"blank line inside", 25, 4, 0, false, 4}, Case{"cut line", 25, 0, 4, false, 4},
+                         Case{"last line cut", 25, 0, 5, false, 5}, Case{"count too small", 12, 0, 0, false, 2},
+                         Case{"count one below", 24, 0, 0, false, 2}, Case{"count too large", 31, 0, 0, false, 2}}) {
+        auto l = good;
+        l[1] = Ints({c.count, 0});
+        if (c.cut_at) l[std::size_t(c.cut_at - 1)] = L80(l[std::size_t(c.cut_at - 1)].substr(0, 20));
+        if (c.blank_at) l.insert(l.begin() + (c.blank_at - 1), L80(""));
+        if (c.blank_at == 6) l.push_back(L80(""));
+        EXPECT_EQ(Read_Block_I(l, 1, int(l.size())), c.read) << c.what;
+        if (c.read) {
+            ASSERT_EQ(Instrm_Data.Block_NInt, 25) << c.what;
+            EXPECT_EQ(Instrm_Data.Block_Int[24], 25) << c.what;
+        } else {
+            EXPECT_EQ(Instrm_Data.Block_Bad_Line, c.line) << c.what << ": " << Message();
+        }
+    }
 }
 
 TEST(NumorBlocks, TextLineCountsFromTheFileStayInsideTheBlock) {
@@ -150,7 +182,7 @@ TEST(NumorBlocks, TextLineCountsFromTheFileStayInsideTheBlock) {
         const std::vector<std::string> l = {L80("IIIIIIIIII"), Ints({2, c.text_lines}), Ints({7, 9})};
         EXPECT_EQ(Read_Block_I(l, 1, int(l.size())), c.read) << c.text_lines;
         if (c.read) EXPECT_EQ(Instrm_Data.Block_Int, (std::vector<int>{7, 9})) << c.text_lines;
-        else EXPECT_EQ(Message(), "A bad Block I-Type has been found") << c.text_lines;
+        else EXPECT_EQ(Message().rfind("A bad Block I-Type has been found", 0), 0u) << c.text_lines;
     }
 }
 
@@ -314,8 +346,13 @@ TEST(PowderNumors, Vr1FramesOfAnotherSizeAreRefusedByTheCountsTest) {
             lines[i + 1].replace(0, 8, LTCX_Format::Fmt_I(88, 8));
             break;
         }
+    // The 88th value stands after the 87th, on its line.
+    std::size_t last = lines.size();
+    while (last > 0 && LTCX_Text::Trimmed(lines[last - 1]).empty()) --last;
+    ASSERT_GT(last, 0u);
+    lines[last - 1].replace(56, 8, LTCX_Format::Fmt_I(1, 8));
     Powder_Numor n;
-    const std::string file = s.Write("000815", Join(lines, lines.size()) + L80(LTCX_Format::Fmt_I(1, 8)) + "\n");
+    const std::string file = s.Write("000815", Join(lines, lines.size()));
     Read_Powder_Numor(file, "VR1", n);
     EXPECT_EQ(Message(), "Counts problems in Numor format for VR1 Instrument (" + file + ")");
 }

@@ -135,6 +135,13 @@ TEST(MoleculeReader, MessagesOfBothVariants) {
          ""},
         {head + "0 0 0 0 0 0 P ISO\n1 1 2147483648 0 0 0\n", "The refinement codes of the molecule lie beyond 99999: m1",
          ""},
+        // A code that is not 0 and that the written file would write as 0 (fixed).
+        {head + "0 0 0 0 0 0 P ISO\n1 1 1e-45 0 0 0\n",
+         "A refinement code of the molecule that is not 0 lies below 1e-5: m1", ""},
+        {"MOLE 1 m8 C\nA C 1 2 3 VARY\n0 -1e-45 0\n", "A refinement code of the molecule that is not 0 lies below 1e-5: m8",
+         ""},
+        {head + "0 0 0 0 0 0 P TNN\n0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0\n0 0 1e-45 0 0 0\n",
+         "A refinement code of the molecule that is not 0 lies below 1e-5: m1", ""},
         {"MOLE 1 m8 C\nA C 9e18 2 3\n", "A value of the atoms in the molecule lies beyond its range: m8, atom A", ""},
         {"MOLE 1 m8 C\nA C 1 2 3 0 0 0 2147483648\n",
          "A value of the atoms in the molecule lies beyond its range: m8, atom A", ""},
