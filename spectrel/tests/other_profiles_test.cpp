@@ -205,5 +205,39 @@ TEST(OtherProfiles, PowderCifBlocksAndReflections) {
     EXPECT_NE(boxes.find("r.cif"), std::string::npos) << boxes;
 }
 
+// Tabs are white space in CIF: a line of tabs is a blank line (it killed the
+// reader, which took the first word of a line that had none), and a name
+// after a tab is still the line's name.
+TEST(OtherProfiles, PowderCifTabsAreWhiteSpace) {
+    Testing::Fixture f("cif_tabs");
+    f.Fake_All();
+    for (const char* n : {"lecture_rietveld_file", "lecture_fichier_cif_profile", "lecture_fichier_cif_profile_nb_pattern"})
+        f.s.routines.erase(n);
+    Install_Built_Routines(f.s);
+    f.Fake("dessin");
+    std::string block = Cif_Block(1);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = block.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        block.replace(at, from.size(), to);
+    };
+    replace("_pd_block_id  block_1\n", "_pd_block_id  block_1\t\n\t\n");
+    replace("_diffrn_radiation_wavelength", "\t_diffrn_radiation_wavelength");
+    replace("_pd_calc_intensity_total\n\n", "_pd_calc_intensity_total\n \t \n");
+    replace("\n\nloop_\n_refln", "\n\t\nloop_\n\t_refln");
+    for (const std::string& head : {std::string(), std::string("\t\n")}) {
+        f.s.st.file_name = f.Write("t.cif", head + block);
+        f.s.st.format_number = 105;
+        f.s.st.wavelength_from_file = false;
+        lecture_rietveld_file(f.s);
+        ASSERT_TRUE(f.s.st.read_ok) << head.size();
+        EXPECT_EQ(f.s.st.main_title, "block_1");
+        EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{100, 101, 102, 103}));
+        EXPECT_TRUE(f.s.st.wavelength_from_file);
+        ASSERT_EQ(f.s.st.X_Of(4).size(), 2u);
+        EXPECT_NEAR(f.s.st.X_Of(4)[0], 2 * std::asin(0.38515) * 180 / M_PI, 1e-3);
+    }
+}
+
 }  // namespace
 }  // namespace Spectrel
