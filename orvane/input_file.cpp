@@ -449,6 +449,24 @@ void Console_Banner(Visualiser& v) {
 
 }  // namespace
 
+bool Read_Spot_List(Visualiser& v, const std::string& name) {
+    try {
+        Read_Spot_File(v, name);
+        return true;
+    } catch (const Input_Failure&) {
+        return false;
+    }
+}
+
+bool Read_Angle_List(Visualiser& v, const std::string& name) {
+    try {
+        Read_Angle_File(v, name);
+        return true;
+    } catch (const Input_Failure&) {
+        return false;
+    }
+}
+
 void Read_Input_Lines(Visualiser& v, File_Lines_Type& fl) {
     v.view.Input_Error = v.view.Angles_Loaded = v.view.ED_Loaded = false;
     Clear_File_Records(v);
