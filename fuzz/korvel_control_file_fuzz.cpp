@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The job's own data file (named in Read): the writer names it in the
         // pattern list, and the reader wants every listed data file to exist.
         std::ofstream((dir / "fuzz").string() + ".dat") << "";
+        Korvel_Fuzz::Write_Named_Data_Files(dir);
         return j;
     }();
     const Korvel_Fuzz::Input_End end{*job};

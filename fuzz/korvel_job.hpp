@@ -105,6 +105,16 @@ inline void Use_Small_Dimension_File(const std::filesystem::path& dir, const Sma
     ::setenv("KORVEL", dir.string().c_str(), 1);
 }
 
+// The files the control files of the corpus name beside them (data files,
+// Laue sets, the flux histogram): the reader wants each to exist, and
+// refuses a file whose data file is missing before it reads the phases.
+inline void Write_Named_Data_Files(const std::filesystem::path& dir) {
+    for (const char* name : {"nac.dat", "corundum_xray.dat", "corundum_neutron.dat", "set1.int", "set2.int",
+                             "bank1.dat", "nickel.dat", "mnf2.dat", "forsterite.int", "xray.dat", "edx.dat",
+                             "flux.his"})
+        if (!std::filesystem::exists(dir / name)) std::ofstream(dir / name) << "";
+}
+
 // The side files of a run (.shp, .cor, .bac, the temperature and histogram
 // files): the job named "fuzz" in the scratch folder, as the command line
 // names it, with one pattern whose data file is fuzz.dat.

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& dir = Korvel_Fuzz::Scratch();
         Korvel_Fuzz::Use_Small_Dimension_File(dir, Korvel_Fuzz::Control_File_Dimensions);
         std::ofstream(dir / "fuzz.dat") << "";
+        Korvel_Fuzz::Write_Named_Data_Files(dir);
         return new Tabrell::Editor(kit);
     }();
     Tabrell::Editor& e = *editor;
