@@ -92,8 +92,9 @@ void lecture_fichier_jana2000_2006_prf(Session& s) {
     }
     std::vector<double> c;
     if (!Free_Values(L[i], c) || c.size() < 2 || c.size() > 19) return (void)r.Error(first_error, i);
+    // Whole numbers, and counts and codes an int holds.
     for (const double v : c)
-        if (v != std::floor(v)) return (void)r.Error(first_error, i);
+        if (v != std::floor(v) || !(std::fabs(v) <= 1.0e9)) return (void)r.Error(first_error, i);
     const std::size_t line1 = i++;
     const bool newer = c[0] == 2, two_waves = c[1] == 1;
     st.X_space = 1;

@@ -65,11 +65,17 @@ TEST(OtherProfiles, JanaReflectionsPointsAndExcludedRegions) {
     EXPECT_EQ(st.H_ref[1].wave_index, 2);
     EXPECT_EQ(st.H_ref[1].hkl_label, st.H_ref[0].hkl_label);
     EXPECT_FLOAT_EQ(st.X_Of(4)[1], 20.03f);
-    // No phase: refused with the first-line text and its line.
-    EXPECT_FALSE(Load(f, f.Write("c.prf", Jana(false, "2 %d 0 0 3")), 102));
+    // No phase, or a count beyond any int: refused with the first-line text
+    // and its line.
+    for (const char* first : {"2 %d 0 0 3", "2 %d 0 -21474836481 3", "2 %d 0 1 4294967299"}) {
+        f.kit.calls.clear();
+        EXPECT_FALSE(Load(f, f.Write("c.prf", Jana(false, first)), 102)) << first;
+        bool seen = false;
+        for (const std::string& b : f.Boxes())
+            seen |= b.find("Error reading first line of Jana      file ! (line 1)") != std::string::npos;
+        EXPECT_TRUE(seen) << first;
+    }
     bool seen = false;
-    for (const std::string& b : f.Boxes()) seen |= b.find("Error reading first line of Jana      file ! (line 1)") != std::string::npos;
-    EXPECT_TRUE(seen);
     // An index beyond any int: refused at its line, never a wrapped index.
     std::string big = Jana(false);
     big.replace(big.find('\n') + 1, 4, "9E30");
