@@ -23,11 +23,10 @@ constexpr int Points = 40;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Job_State* job = Korvel_Fuzz::Small_Job().release();
+    static Job_State* job;   // static: the readers' lambdas take it without a capture
+    job = &Korvel_Fuzz::Side_File_Job();
     const Korvel_Fuzz::Input_End end{*job};
     Korvel_Fuzz::Input in(data, size);
-    Korvel_Fuzz::Reset(*job);
-    Korvel_Fuzz::Name_Job(*job);
     const int kind = in.Byte() % 4;
     Pattern_Entry& p = job->patt.pattern[0];
     Setup_Pattern& sp = job->setup.pattern[0];

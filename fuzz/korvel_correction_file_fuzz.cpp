@@ -15,11 +15,10 @@
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Job_State* job = Korvel_Fuzz::Small_Job().release();
+    static Job_State* job;   // static: the readers' lambdas take it without a capture
+    job = &Korvel_Fuzz::Side_File_Job();
     const Korvel_Fuzz::Input_End end{*job};
     Korvel_Fuzz::Input in(data, size);
-    Korvel_Fuzz::Reset(*job);
-    Korvel_Fuzz::Name_Job(*job);
     const int cor = 1 + in.Byte() % 2;
     job->patt.pattern[0].Cor = cor;
     job->setup.correction[0] = Correction_Table{};

@@ -126,6 +126,15 @@ inline void Name_Job(Korvel::Job_State& job) {
     job.dims.NumPATT = 1;
 }
 
+// The one small job of a side-file target, as a new run finds it and
+// named by Name_Job (the target still ends each input with Input_End).
+inline Korvel::Job_State& Side_File_Job() {
+    static Korvel::Job_State* job = Small_Job().release();
+    Reset(*job);
+    Name_Job(*job);
+    return *job;
+}
+
 // Writes the input as the file `name` of the scratch folder; its path.
 inline std::string Write_Scratch_File(const std::string& name, std::string_view bytes) {
     const std::filesystem::path path = Scratch() / name;

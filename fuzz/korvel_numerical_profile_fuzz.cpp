@@ -13,10 +13,9 @@
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Job_State* job = Korvel_Fuzz::Small_Job().release();
+    static Job_State* job;   // static: the readers' lambdas take it without a capture
+    job = &Korvel_Fuzz::Side_File_Job();
     const Korvel_Fuzz::Input_End end{*job};
-    Korvel_Fuzz::Reset(*job);
-    Korvel_Fuzz::Name_Job(*job);
     Korvel_Fuzz::Write_Scratch_File("fuzz.shp", std::string_view(reinterpret_cast<const char*>(data), size));
     if (!Korvel_Fuzz::Run_Reader(*job, [] { READ_NUMERICAL_PROFILE(*job, 1); })) return 0;
     const Numerical_Profiles& p = job->setup.profiles;

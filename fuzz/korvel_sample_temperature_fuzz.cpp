@@ -14,10 +14,9 @@
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Job_State* job = Korvel_Fuzz::Small_Job().release();
+    static Job_State* job;   // static: the readers' lambdas take it without a capture
+    job = &Korvel_Fuzz::Side_File_Job();
     const Korvel_Fuzz::Input_End end{*job};
-    Korvel_Fuzz::Reset(*job);
-    Korvel_Fuzz::Name_Job(*job);
     job->shell.TEMP_FILE[0] =
         Korvel_Fuzz::Write_Scratch_File("temperatures.txt", std::string_view(reinterpret_cast<const char*>(data), size));
     job->setup.pattern[0].SAMPLE_TEMP = 295.0f;

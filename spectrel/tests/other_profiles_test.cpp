@@ -154,13 +154,18 @@ std::string Cif_Block(int b, bool wavelength = true) {
     return t;
 }
 
-TEST(OtherProfiles, PowderCifBlocksAndReflections) {
-    Testing::Fixture f("cif");
+// The built CIF readers, every other routine a fake.
+void Use_Cif_Readers(Testing::Fixture& f) {
     f.Fake_All();
     for (const char* n : {"lecture_rietveld_file", "lecture_fichier_cif_profile", "lecture_fichier_cif_profile_nb_pattern"})
         f.s.routines.erase(n);
     Install_Built_Routines(f.s);
     f.Fake("dessin");
+}
+
+TEST(OtherProfiles, PowderCifBlocksAndReflections) {
+    Testing::Fixture f("cif");
+    Use_Cif_Readers(f);
     const std::string head = "data_global\n_pd_block_diffractogram_id\n  b1\n  b2\n  b3\n\n";
     const std::string path = f.Write("p.cif", head + Cif_Block(1) + Cif_Block(2) + Cif_Block(3));
     f.s.st.file_name = path;
@@ -216,11 +221,7 @@ TEST(OtherProfiles, PowderCifBlocksAndReflections) {
 // after a tab is still the line's name.
 TEST(OtherProfiles, PowderCifTabsAreWhiteSpace) {
     Testing::Fixture f("cif_tabs");
-    f.Fake_All();
-    for (const char* n : {"lecture_rietveld_file", "lecture_fichier_cif_profile", "lecture_fichier_cif_profile_nb_pattern"})
-        f.s.routines.erase(n);
-    Install_Built_Routines(f.s);
-    f.Fake("dessin");
+    Use_Cif_Readers(f);
     std::string block = Cif_Block(1);
     auto replace = [&](const std::string& from, const std::string& to) {
         const std::size_t at = block.find(from);
