@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Korvel_Fuzz::Check(v.instrument.Geometry_Code <= 5 && v.view.Angles_Loaded, "angles of an unknown geometry");
     Korvel_Fuzz::Check(v.refl.Num_Observations == int(v.refl.Angle_List.size()), "angles and their count");
     for (const auto& e : v.refl.Angle_List)
-        Korvel_Fuzz::Check(!(e[Orvane::Angle_Slot::Intensity] > 100.0f), "an intensity above 100");
+        // The top one is 100 within a rounding of single precision.
+        Korvel_Fuzz::Check(!(e[Orvane::Angle_Slot::Intensity] > 100.0001f), "an intensity above 100");
     return 0;
 }
