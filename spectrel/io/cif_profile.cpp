@@ -249,8 +249,10 @@ void lecture_fichier_cif_profile(Session& s) {
                     if (vt.size() < cols.size()) return (void)c.Error(s, "Error reading reflections in CIF file");
                     auto get = [&](int k, double& out) { return k < 0 || Number(vt[std::size_t(k)], out); };
                     double h = 0, k = 0, l = 0, d = 0, ph = 1, m = 0, f = 0, a = 0;
+                    // Indices and phase numbers are kept as ints: one beyond any int is no index.
                     if (!get(ch, h) || !get(ck, k) || !get(cl, l) || !get(cdd, d) || !get(cp, ph) || !get(cm, m) ||
-                        !get(cf, f) || !get(ca, a))
+                        !get(cf, f) || !get(ca, a) || !LTCX_Narrow::Fits<int>(h) || !LTCX_Narrow::Fits<int>(k) ||
+                        !LTCX_Narrow::Fits<int>(l) || !LTCX_Narrow::Fits<int>(ph))
                         return (void)c.Error(s, "Error reading reflections in CIF file");
                     Reflection r;
                     char lab[64];

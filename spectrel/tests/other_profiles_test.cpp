@@ -214,6 +214,15 @@ TEST(OtherProfiles, PowderCifBlocksAndReflections) {
     for (const std::string& b : f.Boxes()) boxes += b + "\n";
     EXPECT_NE(boxes.find("Error reading CIF file (line 13)"), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("r.cif"), std::string::npos) << boxes;
+    // An index beyond any int is no index: refused at its line.
+    std::string big = Cif_Block(1);
+    big.replace(big.find("1 1 0 "), 6, "1 1E20 0 ");
+    f.s.st.file_name = f.Write("i.cif", big);
+    lecture_rietveld_file(f.s);
+    EXPECT_FALSE(st.read_ok);
+    boxes.clear();
+    for (const std::string& b : f.Boxes()) boxes += b + "\n";
+    EXPECT_NE(boxes.find("Error reading reflections in CIF file (line 21)"), std::string::npos) << boxes;
 }
 
 // Tabs are white space in CIF: a line of tabs is a blank line (it killed the
