@@ -449,22 +449,27 @@ void Console_Banner(Visualiser& v) {
 
 }  // namespace
 
-bool Read_Spot_List(Visualiser& v, const std::string& name) {
+namespace {
+
+// A reader run on its own: false when it failed (its error shown).
+template <class Read>
+bool Read_Alone(Read&& read) {
     try {
-        Read_Spot_File(v, name);
+        read();
         return true;
     } catch (const Input_Failure&) {
         return false;
     }
 }
 
+}  // namespace
+
+bool Read_Spot_List(Visualiser& v, const std::string& name) {
+    return Read_Alone([&] { Read_Spot_File(v, name); });
+}
+
 bool Read_Angle_List(Visualiser& v, const std::string& name) {
-    try {
-        Read_Angle_File(v, name);
-        return true;
-    } catch (const Input_Failure&) {
-        return false;
-    }
+    return Read_Alone([&] { Read_Angle_File(v, name); });
 }
 
 void Read_Input_Lines(Visualiser& v, File_Lines_Type& fl) {
