@@ -1,36 +1,32 @@
-// Any bytes as a control file: the reader must end with its error record or
-// with the tables filled, never crash or hang, and whatever it accepts must
-// be written again without fault and read back. The phase blocks are taken
-// line by line up to "!END-PHASE" (their own target reads them); the blocks
-// after the last phase (limits, search and calculation blocks, restraints)
-// are read and written by the program's own routines.
-#include <algorithm>
+// Any bytes as a control file, read whole as kv2k reads it (the head, the
+// patterns, every phase with its atoms, profile and restraints, the closing
+// blocks): the reader must end with its error record or with the tables
+// filled, never crash or hang, and whatever it accepts must be written again
+// without fault and read back.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "control_file/control_file.hpp"
-#include "control_file/kvc_frame.hpp"
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
 #include "math/free_format.hpp"
+#include "state/fatal.hpp"
 
 using namespace Korvel;
 
 namespace {
 
-std::vector<std::vector<std::string>> phase_lines;   // [phase - 1]
-
 // Reads the text from the state a run starts from: the tables reset and the
 // shell's names as the command line gives them (the job's code and its data
 // file), so that nothing an earlier input read (a data file's name) leads
-// this one elsewhere. True when the reader accepted it.
-bool Read(Job_State& job, const std::string& text) {
-    phase_lines.clear();
+// this one elsewhere. True when the reader accepted it; `stopped` when it
+// ended the run as kv2k's driver sees it (a stop with its message shown).
+bool Read(Job_State& job, const std::string& text, bool& stopped) {
+    stopped = false;
     Korvel_Fuzz::Reset(job);
     const std::string base = (Korvel_Fuzz::Scratch() / "fuzz").string();
     job.shell = Shell_State(int(job.shell.CODEFIL.size()) - 1);
@@ -41,7 +37,13 @@ bool Read(Job_State& job, const std::string& text) {
     // Named in the scratch folder, beside the job's data file: the reader
     // looks for the data files the control file lists in its own folder.
     static const std::string name = (Korvel_Fuzz::Scratch() / "fuzz.kvc").string();
-    Read_Kvc_Stream(job, in, name);
+    try {
+        Read_Kvc_Stream(job, in, name);
+    } catch (const Run_Stop&) {
+        stopped = true;
+        Korvel_Fuzz::Check(!job.run.stop_text.empty(), "a stop without its message");
+        return false;
+    }
     return LTCX_String_Utilities::FindFMT_State.code == 0;
 }
 
@@ -56,31 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The job's own data file (named in Read): the writer names it in the
         // pattern list, and the reader wants every listed data file to exist.
         std::ofstream((dir / "fuzz").string() + ".dat") << "";
-        Kvc_Sections& s = j->kvc_sections;
-        s.READ_KVC_PHASE = [](Job_State&, Kvc_Lines& in, int phase) {
-            phase_lines.resize(std::max(phase_lines.size(), std::size_t(phase)));
-            std::string line;
-            while (in.Raw(line)) {
-                phase_lines[std::size_t(phase - 1)].push_back(line);
-                if (line.rfind("!END-PHASE", 0) == 0) break;
-            }
-        };
-        s.READ_KVC_ATOMS = s.READ_KVC_PROFILE = s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State&, Kvc_Lines&, int) {};
-        s.WRITE_KVC_PHASE = [](Job_State&, std::ostream& out, int phase) {
-            if (std::size_t(phase) <= phase_lines.size())
-                for (const std::string& l : phase_lines[std::size_t(phase - 1)]) out << l << '\n';
-        };
+        Korvel_Fuzz::Write_Named_Data_Files(dir);
         return j;
     }();
     const Korvel_Fuzz::Input_End end{*job};
-    if (!Read(*job, std::string(reinterpret_cast<const char*>(data), size))) {
-        Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
+    bool stopped = false;
+    if (!Read(*job, std::string(reinterpret_cast<const char*>(data), size), stopped)) {
+        Korvel_Fuzz::Check(stopped || LTCX_String_Utilities::FindFMT_State.report_count != 0,
+                           "an error without its message");
         return 0;
     }
     std::ostringstream out;
     Write_Kvc_Lines(*job, out);
     Korvel_Fuzz::Check(bool(out), "the control file is written");
     const std::string written = out.str();
-    Korvel_Fuzz::Check(Read(*job, written), "a written control file reads back");
+    Korvel_Fuzz::Check(Read(*job, written, stopped), "a written control file reads back");
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "control_file/init_values.hpp"
+#include "fuzz_input.hpp"
+#include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
 #include "state/work_arrays.hpp"
@@ -101,6 +103,59 @@ inline void Use_Small_Dimension_File(const std::filesystem::path& dir, const Sma
     std::ofstream(dir / "korvel.dim") << "MaxPOINT = " << d.MaxPOINT << " !\nMaxREFLX = " << d.MaxREFLX
                                       << " !\nMaxPARAM = " << d.MaxPARAM << " !\nMaxOVERL = " << d.MaxOVERL << " !\n";
     ::setenv("KORVEL", dir.string().c_str(), 1);
+}
+
+// The files the control files of the corpus name beside them (data files,
+// Laue sets, the flux histogram): the reader wants each to exist, and
+// refuses a file whose data file is missing before it reads the phases.
+inline void Write_Named_Data_Files(const std::filesystem::path& dir) {
+    for (const char* name : {"nac.dat", "corundum_xray.dat", "corundum_neutron.dat", "set1.int", "set2.int",
+                             "bank1.dat", "nickel.dat", "mnf2.dat", "forsterite.int", "xray.dat", "edx.dat",
+                             "flux.his"})
+        if (!std::filesystem::exists(dir / name)) std::ofstream(dir / name) << "";
+}
+
+// The side files of a run (.shp, .cor, .bac, the temperature and histogram
+// files): the job named "fuzz" in the scratch folder, as the command line
+// names it, with one pattern whose data file is fuzz.dat.
+inline void Name_Job(Korvel::Job_State& job) {
+    const std::string base = (Scratch() / "fuzz").string();
+    job.shell.CODEFIL[0] = base;
+    job.shell.CODEFIL[1] = base;
+    job.shell.DATA_EXT[1] = ".dat";
+    job.dims.NumPATT = 1;
+}
+
+// The one small job of a side-file target, as a new run finds it and
+// named by Name_Job (the target still ends each input with Input_End).
+inline Korvel::Job_State& Side_File_Job() {
+    static Korvel::Job_State* job = Small_Job().release();
+    Reset(*job);
+    Name_Job(*job);
+    return *job;
+}
+
+// Writes the input as the file `name` of the scratch folder; its path.
+inline std::string Write_Scratch_File(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = Scratch() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// Runs a reader as the run driver does: true when it read, false when it
+// stopped the run, which it may do only with its message, its files closed.
+template <class Read>
+bool Run_Reader(Korvel::Job_State& job, Read&& read) {
+    job.run.stop_text.clear();
+    job.run.RUN_ERROR = false;
+    try {
+        read();
+        return true;
+    } catch (const Korvel::Run_Stop&) {
+        Check(!job.run.stop_text.empty(), "a stop without its message");
+        job.run.files.Close_All(false);
+        return false;
+    }
 }
 
 }  // namespace Korvel_Fuzz

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LTCX_UI::Recording_Kit kit;
     Spectrel::Session s(kit);
-    s.st.Max_Patterns = 6, s.st.Max_Points = 500;
     s.st.file_name = file.string();
     s.st.format_number = format;
     Spectrel::lecture_fichier(s);
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!st.read_ok) Korvel_Fuzz::Check(st.nb_patterns == 0, "a refused file keeps a slot");
     Korvel_Fuzz::Check(st.nb_patterns <= st.Max_Patterns, "slots beyond Max_Patterns");
     for (int p = 1; p <= st.nb_patterns; ++p)
-        Korvel_Fuzz::Check(st.X[std::size_t(p - 1)].size() <= 500, "points beyond Max_Points");
+        Korvel_Fuzz::Check(st.X[std::size_t(p - 1)].size() <= std::size_t(st.Max_Points), "points beyond Max_Points");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

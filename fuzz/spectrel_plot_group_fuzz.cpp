@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary) << text;
     s.st = Spectrel::Spectrel_Params{};
     s.plot = Spectrel::Plot_State{};
-    s.st.Max_Points = 2000;
     Spectrel::Read_Plot_Group(s, path.string(), false);
     if (s.st.read_ok) {
         const auto X = s.st.X, Y = s.st.Y;

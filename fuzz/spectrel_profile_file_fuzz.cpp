@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LTCX_UI::Recording_Kit kit;
     Spectrel::Session s(kit);
-    s.st.Max_Patterns = 8, s.st.Max_Points = 400, s.st.Max_Refl = 400;
     s.st.command_line_mode = true;  // no plot-type question
     s.st.file_name = file.string();
     const auto& st = s.st;
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Korvel_Fuzz::Check(int(st.list_file_names.size()) <= st.Max_Patterns, "names beyond Max_Patterns");
     } else {
         Spectrel::read_reflections_file(s);
-        if (st.read_ok) Korvel_Fuzz::Check(st.X[0].size() <= 400, "reflections beyond the limits");
+        if (st.read_ok) Korvel_Fuzz::Check(st.X[0].size() <= std::size_t(std::max(st.Max_Points, st.Max_Refl)), "reflections beyond the limits");
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

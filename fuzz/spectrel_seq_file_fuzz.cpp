@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ss.st.nb_plotted = 1, ss.st.current_pattern = 1;
     };
     s.routines["dessin"] = [](Spectrel::Session&, std::string_view) {};
-    s.st.Max_Patterns = 30, s.st.Max_Points = 50;
     s.st.nb_patterns = 1;  // the plot is kept, so the small tables hold
     s.st.seq_file = file.string();
     Spectrel::lecture_seq_file(s);

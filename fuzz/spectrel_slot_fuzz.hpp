@@ -40,7 +40,8 @@ int Load_Slots(const uint8_t* data, size_t size, std::span<const Kind> kinds, co
     Spectrel::Session s(kit);
     s.st.command_line_mode = true;
     flag(s, odd);
-    s.st.Max_Patterns = 6, s.st.Max_Points = 500;
+    // The program's own dimensions: the corpus, not a cap, keeps the runs short.
+    const int start_points = s.st.Max_Points;
     s.st.file_name = file.string();
     s.st.format_number = k.format;
     load(s);
@@ -51,7 +52,7 @@ int Load_Slots(const uint8_t* data, size_t size, std::span<const Kind> kinds, co
     for (int p = 1; p <= st.nb_patterns; ++p) {
         const auto& x = st.X[std::size_t(p - 1)];
         // Readers that make the program anew for their file set larger limits.
-        Korvel_Fuzz::Check(x.size() <= std::size_t(std::max(st.Max_Points, 500)), "points beyond Max_Points");
+        Korvel_Fuzz::Check(x.size() <= std::size_t(std::max(st.Max_Points, start_points)), "points beyond Max_Points");
         Korvel_Fuzz::Check(x.size() == st.Y[std::size_t(p - 1)].size(), "X and Y of different lengths");
     }
     std::error_code ec;

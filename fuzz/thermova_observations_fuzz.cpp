@@ -2,10 +2,15 @@
 // values, grouped intensities or a profile intensity file) and the layout (plain or .int), the rest is
 // the file. What is read must be sorted by sin(theta)/lambda, every group
 // must point into the reflection list, and the sum of the observations must
-// be finite; a file that gives no reflection is an error, not a list.
+// be finite; a file that gives no reflection is an error, not a list. The
+// input is written as the file and read from there, as the program opens it
+// (Open_Observations), not from memory.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "crystal/cell.hpp"
 #include "fuzz_input.hpp"
@@ -22,13 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Thermova::Thermova_Job job;
     LTCX_Crystal_Metrics::Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, job.Cell);
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup((choice & 4) ? "P 21/c" : "P 1", job.SpG);
-    const std::string name = (choice & 2) ? "obs.int" : "obs.hkl";
-    std::istringstream file{std::string(in.Rest())};
+    static const std::filesystem::path dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / ("thermova_obs_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    const std::string name = (dir / ((choice & 8) ? "obs.spr" : (choice & 2) ? "obs.int" : "obs.hkl")).string();
+    std::ofstream(name, std::ios::binary) << in.Rest();
     if (choice & 8) {
         // A profile intensity file for a list of 50 reflections.
         job.Hkl.Ref.resize(50);
         job.Hkl.NRef = 50;
-        Thermova::Read_Profile_Lines(job, file, "obs.spr");
+        Thermova::Read_Profile_File(job, name);
         const auto& p = job.Profile_Obs;
         Korvel_Fuzz::Check(p.Npts >= 0 && p.Npts <= int(p.Pt.size()), "point count");
         for (int i = 0; i < p.Npts; ++i) {
@@ -39,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (choice & 1)
-        Thermova::Read_Gobs_Lines(job, file, name, true, job.Obs_Groups, job.Hkl);
+        Thermova::Read_Gobs_File(job, name, true, job.Obs_Groups, job.Hkl);
     else
-        Thermova::Read_Fobs_Lines(job, file, name, true, job.Hkl);
+        Thermova::Read_Fobs_File(job, name, true, job.Hkl);
     Korvel_Fuzz::Check(job.Hkl.NRef == int(job.Hkl.Ref.size()), "count");
     Korvel_Fuzz::Check(job.Hkl.NRef > 0 || job.ERR_Obs, "a file without reflections taken as observations");
     for (const auto& r : job.Hkl.Ref)

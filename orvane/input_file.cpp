@@ -474,6 +474,29 @@ void Console_Banner(Visualiser& v) {
 
 }  // namespace
 
+namespace {
+
+// A reader run on its own: false when it failed (its error shown).
+template <class Read>
+bool Read_Alone(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const Input_Failure&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool Read_Spot_List(Visualiser& v, const std::string& name) {
+    return Read_Alone([&] { Read_Spot_File(v, name); });
+}
+
+bool Read_Angle_List(Visualiser& v, const std::string& name) {
+    return Read_Alone([&] { Read_Angle_File(v, name); });
+}
+
 void Read_Input_Lines(Visualiser& v, File_Lines_Type& fl) {
     v.view.Input_Error = v.view.Angles_Loaded = v.view.ED_Loaded = false;
     Clear_File_Records(v);

@@ -291,6 +291,11 @@ void Read_Input_File(Visualiser& v);
 // The reader's body on lines already in memory (the fuzz target's door);
 // the files named in them are looked for in the current folder.
 void Read_Input_Lines(Visualiser& v, LTCX_Structure_Files::File_Lines_Type& lines);
+// The spot file (REFFIL) and the angle file (ANGFIL, read for the
+// diffractometer geometry v.instrument.Geometry_Code) as the input file's
+// reader reads them: false, the error shown, when the file does not read.
+bool Read_Spot_List(Visualiser& v, const std::string& name);
+bool Read_Angle_List(Visualiser& v, const std::string& name);
 
 // ---- nodes, frames and points
 Mat3f Plane_Frame(Visualiser& v, const Vec3f& u, const Vec3f& w, const Cell_Type& cell);

@@ -41,10 +41,13 @@ run_one() {
     local name
     name=$(basename "$target" _fuzz)
     mkdir -p "$runs/$name/corpus"
+    # The format's keywords, where the target has a dictionary.
+    local dict=()
+    [ -f "$root/fuzz/dictionaries/$name.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$name.dict")
     # Each target runs in its own folder: what a reader writes beside its
     # input (the control file's debug listing) stays out of the tree.
     (cd "$runs/$name" && "$root/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$root/$runs/$name/" corpus "$root/fuzz/corpus/$name" >log 2>&1)
+        -print_final_stats=1 "${dict[@]}" -artifact_prefix="$root/$runs/$name/" corpus "$root/fuzz/corpus/$name" >log 2>&1)
     local executions rate failures
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$runs/$name/log" | tail -1)
     rate=$(sed -n 's/^#[0-9]*[[:space:]]*DONE.*exec\/s: *\([0-9]*\).*/\1/p' "$runs/$name/log" | tail -1)

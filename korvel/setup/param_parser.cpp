@@ -244,7 +244,7 @@ bool Parse_Global(const Job_State& job, std::string_view name, std::string_view 
     // An unreadable coefficient number: the key stays with slot 0 and the
     // status of the read.
     if ((status = Read_Integer(part.substr(4), n)) != 0) return true;
-    if (n < 0 || 14 + n > NGL) return false;
+    if (n < 0 || n > NGL - 14) return false;
     key.slot = 14 + n;
     return true;
 }

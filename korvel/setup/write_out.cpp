@@ -13,6 +13,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/number_text.hpp"
 #include "math/profile_finger.hpp"
 #include "resolution/resolution.hpp"
 #include "setup/listing.hpp"
@@ -36,6 +37,9 @@ using LTCX_Text::Trimmed;
 namespace {
 
 constexpr int Profile_Channel = 24, Correction_Channel = 25;
+// The largest factor of an intensity-correction table: a relative
+// correction, never millions of times the intensity.
+constexpr float Max_Correction_Factor = 1.0e6f;
 
 using Setup_Listing::Both;
 using Setup_Listing::Both_Lines;
@@ -155,6 +159,17 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
             if (s == Data_Lines::Status::end_of_file) break;
             if (s == Data_Lines::Status::ok) s = r.Next(b);
             if (s != Data_Lines::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
+            // A factor multiplies the intensities computed at its angle: one
+            // of 0 or below, or beyond any relative correction, is a value
+            // no instrument gives, and the fit would fail far from here.
+            if (!(b > 0.0f && b <= Max_Correction_Factor)) {
+                CLOSE_RUN_FILE(job, Correction_Channel);
+                STOP_WARNING(job,
+                             " => The factor " + LTCX_String_Utilities::Whole_Real_Text(b) +
+                                 " of the intensity-correction file is no correction: it must be above 0 and at most " +
+                                 "1000000" + r.Where(),
+                             true);
+            }
             // The factor is taken between neighbouring angles of the table.
             if (i > 1 && a < c.CORR_SIGMA(i - 1)) {
                 CLOSE_RUN_FILE(job, Correction_Channel);

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "formats/text_case.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -321,37 +322,99 @@ void READ_DIMENSIONS(Job_State& job) {
         Standard_Dimensions(d);
         return;
     }
-    struct Dimension { int* value; const char* warning; const char* standard_line; int standard; };
+    struct Dimension { int* value; const char* name; const char* warning; const char* standard_line; int standard; };
     const Dimension dims[4] = {
-        {&d.MaxPOINT, "=>       WARNING: error reading MaxPOINT in file korvel.dim",
+        {&d.MaxPOINT, "MaxPOINT", "=>       WARNING: error reading MaxPOINT in file korvel.dim",
          "                  Standard value MaxPOINT = 70000 adopted", Run_Dimensions::Standard_MaxPOINT},
-        {&d.MaxREFLX, "=>       WARNING: error reading MaxREFLX  in file korvel.dim",
+        {&d.MaxREFLX, "MaxREFLX", "=>       WARNING: error reading MaxREFLX  in file korvel.dim",
          "                  Standard value MaxREFLX = 20000 adopted", Run_Dimensions::Standard_MaxREFLX},
-        {&d.MaxPARAM, "=>       WARNING: error reading MaxPARAM  in file korvel.dim",
+        {&d.MaxPARAM, "MaxPARAM", "=>       WARNING: error reading MaxPARAM  in file korvel.dim",
          "                  Standard value MaxPARAM = 500 adopted", Run_Dimensions::Standard_MaxPARAM},
-        {&d.MaxOVERL, "=>       WARNING: error reading MaxOVERL  in file korvel.dim",
+        {&d.MaxOVERL, "MaxOVERL", "=>       WARNING: error reading MaxOVERL  in file korvel.dim",
          "                  Standard value MaxOVERL = 2024 adopted", Run_Dimensions::Standard_MaxOVERL},
     };
+    // The values are taken by line position; a line that names another of
+    // the four (a line repeated or left out above it) would give every
+    // later dimension its neighbour's value, and a dimension below 1 or one
+    // the run cannot hold would fail far from this file: both are refused
+    // here, at their line.
+    const auto refuse = [&](int line_number, const std::string& what) {
+        STOP_WARNING(job, " => " + what + " (" + path + ", line " + std::to_string(line_number) + ")", true);
+    };
     std::string line;
-    for (const Dimension& dim : dims) {
+    int line_number = 0;
+    int given[4] = {0, 0, 0, 0};   // the line of each value read from the file
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Dimension& dim = dims[k];
         bool ok = false;
         int value = 0;
         if (LTCX_Lines::Get_Line(in, line)) {
+            ++line_number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.size() > 80) line.resize(80);  // only 80 columns are read
             const std::size_t eq = line.find('='), bang = line.find('!');
             const std::size_t i = eq == std::string::npos ? 0 : eq + 1;  // 1-based position of "="
             const std::size_t j = bang == std::string::npos ? 0 : bang + 1;
+            if (eq != std::string::npos) {
+                const std::string_view name = LTCX_Text::Stripped(std::string_view(line).substr(0, eq));
+                for (const Dimension& other : dims)
+                    if (&other != &dim && LTCX_Formats_Text::Equal_No_Case(name, other.name))
+                        refuse(line_number, "korvel.dim gives " + std::string(other.name) + " on the line of " +
+                                                dim.name + ": the dimensions are read in the order MaxPOINT, "
+                                                "MaxREFLX, MaxPARAM, MaxOVERL, one a line");
+            }
             if (j > i + 1) ok = Read_Integer(std::string_view(line).substr(i, j - 1 - i), value);
         }
         if (ok) {
+            if (value < 1)
+                refuse(line_number, std::string(dim.name) + " = " + std::to_string(value) +
+                                        " in korvel.dim: a dimension must be at least 1");
             *dim.value = value;
+            given[k] = line_number;
         } else {
             WRITE_MESSAGE(job, dim.warning);
             WRITE_MESSAGE(job, dim.standard_line);
             *dim.value = dim.standard;
         }
     }
+    // What the run's work arrays take with these dimensions, against what
+    // it may allocate (the memory its other arrays hold left aside): the
+    // dimension named is the one whose arrays alone take the most.
+    std::int64_t held = job.run.ARRAY_MEMORY;
+    for (const std::int64_t c : job.work.counted) held -= c;
+    const std::int64_t room = job.run.ARRAY_MEMORY_LIMIT - std::max<std::int64_t>(held, 0);
+    const auto need = [&](const Run_Dimensions& t, std::int64_t& total) {
+        total = 0;
+        for (const Work_Array_Row& row : Work_Array_Table()) {
+            std::int64_t bytes = 0;
+            if (!Work_Array_Counted_Bytes(row, t, job.npatt, bytes) || __builtin_add_overflow(total, bytes, &total))
+                return false;
+        }
+        return total <= room;
+    };
+    std::int64_t total = 0;
+    if (need(d, total)) return;
+    std::size_t worst = 4;
+    std::int64_t worst_total = -1;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (given[k] == 0) continue;
+        Run_Dimensions alone = d;
+        alone.MaxPOINT = alone.MaxREFLX = alone.MaxPARAM = alone.MaxOVERL = 1;
+        int* const field[4] = {&alone.MaxPOINT, &alone.MaxREFLX, &alone.MaxPARAM, &alone.MaxOVERL};
+        *field[k] = *dims[k].value;
+        std::int64_t t = 0;
+        const bool fits = need(alone, t);
+        const std::int64_t weight = fits ? t : INT64_MAX;
+        if (weight > worst_total) worst_total = weight, worst = k;
+    }
+    const std::string sizes = "MaxPOINT = " + std::to_string(d.MaxPOINT) + ", MaxREFLX = " +
+                              std::to_string(d.MaxREFLX) + ", MaxPARAM = " + std::to_string(d.MaxPARAM) +
+                              ", MaxOVERL = " + std::to_string(d.MaxOVERL);
+    const std::string text = "The dimensions of korvel.dim (" + sizes +
+                             ") need more memory for the work arrays than the run can allocate";
+    if (worst < 4) refuse(given[worst], text + ": " + dims[worst].name + " is too large");
+    // Only standard values came from elsewhere: still the file's doing.
+    refuse(line_number, text);
 }
 
 }  // namespace Korvel

@@ -1,6 +1,7 @@
 #include "math/string_numbers.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -210,13 +211,15 @@ bool One_Number(std::string_view text, float& value) {
 
 // Decimals written in the mantissa of a value text, and its exponent:
 // '1.2E+2' has 1 decimal and exponent 2, so a sigma '(4)' means 40.
-void Mantissa_Decimals(std::string_view text, int& decimals, int& exponent) {
+// The exponent is kept in 64 bits: a text may write any exponent
+// ('.2e-2147483648'), and the power of ten is taken of the difference.
+void Mantissa_Decimals(std::string_view text, std::int64_t& decimals, std::int64_t& exponent) {
     decimals = 0;
     exponent = 0;
     const std::size_t e = text.find_first_of("Ee");
     const std::string_view mant = text.substr(0, e);
     const std::size_t dot = mant.find('.');
-    if (dot != std::string_view::npos) decimals = int(mant.size() - dot - 1);
+    if (dot != std::string_view::npos) decimals = std::int64_t(mant.size() - dot - 1);
     if (e != std::string_view::npos) {
         std::string_view ex = text.substr(e + 1);
         if (!ex.empty() && ex[0] == '+') ex.remove_prefix(1);
@@ -273,9 +276,9 @@ void GetNum_Std(std::string_view line, std::span<float> value, std::span<float> 
             Set_Error(ERR_String, ERR_String_Mess, "Bad format");
             return;
         }
-        int decimals, exponent;
+        std::int64_t decimals, exponent;
         Mantissa_Decimals(vtext, decimals, exponent);
-        std[ic - 1] = float(double(s) * std::pow(10.0, exponent - decimals));
+        std[ic - 1] = float(double(s) * std::pow(10.0, double(exponent) - double(decimals)));
     }
 }
 

@@ -19,6 +19,15 @@ namespace {
 
 using LTCX_Text::Trimmed;
 
+// A CIF line without its surrounding white space: tabs are white space in
+// CIF as blanks are, so a line of tabs is a blank line and a name that
+// follows a tab is the line's first word.
+std::string Cif_Text(std::string_view t) {
+    const std::size_t b = t.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    return std::string(t.substr(b, t.find_last_not_of(" \t") - b + 1));
+}
+
 std::vector<std::string> Tokens(std::string_view t) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -82,8 +91,8 @@ struct Cif_Lines {
     // from there to itself, forever). False when the name heads no loop.
     bool To_Loop() {
         std::size_t k = cursor > 0 ? cursor - 1 : 0;
-        while (k > 0 && Left_Adjusted(lines[k]).starts_with("_")) --k;
-        if (cursor == 0 || k < floor || !Left_Adjusted(lines[k]).starts_with("loop_")) return false;
+        while (k > 0 && Cif_Text(lines[k]).starts_with("_")) --k;
+        if (cursor == 0 || k < floor || !Cif_Text(lines[k]).starts_with("loop_")) return false;
         cursor = k + 1;
         floor = cursor;
         return true;
@@ -116,7 +125,7 @@ void lecture_fichier_cif_profile_nb_pattern(Session& s) {
     std::string line;
     bool listing = false;
     while (LTCX_Lines::Get_Line(s.cif_unit, line)) {
-        const std::string t = Left_Adjusted(line);
+        const std::string t = Cif_Text(line);
         if (!listing) {
             listing = (t + " ").find("_pd_block_diffractogram_id ") != std::string::npos;
             continue;
@@ -152,14 +161,14 @@ void lecture_fichier_cif_profile(Session& s) {
         return !t2.empty() && Number(t2[0], v);
     };
     while (!reflections && c.Next(line)) {
-        const std::string t = Left_Adjusted(line);
+        const std::string t = Cif_Text(line);
         if (t.empty()) continue;
         const std::vector<std::string> tok = Tokens(t);
         const std::string& name = tok[0];
         if (name == "_pd_block_id") {
             found = true;
-            if (tok.size() > 1) st.main_title = Left_Adjusted(t.substr(name.size()));
-            else if (c.Next(line)) st.main_title = Left_Adjusted(line);
+            if (tok.size() > 1) st.main_title = Cif_Text(t.substr(name.size()));
+            else if (c.Next(line)) st.main_title = Cif_Text(line);
         } else if (name == "_diffrn_radiation_wavelength") {
             double w = 0;
             if (!value_after(tok, w)) return (void)c.Error(s, "Error reading CIF file: _diffrn_radiation_walength");
@@ -175,7 +184,7 @@ void lecture_fichier_cif_profile(Session& s) {
             if (!c.To_Loop()) return (void)c.Error(s, "Error reading CIF file");
             std::vector<std::string> cols;
             while (c.Next(line)) {
-                const std::string h = Left_Adjusted(line);
+                const std::string h = Cif_Text(line);
                 if (!(prof ? h.starts_with("_pd_") : h.starts_with("_"))) {
                     c.Back();
                     break;
@@ -198,7 +207,7 @@ void lecture_fichier_cif_profile(Session& s) {
                 x.clear(), yobs.clear(), ycalc.clear(), d_of_point.clear();
                 bool full = false;
                 while (c.Next(line)) {
-                    const std::string v = Left_Adjusted(line);
+                    const std::string v = Cif_Text(line);
                     if (v.starts_with("_pd_proc_number_of_points") || v.starts_with("_pd_meas_number_of_points")) break;
                     if (v.empty()) {
                         if (x.empty()) continue;
@@ -230,7 +239,7 @@ void lecture_fichier_cif_profile(Session& s) {
                 const int ca = col({"_refln_phase_calc"});
                 double sin_theta = 0;
                 while (c.Next(line)) {
-                    const std::string v = Left_Adjusted(line);
+                    const std::string v = Cif_Text(line);
                     if (v.empty() || v.starts_with("_reflns_number_total")) break;
                     if (v.starts_with("_") || v.starts_with("loop_") || v.starts_with("data_")) {
                         c.Back();
@@ -240,8 +249,10 @@ void lecture_fichier_cif_profile(Session& s) {
                     if (vt.size() < cols.size()) return (void)c.Error(s, "Error reading reflections in CIF file");
                     auto get = [&](int k, double& out) { return k < 0 || Number(vt[std::size_t(k)], out); };
                     double h = 0, k = 0, l = 0, d = 0, ph = 1, m = 0, f = 0, a = 0;
+                    // Indices and phase numbers are kept as ints: one beyond any int is no index.
                     if (!get(ch, h) || !get(ck, k) || !get(cl, l) || !get(cdd, d) || !get(cp, ph) || !get(cm, m) ||
-                        !get(cf, f) || !get(ca, a))
+                        !get(cf, f) || !get(ca, a) || !LTCX_Narrow::Fits<int>(h) || !LTCX_Narrow::Fits<int>(k) ||
+                        !LTCX_Narrow::Fits<int>(l) || !LTCX_Narrow::Fits<int>(ph))
                         return (void)c.Error(s, "Error reading reflections in CIF file");
                     Reflection r;
                     char lab[64];

@@ -92,8 +92,9 @@ void lecture_fichier_jana2000_2006_prf(Session& s) {
     }
     std::vector<double> c;
     if (!Free_Values(L[i], c) || c.size() < 2 || c.size() > 19) return (void)r.Error(first_error, i);
+    // Whole numbers, and counts and codes an int holds.
     for (const double v : c)
-        if (v != std::floor(v)) return (void)r.Error(first_error, i);
+        if (v != std::floor(v) || !(std::fabs(v) <= 1.0e9)) return (void)r.Error(first_error, i);
     const std::size_t line1 = i++;
     const bool newer = c[0] == 2, two_waves = c[1] == 1;
     st.X_space = 1;
@@ -139,7 +140,8 @@ void lecture_fichier_jana2000_2006_prf(Session& s) {
         double v = 0, phase = 0, pos[2] = {}, shift[2] = {};
         bool ok = true;
         for (int k = 0; k < d && ok; ++k) ok = Fixed_Field(L[i], std::size_t(4 * k), 4, v) && LTCX_Narrow::Narrow(v, idx[k]);
-        ok = ok && Fixed_Field(L[i], at + 5, 4, phase);
+        // A phase number beyond any int (1E20) is no phase.
+        ok = ok && Fixed_Field(L[i], at + 5, 4, phase) && LTCX_Narrow::Fits<int>(phase);
         const std::size_t group = two_waves ? (long_form ? 45 : 35) : 20;
         for (int w = 0; w < (two_waves ? 2 : 1) && ok; ++w)
             ok = Fixed_Field(L[i], at + 9 + group * std::size_t(w), 10, pos[w]) &&

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/files.hpp"
 #include "spectrel/io/io.hpp"
 #include "math/line_ends.hpp"
@@ -102,7 +103,8 @@ void lecture_fichier_prf_gr(Session& s) {
         if (label.size() > 12) label.resize(12);
         if (!Get(p, line)) return (void)Read_Error(s, pname, "Error reading line \"Num   Rij ...\"");
         for (int k = 0; k < counts[j]; ++k) {
-            if (!Get(p, line) || !Values(line, 4, v))
+            // The multiplicity is a count: one beyond any int (1E30, NaN) is none.
+            if (!Get(p, line) || !Values(line, 4, v) || !LTCX_Narrow::Fits<int>(v[3]))
                 return (void)Read_Error(s, pname, "! A distance of the pair type " + label + " does not read !");
             Reflection r;
             char t[96];

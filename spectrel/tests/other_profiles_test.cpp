@@ -65,11 +65,17 @@ TEST(OtherProfiles, JanaReflectionsPointsAndExcludedRegions) {
     EXPECT_EQ(st.H_ref[1].wave_index, 2);
     EXPECT_EQ(st.H_ref[1].hkl_label, st.H_ref[0].hkl_label);
     EXPECT_FLOAT_EQ(st.X_Of(4)[1], 20.03f);
-    // No phase: refused with the first-line text and its line.
-    EXPECT_FALSE(Load(f, f.Write("c.prf", Jana(false, "2 %d 0 0 3")), 102));
+    // No phase, or a count beyond any int: refused with the first-line text
+    // and its line.
+    for (const char* first : {"2 %d 0 0 3", "2 %d 0 -21474836481 3", "2 %d 0 1 4294967299"}) {
+        f.kit.calls.clear();
+        EXPECT_FALSE(Load(f, f.Write("c.prf", Jana(false, first)), 102)) << first;
+        bool seen = false;
+        for (const std::string& b : f.Boxes())
+            seen |= b.find("Error reading first line of Jana      file ! (line 1)") != std::string::npos;
+        EXPECT_TRUE(seen) << first;
+    }
     bool seen = false;
-    for (const std::string& b : f.Boxes()) seen |= b.find("Error reading first line of Jana      file ! (line 1)") != std::string::npos;
-    EXPECT_TRUE(seen);
     // An index beyond any int: refused at its line, never a wrapped index.
     std::string big = Jana(false);
     big.replace(big.find('\n') + 1, 4, "9E30");
@@ -148,13 +154,18 @@ std::string Cif_Block(int b, bool wavelength = true) {
     return t;
 }
 
-TEST(OtherProfiles, PowderCifBlocksAndReflections) {
-    Testing::Fixture f("cif");
+// The built CIF readers, every other routine a fake.
+void Use_Cif_Readers(Testing::Fixture& f) {
     f.Fake_All();
     for (const char* n : {"lecture_rietveld_file", "lecture_fichier_cif_profile", "lecture_fichier_cif_profile_nb_pattern"})
         f.s.routines.erase(n);
     Install_Built_Routines(f.s);
     f.Fake("dessin");
+}
+
+TEST(OtherProfiles, PowderCifBlocksAndReflections) {
+    Testing::Fixture f("cif");
+    Use_Cif_Readers(f);
     const std::string head = "data_global\n_pd_block_diffractogram_id\n  b1\n  b2\n  b3\n\n";
     const std::string path = f.Write("p.cif", head + Cif_Block(1) + Cif_Block(2) + Cif_Block(3));
     f.s.st.file_name = path;
@@ -203,6 +214,45 @@ TEST(OtherProfiles, PowderCifBlocksAndReflections) {
     for (const std::string& b : f.Boxes()) boxes += b + "\n";
     EXPECT_NE(boxes.find("Error reading CIF file (line 13)"), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("r.cif"), std::string::npos) << boxes;
+    // An index beyond any int is no index: refused at its line.
+    std::string big = Cif_Block(1);
+    big.replace(big.find("1 1 0 "), 6, "1 1E20 0 ");
+    f.s.st.file_name = f.Write("i.cif", big);
+    lecture_rietveld_file(f.s);
+    EXPECT_FALSE(st.read_ok);
+    boxes.clear();
+    for (const std::string& b : f.Boxes()) boxes += b + "\n";
+    EXPECT_NE(boxes.find("Error reading reflections in CIF file (line 21)"), std::string::npos) << boxes;
+}
+
+// Tabs are white space in CIF: a line of tabs is a blank line (it killed the
+// reader, which took the first word of a line that had none), and a name
+// after a tab is still the line's name.
+TEST(OtherProfiles, PowderCifTabsAreWhiteSpace) {
+    Testing::Fixture f("cif_tabs");
+    Use_Cif_Readers(f);
+    std::string block = Cif_Block(1);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = block.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        block.replace(at, from.size(), to);
+    };
+    replace("_pd_block_id  block_1\n", "_pd_block_id  block_1\t\n\t\n");
+    replace("_diffrn_radiation_wavelength", "\t_diffrn_radiation_wavelength");
+    replace("_pd_calc_intensity_total\n\n", "_pd_calc_intensity_total\n \t \n");
+    replace("\n\nloop_\n_refln", "\n\t\nloop_\n\t_refln");
+    for (const std::string& head : {std::string(), std::string("\t\n")}) {
+        f.s.st.file_name = f.Write("t.cif", head + block);
+        f.s.st.format_number = 105;
+        f.s.st.wavelength_from_file = false;
+        lecture_rietveld_file(f.s);
+        ASSERT_TRUE(f.s.st.read_ok) << head.size();
+        EXPECT_EQ(f.s.st.main_title, "block_1");
+        EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{100, 101, 102, 103}));
+        EXPECT_TRUE(f.s.st.wavelength_from_file);
+        ASSERT_EQ(f.s.st.X_Of(4).size(), 2u);
+        EXPECT_NEAR(f.s.st.X_Of(4)[0], 2 * std::asin(0.38515) * 180 / M_PI, 1e-3);
+    }
 }
 
 }  // namespace

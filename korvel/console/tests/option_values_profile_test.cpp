@@ -1223,5 +1223,39 @@ TEST(ProfileOptions, AnIntensityCorrectionTableOutOfOrderIsRefusedAtItsLine) {
     EXPECT_TRUE(Contains(r.console, "cor_order.cor, line 4)")) << r.console;
 }
 
+// The dimension file beside a job: a dimension below 1 (it killed the run in
+// the data reader) or a repeated line ends the run at its line of korvel.dim.
+TEST(ProfileOptions, ADimensionFileTheRunCannotUseIsRefusedAtItsLine) {
+    Temp_Folder dir{"option_dimension_file"};
+    Write_File("dims.kvc", Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true));
+    struct Case { const char* file; const char* reason; };
+    for (const Case& c : {Case{"MaxPOINT = -1 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n",
+                               " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
+                          Case{"MaxPOINT = 70000 !\nMaxPOINT = 70000 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\n",
+                               " => korvel.dim gives MaxPOINT on the line of MaxREFLX"}}) {
+        SCOPED_TRACE(c.file);
+        Write_File("korvel.dim", c.file);
+        Expect_Failed_Run("dims", "", c.reason);
+    }
+    std::filesystem::remove("korvel.dim");
+}
+
+// A factor of the table multiplies the computed intensities: 0 or below, or
+// one of millions, is no correction, refused at its line of the .cor
+// (4294967296 made the cycles end abnormally without naming the file, 1E20
+// ended on a chi2 that is not a number).
+TEST(ProfileOptions, AnIntensityCorrectionNoInstrumentGivesIsRefusedAtItsLine) {
+    Temp_Folder dir{"option_cor_factor"};
+    std::string t = Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true);
+    t = Replace_After(t, "!Job Npr", "   3   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0");
+    Write_File("cor_factor.kvc", t);
+    for (const char* factor : {"0", "-0", "-1", "4294967296", "1E20"}) {
+        SCOPED_TRACE(factor);
+        Write_File("cor_factor.cor", std::string("2theta and factor\n  5.0 0.8\n 60.0 ") + factor + "\n 125.0 0.9\n");
+        const Run_Result r = Expect_Failed_Run("cor_factor", "", " of the intensity-correction file is no correction: it must be above 0 and at most 1000000 (");
+        EXPECT_TRUE(Contains(r.console, "cor_factor.cor, line 3)")) << r.console;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel

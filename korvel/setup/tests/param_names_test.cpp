@@ -215,7 +215,10 @@ TEST_F(Small, ParserCases) {
     }
     for (const char* name :
          {"Pop_MagD_1_ph1", "Laue_DEff_1_pat1", "Dom_x2_ph1_pat1", "CELL_C_PH2_PAT1", "Cell_C_ph4_pat1",
-          "Cell_C_ph1_pat4", "X_Fe9_ph1", "Scale2x_ph1_pat1", "Shf22_ph1_pat1"}) {
+          "Cell_C_ph1_pat4", "X_Fe9_ph1", "Scale2x_ph1_pat1", "Shf22_ph1_pat1",
+          // Background coefficients past the last global slot, up to the
+          // largest integer (the slot once computed past it).
+          "Bck_387_pat1", "Bck_2147483647_pat1"}) {
         Param_Name_Key key{9, 9, 9, 9, 9, 9};
         int status = 0;
         PARSE_PARAM_NAME(job, name, key, status);

@@ -171,18 +171,18 @@ TEST_F(Dimension_File, ValuesByLinePositionWithWarnings) {
     const Case cases[] = {
         {nullptr, {70000, 20000, 500, 2024}, {}},
         {"MaxPOINT  = 50000     ! Maximum number of data points per pattern\n"
-         "MaxREFLX = 30000 ! r\nMaxPARAM = 700 ! p\nMaxOVERL = 0 ! o\nshorten = 0.8\n",
-         {50000, 30000, 700, 0}, {}},
+         "MaxREFLX = 30000 ! r\nMaxPARAM = 700 ! p\nMaxOVERL = 1 ! o\nshorten = 0.8\n",
+         {50000, 30000, 700, 1}, {}},
         {"MaxPOINT=1000!a\nMaxREFLX=2000!b\nMaxPARAM = 300\nMaxOVERL=99!c\n",
          {1000, 2000, 500, 99},
          {"=>       WARNING: error reading MaxPARAM  in file korvel.dim",
           "                  Standard value MaxPARAM = 500 adopted"}},
-        // A comment line first shifts every value by one line.
-        {"! dimensions\nMaxPOINT=1000!a\nMaxREFLX=2000!b\nMaxPARAM=300!c\n",
+        // Names other than the four play no part: the line's place counts.
+        {"! dimensions\nPoints=1000!a\nReflections=2000!b\nParameters=300!c\n",
          {70000, 1000, 2000, 300},
          {"=>       WARNING: error reading MaxPOINT in file korvel.dim",
           "                  Standard value MaxPOINT = 70000 adopted"}},
-        {"MaxPARAM=300!c\nMaxREFLX=2.5!b\n",
+        {"maxpoint=300!c\nMaxREFLX=2.5!b\n",
          {300, 20000, 500, 2024},
          {"=>       WARNING: error reading MaxREFLX  in file korvel.dim",
           "                  Standard value MaxREFLX = 20000 adopted",
@@ -206,6 +206,56 @@ TEST_F(Dimension_File, ValuesByLinePositionWithWarnings) {
         EXPECT_EQ(Dims(), c.dims) << (c.file ? c.file : "no file");
         EXPECT_EQ(hooks->messages, c.warnings) << (c.file ? c.file : "no file");
     }
+}
+
+// A value the run cannot work with, or a line that names the dimension of
+// another line (every later value would shift by one), stops the run at
+// that line of the file, before any array is made.
+TEST_F(Dimension_File, ImpossibleOrMisplacedDimensionsStopAtTheirLine) {
+    const std::string good = "MaxPOINT = 5000 !\nMaxREFLX = 3000 !\nMaxPARAM = 200 !\nMaxOVERL = 100 !\n";
+    struct Case { std::string file; std::string stop; };
+    const Case cases[] = {
+        {"MaxPOINT = -1 !\n" + good.substr(good.find('\n') + 1),
+         " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
+        {"MaxPOINT = -2147483648 !\n", " => MaxPOINT = -2147483648 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
+        {"a = 5000 !\nb = 3000 !\nc = 0 !\nd = 100 !\n",
+         " => MaxPARAM = 0 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 3)"},
+        // The first line repeated: MaxPOINT's value would have become MaxREFLX.
+        {"MaxPOINT = 5000 !\n" + good,
+         " => korvel.dim gives MaxPOINT on the line of MaxREFLX: the dimensions are read in the order MaxPOINT, "
+         "MaxREFLX, MaxPARAM, MaxOVERL, one a line (korvel.dim, line 2)"},
+        {"MaxPOINT = 5000 !\nMaxREFLX = 3000 !\nmaxoverl = 100 !\n",
+         " => korvel.dim gives MaxOVERL on the line of MaxPARAM: the dimensions are read in the order MaxPOINT, "
+         "MaxREFLX, MaxPARAM, MaxOVERL, one a line (korvel.dim, line 3)"},
+        // 2^31 - 1 points: the point arrays alone would take some 77 GB.
+        {"MaxPOINT = 2147483647 !\nMaxREFLX = 3000 !\nMaxPARAM = 200 !\nMaxOVERL = 100 !\n",
+         " => The dimensions of korvel.dim (MaxPOINT = 2147483647, MaxREFLX = 3000, MaxPARAM = 200, MaxOVERL = 100)"
+         " need more memory for the work arrays than the run can allocate: MaxPOINT is too large (korvel.dim, line 1)"},
+        {"MaxPOINT = 5000 !\nMaxREFLX = 3000 !\nMaxPARAM = 2147483647 !\n",
+         " => The dimensions of korvel.dim (MaxPOINT = 5000, MaxREFLX = 3000, MaxPARAM = 2147483647, MaxOVERL = 2024)"
+         " need more memory for the work arrays than the run can allocate: MaxPARAM is too large (korvel.dim, line 3)"},
+    };
+    job.run.ARRAY_MEMORY_LIMIT = std::int64_t(1) << 34;   // 16 GB, whatever the machine
+    for (const Case& c : cases) {
+        Testing::Write_File("korvel.dim", c.file);
+        job.run.stop_text.clear();
+        EXPECT_THROW(READ_DIMENSIONS(job), Run_Stop) << c.file;
+        EXPECT_EQ(job.run.stop_text, c.stop) << c.file;
+    }
+    // Each of the four fits alone, but not all together: the file is named
+    // at the dimension that takes the most.
+    // (10^7 points take 36 bytes each, 360 MB; 10^5 reflections some 30 MB.)
+    job.run.ARRAY_MEMORY_LIMIT = 380'000'000;
+    Testing::Write_File("korvel.dim", "a = 10000000 !\nb = 100000 !\nc = 500 !\nd = 100 !\n");
+    EXPECT_THROW(READ_DIMENSIONS(job), Run_Stop);
+    EXPECT_NE(job.run.stop_text.find("MaxPOINT is too large (korvel.dim, line 1)"), std::string::npos)
+        << job.run.stop_text;
+    // The good file reads, and its arrays are made.
+    Testing::Write_File("korvel.dim", good);
+    READ_DIMENSIONS(job);
+    EXPECT_EQ(Dims(), (std::array<int, 4>{5000, 3000, 200, 100}));
+    ALLOCATE_WORK_ARRAYS(job);
+    EXPECT_TRUE(job.work.point.TXV.allocated);
 }
 
 TEST_F(Dimension_File, CurrentFolderFirstThenTheSuiteFolder) {

@@ -114,7 +114,10 @@ TEST(GetNumStd, ValuesWithStandardDeviations) {
     // the exponent: 1.2E+2(4) is 120 +- 40.
     for (auto c : {Case{"1.234(5)", 1.234f, 0.005f}, Case{"-0.5(12)", -0.5f, 1.2f}, Case{"123(4)", 123.0f, 4.0f},
                    Case{"2.5", 2.5f, 0.0f}, Case{"1.2E+2(4)", 120.0f, 40.0f}, Case{"1.2E-3(4)", 0.0012f, 0.0004f},
-                   Case{"12E2(3)", 1200.0f, 300.0f}, Case{"0.25(3)extra", 0.25f, 0.03f}}) {
+                   Case{"12E2(3)", 1200.0f, 300.0f}, Case{"0.25(3)extra", 0.25f, 0.03f},
+                   // Exponents at the ends of 32 bits: the power of the sigma
+                   // (exponent less decimals) lies beyond them.
+                   Case{".2e-2147483648(2)", 0.0f, 0.0f}, Case{"2.5e-2147483647(3)", 0.0f, 0.0f}}) {
         float v[2], s[2];
         int n;
         GetNum_Std(c.word, v, s, n);
