@@ -131,6 +131,14 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     EXPECT_EQ(r.hkl[1][0], -1);
     // A damaged line among the reflections stops the read at its line in
     // both layouts (the text line after the last one above still ends them).
+    // The intensities' bound is 1E18 itself: a value just below it is read,
+    // 1E18 is refused at its line.
+    Write("b.hkl", "1 2 3 9.999999999E17 1\n-1 0 2 20 2\nend\n");
+    ASSERT_TRUE(Read_Reflection_File("b.hkl", st, r, error)) << error;
+    EXPECT_EQ(r.count, 2);
+    Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 1.0E18 2\nend\n");
+    EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
+    EXPECT_EQ(error, "An intensity or sigma of 1E18 or beyond in the file b.hkl (line 2)");
     Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 2O 2\n2 0 0 30 3\n");
     EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
     EXPECT_EQ(error, "Unreadable reflection in the file b.hkl (line 2)");
