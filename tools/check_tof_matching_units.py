@@ -13,7 +13,7 @@ Iwg 0) from the values it was made with, refining the cell, Sig-1 and the
 background.
 
 The run at factor 1 must find the cell the pattern was made with (within
-four standard deviations, a and c not exchanged); the counts and sigmas
+1E-4 of each length, a and c not exchanged); the counts and sigmas
 multiplied by 1E-6 and 1E9 (the starting scale and background with them)
 must end as it does: the same cell and width within a small part of their
 standard deviations, the same agreement factors within their printed
@@ -173,11 +173,14 @@ def main():
     reference = se.kv2k_job(kv2k, "", work, *job, 1.0, None, None, 1.0)
     if reference is not None:
         params = reference["parameters"]
-        for name, want in (("Cell_A_ph1_pat1", CELL[0]), ("Cell_B_ph1_pat1", CELL[1]), ("Cell_C_ph1_pat1", CELL[2]),
-                           ("Sig-1_ph1_pat1", P["sig1"])):
+        # The cell within 1E-4 of its length (a and c lie 0.062 A apart),
+        # the width within 2 %: the deviations the least squares give leave
+        # out the intensities, which the matching iterates beside them.
+        for name, want, rel in (("Cell_A_ph1_pat1", CELL[0], 1e-4), ("Cell_B_ph1_pat1", CELL[1], 1e-4),
+                                ("Cell_C_ph1_pat1", CELL[2], 1e-4), ("Sig-1_ph1_pat1", P["sig1"], 0.02)):
             if name not in params:
                 se.fail("%s is not refined at factor 1" % name)
-            elif not abs(params[name][0] - want) <= 4.0 * params[name][1]:
+            elif not abs(params[name][0] - want) <= rel * want:
                 se.fail("at factor 1 %s is %.6g (%.2g) where the pattern was made with %.6g" %
                         ((name,) + params[name] + (want,)))
         for factor in FACTORS:

@@ -463,6 +463,10 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
          {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
           "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
+        // n sigma in the dialog's four columns: 9.99 is shown and run, 10
+        // would be asterisks (its Run refused): warned at its line.
+        {good + "NSIG 9.99\n", {}, 0, {}},
+        {good + "NSIG 10\n", {}, 0, {"Bad value of NSIG in job.lcf, line 8: the previous value is kept"}},
         // A code that is no whole number of a layout: the one before is kept.
         {good + "HKL_ -1\nHKL_ 1.5\n", {}, 0,
          {"Bad value of HKL_ in job.lcf, line 8", "Bad value of HKL_ in job.lcf, line 9"}},
