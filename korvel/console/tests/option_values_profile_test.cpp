@@ -376,7 +376,9 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
         std::ofstream(code + ".kvc") << text;
         const Run_Result r = Expect_Failed_Run(code, "", c.reason);
         EXPECT_TRUE(Contains(r.console, c.stop)) << r.console;
-        if (c.stop == illegal) EXPECT_FALSE(Contains(r.console, "not available for this kind")) << r.console;
+        if (c.stop == illegal) {
+            EXPECT_FALSE(Contains(r.console, "not available for this kind")) << r.console;
+        }
         const int phase_line = Named_Line(r.console, "Npr of the phase");
         ASSERT_GT(phase_line, 1) << r.console;
         EXPECT_EQ(Line_Of(text, phase_line - 1).substr(0, 4), "!Nat");
@@ -603,6 +605,19 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
     }
 }
 
+// Column c of a resolution table (ascending in its column 0) at x: row 1
+// below the first row, the last row at or beyond the last, else linear
+// between the two rows that bracket x.
+template <std::size_t N>
+double Table_Column(const std::vector<std::array<double, N>>& rows, std::size_t c, double x) {
+    if (x < rows.front()[0]) return rows.front()[c];
+    if (x >= rows.back()[0]) return rows.back()[c];
+    std::size_t i = 0;
+    while (!(rows[i][0] <= x && x < rows[i + 1][0])) ++i;
+    const double f = (x - rows[i][0]) / (rows[i + 1][0] - rows[i][0]);
+    return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
+}
+
 // A time-of-flight resolution file's table in d (sigma^2, gamma, alpha,
 // beta, shift) gives every reflection its own row values, interpolated
 // linearly in d between the rows that bracket it and held at the ends:
@@ -619,14 +634,7 @@ TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
                                                    {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
                                                    {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
                                                    {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
-    const auto Column = [&](std::size_t c, double d) {
-        if (d < rows.front()[0]) return rows.front()[c];
-        if (d >= rows.back()[0]) return rows.back()[c];
-        std::size_t i = 0;
-        while (!(rows[i][0] <= d && d < rows[i + 1][0])) ++i;
-        const double f = (d - rows[i][0]) / (rows[i + 1][0] - rows[i][0]);
-        return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
-    };
+    const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
     std::string table = "time-of-flight table\nLIST_SIG_GAM_ALF_BET_SHIFT " + std::to_string(rows.size()) + "\n";
     for (const auto& r : rows) table += Fmt("%8.3f %10.4f %10.4f %10.5f %10.5f %10.4f\n", r[0], r[1], r[2], r[3], r[4], r[5]);
     table += "END\n";
@@ -1050,15 +1058,7 @@ TEST(ProfileOptions, ResolutionFilesGiveEachReflectionTheWidthsOfTheirKind) {
         table4 += Fmt("%8.2f %8.4f %8.4f\n", r[0], r[1], r[2]);
         table8 += Fmt("%8.2f %8.4f %8.4f %8.4f %8.4f\n", r[0], r[1], r[2], r[3], r[4]);
     }
-    // Column c of the table at 2theta s: the end rows beyond the ends.
-    const auto Column = [&](std::size_t c, double s) {
-        if (s < rows.front()[0]) return rows.front()[c];
-        if (s >= rows.back()[0]) return rows.back()[c];
-        std::size_t i = 0;
-        while (!(rows[i][0] <= s && s < rows[i + 1][0])) ++i;
-        const double f = (s - rows[i][0]) / (rows[i + 1][0] - rows[i][0]);
-        return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
-    };
+    const auto Column = [&](std::size_t c, double s) { return Table_Column(rows, c, s); };
     struct Case {
         int res;
         std::string file;
