@@ -138,6 +138,18 @@ if(mutated_programs AND Python3_Interpreter_FOUND)
                        ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
 endif()
 
+# Profile matching in time of flight of an orthorhombic cell whose a and c
+# lie close (tools/check_tof_matching_units.py, numpy and scipy): the counts
+# at 1E-6 and 1E9 match to the cell, width and agreement factors of 1.
+korvel_example_programs(matching_programs kv2k)
+if(matching_programs)
+  latticore_add_python_test(examples.TimeOfFlightMatchingInAnyUnit "${CMAKE_SOURCE_DIR}/tools/check_tof_matching_units.py"
+                            ARGS "${CMAKE_BINARY_DIR}/examples/tof_matching_units" ${matching_programs})
+  if(TEST examples.TimeOfFlightMatchingInAnyUnit)
+    set_tests_properties(examples.TimeOfFlightMatchingInAnyUnit PROPERTIES
+                         TIMEOUT 600 ENVIRONMENT "OMP_NUM_THREADS=2;${LATTICORE_TEST_ENVIRONMENT}")
+  endif()
+endif()
 # The worked examples on every scale (tools/scale_examples.py): the data of
 # kv2k's refinements, Quillane, Sievra and Fourier multiplied by 1E-6,
 # 1E-3, 1E3 and 1E6 give the same structures and agreement factors (scales,

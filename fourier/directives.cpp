@@ -86,7 +86,7 @@ struct Directive_Reader {
         if (n.n > 2 || !n.all) return Fail("F000 Parameters in Input File");
         // F000 counts the electrons of a cell, as no |F| goes beyond it; a
         // scale of 0 or below would turn the map into nothing or its negative.
-        if (n.n >= 1 && !(std::fabs(n.v[0]) <= Max_Structure_Factor))
+        if (n.n >= 1 && !(std::fabs(n.v[0]) < Max_Structure_Factor))
             return Fail("F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)");
         if (n.n == 2 && !(n.v[1] > 0.0f && n.v[1] <= Max_Map_Scale))
             return Fail("F000 Parameters in Input File: the scale must lie above 0 and up to 1E6");

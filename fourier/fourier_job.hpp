@@ -34,6 +34,8 @@ inline constexpr int Max_Grid_Side = 1 << 20;
 // The peaks a search may ask for, and the largest |F| (and phase, in
 // degrees) a reflection may carry: structure factors come on any scale, and
 // only one whose square has no single-precision value is no measurement.
+// The values arrive in single precision, where 1E18 reads as the bound
+// itself (9.99999984E17): a value is taken only strictly below it.
 inline constexpr int Max_Peaks = 1000000;
 inline constexpr float Max_Structure_Factor = LTCX_Narrow::Squarable_Single;
 // The map's scale (F000's second value) and the atom-peak distances listed

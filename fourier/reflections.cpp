@@ -142,7 +142,7 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         // A structure factor beyond any F(000) (or a phase beyond any turn
         // count worth writing) would fill the map's listing with asterisks.
         for (float v : {fo, fc, sf, ph, a, b})
-            if (!(std::fabs(v) <= Max_Structure_Factor))
+            if (!(std::fabs(v) < Max_Structure_Factor))
                 return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
         // Indices beyond any grid the FFT takes are refused here, before
         // they reach the grid arithmetic.

@@ -70,10 +70,14 @@ std::string Control_File_Name(const std::string& word) {
 
 namespace {
 
+// The one version of the program: the screen's banner, the listing's head
+// and --version name the same.
+constexpr const char* Version = "version:13-4-2018";
+
 void Run(Quillane_State& st, const std::vector<std::string>& words) {
     std::ostream& con = *st.Console;
     Reduction_Job& job = st.Job;
-    Banner(con, "version:13-4-2018");
+    Banner(con, Version);
     st.Table = Observation_Table{};
     std::string code;
     if (!words.empty() && !Trim(words[0]).empty() && words[0].find_first_not_of(' ') != std::string::npos) {
@@ -140,7 +144,7 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         con << " => Reflections ordered by ascending two-theta O.K.!\n";
     }
     // step 10
-    Banner(out, "version:30-5-2006");
+    Banner(out, Version);
     out << " Control file: " << (job.Control_Mode ? Trim(job.Control_Name) : std::string("interactive"))
         << '\n'
         << " Input   file: " << Trim(job.Input_Name) << '\n'

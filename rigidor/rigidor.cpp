@@ -28,14 +28,6 @@ namespace {
 constexpr const char* No_Molecule = " => No molecule is loaded!... program interrupted!";
 constexpr const char* Help_Text = " Usage: rigidor [input[.lcf] [output[.tkvc]]] [--no-wait]\n";
 
-// The position of the dot of the last extension of the file name, npos
-// when the file name (not its folder) has none.
-std::size_t Extension_Dot(const std::string& name) {
-    std::string ext;
-    LTCX_String_Utilities::Get_Extension(name, ext);
-    return ext.empty() ? std::string::npos : Trimmed(name).size() - ext.size();
-}
-
 std::string Left_Lower(const std::string& line) {
     std::string s = line.substr(0, std::min<std::size_t>(line.size(), 132));
     LTCX_Text::Adjust_Left(s);
@@ -69,9 +61,13 @@ int Finish(Rigidor_State& st, int status) {
 
 }  // namespace
 
+// The output name is cut at the first dot of its file name (a dot in a
+// folder's name stays) and given ".tkvc": out.res.txt gives out.tkvc.
 std::string Output_Name_Of(const std::string& name) {
-    const std::size_t dot = Extension_Dot(name);
-    return (dot == std::string::npos ? std::string(Trimmed(name)) : name.substr(0, dot)) + ".tkvc";
+    const std::string whole(Trimmed(name));
+    const std::size_t folder = whole.find_last_of("/\\");
+    const std::size_t dot = whole.find('.', folder == std::string::npos ? 0 : folder + 1);
+    return (dot == std::string::npos ? whole : whole.substr(0, dot)) + ".tkvc";
 }
 
 void Get_File_Names(Rigidor_State& st, std::span<const std::string> args) {

@@ -67,7 +67,8 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         } else if (key == "THRE") {
             one_real(line, key, st.threshold, 0.0, 100.0);  // per cent of the strongest
         } else if (key == "NSIG") {
-            one_real(line, key, st.n_sigma, 0.0, 99.0);
+            // The dialog shows n in four columns (f4.2): 9.99 at most.
+            one_real(line, key, st.n_sigma, 0.0, 9.99);
         } else if (key == "HKL_") {
             const auto w = Words(from6);
             int v = 0;

@@ -16,8 +16,10 @@
 namespace Sievra {
 
 // The largest intensity or sigma of a reflection: F² in any unit, up to the
-// magnitude whose square has no single-precision value.
-inline constexpr double Max_Intensity = LTCX_Narrow::Squarable_Single;
+// magnitude whose square has no single-precision value. The values are read
+// in double precision: the bound is 1E18 itself, not its single-precision
+// neighbour 9.99999984E17, which would refuse values below 1E18.
+inline constexpr double Max_Intensity = 1.0e18;
 
 struct Sievra_Settings {
     std::string title, code, input_file, reflection_file;

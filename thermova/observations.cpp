@@ -368,11 +368,13 @@ void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
 }
 
 int Resolution_Cut(Thermova_Job& job, float dmin) {
-    // Only reflections within the limit stay, the first beyond it not.
+    // The reflections within the limit stay, and the first beyond it with
+    // them (the list is in increasing sin(theta)/lambda).
     const float smax = 1.01f * 0.5f / dmin;
     int n = 0;
     while (n < job.Hkl.NRef && job.Hkl.Ref[std::size_t(n)].SinTh_Lda <= smax) ++n;
     if (n == job.Hkl.NRef) return n;
+    ++n;
     job.Hkl.NRef = n;
     job.Hkl.Ref.resize(std::size_t(n));
     job.Nref_Cut = n;

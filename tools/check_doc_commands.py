@@ -15,7 +15,17 @@ when the shell cannot find it, when it ends with an exit code the text does
 not predict (a trailing comment "... exit code N" predicts N), or when it does
 not end within its time; a window program (a row of the table whose
 description says "window") passes when its window is still open after a few
-seconds (it runs on Qt's offscreen platform) or when it ended with 0. After
+seconds (it runs on Qt's offscreen platform) or when it ended with 0.
+
+A command's trailing comment may also say what the command shows, in
+clauses separated by ";", each tried after the command ran:
+  prints "text"          the screen (standard output and error) holds text
+  prints no "text"       the screen does not hold it
+  writes file            the file (from the command's folder) was written
+  writes no file         no such file is there after the command
+  file holds "text"      the file holds text
+(in a text, \" stands for a quote). A page thus tries each claim it makes
+(a default, a limit, a file name, a message) through its program. After
 the runs, no file of the copies outside the build folder may have changed,
 gone or appeared, and the real data folder must be as it was.
 
@@ -46,13 +56,61 @@ WORKERS = 6  # mostly waiting on windows, not computing
 NOT_LINKED = {"example", "examples", "Testing"}
 
 
+def trailing_comment(text):
+    """What follows the first "#" of a command line that stands outside
+    quotes and starts a word (as the shell takes a comment); "" when none."""
+    quote = None
+    for i, ch in enumerate(text):
+        if quote:
+            if ch == "\\" and quote == '"':
+                continue
+            if ch == quote and not (quote == '"' and i > 0 and text[i - 1] == "\\"):
+                quote = None
+        elif ch in "'\"":
+            quote = ch
+        elif ch == "#" and (i == 0 or text[i - 1] in " \t"):
+            return text[i + 1:]
+    return ""
+
+
+TEXT = r'"((?:[^"\\]|\\.)*)"'
+
+
+def unescaped(t):
+    return t.replace('\\"', '"').replace("\\\\", "\\")
+
+
 class Command:
     def __init__(self, where, text, block):
         self.where = where  # "file:line" for the messages
         self.text = text
         self.block = block  # commands of one block share the folder they move to
-        m = re.search(r"#[^'\"]*exit code (\d+)", text)
+        comment = trailing_comment(text)
+        m = re.search(r"exit code (\d+)", comment)
         self.expected = int(m.group(1)) if m else 0
+        # What the comment says the command shows: (kind, file, text).
+        self.claims = []
+        for clause in re.split(r";(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)", comment):
+            c = clause.strip()
+            m = re.fullmatch(r"prints no " + TEXT, c)
+            if m:
+                self.claims.append(("silent", None, unescaped(m.group(1))))
+                continue
+            m = re.fullmatch(r"prints " + TEXT, c)
+            if m:
+                self.claims.append(("prints", None, unescaped(m.group(1))))
+                continue
+            m = re.fullmatch(r"writes no (\S+)", c)
+            if m:
+                self.claims.append(("absent", m.group(1), None))
+                continue
+            m = re.fullmatch(r"writes (\S+)", c)
+            if m:
+                self.claims.append(("writes", m.group(1), None))
+                continue
+            m = re.fullmatch(r"(\S+) holds " + TEXT, c)
+            if m:
+                self.claims.append(("holds", m.group(1), unescaped(m.group(2))))
 
 
 def read_blocks(path, rel):
@@ -160,8 +218,39 @@ def environment(home):
     return env
 
 
+def file_state(path):
+    """The digest of a file, None when there is none."""
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
+def claims_hold(cmd, cwd, screen, before):
+    """None when every claim of the command's comment holds, else the first
+    that does not."""
+    for kind, name, text in cmd.claims:
+        path = os.path.join(cwd, name) if name else None
+        if kind == "prints" and text not in screen:
+            return 'the screen holds no "%s"' % text
+        if kind == "silent" and text in screen:
+            return 'the screen holds "%s"' % text
+        if kind == "writes" and (file_state(path) is None or file_state(path) == before.get(name)):
+            return "it did not write %s" % name
+        if kind == "absent" and os.path.lexists(path):
+            return "it wrote %s" % name
+        if kind == "holds":
+            if not os.path.isfile(path):
+                return "there is no %s" % name
+            with open(path, encoding="utf-8", errors="replace") as f:
+                if text not in f.read():
+                    return '%s holds no "%s"' % (name, text)
+    return None
+
+
 def run_command(cmd, cwd, env, window):
     """None when the command behaved as written, else the reason."""
+    before = {name: file_state(os.path.join(cwd, name)) for kind, name, _ in cmd.claims if kind == "writes"}
     limit = WINDOW_LIMIT if window else CONSOLE_LIMIT
     proc = subprocess.Popen(["/bin/sh", "-c", cmd.text], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
@@ -187,7 +276,8 @@ def run_command(cmd, cwd, env, window):
         return "command not found (exit %d)%s" % (rc, tail)
     if rc != cmd.expected:
         return "exit code %d, the text says %d%s" % (rc, cmd.expected, tail)
-    return None
+    why = claims_hold(cmd, cwd, text, before)
+    return "%s%s" % (why, tail) if why else None
 
 
 def run_unit(name, commands, copy, home, windows):

@@ -108,7 +108,7 @@ class Road:
     the job's folder wrote them (a file that names no folder)."""
 
     def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False, same=(), job=None,
-                 named_inside=False):
+                 named_inside=False, cut_at_dot=False):
         self.name, self.program, self.files, self.args = name, program, files, args
         self.results, self.script, self.noisy, self.slow, self.same = results, script, noisy, slow, same
         # The job's own file, renamed in the forms that rename the job; its
@@ -116,6 +116,9 @@ class Road:
         self.job = job or os.path.basename(files[0])
         # The results are named inside the job file (quillane's OUTFIL), not by its name.
         self.named_inside = named_inside
+        # The results are named by the job's name cut at its first dot
+        # (rigidor: benzene.low.lcf writes benzene.tkvc).
+        self.cut_at_dot = cut_at_dot
         self.code = os.path.splitext(self.job)[0]
         # kv2k finds the data file by the job's code: renamed with it.
         self.renamed = {self.job} | {os.path.basename(f) for f in files
@@ -194,7 +197,8 @@ ROADS = [
     Road("phaseport.buffer", "phaseport", ex("phaseport", "spinel.cif", "calc.buf"),
          ["-file", "{job}calc.buf", "--no-wait"], ["spinel.kvc"], job="calc.buf"),
     Road("magport", "magport", ex("magport", "mnf2.mcif", "inst_kvc.inf"), ["{job}mnf2", "--no-wait"], ["mnf2.kvc"]),
-    Road("rigidor", "rigidor", ex("rigidor", "benzene.lcf"), ["{job}benzene", "--no-wait"], ["benzene.tkvc"]),
+    Road("rigidor", "rigidor", ex("rigidor", "benzene.lcf"), ["{job}benzene", "--no-wait"], ["benzene.tkvc"],
+         cut_at_dot=True),
     Road("vectrix", "vectrix", ex("vectrix", "tbmno3.sat"), ["--no-wait", "{job}tbmno3"], ["tbmno3.kup"]),
     # The window programs, each opening its file from the command line.
     Road("wkv2k.series", "wkv2k", SERIES, ["seq", "{job}ref", "{job}abc", "1", "2", "ynnyn", "-temp", "{job}temps.txt"],
@@ -599,7 +603,11 @@ def run_case(build, work, road, form, made):
         fail("wrote outside the job's folder (in %s): %s" % (around, ", ".join(stray)))
     written = {p: d for p, d in snapshot(form.job).items() if inputs.get(p) != d}
     for r in road.results:
-        r = r if road.named_inside else road.new_name(r, form.rename)
+        if road.cut_at_dot:
+            named = road.new_name(r, form.rename)
+            r = named.split(".")[0] + os.path.splitext(named)[1]
+        elif not road.named_inside:
+            r = road.new_name(r, form.rename)
         if r not in written:
             fail("%s was not written beside the job" % r)
     names = [form.given.encode(), (os.path.abspath(form.job) + "/").encode(),

@@ -199,6 +199,13 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         {"F000 whose square leaves single precision", NaCl_Input + "f000 1e19\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)",
          "File: x.inp, line 7"},
+        // 1E18 itself is refused: single precision holds it as 9.99999984E17,
+        // which a bound compared after the conversion let through.
+        {"F000 of 1E18", NaCl_Input + "f000 1.0E18\n", NaCl_Reflections, "",
+         "F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)",
+         "File: x.inp, line 7"},
+        {"a structure factor of 1E18", NaCl_Input, "1 1 1 10.0 10.0 0.0\n2 0 0 1.0E18 1.0E18 0.0\n", "",
+         "In the Reflections File", "File: x.fou, line 2"},
         {"a scale of nothing", NaCl_Input + "f000 100 0\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: the scale must lie above 0 and up to 1E6", "File: x.inp, line 7"},
         {"a matrix entry that does not read", NaCl_Input + "tran matr 1 0 0 0 nan 0 0 0 1\n", NaCl_Reflections, "",

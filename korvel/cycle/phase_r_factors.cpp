@@ -131,6 +131,10 @@ void Window_Sums(const float* v, const float* inside, const float* dx, const dou
     so += (b0 + b1) + (b2 + b3);
 }
 
+// The smallest observed intensity of a reflection, as a part of its
+// calculated one.
+constexpr double Io_Floor = 1.0e-8;
+
 // Points per piece of the terms the threads of a pass share out.
 constexpr int Terms_Piece = 1024;
 
@@ -296,10 +300,15 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         // The share of a reflection of any size; only one of no intensity
         // at all (a profile-matching start) takes the ratios alone.
         double Io = Icalc > 0.0f ? So * Icalc : So;
-        Io = std::max(Io, 1.0e-8);
+        // The floors are parts of the reflection's own intensity, so that a
+        // reflection with nothing observed in its window falls by the same
+        // ratio in any unit of the counts (an absolute floor took a weak
+        // reflection of small counts as none, and one of large counts to a
+        // part of 1E-20 that it never left). With nothing calculated the
+        // ratio is 1 and profile matching keeps its intensity.
+        Io = std::max(Io, Io_Floor * Ic);
         double ratio = 1.0;
-        if (Ic > 1.0e-8) ratio = Io / Ic;
-        else Ic = 1.0e-8;
+        if (Ic > 0.0) ratio = Io / Ic;
         r.used = true;
         r.Io = Io;
         r.Ic = Ic;

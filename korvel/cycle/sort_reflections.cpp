@@ -82,11 +82,14 @@ void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code) {
             Permute(ra.GGI, col, perm);
             Permute(ra.SL_I, col, perm);
             Permute(ra.DL_I, col, perm);
-        } else if (pf.Uni == 1 && pf.Res == 5) {
+        } else if (pf.Uni == 1 && pf.Res != 0) {
+            // Every term interpolated in d (the shift among them, and those
+            // of the crossover's file too) follows its reflection.
             Permute(ra.CCI, col, perm);
             Permute(ra.GGI, col, perm);
             Permute(ra.ALFI, col, perm);
             Permute(ra.BETI, col, perm);
+            Permute(ra.SL_I, col, perm);
         }
     }
 }

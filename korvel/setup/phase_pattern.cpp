@@ -77,7 +77,17 @@ void REFLECTION_SOURCE(Job_State& job, int ph, int n) {
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
     const int maxr = job.dims.MaxREFLX;
     if (job.kvc.Cry == 4) {
+        // A calculation job reads no intensity file: its single-crystal block
+        // gives the wavelength and the kind of data of the list it builds.
         const Sxtal_Calc_Params& sx = job.closing.sxtal;
+        Int_Phase_Data& d = job.int_data.At(1, ph);
+        d.Lambda = sx.Lambda;
+        d.Itypdata = sx.itypd;
+        d.iPow = sx.ipow;
+        d.UB_mat = sx.UB_Given ? 1 : 0;
+        for (std::size_t i = 0; i < 3; ++i) d.UB[i] = {sx.UB[i][0], sx.UB[i][1], sx.UB[i][2]};
+        if (sx.Polarp != 0.0f) job.int_data.polarp = sx.Polarp;
+        if (sx.Polarm != 0.0f) job.int_data.polarm = sx.Polarm;
         GENERATE_HKL_DRANGE(job, maxr, ph, sx.UB_Given ? std::optional<Metric3>(sx.UB) : std::nullopt);
         return;
     }

@@ -162,7 +162,10 @@ bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern) {
 }
 
 void CHECK_STFAC_SERVICE(Job_State& job) {
-    bool refused = false;
+    // A code that names no profile function at all (outside 0 to 13) is an
+    // illegal request, whatever the pattern; a known code the pattern's kind
+    // has no routine for is refused as not available.
+    bool refused = false, illegal = false;
     const auto place = [&](int ph) {
         const std::string& at = job.run.Phase_Codes_Place[std::size_t(ph - 1)];
         if (!at.empty()) WRITE_MESSAGE(job, at);
@@ -184,6 +187,7 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
                 if (npr == job.patt.pattern[std::size_t(n - 1)].Npr)
                     WRITE_KVC_PLACE(job, Kvc_Item::Job, n, 0, "Npr of the pattern");
                 refused = true;
+                illegal = illegal || npr < 0 || npr > 13;
             }
             if (Stfac_Served(caller, c)) continue;
             WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I_Wide(c.Jbt, 4) +
@@ -193,6 +197,7 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
             refused = true;
         }
     }
+    if (illegal) STOP_WARNING(job, " Illegal profile function request", true);
     if (refused) STOP_WARNING(job, " Structure type or profile not available for this kind of pattern", true);
 }
 

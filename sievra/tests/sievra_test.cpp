@@ -131,6 +131,14 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     EXPECT_EQ(r.hkl[1][0], -1);
     // A damaged line among the reflections stops the read at its line in
     // both layouts (the text line after the last one above still ends them).
+    // The intensities' bound is 1E18 itself: a value just below it is read,
+    // 1E18 is refused at its line.
+    Write("b.hkl", "1 2 3 9.999999999E17 1\n-1 0 2 20 2\nend\n");
+    ASSERT_TRUE(Read_Reflection_File("b.hkl", st, r, error)) << error;
+    EXPECT_EQ(r.count, 2);
+    Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 1.0E18 2\nend\n");
+    EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
+    EXPECT_EQ(error, "An intensity or sigma of 1E18 or beyond in the file b.hkl (line 2)");
     Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 2O 2\n2 0 0 30 3\n");
     EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
     EXPECT_EQ(error, "Unreadable reflection in the file b.hkl (line 2)");
@@ -455,6 +463,10 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
          {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
           "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
+        // n sigma in the dialog's four columns: 9.99 is shown and run, 10
+        // would be asterisks (its Run refused): warned at its line.
+        {good + "NSIG 9.99\n", {}, 0, {}},
+        {good + "NSIG 10\n", {}, 0, {"Bad value of NSIG in job.lcf, line 8: the previous value is kept"}},
         // A code that is no whole number of a layout: the one before is kept.
         {good + "HKL_ -1\nHKL_ 1.5\n", {}, 0,
          {"Bad value of HKL_ in job.lcf, line 8", "Bad value of HKL_ in job.lcf, line 9"}},

@@ -266,21 +266,31 @@ TEST(Observations, GroupsCloseAtAPositiveValueAndShareEquivalentReflections) {
     EXPECT_EQ(job.Obs_Groups.Ob[0].P, (std::vector<int>{2, 2, 2}));
 }
 
-TEST(Observations, ResolutionCutKeepsOnlyReflectionsWithinTheLimit) {
+TEST(Observations, ResolutionCutKeepsTheReflectionsWithinTheLimitAndTheFirstBeyond) {
     Thermova_Job job;
-    for (float s : {0.40f, 0.50f, 0.52f, 0.60f}) {
-        LTCX_Reflections_Utilities::Reflection_Type r;
-        r.SinTh_Lda = s;
-        r.Fobs = -2.0f;
-        job.Hkl.Ref.push_back(r);
-    }
-    job.Hkl.NRef = 4;
-    // d = 1.0: the limit 0.505 keeps 0.40 and 0.50; 0.52 lies beyond it.
-    EXPECT_EQ(Resolution_Cut(job, 1.0f), 2);
-    EXPECT_EQ(job.Hkl.NRef, 2);
-    EXPECT_EQ(job.Nref_Cut, 2);
-    EXPECT_FLOAT_EQ(job.Sum_Obs, 4.0f);
-    EXPECT_EQ(Resolution_Cut(job, 0.5f), 2);  // nothing beyond: no cut
+    const auto list = [&] {
+        job.Hkl.Ref.clear();
+        for (float s : {0.40f, 0.50f, 0.52f, 0.60f}) {
+            LTCX_Reflections_Utilities::Reflection_Type r;
+            r.SinTh_Lda = s;
+            r.Fobs = -2.0f;
+            job.Hkl.Ref.push_back(r);
+        }
+        job.Hkl.NRef = 4;
+        job.Nref_Cut = 0;
+    };
+    list();
+    // d = 1.0: the limit 0.505 keeps 0.40 and 0.50, and 0.52, the first
+    // beyond it; 0.60 goes.
+    EXPECT_EQ(Resolution_Cut(job, 1.0f), 3);
+    EXPECT_EQ(job.Hkl.NRef, 3);
+    EXPECT_EQ(job.Nref_Cut, 3);
+    EXPECT_FLOAT_EQ(job.Sum_Obs, 6.0f);
+    EXPECT_EQ(Resolution_Cut(job, 0.5f), 3);  // nothing beyond: no cut
+    // A limit below every reflection keeps the first.
+    list();
+    EXPECT_EQ(Resolution_Cut(job, 50.0f), 1);
+    EXPECT_FLOAT_EQ(job.Sum_Obs, 2.0f);
 }
 
 // ---- the one-parameter path against the full path -------------------------------------
@@ -635,8 +645,6 @@ TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
         {"HKL-OBS x.hkl\nMIN-DSPACING 1.x5\n", hkl, "The MIN-DSPACING value must lie from 0 to 100 angstroms", 10},
         {"HKL-OBS x.hkl\nMIN-DSPACING 2147483648\n", hkl, "The MIN-DSPACING value must lie from 0 to 100", 10},
         {"HKL-OBS x.hkl\nMIN-DSPACING nan\n", hkl, "The MIN-DSPACING value must lie from 0 to 100", 10},
-        // In the 10 A cell d(100) is 10 A: a limit of 50 A keeps nothing.
-        {"HKL-OBS x.hkl\nMIN-DSPACING 50\n", hkl, "The MIN-DSPACING value keeps no observation of ", 10},
         {"HKL-OBS x.hkl\nSEEDVAL 9e18\n", hkl, "SEEDVAL needs the seed as a whole number", 14},
         {"HKL-OBS x.hkl\nSEEDVAL 2147483648\n", hkl, "SEEDVAL needs the seed as a whole number", 14},
         {"HKL-OBS x.hkl\nTHRESHO 2x5\n", hkl, "THRESHO needs the cost threshold as a number", 14},

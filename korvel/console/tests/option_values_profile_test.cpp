@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,10 +346,14 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
         const Data_Kind* kind;
         int job_npr, phase_npr;
         const char* reason;
+        // the stop: a code of no profile function is an illegal request
+        const char* stop = " Structure type or profile not available for this kind of pattern";
     };
+    const char* const illegal = " Illegal profile function request";
     const Case cases[] = {
-        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile"},
-        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile"},
+        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile", illegal},
+        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile", illegal},
+        {&Time_Of_Flight, 9, 14, "(Npr =  14) has no time-of-flight profile", illegal},
         // The time-of-flight shapes need a rise and decay no angle sets.
         {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile"},
         {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile"},
@@ -370,6 +375,10 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
         const std::string code = "npr_bad" + std::to_string(++number);
         std::ofstream(code + ".kvc") << text;
         const Run_Result r = Expect_Failed_Run(code, "", c.reason);
+        EXPECT_TRUE(Contains(r.console, c.stop)) << r.console;
+        if (c.stop == illegal) {
+            EXPECT_FALSE(Contains(r.console, "not available for this kind")) << r.console;
+        }
         const int phase_line = Named_Line(r.console, "Npr of the phase");
         ASSERT_GT(phase_line, 1) << r.console;
         EXPECT_EQ(Line_Of(text, phase_line - 1).substr(0, 4), "!Nat");
@@ -593,6 +602,107 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             away += reached > 0.01 * top;
         }
         EXPECT_GT(away, compared / 20);
+    }
+}
+
+// Column c of a resolution table (ascending in its column 0) at x: row 1
+// below the first row, the last row at or beyond the last, else linear
+// between the two rows that bracket x.
+template <std::size_t N>
+double Table_Column(const std::vector<std::array<double, N>>& rows, std::size_t c, double x) {
+    if (x < rows.front()[0]) return rows.front()[c];
+    if (x >= rows.back()[0]) return rows.back()[c];
+    std::size_t i = 0;
+    while (!(rows[i][0] <= x && x < rows[i + 1][0])) ++i;
+    const double f = (x - rows[i][0]) / (rows[i + 1][0] - rows[i][0]);
+    return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
+}
+
+// A time-of-flight resolution file's table in d (sigma^2, gamma, alpha,
+// beta, shift) gives every reflection its own row values, interpolated
+// linearly in d between the rows that bracket it and held at the ends:
+// through the reflections' ordering by position, each term stays with its
+// reflection. Code 9 (Res 5) takes all five; the crossover code 10 (Res 6)
+// takes sigma^2 and gamma, its position and exponentials being its own.
+TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
+    Temp_Folder dir{"option_res_tof_lists"};
+    const double dtt1 = 10000.0, sig1 = 210.0;
+    // d, sigma^2, gamma, alpha, beta, shift: every column moves with d, none
+    // in step with another.
+    const std::vector<std::array<double, 6>> rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
+                                                   {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
+                                                   {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
+                                                   {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
+                                                   {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+    const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
+    std::string table = "time-of-flight table\nLIST_SIG_GAM_ALF_BET_SHIFT " + std::to_string(rows.size()) + "\n";
+    for (const auto& r : rows) table += Fmt("%8.3f %10.4f %10.4f %10.5f %10.5f %10.4f\n", r[0], r[1], r[2], r[3], r[4], r[5]);
+    table += "END\n";
+    // Code 10's crossover (the lines it adds after the zero and after the
+    // exponentials), as in the peak-shape test.
+    const double zt = 5.0, dtt1t = 9990.0, dtt2t = 2.0, xcross = 0.5, wcross = 3.0;
+    const double a0 = 1.0, a1 = 3.0, b0 = 20.0, b1 = 5.0, a0t = 5.0, a1t = 2.0, b0t = 30.0, b1t = 5.0;
+    struct Case {
+        int res, npr;
+        double alph0, beta0, alph1, beta1;
+        std::string after_zero, after_alpha;
+    };
+    const Case cases[] = {
+        {5, 9, 0.0, 0.03, 0.2, 0.005, "", ""},
+        {6, 10, a0, b0, a1, b1,
+         Fmt("%10.3f%10.3f%10.3f%10.3f%10.3f\n      0.00      0.00      0.00      0.00      0.00\n", zt, dtt1t, dtt2t, xcross,
+             wcross),
+         Fmt("%12.6f%12.6f%12.6f%12.6f    0.000000    0.000000\n        0.00        0.00        0.00        0.00        0.00        0.00\n",
+             a0t, b0t, a1t, b1t)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Fmt("Res %d, Npr %d", c.res, c.npr));
+        Data_Kind kind = Time_Of_Flight;
+        kind.npr = c.npr;
+        std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+        t = Replace_After(t, "!      Pref1      Pref2        alph0",
+                          Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", c.alph0, c.beta0, c.alph1, c.beta1));
+        if (!c.after_zero.empty()) t = Insert_After(t, "!    Zero    Code      Dtt1", 0, c.after_zero);
+        if (!c.after_alpha.empty()) t = Insert_After(t, "!      Pref1      Pref2        alph0", 1, c.after_alpha);
+        const std::string code = Fmt("tof_lists%d", c.res);
+        t = Replace_After(t, "!Job Npr", Fmt("  -3%4d   1   0   0   0   0   0   0   0   0%4d   0   0   0   1   0   0   0", c.npr, c.res));
+        t = Insert_After(t, "!Job Npr", 0, code + ".irf\n");
+        Write_File(code + ".irf", table);
+        const Profile_Run r = Run_Profile(code, t);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        std::set<std::size_t> intervals;   // the rows' intervals the reflections fall in
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double d = 1.0 / std::sqrt(Q_Of(p));
+            EXPECT_NEAR(p.d, d, 2.0e-6 * d);
+            std::size_t i = 0;
+            while (i < rows.size() && rows[i][0] <= d) ++i;
+            intervals.insert(i);
+            const double sigma2 = sig1 * d * d + Column(1, d), gamma = Column(2, d);
+            EXPECT_NEAR(p.HG, sigma2, 2.0e-5 * sigma2);
+            EXPECT_NEAR(p.HL, gamma, 2.0e-5 * gamma);
+            double h, eta;
+            Tch(std::sqrt(8.0 * Ln2 * sigma2), gamma, h, eta);
+            EXPECT_NEAR(p.H, h, 2.0e-5 * h);
+            if (c.npr == 9) {
+                const double alpha = 0.2 / d + Column(3, d), beta = 0.03 + 0.005 / std::pow(d, 4) + Column(4, d);
+                const double position = dtt1 * d + Column(5, d);
+                EXPECT_NEAR(p.T, position, 1.0e-6 * position + 2.0e-3);
+                EXPECT_NEAR(p.alpha_run, alpha, 2.0e-5 * alpha);
+                EXPECT_NEAR(p.beta_run, beta, 2.0e-5 * beta);
+            } else {
+                const double w = 0.5 * std::erfc(wcross * (xcross - 1.0 / d));
+                const double position = w * dtt1 * d + (1.0 - w) * (zt - dtt2t / d + dtt1t * d);
+                const double alpha = 1.0 / ((1.0 - w) * (a0t - a1t / d) + w * (a0 + a1 * d));
+                const double beta = 1.0 / ((1.0 - w) * (b0t - b1t / d) + w * (b0 + b1 * d));
+                EXPECT_NEAR(p.T, position, 2.0e-6 * position);
+                EXPECT_NEAR(p.alpha_run, alpha, 2.0e-5 * alpha);
+                EXPECT_NEAR(p.beta_run, beta, 2.0e-5 * beta);
+            }
+        }
+        // The reflections reach at least three intervals between rows.
+        EXPECT_GE(intervals.size(), 3u);
     }
 }
 
@@ -948,15 +1058,7 @@ TEST(ProfileOptions, ResolutionFilesGiveEachReflectionTheWidthsOfTheirKind) {
         table4 += Fmt("%8.2f %8.4f %8.4f\n", r[0], r[1], r[2]);
         table8 += Fmt("%8.2f %8.4f %8.4f %8.4f %8.4f\n", r[0], r[1], r[2], r[3], r[4]);
     }
-    // Column c of the table at 2theta s: the end rows beyond the ends.
-    const auto Column = [&](std::size_t c, double s) {
-        if (s < rows.front()[0]) return rows.front()[c];
-        if (s >= rows.back()[0]) return rows.back()[c];
-        std::size_t i = 0;
-        while (!(rows[i][0] <= s && s < rows[i + 1][0])) ++i;
-        const double f = (s - rows[i][0]) / (rows[i + 1][0] - rows[i][0]);
-        return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
-    };
+    const auto Column = [&](std::size_t c, double s) { return Table_Column(rows, c, s); };
     struct Case {
         int res;
         std::string file;

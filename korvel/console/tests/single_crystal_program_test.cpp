@@ -3,8 +3,13 @@
 // and leaves the earlier files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "console/tests/run_kv2k.hpp"
 #include "run/tests/sx_job.hpp"
@@ -40,6 +45,72 @@ TEST(Single_Crystal_Program, RefinesAndWritesItsFilesThenFailsWithoutData) {
     EXPECT_EQ(missing.exit, 1);
     EXPECT_EQ(Testing::Slurp("sx.kvc"), kvc_after);
     EXPECT_EQ(Testing::Slurp("sx.prf"), prf);
+}
+
+// A calculation job (Cry 4) reads no intensity file: its reflections come
+// from the cell, the 2theta range and the wavelength of its single-crystal
+// block, and the intensity file it writes holds their F2, those of the
+// structure by cctbx (scale 1, no extinction).
+TEST(Single_Crystal_Program, ACalculationJobWritesTheF2OfItsStructure) {
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder dir{"sx_cry4"};
+    Testing::Write_Sx_Job(false, false, false);
+    std::remove("sx.int");
+    std::string t = Testing::Slurp("sx.kvc");
+    const auto replace = [&t](const std::string& from, const std::string& to) {
+        const std::size_t at = t.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        t.replace(at, from.size(), to);
+    };
+    replace("   0   7   1   0   0   4   0   0   0   0   0   0   0   0   1   0   0   0   0",
+            "   0   7   1   0   0   4   0   0   0   0   0   0   0   0   4   0   0   0   0");
+    replace("   1.20000    0.00000    0.00000    0.00000    0.00000    0.00000    1",
+            "   1.00000    0.00000    0.00000    0.00000    0.00000    0.00000    1");
+    t += "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
+         "  0.7107       0       0   0.00000   0.00000    0\n";
+    std::ofstream("sx.kvc") << t;
+    const Testing::Run_Result r = Testing::Run_Kv2k("sx");
+    ASSERT_EQ(r.exit, 0) << r.console;
+    // P 1 21/c 1: h k l, -h k -l, -h -k -l and h -k l have one F2.
+    const auto key = [](int h, int k, int l) {
+        return std::min({std::array{h, k, l}, std::array{-h, k, -l}, std::array{-h, -k, -l}, std::array{h, -k, l}});
+    };
+    std::map<std::array<int, 3>, double> truth;
+    std::ifstream ref(std::string(KORVEL_SOURCE_ROOT) + "/korvel/single_crystal/tests/data/intint_refinement.txt");
+    double largest = 0.0;
+    for (std::string l; std::getline(ref, l);) {
+        std::istringstream s(l);
+        std::string word;
+        int h, k, m;
+        double f2, sig, f2_true;
+        if (s >> word && word == "obs" && s >> h >> k >> m >> f2 >> sig >> f2_true) {
+            truth[key(h, k, m)] = f2_true;
+            largest = std::max(largest, f2_true);
+        }
+    }
+    ASSERT_GT(truth.size(), 100u);
+    std::ifstream written("sx.int");
+    std::string line;
+    bool rows = false;
+    int compared = 0, listed = 0;
+    while (std::getline(written, line)) {
+        if (line.rfind("!  h   k   l", 0) == 0) {
+            rows = true;
+            continue;
+        }
+        int h, k, m;
+        double g;
+        std::istringstream s(line);
+        if (!rows || !(s >> h >> k >> m >> g)) continue;
+        ++listed;
+        const auto it = truth.find(key(h, k, m));
+        if (it == truth.end()) continue;
+        ++compared;
+        EXPECT_NEAR(g, it->second, 2.0e-3 * it->second + 1.0e-5 * largest) << h << " " << k << " " << m;
+    }
+    EXPECT_TRUE(Testing::Slurp("sx.out").find(" => The wavelength used for getting limits is:     0.7107") != std::string::npos);
+    EXPECT_GE(listed, compared);
+    EXPECT_GE(compared, int(0.9 * double(truth.size()))) << listed << " listed";
 }
 
 }  // namespace

@@ -226,12 +226,14 @@ TEST(Drange, SatelliteClassesAgreeWithBruteForce) {
     }
 }
 
-// The run set-up hands the control file's UB matrix to the builder.
+// The run set-up hands the control file's wavelength and UB matrix to the
+// builder.
 TEST(Drange, SetupPassesTheGivenUbMatrix) {
     Testing::Data_Job j(100, 4000);
     Sx_Phase(j.job, "-P 4 2 3");
     j.job.kvc.Cry = 4;
     auto& sx = j.job.closing.sxtal;
+    sx.Lambda = 1.2f;   // a calculation job's wavelength is its block's, not the 1 A of no file
     sx.UB_Given = true;
     sx.UB = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     REFLECTION_SOURCE(j.job, 1, 1);
@@ -239,9 +241,12 @@ TEST(Drange, SetupPassesTheGivenUbMatrix) {
     for (const Sx& x : Bottom(j.job)) {
         const float v2 = x.H[0] * x.H[0] + x.H[1] * x.H[1] + x.H[2] * x.H[2];
         EXPECT_NEAR(x.gam, 1.0f - x.H[2] * x.H[2] / v2, 1e-6f);
+        // 2theta at 1.2 A in the cubic cell of 4 A: sin(theta) = 1.2 |H| / 8.
+        EXPECT_NEAR(x.tth, 2.0 * std::asin(1.2 * std::sqrt(double(v2)) / 8.0) * 180.0 / 3.14159265358979, 1e-3);
         tilted += x.gam < 0.99f;
     }
     EXPECT_GT(tilted, 0);
+    EXPECT_FLOAT_EQ(j.job.int_data.At(1, 1).Lambda, 1.2f);
 }
 
 TEST(Drange, TooManyReflectionsStops) {

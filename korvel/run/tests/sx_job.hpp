@@ -29,8 +29,9 @@ struct Sx_Fixture {
 };
 
 // Writes sx.int and sx.kvc of the cctbx crystal, started from displaced
-// positions; `final_files` sets Prf and Kvc (the control file written back).
-inline Sx_Fixture Write_Sx_Job(bool prf, bool twin = false) {
+// positions (the true ones when `displaced` is false); `prf` sets Prf and
+// Kvc (the control file written back).
+inline Sx_Fixture Write_Sx_Job(bool prf, bool twin = false, bool displaced = true) {
     Sx_Fixture fx;
     auto& atoms = fx.atoms;
     int& nobs = fx.nobs;
@@ -98,9 +99,9 @@ inline Sx_Fixture Write_Sx_Job(bool prf, bool twin = false) {
         Atom a = atoms[j];
         const int jj = int(j) + 1;
         double* c[3] = {&a.x, &a.y, &a.z};
-        *c[jj % 3] += jj % 2 ? 0.02 : -0.02;
+        if (displaced) *c[jj % 3] += jj % 2 ? 0.02 : -0.02;
         t += Line("%-6s %-4s %9.5f%9.5f%9.5f%9.5f%10.5f   0   0   0    0", a.label.c_str(), a.element.c_str(), a.x, a.y,
-                  a.z, a.b + 0.3, 1.0);
+                  a.z, a.b + (displaced ? 0.3 : 0.0), 1.0);
         t += Line("               %9.2f%9.2f%9.2f%9.2f%9.2f", 10.0 * (p + 1) + 1, 10.0 * (p + 2) + 1, 10.0 * (p + 3) + 1,
                   10.0 * (p + 4) + 1, 0.0);
         p += 4;
