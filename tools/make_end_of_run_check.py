@@ -11,11 +11,15 @@ that end kv2k's cycles at or away from the simulated values.
         the B 20 %, the scale 10 %, z(N) 0.02 off, the cell 0.1 %)
     gan_overshoot.kvc  the truth but z(N) 0.01 off, relaxed four times over
         (R_at 4): the first steps swing z far past its minimum
+    gan_linear.kvc     the scale and three background terms from a start
+        below them all, two cycles: the first step reaches the minimum
     gan_scale_occ.kvc  the scale with the occupancies of both atoms: any
         occupancies t times the truth with the scale over t^2 give the same
         pattern
     gan_two_phases.kvc the phase twice, both scales refined: their
         derivatives are the same
+  gan_noise.dat  the background of gan.dat alone, Poisson noise: what the
+      jobs of GaN cannot fit
   kcl.dat  KCl (F m -3 m), Cu Kalpha1+2, 2theta 26 to 31 degrees: the one
       reflection 200.
     kcl_one_peak.kvc   scale, background, zero and cell: on one reflection
@@ -56,8 +60,24 @@ GAN_ATOMS = {"Ga": (0.0, 0.0, 0.0, 101.0, 0.0), "N": (0.0, 0.0, 111.0, 121.0, 0.
 
 
 def simulate(phase, rng):
-    """The pattern with the deviations of the simulated (expected) counts."""
-    p, model, y, _ = divergence.simulate(phase, rng)
+    """The pattern with the deviations of the simulated (expected) counts.
+    A powder reflection holds h and -h: without a centre of symmetry the
+    anomalous scattering makes their |F|^2 differ, and the intensity is
+    their mean (|F(-h)|^2 is |F(h)|^2 of the inverted structure)."""
+    p = dict(phase["pattern"])
+    p["scale"] = 1.0
+    model = divergence.Model(phase, p)
+    inverted = [(a[0], a[1], -a[2], -a[3], -a[4]) + tuple(a[5:]) for a in phase["atoms"]]
+    hkl, _, _, f2 = example.structure_factors(
+        max(p["lam1"], p["lam2"]), p["thmax"] + 5.0, "xray" if p["job"] == 0 else "neutron", atoms=inverted,
+        unit_cell=tuple(phase["cell"]) + (90, 90, phase["gamma"]), symbol=phase["symbol"],
+        scat=example.suite_scattering(sorted({a[1] for a in phase["atoms"]})))
+    assert hkl == model.hkl
+    model.f2 = 0.5 * (model.f2 + f2)
+    unit = divergence.profile(model.x, model.lam_pairs, model.d_spacings(*phase["cell"]), model.mult, model.f2, p)
+    p["scale"] = float("%.4g" % (p["counts"] / unit.max()))
+    model.p["scale"] = p["scale"]
+    y = rng.poisson(model({})).astype(float)
     return p, model, y, np.sqrt(np.maximum(model({}), 1.0))
 
 
@@ -100,13 +120,21 @@ def gan_files(rng):
         "gan_scale_occ.kvc": job("the scale with both occupancies", {}, codes=dict(scale=11.0),
                                  atom_codes={"Ga": (0.0, 0.0, 0.0, 0.0, 21.0), "N": (0.0, 0.0, 0.0, 0.0, 31.0)}),
         "gan_two_phases.kvc": two_phases(job("the phase twice", {})),
+        "gan_linear.kvc": job("the scale and three background terms", dict(scale=0.7 * p["scale"], b0=150.0, b1=-40.0,
+                                                                             b2=5.0),
+                              codes=dict(scale=11.0, b0=21.0, b1=31.0, b2=41.0), atom_codes={}, ncy=2),
     }
     files[data] = example.data_file("gan", p, model.x, y, s, GAN["name"], MADE_BY, SEED)
+    # Pure noise: the background alone, without the phase.
+    background = example.background(model.x, p)
+    files["gan_noise.dat"] = example.data_file("gan_noise", p, model.x, rng.poisson(background).astype(float),
+                                               np.sqrt(np.maximum(background, 1.0)), "no sample, background only",
+                                               MADE_BY, SEED)
     names = ["Zero_pat1 %.6g" % p["zero"], "Scale_ph1_pat1 %.6g" % p["scale"], "Cell_A_ph1_pat1 %.6g" % a,
              "Cell_C_ph1_pat1 %.6g" % c, "U-Cagl_ph1_pat1 %.6g" % p["U"], "V-Cagl_ph1_pat1 %.6g" % p["V"],
              "W-Cagl_ph1_pat1 %.6g" % p["W"], "Bck_0_pat1 %.6g" % p["bkg"][0], "Bck_1_pat1 %.6g" % p["bkg"][1],
              "Z_N_ph1 %.6g" % GAN["atoms"][1][4], "Biso_Ga_ph1 %.6g" % GAN["atoms"][0][5],
-             "Biso_N_ph1 %.6g" % GAN["atoms"][1][5]]
+             "Biso_N_ph1 %.6g" % GAN["atoms"][1][5], "Bck_2_pat1 %.6g" % p["bkg"][2]]
     head = "# made by %s: the simulated value of each refined parameter of the GaN jobs, by kv2k name" % MADE_BY
     files["gan_true.txt"] = "\n".join([head] + names) + "\n"
     return files
