@@ -89,6 +89,14 @@ private:
     std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
+    // Of each pattern, the width (FWHM) of each reflection its ranges were
+    // ordered with.
+    std::vector<std::vector<float>> ordered_widths_;
+    std::vector<unsigned char> held_in_run_;   // of each pattern: a width held at its floor in the run
+    bool Widths_Grew(int n) const;
+    // `widest`: each range from the larger of its reflection's width and
+    // the width it was last ordered with.
+    void Order_Reflections(int n, bool widest);
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
     // What the verdict reads: the Chi2 of every finished cycle with the
     // figure its lines showed, and the facts of the cycle being judged.
@@ -240,12 +248,55 @@ void Cycles::Tof_Constant_Warnings(int n) {
     }
 }
 
+// The range of each reflection is ordered from the widths of the pass
+// before (Wdt times its FWHM each side), and kept for the run. A width held
+// at its floor (1E-10, its Gaussian width squared below 0) gave its
+// reflection a range of no points, which kept it out of the pattern for the
+// rest of the run once the widths came back (a long run converged at 1.07
+// where a re-run of its file, ordered anew, found 0.99); a width that grew
+// since has its tails cut. A pattern whose widths were held in the run,
+// with a reflection wider than this many times the width of its range, is
+// ordered again.
+constexpr float Width_Grown = 1.25f;
+
+bool Cycles::Widths_Grew(int n) const {
+    if (std::size_t(n) > ordered_widths_.size() || std::size_t(n) > held_in_run_.size() || !held_in_run_[std::size_t(n - 1)])
+        return false;
+    const std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
+    const auto& refs = job_.work.refl.REFS;
+    for (std::size_t j = 0; j < was.size(); ++j) {
+        const float h = refs(j, 0, std::size_t(n - 1));
+        if (std::isfinite(h) && h > Width_Grown * was[j]) return true;
+    }
+    return false;
+}
+
+void Cycles::Order_Reflections(int n, bool widest) {
+    ordered_widths_.resize(std::size_t(npatt_));
+    std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
+    int d = 0;
+    for (int k = 1; k <= std::clamp(job_.kvc.Nph, 0, NPHT); ++k) d += job_.data.NREF(k, n);
+    auto& refs = job_.work.refl.REFS;
+    const std::size_t count = std::size_t(std::clamp(d, 0, int(refs.extent[0]))), col = std::size_t(n - 1);
+    // A width held at its floor now and then must not take its range back
+    // to nothing: a range ordered anew only widens. (The pass of the cycle
+    // computes every width it uses afresh.)
+    if (widest && was.size() == count)
+        for (std::size_t j = 0; j < count; ++j)
+            if (std::isfinite(refs(j, 0, col))) refs(j, 0, col) = std::max(refs(j, 0, col), was[j]);
+    ORDER_REFLECTIONS(job_, n, Npts(job_, n));
+    was.assign(count, 0.0f);
+    for (std::size_t j = 0; j < count; ++j) was[j] = refs(j, 0, col);
+}
+
 void Cycles::Profile_Patterns(int c, bool order) {
     std::vector<int> patterns;
     for (int n = 1; n <= npatt_; ++n)
         if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
-    if (order || job_.kvc.Ias == 1 || c == 1)
-        for (int n : patterns) ORDER_REFLECTIONS(job_, n, Npts(job_, n));
+    for (int n : patterns) {
+        if (order || job_.kvc.Ias == 1 || c == 1) Order_Reflections(n, false);
+        else if (Widths_Grew(n)) Order_Reflections(n, true);
+    }
     for (int n : patterns) {
         Cycle_Pattern& cp = Cycle(job_, n);
         cp.N_POINTS_SEEN = 0;
@@ -271,6 +322,8 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
+        held_in_run_.resize(std::size_t(npatt_), 0);
+        if (gauss || lorentz) held_in_run_[std::size_t(n - 1)] = 1;
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,

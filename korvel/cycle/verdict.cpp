@@ -73,9 +73,12 @@ std::string Ran_Out(const Figures& f) {
     if (m == 1 && f.written < 0.0f) return head + " (Chi2 " + At(f, 0) + ")" + tail;
     // Still falling: down from the cycle before and below the start (a
     // last fall that leaves Chi2 above the first cycle's is no descent).
+    // With the values written computed: the last cycle fell (or was the
+    // first) and they are no higher.
     const float end = f.written >= 0.0f ? f.written : f.chi2[m - 1];
-    const float before = f.written >= 0.0f ? f.chi2[m - 1] : m > 1 ? f.chi2[m - 2] : end;
-    const bool falling = end < before && end < f.chi2[0];
+    const bool fell = m == 1 || f.chi2[m - 1] < f.chi2[m - 2];
+    const bool falling = f.written >= 0.0f ? fell && end <= f.chi2[m - 1] && end < f.chi2[0]
+                                           : fell && m > 1 && end < f.chi2[0];
     return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + End_At(f) + tail;
 }
 
