@@ -11,6 +11,8 @@ that end kv2k's cycles at or away from the simulated values.
         the B 20 %, the scale 10 %, z(N) 0.02 off, the cell 0.1 %)
     gan_overshoot.kvc  the truth but z(N) 0.01 off, relaxed four times over
         (R_at 4): the first steps swing z far past its minimum
+    gan_narrow.kvc     the truth but V -0.08 (-0.03 simulated): the Gaussian
+        widths squared of a range of reflections start below 0
     gan_linear.kvc     the scale and three background terms from a start
         below them all, two cycles: the first step reaches the minimum
     gan_scale_occ.kvc  the scale with the occupancies of both atoms: any
@@ -120,6 +122,7 @@ def gan_files(rng):
         "gan_scale_occ.kvc": job("the scale with both occupancies", {}, codes=dict(scale=11.0),
                                  atom_codes={"Ga": (0.0, 0.0, 0.0, 0.0, 21.0), "N": (0.0, 0.0, 0.0, 0.0, 31.0)}),
         "gan_two_phases.kvc": two_phases(job("the phase twice", {})),
+        "gan_narrow.kvc": job("V far below its value", dict(V=-0.08)),
         "gan_linear.kvc": job("the scale and three background terms", dict(scale=0.7 * p["scale"], b0=150.0, b1=-40.0,
                                                                              b2=5.0),
                               codes=dict(scale=11.0, b0=21.0, b1=31.0, b2=41.0), atom_codes={}, ncy=2),

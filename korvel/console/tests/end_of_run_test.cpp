@@ -230,6 +230,31 @@ TEST_F(End_Of_Run, FailureQuotesOnlyChiSquaresOnTheScreen) {
     EXPECT_NEAR(Figure_After(said, "Chi2 from "), lines[0], 0.006 * lines[0]) << said;
 }
 
+// V far below its value sends the Gaussian widths of a range of
+// reflections below 0 in the first cycles, held at their floor: their
+// ranges, ordered from those widths, covered almost no points, and with
+// the ranges of cycle 1 kept for the run the long run converged at Chi2
+// 1.07 with those peaks cut. It reaches the minimum that the same job finds
+// with its reflections ordered in every cycle (Ias 1), and the simulated
+// values.
+TEST_F(End_Of_Run, WidthsHeldAtTheirFloorDoNotCutTheirPeaksForTheRun) {
+    const std::string kvc = Read_File("gan_narrow.kvc");
+    const Run_Result r = Testing::Run_Kv2k("gan_narrow", false, "gan");
+    ASSERT_EQ(r.exit, 0) << r.console;
+    ASSERT_GE(r.converged_at, 1);
+    EXPECT_TRUE(Contains(r.console, "negative GAUSSIAN FWHM")) << "the road this guards";
+    Testing::Expect_Near_Truth(r, Gan_Truth());
+    std::string every = kvc;
+    const std::size_t job = every.find("\n!Job");
+    const std::size_t line = every.find('\n', job + 1) + 1;
+    ASSERT_EQ(every.substr(line + 40, 4), "   0");
+    every.replace(line + 40, 4, "   1");
+    Write_File("gan_narrow.kvc", every);
+    const Run_Result ordered = Testing::Run_Kv2k("gan_narrow", false, "gan");
+    ASSERT_EQ(ordered.exit, 0) << ordered.console;
+    EXPECT_NEAR(Testing::Last_Chi2(r), Testing::Last_Chi2(ordered), 0.01 * Testing::Last_Chi2(ordered));
+}
+
 // Chains of runs of 1, 3 and 5 cycles from a start 5 to 20 % off, each run
 // from the file the one before wrote, under the weights of the counts, of
 // the calculated counts and unit weights (Iwg 0, 1, 2): no run diverges or
