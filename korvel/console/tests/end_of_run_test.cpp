@@ -69,12 +69,7 @@ class End_Of_Run : public ::testing::Test {
 protected:
     Testing::Temp_Folder folder{"end_of_run"};
     Testing::Two_Threads threads;
-    void SetUp() override {
-        for (const auto& e : fs::directory_iterator(KORVEL_TEST_DATA)) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("gan", 0) == 0 || name.rfind("kcl", 0) == 0) fs::copy_file(e.path(), name);
-        }
-    }
+    void SetUp() override { Testing::Copy_Test_Data({"gan", "kcl"}); }
     // `code`.kvc written with `ncy` cycles, run.
     static Run_Result Run(const std::string& code, int ncy, const std::string& data = "gan") {
         Write_File(code + ".kvc", With_Ncy(Read_File(code + ".kvc"), ncy));

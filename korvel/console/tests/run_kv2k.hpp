@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <omp.h>
@@ -152,6 +154,19 @@ inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::str
     const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
     EXPECT_GE(chi2, low);
     EXPECT_LE(chi2, high);
+}
+
+// The files of the tests' data folder whose names start with one of
+// `prefixes`, copied into the working folder.
+inline void Copy_Test_Data(std::initializer_list<std::string_view> prefixes) {
+    for (const auto& e : std::filesystem::directory_iterator(KORVEL_TEST_DATA)) {
+        const std::string name = e.path().filename().string();
+        for (const std::string_view p : prefixes)
+            if (name.rfind(p, 0) == 0) {
+                std::filesystem::copy_file(e.path(), name);
+                break;
+            }
+    }
 }
 
 // The control file with NCY (the first field of the line after its heading)
