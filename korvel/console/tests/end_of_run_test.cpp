@@ -179,8 +179,8 @@ TEST_F(End_Of_Run, LinearFitConvergesWhereItsStepPredictsNoFurtherFall) {
 // the scale with every occupancy of the phase (occupancies t times the
 // truth with the scale over t^2 make the same pattern), a zero shift and the
 // cell on one reflection (both move its peak alike), the same phase twice
-// (two scales of one intensity). The good job of the same pattern converges
-// to the simulated values, nothing named.
+// (two scales of one intensity), a moment on an atom without one. The good
+// job of the GaN pattern converges to the simulated values, nothing named.
 TEST_F(End_Of_Run, DegenerateSetsAreNamedWithTheirPartners) {
     struct Case {
         const char* code;
@@ -196,6 +196,31 @@ TEST_F(End_Of_Run, DegenerateSetsAreNamedWithTheirPartners) {
         const std::string said = Line_Of(r.console, " cannot be refined together");
         for (const char* name : c.named) EXPECT_TRUE(Contains(said, name)) << said;
     }
+    // A moment refined on F in the magnetic phase of the MnF2 example: F
+    // scatters no neutrons magnetically.
+    for (const char* f : {"mnf2.kvc", "mnf2.dat"}) fs::copy_file(Testing::Examples() / "kv2k_magnetic" / f, f);
+    std::string kvc = Read_File("mnf2.kvc");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = kvc.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        kvc.replace(at, from.size(), to);
+    };
+    const std::string mn2 = "Mn2    MMN2  1  0  0.50000 0.50000 0.50000 0.60000  1.00000   0.000   0.000  -3.500\n"
+                            "                     0.00    0.00    0.00   41.00     0.00    0.00    0.00  -61.00\n"
+                            "     0.000   0.000   0.000   0.000   0.000   0.000  0.00000\n"
+                            "     0.00    0.00    0.00    0.00    0.00    0.00     0.00\n";
+    replace(mn2, mn2 + "F1     F     1  0  0.31300 0.31300 0.00000 0.75000  1.00000   0.000   0.000   0.500\n"
+                       "                     0.00    0.00    0.00    0.00     0.00    0.00    0.00  151.00\n"
+                       "     0.000   0.000   0.000   0.000   0.000   0.000  0.00000\n"
+                       "     0.00    0.00    0.00    0.00    0.00    0.00     0.00\n");
+    replace("      14    !Number", "      15    !Number");
+    replace("MnF2 magnetic: moments along c, + at 0 0 0, - at 1/2 1/2 1/2\n!\n"
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n   2",
+            "MnF2 magnetic: moments along c, + at 0 0 0, - at 1/2 1/2 1/2\n!\n"
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n   3");
+    Write_File("mnf2.kvc", kvc);
+    Testing::Expect_Failed_Run("mnf2", "mnf2", "==> Rz_F1_ph2 has no effect on the calculated pattern");
+
     const Run_Result good = Testing::Run_Kv2k("gan_truth", false, "gan");
     ASSERT_EQ(good.exit, 0) << good.console;
     EXPECT_GE(good.converged_at, 1);
