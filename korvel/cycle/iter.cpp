@@ -1038,8 +1038,12 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     job_.cycle.CHI2 = chi2;
     fig_.written = chi2;
     fig_.written_shown = Shown_Chi2(chi2);
+    // The last cycle's lines (and the summary's agreement, written with
+    // them) are of the values before its step: the figure of the values
+    // written is said beside them.
     const std::string line = " => Chi2 of the refined values written: " + Chi2_Text(fig_.written_shown);
     Listing() << line << '\n';
+    job_.run.files.Out(8) << line << '\n';
     WRITE_MESSAGE(job_, line);
     return true;
 }

@@ -104,6 +104,11 @@ TEST_F(End_Of_Run, LastCycleIsJudgedAsTheOthers) {
         const double written = Figure_After(r.console, "Chi2 of the refined values written:");
         EXPECT_EQ(Figure_After(said, ") to "), written) << said;
         EXPECT_GT(written, 10.0 * lines[0]);
+        // The listing and the summary hold the figure too.
+        const std::string line = Line_Of(r.console, " => Chi2 of the refined values written:");
+        const std::string out = Read_File("gan_overshoot.out");
+        EXPECT_TRUE(Contains(out, line + "\n " + said.substr(said.find("==>")))) << said;
+        EXPECT_TRUE(Contains(Read_File("gan_overshoot.sum"), line));
         EXPECT_EQ(Read_File("gan_overshoot.kvc"), kvc);
         EXPECT_TRUE(fs::exists("gan_overshoot.new"));
         EXPECT_TRUE(fs::exists("gan_overshoot.prf"));
