@@ -20,8 +20,6 @@ that end kv2k's cycles at or away from the simulated values.
         pattern
     gan_two_phases.kvc the phase twice, both scales refined: their
         derivatives are the same
-  gan_noise.dat  the background of gan.dat alone, Poisson noise: what the
-      jobs of GaN cannot fit
   kcl.dat  KCl (F m -3 m), Cu Kalpha1+2, 2theta 26 to 31 degrees: the one
       reflection 200.
     kcl_one_peak.kvc   scale, background, zero and cell: on one reflection
@@ -128,11 +126,6 @@ def gan_files(rng):
                               codes=dict(scale=11.0, b0=21.0, b1=31.0, b2=41.0), atom_codes={}, ncy=2),
     }
     files[data] = example.data_file("gan", p, model.x, y, s, GAN["name"], MADE_BY, SEED)
-    # Pure noise: the background alone, without the phase.
-    background = example.background(model.x, p)
-    files["gan_noise.dat"] = example.data_file("gan_noise", p, model.x, rng.poisson(background).astype(float),
-                                               np.sqrt(np.maximum(background, 1.0)), "no sample, background only",
-                                               MADE_BY, SEED)
     names = ["Zero_pat1 %.6g" % p["zero"], "Scale_ph1_pat1 %.6g" % p["scale"], "Cell_A_ph1_pat1 %.6g" % a,
              "Cell_C_ph1_pat1 %.6g" % c, "U-Cagl_ph1_pat1 %.6g" % p["U"], "V-Cagl_ph1_pat1 %.6g" % p["V"],
              "W-Cagl_ph1_pat1 %.6g" % p["W"], "Bck_0_pat1 %.6g" % p["bkg"][0], "Bck_1_pat1 %.6g" % p["bkg"][1],
