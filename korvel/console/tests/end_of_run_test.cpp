@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -320,6 +322,91 @@ TEST_F(End_Of_Run, ChainsOfShortRunsReachTheLongRun) {
             // are no measure of the distance to the simulation.
             if (iwg != 2) Testing::Expect_Near_Truth(r, truth);
         }
+    }
+}
+
+// The control file refining only its parameters 1 to `count`: the codes of
+// the others (10 p + 1 with multiplier 1, the only form of the codes of these
+// files, which no value of theirs has) cleared.
+std::string Refining_First(const std::string& kvc, int count) {
+    std::string text;
+    const std::regex code(R"((^|[ ])([0-9]+)1\.(0+)(?=[ \n]))");
+    std::size_t last = 0;
+    for (auto at = std::sregex_iterator(kvc.begin(), kvc.end(), code); at != std::sregex_iterator(); ++at) {
+        const std::smatch& m = *at;
+        if (std::stoi(m[2].str()) <= count) continue;
+        text += kvc.substr(last, std::size_t(m.position(0)) - last) + m[1].str();
+        text += std::string(m[2].length() - 1, ' ') + " 0." + m[3].str();
+        last = std::size_t(m.position(0) + m.length(0));
+    }
+    text += kvc.substr(last);
+    const std::size_t number = text.find("    !Number of refined parameters");
+    EXPECT_NE(number, std::string::npos);
+    char field[16];
+    std::snprintf(field, sizeof field, "%8d", count);
+    return text.replace(number - 8, 8, field);
+}
+
+// gan_start.kvc with the values a run refined in place of its own.
+std::string With_Values(std::string kvc, const Run_Result& r) {
+    struct Slot {
+        const char* name;
+        const char* token;   // the value as gan_start.kvc holds it
+        const char* format;
+    };
+    for (const Slot s : {Slot{"Zero_pat1", "0.01500", "%.5f"}, Slot{"Scale_ph1_pat1", "1.7523E-02", "%.4E"},
+                         Slot{"Cell_A_ph1_pat1", "3.192189", "%.6f"}, Slot{"Cell_C_ph1_pat1", "5.179815", "%.6f"},
+                         Slot{"U-Cagl_ph1_pat1", "0.072000", "%.6f"}, Slot{"V-Cagl_ph1_pat1", "-0.036000", "%.6f"},
+                         Slot{"W-Cagl_ph1_pat1", "0.020000", "%.6f"}, Slot{"Bck_0_pat1", "200.000", "%.3f"},
+                         Slot{"Bck_1_pat1", "-30.000", "%.3f"}, Slot{"Biso_Ga_ph1", "0.48000", "%.5f"},
+                         Slot{"Z_N_ph1", "0.39700", "%.5f"}, Slot{"Biso_N_ph1", "0.44000", "%.5f"}}) {
+        const auto v = r.params.find(s.name);
+        if (v == r.params.end()) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, s.format, v->second.value);
+        const std::string token = s.token;
+        std::size_t at = kvc.find(" " + token);
+        EXPECT_NE(at, std::string::npos) << token;
+        for (; at != std::string::npos; at = kvc.find(" " + token, at + 1)) kvc.replace(at + 1, token.size(), text);
+    }
+    return kvc;
+}
+
+// A staged road from the start 5 to 20 % off, as users take it: the zero
+// and the scale, then the cell, the widths and the background, then z(N)
+// and the B, each stage run three cycles at a time from the file the run
+// before wrote, under the weights of the counts and of the calculated
+// counts. No run fails or keeps its control file, and the road ends at the
+// Chi2 of one long run (within 1 %), every value within 3 sigma of the
+// simulation.
+TEST_F(End_Of_Run, StagedRoadReachesTheLongRun) {
+    const std::string start = Read_File("gan_start.kvc");
+    const std::map<std::string, double> truth = Gan_Truth();
+    for (const int iwg : {0, 1}) {
+        SCOPED_TRACE("Iwg " + std::to_string(iwg));
+        std::string kvc = start;
+        const std::size_t line = kvc.find('\n', kvc.find("\n!Job") + 1) + 1;
+        kvc.replace(line + 32, 4, "   " + std::to_string(iwg));
+        Write_File("gan_start.kvc", With_Ncy(kvc, 30));
+        const Run_Result whole = Testing::Run_Kv2k("gan_start", false, "gan");
+        ASSERT_EQ(whole.exit, 0) << whole.console;
+        ASSERT_GE(whole.converged_at, 1);
+        Run_Result r;
+        for (const int count : {2, 9, 12}) {
+            SCOPED_TRACE("parameters 1 to " + std::to_string(count));
+            Write_File("gan_start.kvc", Refining_First(With_Ncy(With_Values(kvc, r), 3), count));
+            int runs = 0;
+            for (bool done = false; !done && runs < 8; ++runs) {
+                r = Testing::Run_Kv2k("gan_start", false, "gan");
+                ASSERT_EQ(r.exit, 0) << r.console;
+                ASSERT_FALSE(fs::exists("gan_start.new")) << r.console;
+                done = r.converged_at > 0;
+            }
+            EXPECT_LT(runs, 8) << "the stage never converged";
+            EXPECT_EQ(r.params.size(), std::size_t(count));
+        }
+        EXPECT_NEAR(Testing::Last_Chi2(r), Testing::Last_Chi2(whole), 0.01 * Testing::Last_Chi2(whole));
+        Testing::Expect_Near_Truth(r, truth);
     }
 }
 
