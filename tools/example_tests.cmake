@@ -23,3 +23,6 @@ latticore_add_python_test(make_divergence_check_check
 # The fits of the verdict checks (korvel/console/tests/data/ceo2*, mgnio*).
 latticore_add_python_test(make_verdict_check_check
                           "${CMAKE_CURRENT_LIST_DIR}/make_verdict_check.py" ARGS --check)
+# The ends of the end-of-run checks (korvel/console/tests/data/gan*, kcl*).
+latticore_add_python_test(make_end_of_run_check_check
+                          "${CMAKE_CURRENT_LIST_DIR}/make_end_of_run_check.py" ARGS --check)

@@ -210,7 +210,8 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
     other values at the simulated ones); a code "phzero" refines the phase's
     own zero as well, "U", "V", "W" the widths, `biso` and `occ` replace the
     B and the occupancy of atoms by label, `atom_codes` gives an atom's codes
-    of B and occupancy by label ((B, occ))."""
+    of B and occupancy by label ((B, occ)) or of x, y, z, B and occupancy
+    ((x, y, z, B, occ))."""
     c = dict.fromkeys(["zero", "sycos", "a", "b", "c", "scale", "phzero", "U", "V", "W"] +
                       ["b%d" % j for j in range(6)], 0.0)
     c.update(codes)
@@ -261,10 +262,11 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
     for atom in phase["atoms"]:
         label, element, x, y, z, b, mult = atom[:7]
         site = (occ or {}).get(label, atom[7] if len(atom) > 7 else 1.0)
-        bc, oc = atom_codes.get(label, (0, 0))
+        codes5 = tuple(atom_codes.get(label, (0, 0)))
+        codes5 = codes5 if len(codes5) == 5 else (0, 0, 0) + codes5
         lines += ["%-6s %-6s %8.5f %8.5f %8.5f %8.5f  %8.5f   0   0   0    0" %
                   (label, element.upper(), x, y, z, (biso or {}).get(label, b), site * mult / phase["general"]),
-                  "               %8.2f %8.2f %8.2f %8.2f  %8.2f" % (0, 0, 0, bc, oc)]
+                  "               %8.2f %8.2f %8.2f %8.2f  %8.2f" % codes5]
     lines += ["!-------> Profile Parameters for Pattern #  1",
               "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
               "  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0" % v["scale"],

@@ -89,6 +89,14 @@ private:
     std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
+    // Of each pattern, the width (FWHM) of each reflection its ranges were
+    // ordered with.
+    std::vector<std::vector<float>> ordered_widths_;
+    std::vector<unsigned char> held_in_run_;   // of each pattern: a width held at its floor in the run
+    bool Widths_Grew(int n) const;
+    // `widest`: each range from the larger of its reflection's width and
+    // the width it was last ordered with.
+    void Order_Reflections(int n, bool widest);
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
     // What the verdict reads: the Chi2 of every finished cycle with the
     // figure its lines showed, and the facts of the cycle being judged.
@@ -102,7 +110,10 @@ private:
     int scales_left_at_ = 0;   // a whole step took the scales far from the data (its cycle)
     bool last_step_whole_ = false;
     std::vector<unsigned char> acting_at_start_;   // parameters with derivatives in cycle 1
+    bool cycle_listed_ = false;   // the lines of the cycle's values (its Chi2) are written
     float Predicted_Drop() const;
+    void Degenerate_Set(float chi2);
+    void Unlisted_Chi2(int c);
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -111,10 +122,11 @@ private:
     std::ostream& Listing() { return job_.run.files.Out(7); }
 
     void Before_Cycles();
-    void Profile_Patterns(int c);
+    void Profile_Patterns(int c, bool order);
     // The calculation of cycle c from cleared shifts and normal matrix:
-    // the profiles and the integrated intensities of the refined patterns.
-    void Calculate_Patterns(int c);
+    // the profiles and the integrated intensities of the refined patterns
+    // (the reflections ordered anew when `order`, as cycle 1 orders them).
+    void Calculate_Patterns(int c, bool order = false);
     void Tof_Constant_Warnings(int n);
     void Integrated_Intensities();
     float Chi2(int c, int final_mark);
@@ -144,7 +156,7 @@ private:
     Verdict::Point_Count Most_Negative() const;
     std::string Ran_Away() const;
     void Warnings_After_Cycles();
-    void Chi2_Of_Written_Values(int c);
+    bool Chi2_Of_Written_Values(int c);
     void Singular(int i);
     void After_Cycles();
 };
@@ -236,12 +248,55 @@ void Cycles::Tof_Constant_Warnings(int n) {
     }
 }
 
-void Cycles::Profile_Patterns(int c) {
+// The range of each reflection is ordered from the widths of the pass
+// before (Wdt times its FWHM each side), and kept for the run. A width held
+// at its floor (1E-10, its Gaussian width squared below 0) gave its
+// reflection a range of no points, which kept it out of the pattern for the
+// rest of the run once the widths came back (a long run converged at 1.07
+// where a re-run of its file, ordered anew, found 0.99); a width that grew
+// since has its tails cut. A pattern whose widths were held in the run,
+// with a reflection wider than this many times the width of its range, is
+// ordered again.
+constexpr float Width_Grown = 1.25f;
+
+bool Cycles::Widths_Grew(int n) const {
+    if (std::size_t(n) > ordered_widths_.size() || std::size_t(n) > held_in_run_.size() || !held_in_run_[std::size_t(n - 1)])
+        return false;
+    const std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
+    const auto& refs = job_.work.refl.REFS;
+    for (std::size_t j = 0; j < was.size(); ++j) {
+        const float h = refs(j, 0, std::size_t(n - 1));
+        if (std::isfinite(h) && h > Width_Grown * was[j]) return true;
+    }
+    return false;
+}
+
+void Cycles::Order_Reflections(int n, bool widest) {
+    ordered_widths_.resize(std::size_t(npatt_));
+    std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
+    int d = 0;
+    for (int k = 1; k <= std::clamp(job_.kvc.Nph, 0, NPHT); ++k) d += job_.data.NREF(k, n);
+    auto& refs = job_.work.refl.REFS;
+    const std::size_t count = std::size_t(std::clamp(d, 0, int(refs.extent[0]))), col = std::size_t(n - 1);
+    // A width held at its floor now and then must not take its range back
+    // to nothing: a range ordered anew only widens. (The pass of the cycle
+    // computes every width it uses afresh.)
+    if (widest && was.size() == count)
+        for (std::size_t j = 0; j < count; ++j)
+            if (std::isfinite(refs(j, 0, col))) refs(j, 0, col) = std::max(refs(j, 0, col), was[j]);
+    ORDER_REFLECTIONS(job_, n, Npts(job_, n));
+    was.assign(count, 0.0f);
+    for (std::size_t j = 0; j < count; ++j) was[j] = refs(j, 0, col);
+}
+
+void Cycles::Profile_Patterns(int c, bool order) {
     std::vector<int> patterns;
     for (int n = 1; n <= npatt_; ++n)
         if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
-    if (job_.kvc.Ias == 1 || c == 1)
-        for (int n : patterns) ORDER_REFLECTIONS(job_, n, Npts(job_, n));
+    for (int n : patterns) {
+        if (order || job_.kvc.Ias == 1 || c == 1) Order_Reflections(n, false);
+        else if (Widths_Grew(n)) Order_Reflections(n, true);
+    }
     for (int n : patterns) {
         Cycle_Pattern& cp = Cycle(job_, n);
         cp.N_POINTS_SEEN = 0;
@@ -267,6 +322,8 @@ void Cycles::Profile_Patterns(int c) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
+        held_in_run_.resize(std::size_t(npatt_), 0);
+        if (gauss || lorentz) held_in_run_[std::size_t(n - 1)] = 1;
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
@@ -412,6 +469,64 @@ void Cycles::Singular(int i) {
     STOP_WARNING(job_, " Singular Matrix!! ", false);
 }
 
+// A set of parameters whose derivatives are those of the others to single
+// precision though no pair of them is (the scale with every occupancy of
+// its phase; a zero shift and the cell on one reflection, correlated at
+// 0.999999): the inversion passes and the cycles converge, each of them
+// with a deviation beyond its value. Such a parameter (its multiple
+// correlation with the rest beyond 0.99999: a_ii (a^-1)_ii, the inflation
+// of its variance, beyond 1 / (1 - 0.99999^2)) is named with the
+// parameters whose values move with it, as a singular matrix names them.
+void Cycles::Degenerate_Set(float chi2) {
+    constexpr double Degenerate_Inflation = 1.0 / (1.0 - 0.99999 * 0.99999);
+    const int n = nparam_;
+    fig_.degenerate.clear();
+    fig_.degenerate_why.clear();
+    if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n)) return;
+    const double scale = std::max(1.0, double(chi2));
+    const auto& v = job_.work.param.VALX;
+    int worst = 0;
+    double most = Degenerate_Inflation;
+    for (int i = 1; i <= n && std::size_t(i) < v.size(); ++i) {
+        // A variance that is not positive is an inverse garbled by such a
+        // set: the matrix is singular in all but name.
+        const double variance = double(A(i, i));
+        double inflation = double(normal_[std::size_t(i - 1) * std::size_t(n + 1)]) * variance / scale;
+        if (!(inflation > 0.0) || !std::isfinite(inflation)) inflation = HUGE_VAL;
+        if (!(inflation > most) || !(std::sqrt(std::fabs(variance)) > std::fabs(double(v(std::size_t(i)))))) continue;
+        most = inflation;
+        worst = i;
+    }
+    if (worst == 0) return;
+    std::vector<int> set{worst};
+    Correlated_Pair closest;
+    for (int j = 1; j <= n; ++j) {
+        if (j == worst) continue;
+        const float r = Correlation(worst, j);
+        if (std::fabs(r) > Damp_Together && std::fabs(r) <= 1.0001f) set.push_back(j);
+        if (std::fabs(r) > std::fabs(closest.r) && std::fabs(r) <= 1.0001f) closest = {worst, j, r};
+    }
+    if (set.size() == 1 && closest.j > 0) set.push_back(closest.j);
+    std::sort(set.begin() + 1, set.end());
+    std::string names = Name_Of(job_, set[0]);
+    for (std::size_t k = 1; k < set.size(); ++k) names += (k + 1 == set.size() ? " and " : ", ") + Name_Of(job_, set[k]);
+    fig_.degenerate = names;
+    const auto text = [](double x) { return std::string(LTCX_Text::Stripped(Fmt_G(float(x), 12, 4))); };
+    fig_.degenerate_why = "their derivatives depend on one another (the deviation of " + Name_Of(job_, worst) + ", " +
+                          text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", exceeds its value, " +
+                          text(double(v(std::size_t(worst)))) + ")";
+}
+
+// A failure found before the lines of its cycle were written quotes that
+// cycle's Chi2: the figure is written first.
+void Cycles::Unlisted_Chi2(int c) {
+    if (cycle_listed_ || fig_.shown.size() != std::size_t(c)) return;
+    const std::string line = " => Chi2 of cycle " + std::to_string(c) + ", whose step was not taken: " +
+                             Chi2_Text(fig_.shown.back());
+    Listing() << line << '\n';
+    WRITE_MESSAGE(job_, line);
+}
+
 // Symmetric fill, singular test and solution; false on a singular matrix.
 bool Cycles::Solve() {
     const int n = nparam_;
@@ -554,14 +669,14 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 }
 
 // The share of the profile patterns' weighted sum of squares that the cycle's
-// full Gauss-Newton step predicts to remove, s' N s / S (0 without the
+// full Gauss-Newton step predicts to remove, s' N s / S (-1 without the
 // figures): near 0 at a minimum, near 1 far from it, whatever inflates the
 // deviations.
 float Cycles::Predicted_Drop() const {
     const int n = nparam_;
     const double S = job_.cycle.CHI2_WSUM;
     if (n < 1 || !(S > 0.0) || full_shift_.size() != std::size_t(n) || normal_.size() != std::size_t(n) * std::size_t(n))
-        return 0.0f;
+        return -1.0f;
     double q = 0.0;
     for (int j = 0; j < n; ++j) {
         double row = 0.0;
@@ -569,7 +684,7 @@ float Cycles::Predicted_Drop() const {
         q += row * full_shift_[std::size_t(j)];
     }
     const double drop = q / S;
-    return std::isfinite(drop) ? float(drop) : 0.0f;
+    return std::isfinite(drop) ? float(drop) : -1.0f;
 }
 
 // Two parameters whose derivatives are the same to single precision leave
@@ -722,6 +837,7 @@ void Cycles::Most_Correlated_Line() {
 // The end of a fit that went wrong: why, the parameters that move together
 // most, and no results (the user's files stay as they were).
 void Cycles::Diverged(int c, const std::string& why) {
+    Unlisted_Chi2(c);
     const std::string head = "==> Refinement diverged at cycle no.: " + std::to_string(c) + ": " + why;
     Listing() << ' ' << head << '\n'
               << "  -> Please, fix some parameters in order to determine the origin of divergence\n";
@@ -735,6 +851,7 @@ void Cycles::Diverged(int c, const std::string& why) {
 // A fit that cannot be called converged: why, the parameters that move
 // together most, and no results.
 void Cycles::Failed(int c, const std::string& why) {
+    Unlisted_Chi2(c);
     const std::string head = "==> Refinement failed at cycle no.: " + std::to_string(c) + ": " + why;
     Listing() << ' ' << head << '\n'
               << "  -> Convergence NOT reached: no results are written\n";
@@ -845,56 +962,90 @@ std::string Cycles::Bragg_Not_Finite() const {
 // that ended worse than it started (with the pair that moves together
 // most), a profile negative on a large share of a pattern.
 void Cycles::Warnings_After_Cycles() {
-    if (!ran_out_.empty()) {
+    std::vector<Verdict::Finding> found;
+    if (!fig_.chi2.empty()) {
+        fig_.first = job_.cycle.CHI2_INITIAL;
+        fig_.last = job_.cycle.CHI2;
+        fig_.first_shown = fig_.shown.front();
+        fig_.last_shown = fig_.written >= 0.0f ? fig_.written_shown : Shown_Chi2(job_.cycle.CHI2);
+        fig_.negative = Most_Negative();
+        fig_.ran_out = !ran_out_.empty();
+        found = Verdict::Judge_All(Verdict::Moment::After_Cycles, fig_);
+    }
+    // One verdict: a run that ended worse says that, not that its values
+    // are written to run on from (the control file keeps its start).
+    const bool worse = std::any_of(found.begin(), found.end(),
+                                   [](const Verdict::Finding& w) { return w.Is(Verdict::Rule_Id::Ended_Worse); });
+    if (!ran_out_.empty() && !worse) {
         Listing() << ' ' << ran_out_ << '\n';
         WRITE_MESSAGE(job_, ran_out_);
     }
-    if (fig_.chi2.empty()) return;
-    fig_.first = job_.cycle.CHI2_INITIAL;
-    fig_.last = job_.cycle.CHI2;
-    fig_.first_shown = fig_.shown.front();
-    fig_.last_shown = Shown_Chi2(job_.cycle.CHI2);
-    fig_.negative = Most_Negative();
-    for (const Verdict::Finding& w : Verdict::Judge_All(Verdict::Moment::After_Cycles, fig_)) {
+    for (const Verdict::Finding& w : found) {
         Listing() << ' ' << w.message << '\n';
         WRITE_MESSAGE(job_, w.message);
         if (w.Is(Verdict::Rule_Id::Ended_Worse)) Most_Correlated_Line();
     }
 }
 
-void Cycles::Calculate_Patterns(int c) {
+void Cycles::Calculate_Patterns(int c, bool order) {
     const int n = nparam_;
     if (n > 0) {
         std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
         for (int j = 1; j <= n; ++j) std::fill_n(&A(1, j), n, 0.0f);
     }
-    if (job_.kvc.Cry == 0) Profile_Patterns(c);
+    if (job_.kvc.Cry == 0) Profile_Patterns(c, order);
     bool intint = false;
     for (int p = 1; p <= npatt_; ++p) intint = intint || (Refined(job_, p) && Intint(job_, p));
     if (intint) Integrated_Intensities();
 }
 
-// The cycles ran out with the last cycle's Chi2 beyond the bound of a run
-// that ended worse than it started. That Chi2 is of the values before the
-// last step, which may have brought the fit back (a swing of a few cycles
-// run at a time: 180, 219, and the values written 27); judged on it, such a
-// run kept its control file and every re-run repeated it. The values
-// written are judged by their own Chi2: the patterns calculated once more,
-// without a step (the last cycle's inverse and shifts stay for the
-// results).
-void Cycles::Chi2_Of_Written_Values(int c) {
-    const float first = job_.cycle.CHI2_INITIAL, last = job_.cycle.CHI2;
+// The cycles ran out. The last cycle's Chi2 is of the values before its
+// step, which may have brought the fit back (a swing of a few cycles run at
+// a time: 180, 219, and the values written 27) or sent it off; judged on
+// it, such a run kept its control file (or overwrote it) wrongly, and every
+// re-run repeated it. The values written are judged by their own Chi2: the
+// patterns calculated once more without a step, from the start a cycle
+// makes, as the re-run of the written file will (every structure factor
+// computed anew, the reflections ordered at the new cell). The last
+// cycle's inverse and shifts stay for the results. False when that Chi2
+// has diverged by the rules of a cycle's Chi2 (the values written are
+// those the next cycle would have found diverged): the end is then said.
+bool Cycles::Chi2_Of_Written_Values(int c) {
     const int n = nparam_;
-    if (n < 1 || !(first > 0.0f) || !(last > Verdict::Worse_Factor * first)) return;
+    if (n < 1 || !(job_.cycle.CHI2_INITIAL > 0.0f)) return true;
     const std::size_t ld = std::size_t(Ld());
     const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
     const std::vector<float> shifts(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
-    Calculate_Patterns(c);
+    r_.CLEAR_STFAC_FLAGS(job_);
+    Calculate_Patterns(c, true);
     const float chi2 = Chi2(c, 0);
     std::copy(inverse.begin(), inverse.end(), Rjac());
     std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
+    Verdict::Figures next = fig_;
+    next.cycle = c + 1;
+    next.chi2_now = chi2;
+    if (std::isfinite(chi2)) {
+        next.chi2.push_back(chi2);
+        next.shown.push_back(Shown_Chi2(chi2));
+    }
+    if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Chi2_Formed, next); v.rule) {
+        const std::string why = std::isfinite(chi2) ? "Chi2 from " + Chi2_Text(fig_.shown.front()) + " (cycle 1) to " +
+                                                          Chi2_Text(next.shown.back()) + " (the values of its step)"
+                                                    : "the Chi2 of the values of its step is not a finite number";
+        Diverged(c, why);
+        return false;
+    }
     job_.cycle.CHI2 = chi2;
-    WRITE_MESSAGE(job_, " => Chi2 of the refined values written: " + Chi2_Text(Shown_Chi2(chi2)));
+    fig_.written = chi2;
+    fig_.written_shown = Shown_Chi2(chi2);
+    // The last cycle's lines (and the summary's agreement, written with
+    // them) are of the values before its step: the figure of the values
+    // written is said beside them.
+    const std::string line = " => Chi2 of the refined values written: " + Chi2_Text(fig_.written_shown);
+    Listing() << line << '\n';
+    job_.run.files.Out(8) << line << '\n';
+    WRITE_MESSAGE(job_, line);
+    return true;
 }
 
 void Cycles::After_Cycles() {
@@ -923,6 +1074,7 @@ int Cycles::Run() {
         // The structure preparation of the cycle (rigid-body set-up and its
         // listings) already belongs to cycle c.
         job_.cycle.ICYCLE = c;
+        cycle_listed_ = false;
         r_.CLEAR_STFAC_FLAGS(job_);
         WRITE_MESSAGE(job_, "   ");
         WRITE_MESSAGE_VALUES(job_, " ===================>>> CYCLE:", c, 0.0f, 1);
@@ -1030,6 +1182,7 @@ int Cycles::Run() {
         else Damp();
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
+        cycle_listed_ = true;
         if (const int bad = First_Non_Finite_Value(); bad > 0) fig_.value_not_finite = Name_Of(job_, bad);
         if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Updated, fig_); v.rule) {
             Diverged(c, v.message);
@@ -1083,6 +1236,7 @@ int Cycles::Run() {
         fig_.bragg_not_finite = Bragg_Not_Finite();
         fig_.most_moved = n > 0 ? Name_Of(job_, Largest_Shift()) : std::string();
         fig_.skipped = Most_Skipped();
+        Degenerate_Set(chi2);
         const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
         if (v.consequence() == Verdict::Consequence::Failure) {
             if (v.Is(Verdict::Rule_Id::Far_Beyond_Start)) Diverged(c, v.message);
@@ -1090,8 +1244,9 @@ int Cycles::Run() {
             return 1;
         }
         if (v.consequence() == Verdict::Consequence::Warning) {
-            ran_out_ = v.message;
-            Chi2_Of_Written_Values(c);
+            // The message quotes the Chi2 of the values written.
+            if (!Chi2_Of_Written_Values(c)) return 1;
+            ran_out_ = Verdict::Judge(Verdict::Moment::Cycle_End, fig_).message;
             break;
         }
         if (v.Is(Verdict::Rule_Id::Converged)) {

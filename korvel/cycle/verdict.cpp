@@ -36,6 +36,17 @@ bool Falling_Fast(const Figures& f) {
 }
 // The cycle's own full step predicts Chi2 to fall by more than half.
 bool Step_Predicts(const Figures& f) { return Last(f) > 1.0f && f.predicted_drop > 1.0f - Still_Falling; }
+// A fast fall that goes on: the step of the cycle does not predict the fall
+// to have ended (a negative prediction is one the job cannot make).
+bool Fall_Ahead(const Figures& f) {
+    return Falling_Fast(f) && !(f.predicted_drop >= 0.0f && f.predicted_drop < No_Further_Fall);
+}
+// A shift test passed by a step that ends the cycles (not confined to the
+// scales).
+bool Shifts_Converged(const Figures& f) { return f.shifts_converged && !f.scales_only; }
+// The end of convergence: small shifts, Chi2 not still falling by half
+// (unless the step predicts no further fall), nor predicted to.
+bool Converging(const Figures& f) { return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f); }
 bool Beyond_Share(const Point_Count& p) { return p.count > 0 && p.points > 0 && float(p.count) > Point_Share * float(p.points); }
 
 bool Climbing(const Figures& f) {
@@ -46,16 +57,29 @@ bool Climbing(const Figures& f) {
     return true;
 }
 
+// Where the run ended: the values written when their Chi2 was computed,
+// else the last cycle.
+std::string End_At(const Figures& f) {
+    return f.written >= 0.0f ? Chi2_Text(f.written_shown) + " (the values written)" : At(f, f.chi2.size() - 1);
+}
+
+std::string Cycles_Text(int n) { return std::to_string(n) + (n == 1 ? " cycle" : " cycles"); }
+
 std::string Ran_Out(const Figures& f) {
     const std::size_t m = f.chi2.size();
-    const std::string head = "==> Convergence not reached in " + std::to_string(f.cycle) +
-                             (f.cycle == 1 ? " cycle" : " cycles");
+    const std::string head = "==> Convergence not reached in " + Cycles_Text(f.cycle);
     const std::string tail = ": the refined values are written, run on from them";
-    if (m < 2) return head + " (Chi2 " + (m == 1 ? At(f, 0) : std::string("?")) + ")" + tail;
+    if (m == 0) return head + " (Chi2 ?)" + tail;
+    if (m == 1 && f.written < 0.0f) return head + " (Chi2 " + At(f, 0) + ")" + tail;
     // Still falling: down from the cycle before and below the start (a
     // last fall that leaves Chi2 above the first cycle's is no descent).
-    const bool falling = f.chi2[m - 1] < f.chi2[m - 2] && f.chi2[m - 1] < f.chi2[0];
-    return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + At(f, m - 1) + tail;
+    // With the values written computed: the last cycle fell (or was the
+    // first) and they are no higher.
+    const float end = f.written >= 0.0f ? f.written : f.chi2[m - 1];
+    const bool fell = m == 1 || f.chi2[m - 1] < f.chi2[m - 2];
+    const bool falling = f.written >= 0.0f ? fell && end <= f.chi2[m - 1] && end < f.chi2[0]
+                                           : fell && m > 1 && end < f.chi2[0];
+    return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + End_At(f) + tail;
 }
 
 std::string Singular_Because(const Figures& f) {
@@ -63,7 +87,7 @@ std::string Singular_Because(const Figures& f) {
 }
 
 // The list, by moment, in the order of asking.
-const std::array<Rule, 19> Rule_List{{
+const std::array<Rule, 20> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -98,8 +122,9 @@ const std::array<Rule, 19> Rule_List{{
      [](const Figures& f) { return !f.value_not_finite.empty(); },
      [](const Figures& f) { return "the value of " + f.value_not_finite + " is not a finite number"; }},
     {Rule_Id::Far_Beyond_Start, M::Cycle_End, C::Failure,
-     "the end (convergence or the last cycle) at a Chi2 beyond 10 times the first cycle's (and 10)",
-     [](const Figures& f) { return End_Of_Run(f) && Far_Beyond_Start(f, Last(f)); },
+     "convergence at a Chi2 beyond 10 times the first cycle's (and 10); the last cycle is no convergence: its end "
+     "is judged as the other cycles' are, and an end worse than the start keeps the control file",
+     [](const Figures& f) { return Shifts_Converged(f) && Far_Beyond_Start(f, Last(f)); },
      [](const Figures& f) { return From_Start(f); }},
     {Rule_Id::Bragg_R_Not_Finite, M::Cycle_End, C::Failure, "the end with a Bragg R-factor that is not finite",
      [](const Figures& f) { return End_Of_Run(f) && !f.bragg_not_finite.empty(); },
@@ -117,16 +142,23 @@ const std::array<Rule, 19> Rule_List{{
                 " have no positive weight denominator and were skipped: the model does not describe the pattern "
                 "(check the background and the weighting scheme)";
      }},
+    {Rule_Id::Degenerate_Set, M::Cycle_End, C::Failure,
+     "convergence with a parameter whose deviation exceeds its value because its derivatives are those of others "
+     "(a multiple correlation beyond 0.99999): the set is named",
+     [](const Figures& f) { return Converging(f) && !f.degenerate.empty(); },
+     [](const Figures& f) { return f.degenerate + " cannot be refined together: " + f.degenerate_why; }},
     {Rule_Id::Converged, M::Cycle_End, C::Normal_End,
-     "the shift test passed, the step not confined to the scales, Chi2 not still falling by half, nor predicted to",
-     [](const Figures& f) { return f.shifts_converged && !f.scales_only && !Falling_Fast(f) && !Step_Predicts(f); },
+     "the shift test passed, the step not confined to the scales, Chi2 not still falling by half (unless the "
+     "step predicts no further fall), nor predicted to",
+     Converging,
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning, "the last cycle (NCY) without convergence",
      Last_Cycle, Ran_Out},
     {Rule_Id::Scales_Moved_Alone, M::Cycle_End, C::Go_On, "a step that moved or cut the scale factors alone",
      [](const Figures& f) { return f.scales_only; }, [](const Figures&) { return std::string(); }},
-    {Rule_Id::Still_Falling_Fast, M::Cycle_End, C::Go_On, "small shifts while Chi2 fell below half the cycle before's",
-     [](const Figures& f) { return f.shifts_converged && Falling_Fast(f); },
+    {Rule_Id::Still_Falling_Fast, M::Cycle_End, C::Go_On,
+     "small shifts while Chi2 fell below half the cycle before's, the step predicting a further fall",
+     [](const Figures& f) { return f.shifts_converged && Fall_Ahead(f); },
      [](const Figures& f) {
          return " Conv. not yet reached -> Chi2 still falling: from " + Chi2_Text(Shown(f, f.chi2.size() - 2)) + " to " +
                 Chi2_Text(Shown(f, f.chi2.size() - 1));
@@ -137,11 +169,16 @@ const std::array<Rule, 19> Rule_List{{
          return " Conv. not yet reached -> the step of cycle " + std::to_string(f.cycle) + " predicts Chi2 to fall by " +
                 std::to_string(int(std::min(f.predicted_drop, 1.0f) * 100.0f)) + " %";
      }},
-    {Rule_Id::Ended_Worse, M::After_Cycles, C::Warning, "the end above 1.2 times the first cycle's Chi2",
-     [](const Figures& f) { return f.first > 0.0f && f.last > Worse_Factor * f.first; },
+    {Rule_Id::Ended_Worse, M::After_Cycles, C::Warning,
+     "the end not below 1.2 times the first cycle's Chi2 (the control file is kept): said in place of the cycles "
+     "running out",
+     [](const Figures& f) { return f.first > 0.0f && !(Worse_Factor * f.first > f.last); },
      [](const Figures& f) {
-         return "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " + Chi2_Text(f.first_shown) +
-                " (cycle 1) to " + Chi2_Text(f.last_shown);
+         const std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
+                                  Chi2_Text(f.first_shown) + " (cycle 1) to " + Chi2_Text(f.last_shown);
+         if (!f.ran_out) return text;
+         return text + (f.written >= 0.0f ? " (the values written)" : "") + ", convergence not reached in " +
+                Cycles_Text(f.cycle);
      }},
     {Rule_Id::Negative_Background, M::After_Cycles, C::Warning,
      "the background model below 0 (cut to 0) on more than a quarter of a pattern's points",

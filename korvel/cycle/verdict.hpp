@@ -42,6 +42,10 @@ constexpr float Point_Share = 0.25f;
 // The end Chi2 beyond this many times the first cycle's keeps the control
 // file as it was (the values go to .new) and is said.
 constexpr float Worse_Factor = 1.2f;
+// A step whose full Gauss-Newton prediction removes less than this share of
+// the sum of squares predicts no further fall: the fall of the cycle before
+// was the step that reached the minimum (a linear fit after one cycle).
+constexpr float No_Further_Fall = 0.01f;
 
 enum class Consequence {
     Go_On,        // no verdict yet: the next cycle runs
@@ -58,7 +62,7 @@ enum class Rule_Id {
     Derivatives_Not_Finite,
     Singular_After_Run_Away, Singular_After_Moving_Away, Singular_Matrix, Deviation_Beyond_Single,
     Value_Not_Finite,
-    Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped,
+    Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped, Degenerate_Set,
     Converged, Cycles_Ran_Out, Scales_Moved_Alone, Still_Falling_Fast, Step_Predicts_Fall,
     Ended_Worse, Negative_Background,
 };
@@ -91,13 +95,21 @@ struct Figures {
     // Cycle_End.
     bool shifts_converged = false;     // the shift (or Chi2) test passed
     bool scales_only = false;          // the step moved or cut the scales alone
-    float predicted_drop = 0.0f;       // share of the sum of squares the full step removes
+    float predicted_drop = -1.0f;      // share of the sum of squares the full step removes (-1 not known)
     std::string bragg_not_finite;      // "phase k in pattern n"
     std::string most_moved;            // the parameter that moved most against its deviation
     Point_Count skipped;               // the pattern with most points without weight
+    // A set of parameters whose derivatives depend on one another (one of
+    // them takes the others' values whatever its own): "A, B and C", and
+    // why ("" when there is none).
+    std::string degenerate, degenerate_why;
+    // The cycles ran out: the Chi2 of the values written (loop and shown;
+    // negative when not computed).
+    float written = -1.0f, written_shown = -1.0f;
     // After_Cycles.
     float first = 0.0f, last = 0.0f;   // loop Chi2 of the first cycle and of the end
     float first_shown = 0.0f, last_shown = 0.0f;
+    bool ran_out = false;              // the end is the last cycle without convergence
     Point_Count negative;              // the pattern whose background was most often below 0
 };
 

@@ -27,19 +27,8 @@ using Testing::Contains;
 using Testing::Read_File;
 using Testing::Run_Result;
 using Testing::Write_File;
-
-// The control file with NCY (the first field of the line after its heading)
-// set to `ncy`, in the field's width.
-std::string With_Ncy(const std::string& kvc, int ncy) {
-    const std::size_t head = kvc.find("\n!NCY");
-    EXPECT_NE(head, std::string::npos);
-    const std::size_t line = kvc.find('\n', head + 1) + 1;
-    const std::size_t end = kvc.find_first_not_of(' ', line);
-    const std::size_t field_end = kvc.find(' ', end);
-    std::string value = std::to_string(ncy);
-    value.insert(0, std::max<std::ptrdiff_t>(0, std::ptrdiff_t(field_end - line) - std::ptrdiff_t(value.size())), ' ');
-    return kvc.substr(0, line) + value + kvc.substr(field_end);
-}
+using Testing::Last_Chi2;
+using Testing::With_Ncy;
 
 // `text` with its first `from` replaced by `to` (which must be there).
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -47,14 +36,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
-}
-
-// The last global Chi2 the console showed.
-double Last_Chi2(const Run_Result& r) {
-    const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
-    const std::size_t at = r.console.rfind(mark);
-    EXPECT_NE(at, std::string::npos) << r.console;
-    return at == std::string::npos ? 0.0 : std::stod(r.console.substr(at + mark.size(), 14));
 }
 
 struct Example {

@@ -62,12 +62,7 @@ class Diverging_Refinement : public ::testing::Test {
 protected:
     Testing::Temp_Folder folder{"diverging_refinement"};
     Testing::Two_Threads threads;
-    void SetUp() override {
-        for (const auto& e : fs::directory_iterator(KORVEL_TEST_DATA)) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("lafeo3", 0) == 0 || name.rfind("ti3sic2", 0) == 0) fs::copy_file(e.path(), name);
-        }
-    }
+    void SetUp() override { Testing::Copy_Test_Data({"lafeo3", "ti3sic2"}); }
 
     // A converged run at the Gauss-Newton minimum: every value within a
     // quarter of its deviation of it, the deviations within 10 %.

@@ -905,7 +905,10 @@ TEST(OptionValueFlags, IasOrdersTheReflectionsInEveryCycle) {
         ASSERT_EQ(r.exit, 0) << r.console;
         const int cycles = Occurrences(r.console, "===================>>> CYCLE:");
         ASSERT_GE(cycles, 2);
-        EXPECT_EQ(Occurrences(r.console, ordering), ias == 1 ? cycles : 1);
+        // Cycles that run out calculate the values written once more, from
+        // the start of a cycle (its reflections ordered).
+        const int written = Occurrences(r.console, "Chi2 of the refined values written:");
+        EXPECT_EQ(Occurrences(r.console, ordering), (ias == 1 ? cycles : 1) + written);
         Expect_Near_Truth(Refined(r), {{"Scale_ph1_pat1", 1.0}, {"Bck_0_pat1", 100.0}});
     }
 }

@@ -50,12 +50,7 @@ class Refinement_Verdicts : public ::testing::Test {
 protected:
     Testing::Temp_Folder folder{"refinement_verdicts"};
     Testing::Two_Threads threads;
-    void SetUp() override {
-        for (const auto& e : fs::directory_iterator(KORVEL_TEST_DATA)) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("ceo2", 0) == 0 || name.rfind("mgnio", 0) == 0) fs::copy_file(e.path(), name);
-        }
-    }
+    void SetUp() override { Testing::Copy_Test_Data({"ceo2", "mgnio"}); }
 
     // Converged, every refined value within 3 sigma of the simulation.
     static void Expect_Truth(const Run_Result& r, const std::string& prefix) {

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <omp.h>
@@ -150,6 +154,40 @@ inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::str
     const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
     EXPECT_GE(chi2, low);
     EXPECT_LE(chi2, high);
+}
+
+// The files of the tests' data folder whose names start with one of
+// `prefixes`, copied into the working folder.
+inline void Copy_Test_Data(std::initializer_list<std::string_view> prefixes) {
+    for (const auto& e : std::filesystem::directory_iterator(KORVEL_TEST_DATA)) {
+        const std::string name = e.path().filename().string();
+        for (const std::string_view p : prefixes)
+            if (name.rfind(p, 0) == 0) {
+                std::filesystem::copy_file(e.path(), name);
+                break;
+            }
+    }
+}
+
+// The control file with NCY (the first field of the line after its heading)
+// set to `ncy`, in the field's width.
+inline std::string With_Ncy(const std::string& kvc, int ncy) {
+    const std::size_t head = kvc.find("\n!NCY");
+    EXPECT_NE(head, std::string::npos);
+    const std::size_t line = kvc.find('\n', head + 1) + 1;
+    const std::size_t end = kvc.find_first_not_of(' ', line);
+    const std::size_t field_end = kvc.find(' ', end);
+    std::string value = std::to_string(ncy);
+    value.insert(0, std::max<std::ptrdiff_t>(0, std::ptrdiff_t(field_end - line) - std::ptrdiff_t(value.size())), ' ');
+    return kvc.substr(0, line) + value + kvc.substr(field_end);
+}
+
+// The last global Chi2 the console showed.
+inline double Last_Chi2(const Run_Result& r) {
+    const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+    const std::size_t at = r.console.rfind(mark);
+    EXPECT_NE(at, std::string::npos) << r.console;
+    return at == std::string::npos ? 0.0 : std::stod(r.console.substr(at + mark.size(), 14));
 }
 
 }  // namespace Korvel::Testing

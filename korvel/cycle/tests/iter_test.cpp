@@ -193,14 +193,16 @@ TEST(Iter, NonFiniteChi2DerivativeOrValueEndsAsADivergence) {
     }
 }
 
-// Chi2 ten times its first value or more: no convergence is reported on it,
-// and a last cycle there is no normal end either. Below that the run ends
-// as it did, saying that it ended worse. (S = 100 makes a Chi2 of about 1.25 over the 81 points.)
-TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
+// Chi2 ten times its first value or more: no convergence is reported on it.
+// Below that the run ends as it did, saying that it ended worse; so does a
+// last cycle there, judged as the others are (no climb, no strong
+// divergence), its control file kept. (S = 100 makes a Chi2 of about 1.25
+// over the 81 points.)
+TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
     struct Case { float s2; int ncy; int abort; std::vector<std::string> calls; };
     for (const Case& c : {Case{2000.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
                           Case{900.0f, 5, 0, {"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}},
-                          Case{2000.0f, 2, 1, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
+                          Case{2000.0f, 2, 0, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
         SCOPED_TRACE(std::to_string(c.s2) + " " + std::to_string(c.ncy));
         Scripted s(2);
         s.job->kvc.NCY = c.ncy;

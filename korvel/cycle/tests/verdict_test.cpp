@@ -85,6 +85,29 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         {"small shifts while Chi2 halves", M::Cycle_End,
          with(figures({100, 40}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Still_Falling_Fast,
          C::Go_On, "Chi2 still falling: from 50.00 to 20.00"},
+        // A fall whose step predicts no further fall reached the minimum
+        // (a linear fit, its second cycle's step zero).
+        {"small shifts after Chi2 halved, the step predicting no further fall", M::Cycle_End,
+         with(figures({1004, 122}, 5), [](Figures& f) { f.shifts_converged = true; f.predicted_drop = 1e-6f; }), false,
+         R::Converged, C::Normal_End, ""},
+        {"the same at the last cycle", M::Cycle_End,
+         with(figures({1004, 122}, 2), [](Figures& f) { f.shifts_converged = true; f.predicted_drop = 1e-6f; }), false,
+         R::Converged, C::Normal_End, ""},
+        {"small shifts after Chi2 halved, the step predicting a fall of 2 %", M::Cycle_End,
+         with(figures({1004, 122}, 5), [](Figures& f) { f.shifts_converged = true; f.predicted_drop = 0.02f; }), false,
+         R::Still_Falling_Fast, C::Go_On, "Chi2 still falling"},
+        // A set whose derivatives depend on one another, named at the
+        // convergence it would claim; a run on its way goes on.
+        {"convergence of a degenerate set", M::Cycle_End,
+         with(figures({100, 99}, 5), [](Figures& f) { f.shifts_converged = true; f.degenerate = "S, O1 and O2";
+                                                     f.degenerate_why = "why"; }),
+         false, R::Degenerate_Set, C::Failure, "S, O1 and O2 cannot be refined together: why"},
+        {"a degenerate set on the way", M::Cycle_End,
+         with(figures({100, 99}, 5), [](Figures& f) { f.degenerate = "S and B"; }), true, {}, {}, ""},
+        {"a degenerate set whose step predicts a fall", M::Cycle_End,
+         with(figures({100, 99}, 5), [](Figures& f) { f.shifts_converged = true; f.predicted_drop = 0.9f;
+                                                     f.degenerate = "S and B"; }),
+         false, R::Step_Predicts_Fall, C::Go_On, ""},
         {"small shifts whose step predicts a fall by 80 %", M::Cycle_End,
          with(figures({100}, 5), [](Figures& f) { f.shifts_converged = true; f.predicted_drop = 0.8f; }), false,
          R::Step_Predicts_Fall, C::Go_On, "predicts Chi2 to fall by 80 %"},
@@ -105,11 +128,22 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         // Down from the cycle before but above the start: not "still falling".
         {"the cycles run out above the start", M::Cycle_End, figures({262, 580, 527}, 3), false, R::Cycles_Ran_Out,
          C::Warning, "Convergence not reached in 3 cycles, Chi2 from 131.0 (cycle 1) to 263.5 (cycle 3)"},
+        // The last cycle is judged as the others are: ten times worse
+        // than the first is no divergence there (an end worse than the
+        // start keeps the control file).
         {"the last cycle ten times worse than the first", M::Cycle_End, figures({100, 1001}, 2), false,
-         R::Far_Beyond_Start, C::Failure, "Chi2 from 50.00 (cycle 1) to 500.5 (cycle 2)"},
+         R::Cycles_Ran_Out, C::Warning, "Chi2 from 50.00 (cycle 1) to 500.5 (cycle 2)"},
         {"convergence ten times worse than the first", M::Cycle_End,
          with(figures({100, 1001}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Far_Beyond_Start,
          C::Failure, ""},
+        // The message quotes the Chi2 of the values written when it was
+        // computed, and says the fall from it.
+        {"the cycles run out, the values written computed", M::Cycle_End,
+         with(figures({100, 90}, 2), [](Figures& f) { f.written = 60; f.written_shown = 30; }), false,
+         R::Cycles_Ran_Out, C::Warning, "Chi2 still falling, from 50.00 (cycle 1) to 30.00 (the values written)"},
+        {"the cycles run out, the values written back up", M::Cycle_End,
+         with(figures({100, 90}, 2), [](Figures& f) { f.written = 95; f.written_shown = 47.5f; }), false,
+         R::Cycles_Ran_Out, C::Warning, ", Chi2 from 50.00 (cycle 1) to 47.50 (the values written)"},
         {"a start below 1 that climbs below 10", M::Cycle_End, figures({0.1f, 9.0f}, 2), false, R::Cycles_Ran_Out,
          C::Warning, ""},
         {"a Bragg R-factor not finite at the end", M::Cycle_End,
@@ -127,8 +161,13 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         {"ended above 1.2 times the start", M::After_Cycles,
          with(figures({100, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; f.first_shown = 50; f.last_shown = 65; }),
          false, R::Ended_Worse, C::Warning, "ended worse than it started: Chi2 from 50.00 (cycle 1) to 65.00"},
+        // The bound as the control file's writer takes it: 1.2 x 100 in
+        // single precision lies above 120.
         {"ended at 1.2 times the start", M::After_Cycles,
          with(figures({100, 120}, 2), [](Figures& f) { f.first = 100; f.last = 120; }), true, {}, {}, ""},
+        {"ended just above 1.2 times the start", M::After_Cycles,
+         with(figures({100, 120.001f}, 2), [](Figures& f) { f.first = 100; f.last = 120.001f; }), false,
+         R::Ended_Worse, C::Warning, "ended worse"},
         {"a background below 0 on a third of the points", M::After_Cycles,
          with(figures({100}, 2), [](Figures& f) { f.negative = {1, 359, 1101}; }), false, R::Negative_Background,
          C::Warning, "the background is negative on 359 of the 1101 points of pattern 1 (taken as 0 there)"},
