@@ -50,8 +50,10 @@ struct Reader {
     Quillane_State& st;
     const std::string& name;
     int line_no = 0;
+    bool unended = false;  // the line read is the last of a file that ends without a line end
     bool Next(std::istream& in, std::string& line) {
         if (!Get_Line(in, line)) return false;
+        unended = in.eof();
         ++line_no;
         return true;
     }
@@ -59,11 +61,28 @@ struct Reader {
     // reads as a reflection again, the line was a damaged one in the middle
     // of the data, and ending there would drop the rest of the file unseen:
     // the run stops at it. A trailer of text ends the list as before.
+    // A trailer is said with its line, so that no line is left out unseen.
     template <class Reads>
     void Refuse_Damaged(std::istream& in, const std::string& bad, Reads reads) {
-        if (LTCX_Lines::Data_Follow(in, reads))
-            Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
-                         bad.substr(0, 80));
+        if (LTCX_Lines::Data_Follow(in, reads)) Damaged(bad);
+        *st.Console << " => The reflections of " << name << " end at line " << line_no
+                    << ", which does not read as one: " << bad.substr(0, 80) << '\n';
+    }
+    [[noreturn]] void Damaged(const std::string& bad, const std::string& why = {}) {
+        Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
+                     (why.empty() ? std::string() : why + ": ") + bad.substr(0, 80));
+    }
+    // The end record of a SHELX list (0 0 0, which a blank line reads as)
+    // followed by lines: they are not read, and the count of them is said.
+    void End_Record(std::istream& in, bool blank) {
+        const int at = line_no;
+        int after = 0;
+        for (std::string rest; Get_Line(in, rest);)
+            if (rest.find_first_not_of(" \t") != std::string::npos) ++after;
+        if (after == 0) return;
+        *st.Console << " => The reflections of " << name << " end at line " << at
+                    << (blank ? ", a blank line (read as the end record 0 0 0)" : ", the end record 0 0 0") << ": "
+                    << after << " line" << (after == 1 ? "" : "s") << " after it not read\n";
     }
     // Indices that no cell can diffract stop the run where they are read:
     // sin(theta)/lambda above 1/lambda, or beyond any cell when none is given.
@@ -256,12 +275,26 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 return type == 0 ? Reads_As(t, "(3i4,2f8.2)", h, k, l, i, s)
                                  : Reads_As(t, "(3i4,2f8.2,i4)", h, k, l, i, s, code);
             };
-            if (type == 0 ? !Read_Formatted(line, "(3i4,2f8.2)", error, h, k, l, i, s)
-                          : !Read_Formatted(line, "(3i4,2f8.2,i4)", error, h, k, l, i, s, code)) {
+            const char* const format = type == 0 ? "(3i4,2f8.2)" : "(3i4,2f8.2,i4)";
+            if (type == 0 ? !Read_Formatted(line, format, error, h, k, l, i, s)
+                          : !Read_Formatted(line, format, error, h, k, l, i, s, code)) {
+                // A record whose indices read is a damaged reflection, not a trailer.
+                int h0 = 0, k0 = 0, l0 = 0;
+                if (line.find_first_not_of(" \t") != std::string::npos && Reads_As(line, "(3i4)", h0, k0, l0) &&
+                    LTCX_Format::Record_Damage(line, "(3i4)", 3).empty())
+                    r.Damaged(line);
                 r.Refuse_Damaged(in, line, reads);
                 break;
             }
-            if (h == 0 && k == 0 && l == 0) break;
+            if (h == 0 && k == 0 && l == 0) {
+                r.End_Record(in, line.find_first_not_of(" \t") == std::string::npos);
+                break;
+            }
+            // A record cut short, or a number run over its columns, would
+            // read in pieces as some other reflection.
+            if (const std::string damage = LTCX_Format::Record_Damage(line, format, type == 0 ? 5 : 6, r.unended);
+                !damage.empty())
+                r.Damaged(line, damage);
             Observation o;
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             o.Intensity = i;
