@@ -68,6 +68,12 @@ struct Reader {
         *st.Console << " => The reflections of " << name << " end at line " << line_no
                     << ", which does not read as one: " << bad.substr(0, 80) << '\n';
     }
+    // A record cut short before its `required` fields end, or a number run
+    // over its columns, would read in pieces as some other reflection.
+    void Check_Record(const std::string& line, std::string_view format, int required) {
+        if (const std::string damage = LTCX_Format::Record_Damage(line, format, required, unended); !damage.empty())
+            Damaged(line, damage);
+    }
     [[noreturn]] void Damaged(const std::string& bad, const std::string& why = {}) {
         Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
                      (why.empty() ? std::string() : why + ": ") + bad.substr(0, 80));
@@ -290,11 +296,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 r.End_Record(in, line.find_first_not_of(" \t") == std::string::npos);
                 break;
             }
-            // A record cut short, or a number run over its columns, would
-            // read in pieces as some other reflection.
-            if (const std::string damage = LTCX_Format::Record_Damage(line, format, type == 0 ? 5 : 6, r.unended);
-                !damage.empty())
-                r.Damaged(line, damage);
+            r.Check_Record(line, format, type == 0 ? 5 : 6);
             Observation o;
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             o.Intensity = i;
@@ -330,6 +332,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
+            r.Check_Record(line, table.Format, 5);
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (again) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -348,6 +351,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 break;
             }
             if (o.Numor == 0) break;
+            r.Check_Record(line, "(i6,3i4,2f10.2,4f8.2)", 6);
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -385,6 +389,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
+            r.Check_Record(line, format, type == 8 ? 9 : 6);  // up to sigma
             const bool more = type != 2 || r.Next(in, line);  // the second line of the pair is skipped
             if (r.Real_Indices(h, o.Hr)) {
                 if (type == 2 || type == 8 || recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);

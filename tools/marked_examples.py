@@ -7,7 +7,8 @@ job of each worked example of tools/damaged_examples.py is run twice as it
 stands (the lines that differ between those two runs, the time of day and
 such, are not compared), then once for each file it reads with the mark put
 before its first byte. Each marked run must end as the example's own does:
-exit 0, and the screen and every file it wrote line for line the same (no
+exit 0, and the screen and every file it wrote line for line the same but
+for the lines that tell the time (no
 "\u00ef\u00bb\u00bf" read into a title or a name, no line lost, no mark
 written back into a file the program rewrites). The files of a window
 session and a file given on standard input are the test's own, not a
@@ -22,6 +23,7 @@ example, 1 otherwise.
 """
 import concurrent.futures
 import os
+import re
 import shutil
 import sys
 
@@ -30,6 +32,9 @@ sys.path.insert(0, HERE)
 import damaged_examples as dx  # noqa: E402
 
 MARK = b"\xef\xbb\xbf"
+# Lines that tell the time a run took or the time of day, whose figures two
+# runs need not share.
+CLOCK = re.compile(r"(?i)cpu[- ]?time|elapsed|\bseconds\b|\d\d:\d\d:\d\d")
 
 
 def outputs(sweep, folder, job, texts):
@@ -72,7 +77,7 @@ def differences(base, marked, volatile):
             continue
         skip = volatile.get(name, set())
         for i, (x, y) in enumerate(zip(lb, lm)):
-            if i not in skip and x != y:
+            if i not in skip and x != y and not (CLOCK.search(x) and CLOCK.search(y)):
                 found.append("%s line %d: %r, the example's %r" % (name, i + 1, y[:120], x[:120]))
                 break
     return found
