@@ -61,10 +61,17 @@ struct Reader {
     // reads as a reflection again, the line was a damaged one in the middle
     // of the data, and ending there would drop the rest of the file unseen:
     // the run stops at it. A trailer of text ends the list as before.
-    // A trailer is said with its line, so that no line is left out unseen.
+    // So is a last line that holds most of a record (three numbers or more:
+    // "   nan  -1   2    1.32    1.50"), a reflection with a damaged value;
+    // a trailer of text is said with its line, so that no line is left out
+    // unseen.
     template <class Reads>
     void Refuse_Damaged(std::istream& in, const std::string& bad, Reads reads) {
-        if (LTCX_Lines::Data_Follow(in, reads)) Damaged(bad);
+        int numbers = 0;
+        LTCX_Lines::Text_List words(bad);
+        double value = 0;
+        for (std::string_view w; words.Next_Word(w);) numbers += LTCX_Lines::List_Value(w, value) ? 1 : 0;
+        if (numbers >= 3 || LTCX_Lines::Data_Follow(in, reads)) Damaged(bad);
         *st.Console << " => The reflections of " << name << " end at line " << line_no
                     << ", which does not read as one: " << bad.substr(0, 80) << '\n';
     }
@@ -284,11 +291,6 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             const char* const format = type == 0 ? "(3i4,2f8.2)" : "(3i4,2f8.2,i4)";
             if (type == 0 ? !Read_Formatted(line, format, error, h, k, l, i, s)
                           : !Read_Formatted(line, format, error, h, k, l, i, s, code)) {
-                // A record whose indices read is a damaged reflection, not a trailer.
-                int h0 = 0, k0 = 0, l0 = 0;
-                if (line.find_first_not_of(" \t") != std::string::npos && Reads_As(line, "(3i4)", h0, k0, l0) &&
-                    LTCX_Format::Record_Damage(line, "(3i4)", 3).empty())
-                    r.Damaged(line);
                 r.Refuse_Damaged(in, line, reads);
                 break;
             }

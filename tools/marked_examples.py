@@ -34,7 +34,7 @@ import damaged_examples as dx  # noqa: E402
 MARK = b"\xef\xbb\xbf"
 # Lines that tell the time a run took or the time of day, whose figures two
 # runs need not share.
-CLOCK = re.compile(r"(?i)cpu[- ]?time|elapsed|\bseconds\b|\d\d:\d\d:\d\d")
+CLOCK = re.compile(r"(?i)cpu[- ]?time|elapsed|\b(?:seconds|secs?|minutes|hours)\b|\d\d:\d\d:\d\d")
 
 
 def outputs(sweep, folder, job, texts):

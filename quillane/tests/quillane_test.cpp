@@ -347,8 +347,10 @@ TEST(Readers, IndexRulesAndGuards) {
 TEST(Readers, RdxRealFormatFromFirstLine) {
     // dots in 10 and 16; then the first two dots in 11 and 19: width 8, 3 decimals
     Quillane_State a =
-        Read_Text("", "   101  1.00  2.00  3.00    100.   5.   30.00   15.00   10.00    5.00\n", 5);
+        Read_Text("", "   101  1.00  2.00  3.00    100.  5.   30.00   15.00   10.00    5.00\n", 5);
     EXPECT_EQ(a.Table.Format, "(i6,3f6.2,f8.0,f4.0,4f8.2)");
+    ASSERT_EQ(a.Table.Count(), 1);
+    EXPECT_FLOAT_EQ(a.Table.Obs[0].Sigma, 5.0f);
     Quillane_State b = Read_Text(
         "", "   101   1.000   2.000   3.000    100.00      5.00   30.00   15.00   10.00    5.00\n", 5);
     EXPECT_EQ(b.Table.Format, "(i6,3f8.3,2f10.2,4f8.2)");
@@ -678,11 +680,13 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\nend of the data\n", 0},
         // Records that would read in pieces: cut short, a number longer
         // than its columns, the file cut inside its last record; and a last
-        // record whose indices read but not its values (it was dropped).
+        // record with a damaged value (it was dropped).
         {0, a + "   0   1\n" + b + c, 2},
         {0, a + "   0   1   2147483648    1.00\n" + b + c, 2},
         {0, a + b + c + "   2   2   2   20.00    2.0", 4},
         {0, a + b + c + "   2   2   2   2x.00    2.00\n", 4},
+        {0, a + b + c + "   nan  -1   2    1.32    1.50\n", 4},
+        {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\n2 2 2 inf 2\n", 4},
     };
     for (const Case& k : cases) {
         const std::string tag = "damaged" + std::to_string(&k - cases);
