@@ -114,6 +114,18 @@ foreach(name kv2k_magnetic kv2k_single_crystal kv2k_tof corundum)
   korvel_damaged_example(${name} kv2k)
 endforeach()
 
+# The worked examples with a UTF-8 byte-order mark before each of their
+# input files in turn (tools/marked_examples.py): every run as the example's own.
+korvel_example_programs(marked_programs fourier valdris ionwise dunmoor_open_and_calculate strativ pairwell thermova
+                        phaseport magport rigidor vectrix quillane numfetch magsgi example_kit_session kv2k)
+if(marked_programs AND Python3_Interpreter_FOUND)
+  add_test(NAME example.byte_order_marks
+           COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/marked_examples.py"
+                   --jobs 3 "${CMAKE_BINARY_DIR}/examples/marked" ${marked_programs})
+  set_tests_properties(example.byte_order_marks PROPERTIES TIMEOUT 1800 PROCESSORS 3
+                       ENVIRONMENT "OMP_NUM_THREADS=1;${LATTICORE_TEST_ENVIRONMENT}")
+endif()
+
 # A few mutated files per reader of the examples' jobs (tools/mutate_readers.py):
 # no crash, no sanitizer report and no run past its time limit. The long
 # loop (2,000 files a reader, every fault of the oracle) is run by hand.

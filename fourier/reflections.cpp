@@ -102,6 +102,8 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         const std::string line = Detail::Input_Line(raw);
         const std::string_view s = LTCX_Text::Stripped(line);
         if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+        // A blank line holds no reflection.
+        if (s.empty()) continue;
         ++counted;
         if (counted > 5 && line.find("Phase") != std::string::npos) break;
         const auto n = Get_Numbers(s);
@@ -113,8 +115,9 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         if (n.n < 5) {
             // Among the reflections a short line is a damaged one, not a
             // title: passing over it would drop a reflection unseen.
-            if (n.n > 0 && job.nref > 0)
-                return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+            // So is one whose first word is no number (12x5, nan): the
+            // header lines come before the first reflection.
+            if (job.nref > 0) return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
             if (++short_lines > 3) return Input_Error(job, "In the Reflections File...", job.refl_name, line_no);
             continue;
         }

@@ -50,8 +50,10 @@ struct Reader {
     Quillane_State& st;
     const std::string& name;
     int line_no = 0;
+    bool unended = false;  // the line read is the last of a file that ends without a line end
     bool Next(std::istream& in, std::string& line) {
         if (!Get_Line(in, line)) return false;
+        unended = in.eof();
         ++line_no;
         return true;
     }
@@ -59,11 +61,41 @@ struct Reader {
     // reads as a reflection again, the line was a damaged one in the middle
     // of the data, and ending there would drop the rest of the file unseen:
     // the run stops at it. A trailer of text ends the list as before.
+    // So is a last line that holds most of a record (three numbers or more:
+    // "   nan  -1   2    1.32    1.50"), a reflection with a damaged value;
+    // a trailer of text is said with its line, so that no line is left out
+    // unseen.
     template <class Reads>
     void Refuse_Damaged(std::istream& in, const std::string& bad, Reads reads) {
-        if (LTCX_Lines::Data_Follow(in, reads))
-            Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
-                         bad.substr(0, 80));
+        int numbers = 0;
+        LTCX_Lines::Text_List words(bad);
+        double value = 0;
+        for (std::string_view w; words.Next_Word(w);) numbers += LTCX_Lines::List_Value(w, value) ? 1 : 0;
+        if (numbers >= 3 || LTCX_Lines::Data_Follow(in, reads)) Damaged(bad);
+        *st.Console << " => The reflections of " << name << " end at line " << line_no
+                    << ", which does not read as one: " << bad.substr(0, 80) << '\n';
+    }
+    // A record cut short before its `required` fields end, or a number run
+    // over its columns, would read in pieces as some other reflection.
+    void Check_Record(const std::string& line, std::string_view format, int required) {
+        if (const std::string damage = LTCX_Format::Record_Damage(line, format, required, unended); !damage.empty())
+            Damaged(line, damage);
+    }
+    [[noreturn]] void Damaged(const std::string& bad, const std::string& why = {}) {
+        Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
+                     (why.empty() ? std::string() : why + ": ") + bad.substr(0, 80));
+    }
+    // The end record of a SHELX list (0 0 0, which a blank line reads as)
+    // followed by lines: they are not read, and the count of them is said.
+    void End_Record(std::istream& in, bool blank) {
+        const int at = line_no;
+        int after = 0;
+        for (std::string rest; Get_Line(in, rest);)
+            if (rest.find_first_not_of(" \t") != std::string::npos) ++after;
+        if (after == 0) return;
+        *st.Console << " => The reflections of " << name << " end at line " << at
+                    << (blank ? ", a blank line (read as the end record 0 0 0)" : ", the end record 0 0 0") << ": "
+                    << after << " line" << (after == 1 ? "" : "s") << " after it not read\n";
     }
     // Indices that no cell can diffract stop the run where they are read:
     // sin(theta)/lambda above 1/lambda, or beyond any cell when none is given.
@@ -256,12 +288,17 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 return type == 0 ? Reads_As(t, "(3i4,2f8.2)", h, k, l, i, s)
                                  : Reads_As(t, "(3i4,2f8.2,i4)", h, k, l, i, s, code);
             };
-            if (type == 0 ? !Read_Formatted(line, "(3i4,2f8.2)", error, h, k, l, i, s)
-                          : !Read_Formatted(line, "(3i4,2f8.2,i4)", error, h, k, l, i, s, code)) {
+            const char* const format = type == 0 ? "(3i4,2f8.2)" : "(3i4,2f8.2,i4)";
+            if (type == 0 ? !Read_Formatted(line, format, error, h, k, l, i, s)
+                          : !Read_Formatted(line, format, error, h, k, l, i, s, code)) {
                 r.Refuse_Damaged(in, line, reads);
                 break;
             }
-            if (h == 0 && k == 0 && l == 0) break;
+            if (h == 0 && k == 0 && l == 0) {
+                r.End_Record(in, line.find_first_not_of(" \t") == std::string::npos);
+                break;
+            }
+            r.Check_Record(line, format, type == 0 ? 5 : 6);
             Observation o;
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             o.Intensity = i;
@@ -297,6 +334,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
+            r.Check_Record(line, table.Format, 5);
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (again) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -315,6 +353,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 break;
             }
             if (o.Numor == 0) break;
+            r.Check_Record(line, "(i6,3i4,2f10.2,4f8.2)", 6);
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -352,6 +391,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
+            r.Check_Record(line, format, type == 8 ? 9 : 6);  // up to sigma
             const bool more = type != 2 || r.Next(in, line);  // the second line of the pair is skipped
             if (r.Real_Indices(h, o.Hr)) {
                 if (type == 2 || type == 8 || recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);

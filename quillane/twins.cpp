@@ -144,6 +144,8 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
                 if (const std::string fault = Rotation_Fault(rest); !fault.empty())
                     return error(" => The rotation of TWIN_rot cannot be used, " + fault);
 
+        } else if (key == "TWIN_nam") {
+            // the name, columns 9 on: the library reader takes it
         } else {
             passed.clear();  // TWIN_uma and anything else is no item of this block
         }

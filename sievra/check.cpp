@@ -257,7 +257,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
                                           : std::string("Humm..., re-measure your crystal! ");
         st.error_flag = 1;
         MW::Ask_Yes_No_Stop(kit, s.messages,
-                            Trim("Too few GOOD reflections in " + name + ": " + std::to_string(good) + " of " +
+                            Trim("Too few GOOD reflections in " + LTCX_Files::Whole_Path(name) + ": " + std::to_string(good) + " of " +
                                  std::to_string(r.count) + "! \r\n" + why));
         return finish();
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
@@ -185,7 +186,7 @@ void Run(Kit& kit, Sievra_State& s) {
         const std::string none =
             Trim(st.input_file).empty() ? std::string(" (File: none given)")
             : st.reflection_file_place.empty()
-                ? " (File: none given; no FILE line in " + Trim(st.input_file) + ")"
+                ? " (File: none given; no FILE line in " + LTCX_Files::Whole_Path(Trim(st.input_file)) + ")"
             : st.reflection_file_named.empty() ? " (File: none given; the FILE line names none: " +
                                                      st.reflection_file_place + ")"
                                                : std::string(" (File: none given)");

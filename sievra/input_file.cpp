@@ -21,13 +21,14 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         return;
     }
     int number = 0, system_line = 0;
-    st.cell_missing = "no CELL line in " + name;
-    // A value that does not read is reported with its line; the value
-    // before it is kept.
+    // Messages name the file by its whole path.
+    const std::string shown = LTCX_Files::Whole_Path(name);
+    st.cell_missing = "no CELL line in " + shown;
+    // A value that does not read is refused at its line: no value of the
+    // file is put in its place.
     auto bad = [&](const std::string& key) {
-        MW::Show_Warning_Message(kit, s.messages,
-                                 "Bad value of " + key + " in " + name + ", line " + std::to_string(number) +
-                                     ": the previous value is kept");
+        MW::Show_Error_Message(kit, s.messages, "Bad value of " + key + " in " + shown + ", line " + std::to_string(number));
+        st.error_flag = 1;
     };
     // A value out of its range is told as one that does not read: the
     // dialog could show it only as asterisks, and the run would take it.
@@ -39,13 +40,13 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         else
             bad(key);
     };
-    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
+    for (std::string line; !st.error_flag && LTCX_Lines::Get_Line(in, line);) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Lines of no keyword are passed over; bytes that no text holds are damage.
         if (LTCX_Lines::Holds_No_Text(line)) {
             MW::Show_Error_Message(kit, s.messages,
-                                   "The file holds bytes that are no text: " + name + ", line " + std::to_string(number));
+                                   "The file holds bytes that are no text: " + shown + ", line " + std::to_string(number));
             st.error_flag = 1;
             return;
         }
@@ -58,7 +59,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             st.title = LTCX_Text::Fixed_Text(Trim(from6), 80);
         } else if (key == "FILE") {
             st.reflection_file = Trim(from6);
-            st.reflection_file_place = name + ", line " + std::to_string(number);
+            st.reflection_file_place = shown + ", line " + std::to_string(number);
         } else if (key == "SYST") {
             st.crystal_system = from5.empty() ? ' ' : from5[0];
             system_line = number;
@@ -96,7 +97,6 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
                 st.cell_missing.clear();
             } else {
                 bad(key);
-                if (!st.cell_missing.empty()) st.cell_missing = name + ", line " + std::to_string(number);
             }
         } else if (key == "POWD") {
             st.powder = true;
@@ -106,15 +106,16 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             one_real(line, key, st.fwhm_factor, 0.0, 99.0);
         }
     }
+    if (st.error_flag) return;
     if (st.crystal_system == ' ') {
-        MW::Ask_Yes_No_Stop(kit, s.messages, "Crystallographic system was undefined! (" + name + ", line " +
+        MW::Ask_Yes_No_Stop(kit, s.messages, "Crystallographic system was undefined! (" + shown + ", line " +
                                                  std::to_string(system_line) + ")");
         st.error_flag = 1;
         return;
     }
     st.crystal_system = char(std::toupper(static_cast<unsigned char>(st.crystal_system)));
     if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos) {
-        MW::Ask_Yes_No_Stop(kit, s.messages, std::string("Illegal crystal system: ") + st.crystal_system + " (" + name +
+        MW::Ask_Yes_No_Stop(kit, s.messages, std::string("Illegal crystal system: ") + st.crystal_system + " (" + shown +
                                                  ", line " + std::to_string(system_line) + ")");
         st.error_flag = 1;
         return;

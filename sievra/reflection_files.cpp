@@ -105,11 +105,13 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     const std::vector<std::string> lines = Read_Lines(path, ok);
     if (!ok) return error = "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(path), false;
     r.Reserve(std::max<std::size_t>(100, lines.size() + 1));
+    // Messages name the file by its whole path.
+    const std::string shown = LTCX_Files::Whole_Path(path);
     auto keep_largest = [&](float i) { r.largest = std::max(r.largest, i); };
     // An intensity or sigma that the report's fields (f12.4) cannot hold.
     const auto beyond = [&](double I, double sigma, std::size_t line) {
         if (std::fabs(I) < Max_Intensity && std::fabs(sigma) < Max_Intensity) return false;
-        error = "An intensity or sigma of 1E18 or beyond in the file " + Trim(path) + " (line " + std::to_string(line) + ")";
+        error = "An intensity or sigma of 1E18 or beyond in the file " + shown + " (line " + std::to_string(line) + ")";
         return true;
     };
     // A line that cannot be read ends the reflections; when a later line
@@ -117,17 +119,17 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     // rest of the file unseen.
     const auto damaged = [&](std::size_t at, const auto& reads) {
         if (std::none_of(lines.begin() + std::ptrdiff_t(at) + 1, lines.end(), reads)) return false;
-        error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(at + 1) + ")";
+        error = "Unreadable reflection in the file " + shown + " (line " + std::to_string(at + 1) + ")";
         return true;
     };
     if (st.powder) {
-        if (lines.empty()) return error = "The reflection file " + path + " is empty", false;
+        if (lines.empty()) return error = "The reflection file " + shown + " is empty", false;
         st.title = LTCX_Text::Fixed_Text(lines[0], 80);
         int n = 0;
         const auto w = lines.size() > 1 ? Words(lines[1]) : std::vector<std::string_view>{};
         double d = 0;
         if (w.empty() || !Whole_Of(w[0], d))
-            return error = "Error reading the number of reflections in file " + Trim(path) + " (line 2)", false;
+            return error = "Error reading the number of reflections in file " + shown + " (line 2)", false;
         n = int(d);
         if (n < 5) return error = "The number of reflections read " + LTCX_Format::Fmt_I(n, 2) + " is too low!", false;
         const auto reads = [](const std::string& l, std::vector<double>& v) {
@@ -151,23 +153,34 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         }
         return true;
     }
+    // A blank line holds no reflection in these layouts.
+    const auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == std::string::npos; };
     if (st.format_code == 0) {
         const auto reads = [](const std::string& l, std::array<int, 3>& h, float& I, float& s) {
             return Fixed_Integer(l, 0, 4, h[0]) && Fixed_Integer(l, 4, 4, h[1]) && Fixed_Integer(l, 8, 4, h[2]) &&
                    Fixed_Real(l, 12, 8, 2, I) && Fixed_Real(l, 20, 8, 2, s);
         };
         for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (blank(lines[i])) continue;
             std::array<int, 3> h{};
             float I = 0, s = 0;
             if (!reads(lines[i], h, I, s)) {
                 if (damaged(i, [&](const std::string& t) {
                         std::array<int, 3> h2{};
                         float I2 = 0, s2 = 0;
-                        return reads(t, h2, I2, s2);
+                        return !blank(t) && reads(t, h2, I2, s2);
                     }))
                     return false;
                 break;
             }
+            // A record cut short, or a number run over its columns, reads
+            // in pieces as some other reflection (the closing 0 0 0 may be
+            // short).
+            if (h != std::array<int, 3>{})
+                if (const std::string damage = LTCX_Format::Record_Damage(lines[i], "(3i4,2f8.2)", 5); !damage.empty())
+                    return error = "Damaged reflection in the file " + shown + " (line " + std::to_string(i + 1) +
+                                   "): " + damage,
+                           false;
             if (beyond(I, s, i + 1)) return false;
             r.Add(h, I, s);
             keep_largest(I);
@@ -180,6 +193,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         };
         std::vector<double> v;
         for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (blank(lines[i])) continue;
             if (!reads(lines[i], v)) {
                 if (damaged(i, [&](const std::string& t) {
                         std::vector<double> w;
@@ -205,7 +219,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         const int ch = loop->Column("_refln_index_h"), ck = loop->Column("_refln_index_k"),
                   cl = loop->Column("_refln_index_l"), ci = loop->Column("_refln_f_squared_meas");
         if (ch < 0 || ck < 0 || cl < 0 || ci < 0)
-            return error = "The reflection loop of " + path + " (line " + std::to_string(loop->line) +
+            return error = "The reflection loop of " + shown + " (line " + std::to_string(loop->line) +
                            ") lacks an index or _refln_F_squared_meas column",
                    false;
         for (int row = 0; row < loop->Rows(); ++row) {
@@ -214,7 +228,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
             if (!Whole_Of(doc.Text(vh), h) || !Whole_Of(doc.Text(loop->At(row, ck)), k) ||
                 !Whole_Of(doc.Text(loop->At(row, cl)), l) || !CIF_Number(doc.Text(loop->At(row, ci)), I) ||
                 !CIF_Number(doc.Text(loop->At(row, col)), s))
-                return error = "Bad number in the reflection loop of " + path + ", line " + std::to_string(vh.line),
+                return error = "Bad number in the reflection loop of " + shown + ", line " + std::to_string(vh.line),
                        false;
             if (h == 0 && k == 0 && l == 0) break;
             if (beyond(I, s, std::size_t(vh.line))) return false;
@@ -223,7 +237,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         }
         return true;
     }
-    if (!parsed) return error = "CIF syntax error in " + path + ", " + syntax, false;
+    if (!parsed) return error = "CIF syntax error in " + shown + ", " + syntax, false;
     return true;  // no reflection loop: no reflections
 }
 

@@ -3,8 +3,9 @@
 on the files of gen_spectrel_scan_files.py: for each file a row of point
 count, first and last X, one Y, one sigma and the slot's flags (INSTRM code,
 sigma from the file, time of flight) against what the generator computed
-from its own arrays; and the INSTRM 0 file against xylib's xyconv
-(-t riet7), every point.
+from its own arrays; and the INSTRM 0 files (the generated one and the
+round-robin layout of the tree) against xylib's xyconv (-t riet7), every
+point.
 
 Usage: check_spectrel_scan_files.py <spectrel_xy_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv or numpy is
@@ -85,19 +86,27 @@ def main():
                       (fmt, name, p, e["n"], e["x0"], e["xn"], e["y"], e["e"], e["kv"], e["raw"], e["tof"],
                        "ok" if not wrong else "WRONG " + ", ".join("%s %s != %s" % (c, got.get(c), e[c]) for c in wrong)))
                 bad += bool(wrong)
-        # INSTRM 0 against xylib, every point.
-        path = os.path.join(folder, "instrm0.dat")
-        out = unattended.run(["xyconv", "-t", "riet7", path, "-"], capture_output=True, text=True, check=True).stdout
-        ref = [[float(v) for v in line.split()] for line in out.splitlines() if line.strip() and not line.startswith("#")]
-        _, _, slots, _ = dump(program, 2, path)
-        mine = slots.get(1, [])
-        if len(mine) != len(ref):
-            print("INSTRM 0: %d points, xyconv %d" % (len(mine), len(ref)))
-            bad += 1
-        else:
-            off = [i for i, (a, b) in enumerate(zip(mine, ref)) if not (close(a[0], b[0], 1e-6) and close(a[1], b[1], 1e-6))]
-            print("INSTRM 0 against xyconv -t riet7: %d points, %d differ" % (len(ref), len(off)))
-            bad += bool(off)
+        # INSTRM 0 against xylib, every point: the generated file and the
+        # round-robin layout kept in the tree (a title with commas after
+        # the three numbers of line 1).
+        kept = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "spectrel", "tests", "data",
+                            "round_robin", "pbso4_d1a_layout.dat")
+        for path in (os.path.join(folder, "instrm0.dat"), kept):
+            out = unattended.run(["xyconv", "-t", "riet7", path, "-"], capture_output=True, text=True,
+                                 check=True).stdout
+            ref = [[float(v) for v in line.split()] for line in out.splitlines()
+                   if line.strip() and not line.startswith("#")]
+            status, _, slots, _ = dump(program, 2, path)
+            mine = slots.get(1, []) if status == "read" else []
+            name = os.path.basename(path)
+            if len(mine) != len(ref):
+                print("INSTRM 0 %s: %d points, xyconv %d" % (name, len(mine), len(ref)))
+                bad += 1
+            else:
+                off = [i for i, (a, b) in enumerate(zip(mine, ref))
+                       if not (close(a[0], b[0], 1e-6) and close(a[1], b[1], 1e-6))]
+                print("INSTRM 0 %s against xyconv -t riet7: %d points, %d differ" % (name, len(ref), len(off)))
+                bad += bool(off)
     return 1 if bad else 0
 
 

@@ -224,7 +224,14 @@ TEST_F(Reflections, FileRulesAndColumns) {
                          Bad{"1 0 0 1 1 0\n2 0 0 1e39 1 0\n", "In the Reflections File", 2},
                          // a structure factor whose square has no single-precision value
                          Bad{"1 0 0 1 1 0\n2 0 0 9e18 1 0\n", "In the Reflections File", 2},
-                         Bad{"1 0 0 -2e18 1 0\n", "In the Reflections File", 1}}) {
+                         Bad{"1 0 0 -2e18 1 0\n", "In the Reflections File", 1},
+                         // a word, nan or inf in any column among the reflections
+                         Bad{"1 0 0 1 1 0\n12x5 0 1 1 1 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 1 1 0\nnan 0 1 1 1 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 1 1 0\n2 0 0 12x5 1 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 1 1 0\n2 0 0 nan 1 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 1 1 0\n2 0 0 1 inf 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 1 1 0\n2 0 0 1 1 0\ninf 1 1 1 1 0\n", "In the Reflections File", 3}}) {
         Write("b.fou", b.text);
         console_.str("");
         auto j = Job_From(Head + "four fobs\nfile fou b.fou\n");
@@ -234,6 +241,12 @@ TEST_F(Reflections, FileRulesAndColumns) {
             << console_.str();
         EXPECT_GT(j.ngrid[0], 0) << "the grid is still chosen";
     }
+    // A blank line among the reflections holds none.
+    Write("blank.fou", "1 0 0 1 1 0\n\n2 0 0 1 1 0\n");
+    console_.str("");
+    auto blank = Job_From(Head + "four fobs\nfile fou blank.fou\n");
+    ASSERT_FALSE(blank.error) << console_.str();
+    EXPECT_EQ(blank.nref, 2);
     Write("n.fou", "1 0 0 1 1 0\n");
     console_.str("");
     EXPECT_TRUE(Job_From(Head + "four fobs\nform k l fo\nfile fou n.fou\n").error);

@@ -149,15 +149,20 @@ void Geometry_Line(const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
 }
 
 // Wavelengths in angstrom; beyond these no instrument measures, and the
-// files written from them have no room for the value.
+// files written from them have no room for the value. Below the shortest
+// (electrons of a few MeV are near 0.004) a wavelength is as good as 0:
+// 1E-45 put every reflection at 2theta 0 and the cycles ended with no word
+// of the line.
+constexpr float Min_Wavelength = 1.0e-3f;
 constexpr float Max_Wavelength = 1000.0f;
 
 bool Wave_Line(Irf_Reader& r, const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
     std::array<float, 3> v{};
     if (!r.Values(l, v)) return true;
-    if (!(v[0] > 0.0f && v[0] < Max_Wavelength) || !(v[1] >= 0.0f && v[1] < Max_Wavelength) || !(v[2] >= 0.0f))
-        return r.Fail("The WAVE line gives no wavelengths of an instrument (lambda1 above 0, both below 1000, "
-                      "a ratio not below 0): \"" + l.text + "\"");
+    const auto instrument = [](float w) { return w >= Min_Wavelength && w < Max_Wavelength; };
+    if (!instrument(v[0]) || !(v[1] == 0.0f || instrument(v[1])) || !(v[2] >= 0.0f))
+        return r.Fail("The WAVE line gives no wavelengths of an instrument (lambda1 from 0.001 to below 1000, "
+                      "lambda2 0 or so, a ratio not below 0): \"" + l.text + "\"");
     p.Lambda1 = v[0];
     p.Lambda2 = v[1];
     p.Lambda1_Weight = 1.0f;

@@ -74,6 +74,13 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
             float v[2];
             if (!Read_Free(s, std::span<float>(v, 2)))
                 fail("Error reading the background file: two numbers expected");
+            // A third value is the start of another point (a line end lost
+            // joins two points): read as one it would shift every point after
+            // it, and the file would end one short far below the damage.
+            LTCX_Lines::Text_List words(s);
+            std::string_view word;
+            if (words.Next_Word(word) && words.Next_Word(word) && words.Next_Word(word) && word.front() != '!')
+                fail("Error reading the background file: two numbers expected, the line holds more");
             bk[i++] = v[1];
         }
         if (i < bk.size())

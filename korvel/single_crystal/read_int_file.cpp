@@ -78,8 +78,10 @@ struct Lines {
     std::istream& in;
     std::string file;
     int number = 0;
+    bool unended = false;  // the line read is the last of a file that ends without a line end
     bool Next(std::string& line) {
         if (!LTCX_Lines::Get_Line(in, line)) return false;
+        unended = in.eof();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ++number;
         return true;
@@ -190,6 +192,21 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         int iv[8]{};
         const int n = Numbers(line, v, iv, 8);
         if (n < 1) stop("Error reading the header values of the integrated intensity file" + lines.Where());
+        // Itypdata and iPow, when the line gives them, are whole numbers: a
+        // word, 2.5 or 1E39 there is no kind of data, and read as 0 it would
+        // take the file for F2 without a word.
+        {
+            LTCX_Lines::Text_List words(line);
+            std::string_view word;
+            for (int k = 0; k < 3 && words.Next_Word(word); ++k) {
+                if (word.front() == '!') break;
+                int whole = 0;
+                if (k > 0 && !LTCX_Lines::List_Value(word, whole))
+                    stop(std::string(k == 1 ? " Itypdata" : " iPow") +
+                         " of the header of the integrated intensity file is no whole number: " + std::string(word) +
+                         lines.Where());
+            }
+        }
         d.Lambda = v[0];
         d.Itypdata = n > 1 ? iv[1] : 0;
         d.iPow = n > 2 ? iv[2] : 0;
@@ -372,6 +389,12 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             break;
         }
         if (h == 0 && k == 0 && l == 0 && ivk == 0) break;
+        // A record cut short, or a number run over its columns, reads in
+        // pieces as some other reflection.
+        if (const std::string damage = LTCX_Format::Record_Damage(record, rf, nvk > 0 ? 6 : 5, lines.unended);
+            !damage.empty())
+            stop(" Damaged reflection in the integrated intensity file" + lines.Where() + ": " + damage + ": " +
+                 std::string(Trimmed(line.substr(0, 80))));
         {
             bool fits = std::fabs(value) < Max_Int_Value && std::fabs(sigma) < Max_Int_Value;
             for (int e = 0; e < n_extra; ++e) fits = fits && std::fabs(c[std::size_t(e)]) < Max_Int_Value;

@@ -25,9 +25,6 @@
 
 namespace LTCX_Lines {
 
-// The UTF-8 byte-order mark.
-inline constexpr std::string_view Utf8_Mark = "\xEF\xBB\xBF";
-
 // The value of one list item (a word without separators); integers may be
 // written as whole reals (3., 3.0E0) and reals with a plus sign. False when it is no number.
 template <class T>
@@ -85,6 +82,16 @@ inline bool Decimal_Comma(std::string_view line) {
     return joined && blank_apart;
 }
 
+// The same for the values a read took from the start of `line` up to
+// `end`, where it stopped with the line not done: what follows (a title)
+// is no value, and a comma there ("Hill,JApC 25,589") is no concern of the
+// read. The word the last value came from runs on to its blank, so that
+// "155,95" read as 155 up to its comma is still a decimal comma.
+inline bool Decimal_Comma_Before(std::string_view line, std::size_t end) {
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    return Decimal_Comma(line.substr(0, end));
+}
+
 // List-directed reading of the values of one text (an internal read): the
 // words of `text` in order; Ok only when every value was read.
 class Text_List {
@@ -102,6 +109,15 @@ public:
     }
     template <class... T>
     bool Read(T&... values) { return (Next(values) && ...); }
+    // The next word as it is written, number or not; false at the end.
+    bool Next_Word(std::string_view& word) {
+        while (pos_ < text_.size() && Is_List_Separator(text_[pos_])) ++pos_;
+        if (pos_ >= text_.size()) return false;
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !Is_List_Separator(text_[pos_])) ++pos_;
+        word = text_.substr(start, pos_ - start);
+        return true;
+    }
     // Whether nothing but separators is left (a failed Next at the end,
     // not on a word that is no number).
     bool At_End() {
@@ -328,14 +344,11 @@ private:
         offset_ = p < 0 ? 0 : std::streamoff(p);
     }
     // One line with its bytes counted: the text and the newline, when the
-    // stream had one before its end. The UTF-8 byte-order mark that some
-    // editors put at the start of a file is no part of its first line.
+    // stream had one before its end (Get_Line takes a byte-order mark).
     bool Read_Line(std::string& text) {
-        const bool first = offset_ == 0;
         std::size_t bytes = 0;
         if (!Get_Line(in_, text, bytes)) return false;
         offset_ += std::streamoff(bytes);
-        if (first && text.compare(0, 3, Utf8_Mark) == 0) text.erase(0, 3);
         if (!text.empty() && text.back() == '\r') text.pop_back();
         return true;
     }

@@ -606,6 +606,50 @@ void Read_Format::Flatten() {
     flat = true;
 }
 
+std::string Record_Damage(std::string_view record, const Read_Format& format, int required, bool unended) {
+    if (!format.flat) return {};
+    std::size_t length = record.size();
+    while (length > 0 && (record[length - 1] == ' ' || record[length - 1] == '\r')) --length;
+    const auto numeric = [&](const Format_Step& st) {
+        const char c = format.items[std::size_t(st.item)].code;
+        return c == 'I' || c == 'F';
+    };
+    const auto width = [&](const Format_Step& st) { return std::size_t(format.items[std::size_t(st.item)].width); };
+    const std::size_t n = std::min(format.steps.size(), std::size_t(std::max(required, 0)));
+    if (n > 0) {
+        const Format_Step& last = format.steps[n - 1];
+        const std::size_t begin = std::size_t(last.column), end = begin + width(last);
+        // The field absent; or, on a last line the file ends in, a number
+        // set to the right of its field that stops before the field's end
+        // (within a file a record may stand a column to the left).
+        if (length <= begin || (unended && length < end && record[begin] == ' '))
+            return "a record cut short (it ends at column " + std::to_string(length) + ", its field " +
+                   std::to_string(n) + " at column " + std::to_string(end) + ")";
+    }
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t k = 1; k < format.steps.size(); ++k) {
+        const Format_Step& before = format.steps[k - 1];
+        const Format_Step& after = format.steps[k];
+        const std::size_t at = std::size_t(after.column);
+        if (at >= length || std::size_t(before.column) + width(before) != at || !numeric(before) || !numeric(after))
+            continue;
+        if (!digit(record[at - 1]) || !digit(record[at])) continue;
+        const std::string_view field = record.substr(at, std::min(width(after), length - at));
+        if (format.items[std::size_t(after.item)].code == 'F' &&
+            field.find_first_of(".eEdD") != std::string_view::npos)
+            continue;  // a real that fills its field, beside the one before
+        return "a number longer than its columns (across columns " + std::to_string(at) + " and " +
+               std::to_string(at + 1) + ")";
+    }
+    return {};
+}
+
+std::string Record_Damage(std::string_view record, std::string_view format, int required, bool unended) {
+    std::string error;
+    const Read_Format* f = Cached_Format(format, error);
+    return f ? Record_Damage(record, *f, required, unended) : std::string();
+}
+
 const Read_Format* Cached_Format(std::string_view format, std::string& error) {
     struct Entry {
         std::string text;

@@ -414,6 +414,24 @@ private:
 // the message in `error`, when the text is not a format.
 const Read_Format* Cached_Format(std::string_view format, std::string& error);
 
+// Damage of a record of fixed columns that reading its fields cannot see:
+// a short record reads as blanks, and a number that runs over the columns
+// of its field reads in pieces, as two numbers. Empty when there is none,
+// else what it is, for a message:
+//  - a record cut short, whose missing fields or digits would read as 0:
+//    the text (without its trailing blanks) ends before the last of the
+//    first `required` fields; or, when the record is `unended` (the last
+//    line of a file that ends without a line end, where a file cut inside a
+//    record ends), in that field when it starts with a blank (a number set
+//    to the right of its field that stops before its end);
+//  - a digit stands on each side of the boundary of two numeric fields and
+//    the field after it is an integer, or a real without its point: the
+//    digits of one number read as two ("   0   1   2147483648" in 3i4,f14.4
+//    is no reflection 0 1 2 of F 14748.3648).
+// Only a flat format has its columns known; any other shows no damage.
+std::string Record_Damage(std::string_view record, const Read_Format& format, int required, bool unended = false);
+std::string Record_Damage(std::string_view record, std::string_view format, int required, bool unended = false);
+
 // The value of a real field as the formatted reader reads it (blanks
 // ignored, blank field zero, without a point the last `decimals` digits
 // are decimals); false when the text is not a real or its value is beyond

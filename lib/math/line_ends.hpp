@@ -53,18 +53,13 @@ inline std::istream& Get_Line_By_Character(std::istream& in, std::string& line, 
 
 }  // namespace Detail
 
-// The next line of `in` into `line`, its line end taken from the stream and
-// not kept; `bytes` counts what was taken (the line and its end). As
-// std::getline: the stream fails when nothing was left to read, and is at
-// its end (not failed) after a last line with no line end.
-inline std::istream& Get_Line(std::istream& in, std::string& line, std::size_t& bytes) {
-    long& mode = in.iword(Detail::Split_Mode_Index());
-    if (mode == Detail::Unknown) {
-        if (!in.good()) return Detail::Get_Line_By_Character(in, line, bytes);
-        const std::ios::iostate state = in.rdstate();
-        mode = in.tellg() >= 0 ? Detail::By_Getline : Detail::By_Character;
-        in.clear(state);
-    }
+// The UTF-8 byte-order mark, which many editors write at the start of a
+// text file: no part of its first line.
+inline constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
+
+namespace Detail {
+
+inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t& bytes, long& mode) {
     if (mode == Detail::By_Character) return Detail::Get_Line_By_Character(in, line, bytes);
     bytes = 0;
     if (!std::getline(in, line)) return in;
@@ -89,6 +84,33 @@ inline std::istream& Get_Line(std::istream& in, std::string& line, std::size_t& 
     }
     return in;
 }
+
+}  // namespace Detail
+
+// The next line of `in` into `line`, its line end taken from the stream and
+// not kept; `bytes` counts what was taken (the line and its end, and the
+// byte-order mark before the first line, which the line does not keep).
+// As std::getline: the stream fails when nothing was left to read, and is
+// at its end (not failed) after a last line with no line end.
+inline std::istream& Get_Line(std::istream& in, std::string& line, std::size_t& bytes) {
+    long& mode = in.iword(Detail::Split_Mode_Index());
+    const bool first_call = mode == Detail::Unknown;
+    if (first_call) {
+        if (!in.good()) return Detail::Get_Line_By_Character(in, line, bytes);
+        const std::ios::iostate state = in.rdstate();
+        mode = in.tellg() >= 0 ? Detail::By_Getline : Detail::By_Character;
+        in.clear(state);
+    }
+    Detail::Split_Line(in, line, bytes, mode);
+    // The mark goes only where the line began at the start of the file (a
+    // stream read again from its start has it again); a stream that cannot
+    // tell where it stands (a pipe) starts with its first line read.
+    if (line.starts_with(Byte_Order_Mark)) {
+        const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (at >= 0 ? at == std::streamoff(bytes) : first_call) line.erase(0, Byte_Order_Mark.size());
+    }
+    return in;
+}
 inline std::istream& Get_Line(std::istream& in, std::string& line) {
     std::size_t bytes = 0;
     return Get_Line(in, line, bytes);
@@ -96,8 +118,10 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
 
 // The line of `text` that starts at `at`, without its line end; `at` moves
 // past the end. False when no line is left (a text that ends with a line end
-// has no empty line after it).
+// has no empty line after it). A byte-order mark at the start of `text` is
+// no part of its first line.
 inline bool Next_Line(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at == 0 && text.starts_with(Byte_Order_Mark)) at = Byte_Order_Mark.size();
     if (at >= text.size()) return false;
     const std::size_t end = text.find_first_of("\r\n", at);
     if (end == std::string_view::npos) {

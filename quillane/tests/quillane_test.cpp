@@ -347,8 +347,10 @@ TEST(Readers, IndexRulesAndGuards) {
 TEST(Readers, RdxRealFormatFromFirstLine) {
     // dots in 10 and 16; then the first two dots in 11 and 19: width 8, 3 decimals
     Quillane_State a =
-        Read_Text("", "   101  1.00  2.00  3.00    100.   5.   30.00   15.00   10.00    5.00\n", 5);
+        Read_Text("", "   101  1.00  2.00  3.00    100.  5.   30.00   15.00   10.00    5.00\n", 5);
     EXPECT_EQ(a.Table.Format, "(i6,3f6.2,f8.0,f4.0,4f8.2)");
+    ASSERT_EQ(a.Table.Count(), 1);
+    EXPECT_FLOAT_EQ(a.Table.Obs[0].Sigma, 5.0f);
     Quillane_State b = Read_Text(
         "", "   101   1.000   2.000   3.000    100.00      5.00   30.00   15.00   10.00    5.00\n", 5);
     EXPECT_EQ(b.Table.Format, "(i6,3f8.3,2f10.2,4f8.2)");
@@ -676,6 +678,15 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         {1, "1 2 3 100 5\n2 1 1 5O 3\n1 1 2 20 2\n", 2},
         {0, a + b + c + "end of the data\n", 0},
         {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\nend of the data\n", 0},
+        // Records that would read in pieces: cut short, a number longer
+        // than its columns, the file cut inside its last record; and a last
+        // record with a damaged value (it was dropped).
+        {0, a + "   0   1\n" + b + c, 2},
+        {0, a + "   0   1   2147483648    1.00\n" + b + c, 2},
+        {0, a + b + c + "   2   2   2   20.00    2.0", 4},
+        {0, a + b + c + "   2   2   2   2x.00    2.00\n", 4},
+        {0, a + b + c + "   nan  -1   2    1.32    1.50\n", 4},
+        {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\n2 2 2 inf 2\n", 4},
     };
     for (const Case& k : cases) {
         const std::string tag = "damaged" + std::to_string(&k - cases);
@@ -693,6 +704,31 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
             << r.console;
         EXPECT_EQ(r.intf, "old contents\n");
     }
+}
+
+// The end record 0 0 0 of a SHELX list, and a blank line, which reads as
+// it, end the reflections: the lines after it are not read, and their
+// count is said with its line. A trailer of text is said with its line.
+TEST(Readers, TheEndOfAShelxListIsSaidWithItsLine) {
+    const std::string a = "   1   2   3  100.00    5.00\n", b = "   2   1   1   50.00    3.00\n",
+                      c = "   1   1   2   20.00    2.00\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {a + b + c + "\n" + a + b, "end at line 4, a blank line (read as the end record 0 0 0): 2 lines after it not read"},
+        {a + b + c + "   0   0   0    0.00    0.00\n" + a, "end at line 4, the end record 0 0 0: 1 line after it not read"},
+        {a + b + c + "end of the data\n", "end at line 4, which does not read as one: end of the data"},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& [data, says] = cases[k];
+        const std::string tag = "end" + std::to_string(k);
+        const Run_Result r = Run_Case(tag, Head("", 0), data);
+        EXPECT_EQ(r.rc, 0) << data << r.console;
+        EXPECT_NE(r.console.find("Total number of reflections read:      3"), std::string::npos) << r.console;
+        EXPECT_NE(r.console.find("data.txt " + says), std::string::npos) << r.console;
+    }
+    // Nothing after the end record: nothing to say.
+    const Run_Result r = Run_Case("end_quiet", Head("", 0), a + b + c + "   0   0   0    0.00    0.00\n\n");
+    EXPECT_EQ(r.rc, 0) << r.console;
+    EXPECT_EQ(r.console.find("not read"), std::string::npos) << r.console;
 }
 
 // Values no instrument, cell or listing field can use stop the run at
@@ -917,6 +953,25 @@ TEST(Twins, KindsOneToThree) {
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I m -3 m", g);
     Get_Domain_Indices(c, {1, 2, 2}, hd, fl, nullptr, &g);
     EXPECT_EQ(fl[0], -1);
+}
+
+// The law's name from its TWIN_nam line, as listed; a law without one is
+// listed as No-name.
+TEST(Twins, NameOfTheLawListed) {
+    // The name is columns 9 on, its blank after the keyword kept; the
+    // listing trims it on the right.
+    for (const auto& [line, listed] : {std::pair<std::string, std::string>{"TWIN_nam Dauphine law  \n", " Dauphine law"},
+                                       {"", " No-name"}}) {
+        Quillane_State st;
+        std::stringstream con;
+        st.Console = &con;
+        std::istringstream red("INPUT a\nOUTPUT b\nCELL 4 4 4 90 90 90\nTWIN\n" + line +
+                               "TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 -1\nTWIN_end\n");
+        Read_Control_File(st, red, "t.red");
+        std::ostringstream out;
+        Write_Twin_Law(st, out, &st.Job.Cell);
+        EXPECT_NE(out.str().find("Name of the twin-law: " + listed + "\n"), std::string::npos) << out.str();
+    }
 }
 
 // Domain matrices, transformations and rotations that no crystal has stop

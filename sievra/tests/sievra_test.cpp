@@ -20,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using LTCX_UI::Recording_Kit;
 
+// A file of the current folder by its whole path, as messages name it.
+std::string Here(const std::string& name) { return (fs::current_path() / name).string(); }
+
 class Sievra_Test : public ::testing::Test {
   protected:
     fs::path dir, old;
@@ -65,7 +68,7 @@ class Sievra_Test : public ::testing::Test {
 
 TEST_F(Sievra_Test, InputFileKeywords) {
     Write("job.lcf",
-          "TITL  A title\nFILE  some/dir/data.hkl\nsyst c\nCENT X\nTHRE 2.5\nNSIG abc\nHKL_ 1\nLAMB 1.54\n"
+          "TITL  A title\nFILE  some/dir/data.hkl\nsyst c\nCENT X\nTHRE 2.5\nNSIG 4.5\nHKL_ 1\nLAMB 1.54\n"
           "CELL 1 2 3 90 90 90\nCELL 4 4 4 90 90 90\n! a comment\nPOWD\nANGM 80\nDFWH 2\n");
     s.settings.input_file = "job.lcf";
     Read_Sievra_Input(kit, s);
@@ -77,8 +80,7 @@ TEST_F(Sievra_Test, InputFileKeywords) {
     EXPECT_EQ(st.centring, 'Y');
     EXPECT_TRUE(st.centred_allowed);
     EXPECT_FLOAT_EQ(st.threshold, 2.5f);
-    EXPECT_FLOAT_EQ(st.n_sigma, 3.0f);  // kept, with a warning naming the line
-    EXPECT_NE(kit.Calls_Named("Show_Message_Box").front().find("job.lcf, line 6"), std::string::npos);
+    EXPECT_FLOAT_EQ(st.n_sigma, 4.5f);
     EXPECT_EQ(st.format_code, 1);
     EXPECT_FLOAT_EQ(st.wavelength, 1.54f);
     EXPECT_FLOAT_EQ(st.lengths[0], 4.0f);  // the later CELL line
@@ -93,9 +95,9 @@ TEST_F(Sievra_Test, InputFileFailures) {
     EXPECT_EQ(s.settings.error_flag, 1);
     EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Error opening the file: " + (fs::current_path() / "none.lcf").string()), std::string::npos);
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
-             {"TITL x\nSYST\n", "Crystallographic system was undefined! (bad.lcf, line 2)"},
-             {"SYST Q\n", "Illegal crystal system: Q (bad.lcf, line 1)"},
-             {std::string("SYST C\n\x07\x1b\xff junk\n"), "The file holds bytes that are no text: bad.lcf, line 2"}}) {
+             {"TITL x\nSYST\n", "Crystallographic system was undefined! (" + Here("bad.lcf") + ", line 2)"},
+             {"SYST Q\n", "Illegal crystal system: Q (" + Here("bad.lcf") + ", line 1)"},
+             {std::string("SYST C\n\x07\x1b\xff junk\n"), "The file holds bytes that are no text: " + Here("bad.lcf") + ", line 2"}}) {
         Sievra_State t;
         Write("bad.lcf", text);
         t.settings.input_file = "bad.lcf";
@@ -141,11 +143,30 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     EXPECT_EQ(error, "An intensity or sigma of 1E18 or beyond in the file b.hkl (line 2)");
     Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 2O 2\n2 0 0 30 3\n");
     EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
-    EXPECT_EQ(error, "Unreadable reflection in the file b.hkl (line 2)");
+    EXPECT_EQ(error, "Unreadable reflection in the file " + Here("b.hkl") + " (line 2)");
     st.format_code = 0;
     Write("a.hkl", "   1   0   0   12345     100\n   0   2   0 1234.5O   10.00\n   0   0   2   12345     100\n");
     EXPECT_FALSE(Read_Reflection_File("a.hkl", st, r, error));
-    EXPECT_EQ(error, "Unreadable reflection in the file a.hkl (line 2)");
+    EXPECT_EQ(error, "Unreadable reflection in the file " + Here("a.hkl") + " (line 2)");
+    // A blank line holds no reflection (it was listed as 0 0 0), in both
+    // layouts; the reflections after it are read.
+    for (const auto& [code, text] : {std::pair<int, std::string>{0, "   1   0   0   12345     100\n\n   0   2   0 1234.50   10.00\n"},
+                                     {1, "1 0 0 123.45 1\n  \n0 2 0 1234.5 10\n"}}) {
+        st.format_code = code;
+        Write("blank.hkl", text);
+        ASSERT_TRUE(Read_Reflection_File("blank.hkl", st, r, error)) << error;
+        ASSERT_EQ(r.count, 2) << code;
+        EXPECT_EQ(r.hkl[1], (std::array<int, 3>{0, 2, 0})) << code;
+    }
+    // A record cut short, a number longer than its columns: refused at
+    // their line, not read in pieces.
+    st.format_code = 0;
+    for (const std::string& bad : {std::string("   0   1\n"), std::string("   1   0   0   12.34\n"),
+                                   std::string("   0   1   2147483648    1.00\n")}) {
+        Write("cut.hkl", "   1   0   0   12345     100\n" + bad + "   0   0   2   12345     100\n");
+        EXPECT_FALSE(Read_Reflection_File("cut.hkl", st, r, error)) << bad;
+        EXPECT_EQ(error.rfind("Damaged reflection in the file " + Here("cut.hkl") + " (line 2): ", 0), 0u) << error;
+    }
     // CIF: columns by name, whatever the spacing; two-line records need no
     // special case; 0 0 0 ends the list.
     st.format_code = 2;
@@ -179,7 +200,7 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
         Write("p.hkl", std::string("Pattern x\n  6\n1 0 0 6 100 1 10 0.1\n1 1 0 12 50 1 15 0.1\n") + bad +
                            "2 0 0 6 30 1 25 0.1\n2 1 0 24 10 1 29 0.1\n2 1 1 24 999 1 40 0.1\n");
         EXPECT_FALSE(Read_Reflection_File("p.hkl", st, r, error)) << bad;
-        EXPECT_EQ(error, "Unreadable reflection in the file p.hkl (line 5)") << bad;
+        EXPECT_EQ(error, "Unreadable reflection in the file " + Here("p.hkl") + " (line 5)") << bad;
     }
     Write("p.hkl", "Pattern x\n  6\n1 0 0 6 100 1 10 0.1\n1 1 0 12 50 1 15 0.1\nend of the list\n");
     ASSERT_TRUE(Read_Reflection_File("p.hkl", st, r, error)) << error;
@@ -189,7 +210,7 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     EXPECT_EQ(error, "The number of reflections read  4 is too low!");
     Write("q.hkl", "Pattern x\n  many\n");
     EXPECT_FALSE(Read_Reflection_File("q.hkl", st, r, error));
-    EXPECT_EQ(error.rfind("Error reading the number of reflections in file q.hkl", 0), 0u);
+    EXPECT_EQ(error.rfind("Error reading the number of reflections in file " + Here("q.hkl"), 0), 0u);
 }
 
 TEST_F(Sievra_Test, GoodReflections) {
@@ -313,7 +334,7 @@ TEST_F(Sievra_Test, RunRefusals) {
     Check_Space_Groups(kit, s);
     EXPECT_NE(kit.Calls_Named("Show_Message_Box")
                   .back()
-                  .find("Too few GOOD reflections in few.hkl: 4 of 5! \r\nHumm..., re-measure your crystal!"),
+                  .find("Too few GOOD reflections in " + Here("few.hkl") + ": 4 of 5! \r\nHumm..., re-measure your crystal!"),
               std::string::npos)
         << kit.Calls_Named("Show_Message_Box").back();
     EXPECT_NE(Read("few.spg").find(" => List of read reflections:"), std::string::npos);
@@ -448,28 +469,29 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
     };
     const Case cases[] = {
         // Cut before its CELL line.
-        {good.substr(0, good.find("CELL")), {}, 1, {"Bad Cell Parameters! No cell is given (no CELL line in job.lcf)"}},
+        {good.substr(0, good.find("CELL")), {}, 1,
+         {"Bad Cell Parameters! No cell is given (no CELL line in " + Here("job.lcf") + ")"}},
+        // A value that does not read is refused at its line, the file named
+        // by its whole path; no value stands in for it.
         {good.substr(0, good.find("CELL")) + "CELL 5 6 x 90 100 90\n", {}, 1,
-         {"Bad value of CELL in job.lcf, line 7: the previous value is kept",
-          "Bad Cell Parameters! No cell is given (job.lcf, line 7)"}},
+         {"Bad value of CELL in " + Here("job.lcf") + ", line 7"}},
         {good.substr(0, good.find("CELL")) + "CELL 5 6 1e300 90 100 90\n", {}, 1,
-         {"Bad value of CELL in job.lcf, line 7"}},
-        // Beyond single precision in the file: warned at its line, the value before it kept.
-        {good + "THRE 1e300\nNSIG 1e39\nLAMB -1e300\n", {}, 0,
-         {"Bad value of THRE in job.lcf, line 8: the previous value is kept", "Bad value of NSIG in job.lcf, line 9",
-          "Bad value of LAMB in job.lcf, line 10"}},
-        // Values that fit a float and no search, warned at their line (the
-        // dialog would show asterisks): the run goes on with the value before.
-        {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
-         {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
-          "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
+         {"Bad value of CELL in " + Here("job.lcf") + ", line 7"}},
+        // Beyond single precision, and values that fit a float and no search
+        // (the dialog would show asterisks).
+        {good + "THRE 1e300\n", {}, 1, {"Bad value of THRE in " + Here("job.lcf") + ", line 8"}},
+        {good + "NSIG 1e39\n", {}, 1, {"Bad value of NSIG in " + Here("job.lcf") + ", line 8"}},
+        {good + "LAMB -1e300\n", {}, 1, {"Bad value of LAMB in " + Here("job.lcf") + ", line 8"}},
+        {good + "THRE 9e18\n", {}, 1, {"Bad value of THRE in " + Here("job.lcf") + ", line 8"}},
+        {good + "NSIG 2147483648\n", {}, 1, {"Bad value of NSIG in " + Here("job.lcf") + ", line 8"}},
+        {good + "CELL 5 6 9e18 90 100 90\n", {}, 1, {"Bad value of CELL in " + Here("job.lcf") + ", line 8"}},
         // n sigma in the dialog's four columns: 9.99 is shown and run, 10
-        // would be asterisks (its Run refused): warned at its line.
+        // would be asterisks (its Run refused).
         {good + "NSIG 9.99\n", {}, 0, {}},
-        {good + "NSIG 10\n", {}, 0, {"Bad value of NSIG in job.lcf, line 8: the previous value is kept"}},
-        // A code that is no whole number of a layout: the one before is kept.
-        {good + "HKL_ -1\nHKL_ 1.5\n", {}, 0,
-         {"Bad value of HKL_ in job.lcf, line 8", "Bad value of HKL_ in job.lcf, line 9"}},
+        {good + "NSIG 10\n", {}, 1, {"Bad value of NSIG in " + Here("job.lcf") + ", line 8"}},
+        // A code that is no whole number of a layout.
+        {good + "HKL_ -1\n", {}, 1, {"Bad value of HKL_ in " + Here("job.lcf") + ", line 8"}},
+        {good + "HKL_ 1.5\n", {}, 1, {"Bad value of HKL_ in " + Here("job.lcf") + ", line 8"}},
         // Typed in the dialog: the field named.
         {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
         {good, {{0, Id::N_Sigma, "abc"}}, 1,
@@ -481,13 +503,13 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         // told with the line naming it; one typed in the dialog is not.
         {"TITL test\nFILE absent.hkl\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
          {"Sorry, not found the reflection file " + (fs::current_path() / "absent.hkl").string() +
-          " (named in job.lcf, line 2)"}},
+          " (named in " + Here("job.lcf") + ", line 2)"}},
         {good, {{0, Id::File, "typed.hkl"}}, 1,
          {"Sorry, not found the reflection file " + (fs::current_path() / "typed.hkl").string() + "\""}},
         {"TITL test\nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
-         {"Please, Check your Input Information. Try again! (File: none given; no FILE line in job.lcf)"}},
+         {"Please, Check your Input Information. Try again! (File: none given; no FILE line in " + Here("job.lcf") + ")"}},
         {"TITL test\nFILE \nSYST M\nCELL 5 6 7 90 100 90\n", {}, 1,
-         {"Please, Check your Input Information. Try again! (File: none given; the FILE line names none: job.lcf, "
+         {"Please, Check your Input Information. Try again! (File: none given; the FILE line names none: " + Here("job.lcf") + ", "
           "line 2)"}},
         {good, {{0, Id::Cell, "5 6 7 90 100"}}, 1, {"Bad Cell Parameters! Six numbers are needed: 5 6 7 90 100"}},
     };

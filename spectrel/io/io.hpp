@@ -223,7 +223,8 @@ std::vector<std::string> Line_Words(std::string_view line);
 struct Field_Spec {
     int width, decimals;
 };
-// A line that writes a decimal comma does not read, and a fixed line that
+// A line whose values write a decimal comma does not read (the text after
+// the values a record takes, a title, is not looked at), and a fixed line that
 // stops before the end of a field it holds (its missing fields would read as
 // zeros); with `to_line_end` a value left on the record's last line does
 // not read either (the count does not hold it).

@@ -42,8 +42,6 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             return false;
         }
         const std::string& line = L[at];
-        // A decimal comma read as a separator would split a value in two.
-        if (LTCX_Lines::Decimal_Comma(line)) return false;
         std::size_t i = 0;
         while (out.size() < count) {
             while (i < line.size() && Separator(line[i])) ++i;
@@ -56,6 +54,9 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             out.push_back(v);
             i = j;
         }
+        // A decimal comma read as a separator would split a value in two;
+        // the text after the values of a record (a title) is not read.
+        if (LTCX_Lines::Decimal_Comma_Before(line, i)) return false;
         // A value left on the record's last line is one the count does not hold.
         if (to_line_end && out.size() == count) {
             while (i < line.size() && Separator(line[i])) ++i;

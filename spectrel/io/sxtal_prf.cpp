@@ -90,7 +90,9 @@ void lecture_fichier_prf_cristal(Session& s) {
         if (LTCX_Text::Stripped(line).empty()) continue;
         float stl = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0;
         int h = 0, k = 0, l = 0;
-        if (!LTCX_Format::Read_Formatted(line, "(F12.5,4F12.2,3I4)", err, stl, v2, v3, v4, v5, h, k, l)) {
+        // A record cut short, or a number run over its columns, reads in pieces.
+        if (!LTCX_Format::Read_Formatted(line, "(F12.5,4F12.2,3I4)", err, stl, v2, v3, v4, v5, h, k, l) ||
+            !LTCX_Format::Record_Damage(line, "(F12.5,4F12.2,3I4)", 8, s.unit1.eof()).empty()) {
             st.read_ok = false;
             Box(s, "! Problem !", "Spectrel message: " + file);
             if (st.log_file_on)

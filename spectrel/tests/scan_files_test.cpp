@@ -80,6 +80,27 @@ TEST(Scan_Files, Instrm0GridTitleAndRefusals) {
     EXPECT_EQ(f.s.st.nb_patterns, 2);
 }
 
+// The round-robin layout: the title after the three numbers cites a paper
+// with commas in it, which are no decimal commas of the values. A decimal
+// comma among the values themselves is still refused.
+TEST(Scan_Files, Instrm0TitleWithCommas) {
+    Fixture f("instrm0_commas");
+    const std::string path = std::string(SPECTREL_SOURCE_DIR) + "/tests/data/round_robin/pbso4_d1a_layout.dat";
+    ASSERT_TRUE(Load(f, path, 2)) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    // (155.95 - 10) / 0.05 + 1 points, ten counts a line after the first.
+    EXPECT_EQ(f.s.st.nombre_de_points[0], 2920);
+    EXPECT_FLOAT_EQ(f.s.st.X_Of(1).front(), 10.0f);
+    EXPECT_NEAR(f.s.st.X_Of(1).back(), 155.95f, 1e-3f);
+    EXPECT_EQ(f.s.st.main_title, "PbSO4 D1A(ILL)(Rietveld Refinement Round Robin,R.J. Hill,JApC 25,589)");
+    for (const char* grid : {"10,0 0,5 12,0 a title\n", "10.0 0.5 12,0 a title\n", "10.0 0,5 12.0\n"}) {
+        EXPECT_FALSE(Load(f, f.Write("comma.dat", std::string(grid) + "5\n"), 2)) << grid;
+        EXPECT_TRUE(Box_Holds(f, "Error reading the \"2Theta_min step 2Theta_max\" line")) << grid;
+    }
+    // Values apart by commas alone, then a title with blanks.
+    ASSERT_TRUE(Load(f, f.Write("csv.dat", "10.0,0.5,12.0 run 7, cell 2\n1 2 3 4 5\n"), 2));
+    EXPECT_EQ(f.s.st.main_title, "run 7, cell 2");
+}
+
 TEST(Scan_Files, CounterPairsOfInstrm1And3) {
     Fixture f("instrm13");
     // INSTRM 1: sigma sqrt(Y / c), counter 0 taken as 1, the mean counter number.

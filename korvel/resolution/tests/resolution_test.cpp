@@ -431,6 +431,10 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
         {1, 0, "t\nWAVE 0 0 0\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
         {1, 0, "t\nWAVE 1.54 1.54 -0.5\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
         {4, 0, "t\nWAVE 1.54 1e5 0.5\n1\n10 0.1 0.1\n", "The WAVE line gives no wavelengths of an instrument"},
+        // A denormal wavelength is as good as 0: refused at its line, not
+        // left to end the cycles.
+        {1, 0, "t\nWAVE 1e-45 1e-45 0\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
+        {1, 0, "t\nWAVE 1.54 1e-45 0.5\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
         {1, 0, "t\nWAVE 1 1 0\n2147483648 0 0 0 0 0\n", "holds a value beyond 1E4 in size"},
         {1, 0, "t\nWAVE 1 1 0\n1 2 3 4 5 6\n0 0 0 0 0 -2147483648\n", "line 4"},
     };

@@ -291,6 +291,14 @@ TEST_F(Write_Out_Test, BackgroundFileErrorsNameFileAndLine) {
     EXPECT_EQ(stop, " End of file *.BAC");
     EXPECT_TRUE(Console_Has("two numbers expected (job.bac, line 5)"));
 
+    // Two points on one line (a line end lost in the middle of the file):
+    // refused there, not at the end of the file one point short.
+    Write_File("job.bac", "title\n10 1\n11 2 12 3\n13 4\n");
+    EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), " End of file *.BAC");
+    EXPECT_TRUE(Console_Has("two numbers expected, the line holds more (job.bac, line 3)"));
+    Write_File("job.bac", "title\n10 1 ! first\n11 2\n12 3\n13 4\n");
+    EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), "");
+
     // Short of points: the run stops at the file's end; blank lines and
     // comments hold no point and shift none.
     Write_File("job.bac", "title\n10 1\n\n11 2\n");

@@ -188,6 +188,24 @@ TEST_F(Int_Reader, StopsAndWarnings) {
          " A value of 1E18 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
         {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1  2.0e19\n",
          " A value of 1E18 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
+        // Records of fixed columns that would read in pieces: cut short (in
+        // the middle of the file, or the file cut inside its last record),
+        // and a number longer than its columns.
+        {"title\n" + fmt + "  1.0 0 0\n   0   1\n   1   0   0      10.0000       1.0000  1\n",
+         " Damaged reflection in the integrated intensity file (data.int, line 4): a record cut short"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n   2   0   0      10.0000       1.00",
+         " Damaged reflection in the integrated intensity file (data.int, line 5): a record cut short"},
+        {"title\n" + fmt + "  1.0 0 0\n   0   1   2147483648       1.0000  1\n",
+         " Damaged reflection in the integrated intensity file (data.int, line 4): a number longer than its columns"},
+        // Itypdata and iPow that are no whole numbers are no kind of data.
+        {"title\n" + fmt + "  1.0 12x5 0\n   1   0   0      10.0000       1.0000  1\n",
+         " Itypdata of the header of the integrated intensity file is no whole number: 12x5 (data.int, line 3)"},
+        {"title\n" + fmt + "  1.0 nan 0\n   1   0   0      10.0000       1.0000  1\n", " Itypdata of the header"},
+        {"title\n" + fmt + "  1.0 1e39 0\n   1   0   0      10.0000       1.0000  1\n", " Itypdata of the header"},
+        {"title\n" + fmt + "  1.0 2.5 0\n   1   0   0      10.0000       1.0000  1\n", " Itypdata of the header"},
+        {"title\n" + fmt + "  1.0 0 2.5\n   1   0   0      10.0000       1.0000  1\n",
+         " iPow of the header of the integrated intensity file is no whole number: 2.5 (data.int, line 3)"},
+        {"title\n" + fmt + "  1.0 0 1e-45\n   1   0   0      10.0000       1.0000  1\n", " iPow of the header"},
         // Flipping ratios compared with a plain F2 of a phase not of type 10.
         {"title\n" + fmt + "  1.0 2 0\n   1   0   0       1.2000       0.0100  1\n",
          " Flipping ratios need a phase of structure type 10 or -10: pattern 1, phase 1 (Jbt =   0)"},

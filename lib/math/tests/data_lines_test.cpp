@@ -173,7 +173,12 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
     for (const Case& c : {Case{"LF", "a b\n\nc\n", abc}, Case{"CR LF", "a b\r\n\r\nc\r\n", abc},
                           Case{"CR", "a b\r\rc\r", abc}, Case{"CR, no final one", "a b\r\rc", abc},
                           Case{"mixed", "a b\r\n\rc\n", abc}, Case{"LF after a lone CR", "a b\r\n\n\rc", {"a b", "", "", "c"}},
-                          Case{"empty", "", {}}, Case{"one CR", "\r", {""}}}) {
+                          Case{"empty", "", {}}, Case{"one CR", "\r", {""}},
+                          // A UTF-8 byte-order mark before the first line is
+                          // no part of it; one further on is the line's own.
+                          Case{"a mark, LF", "\xEF\xBB\xBF" "a b\n\nc\n", abc},
+                          Case{"a mark, CR", "\xEF\xBB\xBF" "a b\r\rc", abc},
+                          Case{"a mark on a later line", "a b\n\xEF\xBB\xBF" "c\n", {"a b", "\xEF\xBB\xBF" "c"}}}) {
         const auto split = [&](std::istream& in) {
             std::vector<std::string> got;
             std::size_t total = 0, bytes = 0;
@@ -203,4 +208,18 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
     std::vector<std::string> got;
     for (std::string l; LTCX_Lines::Get_Line(pipe, l);) got.push_back(l);
     EXPECT_EQ(got, (std::vector<std::string>{"x", "y", "z"}));
+    // Its mark goes with the first line read; a file read again from its
+    // start loses it again.
+    No_Seek marked("\xEF\xBB\xBF" "x\n\xEF\xBB\xBF" "y");
+    std::istream marked_pipe(&marked);
+    got.clear();
+    for (std::string l; LTCX_Lines::Get_Line(marked_pipe, l);) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"x", "\xEF\xBB\xBF" "y"}));
+    std::istringstream again("\xEF\xBB\xBF" "x\ny\n");
+    std::string first, second;
+    ASSERT_TRUE(LTCX_Lines::Get_Line(again, first) && LTCX_Lines::Get_Line(again, second));
+    again.clear();
+    again.seekg(0);
+    ASSERT_TRUE(LTCX_Lines::Get_Line(again, first));
+    EXPECT_EQ(first, "x");
 }

@@ -504,3 +504,32 @@ TEST(FormattedRead, FixedColumnsOfAReflectionFile) {
     EXPECT_FALSE(Read_Formatted("  1.5", "(f5.1)", err, n));  // an integer needs an I descriptor
     EXPECT_EQ(n, 7);
 }
+
+// Records of fixed columns whose damage their fields read over: a record
+// cut short, a number run over its columns. Packed fields that fill their
+// columns, and records a column to the left, are sound.
+TEST(RecordDamage, CutRecordsAndNumbersOverTheirColumns) {
+    struct Case {
+        const char* record;
+        bool unended;
+        const char* damage;  // the start of what is said, "" for none
+    };
+    const char* const hklf = "(3i4,2f8.2)";
+    for (const Case& c : {Case{"   1   2   3  100.00    5.00", false, ""},
+                          Case{"   1   2   312345.6712345.67", false, ""},  // F2 and sigma fill their fields
+                          Case{"   1   2   3  100.00    5.00   7 extra", false, ""},
+                          Case{"   2   1   1  50.00    3.00", false, ""},  // a column to the left
+                          Case{"   0   1", false, "a record cut short"},
+                          Case{"   1   2   3  100.00", false, "a record cut short"},
+                          Case{"   1   2   3  100.00    5.0", true, "a record cut short"},  // the file cut in it
+                          Case{"   1   2   3  100.00    5.00", true, ""},
+                          Case{"   0   1   2147483648    1.00", false, "a number longer than its columns"},
+                          Case{"  12345   3  100.00    5.00", false, "a number longer than its columns"},
+                          Case{"   1  -2  -3 -100.00   -5.00", false, ""}}) {
+        const std::string d = LTCX_Format::Record_Damage(c.record, hklf, 5, c.unended);
+        EXPECT_EQ(d.rfind(c.damage, 0), 0u) << c.record << ": " << d;
+        EXPECT_EQ(d.empty(), *c.damage == 0) << c.record << ": " << d;
+    }
+    // A format whose columns are not known before the record shows none.
+    EXPECT_EQ(LTCX_Format::Record_Damage("   0   1", "(3i4,2(f8.2))", 5), "");
+}
