@@ -140,7 +140,7 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     EXPECT_EQ(r.count, 2);
     Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 1.0E18 2\nend\n");
     EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
-    EXPECT_EQ(error, "An intensity or sigma of 1E18 or beyond in the file b.hkl (line 2)");
+    EXPECT_EQ(error, "An intensity or sigma of 1E18 or beyond in the file " + Here("b.hkl") + " (line 2)");
     Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 2O 2\n2 0 0 30 3\n");
     EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
     EXPECT_EQ(error, "Unreadable reflection in the file " + Here("b.hkl") + " (line 2)");
