@@ -1,11 +1,14 @@
 // The program: start-up, the runs of the command line or of an instruction
 // file, the log and the end.
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "math/command_line.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
@@ -250,6 +253,16 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         }
         Close_Buffers(st);
         const std::string total = " => Total CPU-time: " + Fmt_F(Cpu_Seconds() - st.Program_Start, 8, 2) + " seconds";
+        // The log is written as the run goes: one the disk refused (full)
+        // is no normal end.
+        const auto log_refused = [&] {
+            if (st.Log && st.Log->flush()) return false;
+            const int why = errno;
+            st.Out() << " => Error writing the file: " << LTCX_Files::Whole_Path("numfetch.log") << " ("
+                     << std::generic_category().message(why != 0 ? why : EIO) << ")\n";
+            return true;
+        };
+        if (log_refused()) ++st.Failed_Steps;
         if (st.Failed_Steps > 0) {
             // Some groups have no file, or a file was not written: no normal end.
             const std::string end = " => Program Numfetch finished with " + std::to_string(st.Failed_Steps) +
@@ -265,7 +278,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         Log(st, "");
         Log(st, " => Program Numfetch finished normally");
         Log(st, total);
-        Pause_And_Stop(st, 0);
+        Pause_And_Stop(st, log_refused() ? 1 : 0);
     } catch (const Numfetch_Stop& stop) {
         code = stop.exit_code;
     }
