@@ -29,7 +29,10 @@ namespace {
 double Cpu_Seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 void Log(Numfetch_State& st, std::string_view line) {
-    if (st.Log) *st.Log << line << '\n' << std::flush;
+    if (!st.Log) return;
+    errno = 0;
+    *st.Log << line << '\n' << std::flush;
+    if (!*st.Log && st.Log_Errno == 0) st.Log_Errno = errno != 0 ? errno : EIO;
 }
 
 std::string Left_Trimmed(std::string s) {
@@ -223,6 +226,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
             }
         }
         st.Log = std::make_unique<std::ofstream>("numfetch.log");
+        st.Log_Errno = *st.Log ? 0 : errno;
         st.Out() << "\n => PROGRAM  Numfetch running ... \n\n";
         Log(st, "");
         Log(st, " --------------------------------------------- ");
@@ -256,10 +260,11 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         // The log is written as the run goes: one the disk refused (full)
         // is no normal end.
         const auto log_refused = [&] {
+            errno = 0;
             if (st.Log && st.Log->flush()) return false;
-            const int why = errno;
+            const int why = st.Log_Errno != 0 ? st.Log_Errno : errno != 0 ? errno : EIO;
             st.Out() << " => Error writing the file: " << LTCX_Files::Whole_Path("numfetch.log") << " ("
-                     << std::generic_category().message(why != 0 ? why : EIO) << ")\n";
+                     << std::generic_category().message(why) << ")\n";
             return true;
         };
         if (log_refused()) ++st.Failed_Steps;
