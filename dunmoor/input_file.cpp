@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dunmoor/dunmoor.hpp"
+#include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
@@ -244,10 +245,26 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
         // atoms could read back under one label.
         std::string label = Trimmed(at.Label);
         label.resize(std::max<std::size_t>(label.size(), 8), ' ');
-        std::string sym = at.Chem_Symbol.substr(0, 4);
+        // The scattering symbol keeps an ion's charge (Fe3+): written as
+        // the element alone, Fe2+ and Fe3+ sharing a site would read back
+        // as one species written twice.
+        const std::string sym(LTCX_Structure_Files::LCF_Type_Symbol(at));
         out << "Atom " << label << std::string(std::max<std::size_t>(4 - sym.size(), 1), ' ') << sym
             << Exact_F(at.X[0], 14, 4) << Exact_F(at.X[1], 14, 4) << Exact_F(at.X[2], 14, 4)
-            << Exact_F(at.Biso, 12, 4) << Exact_F(at.Occ, 12, 4) << '\n';
+            << Exact_F(at.Biso, 12, 4) << Exact_F(at.Occ, 12, 4);
+        // A moment, or a charge that no sign of the symbol carries, takes
+        // its own column after the occupancy.
+        const bool signed_symbol = sym.find_first_of("+-") != std::string::npos;
+        if (at.Moment != 0.0f || (at.Charge != 0.0f && !signed_symbol))
+            out << Exact_F(at.Moment, 8, 2) << Exact_F(at.Charge, 8, 2);
+        out << '\n';
+        // The reader holds anisotropic parameters as betas: a Beta line
+        // gives them back (without it the atom returns with its Biso alone).
+        if (at.Thermal_Kind == "aniso") {
+            out << "Beta ";
+            for (float b : at.Aniso) out << Exact_F(b, 12, 6);
+            out << '\n';
+        }
     }
     if (!file.Commit()) return Fail(st, "Cannot write the file " + Whole_Name(path) + ": " + file.Error());
     st.file_name = std::filesystem::path(path).filename().string();

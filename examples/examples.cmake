@@ -126,6 +126,15 @@ if(marked_programs AND Python3_Interpreter_FOUND)
                        ENVIRONMENT "OMP_NUM_THREADS=1;${LATTICORE_TEST_ENVIRONMENT}")
 endif()
 
+# The console programs' examples named through a backslash from the folder
+# above (tools/backslash_names_check.py): read there, every file written beside them.
+korvel_example_programs(backslash_programs fourier valdris ionwise strativ thermova magport pairwell phaseport
+                        quillane rigidor vectrix)
+if(backslash_programs)
+  latticore_add_python_test(example.backslash_names "${CMAKE_SOURCE_DIR}/tools/backslash_names_check.py"
+                            ARGS "${CMAKE_SOURCE_DIR}/examples" ${backslash_programs})
+endif()
+
 # A few mutated files per reader of the examples' jobs (tools/mutate_readers.py):
 # no crash, no sanitizer report and no run past its time limit. The long
 # loop (2,000 files a reader, every fault of the oracle) is run by hand.

@@ -113,6 +113,9 @@ void Treat(Ionwise_State& st) {
         Fail(st);
     }
     if (!ERR_Files) Structure_Has_Atoms(st.Atoms, read);
+    // The file read gives the job its path: a backslash that separated
+    // there (sub\LiFePO4) puts the run's files beside it.
+    if (!read.empty() && st.Code == st.Name) st.Code = read.substr(0, read.size() - 4);
     ++st.Treated;
     LTCX_Files::Output_File fch(st.Code + ".fch");
     if (!fch) {

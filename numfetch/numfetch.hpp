@@ -95,6 +95,7 @@ struct Numfetch_State {
     double Program_Start = 0, Run_Start = 0;
 
     std::unique_ptr<std::ofstream> Log;
+    int Log_Errno = 0;   // the system's reason of the log's first refused write
     // Buffer files of the runs, committed when the program ends.
     std::vector<std::unique_ptr<LTCX_Files::Output_File>> Buffer_Files;
     LTCX_Files::Output_File* Buffer = nullptr;  // the current run's, or null

@@ -1,11 +1,14 @@
 // The program: start-up, the runs of the command line or of an instruction
 // file, the log and the end.
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "math/command_line.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
@@ -26,7 +29,10 @@ namespace {
 double Cpu_Seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 void Log(Numfetch_State& st, std::string_view line) {
-    if (st.Log) *st.Log << line << '\n' << std::flush;
+    if (!st.Log) return;
+    errno = 0;
+    *st.Log << line << '\n' << std::flush;
+    if (!*st.Log && st.Log_Errno == 0) st.Log_Errno = errno != 0 ? errno : EIO;
 }
 
 std::string Left_Trimmed(std::string s) {
@@ -224,6 +230,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
             }
         }
         st.Log = std::make_unique<std::ofstream>("numfetch.log");
+        st.Log_Errno = *st.Log ? 0 : errno;
         st.Out() << "\n => PROGRAM  Numfetch running ... \n\n";
         Log(st, "");
         Log(st, " --------------------------------------------- ");
@@ -254,6 +261,17 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         }
         Close_Buffers(st);
         const std::string total = " => Total CPU-time: " + Fmt_F(Cpu_Seconds() - st.Program_Start, 8, 2) + " seconds";
+        // The log is written as the run goes: one the disk refused (full)
+        // is no normal end.
+        const auto log_refused = [&] {
+            errno = 0;
+            if (st.Log && st.Log->flush()) return false;
+            const int why = st.Log_Errno != 0 ? st.Log_Errno : errno != 0 ? errno : EIO;
+            st.Out() << " => Error writing the file: " << LTCX_Files::Whole_Path("numfetch.log") << " ("
+                     << std::generic_category().message(why) << ")\n";
+            return true;
+        };
+        if (log_refused()) ++st.Failed_Steps;
         if (st.Failed_Steps > 0) {
             // Some groups have no file, or a file was not written: no normal end.
             const std::string end = " => Program Numfetch finished with " + std::to_string(st.Failed_Steps) +
@@ -269,7 +287,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         Log(st, "");
         Log(st, " => Program Numfetch finished normally");
         Log(st, total);
-        Pause_And_Stop(st, 0);
+        Pause_And_Stop(st, log_refused() ? 1 : 0);
     } catch (const Numfetch_Stop& stop) {
         code = stop.exit_code;
     }

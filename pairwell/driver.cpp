@@ -383,6 +383,9 @@ int Pairwell_Main(const std::vector<std::string>& all) {
             return 2;
         }
     }
+    // A backslash that separates folders where the file lies (sub\rutile)
+    // gives the code its path, so every file of the run goes beside it.
+    code = Without_Extension(LTCX_Files::To_Path(code + ".lcf").string());
     if (!std::filesystem::exists(code + ".lcf"))
         return Abort_Program(" File: " + LTCX_Files::Whole_Path(code + ".lcf") + " doesn't exist!", nullptr);
     // Names of the results: the code cut before "_new".

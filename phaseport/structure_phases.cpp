@@ -52,7 +52,15 @@ bool File_Exists(const std::string& name) {
 std::size_t Extension_Dot(std::string_view name) {
     std::string ext;
     LTCX_String_Utilities::Get_Extension(name, ext);
-    return ext.empty() ? std::string_view::npos : Trimmed(name).size() - ext.size();
+    if (!ext.empty()) return Trimmed(name).size() - ext.size();
+    // A file named by its type alone (".cif") has that type: a leading
+    // point is otherwise a hidden file's, with no extension.
+    const std::string_view whole = Trimmed(name);
+    const std::size_t start = whole.find_last_of('/') == std::string_view::npos ? 0 : whole.find_last_of('/') + 1;
+    const std::string own = LTCX_String_Utilities::L_Case(whole.substr(start));
+    for (const char* type : {".cif", ".lcf", ".kvc", ".res", ".ins", ".buf", ".buff"})
+        if (own == type) return start;
+    return std::string_view::npos;
 }
 
 namespace {
@@ -123,7 +131,8 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     st.ERR_Conv_Mess.clear();
     // The type is the extension of the file's own name, not of a folder.
     const std::size_t dot = Extension_Dot(file);
-    if (dot == std::string::npos) return Conv_Error(st, "Impossible to detect the type of atoms data");
+    if (dot == std::string::npos)
+        return Conv_Error(st, "Impossible to detect the type of atoms data of " + LTCX_Files::Whole_Path(file));
     // A SHELX file (.res, .ins) is read in the structure reader's "shx" mode.
     std::string type = LTCX_String_Utilities::L_Case(file.substr(dot + 1, 3));
     if (type == "res" || type == "ins") type = "shx";

@@ -111,6 +111,10 @@ void Reset_Model(Editor& e);
 // True when `path` does not exist or the user agrees to replace it (default No).
 bool Ask_Overwrite(Editor& e, const std::string& path);
 using LTCX_String_Utilities::Without_Extension;           // the last extension off
+// The job code of a control file as given (a path, a code, a name with
+// backslashes that separate where the file lies): the path without its
+// .kvc, "./" for a file named ".kvc" alone, so that code + ".kvc" names it.
+std::string Kvc_Code(const std::string& given);
 std::string Folder_Of(const std::string& path);          // empty for a bare name
 
 // Structure imports into a new one-pattern, one-phase model: <code>.cif,

@@ -16,6 +16,7 @@
 #include "math/files.hpp"
 #include "math/free_format.hpp"
 #include "math/process.hpp"
+#include "math/string_utilities.hpp"
 #include "setup/setup.hpp"
 #include "state/fatal.hpp"
 #include "state/message_hooks.hpp"
@@ -72,6 +73,11 @@ void Install_Hooks(Editor& e) { e.job->run.hooks = std::make_unique<Editor_Hooks
 bool Exists(const std::string& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
+}
+
+// The box of a control file that is not there names it.
+std::string Not_Found(const std::string& path) {
+    return "The required input file wasn't found: " + LTCX_Files::Whole_Path(path);
 }
 
 // After a read: the codes are numbered as the dialogs show them.
@@ -151,10 +157,10 @@ bool Ask_Overwrite(Editor& e, const std::string& path) {
 }
 
 bool Read_Control_File(Editor& e, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(LTCX_Files::To_Path(path), std::ios::binary);
     if (!in) {
         Reset_Model(e);
-        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
+        MW::Show_Error_Message(e.kit, e.boxes, Not_Found(path));
         return false;
     }
     const bool read = Read_Control_Lines(e, in, path);
@@ -166,7 +172,7 @@ bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
     Korvel::Job_State& job = *e.job;
     const In_Folder_Of here(path);
     Reset_Model(e);
-    job.shell.CODEFIL[0] = Without_Extension(path);
+    job.shell.CODEFIL[0] = Kvc_Code(path);
     job.shell.CODEFIL[1].clear();
     job.run.RUN_ERROR = false;
     job.run.RUN_ERROR_TEXT.clear();
@@ -230,7 +236,7 @@ std::vector<int> Holes_As_Kv2k_Reads(const std::string& text, const std::string&
     auto job = std::make_unique<Korvel::Job_State>();
     job->run.hooks = std::make_unique<Quiet_Hooks>();
     Korvel::INIT_ALL_VALUES(*job);
-    job->shell.CODEFIL[0] = Without_Extension(path);
+    job->shell.CODEFIL[0] = Kvc_Code(path);
     LTCX_String_Utilities::FindFMT_State.code = 0;
     std::vector<int> holes;
     {
@@ -342,6 +348,16 @@ void New_KVC(Editor& e) {
     Default_Picture(e);
 }
 
+std::string Kvc_Code(const std::string& given) {
+    std::string path = LTCX_Files::To_Path(given).string();
+    const std::string tail = path.size() >= 4 ? LTCX_String_Utilities::L_Case(path.substr(path.size() - 4)) : "";
+    if (tail != ".kvc") return Without_Extension(path);
+    path.resize(path.size() - 4);
+    // A file named ".kvc" alone: its folder, or this one, is the code.
+    if (path.empty()) path = "./";
+    return path;
+}
+
 void Open_KVC(Editor& e) {
     if (!Keep_Edits(e)) return;
     const std::string sep(1, e.set.separator);
@@ -349,7 +365,7 @@ void Open_KVC(Editor& e) {
     const File_Choice c = e.kit.Select_Open_File({Kvc_Title, Kvc_Filter, initial, e.set.last_folder});
     if (!c.confirmed) return;
     e.set.last_folder = Folder_Of(c.path);
-    e.st.code = Without_Extension(c.path);
+    e.st.code = Kvc_Code(c.path);
     Load_KVC(e);
 }
 
@@ -357,9 +373,10 @@ void Load_KVC(Editor& e) {
     e.st.saved = false;
     e.st.stored = {};
     if (e.st.code.empty()) return;
+    e.st.code = Kvc_Code(e.st.code + ".kvc");
     const std::string path = e.st.code + ".kvc";
     if (!Exists(path)) {
-        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
+        MW::Show_Error_Message(e.kit, e.boxes, Not_Found(path));
         e.st.code.clear();
         return;
     }

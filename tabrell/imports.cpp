@@ -13,6 +13,7 @@
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
 #include "state/job_state.hpp"
+#include "math/files.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -159,7 +160,7 @@ bool Store_Structure(Editor& e, const Structure& s) {
 // The lines of the structure file of the code; a missing file blanks the code.
 bool Structure_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file) {
     if (!Exists(path)) {
-        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
+        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found: " + LTCX_Files::Whole_Path(path));
         e.st.code.clear();
         return false;
     }

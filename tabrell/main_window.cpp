@@ -61,7 +61,7 @@ Editor::Editor(Kit& k) : kit(k), job(std::make_unique<Korvel::Job_State>(Korvel:
 void Read_Command_Line(Editor& e) {
     e.st.code.clear();
     if (e.args.empty() || e.args[0].empty()) return;
-    e.st.code = Without_Extension(e.args[0]);
+    e.st.code = Kvc_Code(e.args[0]);
 }
 
 void Show_Status_Bar(Editor& e) {

@@ -175,6 +175,12 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
         }
         Cut_Lcf(job.Job_Code);
     }
+    // A backslash that separates folders where the structure lies
+    // (sub\CaTiO3) gives the code its path: the run's files go beside it.
+    {
+        const std::string found = LTCX_Files::To_Path(job.Job_Code + ".lcf").string();
+        job.Job_Code = found.substr(0, found.size() - 4);
+    }
     // 4: the listing.
     job.listing = std::make_unique<LTCX_Files::Output_File>(job.Job_Code + ".out");
     if (!*job.listing) Fatal(" => Error opening the file: " + job.listing->Path_And_Reason());

@@ -158,12 +158,17 @@ void Treat_Structure(Valdris_State& st) {
     st.Lines = {};
     st.Map = {};
     LTCX_Structure_Files::Init_Err_Files();
+    // The file found gives the job its path: a backslash that separated
+    // there (sub\LiFePO4) puts every file of the run beside it in sub/.
+    const auto take = [&](const std::string& found) { st.Code = found.substr(0, found.size() - 4); };
     if (fs::exists(lcf, ec)) {
         st.CPU_Start = std::clock();
+        take(lcf);
         st.Input_File = st.Code + ".lcf";
         LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, st.Cell, st.SpG, st.Atoms, "LCF", 1, nullptr, &st.Lines);
         st.LCF_Seen = true;
     } else if (st.CPU_Start = std::clock(); fs::exists(cif, ec)) {
+        take(cif);
         st.Input_File = st.Code + ".cif";
         LTCX_Structure_Files::Readn_set_Xtal_Structure(cif, st.Cell, st.SpG, st.Atoms, "CIF");
         st.CIF_Input = true;

@@ -22,7 +22,9 @@ void Take_Names(const std::vector<std::string>& args, Vectrix_State& s) {
     std::string arg = args.empty() ? std::string() : args[0];
     if (arg.find_first_not_of(' ') != std::string::npos) {
         // tbmno3.300K names tbmno3.300K.sat where that is there.
-        s.input_name = LTCX_Files::Job_File_Named(arg, ".sat");
+        // A backslash that separates folders where the file lies (sub\tbmno3)
+        // names it there, and the results go beside it.
+        s.input_name = LTCX_Files::To_Path(LTCX_Files::Job_File_Named(arg, ".sat")).string();
         s.output_name = LTCX_String_Utilities::Without_Extension(s.input_name) + ".kup";
         return;
     }
@@ -30,10 +32,10 @@ void Take_Names(const std::vector<std::string>& args, Vectrix_State& s) {
     std::string line;
     con << " => Name of the  input file: " << std::flush;
     if (!s.console_in || !LTCX_Lines::Get_Line(*s.console_in, line)) line.clear();
-    s.input_name = line.find_first_not_of(' ') == std::string::npos ? "vectrix.sat" : line;
+    s.input_name = line.find_first_not_of(' ') == std::string::npos ? "vectrix.sat" : LTCX_Files::To_Path(line).string();
     con << " => Name of the output file: " << std::flush;
     if (!s.console_in || !LTCX_Lines::Get_Line(*s.console_in, line)) line.clear();
-    s.output_name = line.find_first_not_of(' ') == std::string::npos ? "vectrix.kup" : line;
+    s.output_name = line.find_first_not_of(' ') == std::string::npos ? "vectrix.kup" : LTCX_Files::To_Path(line).string();
 }
 
 }  // namespace

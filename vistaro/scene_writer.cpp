@@ -3,8 +3,10 @@
 // but always begin with a blank (a value that does not fit widens its
 // field), and names that fill their field are followed by a blank.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -16,11 +18,25 @@ namespace Vistaro {
 namespace {
 
 // Fw.d, widened with a leading blank when the value fills or overflows it.
+// Where d decimals do not give back the float held (an SKP coefficient
+// -1.01330 in F9.3, a cell edge 5.313437 in F10.4), the shortest fixed
+// text that does.
 void F(std::string& out, double x, int w, int d) {
     char buf[64];
-    // A value that rounds to zero is written as zero, without a sign.
-    if (std::abs(x) < 0.5 * std::pow(10.0, -d)) x = 0;
     std::snprintf(buf, sizeof buf, "%.*f", d, x);
+    const float held = float(x);
+    // Below a unit of the sixth decimal (the finest any scene is written
+    // with) a value is the rounding of a zero, as cos 90 in float.
+    if (std::isfinite(held) && std::abs(x) >= 0.5e-6 && std::strtof(buf, nullptr) != held) {
+        char exact[64];
+        const auto r = std::to_chars(exact, exact + sizeof exact - 1, held, std::chars_format::fixed);
+        if (r.ec == std::errc()) {
+            *r.ptr = '\0';
+            std::snprintf(buf, sizeof buf, "%s", exact);
+        }
+    }
+    // A value that rounds to zero is written as zero, without a sign.
+    if (std::strtod(buf, nullptr) == 0.0) std::snprintf(buf, sizeof buf, "%.*f", d, 0.0);
     const std::string t = buf;
     if (int(t.size()) < w) out.append(std::size_t(w) - t.size(), ' ');
     else out += ' ';

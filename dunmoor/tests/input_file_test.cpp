@@ -82,7 +82,9 @@ std::string Input_Of(const Dunmoor_State& st) {
     for (int a = 0; a < st.atoms.N_Atoms; ++a) {
         const auto& at = st.atoms.Atom[std::size_t(a)];
         o << '\n' << at.Label << ' ' << at.Chem_Symbol << ' ' << at.X[0] << ' ' << at.X[1] << ' ' << at.X[2] << ' '
-          << at.Biso << ' ' << at.Occ << ' ' << at.Mult;
+          << at.Biso << ' ' << at.Occ << ' ' << at.Mult << ' ' << at.Scatt_Symbol << ' ' << at.Thermal_Kind;
+        if (at.Thermal_Kind == "aniso")
+            for (float b : at.Aniso) o << ' ' << b;
     }
     return o.str();
 }
@@ -105,12 +107,35 @@ TEST(InputFile, SavedFilesReadBackAsTheInputTheyWereSavedFrom) {
         // A group of operators that no symbol names (its centre off the origin).
         "Cell 5 6 7 90 90 90\nSYMM x,y,z\nSYMM -x+1/2,-y+1/2,-z+1/2\nAtom Fe1 Fe 0.25 0.25 0.25 0.4 0.5\n"
         "Atom O1 O 0.1 0.2 0.3 0.5 1\n",
+        // Ions: Fe2+ and Fe3+ sharing a site and a label (as the element
+        // alone, one species written twice), a charge and a moment of their
+        // own columns; anisotropic atoms of each kind of line, with no Biso.
+        "Cell 8.39 8.39 8.39 90 90 90\nSpgr F d -3 m\nAtom Fe1 Fe2+ 0.125 0.125 0.125 0.5 0.04166667\n"
+        "Atom Fe1 Fe3+ 0.125 0.125 0.125 0.5 0.04166667\nAtom O1 O 0.2549 0.2549 0.2549 0.6 0.16666667 0.0 -2\n"
+        "Atom Mn1 Mn 0.5 0.5 0.5 0.4 0.08333333 4.25 3\n",
+        "Cell 5.12345 6.2 7.3 90 103.125 90\nSpgr P 1 21/c 1\nAtom Bi1 Bi 0.1234 0.2345 0.3456 0 1\n"
+        "U_ij 0.0123 0.0234 0.0156 0.0012 -0.0034 0.0005\nAtom O1 O 0.3 0.1 0.2 0.5 1\n"
+        "Beta 0.00512 0.00431 0.00317 -0.0001 0.0002 0.00003\nAtom O2 O 0.4 0.3 0.1 0 1\n"
+        "B_ij 0.9 0.8 0.7 0.1 0.05 -0.02\n",
     };
-    for (const std::string& text : inputs) {
+    // The same structures as CIFs: an anisotropic atom with no Uiso, an ion.
+    const std::string cifs[] = {
+        "data_b\n_cell_length_a 5.12345\n_cell_length_b 6.2\n_cell_length_c 7.3\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 103.125\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\nBi1 Bi3+ 0.1234 0.2345 0.3456 1\nO1 O2- 0.3 0.1 0.2 0.5\n"
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+        "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+        "Bi1 0.0123 0.0234 0.0156 0.0012 -0.0034 0.0005\n",
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& t : inputs) files.emplace_back("in.lcf", t);
+    for (const std::string& t : cifs) files.emplace_back("in.cif", t);
+    for (const auto& [name, text] : files) {
         SCOPED_TRACE(text);
-        Write(dir / "in.lcf", text);
+        Write(dir / name, text);
         Dunmoor_State st;
-        st.file_name = (dir / "in.lcf").string();
+        st.file_name = (dir / name).string();
         Read_Input_File(st);
         ASSERT_EQ(st.command_state, 0) << st.message;
         ASSERT_TRUE(Write_Input_File(st, (dir / "saved.lcf").string())) << st.message;
@@ -119,6 +144,12 @@ TEST(InputFile, SavedFilesReadBackAsTheInputTheyWereSavedFrom) {
         Read_Input_File(back);
         ASSERT_EQ(back.command_state, 0) << back.message;
         EXPECT_EQ(Input_Of(back), Input_Of(st));
+        // The charges and moments an LCF held (a CIF's ion takes its charge
+        // from the symbol only when read back).
+        for (int a = 0; name == "in.lcf" && a < st.atoms.N_Atoms; ++a) {
+            EXPECT_EQ(back.atoms.Atom[std::size_t(a)].Charge, st.atoms.Atom[std::size_t(a)].Charge) << a;
+            EXPECT_EQ(back.atoms.Atom[std::size_t(a)].Moment, st.atoms.Atom[std::size_t(a)].Moment) << a;
+        }
         // Saved again, the same text.
         std::ifstream first(dir / "saved.lcf");
         const std::string saved((std::istreambuf_iterator<char>(first)), {});

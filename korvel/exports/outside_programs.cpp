@@ -278,7 +278,10 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
             out << line << Fmt_F_Wide(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12, 5) << '\n';
         }
     }
-    out << "HKLF 3" << '\n';
+    // The reflection file's values were divided by HKLF_SCALE to keep their
+    // columns: the HKLF scale gives them back.
+    const double scale = job.output.HKLF_SCALE;
+    out << (scale == 1.0 ? std::string("HKLF 3") : "HKLF 3 " + Fmt_F(scale, 0, 0)) << '\n';
     out << "END  " << '\n';
     Close_Or_Stop(job, Channel_Ins);
 }

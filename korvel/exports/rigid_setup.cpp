@@ -537,7 +537,7 @@ void Write_Ort_File(Job_State& job, int phase, const Stfac_Phase_Cache& c) {
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) file.Stream() << text;
     if (!file || !Commit_Run_Output(job, file))
-        WRITE_MESSAGE(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
+        FILE_NOT_WRITTEN(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
 }
 
 // The placement derivatives of a group atom: by the group angles, and by its

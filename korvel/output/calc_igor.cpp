@@ -25,7 +25,7 @@ bool Write_Text_File(Job_State& job, const std::string& name, const std::string&
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) file.Stream() << text;
     if (!file || !Commit_Run_Output(job, file)) {
-        WRITE_MESSAGE(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
+        FILE_NOT_WRITTEN(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
         return false;
     }
     return true;

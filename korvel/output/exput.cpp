@@ -471,6 +471,7 @@ void EXPUT(Job_State& job, int nphases) {
 
     // Step 10.
     Profile_Shape_Tables shapes(job.npatt);
+    job.output.SHELX_ROWS.clear();
     std::ostream& out = job.run.files.Out(7);
     std::ostream& sum = job.run.files.Out(8);
     std::ostream& rpa = job.run.files.Out(2);
@@ -489,7 +490,9 @@ void EXPUT(Job_State& job, int nphases) {
         }
         if (pf.Hkl != 0 && pf.Hkl != 10 && !job.run.files.Is_Open(10)) Open_Or_Stop(job, 8, n);
         if (job.kvc.Rpa == 2) Open_Or_Stop(job, 9, n);
-        if (std::abs(pf.Fou) >= 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
+        // The SHELX file's HKLF line takes the scale of the reflection file,
+        // known once its last line is in: written at step 11.
+        if (std::abs(pf.Fou) > 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
         if (job.kvc.Rpa == 2) WRITE_SAV_HEAD(job, n);
         for (int ph = 1; ph <= nph; ++ph) {
             if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
@@ -534,8 +537,13 @@ void EXPUT(Job_State& job, int nphases) {
         if (o.TOF_MARK[std::size_t(n - 1)]) WRITE_TOF_IRF_END(job, n);
     }
     // Step 11.
+    job.output.HKLF_SCALE = 1.0;
+    if (job.run.files.Is_Open(9)) WRITE_SHELX_ROWS(job);
+    job.output.SHELX_ROWS.clear();
     for (int ch : {9, 10})
         if (job.run.files.Is_Open(ch)) Close_Or_Stop(job, ch);
+    for (int n = 1; n <= npatt; ++n)
+        if (Included(job, n) && std::abs(job.patt.pattern[std::size_t(n - 1)].Fou) == 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
     // Step 12.
     if (job.kvc.Cry == 0)
         for (int n = 1; n <= npatt; ++n) {

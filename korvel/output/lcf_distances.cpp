@@ -161,6 +161,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     if (!dis) {
         out << " => Error opening the file: " << dis.Path_And_Reason() << '\n'
             << " => No calculation of distances/angles/BVS have been performed \n";
+        FILE_NOT_WRITTEN(job, " => Error opening the file: " + dis.Path_And_Reason());
         return;
     }
     const int rpa = job.kvc.Rpa;
@@ -168,12 +169,18 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     std::optional<LTCX_Files::Output_File> cif;
     if (geometry_cif) {
         cif.emplace(LTCX_Files::To_Path(root + "_dis.cif"));
-        if (!*cif) STOP_WARNING(job, " => Error opening file: " + root + "_dis.cif " + cif->Error(), true);
-        // The geometry loops need a block to belong to, or no CIF reader
-        // takes the file.
-        cif->Stream() << "data_"
-                      << LTCX_Structure_Files::CIF_Block_Code(LTCX_String_Utilities::File_Name_Of(root) + "_dis")
-                      << '\n';
+        // A file that cannot be made (a name beyond the folder's limit) is
+        // reported; the distances and the run's other files are written.
+        if (!*cif) {
+            FILE_NOT_WRITTEN(job, " => Error opening file: " + cif->Path_And_Reason());
+            cif.reset();
+        } else {
+            // The geometry loops need a block to belong to, or no CIF reader
+            // takes the file.
+            cif->Stream() << "data_"
+                          << LTCX_Structure_Files::CIF_Block_Code(LTCX_String_Utilities::File_Name_Of(root) + "_dis")
+                          << '\n';
+        }
     }
     std::ostream& r = dis.Stream();
     r << "\n\n"
@@ -231,8 +238,8 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
             if (BV::ERR_BVS) r << '\n' << Trim(BV::ERR_BVS_Mess) << '\n';
         }
     }
-    if (!Commit_Run_Output(job, dis)) STOP_WARNING(job, " => Error writing file: " + root + ".dis " + dis.Error(), true);
-    if (cif && !Commit_Run_Output(job, *cif)) STOP_WARNING(job, " => Error writing file: " + root + "_dis.cif " + cif->Error(), true);
+    if (!Commit_Run_Output(job, dis)) FILE_NOT_WRITTEN(job, " => Error writing file: " + dis.Path_And_Reason());
+    if (cif && !Commit_Run_Output(job, *cif)) FILE_NOT_WRITTEN(job, " => Error writing file: " + cif->Path_And_Reason());
 }
 
 }  // namespace Korvel

@@ -150,7 +150,7 @@ bool Save_Output_File(Job_State& job, std::string_view name, std::string_view co
     LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
     if (f) f.Stream().write(content.data(), std::streamsize(content.size()));
     if (f && Commit_Run_Output(job, f)) return true;
-    STOP_WARNING(job, " => Error writing file: " + std::string(name) + " " + f.Error(), false);
+    FILE_NOT_WRITTEN(job, " => Error writing file: " + std::string(name) + " " + f.Error());
     return false;
 }
 

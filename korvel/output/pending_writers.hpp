@@ -40,6 +40,10 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
 // files, its entry in the extracted-intensity list and the observed F2 of a
 // magnetic phase in BSFA; each file decides whether it takes the line.
 void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r, const Reflection_Result& res);
+// The held lines of the SHELX reflection file to channel 9, all scaled by
+// the power of ten that keeps the largest in its columns (left in
+// HKLF_SCALE for the .ins file).
+void WRITE_SHELX_ROWS(Job_State& job);
 // The end of a phase in those files.
 void WRITE_HKL_PHASE_END(Job_State& job, int phase, int pattern);
 // x: the reflection's computed position.

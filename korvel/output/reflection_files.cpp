@@ -13,6 +13,7 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "single_crystal/mem_files.hpp"
+#include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -46,17 +47,6 @@ std::string Columns(double x, int w, int d) { return LTCX_String_Utilities::Fixe
 // The observed-data layout of the reflection file in format 1; a pattern of
 // observed data read in for a calculation (Job 4) keeps it for its lines too.
 bool Observed_Layout(int job) { return std::abs(job) < 2 || job == 4; }
-
-// The cell of phase ph in pattern n as refined; the phase's own cell when
-// the pattern gave none.
-std::array<float, 6> Phase_Cell(const Job_State& job, int ph, int n) {
-    std::array<float, 6> cell = job.profile.In_Pattern(ph, n).Cell;
-    if (!(cell[0] > 0.0f)) {
-        const auto& c = job.crystal.phase[std::size_t(ph - 1)].Cell;
-        cell = {c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0], c.angles[1], c.angles[2]};
-    }
-    return cell;
-}
 
 int Phase_Reflections(const Job_State& job, int ph, int n) {
     const auto& refl = job.work.refl;
@@ -148,9 +138,9 @@ void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result&
     switch (fou) {
     case 1: line += F(res.Fcalc, 10, 4) + F(phi, 10, 4) + F(res.Fobs, 10, 4) + F(res.sFobs, 10, 4); break;
     case -1: line += F(v.Fc, 10, 4) + F(phi, 10, 4) + F(v.F, 10, 4) + F(v.sigma, 10, 4); break;
-    case 2: line += Columns(res.Fobs, 8, 2) + Columns(res.sFobs, 8, 2); break;
+    case 2: job.output.SHELX_ROWS.push_back({line, res.Fobs, res.sFobs}); return;
     case 7: line += F(res.Fobs, 8, 2) + F(res.sFobs, 8, 2); break;  // Superflip reads free format
-    case -2: line += Columns(v.F, 8, 2) + Columns(v.sigma, 8, 2); break;
+    case -2: job.output.SHELX_ROWS.push_back({line, v.F, v.sigma}); return;
     case 3:
     case -3: {
         const float d = refl.REFS(rr, 3, nn);
@@ -330,10 +320,15 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int ph, int n) {
     const int nvk = phase.Nvk;
     job.output.EXTRACTED.clear();
     const auto& data = job.data.pattern[std::size_t(n - 1)];
-    const std::array<float, 6> cell = Phase_Cell(job, ph, n);
+    const std::array<float, 6> cell = Cycle_Access::Direct_Cell(job, ph, n);
     const std::string sg = Trim(phase.SpaceGroup_Symbol);
-    if (pf.Fou != 0 && std::abs(pf.Fou) != 7)
-        job.run.files.Out(9) << " Phase No.: " << Fmt_I(ph, 3) << ' ' << LTCX_Text::Fixed_Text(phase.Name, 30) << '\n';
+    if (pf.Fou != 0 && std::abs(pf.Fou) != 7) {
+        const std::string head = " Phase No.: " + Fmt_I(ph, 3) + ' ' + LTCX_Text::Fixed_Text(phase.Name, 30);
+        if (std::abs(pf.Fou) == 2)
+            job.output.SHELX_ROWS.push_back({head, 0.0f, 0.0f, true});
+        else
+            job.run.files.Out(9) << head << '\n';
+    }
     if (Hkl_File(pf.Hkl)) {
         std::ostream& out = job.run.files.Out(10);
         if (pf.Hkl == -2) {
@@ -409,6 +404,29 @@ void WRITE_HKL_REFLECTION(Job_State& job, int ph, int n, int r, const Reflection
     }
     if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && id.code == 1)
         Profile_Matching_Lines(job, ph, n, r, res, id, v);
+}
+
+void WRITE_SHELX_ROWS(Job_State& job) {
+    auto& rows = job.output.SHELX_ROWS;
+    // The largest and the most negative value decide the scale: a power of
+    // ten that brings both into F8.2 columns.
+    float high = 0.0f, low = 0.0f;
+    for (const auto& r : rows)
+        if (!r.header)
+            for (float x : {r.F, r.sigma})
+                if (std::isfinite(x)) high = std::max(high, x), low = std::min(low, x);
+    double scale = 1.0;
+    const auto fits = [](double x) { return Columns(x, 8, 2).find('*') == std::string::npos; };
+    while (scale < 1.0e30 && !(fits(high / scale) && fits(low / scale))) scale *= 10.0;
+    job.output.HKLF_SCALE = scale;
+    std::ostream& out = job.run.files.Out(9);
+    for (const auto& r : rows) {
+        if (r.header)
+            out << r.head << '\n';
+        else
+            out << r.head << Columns(r.F / scale, 8, 2) << Columns(r.sigma / scale, 8, 2) << '\n';
+    }
+    rows.clear();
 }
 
 void WRITE_HKL_PHASE_END(Job_State& job, int ph, int n) {

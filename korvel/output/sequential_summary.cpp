@@ -94,7 +94,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) {
             return;
         }
     }
-    WRITE_MESSAGE(job, " => Error writing the sequential summary file: " + name +
+    FILE_NOT_WRITTEN(job, " => Error writing the sequential summary file: " + name +
                            (file.Error().empty() ? std::string() : " (" + file.Error() + ")"));
 }
 

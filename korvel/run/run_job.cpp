@@ -71,6 +71,7 @@ void Start_Afresh(Job_State& job) {
     run.EXTINCTION_WARNING = false;
     run.EXTINCTION_WARNING_TEXT.clear();
     run.pending.clear();
+    run.unwritten.clear();
     run.stop_text.clear();
     job.kvc_places.Start({});
     run.GLOBAL_CHI2 = 0.0f;
@@ -203,6 +204,15 @@ Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     const std::string unwritten = job.run.files.Close_All_Except(shell_channels, true);  // 22
     if (!unwritten.empty()) {
         job.run.stop_text = " => Error writing file: " + unwritten;
+        job.run.hooks->Stop_Warning(job, job.run.stop_text);
+        return Run_Status::failed;
+    }
+    // A file refused on its way (a full disk, a name the folder cannot
+    // hold) while the others were written: the run is no success.
+    if (!job.run.unwritten.empty()) {
+        job.run.stop_text = job.run.unwritten.front();
+        if (job.run.unwritten.size() > 1)
+            job.run.stop_text += " (and " + std::to_string(job.run.unwritten.size() - 1) + " more files not written)";
         job.run.hooks->Stop_Warning(job, job.run.stop_text);
         return Run_Status::failed;
     }

@@ -121,15 +121,6 @@ void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, cons
 
 namespace {
 
-// The direct cell of a phase in a pattern: the constrained cell of the
-// pattern when the reader gave one, else the phase's cell.
-std::array<float, 6> Direct_Cell(const Job_State& job, int ph, int n) {
-    std::array<float, 6> cell = job.profile.In_Pattern(ph, n).Cell;
-    if (cell[0] > 0.0f) return cell;
-    const auto& c = job.crystal.phase[std::size_t(ph - 1)].Cell;
-    return {c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0], c.angles[1], c.angles[2]};
-}
-
 // The internal coefficient of cell slot s (6 to 11) in the reciprocal metric.
 float Metric_Term(const Mat3<float>& g, int s) {
     switch (s) {
@@ -165,7 +156,7 @@ void CELL_LIMITS_TO_METRIC(Job_State& job, bool& changed) {
     auto& pa = job.work.param;
     for (int n = 1; n <= job.dims.NumPATT; ++n)
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
-            std::array<float, 6> low = Direct_Cell(job, ph, n), high = low;
+            std::array<float, 6> low = Cycle_Access::Direct_Cell(job, ph, n), high = low;
             std::array<int, 6> number{};
             for (const Limit_Line& l : job.closing.limits)
                 for (int s = 6; s <= 11; ++s)

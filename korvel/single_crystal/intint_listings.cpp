@@ -135,9 +135,14 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
                                        << " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv"
                                           "        Additional information            \n";
         }
-        if (afou == 1 || afou == 2)
-            job.run.files.Out(Fourier) << " Phase No.: " << Fmt_I(k, 3) << ' ' << LTCX_Format::Fmt_A(pe.Name, 30).substr(0, 30)
-                                       << '\n';
+        if (afou == 1 || afou == 2) {
+            const std::string head = " Phase No.: " + Fmt_I(k, 3) + ' ' + LTCX_Format::Fmt_A(pe.Name, 30).substr(0, 30);
+            // The SHELX file is held until its scale is known (WRITE_SHELX_ROWS).
+            if (afou == 2)
+                job.output.SHELX_ROWS.push_back({head, 0.0f, 0.0f, true});
+            else
+                job.run.files.Out(Fourier) << head << '\n';
+        }
         int mem = 0;
         if (afou == 6) {
             mem = WRITE_MEM_DATA(job, k, n);
@@ -243,7 +248,7 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
                 switch (afou) {
                     case 1: fo << Hkl3(e.hkl, 5) << Fmt_F(e.FC, 10, 4) << Fmt_F(e.PH, 10, 4) << Fmt_F(e.FO, 10, 4)
                                << Fmt_F(e.SIG, 10, 4) << '\n'; break;
-                    case 2: fo << Hkl3(e.hkl, 4) << Fmt_F(e.FO, 8, 2) << Fmt_F(e.SIG, 8, 2) << '\n'; break;
+                    case 2: job.output.SHELX_ROWS.push_back({Hkl3(e.hkl, 4), e.FO, e.SIG}); break;
                     case 3: fo << Hkl3(e.hkl, 4) << Fmt_F(e.A, 10, 4) << Fmt_F(e.B, 10, 4) << Fmt_F(e.FO, 10, 4)
                                << Fmt_F(e.S, 8, 5) << '\n'; break;
                     case 4: fo << Hkl3(e.hkl, 4) << Fmt_F(e.FO, 12, 4) << Fmt_F(e.FC, 12, 4) << Fmt_F(e.PH, 12, 4) << T9

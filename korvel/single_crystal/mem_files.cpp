@@ -151,11 +151,8 @@ int WRITE_MEM_DATA(Job_State& job, int phase, int n) {
     const auto& g = job.crystal.phase[std::size_t(phase - 1)].SpG;
     f << "# Title ( up to 70 character )\n" << Shown_Title(job.kvc.Title) << '\n';
     f << "#        a         b         c     alpha      beta     gamma\n";
-    std::array<float, 6> cell{};
-    for (int q = 0; q < 6; ++q) {
-        cell[std::size_t(q)] = Phase_Param(job, phase, 6 + q, n);
-        f << Fmt_F(cell[std::size_t(q)], 10, 5);
-    }
+    const std::array<float, 6> cell = Cycle_Access::Direct_Cell(job, phase, n);
+    for (float c : cell) f << Fmt_F(c, 10, 5);
     f << "\n# P.O. correction (not necessary for NEUTRON)\n"
          "# March-Dollase function: add the letter P at the end of the line when it is used\n"
          "# IPTYP : -1 = No Correction, 0 = Plate Like, 1 = Needle Like\n"

@@ -1,6 +1,7 @@
 // Short accessors of the tables the cycle reads, by the 1-based numbers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "state/job_state.hpp"
@@ -25,6 +26,15 @@ inline Cycle_Pattern& Cycle(Job_State& job, int n) { return job.cycle.pattern[st
 inline const Cycle_Pattern& Cycle(const Job_State& job, int n) { return job.cycle.pattern[std::size_t(n - 1)]; }
 inline float Phase_Param(const Job_State& job, int k, int slot, int n) {
     return job.phase_params.value[Phase_Params::Index(k, slot, n)];
+}
+// The direct cell a, b, c, alpha, beta, gamma of phase ph in pattern n as
+// refined (the phase-parameter cell slots hold the reciprocal metric); the
+// phase's own cell when the pattern gave none.
+inline std::array<float, 6> Direct_Cell(const Job_State& job, int ph, int n) {
+    std::array<float, 6> cell = job.profile.In_Pattern(ph, n).Cell;
+    if (cell[0] > 0.0f) return cell;
+    const auto& c = job.crystal.phase[std::size_t(ph - 1)].Cell;
+    return {c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0], c.angles[1], c.angles[2]};
 }
 inline int Phase_Param_Number(const Job_State& job, int k, int slot, int n) {
     return job.phase_params.number[Phase_Params::Index(k, slot, n)];

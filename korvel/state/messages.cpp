@@ -92,6 +92,11 @@ void STOP_WARNING(Job_State& job, std::string_view text, bool stop) {
     throw Run_Stop(job.run.stop_text);
 }
 
+void FILE_NOT_WRITTEN(Job_State& job, std::string_view text) {
+    WRITE_MESSAGE(job, text);
+    job.run.unwritten.emplace_back(Trimmed(text));
+}
+
 void ERROR_BOX(Job_State& job, std::string_view text, std::optional<std::string_view> title) {
     std::string t = title ? std::string(Trimmed(*title)) : std::string("Error Message");
     if (t.size() > 80) t.resize(80);

@@ -25,6 +25,10 @@ void WRITE_MESSAGE_VALUES(Job_State& job, std::string_view text, int ivalue, flo
 void CONSOLE_LINE(Job_State& job, std::string_view text);
 // The stop-or-warning box; with `stop` the run ends (Run_Stop).
 void STOP_WARNING(Job_State& job, std::string_view text, bool stop);
+// A file the run should have written and could not (the text names it and
+// the reason): the message is shown and kept, the run goes on with its
+// other files and ends failed.
+void FILE_NOT_WRITTEN(Job_State& job, std::string_view text);
 // The error box, titled "Error Message" unless a title is given.
 void ERROR_BOX(Job_State& job, std::string_view text, std::optional<std::string_view> title = std::nullopt);
 // " => Error opening file: " + the last file tried + " Unit:" + I2; sets RUN_ERROR.

@@ -69,6 +69,18 @@ struct Output_Tables {
         bool operator==(const Extracted_Entry&) const = default;
     };
     std::vector<Extracted_Entry> EXTRACTED;
+    // The SHELX reflection file (Fou 2 or -2) is held until its last line,
+    // so that one scale brings every F and sigma into its eight columns: a
+    // row holds h k l (or a phase's header line, whole) and its two values.
+    // HKLF_SCALE is the factor the .ins file's HKLF line gives back.
+    struct Shelx_Row {
+        std::string head;
+        float F = 0.0f, sigma = 0.0f;
+        bool header = false;
+        bool operator==(const Shelx_Row&) const = default;
+    };
+    std::vector<Shelx_Row> SHELX_ROWS;
+    double HKLF_SCALE = 1.0;
     bool ANOMALOUS = false;
     int ANOMALOUS_REF = 0;
     // The no-simulation flag of the job (false once some pattern is simulated).

@@ -112,6 +112,9 @@ struct Run_State {
     // refusals of a structure type name; empty for a phase not read from a
     // file.
     std::array<std::string, NPHT> Phase_Codes_Place{};
+    // The files the run should have written and could not, each named with
+    // its reason (FILE_NOT_WRITTEN): the run that leaves any is failed.
+    std::vector<std::string> unwritten;
     // The text of the stop that ended the last run, if it failed.
     std::string stop_text;
     // The job's final global Chi2, set by the final output; the shells

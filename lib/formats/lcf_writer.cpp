@@ -37,17 +37,6 @@ std::string Six_Fields(const std::array<float, 6>& values, const std::array<floa
     return s;
 }
 
-// What the Type column holds: the scattering symbol (FE3+, O2-) when it
-// names the atom's element and fits the column, so that the reader gets
-// both symbols back; the chemical symbol otherwise.
-std::string_view Type_Symbol(const Atom_Type& atom) {
-    const std::string_view scatt = Trimmed(atom.Scatt_Symbol);
-    if (!scatt.empty() && scatt.size() <= 4 && scatt.find(' ') == std::string_view::npos &&
-        Equal_No_Case(Chem_Symbol_Of(scatt), Trimmed(atom.Chem_Symbol)))
-        return scatt;
-    return Trimmed(atom.Chem_Symbol);
-}
-
 void Aniso_Lines(std::ostream& out, const Atom_Type& atom, const Cell_Type* cell) {
     using namespace LTCX_Crystal_Metrics;
     if (atom.Aniso_Kind == "u_ij") {
@@ -74,6 +63,14 @@ void Aniso_Lines(std::ostream& out, const Atom_Type& atom, const Cell_Type* cell
 }
 
 }  // namespace
+
+std::string_view LCF_Type_Symbol(const Atom_Type& atom) {
+    const std::string_view scatt = Trimmed(atom.Scatt_Symbol);
+    if (!scatt.empty() && scatt.size() <= 4 && scatt.find(' ') == std::string_view::npos &&
+        Equal_No_Case(Chem_Symbol_Of(scatt), Trimmed(atom.Chem_Symbol)))
+        return scatt;
+    return Trimmed(atom.Chem_Symbol);
+}
 
 void Write_LCF_Header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
                       std::optional<std::string_view> title) {
@@ -113,7 +110,7 @@ void Write_LCF_Atom_Block(std::ostream& out, std::span<const Atom_Type> atoms, c
            "Info\n";
     for (const Atom_Type& atom : atoms) {
         // Fmt_A right-justifies a label shorter than its L + 1 columns.
-        out << "Atom   " << Fmt_A(Trimmed(atom.Label), L + 1) << "  " << Fixed_Text(Type_Symbol(atom), 4)
+        out << "Atom   " << Fmt_A(Trimmed(atom.Label), L + 1) << "  " << Fixed_Text(LCF_Type_Symbol(atom), 4)
             << ' ';
         for (int k = 0; k < 3; ++k) out << Value_Field(atom.X[k], atom.X_Sigma[k], 14);
         out << Value_Field(atom.Biso, atom.Biso_Sigma, 14) << Value_Field(atom.Occ, atom.Occ_Sigma, 14);

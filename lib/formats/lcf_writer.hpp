@@ -28,6 +28,11 @@ void Write_LCF_Atoms(const Atom_List_Type& atoms, std::ostream* out = nullptr,
 bool Write_LCF_File(std::string_view filename, const Cell_Type& cell, const Space_Group_Type& spg,
                     const Atom_List_Type& atoms, std::optional<std::string_view> title = std::nullopt);
 
+// What an ATOM line's type column holds: the scattering symbol (FE3+, O2-)
+// when it names the atom's element and fits the column, so that the
+// reader gets both symbols and the charge back; the chemical symbol else.
+std::string_view LCF_Type_Symbol(const Atom_Type& atom);
+
 // The pieces the molecular-crystal writers share.
 void Write_LCF_Header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
                       std::optional<std::string_view> title);

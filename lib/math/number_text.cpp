@@ -146,6 +146,12 @@ std::string Fixed_Field_Text(double x, int w, int d) {
         std::string s = LTCX_Format::Fmt_ES(x, w, w - 8);
         if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;
     }
+    // A value that fills all w columns with its point is still a valid
+    // Fw.d field ("1007635." in F8.2); only one wider than that is lost.
+    for (int k = d; k >= 0; --k) {
+        std::string s = Fmt_F(x, w, k);
+        if (s.find('*') == std::string::npos && s.find('.') != std::string::npos) return s;
+    }
     return Fmt_F(x, w, d);
 }
 

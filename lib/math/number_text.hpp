@@ -37,7 +37,9 @@ std::string Whole_Real_Text(float value);
 // Fw.d for a file read by its columns: a value too wide for its decimals
 // gives up decimals, so that it keeps its w columns with a blank before it
 // ("  1234567890.1" in F14.4); one too wide for Fw.0 is written in
-// exponent form in the same columns (ESw.(w-8)).
+// exponent form in the same columns (ESw.(w-8)). A field too narrow for
+// either takes all its w columns where the value and its point fit there
+// ("1007635." in F8.2), and is all asterisks only beyond that.
 std::string Fixed_Field_Text(double x, int w, int d);
 
 // A text of 40 characters whose first w (1 to 40) hold the value

@@ -285,7 +285,11 @@ TEST_F(Phaseport_Test, LabelModeF) {
     EXPECT_EQ(st.job.atoms.Label[0], "K");
     EXPECT_EQ(st.job.atoms.Label[5], "Oxygen");   // Oxygen12 -> Oxygen2 -> Oxygen
     EXPECT_FALSE(READ_STRUCTURE_PHASE(st, 3, "noextension", "N"));
-    EXPECT_EQ(st.ERR_Conv_Mess, "Impossible to detect the type of atoms data");
+    EXPECT_EQ(st.ERR_Conv_Mess, "Impossible to detect the type of atoms data of " +
+                                    (std::filesystem::current_path() / "noextension").string());
+    // A CIF named by its type alone is one.
+    std::filesystem::copy_file("rutile.cif", ".cif");
+    EXPECT_TRUE(READ_STRUCTURE_PHASE(st, 3, ".cif", "N")) << st.ERR_Conv_Mess;
 }
 
 TEST_F(Phaseport_Test, ListFailuresAndLimits) {

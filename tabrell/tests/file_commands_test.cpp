@@ -34,7 +34,9 @@ TEST(Command_Line, KeepsTheFolderAndTakesOffTheLastExtensionOnly) {
     Editor e(kit);
     const std::pair<const char*, const char*> cases[] = {
         {"/data/run 1/job.kvc", "/data/run 1/job"}, {"x.y.kvc", "x.y"}, {"job", "job"},
-        {"dir.v/job", "dir.v/job"},                 {"./.hidden", "./.hidden"}};
+        {"dir.v/job", "dir.v/job"},                 {"./.hidden", "./.hidden"},
+        // A file named by its extension alone is a job of this folder or its own.
+        {".kvc", "./"},                             {"/data/.KVC", "/data/"}};
     for (const auto& [arg, code] : cases) {
         e.args = {arg};
         Read_Command_Line(e);
@@ -94,9 +96,26 @@ TEST_F(Editor_Test, MissingFileAtStartLeavesNoFileOpen) {
     kit.box_answers = {Answer::Ok};
     kit.form_steps = {Close_Window()};
     Editor_Main(e);
-    EXPECT_TRUE(Box_Said("The required input file wasn't found"));
+    EXPECT_TRUE(Box_Said("The required input file wasn't found: " + Here("nothing.kvc")));
     EXPECT_TRUE(e.st.code.empty());
     EXPECT_FALSE(kit.Menu_Enabled(40008));
+}
+
+// A name whose backslash separates folders where the file lies, and a file
+// named ".kvc", open as the files they name.
+TEST_F(Editor_Test, BackslashNamesAndAFileNamedByItsExtensionOpen) {
+    Example("corundum_xray.kvc");
+    fs::create_directories(Here("sub"));
+    fs::copy_file(Here("corundum_xray.kvc"), Here("sub/corundum.kvc"));
+    fs::copy_file(Here("corundum_xray.kvc"), Here("sub/.kvc"));
+    for (const std::string& given : {Here("sub") + "\\corundum.kvc", Here("sub") + "\\.kvc"}) {
+        SCOPED_TRACE(given);
+        e.st.code = Kvc_Code(given);
+        Load_KVC(e);
+        EXPECT_FALSE(Box_Said("wasn't found"));
+        EXPECT_EQ(e.job->kvc.Nph, 1);
+        EXPECT_TRUE(fs::exists(e.st.code + ".kvc")) << e.st.code;
+    }
 }
 
 // New, an edit in the refinement dialog, Save As onto an existing file:

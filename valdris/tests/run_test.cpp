@@ -455,3 +455,21 @@ TEST(ValdrisRun, AStructureWithoutBondsIsRefused) {
         << r.console;
     EXPECT_FALSE(fs::exists("LCF_file.lcf"));
 }
+
+// A name whose backslash separates folders where the file lies (as written
+// on Windows): the structure is read there and every file of the run is
+// written beside it, none under a name holding the backslash.
+TEST(ValdrisRun, BackslashNamesWriteBesideTheirInput) {
+    for (const std::string given : {"sub\\mgo.lcf", "sub\\mgo"}) {
+        SCOPED_TRACE(given);
+        Work_Dir w("backslash");
+        fs::create_directories("sub");
+        w.Copy("mgo.lcf", "sub/mgo.lcf");
+        const auto r = Run_Valdris_In({given});
+        ASSERT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(Read_File("sub/mgo.bvs").find("====== PROGRAM VALDRIS ======"), std::string::npos);
+        EXPECT_TRUE(fs::exists("sub/mgo_sum.bvs"));
+        for (const auto& f : fs::directory_iterator("."))
+            EXPECT_EQ(f.path().filename().string().find('\\'), std::string::npos) << f.path();
+    }
+}

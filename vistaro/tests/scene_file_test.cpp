@@ -191,6 +191,43 @@ std::string Round_Trip(Viewer_State& s, const std::string& text, Quaternion& vie
     return first;
 }
 
+// Values of more figures than the fields' decimals (kv2k writes SKP with
+// five, CELL with six, ATOM with six) come back as the floats held.
+TEST_F(Scene_File, SavedValuesKeepEveryFigureHeld) {
+    std::istringstream in("CELL 5.313437 5.313437 13.123456 90 90 119.99999\n"
+                          "ATOM Fe Fe 0.250123 0.000001 -0.3333333 RADIUS 0.1234\n"
+                          "{\nLATTICE P\nK 0.12345 0 0.5\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
+                          "MATOM Fe Fe 0.250123 0 0 SCALE 1.255\n"
+                          "SKP 1 1 -1.01330 1.38020 2.46340 0.00001 0 0 0.123456\n}\n");
+    Read_Scene_Stream(s, in, &view);
+    ASSERT_TRUE(s.cell);
+    EXPECT_EQ(s.cell->a, 5.313437f);
+    ASSERT_EQ(s.mag_atoms.size(), 1u);
+    ASSERT_EQ(s.mag_atoms[0].terms.size(), 1u);
+    EXPECT_EQ(s.mag_atoms[0].terms[0].coef[0].real(), -1.01330f);
+    const Viewer_State held = s;
+    const std::string text = Round_Trip(s, Scene_File_Text(held, view), view);
+    EXPECT_NE(text.find(" -1.0133 "), std::string::npos) << text;
+    const auto& c = *s.cell;
+    const auto& h = *held.cell;
+    EXPECT_EQ((std::array<float, 6>{c.a, c.b, c.c, c.alpha, c.beta, c.gamma}),
+              (std::array<float, 6>{h.a, h.b, h.c, h.alpha, h.beta, h.gamma}));
+    ASSERT_EQ(s.atoms.size(), held.atoms.size());
+    for (std::size_t k = 0; k < s.atoms.size(); ++k) {
+        EXPECT_EQ(s.atoms[k].xyz, held.atoms[k].xyz) << k;
+        EXPECT_EQ(s.atoms[k].radius, held.atoms[k].radius) << k;
+    }
+    ASSERT_EQ(s.mag_atoms.size(), 1u);
+    ASSERT_EQ(s.mag_atoms[0].terms.size(), 1u);
+    const auto& t = s.mag_atoms[0].terms[0];
+    const auto& u = held.mag_atoms[0].terms[0];
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(t.coef[std::size_t(k)], u.coef[std::size_t(k)]) << k;
+    EXPECT_EQ(t.phase, u.phase);
+    EXPECT_EQ(s.mag_atoms[0].xyz, held.mag_atoms[0].xyz);
+    EXPECT_EQ(s.mag_atoms[0].moment_scale, 1.255f);
+    EXPECT_EQ(s.mag_symmetry->k_vectors[0], held.mag_symmetry->k_vectors[0]);
+}
+
 // A group given by a Hall symbol with a change of basis (kv2k's scenes give
 // them so) has no H-M symbol of its own setting: it is saved so that it
 // reads back as the same group.

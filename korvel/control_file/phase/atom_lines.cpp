@@ -31,6 +31,17 @@ bool Read_Ints(Kvc_Lines& in, std::array<int, N>& v, std::index_sequence<I...>) 
 std::string F(double x, int w, int d) { return Kvc_F(x, w, d); }
 std::string I(long long n, int w) { return Kvc_I(n, w); }
 
+std::string Occ(float x, int w, int d) {
+    const std::string s = Kvc_F(x, w, d);
+    if (!std::isfinite(x) || std::strtof(s.c_str(), nullptr) == x) return s;
+    for (int more = d + 1; more <= d + 12; ++more) {
+        const std::string t(Trimmed(LTCX_Format::Fmt_F(x, 0, more)));
+        if (std::strtof(t.c_str(), nullptr) == x)
+            return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+    }
+    return s;
+}
+
 float& V(Atom_Tables& at, int i, int k) { return at.value[Atom_Tables::Index(i, k)]; }
 float& C(Atom_Tables& at, int i, int k) { return at.code[Atom_Tables::Index(i, k)]; }
 
@@ -200,8 +211,8 @@ void Write_Magnetic_Atom_Lines(std::ostream& out, Atom_Tables& at, int i, const 
     const std::size_t a = std::size_t(i - 1);
     out << Fixed_Text(at.Label[a], 6) << ' ' << Fixed_Text(at.Species[a], 4) << Fmt_X(3) << I(at.Mag[a], 4) << ' '
         << I(at.Vek[a], 2) << ' ';
-    for (int k = 1; k <= 5; ++k) out << F(V(at, i, k) * factor[std::size_t(k - 1)], 10, 5);
-    out << I(at.N_t[a], 5) << I(last, 5);
+    for (int k = 1; k <= 4; ++k) out << F(V(at, i, k) * factor[std::size_t(k - 1)], 10, 5);
+    out << Occ(V(at, i, 5) * factor[4], 10, 5) << I(at.N_t[a], 5) << I(last, 5);
     if (!at.Comment_Text[a].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[a]);
     out << '\n' << Fmt_X(22);
     for (int k = 1; k <= 5; ++k) out << F(C(at, i, k), 10, 2);

@@ -25,6 +25,10 @@ namespace Atom_Lines {
 // the further digits the column holds, so the file always reads back.
 std::string F(double x, int w, int d);
 std::string I(long long n, int w);
+// An occupancy field: F, with the further decimals that give back the very
+// float held where F's text does not (a site fraction of 1/12 as
+// 0.08333334, not 0.0833333, which twelve sites sum to 0.9999996).
+std::string Occ(float x, int w, int d);
 
 // Value and code of parameter k of atom i.
 float& V(Atom_Tables& at, int i, int k);

@@ -71,7 +71,7 @@ void WRITE_KVC_MAGNETIC_ATOMS(Job_State& job, std::ostream& out, int p, int firs
         out << Fixed_Text(at.Label[std::size_t(i - 1)], 6) << ' ' << Fixed_Text(at.Species[std::size_t(i - 1)], 4)
             << Atom_Lines::I(at.Mag[std::size_t(i - 1)], 3) << ' ' << Atom_Lines::I(at.Vek[std::size_t(i - 1)], 2) << ' ';
         for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(v(k) * factor[std::size_t(k - 1)], 8, 5);
-        out << Atom_Lines::F(v(5) * factor[4], 9, 5);
+        out << Atom_Lines::Occ(v(5) * factor[4], 9, 5);
         for (int k = 6; k <= 8; ++k) out << Atom_Lines::F(v(k), 8, 3);
         if (!at.Comment_Text[std::size_t(i - 1)].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[std::size_t(i - 1)]);
         out << '\n' << Fmt_X(18);

@@ -200,7 +200,8 @@ void WRITE_KVC_RIGID_BODY(Job_State& job, std::ostream& out, int p, int first) {
         const int deg = at.DEG[std::size_t(i - 1)], kind = at.KIND[std::size_t(i - 1)];
         const Rigid_Kind rk = Kind_Of(lab);
         out << Fixed_Text(lab, 6) << ' ' << Fixed_Text(at.Species[std::size_t(i - 1)], 4) << Fmt_X(2);
-        for (int k = 1; k <= 5; ++k) out << Atom_Lines::F(v[std::size_t(k)] * factor[std::size_t(k - 1)], 9, 5);
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(v[std::size_t(k)] * factor[std::size_t(k - 1)], 9, 5);
+        out << Atom_Lines::Occ(v[5] * factor[4], 9, 5);
         if (rk == Rigid_Kind::free) {
             out << Fmt_X(20) << Atom_Lines::I(at.N_t[std::size_t(i - 1)], 3) << Atom_Lines::I(0, 3) << Atom_Lines::I(0, 3);
         } else if (rk == Rigid_Kind::first) {

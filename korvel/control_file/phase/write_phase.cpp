@@ -236,7 +236,7 @@ void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
         out << LTCX_Text::Fixed_Text(at.Label[i - 1], 6) << ' ' << LTCX_Text::Fixed_Text(at.Species[i - 1], 4) << Fmt_X(2);
         for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(v(k) * factor[std::size_t(k - 1)], 9, 5);
-        out << Atom_Lines::F(v(5), 10, 5) << Atom_Lines::I(at.In[i - 1], 4) << Atom_Lines::I(at.Fin[i - 1], 4) << Atom_Lines::I(at.N_t[i - 1], 4)
+        out << Atom_Lines::Occ(v(5), 10, 5) << Atom_Lines::I(at.In[i - 1], 4) << Atom_Lines::I(at.Fin[i - 1], 4) << Atom_Lines::I(at.N_t[i - 1], 4)
             << Atom_Lines::I(at.Spc[i - 1], 5);
         if (!at.Comment_Text[i - 1].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[i - 1]);
         out << '\n' << Fmt_X(13);

@@ -4,12 +4,17 @@
 // that is set, for cif_files_check.py to read with gemmi and PyCifRW.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "crystal/cell.hpp"
 #include "exports/cif_lines.hpp"
@@ -245,6 +250,38 @@ TEST(Cif_Report, ThreePhasesHaveUniqueBlocksAndLoopsWithRows) {
     // Refined occupancy of Na1 (r = 4/192): 1/48 / (4/192) = 1 with 0.001 / r.
     // Uiso = B / 8 pi^2 without a deviation: every figure of the float.
     EXPECT_NE(t.find(" Na1  0.00000  0.00000  0.00000  0.010132119  1.00(5) Uiso Na"), std::string::npos) << t;
+}
+
+// A CIF the disk refuses (full, or a folder that is not there) is named
+// with the system's reason and kept among the run's unwritten files, so the
+// run ends failed; the file it would have replaced stays whole.
+TEST(Cif_Report, AFileTheDiskRefusesIsNamedWithItsReason) {
+    Testing::Temp_Folder dir("cif_refused");
+    { std::ofstream("job.cif") << "old\n"; }
+    const std::vector<std::string> lines(4000, "_cell_length_a                       3.00000(20)");
+    struct Case { const char* name; bool limited; std::string reason; };
+    for (const Case& c : {Case{"no_such_folder/job.cif", false, std::generic_category().message(ENOENT)},
+                          Case{"job.cif", true, std::generic_category().message(EFBIG)}}) {
+        SCOPED_TRACE(c.name);
+        Cif_Job j;
+        rlimit kept{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+        const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.limited) {
+            rlimit small = kept;
+            small.rlim_cur = 8192;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const bool written = Cif::Write_File(j.job, c.name, lines);
+        ::setrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, signal_kept);
+        EXPECT_FALSE(written);
+        ASSERT_EQ(j.job.run.unwritten.size(), 1u);
+        const std::string& text = j.job.run.unwritten[0];
+        EXPECT_NE(text.find(std::filesystem::absolute(c.name).string()), std::string::npos) << text;
+        EXPECT_NE(text.find("(" + c.reason + ")"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Read_File("job.cif"), "old\n");
 }
 
 TEST(Cif_Report, SingleCrystalKindAndCharacterSetLines) {

@@ -179,6 +179,10 @@ TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     EXPECT_EQ(std::vector<std::string>(at, at + 6), fixed);
     // HKLF closes what SHELX reads: after the atoms.
     EXPECT_EQ(l[l.size() - 2], "HKLF 3");
+    // A reflection file brought down by 1000 to keep its columns: HKLF's
+    // scale multiplies every F and sigma by it again.
+    j.job.output.HKLF_SCALE = 1000.0;
+    EXPECT_EQ(Lines(Shelx(j)).end()[-2], "HKLF 3 1000.");
     at -= 1;
     // sof: occupancy x m1 / (M x occupancy of atom 1) = 1 and 0.1375; Uiso = B / 8 pi^2.
     EXPECT_EQ(at[7], "O1      1      0.10000     0.20000     0.30000    11.00000     0.01000");

@@ -107,6 +107,7 @@ struct Files_Job {
         for (int r = 1; r <= 3; ++r) WRITE_HKL_REFLECTION(job, 1, 1, r, res[std::size_t(r - 1)]);
         WRITE_HKL_PHASE_END(job, 1, 1);
         if (job.kvc.Rpa == 2) WRITE_SAV_END(job, 1);
+        if (job.run.files.Is_Open(9)) WRITE_SHELX_ROWS(job);
         for (int ch : {9, 10, 11, 16}) CLOSE_RUN_FILE(job, ch);
     }
     std::string Fou(int fou) {
@@ -214,6 +215,34 @@ TEST(ReflectionFiles, LargeValuesNeverRunTogether) {
                 while (in >> w) last = w;
                 EXPECT_NEAR(std::stod(last) / (100.0 * by * by), 1.0, 1.0e-6) << text;
             }
+        }
+    }
+}
+
+// The SHELX reflection file is read by its columns (3I4, 2F8.2): a strong
+// reflection fills its eight columns, and one beyond them brings the
+// whole file down by a power of ten that the HKLF scale gives back.
+TEST(ReflectionFiles, ShelxFileKeepsStrongReflectionsInItsColumns) {
+    struct Case { float F, sigma; double scale; };
+    for (const Case c : {Case{10.4881f, 0.25f, 1.0}, Case{1007635.0f, 812.5f, 1.0}, Case{9999999.0f, 3.0f, 1.0},
+                         Case{3.1622776e6f * 10.0f, 4000.0f, 10.0}, Case{1.0e9f, 2.0e5f, 1000.0}}) {
+        SCOPED_TRACE(c.F);
+        Files_Job f;
+        f.res[0].Fobs = c.F;
+        f.res[0].sFobs = c.sigma;
+        const auto l = Lines(f.Fou(2));
+        ASSERT_EQ(l.size(), 3u);
+        EXPECT_EQ(f.job.output.HKLF_SCALE, c.scale);
+        for (std::size_t k = 1; k < 3; ++k) {
+            EXPECT_EQ(l[k].size(), 28u) << l[k];
+            int h = 0, kk = 0, ll = 0;
+            double F = 0.0, s = 0.0;
+            std::string error;
+            ASSERT_TRUE(LTCX_Format::Read_Formatted(l[k], "(3i4,2f8.2)", error, h, kk, ll, F, s)) << l[k] << error;
+            const Reflection_Result& r = f.res[k - 1];
+            // Each value within half a unit of its last written figure.
+            EXPECT_NEAR(F * c.scale, r.Fobs, std::max(0.005 * c.scale, 0.5 * c.scale)) << l[k];
+            EXPECT_NEAR(s * c.scale, r.sFobs, 0.5 * c.scale) << l[k];
         }
     }
 }

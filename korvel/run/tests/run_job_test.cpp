@@ -217,6 +217,23 @@ TEST_F(Run_Job_Test, AListingTheDiskRefusedFailsTheRun) {
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
+// A file refused on the way while the run's others were written: the run
+// goes to its end and fails, naming the file; the next run starts clean.
+TEST_F(Run_Job_Test, AFileNotWrittenOnTheWayFailsTheRunAtItsEnd) {
+    std::vector<std::string> calls;
+    job.entry_points.EXPUT = [&](Job_State& j, int) {
+        FILE_NOT_WRITTEN(j, " => Error writing the CIF file: /work/job.cif (No space left on device)");
+        calls.push_back("after");
+    };
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    EXPECT_EQ(calls, std::vector<std::string>{"after"});
+    EXPECT_EQ(job.run.stop_text, " => Error writing the CIF file: /work/job.cif (No space left on device)");
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{job.run.stop_text});
+    EXPECT_TRUE(Console_Has("CPU Time"));
+    job.entry_points.EXPUT = [](Job_State&, int) {};
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished);
+}
+
 TEST_F(Run_Job_Test, TheShellsLogStaysOpenAcrossRuns) {
     auto log = std::make_unique<Run_Channel>("abc.log", Run_Channel::Kind::write_in_place);
     ASSERT_TRUE(log->Open());

@@ -50,7 +50,7 @@ void Write_Correction_File(Job_State& job, int p) {
         o << Fmt_I(L.HKL[j][0], 4) << Fmt_I(L.HKL[j][1], 4) << Fmt_I(L.HKL[j][2], 4) << Fmt_F(L.LAMBDA[j], 12, 5)
           << Fmt_F(L.FLUX[j], 12, 5) << Fmt_F(L.ABS[j], 12, 5) << Fmt_F(L.EFF[j], 12, 5) << Fmt_F(L.EXT[j], 12, 5) << '\n';
     }
-    if (!Commit_Run_Output(job, f)) WRITE_MESSAGE(job, " => WARNING: the Laue correction file could not be written: " + f.Error());
+    if (!Commit_Run_Output(job, f)) FILE_NOT_WRITTEN(job, " => The Laue correction file could not be written: " + f.Error());
 }
 
 // The Fourier records of a multiplet (slots first down to spot): each
@@ -75,7 +75,7 @@ void Fourier_Lines(Job_State& job, int p, const Phase_Context& c, int first, int
         switch (afou) {
             case 1: fo << Fmt_I(id.h, 5) << Fmt_I(id.k, 5) << Fmt_I(id.l, 5) << Fmt_F(fc, 10, 4) << Fmt_F(ph, 10, 4)
                        << Fmt_F(fobs, 10, 4) << Fmt_F(sig, 10, 4) << '\n'; break;
-            case 2: fo << h4 << Fmt_F(fobs, 8, 2) << Fmt_F(sig, 8, 2) << '\n'; break;
+            case 2: job.output.SHELX_ROWS.push_back({h4, fobs, sig}); break;
             case 3: fo << h4 << Fmt_F(a, 10, 4) << Fmt_F(b, 10, 4) << Fmt_F(fobs, 10, 4) << Fmt_F(s, 8, 5) << '\n'; break;
             case 4: fo << h4 << Fmt_F(fobs, 12, 4) << Fmt_F(fc, 12, 4) << Fmt_F(ph, 12, 4) << '\n'; break;
             case 5: fo << h4 << Fmt_F(fc, 14, 6) << Fmt_F(ph, 14, 6) << Fmt_F(fobs, 14, 6) << Fmt_F(sig, 14, 6)
@@ -115,9 +115,15 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
                                        << " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv"
                                           "        Additional information            \n";
         }
-        if (std::abs(pf.Fou) == 1 || std::abs(pf.Fou) == 2)
-            job.run.files.Out(Fourier) << " Phase No.: " << Fmt_I(phi, 3) << ' '
-                                       << LTCX_Format::Fmt_A(job.phase.phase[std::size_t(phi - 1)].Name, 30).substr(0, 30) << '\n';
+        if (std::abs(pf.Fou) == 1 || std::abs(pf.Fou) == 2) {
+            const std::string head = " Phase No.: " + Fmt_I(phi, 3) + ' ' +
+                                     LTCX_Format::Fmt_A(job.phase.phase[std::size_t(phi - 1)].Name, 30).substr(0, 30);
+            // The SHELX file is held until its scale is known (WRITE_SHELX_ROWS).
+            if (std::abs(pf.Fou) == 2)
+                job.output.SHELX_ROWS.push_back({head, 0.0f, 0.0f, true});
+            else
+                job.run.files.Out(Fourier) << head << '\n';
+        }
         out << " => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2\n"
             << "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)"
                "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda \n";

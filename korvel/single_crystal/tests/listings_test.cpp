@@ -175,7 +175,19 @@ struct Sx_Files : ::testing::Test {
         auto& c = job.crystal.phase[std::size_t(p - 1)];
         ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({a, a, a}, {90, 90, 90}, c.Cell));
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, c.SpG);
-        for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(p, 6 + q, 1)] = q < 3 ? a : 90.0f;
+        // The cell slots hold the reciprocal metric, as the cycles leave them.
+        for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(p, 6 + q, 1)] = q < 3 ? 1.0f / (a * a) : 0.0f;
+    }
+    // The lines of the maximum-entropy data set of phase 1 (none when it
+    // could not be opened).
+    std::vector<std::string> Mem_Data_Lines() {
+        const int ch = WRITE_MEM_DATA(job, 1, 1);
+        if (ch <= 0) return {};
+        job.run.files.Close(ch);
+        std::istringstream f(Read_File("run1_dys_01.mem"));
+        std::vector<std::string> l;
+        for (std::string s; std::getline(f, s);) l.push_back(s);
+        return l;
     }
 };
 
@@ -203,12 +215,7 @@ TEST_F(Sx_Files, MemDataOfNaClGivesFZeroOfFourFormulaUnits) {
     EXPECT_NEAR(t.positive, 112.0, 0.05);   // the fits give f(0) to about 0.01
     EXPECT_EQ(t.negative, 0.0);
     EXPECT_EQ(t.species, (std::vector<std::string>{"NA", "CL"}));
-    const int ch = WRITE_MEM_DATA(job, 1, 1);
-    ASSERT_GT(ch, 0);
-    job.run.files.Close(ch);
-    std::istringstream f(Read_File("run1_dys_01.mem"));
-    std::vector<std::string> l;
-    for (std::string s; std::getline(f, s);) l.push_back(s);
+    const std::vector<std::string> l = Mem_Data_Lines();
     ASSERT_EQ(l.size(), 17u);
     EXPECT_EQ(l[1], " NaCl");
     EXPECT_EQ(l[3], "   5.64000   5.64000   5.64000  90.00000  90.00000  90.00000");
@@ -217,6 +224,22 @@ TEST_F(Sx_Files, MemDataOfNaClGivesFZeroOfFourFormulaUnits) {
     EXPECT_EQ(l[13], "       112     0.001");
     EXPECT_EQ(l[15], "     17");
     EXPECT_EQ(l[16], "#  h   k   l      Fo(R)          Fo(I)        sigma(F)");
+}
+
+TEST_F(Sx_Files, MemDataHoldsTheRefinedDirectCellAndItsGrid) {
+    // Forsterite, P b n m: the pattern's refined cell is written, not the
+    // reciprocal metric of the cell slots (0.00962 0.02796 0.04426 0 0 0).
+    Set_Phase(1, "P b n m", 10.0f);
+    job.kvc.Nph = 1;
+    job.phase.In_Pattern(1, 1).Irf = 4;
+    job.profile.In_Pattern(1, 1).Cell = {10.1943f, 5.9807f, 4.7535f, 90.0f, 90.0f, 90.0f};
+    const float a[3] = {10.1943f, 5.9807f, 4.7535f};
+    for (int q = 0; q < 3; ++q) job.phase_params.value[Phase_Params::Index(1, 6 + q, 1)] = 1.0f / (a[q] * a[q]);
+    const std::vector<std::string> l = Mem_Data_Lines();
+    ASSERT_GE(l.size(), 11u);
+    EXPECT_EQ(l[3], "  10.19430   5.98070   4.75350  90.00000  90.00000  90.00000");
+    // 4 x 10 a, at most 128: every edge above 3.2 A gives 128.
+    EXPECT_EQ(l[10], "   62    1  128  128  128");
 }
 
 TEST_F(Sx_Files, MemPreferenceFileAsGoldenText) {

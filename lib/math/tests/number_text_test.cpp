@@ -218,3 +218,20 @@ TEST(FixedFieldText, LargeValuesGiveUpDecimalsInTheirColumns) {
         EXPECT_NEAR(back, c.v, std::fabs(c.v) * 5e-6) << t;   // to its last figure
     }
 }
+
+// A field too narrow for the exponent form: a value that fills its columns
+// with its point is read back by the formatted reader; beyond that it is
+// lost to asterisks, never written wider than its field.
+TEST(FixedFieldText, NarrowFieldsFillTheirColumnsBeforeAsterisks) {
+    struct Case { double v; const char* text; };
+    for (auto c : {Case{1007635.0, "1007635."}, Case{9999999.4, "9999999."}, Case{-100763.4, "-100763."},
+                   Case{-99999.5, "-99999.5"}, Case{999999.4, " 999999."}}) {
+        const std::string t = Fixed_Field_Text(c.v, 8, 2);
+        EXPECT_EQ(t, c.text) << c.v;
+        double back = 0.0;
+        std::string error;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(t, "(f8.2)", error, back)) << t << " " << error;
+        EXPECT_NEAR(back, c.v, 0.5) << t;
+    }
+    for (double v : {9999999.6, 1.0e8, -1007635.0}) EXPECT_EQ(Fixed_Field_Text(v, 8, 2), "********") << v;
+}

@@ -870,6 +870,32 @@ TEST(AtomList, ValuesKeepTheDigitsTheirColumnsHold) {
     EXPECT_EQ(line, "     .0002312 .0000815 -0.0001719  0.00012 -0.0000034  0.333333") << line;
 }
 
+// A site fraction (m/M of a special position, as a CIF's occupancy of 1
+// gives it) is written with the digits that read back as the very float
+// held: 1/12 of an Fd-3m 16d site as 0.0833333 read back as 0.08333330,
+// which twelve sites sum to 0.9999996.
+TEST(AtomList, SiteFractionsReadBackAsTheFloatHeld) {
+    const std::string text = "Fractions\n" + Flags(1, 0) + "P 1\n" +
+                             "O1     O       0.10000  0.20000  0.30000  0.50000   0.50000   0   0   0    0\n"
+                             "                 0.00     0.00     0.00     0.00      0.00\n";
+    for (const float occ : {1.0f / 12.0f, 1.0f / 24.0f, 1.0f / 48.0f, 1.0f / 96.0f, 1.0f / 192.0f, 2.0f / 3.0f,
+                            1.0f / 7.0f, 1.0e-4f / 3.0f, 1.0f}) {
+        Phase_Job a = Fresh();
+        ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
+        a->atoms.value[Atom_Tables::Index(1, 5)] = occ;
+        const std::string written = Write_Phases(*a);
+        Phase_Job b = Fresh();
+        ASSERT_TRUE(Read_Phases(*b, written)) << written << ::testing::PrintToString(Report());
+        EXPECT_EQ(b->atoms.value[Atom_Tables::Index(1, 5)], occ) << written;
+        // Written again, the same text.
+        EXPECT_EQ(Write_Phases(*b), written);
+    }
+    // A fraction the usual decimals give is written as before.
+    Phase_Job c = Fresh();
+    ASSERT_TRUE(Read_Phases(*c, text));
+    EXPECT_NE(Write_Phases(*c).find("  0.50000   0.50000   0"), std::string::npos) << Write_Phases(*c);
+}
+
 TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {
     struct Case { const char* comment; const char* stored; };
     for (auto c : {Case{"# conn fe+3 o-2 2.5", "# conn Fe   O   2.5"}, Case{"#CONN o", "#CONN O"},

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "output/pending_writers.hpp"
 #include "crystal/reflections.hpp"
 #include "data/data.hpp"
 #include "single_crystal/laue/laue.hpp"
@@ -244,6 +245,7 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
     ASSERT_TRUE(fourier->Open());
     job.run.files.Attach(9, std::move(fourier));
     RFACT_INTINT_LAUE(job, 1, 1, 1, 1);
+    WRITE_SHELX_ROWS(job);   // the SHELX file's lines, held for their scale, as the final output writes them
     job.run.files.Close_All(true);
     auto& R = job.work.refl;
     // The Fourier records: each member's |F|calc times sqrt(Iobs / Icalc) of its spot.
