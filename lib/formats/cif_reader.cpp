@@ -187,10 +187,17 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         if (!type.empty()) {
             atom.Scatt_Symbol = std::string(type.substr(0, std::min<std::size_t>(type.size(), 4)));
             atom.Chem_Symbol = Chem_Symbol_Of(type);
+            if (atom.Chem_Symbol.empty()) atom.Chem_Symbol = Chem_Symbol_Of(label);
         } else {
             atom.Chem_Symbol = Chem_Symbol_Of(label);
             atom.Scatt_Symbol = atom.Chem_Symbol;
         }
+        if (atom.Chem_Symbol.empty())
+            return Report(" Error reading atoms: neither the label " + atom.Label +
+                              (type.empty() ? std::string(" (and no _atom_site_type_symbol)")
+                                            : " nor the type symbol " + std::string(type)) +
+                              " begins with a chemical element",
+                          file_name, loop->At(r, c_label).line);
         for (int k = 0; k < 3; ++k) {
             const CIF_Value& v = loop->At(r, c_x[k]);
             if (!Value_Std(doc, &v, atom.X[k], atom.X_Sigma[k]))

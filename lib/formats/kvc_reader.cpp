@@ -286,6 +286,10 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
         if (!Fractional_Position({v[0], v[1], v[2]}, atom.Label, file_name, at)) return;
         atom.Chem_Symbol = Chem_Symbol_Of(words[1]);
+        if (atom.Chem_Symbol.empty())
+            return (void)Report(" The type " + std::string(words[1]) + " of atom " + atom.Label +
+                                    " names no chemical element",
+                                file_name, at);
         atom.X = {v[0], v[1], v[2]};
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         atom.Biso = v[3];

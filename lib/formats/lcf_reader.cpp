@@ -143,6 +143,11 @@ void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view
         Report("Error reading parameters of atom:" + Padded_Label(atom.Label), file_name, line_number);
         return;
     }
+    if (atom.Chem_Symbol.empty()) {
+        Report(" The species " + std::string(species) + " of atom " + atom.Label + " names no chemical element",
+               file_name, line_number);
+        return;
+    }
     if (n < 3 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
         Report("Error reading Coordinates of atom:" + Padded_Label(atom.Label), file_name, line_number);
         return;

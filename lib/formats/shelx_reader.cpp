@@ -155,6 +155,10 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                     ")",
                                 file_name, l.line);
         atom.Chem_Symbol = Chem_Symbol_Of(elements[std::size_t(sfac - 1)]);
+        if (atom.Chem_Symbol.empty())
+            return (void)Report(" SFAC " + std::string(Strip(elements[std::size_t(sfac - 1)])) + " of atom " +
+                                    atom.Label + " names no chemical element",
+                                file_name, l.line);
         atom.Aniso_Kind = "u_ij";
         atom.X = {v[1], v[2], v[3]};
         if (n >= 5) atom.Occ = v[4];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crystal/distances.hpp"
+#include "formats/element_tables.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/orbits.hpp"
@@ -178,13 +179,7 @@ void Split_Words(std::string_view line, std::vector<std::string_view>& words) {
     }
 }
 
-std::string Chem_Symbol_Of(std::string_view word) {
-    word = Strip(word);
-    if (word.empty()) return {};
-    std::string out(1, Upper(word[0]));
-    if (word.size() > 1 && Is_Letter(word[1])) out += Lower(word[1]);
-    return out;
-}
+std::string Chem_Symbol_Of(std::string_view word) { return LTCX_Element_Tables::Leading_Element(Strip(word)); }
 
 namespace {
 // GetNum_Std and GetNum split on blanks only: tabs become blanks.

@@ -30,8 +30,9 @@ std::string_view First_Word(std::string_view line, std::string_view* rest = null
 // Splits into blank-delimited words (tabs too) into `words`, reused.
 void Split_Words(std::string_view line, std::vector<std::string_view>& words);
 
-// Chemical symbol of a species or label: one letter when the second
-// character is a digit, a sign or absent, else two (Fe3+, FE, O2-, Cl1).
+// Chemical symbol of a species or label: the longest leading letters that
+// name an element (Fe3+, FE, O2-, Cl1, OW1 gives O, HN1 H); empty when the
+// word begins with no element, which the readers refuse.
 std::string Chem_Symbol_Of(std::string_view word);
 
 // value(sigma) pairs and plain numbers of a text, as many as read before

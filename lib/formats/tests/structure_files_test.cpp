@@ -573,8 +573,8 @@ TEST(CifReader, BadBlocksAreReported) {
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n", 1,
                " Error reading atoms: no _atom_site_label loop (or _atom_site.label) in data block a "
                "starting at line 1 (f.cif)"},
-          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A ? 0 0\n", 1,
-               " Error reading atoms: coordinate '?' of atom A (f.cif, line 10)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "Al ? 0 0\n", 1,
+               " Error reading atoms: coordinate '?' of atom Al (f.cif, line 10)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\nA\n",
                1, " Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z (f.cif, line 5)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0\n", 1,
@@ -622,6 +622,41 @@ TEST(CifReader, FileWithoutDataLineIsOneBlock) {
     EXPECT_EQ(s.atoms.N_Atoms, 1);
 }
 
+// Without type symbols the element is the longest leading letters of the
+// label that name one (water and amine hydrogens, lower-case suffixes);
+// a label that begins with no element is refused at its line.
+TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
+    const std::string head =
+        "data_a\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n"
+        "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+        "_atom_site_fract_y\n_atom_site_fract_z\n";
+    const std::pair<const char*, const char*> labels[] = {
+        {"OW1", "O"}, {"HN1", "H"}, {"Ca1", "Ca"}, {"Ob1", "O"},  {"Oll", "O"}, {"HA", "H"},
+        {"CL2", "Cl"}, {"C12", "C"}, {"Si", "Si"}, {"HO1", "Ho"}, {"D3", "D"}, {"Nb_2", "Nb"}};
+    std::string text = head;
+    double x = 0.0;
+    for (const auto& [label, element] : labels) text += std::string(label) + " " + std::to_string(x += 0.07) + " 0.2 0.3\n";
+    auto lines = Split(text);
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_EQ(s.atoms.N_Atoms, int(std::size(labels)));
+    for (std::size_t k = 0; k < std::size(labels); ++k)
+        EXPECT_EQ(s.atoms.Atom[k].Chem_Symbol, labels[k].second) << labels[k].first;
+
+    // A type symbol that names no element leaves the label to say it.
+    lines = Split(head.substr(0, head.size() - 1) + "\n_atom_site_type_symbol\nOW1 0 0 0 Q\n");
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "O");
+
+    lines = Split(head + "Ca1 0 0 0\nQ1 0.5 0.5 0.5\n");
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "w.cif");
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), " Error reading atoms: neither the label Q1 (and no _atom_site_type_symbol) begins with a "
+                         "chemical element (w.cif, line 13)");
+}
+
 TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
     std::string text;
     for (int k = 1; k <= 300; ++k)
@@ -629,7 +664,7 @@ TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
                 "\n_Cell_Length_B 3\n"
                 "_cell_length_c 3\n_symmetry_space_group_name_H-M "
                 "P1\nloop_\n_ATOM_SITE_LABEL\n_atom_site_fract_x\n"
-                "_atom_site_fract_y\n_ATOM_site_fract_z\nX 0.1 0.2\n  0.3\n";
+                "_atom_site_fract_y\n_ATOM_site_fract_z\nFe 0.1 0.2\n  0.3\n";
     const auto lines = Split(text);
     Structure s;
     Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 299);
