@@ -972,6 +972,21 @@ TEST(ShelxReader, LatticeCodes) {
     }
 }
 
+// A structure-solution input: its search instructions are no atoms, and a
+// file without atoms gives the cell and group with none.
+TEST(ShelxReader, SolutionInputWithoutAtoms) {
+    const auto lines = Split(
+        "TITL search in P -1\nCELL 0.71073 4.123 5.2 6.3 90 100 90\nZERR 1 0.001 0.001 0.001 0 0.01 0\n"
+        "LATT 1\nSFAC Cs Cl\nUNIT 1 1\nFIND 2\n"
+        "MIND 1.0 -0.1\nPLOP 3 4 5\nNTRY 100\nSEED 1\nTANG 2.0\nHKLF 4\nEND\n");
+    Structure s;
+    Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.ins");
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], 4.123f);
+    EXPECT_EQ(s.spg.Multiplicity, 2);
+    EXPECT_EQ(s.atoms.N_Atoms, 0);
+}
+
 TEST(ShelxReader, BadFilesAreReported) {
     struct Case {
         const char* text;
@@ -992,6 +1007,8 @@ TEST(ShelxReader, BadFilesAreReported) {
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02 0.03 0.04\n",
                " Bad atom line: 8 numbers after the label C1 (4 to 7, or 11 for an anisotropic atom) (s.res, "
                "line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C Qx\nC1 2 0.1 0.2 0.3 11 0.02\n",
+               " SFAC Qx of atom C1 names no chemical element (s.res, line 3)"},
           Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n",
                " Bad LATT instruction: lattice code 9 is not one of 1 to 7 "
                "(s.res)"}}) {
