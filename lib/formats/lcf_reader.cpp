@@ -229,7 +229,7 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     if (at == 0 || rest.empty()) at = Find_Keyword(lines, first, last, "SPACEG", rest);
     if (at == 0) at = spgr_line;
     if (at > 0 && !rest.empty()) {
-        if (!Build_Group(rest, spg, {}, 0, {}, file_name, at)) return;
+        if (!Build_Group_In_Cell(rest, cell, spg, file_name, at)) return;
     } else {
         // Generators (GEN) or the complete list of operators (SYMM), one a line.
         std::vector<std::string> gens, ops;

@@ -10,6 +10,7 @@
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace LTCX_Structure_Files::Detail {
@@ -253,6 +254,14 @@ bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const
         return Report(text, file_name, line);
     }
     return true;
+}
+
+bool Build_Group_In_Cell(std::string_view symbol, const Cell_Type& cell, Space_Group_Type& spg,
+                         std::string_view file_name, int line) {
+    std::string resolved, why;
+    if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(symbol, cell.lengths, cell.angles, resolved, why))
+        return Report(why, file_name, line);
+    return Build_Group(resolved, spg, {}, 0, {}, file_name, line);
 }
 
 bool LCF_Phase_Range(std::span<const std::string> lines, int nlines, int iphase, std::string_view file_name,

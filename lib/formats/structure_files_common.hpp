@@ -88,6 +88,11 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
 // ERR_Files with that module's message.
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
                  int n_gens, std::string_view mode, std::string_view file_name, int line);
+// Builds the group of a symbol read beside its cell: an R symbol that does
+// not name its axes takes them from the cell (Symbol_For_Cell), and a cell
+// that fits neither axes is refused at the symbol's line.
+bool Build_Group_In_Cell(std::string_view symbol, const Cell_Type& cell, Space_Group_Type& spg,
+                         std::string_view file_name, int line);
 
 // Lines first..last (from 1) of phase iphase of an LCF file: from its
 // PHASE_ line to the next one, both included; the whole file without

@@ -1151,3 +1151,69 @@ TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
     Read_KVC_Structure(lines, 3, s.cell, s.spg, s.atoms, std::nullopt, 1, "k.kvc");
     EXPECT_EQ(Message(), " No Phase information was found in this KVC file. Please, check it!  (k.kvc)");
 }
+
+// An R symbol that does not name its axes, beside its cell, in every
+// structure file that carries both: rhombohedral axes give the 12 operators
+// of R -3 c on the primitive cell, hexagonal axes the 36 of the centred
+// one; a cell of neither kind is refused at the symbol's line.
+TEST(StructureReaders, RSymbolsTakeTheirAxesFromTheCell) {
+    const char* rh = "5.6743 5.6743 5.6743 48.187 48.187 48.187";
+    const char* hex = "4.6328 4.6328 15.0129 90 90 120";
+    const char* mono = "4.6328 4.6328 15.0129 90 95 120";
+    auto cif = [](const std::string& cell, const std::string& symbol) {
+        const std::string names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+        std::string text = "data_x\n";
+        std::size_t at = 0;
+        for (int k = 0; k < 6; ++k) {
+            const std::size_t end = cell.find(' ', at);
+            text += std::string(k < 3 ? "_cell_length_" : "_cell_angle_") + names[k] + " " +
+                    cell.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        return text + "_symmetry_space_group_name_H-M '" + symbol +
+               "'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nMg1 0 0 0\n";
+    };
+    auto lcf = [](const std::string& cell, const std::string& symbol) {
+        return "TITLE magnesite\nCELL " + cell + "\nSPGR " + symbol + "\nATOM Mg1 Mg 0 0 0 0.5 1.0\n";
+    };
+    auto kvc = [](const std::string& cell, const std::string& symbol) {
+        std::string text;
+        for (const std::string& l : Fixture("two_phases.kvc").line) text += l + "\n";
+        text.replace(text.find("R -3 c  "), 8, (symbol + "        ").substr(0, 8));
+        text.replace(text.find("   4.760200   4.760200  12.993300  90.000000  90.000000 120.000000"), 66, "  " + cell);
+        return text;
+    };
+    struct Case {
+        const char* kind;
+        const char* cell;
+        const char* symbol;
+        int multip;  // 0: refused
+        int line;    // of the refusal
+    };
+    for (const Case& c :
+         {Case{"cif", rh, "R -3 c", 12, 0}, Case{"cif", hex, "R -3 c", 36, 0}, Case{"cif", mono, "R -3 c", 0, 8},
+          Case{"cif", rh, "R-3c", 12, 0}, Case{"cif", hex, "R -3 c H", 36, 0}, Case{"cif", rh, "R -3 c R", 12, 0},
+          Case{"cif", rh, "R -3", 6, 0}, Case{"cif", hex, "R -3", 18, 0}, Case{"cif", rh, "R 3 2", 6, 0},
+          Case{"lcf", rh, "R -3 c", 12, 0}, Case{"lcf", hex, "R -3 c", 36, 0}, Case{"lcf", mono, "R -3 c", 0, 3},
+          Case{"kvc", rh, "R -3 c", 12, 0}, Case{"kvc", hex, "R -3 c", 36, 0}, Case{"kvc", mono, "R -3 c", 0, 12}}) {
+        const std::string what = std::string(c.kind) + " " + c.cell + " " + c.symbol;
+        const std::string kind = c.kind;
+        const auto lines = Split(kind == "cif" ? cif(c.cell, c.symbol) : kind == "lcf" ? lcf(c.cell, c.symbol)
+                                                                                       : kvc(c.cell, c.symbol));
+        Structure s;
+        const std::string name = "f." + kind;
+        if (kind == "cif") Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else if (kind == "lcf")
+            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
+        else Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        if (c.multip == 0) {
+            EXPECT_TRUE(ERR_Files) << what;
+            EXPECT_NE(Message().find("leaves the axes of its R lattice open"), std::string::npos) << Message();
+            EXPECT_NE(Message().find("(" + name + ", line " + std::to_string(c.line) + ")"), std::string::npos)
+                << Message();
+            continue;
+        }
+        ASSERT_FALSE(ERR_Files) << what << ": " << Message();
+        EXPECT_EQ(s.spg.Multiplicity, c.multip) << what;
+    }
+}
