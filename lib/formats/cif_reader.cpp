@@ -456,6 +456,10 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         Init_Err_Files();
     }
     if (!built) return;
+    if (!Cell_Allowed_By_Group(cell, spg, file_name, cell_line)) {
+        atoms = Atom_List_Type{};
+        return;
+    }
 
     const float multip = float(std::max(spg.Multiplicity, 1));
     for (Atom_Type& atom : atoms.Atom) {

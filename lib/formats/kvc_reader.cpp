@@ -219,6 +219,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
     // Cell: the first data line after the line naming alpha and gamma.
     bool have_cell = false;
+    int cell_line = 0;
     for (int i = first; i <= last; ++i) {
         if (!Contains(line_at(i), "alpha") || !Contains(line_at(i), "gamma")) continue;
         const int at = Next_Data_Line(lines, i, last);
@@ -231,10 +232,12 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
                         file_name, at))
             return;
         have_cell = true;
+        cell_line = at;
         break;
     }
 
     if (!Read_Phase_Group(lines, first, last, multi, have_cell ? &cell : nullptr, spg, file_name)) return;
+    if (have_cell && !Cell_Allowed_By_Group(cell, spg, file_name, cell_line)) return;
 
     int n_atoms = 0, count_line = 0;
     for (int i = first; i <= last && count_line == 0; ++i)

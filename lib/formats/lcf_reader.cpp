@@ -261,6 +261,10 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             return;
         }
     }
+    {
+        std::string_view cell_rest;
+        if (!Cell_Allowed_By_Group(cell, spg, file_name, Find_Keyword(lines, first, last, "CELL", cell_rest))) return;
+    }
 
     std::vector<Atom_Type> read;
     std::vector<int> atom_lines;

@@ -290,6 +290,7 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     }
     if (gens.empty()) gens.emplace_back("X,Y,Z");
     if (!Build_Group(" ", spg, gens, int(gens.size()), "gen", file_name, 0)) return;
+    if (!Cell_Allowed_By_Group(cell, spg, file_name, cell_line)) return;
 
     if (fvar.empty()) fvar.push_back(1.0f);
     int start = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "crystal/distances.hpp"
@@ -252,6 +253,41 @@ bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const
             Sym::ERR_Symm ? std::string(Trimmed(Sym::ERR_Symm_Mess)) : " Space group not built";
         if (!Strip(symbol).empty()) text += " [" + std::string(Strip(symbol)) + "]";
         return Report(text, file_name, line);
+    }
+    return true;
+}
+
+bool Cell_Allowed_By_Group(const Cell_Type& cell, const Space_Group_Type& spg, std::string_view file_name, int line) {
+    constexpr double rad = 0.017453292519943295;
+    const double l[3] = {cell.lengths[0], cell.lengths[1], cell.lengths[2]};
+    const double c[3] = {std::cos(cell.angles[0] * rad), std::cos(cell.angles[1] * rad), std::cos(cell.angles[2] * rad)};
+    const double g[3][3] = {{l[0] * l[0], l[0] * l[1] * c[2], l[0] * l[2] * c[1]},
+                            {l[0] * l[1] * c[2], l[1] * l[1], l[1] * l[2] * c[0]},
+                            {l[0] * l[2] * c[1], l[1] * l[2] * c[0], l[2] * l[2]}};
+    const double tolerance = 0.01 * std::max({g[0][0], g[1][1], g[2][2]});
+    for (const auto& op : spg.SymOp) {
+        const auto& r = op.Rotation;
+        for (int i = 0; i < 3; ++i)
+            for (int j = i; j < 3; ++j) {
+                double m = 0.0;  // (R^T G R)_ij
+                for (int p = 0; p < 3; ++p)
+                    for (int q = 0; q < 3; ++q) m += double(r[p][i]) * g[p][q] * double(r[q][j]);
+                if (std::fabs(m - g[i][j]) > tolerance) {
+                    char text[120];
+                    std::snprintf(text, sizeof text, "%.4f %.4f %.4f %.3f %.3f %.3f", double(cell.lengths[0]),
+                                  double(cell.lengths[1]), double(cell.lengths[2]), double(cell.angles[0]),
+                                  double(cell.angles[1]), double(cell.angles[2]));
+                    std::string_view symbol = Trimmed(spg.HM_Symbol);
+                    if (symbol.empty() || Equal_No_Case(symbol, "Unknown")) symbol = Trimmed(spg.Hall_Symbol);
+                    const std::string group = symbol.empty() || Equal_No_Case(symbol, "Unknown")
+                                                  ? std::string("of the file's operators")
+                                                  : std::string(symbol);
+                    return Report(" The cell " + std::string(text) + " is not a cell of the group " + group + " (" +
+                                      std::string(Trimmed(spg.Crystal_System)) +
+                                      "): its operators do not keep the cell's metric",
+                                  file_name, line);
+                }
+            }
     }
     return true;
 }

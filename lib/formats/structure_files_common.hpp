@@ -88,6 +88,11 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
 // ERR_Files with that module's message.
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
                  int n_gens, std::string_view mode, std::string_view file_name, int line);
+// A cell the group allows: every rotation of the group keeps its metric
+// (to 1 % of the largest squared edge, so a few units of the last digit
+// never count). Otherwise the cell is refused at its line, never changed:
+// P 42/m n m with gamma 120 is no tetragonal cell.
+bool Cell_Allowed_By_Group(const Cell_Type& cell, const Space_Group_Type& spg, std::string_view file_name, int line);
 // Builds the group of a symbol read beside its cell: an R symbol that does
 // not name its axes takes them from the cell (Symbol_For_Cell), and a cell
 // that fits neither axes is refused at the symbol's line.

@@ -528,19 +528,31 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
         std::string extra;
         int multip;
         const char* message;
+        std::string head = "";  // another cell
     };
+    const std::string rh =
+        "data_g\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 80\n_cell_angle_beta 80\n"
+        "_cell_angle_gamma 80\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "Fe1 0.1 0.2 0.3\n";
+    const std::string hex =
+        "data_g\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n_cell_angle_gamma 120\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 0.3\n";
     for (const auto& c :
          {Case{"_symmetry_space_group_name_Hall\n '-P 2ybc'\n", 4, ""},
-          Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, ""},  // rhombohedral axes: no centring
-          Case{"_symmetry_space_group_name_H-M P 21/c\n", 4, ""},   // unquoted, with blanks
-          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 9, ""},
+          Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, "", rh},  // rhombohedral axes: no centring
+          Case{"_symmetry_space_group_name_H-M P 21/c\n", 4, ""},       // unquoted, with blanks
+          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 9, "", hex},
+          // A cell the group does not allow is refused, not changed.
+          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 0,
+               " The cell 5.0000 6.0000 7.0000 90.000 100.000 90.000 is not a cell of the group R 3 (Trigonal): its "
+               "operators do not keep the cell's metric (g.cif, line 2)"},
           Case{"_symmetry_space_group_name_Hall ?\n_symmetry_equiv_pos_as_xyz 'x,y,z'\n", 1, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n_space_group_symop_operation_xyz -x,-y,-z\n", 2, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n", 0, "(g.cif, line 12)"},
           Case{"_journal_year 2001\n", 0,
                " => No Space Group/No Symmetry information in this file: no symbol and no operators in data "
                "block g starting at line 1 (g.cif)"}}) {
-        const auto lines = Split(cell + c.extra);
+        const auto lines = Split((c.head.empty() ? cell : c.head) + c.extra);
         Structure s;
         Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "g.cif");
         if (c.multip > 0) {
@@ -1215,5 +1227,53 @@ TEST(StructureReaders, RSymbolsTakeTheirAxesFromTheCell) {
         }
         ASSERT_FALSE(ERR_Files) << what << ": " << Message();
         EXPECT_EQ(s.spg.Multiplicity, c.multip) << what;
+    }
+}
+
+// A cell its group forbids (tetragonal P 42/m n m with gamma 120) is the
+// file's own fault: every reader refuses it at the cell's line, none
+// squares the angle in silence.
+TEST(StructureReaders, ACellTheGroupForbidsIsRefusedAtItsLine) {
+    const std::string why = " The cell 4.5937 4.5937 2.9587 90.000 90.000 120.000 is not a cell of the group P 42/m n m"
+                            " (Tetragonal): its operators do not keep the cell's metric";
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    };
+    std::string kvc;
+    for (const std::string& l : Fixture("two_phases.kvc").line) kvc += l + "\n";
+    kvc.replace(kvc.find("R -3 c      "), 12, "P 42/m n m  ");
+    kvc.replace(kvc.find("   4.760200   4.760200  12.993300  90.000000  90.000000 120.000000"), 66,
+                "   4.593700   4.593700   2.958700  90.000000  90.000000 120.000000");
+    for (const Case& c :
+         {Case{"r.cif",
+               "data_r\n_cell_length_a 4.5937\n_cell_length_b 4.5937\n_cell_length_c 2.9587\n_cell_angle_gamma 120\n"
+               "_symmetry_space_group_name_H-M 'P 42/m n m'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+               "_atom_site_fract_y\n_atom_site_fract_z\nTi1 0 0 0\nO1 0.3048 0.3048 0\n",
+               2},
+          Case{"r.lcf", "TITLE rutile\nSPGR P 42/m n m\nCELL 4.5937 4.5937 2.9587 90 90 120\nATOM Ti1 Ti 0 0 0 0.5 1\n", 3},
+          Case{"r.kvc", kvc, 25},
+          Case{"r.res", "TITL rutile\nCELL 0.71 4.5937 4.5937 2.9587 90 90 120\nLATT 1\nSYMM -X,-Y,Z\n"
+                        "SYMM 1/2-Y,1/2+X,1/2+Z\nSFAC Ti O\nTi1 1 0 0 0 11 0.01\nEND\n",
+               2}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        const std::string name = c.name;
+        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else if (name.ends_with("lcf"))
+            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
+        else if (name.ends_with("kvc")) Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, name);
+        EXPECT_TRUE(ERR_Files) << name;
+        std::string expected = why + " (" + name + ", line " + std::to_string(c.line) + ")";
+        if (name.ends_with("res")) {
+            // SHELX names no group: its operators (with those of LATT) make it.
+            const std::string hall(Trimmed(s.spg.Hall_Symbol));
+            expected.replace(expected.find("P 42/m n m"), 10,
+                             hall.empty() || hall == "Unknown" ? "of the file's operators" : hall);
+        }
+        EXPECT_EQ(Message(), expected) << name;
+        EXPECT_EQ(s.atoms.N_Atoms, 0) << name;
     }
 }
