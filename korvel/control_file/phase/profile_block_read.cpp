@@ -202,9 +202,10 @@ void Block::Keywords() {
 
 // An R symbol that leaves its axes open (SPGR "R -3 c") takes those of the
 // phase's cell, met here after the symbol: rhombohedral axes rebuild the
-// group as the symbol with ":R"; a cell of neither axes is refused.
-// Magnetic phases, whose further symmetry lines count the operators, keep
-// the group of the symbol.
+// group as the symbol with ":R". Any other cell keeps hexagonal axes, as
+// this reader always took them, and the cell constraints complete it (and
+// say so when they change it). Magnetic phases, whose further symmetry
+// lines count the operators, keep the group of the symbol.
 bool Block::R_Axes_Of_The_Cell(const float cell[6]) {
     namespace S = LTCX_Crystallographic_Symmetry;
     Phase_Entry& e = Ph();
@@ -213,10 +214,9 @@ bool Block::R_Axes_Of_The_Cell(const float cell[6]) {
         !S::R_Axes_Open(e.SpaceGroup_Symbol))
         return true;
     const std::array<float, 3> lengths{cell[0], cell[1], cell[2]}, angles{cell[3], cell[4], cell[5]};
+    if (S::R_Axes_Of_Cell(lengths, angles) != S::R_Axes::Rhombohedral) return true;
     std::string resolved, why;
-    if (!S::Symbol_For_Cell(e.SpaceGroup_Symbol, lengths, angles, resolved, why))
-        return in.Fail_At(cell_line, {why + " (phase " + std::to_string(ph) + ")"});
-    if (resolved == Trimmed(e.SpaceGroup_Symbol)) return true;
+    S::Symbol_For_Cell(e.SpaceGroup_Symbol, lengths, angles, resolved, why);
     auto& spg = job.crystal.phase[std::size_t(ph - 1)].SpG;
     S::Set_SpaceGroup(resolved, spg);
     if (S::ERR_Symm) return in.Fail_At(cell_line, {" " + std::string(Trimmed(S::ERR_Symm_Mess))});

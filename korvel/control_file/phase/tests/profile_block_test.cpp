@@ -314,20 +314,20 @@ TEST(ProfileBlock, CubicCellIsConstrainedInTheCellTable) {
 }
 
 // An R symbol that leaves its axes open takes those of the phase's cell:
-// rhombohedral axes rebuild the group on the primitive cell, hexagonal
-// ones keep it, a cell of neither is refused at its line. A cell its group
-// does not allow is completed as the group wants, and said.
+// rhombohedral axes rebuild the group on the primitive cell, any other cell
+// keeps hexagonal axes. A cell its group does not allow is completed as the
+// group wants, and said.
 TEST(ProfileBlock, RSymbolsTakeTheirAxesFromTheCellAndForbiddenCellsAreSaid) {
     struct Case {
         const char* group;
         const char* cell;
-        int multip;  // 0: refused
+        int multip;
         bool warned;
     };
     for (const Case& c :
          {Case{"R -3 c", "   5.674300   5.674300   5.674300  48.187000  48.187000  48.187000", 12, false},
           Case{"R -3 c", "   4.632800   4.632800  15.012900  90.000000  90.000000 120.000000", 36, false},
-          Case{"R -3 c", "   5.000000   5.000000   5.000000  90.000000  90.000000  90.000000", 0, false},
+          Case{"R -3 c", "   5.000000   5.000000   5.000000  90.000000  90.000000  90.000000", 36, true},
           Case{"R -3 c:R", "   5.674300   5.674300   5.674300  48.187000  48.187000  48.187000", 12, false},
           Case{"P 42/m n m", "   4.593700   4.593700   2.958700  90.000000  90.000000 120.000000", 16, true}}) {
         SCOPED_TRACE(std::string(c.group) + c.cell);
@@ -337,20 +337,16 @@ TEST(ProfileBlock, RSymbolsTakeTheirAxesFromTheCellAndForbiddenCellsAreSaid) {
         Recording_Hooks* hooks = Testing::Record_Messages(*job);
         job->phase.phase[0].SpaceGroup_Symbol = c.group;
         const bool read = Read_Text(*job, Block_Text(f, c.cell, ""));
-        if (c.multip == 0) {
-            EXPECT_FALSE(read);
-            EXPECT_NE(Report_Text().find("leaves the axes of its R lattice open"), std::string::npos) << Report_Text();
-            EXPECT_NE(Report_Text().find("line 6"), std::string::npos) << Report_Text();
-            continue;
-        }
         ASSERT_TRUE(read) << Report_Text();
         EXPECT_EQ(job->crystal.phase[0].SpG.Multiplicity, c.multip);
         EXPECT_EQ(job->phase.phase[0].SpaceGroup_Symbol, c.group);  // written back as the file has it
         bool warned = false;
         for (const std::string& m : hooks->messages)
             warned |= m.find("Warning!! The cell of phase 1 (block.kvc, line 6:") != std::string::npos &&
-                      m.find("is not one its group P 42/m n m allows: it is used as") != std::string::npos &&
-                      m.find("   120.000) is") != std::string::npos && m.ends_with("    90.000    90.000    90.000");
+                      m.find("is not one its group " + std::string(c.group) + " allows: it is used as") !=
+                          std::string::npos &&
+                      m.find(c.multip == 16 ? "   120.000) is" : "    90.000) is") != std::string::npos &&
+                      m.ends_with(c.multip == 16 ? "    90.000    90.000    90.000" : "    90.000    90.000   120.000");
         EXPECT_EQ(warned, c.warned) << (hooks->messages.empty() ? std::string("no message") : hooks->messages[0]);
     }
 }
