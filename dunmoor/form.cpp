@@ -7,6 +7,7 @@
 
 #include "dunmoor/gui.hpp"
 #include "math/fixed_text.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "ui/frame.hpp"
 
@@ -196,9 +197,6 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         const std::string why = Trim(Symm::ERR_Symm_Mess);
         return Fail(kit, st, why.empty() ? "Wrong space group symbol: " + symbol : why);
     }
-    st.spg = std::move(group);
-    st.spg_text = symbol;
-
     std::array<double, 3> len{}, ang{};
     bool cell_ok = true;
     for (int k = 0; k < 3 && cell_ok; ++k) {
@@ -211,6 +209,16 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         !LTCX_Crystal_Metrics::Set_Crystal_Cell({float(len[0]), float(len[1]), float(len[2])},
                                                 {float(ang[0]), float(ang[1]), float(ang[2])}, st.cell))
         return Fail(kit, st, "Problems reading cell parameters!");
+    // An R symbol without its axes takes those of the cell.
+    std::string resolved, why;
+    if (!Symm::Symbol_For_Cell(symbol, st.cell.lengths, st.cell.angles, resolved, why))
+        return Fail(kit, st, Trim(why));
+    if (resolved != LTCX_Text::Stripped(symbol)) {
+        Symm::Set_SpaceGroup(resolved, group);
+        if (Symm::ERR_Symm) return Fail(kit, st, Trim(Symm::ERR_Symm_Mess));
+    }
+    st.spg = std::move(group);
+    st.spg_text = symbol;
 
     st.supercell = kit.Form_Get_Check(Id::Supercell);
     if (st.supercell) {

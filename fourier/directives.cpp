@@ -13,6 +13,7 @@
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Fourier {
@@ -41,6 +42,8 @@ struct Directive_Reader {
     Fourier_Job_Type& job;
     std::size_t next = 0;  // index of the next line to read
     int line_no = 0;       // number of the line being read
+    std::string spgr_symbol;  // as the SPGR line gives it, and its line
+    int spgr_line = 0;
 
     bool Fail(std::string_view text) {
         Input_Error(job, text, job.input_name, line_no);
@@ -105,6 +108,24 @@ struct Directive_Reader {
                             ? std::string(Trimmed(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess))
                             : std::string("Space group not built: ") + std::string(Trimmed(symbol)));
         job.got_spgr = 1;
+        spgr_symbol = std::string(Trimmed(symbol));
+        spgr_line = line_no;
+        return true;
+    }
+
+    // An R symbol that leaves its axes open takes them from the cell, which
+    // may come before or after it: settled once every directive is read.
+    bool Settle_R_Axes() {
+        if (!job.got_spgr || !job.got_cell) return true;
+        std::string resolved, why;
+        line_no = spgr_line;
+        if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(spgr_symbol, job.cell.lengths, job.cell.angles, resolved,
+                                                             why))
+            return Fail(Trimmed(why));
+        if (resolved == spgr_symbol) return true;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(resolved, job.spg);
+        if (LTCX_Crystallographic_Symmetry::ERR_Symm || job.spg.Multiplicity < 1)
+            return Fail(std::string(Trimmed(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess)));
         return true;
     }
 
@@ -370,8 +391,9 @@ struct Directive_Reader {
             else if (key == "list") ok = List(rest_low);
             else if (key == "end ") break;
             else ok = Fail("Unknown command name: " + key);
-            if (!ok) break;
+            if (!ok) return;
         }
+        Settle_R_Axes();
     }
 };
 

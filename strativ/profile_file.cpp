@@ -11,6 +11,8 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "strativ/strativ_job.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Strativ {
 
@@ -72,6 +74,21 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
     std::vector<std::array<int, 3>> bragg_hkl;
     bool have_cell = x.aver_cell_given;
     if (x.calc_aver_cell) have_cell = CALC_AVERAGE_CELL(job, x.n_aver_layers, x.aver_layers);
+    // An R symbol without its axes takes those of the average cell; on a
+    // cell of neither axes no ticks are drawn, and the reason is said.
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg_of_cell;
+    const LTCX_Crystallographic_Symmetry::Space_Group_Type* aver_spg = &x.aver_spg;
+    if (have_cell && x.aver_spg_given && LTCX_Crystallographic_Symmetry::R_Axes_Open(x.aver_spg_symbol)) {
+        std::string symbol, why;
+        if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(x.aver_spg_symbol, x.aver_cell.lengths,
+                                                             x.aver_cell.angles, symbol, why)) {
+            out << " =>" << why << ": no Bragg positions are written\n";
+            have_cell = false;
+        } else if (symbol != LTCX_Text::Stripped(x.aver_spg_symbol)) {
+            LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, spg_of_cell);
+            if (!LTCX_Crystallographic_Symmetry::ERR_Symm) aver_spg = &spg_of_cell;
+        }
+    }
     if (have_cell && x.aver_spg_given) {
         namespace RU = LTCX_Reflections_Utilities;
         out << " => Writting Bragg positions ... \n";
@@ -83,10 +100,10 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
             out << " => The average cell reaches more than " << Max_Bragg_Nodes
                 << " reflections below 2theta max: no Bragg positions are written\n";
         } else {
-            const int estimate = RU::Get_Maxnumref(s_max, x.aver_cell.volume, std::nullopt, x.aver_spg.Multiplicity);
+            const int estimate = RU::Get_Maxnumref(s_max, x.aver_cell.volume, std::nullopt, aver_spg->Multiplicity);
             std::vector<RU::Reflect_Type> list(std::size_t(std::max(estimate, 0)));
             int n_bragg = 0;
-            RU::Hkl_Uni_Reflect(x.aver_cell, x.aver_spg, true, 0.0f, s_max, 's', n_bragg, list);
+            RU::Hkl_Uni_Reflect(x.aver_cell, *aver_spg, true, 0.0f, s_max, 's', n_bragg, list);
             for (int i = 0; i < n_bragg; ++i) {
                 const RU::Reflect_Type& r = list[std::size_t(i)];
                 bragg_pos.push_back(float(double(in.zero_shift) + 2.0 * MG::Asind_dp(double(r.SinTh_Lda) * m.lambda)));

@@ -302,10 +302,30 @@ void Bond_Valence_Stage(Valdris_State& st) {
         return;
     }
     std::string gii;
+    int lone = 0;
     if (!ins.BVPAR_Lines.empty())
-        Calc_BVS(st.Conf, st.Lst(), std::span<const std::string>(ins.BVPAR_Lines), st.Code, &gii);
-    else Calc_BVS(st.Conf, st.Lst(), std::nullopt, st.Code, &gii);
+        Calc_BVS(st.Conf, st.Lst(), std::span<const std::string>(ins.BVPAR_Lines), st.Code, &gii, &lone);
+    else Calc_BVS(st.Conf, st.Lst(), std::nullopt, st.Code, &gii, &lone);
     if (ERR_BVS) Table_Failure(st, "    Bond-valence sums: ");
+    if (lone > 0) {
+        // Atoms without a bond add nothing to the indices: with none bonded
+        // their 0.00 measures nothing, and the reader must be told so.
+        const auto number = [](float v, int decimals) {
+            const std::string t = Fmt_F_Wide(v, 12, decimals);
+            return t.substr(t.find_first_not_of(' '));
+        };
+        const std::string reach = "within DMAX " + number(ins.Dmax, 3) + " angstroms and the radii tolerance " +
+                                  number(ins.Tol, 1) + " %";
+        const std::string text =
+            lone == st.Conf.N_Atoms
+                ? " => Warning!! no atom has a bond " + reach +
+                      ": no bond-valence sum is calculated and the GII values of 0.00 mean nothing;"
+                      " increase DMAX or TOL"
+                : " => Warning!! " + std::to_string(lone) + " of " + std::to_string(st.Conf.N_Atoms) +
+                      " atoms have no bond " + reach + ": the normalised GII leaves them out";
+        st.Out() << '\n' << text << '\n';
+        st.Lst() << '\n' << text << '\n';
+    }
     Global_Line(st, Trimmed(gii));
 }
 

@@ -18,6 +18,7 @@
 #include "math/point_sets.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "vistaro/scene.hpp"
 #include "math/line_ends.hpp"
 
@@ -194,6 +195,8 @@ struct Reader {
     int plain_atoms = 0;
     char lattice = 'P';
     bool lattice_given = false;
+    std::string symbol;  // of the group read by symbol, and its line
+    std::size_t symbol_line = 0;
     std::vector<Vec3f> k_vectors;
     std::vector<std::string> operators;
     std::vector<std::vector<std::string>> moment_parts;
@@ -503,6 +506,8 @@ std::size_t Reader::Line_Step(std::size_t i) {
         t = Trim(t.substr(0, std::min<std::size_t>(t.size(), 80)));
         Set_Scene_Group(s, t);
         by_symbol = true;
+        symbol = t;
+        symbol_line = i;
     }
     // Step 10: runs of generators or operators.
     auto run = [&](std::string_view key, bool complete) {
@@ -611,6 +616,18 @@ std::size_t Reader::Line_Step(std::size_t i) {
 
 void Reader::Read_All() {
     for (std::size_t i = 0; i < lines.size();) i = Line_Step(i);
+    // An R symbol without its axes takes those of the cell, wherever the
+    // CELL line stands; on a cell of neither axes no group is shown.
+    if (by_symbol && s.cell && LTCX_Crystallographic_Symmetry::R_Axes_Open(symbol)) {
+        std::string resolved, why;
+        if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(symbol, s.crystal_cell.lengths, s.crystal_cell.angles,
+                                                             resolved, why)) {
+            Note(symbol_line, Trim(why) + "; the atoms are shown without their group");
+            Reset_Scene_Group(s);
+        } else if (resolved != symbol) {
+            Set_Scene_Group(s, resolved);
+        }
+    }
     if (in_block && !mag_stored && (lattice_given || !k_vectors.empty() || !operators.empty())) Store_Symmetry();
     if (s.molecule_mode)
         Set_Box_Limits(s, s.coord_min[0], s.coord_max[0], s.coord_min[1], s.coord_max[1], s.coord_min[2],

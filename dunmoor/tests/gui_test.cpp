@@ -470,6 +470,8 @@ TEST_F(Window, EachGroupOfTheFormHasItsMessage) {
         {{{0, Id::Gaussian, ""}}, "Problem reading Lorentzian/Gaussian size parameter!"},
         {{{0, Id::Work_Folder, (fs::temp_directory_path() / "dunmoor no such folder").string()}},
          "cannot be used!"},
+        // An R symbol without its axes on the cubic cell: neither axes.
+        {{{0, Id::Space_Group, "R -3 m"}}, "leaves the axes of its R lattice open"},
     };
     Template();
     for (const Case& c : cases) {
@@ -493,6 +495,13 @@ TEST_F(Window, EachGroupOfTheFormHasItsMessage) {
     EXPECT_TRUE(kit.Calls_Named("Form_Get_Real").empty());
     // The atoms held survive a bad row.
     EXPECT_EQ(st.atoms.N_Atoms, 3);
+    // On a rhombohedral cell the same symbol means rhombohedral axes.
+    Fill_Main_Form(kit, st);
+    Command(Id::Save, {{0, Id::Space_Group, "R -3 m"}, {0, Id::Cell, "60", 4, 1}, {0, Id::Cell, "60", 5, 1},
+                       {0, Id::Cell, "60", 6, 1}});
+    Loop();
+    EXPECT_EQ(st.spg.Multiplicity, 12);
+    EXPECT_EQ(st.spg_text, "R -3 m");
 }
 
 TEST_F(Window, SupercellFieldsFollowTheCheckBoxAndTheListFlagIsReadOnlyWithIt) {

@@ -65,6 +65,28 @@ TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
     EXPECT_NE(console_.str().find("Reading the Matrix..."), std::string::npos);
 }
 
+// An R symbol without its axes takes those of the cell, before or after it;
+// a cell of neither axes is refused at the SPGR line.
+TEST_F(Directives, RSymbolsTakeTheirAxesFromTheCell) {
+    const std::string rh = "cell 5.6743 5.6743 5.6743 48.187 48.187 48.187\n",
+                      hex = "cell 4.6328 4.6328 15.0129 90 90 120\n";
+    struct Case {
+        std::string text;
+        int multip;
+    };
+    for (const Case& c : {Case{rh + "spgr R -3 c\n", 12}, Case{"spgr R -3 c\n" + rh, 12}, Case{hex + "spgr R -3 c\n", 36},
+                          Case{"spgr R -3\n" + rh, 6}, Case{"spgr R -3 c\n" + hex, 36}}) {
+        auto job = Job_From(c.text, false);
+        ASSERT_FALSE(job.error) << c.text << console_.str();
+        EXPECT_EQ(job.spg.Multiplicity, c.multip) << c.text;
+    }
+    console_.str("");
+    auto job = Job_From("titl x\nspgr R -3 c\ncell 5 5 5 90 90 90\n", false);
+    EXPECT_TRUE(job.error);
+    EXPECT_NE(console_.str().find("leaves the axes of its R lattice open"), std::string::npos) << console_.str();
+    EXPECT_NE(console_.str().find("File: t.inp, line 2"), std::string::npos) << console_.str();
+}
+
 TEST_F(Directives, KeywordsTakeTheirValues) {
     Write("x.fou", "1 0 0 1 1 0\n");
     auto job = Job_From("! a comment\n\n   TITL My Map\nCell 10 11 12 90 100 90\nSPGR p 21/c\n"

@@ -105,10 +105,13 @@ void Set_BV_User_Pairs(const Atoms_Conf_List& Conf, std::span<const std::string>
 // atom, and the global instability index, written to Lun; the one line per
 // atom summary goes to <File_Code>_sum.bvs ("summary.bvs" without a code).
 // User_Lines are applied to the pair matrices first. GII_Text, when given,
-// receives the normalised GII(c) line (padded to its former length).
+// receives the normalised GII(c) line (padded to its former length);
+// Uncoordinated, when given, the number of atoms that found no bond (left
+// out of the sums, so that a run where none has one gives indices of 0).
 void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
               std::optional<std::span<const std::string>> User_Lines = std::nullopt,
-              std::optional<std::string_view> File_Code = std::nullopt, std::string* GII_Text = nullptr);
+              std::optional<std::string_view> File_Code = std::nullopt, std::string* GII_Text = nullptr,
+              int* Uncoordinated = nullptr);
 
 // ------------------------------------------------------------ cost terms
 

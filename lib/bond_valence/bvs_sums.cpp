@@ -29,8 +29,9 @@ long long Half_Up(double x) { return (long long)(x + 0.5); }
 
 void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
               std::optional<std::span<const std::string>> User_Lines,
-              std::optional<std::string_view> File_Code, std::string* GII_Text) {
+              std::optional<std::string_view> File_Code, std::string* GII_Text, int* Uncoordinated) {
     const Atoms_Conf_List& conf = Atoms_Conf;
+    if (Uncoordinated) *Uncoordinated = 0;
     const auto& ct = LTCX_Distances_Angles::Coord_Tables;
     Init_Err_BVS();
 
@@ -140,6 +141,7 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         if (n == 0) {
             Lun << "  => Warning!! atom: " << Fixed_Text(ai.Label, 20) << " is non-coordinated\n";
             Lun << "    Increase the tolerance factor for ionic radii\n";
+            if (Uncoordinated) ++*Uncoordinated;
             continue;
         }
         const float nn = float(n);

@@ -11,6 +11,7 @@
 #include "math/keyword_lines.hpp"
 #include "math/narrowing.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -109,13 +110,19 @@ std::string Spaced_HM(std::string_view symbol) {
     return std::string(symbol);
 }
 
-std::string HM_Of(const CIF_Document& doc, const CIF_Block& block, int& line) {
+// The H-M symbol as the file writes it, blanks restored.
+std::string HM_Text(const CIF_Document& doc, const CIF_Block& block, int& line) {
     for (std::string_view name : {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
         if (const CIF_Value* v = block.Find_Value(name); v && !Line_Text(doc, v).empty()) {
             line = v->line;
-            return Normalise_CIF_HM(Spaced_HM(Line_Text(doc, v)));
+            return Spaced_HM(Line_Text(doc, v));
         }
     return {};
+}
+
+std::string HM_Of(const CIF_Document& doc, const CIF_Block& block, int& line) {
+    const std::string text = HM_Text(doc, block, line);
+    return text.empty() ? text : Normalise_CIF_HM(text);
 }
 
 std::string Hall_Of(const CIF_Document& doc, const CIF_Block& block, int& line) {
@@ -187,10 +194,17 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         if (!type.empty()) {
             atom.Scatt_Symbol = std::string(type.substr(0, std::min<std::size_t>(type.size(), 4)));
             atom.Chem_Symbol = Chem_Symbol_Of(type);
+            if (atom.Chem_Symbol.empty()) atom.Chem_Symbol = Chem_Symbol_Of(label);
         } else {
             atom.Chem_Symbol = Chem_Symbol_Of(label);
             atom.Scatt_Symbol = atom.Chem_Symbol;
         }
+        if (atom.Chem_Symbol.empty())
+            return Report(" Error reading atoms: neither the label " + atom.Label +
+                              (type.empty() ? std::string(" (and no _atom_site_type_symbol)")
+                                            : " nor the type symbol " + std::string(type)) +
+                              " begins with a chemical element",
+                          file_name, loop->At(r, c_label).line);
         for (int k = 0; k < 3; ++k) {
             const CIF_Value& v = loop->At(r, c_x[k]);
             if (!Value_Std(doc, &v, atom.X[k], atom.X_Sigma[k]))
@@ -395,7 +409,18 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     // operators are what the coordinates refer to: when the symbol names
     // another setting (an origin choice, other axes) they build the group.
     int hm_line = 0, hall_line = 0, ops_line = 0;
-    const std::string hm = HM_Of(doc, block, hm_line);
+    // An R symbol that does not name its axes takes those of the cell
+    // (before the choice letters are read: "R -3 c H" names them).
+    std::string hm = HM_Text(doc, block, hm_line);
+    if (!hm.empty()) {
+        std::string why;
+        if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(hm, cell.lengths, cell.angles, hm, why)) {
+            Report(why, file_name, hm_line);
+            atoms = Atom_List_Type{};
+            return;
+        }
+        hm = Normalise_CIF_HM(hm);
+    }
     const std::string hall = Hall_Of(doc, block, hall_line);
     std::vector<std::string> ops;
     Symops_Of(doc, block, ops, ops_line);
@@ -431,6 +456,10 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         Init_Err_Files();
     }
     if (!built) return;
+    if (!Cell_Allowed_By_Group(cell, spg, file_name, cell_line)) {
+        atoms = Atom_List_Type{};
+        return;
+    }
 
     const float multip = float(std::max(spg.Multiplicity, 1));
     for (Atom_Type& atom : atoms.Atom) {

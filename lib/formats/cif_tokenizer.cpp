@@ -278,6 +278,21 @@ bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Docu
                 i = j + 1;
                 continue;
             }
+            if (c == '[') {
+                // A bracketed list ("[1/2 0 0]", as magnetic CIFs write k
+                // vectors) is one value when it closes on its line; no bare
+                // word may begin with '[', so nothing else reads otherwise.
+                std::size_t j = i;
+                for (int depth = 0; j < line.size(); ++j) {
+                    if (line[j] == '[') ++depth;
+                    if (line[j] == ']' && --depth == 0) break;
+                }
+                if (j < line.size()) {
+                    if (!parser.Token(line.substr(i, j - i + 1), true, n)) return false;
+                    i = j + 1;
+                    continue;
+                }
+            }
             std::size_t j = i;
             while (j < line.size() && !Blank(line[j])) ++j;
             if (!parser.Token(line.substr(i, j - i), false, n)) return false;

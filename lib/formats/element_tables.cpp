@@ -1,5 +1,6 @@
 #include "formats/element_tables.hpp"
 
+#include <cctype>
 #include <vector>
 
 #include "formats/element_tables_data.hpp"
@@ -188,14 +189,48 @@ float Get_Element_Ionic_Radius(std::string_view Symbol, int State) {
     return 0.0f;
 }
 
+int Leading_Element_Row(std::string_view Label) {
+    std::size_t first = 0;
+    while (first < Label.size() && (Label[first] == ' ' || Label[first] == '\t')) ++first;
+    auto letter = [&](std::size_t k) {
+        return k < Label.size() && std::isalpha(static_cast<unsigned char>(Label[k]));
+    };
+    if (!letter(first)) return 0;
+    const std::vector<Element_Info_Type>& rows = Element_Rows();
+    auto row_of = [&](std::string key) {
+        key = U_Case(key);
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            // Rows without a name (elements 104 and 105) are never what a
+            // label means: HA1 is a hydrogen atom.
+            if (rows[k].Symb == key && rows[k].Name.find_first_not_of(' ') != std::string::npos) return static_cast<int>(k) + 1;
+        return 0;
+    };
+    if (letter(first + 1))
+        if (const int row = row_of(std::string(Label.substr(first, 2))); row > 0) return row;
+    return row_of(std::string(1, Label[first]) + ' ');
+}
+
+std::string Leading_Element(std::string_view Label) {
+    const int row = Leading_Element_Row(Label);
+    if (row == 0) return {};
+    const std::string& symb = Element_Rows()[std::size_t(row - 1)].Symb;
+    std::string out(1, symb[0]);
+    if (symb[1] != ' ') out += L_Case(symb.substr(1))[0];
+    return out;
+}
+
 void Get_Element_Z(std::string_view Label, std::string& Symbol) {
+    if (Symbol.size() < 2) Symbol.resize(2, ' ');
+    if (const std::string element = Leading_Element(Label); !element.empty()) {
+        LTCX_Text::Store_Text(Symbol, element);
+        return;
+    }
     std::size_t first = 0;
     while (first < Label.size() && Label[first] == ' ') ++first;
     std::string symb = Fixed_Text(Label.substr(first), 2);
     if (std::string_view("1234567890+-.").find(symb[1]) != std::string_view::npos) symb[1] = ' ';
     symb = U_Case(symb);
     symb[1] = L_Case(symb.substr(1))[0];
-    if (Symbol.size() < 2) Symbol.resize(2, ' ');
     LTCX_Text::Store_Text(Symbol, symb);
 }
 

@@ -83,13 +83,23 @@ inline float Get_Element_Oxid_States(std::string_view Symbol, int State) {
     return Get_Element_Ionic_Radius(Symbol, State);
 }
 
-// Chemical symbol of an atom label or species text ("  Fe3+", "O2-", "CU1"):
-// leading blanks dropped, the first two characters kept, a second character
-// among "1234567890+-." blanked, then the first letter in upper and the
-// second in lower case ("Fe", "O ", "Cu"). Symbol receives it, blank-padded
+// The element an atom label or species text begins with: after leading
+// blanks, the longest leading letters (two, else one) that are a row of the
+// table, so OW1 gives O, HN1 H, Ca1 Ca, CL1 Cl, Fe3+ Fe and D1 D. The row
+// (1 to 108), or 0 when the text begins with no element ("Q1", "1C", "");
+// the symbol in the file's style ("O", "Ca"), or empty. Reads the built-in
+// rows, present view or not.
+int Leading_Element_Row(std::string_view Label);
+std::string Leading_Element(std::string_view Label);
+
+// Chemical symbol of an atom label or species text ("  Fe3+", "O2-", "CU1",
+// "OW1"): the element it begins with (Leading_Element) when it begins with
+// one; otherwise the first two characters after leading blanks, a second
+// character among "1234567890+-." blanked, then the first letter in upper and
+// the second in lower case ("Q1" gives "Q "). Symbol receives it, blank-padded
 // to its length (at least 2). The form with Z also builds the table and sets
 // Z to the atomic number of the row (D gives 1, BS 5); Z keeps its value when
-// the symbol is not in the table ("Ow1" gives "Ow").
+// the symbol is not in the table ("Xx1" gives "Xx").
 void Get_Element_Z(std::string_view Label, std::string& Symbol);
 void Get_Element_Z(std::string_view Label, std::string& Symbol, int& Z);
 

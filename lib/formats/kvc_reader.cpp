@@ -94,7 +94,7 @@ int Next_Data_Line(Lines lines, int after, int last) {
 // or matrices), which make the group with the symbol's centring and, for
 // Cen 2, the inversion. `multi`: the layout of several patterns, whose
 // flag line holds Isy fifth (ninth in the layout of one pattern).
-bool Read_Phase_Group(Lines lines, int first, int last, bool multi, Space_Group_Type& spg,
+bool Read_Phase_Group(Lines lines, int first, int last, bool multi, const Cell_Type* cell, Space_Group_Type& spg,
                       std::string_view file_name) {
     namespace Sym = LTCX_Crystallographic_Symmetry;
     auto line_at = [&](int i) { return std::string_view(lines[std::size_t(i - 1)]); };
@@ -136,7 +136,8 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, Space_Group_
             if (hall.empty()) return Report(" => A HALL line without its Hall symbol on KVC file ", file_name, at);
             return Build_Group(hall, spg, {}, 0, "HAL", file_name, at);
         }
-        return Build_Group(symbol, spg, {}, 0, {}, file_name, at);
+        return cell ? Build_Group_In_Cell(symbol, *cell, spg, file_name, at)
+                    : Build_Group(symbol, spg, {}, 0, {}, file_name, at);
     }
     const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
     if (magnetic || (isy != -1 && isy != 1))
@@ -217,6 +218,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     auto line_at = [&](int i) { return std::string_view(lines[std::size_t(i - 1)]); };
 
     // Cell: the first data line after the line naming alpha and gamma.
+    bool have_cell = false;
+    int cell_line = 0;
     for (int i = first; i <= last; ++i) {
         if (!Contains(line_at(i), "alpha") || !Contains(line_at(i), "gamma")) continue;
         const int at = Next_Data_Line(lines, i, last);
@@ -228,10 +231,13 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         if (!Build_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cartesian_frame, nullptr, nullptr, cell,
                         file_name, at))
             return;
+        have_cell = true;
+        cell_line = at;
         break;
     }
 
-    if (!Read_Phase_Group(lines, first, last, multi, spg, file_name)) return;
+    if (!Read_Phase_Group(lines, first, last, multi, have_cell ? &cell : nullptr, spg, file_name)) return;
+    if (have_cell && !Cell_Allowed_By_Group(cell, spg, file_name, cell_line)) return;
 
     int n_atoms = 0, count_line = 0;
     for (int i = first; i <= last && count_line == 0; ++i)
@@ -286,6 +292,10 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
         if (!Fractional_Position({v[0], v[1], v[2]}, atom.Label, file_name, at)) return;
         atom.Chem_Symbol = Chem_Symbol_Of(words[1]);
+        if (atom.Chem_Symbol.empty())
+            return (void)Report(" The type " + std::string(words[1]) + " of atom " + atom.Label +
+                                    " names no chemical element",
+                                file_name, at);
         atom.X = {v[0], v[1], v[2]};
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         atom.Biso = v[3];

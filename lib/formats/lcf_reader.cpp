@@ -143,6 +143,11 @@ void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view
         Report("Error reading parameters of atom:" + Padded_Label(atom.Label), file_name, line_number);
         return;
     }
+    if (atom.Chem_Symbol.empty()) {
+        Report(" The species " + std::string(species) + " of atom " + atom.Label + " names no chemical element",
+               file_name, line_number);
+        return;
+    }
     if (n < 3 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
         Report("Error reading Coordinates of atom:" + Padded_Label(atom.Label), file_name, line_number);
         return;
@@ -224,7 +229,7 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     if (at == 0 || rest.empty()) at = Find_Keyword(lines, first, last, "SPACEG", rest);
     if (at == 0) at = spgr_line;
     if (at > 0 && !rest.empty()) {
-        if (!Build_Group(rest, spg, {}, 0, {}, file_name, at)) return;
+        if (!Build_Group_In_Cell(rest, cell, spg, file_name, at)) return;
     } else {
         // Generators (GEN) or the complete list of operators (SYMM), one a line.
         std::vector<std::string> gens, ops;
@@ -255,6 +260,10 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
                    file_name, 0);
             return;
         }
+    }
+    {
+        std::string_view cell_rest;
+        if (!Cell_Allowed_By_Group(cell, spg, file_name, Find_Keyword(lines, first, last, "CELL", cell_rest))) return;
     }
 
     std::vector<Atom_Type> read;

@@ -16,15 +16,18 @@ namespace {
 
 using Lines = std::span<const std::string>;
 
-// SHELXS/SHELXL instruction names; an atom may not be named like one.
+// SHELXS/SHELXL instruction names, and those of the dual-space search
+// (FIND, NTRY, ...) that a structure-solution input holds in place of atoms;
+// an atom may not be named like one.
 constexpr std::string_view Instructions[] = {
     "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BEDE", "BIND", "BLOC", "BOND", "BUMP", "CELL",
-    "CGLS", "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "EGEN", "END",
-    "EQIV", "ESEL", "EXTI", "EXYZ", "FEND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF",
-    "HOPE", "HTAB", "INIT", "ISOR", "L.S.", "LATT", "LAUE", "LIST", "LONE", "MERG", "MOLE", "MORE", "MOVE",
-    "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PATT", "PHAN", "PLAN", "PRIG", "REM",  "RESI", "RIGU", "RTAB",
-    "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP",
-    "TIME", "TITL", "TREF", "TWIN", "TWST", "UNIT", "VECT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR"};
+    "CGLS", "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "DSUL", "EADP", "EGEN",
+    "END",  "EQIV", "ESEL", "EXTI", "EXYZ", "FEND", "FIND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID",
+    "GROP", "HFIX", "HKLF", "HOPE", "HTAB", "INIT", "ISOR", "L.S.", "LATT", "LAUE", "LIST", "LONE", "MERG",
+    "MIND", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "NTRY", "OMIT", "PART", "PATS", "PATT", "PHAN",
+    "PLAN", "PLOP", "PRIG", "REM",  "RESI", "RIGU", "RTAB", "SADI", "SAME", "SEED", "SFAC", "SHEL", "SIMU",
+    "SIZE", "SKIP", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TANG", "TEMP", "TEXP", "TIME", "TITL", "TREF",
+    "TWIN", "TWST", "UNIT", "VECT", "WEED", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR"};
 
 std::string Key_Of(std::string_view word) {
     std::string key(word.substr(0, std::min(word.find('_'), word.size())));
@@ -155,6 +158,10 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                     ")",
                                 file_name, l.line);
         atom.Chem_Symbol = Chem_Symbol_Of(elements[std::size_t(sfac - 1)]);
+        if (atom.Chem_Symbol.empty())
+            return (void)Report(" SFAC " + std::string(Strip(elements[std::size_t(sfac - 1)])) + " of atom " +
+                                    atom.Label + " names no chemical element",
+                                file_name, l.line);
         atom.Aniso_Kind = "u_ij";
         atom.X = {v[1], v[2], v[3]};
         if (n >= 5) atom.Occ = v[4];
@@ -283,6 +290,7 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     }
     if (gens.empty()) gens.emplace_back("X,Y,Z");
     if (!Build_Group(" ", spg, gens, int(gens.size()), "gen", file_name, 0)) return;
+    if (!Cell_Allowed_By_Group(cell, spg, file_name, cell_line)) return;
 
     if (fvar.empty()) fvar.push_back(1.0f);
     int start = 1;

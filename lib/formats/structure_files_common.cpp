@@ -4,12 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "crystal/distances.hpp"
+#include "formats/element_tables.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace LTCX_Structure_Files::Detail {
@@ -204,13 +207,7 @@ void Split_Words(std::string_view line, std::vector<std::string_view>& words) {
     }
 }
 
-std::string Chem_Symbol_Of(std::string_view word) {
-    word = Strip(word);
-    if (word.empty()) return {};
-    std::string out(1, Upper(word[0]));
-    if (word.size() > 1 && Is_Letter(word[1])) out += Lower(word[1]);
-    return out;
-}
+std::string Chem_Symbol_Of(std::string_view word) { return LTCX_Element_Tables::Leading_Element(Strip(word)); }
 
 namespace {
 // GetNum_Std and GetNum split on blanks only: tabs become blanks.
@@ -284,6 +281,49 @@ bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const
         return Report(text, file_name, line);
     }
     return true;
+}
+
+bool Cell_Allowed_By_Group(const Cell_Type& cell, const Space_Group_Type& spg, std::string_view file_name, int line) {
+    constexpr double rad = 0.017453292519943295;
+    const double l[3] = {cell.lengths[0], cell.lengths[1], cell.lengths[2]};
+    const double c[3] = {std::cos(cell.angles[0] * rad), std::cos(cell.angles[1] * rad), std::cos(cell.angles[2] * rad)};
+    const double g[3][3] = {{l[0] * l[0], l[0] * l[1] * c[2], l[0] * l[2] * c[1]},
+                            {l[0] * l[1] * c[2], l[1] * l[1], l[1] * l[2] * c[0]},
+                            {l[0] * l[2] * c[1], l[1] * l[2] * c[0], l[2] * l[2]}};
+    const double tolerance = 0.01 * std::max({g[0][0], g[1][1], g[2][2]});
+    for (const auto& op : spg.SymOp) {
+        const auto& r = op.Rotation;
+        for (int i = 0; i < 3; ++i)
+            for (int j = i; j < 3; ++j) {
+                double m = 0.0;  // (R^T G R)_ij
+                for (int p = 0; p < 3; ++p)
+                    for (int q = 0; q < 3; ++q) m += double(r[p][i]) * g[p][q] * double(r[q][j]);
+                if (std::fabs(m - g[i][j]) > tolerance) {
+                    char text[120];
+                    std::snprintf(text, sizeof text, "%.4f %.4f %.4f %.3f %.3f %.3f", double(cell.lengths[0]),
+                                  double(cell.lengths[1]), double(cell.lengths[2]), double(cell.angles[0]),
+                                  double(cell.angles[1]), double(cell.angles[2]));
+                    std::string_view symbol = Trimmed(spg.HM_Symbol);
+                    if (symbol.empty() || Equal_No_Case(symbol, "Unknown")) symbol = Trimmed(spg.Hall_Symbol);
+                    const std::string group = symbol.empty() || Equal_No_Case(symbol, "Unknown")
+                                                  ? std::string("of the file's operators")
+                                                  : std::string(symbol);
+                    return Report(" The cell " + std::string(text) + " is not a cell of the group " + group + " (" +
+                                      std::string(Trimmed(spg.Crystal_System)) +
+                                      "): its operators do not keep the cell's metric",
+                                  file_name, line);
+                }
+            }
+    }
+    return true;
+}
+
+bool Build_Group_In_Cell(std::string_view symbol, const Cell_Type& cell, Space_Group_Type& spg,
+                         std::string_view file_name, int line) {
+    std::string resolved, why;
+    if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(symbol, cell.lengths, cell.angles, resolved, why))
+        return Report(why, file_name, line);
+    return Build_Group(resolved, spg, {}, 0, {}, file_name, line);
 }
 
 bool LCF_Phase_Range(std::span<const std::string> lines, int nlines, int iphase, std::string_view file_name,

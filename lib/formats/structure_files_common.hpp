@@ -30,8 +30,9 @@ std::string_view First_Word(std::string_view line, std::string_view* rest = null
 // Splits into blank-delimited words (tabs too) into `words`, reused.
 void Split_Words(std::string_view line, std::vector<std::string_view>& words);
 
-// Chemical symbol of a species or label: one letter when the second
-// character is a digit, a sign or absent, else two (Fe3+, FE, O2-, Cl1).
+// Chemical symbol of a species or label: the longest leading letters that
+// name an element (Fe3+, FE, O2-, Cl1, OW1 gives O, HN1 H); empty when the
+// word begins with no element, which the readers refuse.
 std::string Chem_Symbol_Of(std::string_view word);
 
 // value(sigma) pairs and plain numbers of a text, as many as read before
@@ -87,6 +88,16 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
 // ERR_Files with that module's message.
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
                  int n_gens, std::string_view mode, std::string_view file_name, int line);
+// A cell the group allows: every rotation of the group keeps its metric
+// (to 1 % of the largest squared edge, so a few units of the last digit
+// never count). Otherwise the cell is refused at its line, never changed:
+// P 42/m n m with gamma 120 is no tetragonal cell.
+bool Cell_Allowed_By_Group(const Cell_Type& cell, const Space_Group_Type& spg, std::string_view file_name, int line);
+// Builds the group of a symbol read beside its cell: an R symbol that does
+// not name its axes takes them from the cell (Symbol_For_Cell), and a cell
+// that fits neither axes is refused at the symbol's line.
+bool Build_Group_In_Cell(std::string_view symbol, const Cell_Type& cell, Space_Group_Type& spg,
+                         std::string_view file_name, int line);
 
 // Lines first..last (from 1) of phase iphase of an LCF file: from its
 // PHASE_ line to the next one, both included; the whole file without

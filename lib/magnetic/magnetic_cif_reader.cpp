@@ -473,8 +473,11 @@ bool Reader::Vectors() {
         g_.Kvec_Label[r] = Field(id >= 0 ? Cell(*l, r, id) : std::string_view(std::to_string(r + 1)), 15);
         std::vector<std::string> parts;
         if (k3 >= 0) {
+            // "[1/2 0 0]" and "1/2,0,0" alike.
+            std::string_view k = Cell(*l, r, k3);
+            if (k.size() >= 2 && k.front() == '[' && k.back() == ']') k = k.substr(1, k.size() - 2);
             std::string cur;
-            for (char c : std::string(Cell(*l, r, k3)) + ",") {
+            for (char c : std::string(k) + ",") {
                 if (c == ',' || c == ' ' || c == '\t') {
                     if (!cur.empty()) parts.push_back(cur);
                     cur.clear();
@@ -532,9 +535,10 @@ bool Reader::Atoms() {
         const std::string_view sym =
             type >= 0 && !Cell(*l, r, type).empty() ? Cell(*l, r, type) : Cell(*l, r, label);
         if (sym.empty()) return bad("label");
-        a.Chem_Symbol = std::string(1, LTCX_Formats_Text::Upper(sym[0]));
-        if (sym.size() > 1 && std::string_view("1234567890+-").find(sym[1]) == std::string_view::npos)
-            a.Chem_Symbol += LTCX_Formats_Text::Lower(sym[1]);
+        a.Chem_Symbol = LTCX_Structure_Files::Detail::Chem_Symbol_Of(sym);
+        if (a.Chem_Symbol.empty()) a.Chem_Symbol = LTCX_Structure_Files::Detail::Chem_Symbol_Of(Cell(*l, r, label));
+        if (a.Chem_Symbol.empty())
+            return Fail(" The atom " + a.Label + " names no chemical element: " + Row_Text(*l, r), Line(*l, r));
         a.Scatt_Symbol = type >= 0 ? Field(sym, 4) : a.Chem_Symbol;
         for (int i = 0; i < 3; ++i)
             if (!Read_Number(Cell(*l, r, xc[i]), a.X[i], a.X_Sigma[i])) return bad("coordinates");

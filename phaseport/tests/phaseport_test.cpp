@@ -12,7 +12,9 @@
 
 #include "control_file/compare_states.hpp"
 #include "control_file/control_file.hpp"
+#include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/string_utilities.hpp"
 #include "math/tests/long_path.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -506,6 +508,63 @@ TEST_F(Phaseport_Test, WaitEndsOnEnterOrEndOfInput) {
     closed->st->Console = &closed->console;
     closed->st->Input = &closed->input;
     EXPECT_EQ(Run_Phaseport(*closed->st, std::vector<std::string>{}), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Files as databases give them, through the converter and back through the
+// refinement program's reader: R symbols without their axes on both cells
+// (the rhombohedral cell kept, the group on it), labels without type
+// symbols, and a cell its group forbids, refused with its line.
+TEST_F(Phaseport_Test, DatabaseFilesOfOpenAxesLabelsAndForbiddenCells) {
+    const std::string lib = std::string(KORVEL_TEST_DATA) + "/../../../lib/formats/tests/data/";
+    struct Case {
+        const char* file;
+        int multiplicity;  // of the group the control file builds back; cctbx's for the file
+        float alpha;       // of the cell written
+    };
+    for (const Case& c : {Case{"magnesite_r.cif", 12, 48.187f}, Case{"magnesite_h.cif", 36, 90.0f},
+                          Case{"ilmenite_r.cif", 6, 54.683f}, Case{"ilmenite_h.cif", 18, 90.0f}}) {
+        std::filesystem::copy_file(lib + c.file, c.file);
+        auto r = Phaseport_Run({c.file, "--no-wait"});
+        ASSERT_EQ(r->status, 0) << c.file << r->console.str();
+        const std::string kvc = std::string(c.file).substr(0, std::string(c.file).size() - 4) + ".kvc";
+        auto b = Read_Back(*r->st, kvc);
+        ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << LTCX_String_Utilities::FindFMT_State.report[0];
+        EXPECT_EQ(b->crystal.phase[0].SpG.Multiplicity, c.multiplicity) << c.file;
+        EXPECT_FLOAT_EQ(b->profile.In_Pattern(1, 1).Cell[3], c.alpha) << c.file;
+        // Ilmenite's labels carry no type symbol: Fe1, Ti1, O1 are Fe, Ti, O.
+        const char* const elements[] = {"FE", "TI", "O"};
+        if (std::string(c.file).starts_with("ilmenite"))
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(LTCX_String_Utilities::U_Case(LTCX_Text::Trimmed(r->st->job.atoms.Species[i])), elements[i])
+                    << c.file;
+    }
+    // Water oxygens and amine hydrogens named by their labels alone.
+    Write_File("hydrate.cif", "data_h\n_cell_length_a 6\n_cell_length_b 7\n_cell_length_c 8\n_cell_angle_beta 100\n"
+                              "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_atom_site_label\n"
+                              "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                              "Ca1 0.1 0.2 0.3\nOW1 0.3 0.1 0.2\nHN1 0.4 0.3 0.1\nQ7 0.2 0.2 0.2\n");
+    auto q = Phaseport_Run({"hydrate.cif", "--no-wait"});
+    EXPECT_EQ(q->status, 1);
+    EXPECT_NE(q->console.str().find("neither the label Q7 (and no _atom_site_type_symbol) begins with a chemical "
+                                    "element (hydrate.cif, line 15)"),
+              std::string::npos)
+        << q->console.str();
+    EXPECT_FALSE(Exists("hydrate.kvc"));
+    // A tetragonal group on a cell with gamma 120.
+    std::string rutile = Read_File("rutile.cif");
+    const std::size_t g = rutile.find("_cell_angle_gamma");
+    ASSERT_NE(g, std::string::npos);
+    rutile.replace(g, rutile.find('\n', g) - g, "_cell_angle_gamma 120");
+    Write_File("rutile120.cif", rutile);
+    auto t = Phaseport_Run({"rutile120.cif", "--no-wait"});
+    EXPECT_EQ(t->status, 1);
+    EXPECT_NE(t->console.str().find("is not a cell of the group P 42/m n m (Tetragonal)"), std::string::npos)
+        << t->console.str();
+    EXPECT_FALSE(Exists("rutile120.kvc"));
 }
 
 }  // namespace

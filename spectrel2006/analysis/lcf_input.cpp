@@ -15,6 +15,7 @@
 #include "math/line_ends.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "ui/message_windows.hpp"
 
@@ -49,7 +50,13 @@ bool Parse_LCF_Panels(const std::string& cell_text, const std::string& spg_text,
         why = "Error in the cell parameters: " + Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess);
         return false;
     }
-    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(Trim(spg_text), spg);
+    // An R symbol without its axes takes those of the cell.
+    std::string symbol;
+    if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(Trim(spg_text), cell.lengths, cell.angles, symbol, why)) {
+        why = "Error in the space group:" + why;
+        return false;
+    }
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, spg);
     if (LTCX_Crystallographic_Symmetry::ERR_Symm || Trim(spg_text).empty()) {
         why = "Error in the space group: " + Trim(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess);
         return false;

@@ -42,6 +42,14 @@ TEST_F(Lcf_Input, PanelsOfFourAtomsAndAnAnisotropicLineGiveFourAtoms) {
     EXPECT_NE(why.find("six numbers"), std::string::npos);
     EXPECT_FALSE(Parse_LCF_Panels("5 6 7 90 90 90", "Q 9", text, cell, spg, atoms, why));
     EXPECT_FALSE(Parse_LCF_Panels("5 6 7 90 90 90", "P 1", "no atoms here", cell, spg, atoms, why));
+    // An R symbol without its axes takes the cell's.
+    ASSERT_TRUE(Parse_LCF_Panels("5.6743 5.6743 5.6743 48.187 48.187 48.187", "R -3 c", text, cell, spg, atoms, why))
+        << why;
+    EXPECT_EQ(spg.Multiplicity, 12);
+    ASSERT_TRUE(Parse_LCF_Panels("4.6328 4.6328 15.0129 90 90 120", "R -3 c", text, cell, spg, atoms, why)) << why;
+    EXPECT_EQ(spg.Multiplicity, 36);
+    EXPECT_FALSE(Parse_LCF_Panels("5 6 7 90 90 90", "R -3 c", text, cell, spg, atoms, why));
+    EXPECT_NE(why.find("leaves the axes of its R lattice open"), std::string::npos) << why;
 }
 
 TEST_F(Lcf_Input, ACifImportedEditedWrittenAndReadBackByTheLibrary) {

@@ -721,11 +721,18 @@ TEST(CifTemplate, TheP1CellOfCdI2InItsLayers) {
     EXPECT_NEAR(t->model.alpha_ij[1][0], 1.0, 1e-6);
     EXPECT_NEAR(t->model.alpha_ij[0][0], 0.0, 1e-6);
 
-    // A cell with beta not 90 degrees is refused, and nothing is written.
+    // A cell with beta not 90 degrees is refused, and nothing is written:
+    // under P -3 m 1 by the reader (no trigonal cell), under P 1 by the
+    // layer rule.
     const std::string tilted = r.Put("tilted.cif", Edit(cif, "_cell_angle_beta 90", "_cell_angle_beta 100"));
     EXPECT_EQ(r.Run({"--no-wait", tilted, "1", "1.0"}), 1);
-    EXPECT_NE(r.out.str().find("alpha and beta must be 90 degrees"), std::string::npos);
+    EXPECT_NE(r.out.str().find("is not a cell of the group P -3 m 1"), std::string::npos) << r.out.str();
     EXPECT_FALSE(r.Has("tilted.stvx"));
+    const std::string tilted_p1 = r.Put(
+        "tilted_p1.cif", Edit(Edit(cif, "_cell_angle_beta 90", "_cell_angle_beta 100"), "'P -3 m 1'", "'P 1'"));
+    EXPECT_EQ(r.Run({"--no-wait", tilted_p1, "1", "1.0"}), 1);
+    EXPECT_NE(r.out.str().find("alpha and beta must be 90 degrees"), std::string::npos) << r.out.str();
+    EXPECT_FALSE(r.Has("tilted_p1.stvx"));
 }
 
 TEST(SceneFile, TheStackedCrystalInATallP1Cell) {

@@ -473,3 +473,28 @@ TEST(ValdrisRun, BackslashNamesWriteBesideTheirInput) {
             EXPECT_EQ(f.path().filename().string().find('\\'), std::string::npos) << f.path();
     }
 }
+
+TEST(ValdrisRun, NoBondWithinTheCutoffIsSaidBesideTheIndices) {
+    // CsCl, a = 4.123 A: Cs-Cl = a sqrt(3)/2 = 3.5706 A. Below that cutoff no
+    // atom is bonded and the indices of 0.00 come with a warning; above it
+    // each ion has eight bonds of exp((2.791 - 3.5706)/0.37) = 0.1216 v.u.
+    // (Brese and O'Keeffe's Cs-Cl pair), a sum of 0.973.
+    Work_Dir w("cscl");
+    const std::string cscl = "TITLE CsCl\nCELL 4.123 4.123 4.123 90 90 90\nSPGR P m -3 m\n"
+                             "ATOM Cs1 Cs1+ 0 0 0 1.0 0.020833\nATOM Cl1 Cl1- 0.5 0.5 0.5 1.0 0.020833\n";
+    const std::string warning =
+        " => Warning!! no atom has a bond within DMAX 3.500 angstroms and the radii tolerance 30.0 %: no "
+        "bond-valence sum is calculated and the GII values of 0.00 mean nothing; increase DMAX or TOL\n";
+    w.Write("cscl.lcf", cscl + "DMAX 3.5 0.0\n");
+    auto r = Run_Valdris_In({"cscl"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(warning), std::string::npos) << r.console;
+    EXPECT_NE(Read_File("cscl.bvs").find(warning), std::string::npos);
+
+    w.Write("cscl.lcf", cscl + "DMAX 3.6 0.0\n");
+    r = Run_Valdris_In({"cscl"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("Warning!!"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("\n    Cs1       8.00  3.5706(   0)"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("1.000       0.973("), std::string::npos) << r.console;
+}

@@ -449,3 +449,31 @@ TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// An R symbol without its axes takes those of the cell, before or after it;
+// on a cell of neither axes the scene shows no group and says why.
+TEST_F(Scene_File, RSymbolsTakeTheirAxesFromTheCell) {
+    const std::string rh = "CELL 5.6743 5.6743 5.6743 48.187 48.187 48.187\n",
+                      hex = "CELL 4.6328 4.6328 15.0129 90 90 120\n", atom = "ATOM Mg1 Mg 0 0 0\n";
+    struct Case {
+        std::string text;
+        int multip;
+    };
+    for (const Case& c : {Case{rh + "SPACEG R -3 c\n" + atom, 12}, Case{"SPGR R -3 c\n" + rh + atom, 12},
+                          Case{hex + "SPACEG R -3 c\n" + atom, 36}, Case{"SPACEG R -3 c\n" + hex + atom, 36}}) {
+        Read(c.text);
+        ASSERT_TRUE(s.space_group) << c.text;
+        EXPECT_EQ(s.space_group->Multiplicity, c.multip) << c.text;
+        EXPECT_TRUE(s.read_notes.empty()) << c.text;
+    }
+    Read("SPACEG R -3 c\nCELL 5 5 6 90 90 90\n" + atom);
+    ASSERT_TRUE(s.space_group);
+    EXPECT_EQ(s.space_group->Multiplicity, 1);
+    ASSERT_EQ(s.read_notes.size(), 1u);
+    EXPECT_NE(s.read_notes[0].find("leaves the axes of its R lattice open"), std::string::npos) << s.read_notes[0];
+    EXPECT_NE(s.read_notes[0].find("(scene, line 1)"), std::string::npos) << s.read_notes[0];
+}
+
+}  // namespace

@@ -13,6 +13,12 @@ struct Job_State;
 class Kvc_Lines;
 struct Kvc_Sections;
 
+// The tables of phase p that follow from its group as Set_SpaceGroup built
+// it from an H-M symbol (Nsym, Cen, Laue, the operator table, Latsym's
+// centring): after the symmetry lines, and again when the cell decides the
+// axes of an R symbol that leaves them open.
+void Symbol_Group_Tables(Job_State& job, int p, std::string_view symbol);
+
 // Head and symmetry lines of phase `phase`; errors end the reading (code 100).
 void READ_KVC_PHASE(Job_State& job, Kvc_Lines& in, int phase);
 // The atom list of the phase, by its Jbt, then the cell-transformation lines

@@ -1,12 +1,14 @@
 // Reads the profile blocks of a phase (one per contributing pattern) and
 // the propagation vectors after them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
 
 #include "codes/codes.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/phase/phase_sections.hpp"
 #include "control_file/phase/profile_block.hpp"
 #include "crystal/cell.hpp"
 #include "magnetic/k_vectors.hpp"
@@ -15,6 +17,8 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "symmetry/laue_point_group.hpp"
+#include "symmetry/rhombohedral_axes.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "math/line_ends.hpp"
 
 namespace Korvel {
@@ -84,6 +88,7 @@ struct Block {
     bool Profile_Lines();
     bool Scale_Lines();
     bool Cell_Lines();
+    bool R_Axes_Of_The_Cell(const float cell[6]);
     void Check_Cell_File();
     void Keywords();
     bool Orientation_Lines();
@@ -195,6 +200,30 @@ void Block::Keywords() {
     if (vf.Fix_Flag) apply(vf.Fix_Text, false);
 }
 
+// An R symbol that leaves its axes open (SPGR "R -3 c") takes those of the
+// phase's cell, met here after the symbol: rhombohedral axes rebuild the
+// group as the symbol with ":R". Any other cell keeps hexagonal axes, as
+// this reader always took them, and the cell constraints complete it (and
+// say so when they change it). Magnetic phases, whose further symmetry
+// lines count the operators, keep the group of the symbol.
+bool Block::R_Axes_Of_The_Cell(const float cell[6]) {
+    namespace S = LTCX_Crystallographic_Symmetry;
+    Phase_Entry& e = Ph();
+    const int jbt = Jbt();
+    if (e.Symbol_Kind != 0 || e.Magnetic_SG_Phase || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 ||
+        !S::R_Axes_Open(e.SpaceGroup_Symbol))
+        return true;
+    const std::array<float, 3> lengths{cell[0], cell[1], cell[2]}, angles{cell[3], cell[4], cell[5]};
+    if (S::R_Axes_Of_Cell(lengths, angles) != S::R_Axes::Rhombohedral) return true;
+    std::string resolved, why;
+    S::Symbol_For_Cell(e.SpaceGroup_Symbol, lengths, angles, resolved, why);
+    auto& spg = job.crystal.phase[std::size_t(ph - 1)].SpG;
+    S::Set_SpaceGroup(resolved, spg);
+    if (S::ERR_Symm) return in.Fail_At(cell_line, {" " + std::string(Trimmed(S::ERR_Symm_Mess))});
+    Symbol_Group_Tables(job, ph, resolved);
+    return true;
+}
+
 bool Block::Cell_Lines() {
     std::string text;
     float cell[6]{};
@@ -202,6 +231,7 @@ bool Block::Cell_Lines() {
     cell_line = in.Line_Number();
     in.Note(Kvc_Item::Cell, ph, k);
     for (int i = 0; i < 6; ++i) V(6 + i) = cell[i];
+    if (k == 1 && !R_Axes_Of_The_Cell(cell)) return false;
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos && k == 1)
         Pe().Cell_Info = std::string(Trimmed(std::string_view(text).substr(hash, 80)));
@@ -335,8 +365,28 @@ float Squared_Length(const std::array<std::array<float, 3>, 3>& g, float x, floa
 bool Block::Complete_Cell() {
     auto& w = job.codes.Working_Cell;
     for (int i = 0; i < 6; ++i) w[std::size_t(i)] = V(6 + i);
+    const auto written = w;
     CELL_CONSTRAINTS(job, ph, k);
     if (in.Failed()) return in.Place_At(cell_line), false;
+    // The cell as the group's Laue class completes it: a cell the class does
+    // not allow (gamma 120 for a tetragonal group) is said, with its line
+    // and the cell used, never changed in silence.
+    bool changed = false;
+    for (int i = 0; i < 6; ++i) {
+        const float a = written[std::size_t(i)], b = w[std::size_t(i)];
+        changed |= i < 3 ? std::fabs(a - b) > 1.0e-3f * std::fabs(a) : std::fabs(a - b) > 0.05f;
+    }
+    if (changed) {
+        auto cell_text = [](const auto& c) {
+            std::string t;
+            for (int i = 0; i < 6; ++i) t += LTCX_Format::Fmt_F(c[std::size_t(i)], 10, i < 3 ? 5 : 3);
+            return t;
+        };
+        WRITE_MESSAGE(job, " => Warning!! The cell of phase " + std::to_string(ph) + " (" + in.File() + ", line " +
+                               std::to_string(cell_line) + ":" + cell_text(written) +
+                               ") is not one its group " + std::string(Trimmed(Ph().SpaceGroup_Symbol)) +
+                               " allows: it is used as" + cell_text(w));
+    }
     // The cell as its constraints complete it: edges and angles of a
     // crystal, or the cell's line is refused (an edge of 1e-45 is no cell).
     for (int i = 0; i < 3; ++i)

@@ -138,6 +138,26 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
     Init_Err_Symm();
 }
 
+}  // namespace
+
+void Symbol_Group_Tables(Job_State& job, int p, std::string_view symbol) {
+    using namespace LTCX_Crystallographic_Symmetry;
+    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const Space_Group_Type& spg = job.crystal.phase[std::size_t(p - 1)].SpG;
+    ph.Nsym = spg.Num_Ops;
+    ph.Cen = std::max(spg.Centre_Code, 1);
+    ph.Laue = Get_Laue_Num(spg.Laue_Class);
+    ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
+    ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
+    if (ph.Magnetic_SG_Phase) return;
+    Latsym_Of_Built_Group(spg, spg.Hall_Symbol.empty() ? symbol : std::string_view(spg.Hall_Symbol));
+    Operator_Table(job, p, spg.SymOp, Nlat, spg.Is_Hexagonal, 0, ph.Cen);
+    ph.Nsym = int(job.crystal.phase[std::size_t(p - 1)].Op_Index.size());
+    job.crystal.phase[std::size_t(p - 1)].Mag_Index.clear();
+}
+
+namespace {
+
 struct Phase_Reader {
     Job_State& job;
     Kvc_Lines& in;
@@ -574,16 +594,8 @@ bool Phase_Reader::Space_Group_Line() {
         if (ERR_Symm)
             return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)),
                          " Error in the space group symbol \"" + symbol + "\" of phase " + Fmt_I(p, 2)});
-        ph.Nsym = spg.Num_Ops;
-        ph.Cen = std::max(spg.Centre_Code, 1);
-        ph.Laue = Get_Laue_Num(spg.Laue_Class);
-        ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
-        ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
+        Symbol_Group_Tables(job, p, symbol);
         if (ph.Magnetic_SG_Phase) return true;
-        Latsym_Of_Built_Group(spg, spg.Hall_Symbol.empty() ? symbol : spg.Hall_Symbol);
-        Operator_Table(job, p, spg.SymOp, Nlat, spg.Is_Hexagonal, 0, ph.Cen);
-        ph.Nsym = int(job.crystal.phase[std::size_t(p - 1)].Op_Index.size());
-        job.crystal.phase[std::size_t(p - 1)].Mag_Index.clear();
         if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1) return Time_Reversal_Line();
         return true;
     }

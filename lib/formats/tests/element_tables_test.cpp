@@ -200,8 +200,9 @@ TEST(ElementLookups, AtomicNumberFromLabels) {
     };
     const Case cases[] = {
         {"   Fe3+", "Fe", 26}, {"O2-", "O ", 8},  {"C12", "C ", 6},  {"D1", "D ", 1},   {"Bs", "Bs", 5},
-        {"Ze", "Ze", 1},       {"Ow1", "Ow", -7}, {"CL1", "Cl", 17}, {"O_1", "O_", -7}, {"fe", "Fe", 26},
-        {"N.2", "N ", 7},      {"S-", "S ", 16},  {"", "  ", -7},
+        {"Ze", "Ze", 1},       {"Ow1", "O ", 8}, {"CL1", "Cl", 17}, {"O_1", "O ", 8}, {"fe", "Fe", 26},
+        {"N.2", "N ", 7},      {"S-", "S ", 16},  {"", "  ", -7},   {"HN1", "H ", 1},  {"HA2", "H ", 1},
+        {"Ca1", "Ca", 20},     {"OLL", "O ", 8},  {"Xx1", "Xx", -7}, {"Q1", "Q ", -7},
     };
     for (const Case& c : cases) {
         std::string symbol(2, '?');

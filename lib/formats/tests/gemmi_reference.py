@@ -19,9 +19,13 @@ gemmi = reference_module("gemmi")
 
 FIXTURES = [("nacl.cif", 1), ("corundum_h.cif", 1), ("corundum_colon_h.cif", 1), ("rutile_aniso.cif", 1),
             ("glycine.cif", 1), ("multiblock.cif", 1), ("multiblock.cif", 2), ("srtio3_unquoted.cif", 1),
-            ("p21c_operators.cif", 1), ("si_origin1.cif", 1), ("anatase_origin1.cif", 1), ("long_rows.cif", 1)]
-# The textbook counts: diamond-type Si 8, anatase TiO2 4 Ti + 8 O.
-EXPECTED_IN_CELL = {"si_origin1.cif": 8, "anatase_origin1.cif": 12}
+            ("p21c_operators.cif", 1), ("si_origin1.cif", 1), ("anatase_origin1.cif", 1), ("long_rows.cif", 1),
+            ("magnesite_h.cif", 1), ("magnesite_r.cif", 1), ("ilmenite_h.cif", 1), ("ilmenite_r.cif", 1)]
+# The textbook counts: diamond-type Si 8, anatase TiO2 4 Ti + 8 O; R-centred
+# magnesite MgCO3 and ilmenite FeTiO3 hold Z = 6 on hexagonal axes, 2 on
+# rhombohedral ones.
+EXPECTED_IN_CELL = {"si_origin1.cif": 8, "anatase_origin1.cif": 12, "magnesite_h.cif": 30, "magnesite_r.cif": 10,
+                    "ilmenite_h.cif": 30, "ilmenite_r.cif": 10}
 
 failures = []
 
@@ -80,7 +84,8 @@ def reference_ops(block, st):
         hm = gemmi.cif.as_string(block.find_value(name) or "").strip()
     if hm:
         hm = re.sub(r"\s*:?\s*H$", ":H", hm) if hm.startswith("R") else hm
-        sg = gemmi.find_spacegroup_by_name(hm)
+        # An R symbol without its axes: gemmi takes them from the cell.
+        sg = gemmi.find_spacegroup_by_name(hm, alpha=st.cell.alpha, gamma=st.cell.gamma)
         if sg:
             return {op_key(o) for o in sg.operations()}
     for name in ("_symmetry_space_group_name_Hall", "_space_group_name_Hall"):

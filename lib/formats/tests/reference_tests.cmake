@@ -20,3 +20,7 @@ latticore_add_python_test(grid_export_reference "${CMAKE_CURRENT_SOURCE_DIR}/tes
 # A damaged structure file through a program that reads it (valdris).
 latticore_add_python_test(structure_files_damaged_valdris "${CMAKE_CURRENT_SOURCE_DIR}/tests/damaged_structure_run.py"
   ARGS $<TARGET_FILE:valdris> ${data})
+# R-centred structures whose symbol leaves the axes to the cell: F^2 of what
+# our reader makes against cctbx's own reading (cctbx).
+latticore_add_python_test(structure_files_r_axes_cctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/r_axes_reference.py"
+  ARGS $<TARGET_FILE:structure_dump> ${data})

@@ -539,19 +539,31 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
         std::string extra;
         int multip;
         const char* message;
+        std::string head = "";  // another cell
     };
+    const std::string rh =
+        "data_g\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 80\n_cell_angle_beta 80\n"
+        "_cell_angle_gamma 80\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "Fe1 0.1 0.2 0.3\n";
+    const std::string hex =
+        "data_g\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n_cell_angle_gamma 120\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 0.3\n";
     for (const auto& c :
          {Case{"_symmetry_space_group_name_Hall\n '-P 2ybc'\n", 4, ""},
-          Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, ""},  // rhombohedral axes: no centring
-          Case{"_symmetry_space_group_name_H-M P 21/c\n", 4, ""},   // unquoted, with blanks
-          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 9, ""},
+          Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, "", rh},  // rhombohedral axes: no centring
+          Case{"_symmetry_space_group_name_H-M P 21/c\n", 4, ""},       // unquoted, with blanks
+          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 9, "", hex},
+          // A cell the group does not allow is refused, not changed.
+          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 0,
+               " The cell 5.0000 6.0000 7.0000 90.000 100.000 90.000 is not a cell of the group R 3 (Trigonal): its "
+               "operators do not keep the cell's metric (g.cif, line 2)"},
           Case{"_symmetry_space_group_name_Hall ?\n_symmetry_equiv_pos_as_xyz 'x,y,z'\n", 1, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n_space_group_symop_operation_xyz -x,-y,-z\n", 2, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n", 0, "(g.cif, line 12)"},
           Case{"_journal_year 2001\n", 0,
                " => No Space Group/No Symmetry information in this file: no symbol and no operators in data "
                "block g starting at line 1 (g.cif)"}}) {
-        const auto lines = Split(cell + c.extra);
+        const auto lines = Split((c.head.empty() ? cell : c.head) + c.extra);
         Structure s;
         Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "g.cif");
         if (c.multip > 0) {
@@ -584,8 +596,8 @@ TEST(CifReader, BadBlocksAreReported) {
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n", 1,
                " Error reading atoms: no _atom_site_label loop (or _atom_site.label) in data block a "
                "starting at line 1 (f.cif)"},
-          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A ? 0 0\n", 1,
-               " Error reading atoms: coordinate '?' of atom A (f.cif, line 10)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "Al ? 0 0\n", 1,
+               " Error reading atoms: coordinate '?' of atom Al (f.cif, line 10)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\nA\n",
                1, " Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z (f.cif, line 5)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0\n", 1,
@@ -633,6 +645,41 @@ TEST(CifReader, FileWithoutDataLineIsOneBlock) {
     EXPECT_EQ(s.atoms.N_Atoms, 1);
 }
 
+// Without type symbols the element is the longest leading letters of the
+// label that name one (water and amine hydrogens, lower-case suffixes);
+// a label that begins with no element is refused at its line.
+TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
+    const std::string head =
+        "data_a\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n"
+        "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+        "_atom_site_fract_y\n_atom_site_fract_z\n";
+    const std::pair<const char*, const char*> labels[] = {
+        {"OW1", "O"}, {"HN1", "H"}, {"Ca1", "Ca"}, {"Ob1", "O"},  {"Oll", "O"}, {"HA", "H"},
+        {"CL2", "Cl"}, {"C12", "C"}, {"Si", "Si"}, {"HO1", "Ho"}, {"D3", "D"}, {"Nb_2", "Nb"}};
+    std::string text = head;
+    double x = 0.0;
+    for (const auto& [label, element] : labels) text += std::string(label) + " " + std::to_string(x += 0.07) + " 0.2 0.3\n";
+    auto lines = Split(text);
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_EQ(s.atoms.N_Atoms, int(std::size(labels)));
+    for (std::size_t k = 0; k < std::size(labels); ++k)
+        EXPECT_EQ(s.atoms.Atom[k].Chem_Symbol, labels[k].second) << labels[k].first;
+
+    // A type symbol that names no element leaves the label to say it.
+    lines = Split(head.substr(0, head.size() - 1) + "\n_atom_site_type_symbol\nOW1 0 0 0 Q\n");
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "O");
+
+    lines = Split(head + "Ca1 0 0 0\nQ1 0.5 0.5 0.5\n");
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "w.cif");
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), " Error reading atoms: neither the label Q1 (and no _atom_site_type_symbol) begins with a "
+                         "chemical element (w.cif, line 13)");
+}
+
 TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
     std::string text;
     for (int k = 1; k <= 300; ++k)
@@ -640,7 +687,7 @@ TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
                 "\n_Cell_Length_B 3\n"
                 "_cell_length_c 3\n_symmetry_space_group_name_H-M "
                 "P1\nloop_\n_ATOM_SITE_LABEL\n_atom_site_fract_x\n"
-                "_atom_site_fract_y\n_ATOM_site_fract_z\nX 0.1 0.2\n  0.3\n";
+                "_atom_site_fract_y\n_ATOM_site_fract_z\nFe 0.1 0.2\n  0.3\n";
     const auto lines = Split(text);
     Structure s;
     Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 299);
@@ -948,6 +995,21 @@ TEST(ShelxReader, LatticeCodes) {
     }
 }
 
+// A structure-solution input: its search instructions are no atoms, and a
+// file without atoms gives the cell and group with none.
+TEST(ShelxReader, SolutionInputWithoutAtoms) {
+    const auto lines = Split(
+        "TITL search in P -1\nCELL 0.71073 4.123 5.2 6.3 90 100 90\nZERR 1 0.001 0.001 0.001 0 0.01 0\n"
+        "LATT 1\nSFAC Cs Cl\nUNIT 1 1\nFIND 2\n"
+        "MIND 1.0 -0.1\nPLOP 3 4 5\nNTRY 100\nSEED 1\nTANG 2.0\nHKLF 4\nEND\n");
+    Structure s;
+    Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.ins");
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], 4.123f);
+    EXPECT_EQ(s.spg.Multiplicity, 2);
+    EXPECT_EQ(s.atoms.N_Atoms, 0);
+}
+
 TEST(ShelxReader, BadFilesAreReported) {
     struct Case {
         const char* text;
@@ -968,6 +1030,8 @@ TEST(ShelxReader, BadFilesAreReported) {
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02 0.03 0.04\n",
                " Bad atom line: 8 numbers after the label C1 (4 to 7, or 11 for an anisotropic atom) (s.res, "
                "line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C Qx\nC1 2 0.1 0.2 0.3 11 0.02\n",
+               " SFAC Qx of atom C1 names no chemical element (s.res, line 3)"},
           Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n",
                " Bad LATT instruction: lattice code 9 is not one of 1 to 7 "
                "(s.res)"}}) {
@@ -1109,4 +1173,118 @@ TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
     const auto lines = Split("title\n! nothing\n1 2\n");
     Read_KVC_Structure(lines, 3, s.cell, s.spg, s.atoms, std::nullopt, 1, "k.kvc");
     EXPECT_EQ(Message(), " No Phase information was found in this KVC file. Please, check it!  (k.kvc)");
+}
+
+// An R symbol that does not name its axes, beside its cell, in every
+// structure file that carries both: rhombohedral axes give the 12 operators
+// of R -3 c on the primitive cell, hexagonal axes the 36 of the centred
+// one; a cell of neither kind is refused at the symbol's line.
+TEST(StructureReaders, RSymbolsTakeTheirAxesFromTheCell) {
+    const char* rh = "5.6743 5.6743 5.6743 48.187 48.187 48.187";
+    const char* hex = "4.6328 4.6328 15.0129 90 90 120";
+    const char* mono = "4.6328 4.6328 15.0129 90 95 120";
+    auto cif = [](const std::string& cell, const std::string& symbol) {
+        const std::string names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+        std::string text = "data_x\n";
+        std::size_t at = 0;
+        for (int k = 0; k < 6; ++k) {
+            const std::size_t end = cell.find(' ', at);
+            text += std::string(k < 3 ? "_cell_length_" : "_cell_angle_") + names[k] + " " +
+                    cell.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        return text + "_symmetry_space_group_name_H-M '" + symbol +
+               "'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nMg1 0 0 0\n";
+    };
+    auto lcf = [](const std::string& cell, const std::string& symbol) {
+        return "TITLE magnesite\nCELL " + cell + "\nSPGR " + symbol + "\nATOM Mg1 Mg 0 0 0 0.5 1.0\n";
+    };
+    auto kvc = [](const std::string& cell, const std::string& symbol) {
+        std::string text;
+        for (const std::string& l : Fixture("two_phases.kvc").line) text += l + "\n";
+        text.replace(text.find("R -3 c  "), 8, (symbol + "        ").substr(0, 8));
+        text.replace(text.find("   4.760200   4.760200  12.993300  90.000000  90.000000 120.000000"), 66, "  " + cell);
+        return text;
+    };
+    struct Case {
+        const char* kind;
+        const char* cell;
+        const char* symbol;
+        int multip;  // 0: refused
+        int line;    // of the refusal
+    };
+    for (const Case& c :
+         {Case{"cif", rh, "R -3 c", 12, 0}, Case{"cif", hex, "R -3 c", 36, 0}, Case{"cif", mono, "R -3 c", 0, 8},
+          Case{"cif", rh, "R-3c", 12, 0}, Case{"cif", hex, "R -3 c H", 36, 0}, Case{"cif", rh, "R -3 c R", 12, 0},
+          Case{"cif", rh, "R -3", 6, 0}, Case{"cif", hex, "R -3", 18, 0}, Case{"cif", rh, "R 3 2", 6, 0},
+          Case{"lcf", rh, "R -3 c", 12, 0}, Case{"lcf", hex, "R -3 c", 36, 0}, Case{"lcf", mono, "R -3 c", 0, 3},
+          Case{"kvc", rh, "R -3 c", 12, 0}, Case{"kvc", hex, "R -3 c", 36, 0}, Case{"kvc", mono, "R -3 c", 0, 12}}) {
+        const std::string what = std::string(c.kind) + " " + c.cell + " " + c.symbol;
+        const std::string kind = c.kind;
+        const auto lines = Split(kind == "cif" ? cif(c.cell, c.symbol) : kind == "lcf" ? lcf(c.cell, c.symbol)
+                                                                                       : kvc(c.cell, c.symbol));
+        Structure s;
+        const std::string name = "f." + kind;
+        if (kind == "cif") Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else if (kind == "lcf")
+            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
+        else Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        if (c.multip == 0) {
+            EXPECT_TRUE(ERR_Files) << what;
+            EXPECT_NE(Message().find("leaves the axes of its R lattice open"), std::string::npos) << Message();
+            EXPECT_NE(Message().find("(" + name + ", line " + std::to_string(c.line) + ")"), std::string::npos)
+                << Message();
+            continue;
+        }
+        ASSERT_FALSE(ERR_Files) << what << ": " << Message();
+        EXPECT_EQ(s.spg.Multiplicity, c.multip) << what;
+    }
+}
+
+// A cell its group forbids (tetragonal P 42/m n m with gamma 120) is the
+// file's own fault: every reader refuses it at the cell's line, none
+// squares the angle in silence.
+TEST(StructureReaders, ACellTheGroupForbidsIsRefusedAtItsLine) {
+    const std::string why = " The cell 4.5937 4.5937 2.9587 90.000 90.000 120.000 is not a cell of the group P 42/m n m"
+                            " (Tetragonal): its operators do not keep the cell's metric";
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    };
+    std::string kvc;
+    for (const std::string& l : Fixture("two_phases.kvc").line) kvc += l + "\n";
+    kvc.replace(kvc.find("R -3 c      "), 12, "P 42/m n m  ");
+    kvc.replace(kvc.find("   4.760200   4.760200  12.993300  90.000000  90.000000 120.000000"), 66,
+                "   4.593700   4.593700   2.958700  90.000000  90.000000 120.000000");
+    for (const Case& c :
+         {Case{"r.cif",
+               "data_r\n_cell_length_a 4.5937\n_cell_length_b 4.5937\n_cell_length_c 2.9587\n_cell_angle_gamma 120\n"
+               "_symmetry_space_group_name_H-M 'P 42/m n m'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+               "_atom_site_fract_y\n_atom_site_fract_z\nTi1 0 0 0\nO1 0.3048 0.3048 0\n",
+               2},
+          Case{"r.lcf", "TITLE rutile\nSPGR P 42/m n m\nCELL 4.5937 4.5937 2.9587 90 90 120\nATOM Ti1 Ti 0 0 0 0.5 1\n", 3},
+          Case{"r.kvc", kvc, 25},
+          Case{"r.res", "TITL rutile\nCELL 0.71 4.5937 4.5937 2.9587 90 90 120\nLATT 1\nSYMM -X,-Y,Z\n"
+                        "SYMM 1/2-Y,1/2+X,1/2+Z\nSFAC Ti O\nTi1 1 0 0 0 11 0.01\nEND\n",
+               2}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        const std::string name = c.name;
+        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else if (name.ends_with("lcf"))
+            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
+        else if (name.ends_with("kvc")) Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, name);
+        EXPECT_TRUE(ERR_Files) << name;
+        std::string expected = why + " (" + name + ", line " + std::to_string(c.line) + ")";
+        if (name.ends_with("res")) {
+            // SHELX names no group: its operators (with those of LATT) make it.
+            const std::string hall(Trimmed(s.spg.Hall_Symbol));
+            expected.replace(expected.find("P 42/m n m"), 10,
+                             hall.empty() || hall == "Unknown" ? "of the file's operators" : hall);
+        }
+        EXPECT_EQ(Message(), expected) << name;
+        EXPECT_EQ(s.atoms.N_Atoms, 0) << name;
+    }
 }

@@ -301,12 +301,22 @@ TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
             {0, 0.5f, 0}},
           K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kx\n"
             "_magnetic_propagation_vector_ky\n_magnetic_propagation_vector_kz\n1 0   0  0.5\n",
-            {0, 0, 0.5f}}}) {
+            {0, 0, 0.5f}},
+          // As public magnetic CIFs write them: in brackets, bare or quoted.
+          K{"_parent_propagation_vector.id\n_parent_propagation_vector.kxkykz\nk1 [1/2 0 0]\n", {0.5f, 0, 0}},
+          K{"_parent_propagation_vector.id\n_parent_propagation_vector.kxkykz\nk1 [0 0 0]\n", {0, 0, 0}},
+          K{"_parent_propagation_vector.id\n_parent_propagation_vector.kxkykz\nk1 '[1/2 0 0]'\n", {0.5f, 0, 0}},
+          K{"_parent_propagation_vector.id\n_parent_propagation_vector.kxkykz\nk1 [0,1/2,-1/3] # k\n",
+            {0, 0.5f, -1.0f / 3}}}) {
         r = Read_Text(std::string(Small_Group) + "loop_\n" + k.loop);
         ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
         ASSERT_EQ(r.g.Num_Kvec, 1);
-        EXPECT_EQ(r.g.Kvec[0], k.k);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.g.Kvec[0][i], k.k[i], 1e-6f) << k.loop;
     }
+    // A bracket left open on its line is no list: the row is refused, not misread.
+    r = Read_Text(std::string(Small_Group) +
+                  "loop_\n_parent_propagation_vector.id\n_parent_propagation_vector.kxkykz\nk1 [1/2 0\n");
+    EXPECT_TRUE(ERR_MagSym);
     // Single-value items: unquoted yes, unquoted parent symbol whole.
     r = Read_Text(std::string(Small_Group) +
                   "_magnetic_space_group.standard_setting yes\n_parent_space_group.name_H-M Pnma\n"

@@ -313,6 +313,44 @@ TEST(ProfileBlock, CubicCellIsConstrainedInTheCellTable) {
               std::string::npos);
 }
 
+// An R symbol that leaves its axes open takes those of the phase's cell:
+// rhombohedral axes rebuild the group on the primitive cell, any other cell
+// keeps hexagonal axes. A cell its group does not allow is completed as the
+// group wants, and said.
+TEST(ProfileBlock, RSymbolsTakeTheirAxesFromTheCellAndForbiddenCellsAreSaid) {
+    struct Case {
+        const char* group;
+        const char* cell;
+        int multip;
+        bool warned;
+    };
+    for (const Case& c :
+         {Case{"R -3 c", "   5.674300   5.674300   5.674300  48.187000  48.187000  48.187000", 12, false},
+          Case{"R -3 c", "   4.632800   4.632800  15.012900  90.000000  90.000000 120.000000", 36, false},
+          Case{"R -3 c", "   5.000000   5.000000   5.000000  90.000000  90.000000  90.000000", 36, true},
+          Case{"R -3 c:R", "   5.674300   5.674300   5.674300  48.187000  48.187000  48.187000", 12, false},
+          Case{"P 42/m n m", "   4.593700   4.593700   2.958700  90.000000  90.000000 120.000000", 16, true}}) {
+        SCOPED_TRACE(std::string(c.group) + c.cell);
+        Flags f;
+        f.group = c.group;
+        auto job = Block_Job(f);
+        Recording_Hooks* hooks = Testing::Record_Messages(*job);
+        job->phase.phase[0].SpaceGroup_Symbol = c.group;
+        const bool read = Read_Text(*job, Block_Text(f, c.cell, ""));
+        ASSERT_TRUE(read) << Report_Text();
+        EXPECT_EQ(job->crystal.phase[0].SpG.Multiplicity, c.multip);
+        EXPECT_EQ(job->phase.phase[0].SpaceGroup_Symbol, c.group);  // written back as the file has it
+        bool warned = false;
+        for (const std::string& m : hooks->messages)
+            warned |= m.find("Warning!! The cell of phase 1 (block.kvc, line 6:") != std::string::npos &&
+                      m.find("is not one its group " + std::string(c.group) + " allows: it is used as") !=
+                          std::string::npos &&
+                      m.find(c.multip == 16 ? "   120.000) is" : "    90.000) is") != std::string::npos &&
+                      m.ends_with(c.multip == 16 ? "    90.000    90.000    90.000" : "    90.000    90.000   120.000");
+        EXPECT_EQ(warned, c.warned) << (hooks->messages.empty() ? std::string("no message") : hooks->messages[0]);
+    }
+}
+
 // k against -k for a magnetic phase: an equivalent vector needs no chiral
 // block; a single vector that is not needs Nvk -1, and then the block is read.
 TEST(ProfileBlock, PropagationVectorsAgainstTheirOpposites) {
