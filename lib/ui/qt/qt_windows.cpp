@@ -1,6 +1,10 @@
 #include "ui/qt/qt_windows.hpp"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -53,6 +57,105 @@ QImage Blank_Image(int w, int h) {
     QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
     img.fill(0xFFFFFFFFu);
     return img;
+}
+
+// ---------------------------------------------------------------- texts shown whole
+
+namespace {
+
+// Shown when its window is, a page of a tab control counted as shown.
+bool Shown_In(const QWidget* w, const QWidget* window) {
+    for (; w && w != window; w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
+    return w == window;
+}
+
+}  // namespace
+
+std::string Texts_Not_Shown_Whole(const QWidget* window) {
+    std::string faults;
+    for (const QWidget* t : window->findChildren<QWidget*>()) {
+        QString text;
+        int need = 0;
+        Qt::Alignment align = Qt::AlignLeft;
+        if (const auto* l = qobject_cast<const QLabel*>(t)) {
+            if (l->wordWrap() || l->text().isEmpty()) continue;
+            text = l->text(), need = l->QLabel::sizeHint().width(), align = l->alignment();
+        } else if (qobject_cast<const QCheckBox*>(t) || qobject_cast<const QRadioButton*>(t)) {
+            text = static_cast<const QAbstractButton*>(t)->text(), need = t->sizeHint().width();
+            if (text.isEmpty()) continue;
+        } else {
+            continue;
+        }
+        if (!Shown_In(t, window)) continue;
+        const QRect at = t->geometry();
+        // Where the text stands in its control.
+        const int from = align & Qt::AlignRight     ? at.right() + 1 - need
+                         : align & Qt::AlignHCenter ? at.left() + (at.width() - need) / 2
+                                                    : at.left();
+        const std::string named = "\"" + text.toStdString() + "\" (" + std::to_string(need) + " px at x " +
+                                  std::to_string(from) + ")";
+        if (need > at.width() + 1)
+            faults += named + " is cut to the " + std::to_string(at.width()) + " px of its control\n";
+        for (const QObject* o : t->parentWidget()->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == t || s->isHidden() || s->isWindow()) continue;
+            const QRect r = s->geometry();
+            if (qobject_cast<const QGroupBox*>(s) && r.contains(at)) continue;
+            const bool same_line = r.top() < at.bottom() && at.top() < r.bottom();
+            if (same_line && r.left() > at.left() && r.left() < from + need - 1)
+                faults += named + " runs into the control at x " + std::to_string(r.left()) + "\n";
+        }
+    }
+    return faults;
+}
+
+// ---------------------------------------------------------------- status bar parts
+
+Status_Label::Status_Label(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void Status_Label::Set(const QString& text) {
+    full_ = text;
+    Refit();
+}
+
+void Status_Label::Set_Least(int pixels) {
+    least_ = std::max(pixels, 0);
+    Refit();
+}
+
+int Status_Label::Around() const {
+    // QLabel's own indent for a framed label: half an "x".
+    const int in = indent() >= 0 ? indent() : frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return 2 * frameWidth() + 2 * margin() + in;
+}
+
+int Status_Label::Needed() const {
+    const bool path = full_.contains(QLatin1Char('/')) || full_.contains(QLatin1Char('\\'));
+    return std::max(least_, path || full_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(full_) + Around() + 1);
+}
+
+void Status_Label::Refit() {
+    setMinimumWidth(Needed());
+    updateGeometry();
+    Show_Fitted();
+}
+
+QSize Status_Label::sizeHint() const { return {Needed(), QLabel::sizeHint().height()}; }
+QSize Status_Label::minimumSizeHint() const { return {Needed(), QLabel::minimumSizeHint().height()}; }
+
+void Status_Label::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    Show_Fitted();
+}
+
+void Status_Label::Show_Fitted() {
+    const int room = width() - Around() - 1;
+    const QString shown = room > 0 ? fontMetrics().elidedText(full_, Qt::ElideMiddle, room) : full_;
+    if (shown != text()) QLabel::setText(shown);
+    setToolTip(shown != full_ ? full_ : QString());
 }
 
 // ---------------------------------------------------------------- panes and the main frame

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -255,6 +256,12 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
+        } else if (word == "key") {
+            if (rest != "Esc") {
+                error = "line " + std::to_string(number) + " of the script names no key it knows (Esc): " + line;
+                return false;
+            }
+            s.kind = User_Step::Kind::Key, s.what = rest;
         } else {
             error = "line " + std::to_string(number) + " of the script is no step: " + line;
             return false;
@@ -289,8 +296,24 @@ void Scripted_User::Fail(const std::string& text) {
 // One look at the screen: the next step when it can be taken. The time a
 // step may wait is counted in looks, so a long calculation (the program
 // not looking at its events) is not taken for a step that cannot be done.
+// Every one-line text of every window shown shows whole; else a failure.
+bool Scripted_User::Texts_Shown_Whole() {
+    for (QWidget* w : Windows_Shown()) {
+        if (qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w) ||
+            std::find(looked_.begin(), looked_.end(), w) != looked_.end())
+            continue;
+        looked_.push_back(w);
+        if (const std::string cut = Texts_Not_Shown_Whole(w); !cut.empty()) {
+            Fail("a text of the window [" + w->windowTitle().toStdString() + "] does not show whole: " + cut);
+            return false;
+        }
+    }
+    return true;
+}
+
 void Scripted_User::Tick() {
     QWidget* modal = Modal_Shown();
+    if (!Texts_Shown_Whole()) return;
     if (Finished()) {
         if (modal) {
             const std::string text = Shown_Text(modal);
@@ -303,7 +326,7 @@ void Scripted_User::Tick() {
     }
     const User_Step& s = steps_[next_];
     using K = User_Step::Kind;
-    const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) ||
+    const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) || s.kind == K::Key ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
                                       s.kind == K::Choose || s.kind == K::Enter) &&
@@ -317,6 +340,7 @@ void Scripted_User::Tick() {
     if (Take(s)) {
         ++next_;
         waiting_since_ = 0;
+        looked_.clear();
         return;
     }
     if (timer_.isActive() && ++waiting_since_ * Tick_ms > limit_ms_)
@@ -470,6 +494,20 @@ bool Scripted_User::Take(const User_Step& s) {
                         return true;
                     }
             return false;
+        }
+        case K::Key: {
+            // The window in front: the modal one, else a form or dialog.
+            QWidget* front = modal;
+            for (QWidget* w : Windows_Shown())
+                if (!front && !qobject_cast<QMainWindow*>(w)) front = w;
+            if (!front) return false;
+            front->activateWindow();
+            QWidget* to = front->focusWidget() ? front->focusWidget() : front;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(to, &press);
+            QApplication::sendEvent(to, &release);
+            return true;
         }
         case K::Wait: {
             std::filesystem::path path(s.what);
