@@ -167,8 +167,8 @@ def road_gquillane(r):
 def road_gquillane_lines_not_read(r):
     """A control file in quillane's own positional layout with a line
     neither program reads, so read by GQuillane only in part: Save over it
-    is asked first, naming that line; No keeps the file, Yes writes the
-    form."""
+    (and Save As on its name) is asked first, naming that line; No keeps the
+    file, Yes writes the form."""
     r.copy_example("quillane")
     positional = ["Spinel, the title line", "INPUT spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
                   "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0", "REMARK kept by hand"]
@@ -177,10 +177,10 @@ def road_gquillane_lines_not_read(r):
         f.write("\n".join(positional) + "\n")
     shutil.copy(path, os.path.join(r.work, "old.red.kept"))
     asked = "box %s: line 8: REMARK kept by hand"
-    if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "No", "menu File > Exit"],
+    if r.play("gquillane", ["old.red"], ["menu File > Save", asked % "No", "menu File > Exit"],
               tag="no") is not None:
         same_file(path, os.path.join(r.work, "old.red.kept"), r.checks)
-    if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "Yes", "menu File > Exit"],
+    if r.play("gquillane", ["old.red"], ["menu File > Save As", "file old.red", asked % "Yes", "menu File > Exit"],
               tag="yes") is not None:
         text = open(path).read()
         r.checks.check(text.startswith("TITLE Spinel, the title line\nINPFIL spinel.hkl\nOUTFIL spinel\n") and
@@ -202,7 +202,7 @@ def road_gquillane_own_layout(r):
     with open(path, "w") as f:
         f.write("\n".join(own) + "\n")
     shutil.copy(path, path + ".kept")
-    screen = r.play("gquillane", ["positional.red"], ["menu Run", "close Quillane Text Editor", "menu File > Save",
+    screen = r.play("gquillane", ["positional.red"], ["menu Run", "close Quillane Text Editor", "menu File > Save As",
                                                       "file saved.red", "menu File > Exit"])
     if screen is None:
         return
@@ -676,7 +676,8 @@ SKP 1 1 0.0 0.0 4.6 0.0 0.0 0.0 0.0
 
 def road_vistaro(r):
     """vistaro on corundum's scene, then File > Open a tetragonal magnetic
-    scene (MnF2), List magnetic moments, Save as, Exit: every Mn the box
+    scene (MnF2), List magnetic moments (the listing shown and written as
+    temp.dat of the working folder), Save as, Exit: every Mn the box
     holds, at the positions of gemmi's orbit of 2a in P 42/m n m, with
     4.6 muB along c on the corners and reversed on the body centres, the
     antiferromagnet of MnF2; the saved scene MnF2's, nothing of corundum's."""
@@ -692,6 +693,10 @@ def road_vistaro(r):
     if r.play("vistaro", ["corundum.kvw"], script) is None:
         return
     listing = (ex.read_text(os.path.join(r.work, "moments.txt"), r.checks) or "").splitlines()
+    # The listing shown is temp.dat of the working folder, whole.
+    temp = (ex.read_text(os.path.join(r.work, "temp.dat"), r.checks) or "").splitlines()
+    r.checks.check(temp == listing and len(listing) > 10, "temp.dat holds %d lines, the window showed %d" %
+                   (len(temp), len(listing)))
     got, position = {}, None
     for k, line in enumerate(listing):
         at = re.match(r"\s{0,8}(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s*$", line)

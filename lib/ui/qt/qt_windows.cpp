@@ -134,7 +134,11 @@ int Status_Label::Around() const {
 
 int Status_Label::Needed() const {
     const bool path = full_.contains(QLatin1Char('/')) || full_.contains(QLatin1Char('\\'));
-    return std::max(least_, path || full_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(full_) + Around() + 1);
+    if (path || full_.isEmpty()) return least_;
+    // As QLabel measures a text for its size hint, and its advance.
+    const QFontMetrics fm = fontMetrics();
+    const int text = std::max(fm.horizontalAdvance(full_), fm.boundingRect(0, 0, 4000, 1000, Qt::AlignLeft, full_).width());
+    return std::max(least_, text + Around() + 1);
 }
 
 void Status_Label::Refit() {
