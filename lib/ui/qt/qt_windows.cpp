@@ -132,23 +132,52 @@ int Status_Label::Around() const {
     return 2 * frameWidth() + 2 * margin() + in;
 }
 
-int Status_Label::Needed() const {
-    const bool path = full_.contains(QLatin1Char('/')) || full_.contains(QLatin1Char('\\'));
-    if (path || full_.isEmpty()) return least_;
-    // As QLabel measures a text for its size hint, and its advance.
-    const QFontMetrics fm = fontMetrics();
-    const int text = std::max(fm.horizontalAdvance(full_), fm.boundingRect(0, 0, 4000, 1000, Qt::AlignLeft, full_).width());
-    return std::max(least_, text + Around() + 1);
+namespace {
+
+// A folder or file name: from the root, the home or a drive, or with a
+// separator and no blank ("P 42/m n m" is a space group).
+bool Is_Path(const QString& t) {
+    if (t.isEmpty()) return false;
+    if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('~')) || t.startsWith(QLatin1Char('\\')) ||
+        (t.size() > 2 && t[1] == QLatin1Char(':') && (t[2] == QLatin1Char('\\') || t[2] == QLatin1Char('/'))))
+        return true;
+    return (t.contains(QLatin1Char('/')) || t.contains(QLatin1Char('\\'))) && !t.contains(QLatin1Char(' '));
 }
 
+}  // namespace
+
 void Status_Label::Refit() {
-    setMinimumWidth(Needed());
+    path_ = Is_Path(full_.trimmed());
+    need_ = least_;
+    if (!path_ && !full_.isEmpty()) {
+        // Measured as QLabel measures its own text.
+        if (text() != full_) QLabel::setText(full_);
+        need_ = std::max(least_, QLabel::sizeHint().width());
+    }
+    setMinimumWidth(need_);
     updateGeometry();
+    // A window narrower than its status bar's texts together grows to
+    // show them (within its greatest width).
+    // (A status bar asks no width of its window by itself.)
+    if (QWidget* bar = parentWidget(); bar && bar->layout()) {
+        // Its parts side by side: their least widths, the spaces between
+        // them, its margins and its size grip.
+        int least = 0, parts = 0;
+        for (const QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (dynamic_cast<const Status_Label*>(l)) least += l->minimumWidth(), ++parts;
+        const int space = std::max(6, bar->layout()->spacing());
+        bar->setMinimumWidth(least + space * std::max(parts - 1, 0) + 24);
+    }
+    if (QWidget* top = window(); top != this && top->layout()) {
+        top->layout()->activate();
+        const int w = std::min(top->maximumWidth(), top->minimumSizeHint().width());
+        if (top->width() < w) top->resize(w, top->height());
+    }
     Show_Fitted();
 }
 
-QSize Status_Label::sizeHint() const { return {Needed(), QLabel::sizeHint().height()}; }
-QSize Status_Label::minimumSizeHint() const { return {Needed(), QLabel::minimumSizeHint().height()}; }
+QSize Status_Label::sizeHint() const { return {need_, QLabel::sizeHint().height()}; }
+QSize Status_Label::minimumSizeHint() const { return {need_, QLabel::minimumSizeHint().height()}; }
 
 void Status_Label::resizeEvent(QResizeEvent* e) {
     QLabel::resizeEvent(e);
@@ -156,8 +185,10 @@ void Status_Label::resizeEvent(QResizeEvent* e) {
 }
 
 void Status_Label::Show_Fitted() {
-    const int room = width() - Around() - 1;
-    const QString shown = room > 0 ? fontMetrics().elidedText(full_, Qt::ElideMiddle, room) : full_;
+    // A couple of pixels to spare: QLabel measures a text by its bounds.
+    const int room = width() - Around() - 3;
+    const QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
+                                                                    : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
     if (shown != text()) QLabel::setText(shown);
     setToolTip(shown != full_ ? full_ : QString());
 }

@@ -73,10 +73,11 @@ class Status_Label : public QLabel {
 
   private:
     int Around() const;  // ---- the frame, margins and indent about the text
-    int Needed() const;
     void Show_Fitted();
     QString full_;
     int least_ = 0;
+    int need_ = 0;  // ---- the width asked of the layout
+    bool path_ = false;
 };
 
 // A window's drawing surface: a retained image shown as it is, or a text

@@ -201,4 +201,24 @@ TEST(QtFrame, StatusBarsShowTheEndOfALongPathAndWholeLabels) {
         EXPECT_EQ(Texts_Not_Shown_Whole(bar), "");
         kit.Close();
     }
+    // Texts wider together than the window's share of them (Orvane's cell,
+    // space group and HKL on a window of a fraction of the screen): the
+    // window grows to show them all.
+    Main_Window_Spec spec = Spec();
+    spec.width = spec.height = 0;
+    spec.screen_fraction = 0.4;
+    kit.Open_Main_Window(spec);
+    QWidget* main = kit.Window_Widget(Main_Window);
+    const int widths[] = {900, 5000, 720, 850, 290, 600, 0};
+    const Status_Style P = Status_Style::Plain, K = Status_Style::Sunken;
+    const Status_Style styles[] = {P, K, P, K, P, K, P};
+    kit.Set_Status_Layout(widths, styles);
+    int part = 0;
+    for (const char* text : {"Cell Parameters:", "      5.6402      5.6402      5.6402   90.00   90.00   90.00",
+                             "Space group:", "P 42/m n m", "HKL:", "  1  1  1"})
+        kit.Set_Status_Text(++part, text);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Texts_Not_Shown_Whole(main->findChild<QStatusBar*>()), "") << main->width();
+    kit.Close();
 }
