@@ -1057,6 +1057,46 @@ def road_spectrel(r):
     r.checks.check(plotted(r, "plot.png", (255, 0, 0)) > 300, "the observed points are not in the picture")
 
 
+def road_esc_cancels_forms(r):
+    """Esc in the forms of the kit, as a user closes them: Tabrell's General
+    form with its title edited (Esc is Cancel: the saved file keeps its
+    title), Spectrel's Options > Graduations (and every one-line text of
+    every window shown whole, as the user looks at them all)."""
+    corundum(r)
+    kvc = os.path.join(r.work, "corundum_xray.kvc")
+    title = open(kvc).readline()
+    if r.play("tabrell", ["corundum_xray.kvc"], ["press General", "type Title: = not the title", "key Esc",
+                                                  "menu File > Save", "menu File > Exit"], tag="tabrell") is not None:
+        r.checks.check(open(kvc).readline() == title, "Esc in the General form did not cancel: the title is now %r" %
+                       open(kvc).readline())
+    if not kv2k_profile(r):
+        return
+    r.play("spectrel", ["corundum_xray.prf"],
+           ["box OK: environment variable", "menu Options > Graduations", "key Esc", "menu Options > Graduations",
+            "press Cancel", "menu File > Exit", "box Yes: really want to quit"], tag="spectrel")
+
+
+def road_editor_asks_before_overwriting(r):
+    """The toolbar's own editor (no editor program set) on a file another
+    program appends a line to while it is open: Save asks, Cancel writes
+    nothing (the appended line kept), Overwrite writes the text shown (the
+    appended line gone, as the user chose), Reload shows the file as it
+    now stands and a Save then asks nothing."""
+    path = os.path.join(r.work, "notes.txt")
+    for answer, kept in (("Cancel", True), ("Overwrite", False), ("Reload", True)):
+        with open(path, "w") as f:
+            f.write("first line\n")
+        script = ["menu Tools > Text Editor", "append notes.txt = appended by another program", "press Save",
+                  "box %s: has been changed on disk" % answer]
+        script += ["press Save"] if answer == "Reload" else []
+        script += ["close Korvel Suite Editor", "menu File > Exit"]
+        if r.play("tkr", ["notes.txt"], script, tag="editor_" + answer.lower()) is None:
+            continue
+        text = open(path).read()
+        r.checks.check(("appended by another program" in text) == kept and text.startswith("first line\n"),
+                       "after %s the file holds: %r" % (answer, text))
+
+
 def road_no_one_at_the_screen(r):
     """Window programs offscreen with no script, as a test starts them: the
     box spectrel shows at its start (KORVEL unset) ends it with exit 1 and

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -238,6 +239,13 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Picture, s.what = rest;
         } else if (word == "wait") {
             s.kind = User_Step::Kind::Wait, s.what = rest;
+        } else if (word == "append") {
+            const std::size_t at = rest.find(" = ");
+            if (at == std::string::npos) {
+                error = "line " + std::to_string(number) + " of the script has no \"=\": " + line;
+                return false;
+            }
+            s.kind = User_Step::Kind::Append, s.what = Trim(rest.substr(0, at)), s.text = rest.substr(at + 3);
         } else if (word == "type" || word == "copy" || word == "choose") {
             // The label, then " = " and the text typed or the item, or " > "
             // and the file.
@@ -327,6 +335,7 @@ void Scripted_User::Tick() {
     const User_Step& s = steps_[next_];
     using K = User_Step::Kind;
     const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) || s.kind == K::Key ||
+                                    s.kind == K::Append ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
                                       s.kind == K::Choose || s.kind == K::Enter) &&
@@ -433,9 +442,12 @@ bool Scripted_User::Take(const User_Step& s) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible() && w != modal && !qobject_cast<QMainWindow*>(w)) places.push_back(w);
             if (QMainWindow* frame = Shown_Frame(); frame && frame->isEnabled()) places.push_back(frame);
+            // Clicked from the event loop, not from this look: a button that
+            // opens a modal box (the editor's Save) returns only when the box
+            // is answered, and the box is the next step's.
             for (QWidget* w : places)
                 if (QAbstractButton* b = Button_In(w, s.what)) {
-                    b->click();
+                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
                     return true;
                 }
             return false;
@@ -507,6 +519,14 @@ bool Scripted_User::Take(const User_Step& s) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(to, &press);
             QApplication::sendEvent(to, &release);
+            return true;
+        }
+        case K::Append: {
+            std::filesystem::path path(s.what);
+            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            std::ofstream out(path, std::ios::app | std::ios::binary);
+            out << s.text << '\n';
+            if (!out.flush()) Fail("the line of the step `" + s.line + "` cannot be appended");
             return true;
         }
         case K::Wait: {

@@ -35,6 +35,8 @@
 //                               console and Enter pressed (none: Enter)
 //   key Esc                     Esc pressed in the window in front (a
 //                               form or modal window, not the main one)
+//   append notes.txt = a line   the line appended to that file, as
+//                               another program would while the windows stay
 // Before each step, and after the last, every window shown is looked at:
 // a one-line text that does not show whole (Texts_Not_Shown_Whole) is a
 // failure too.
@@ -52,12 +54,12 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
                        // Press: text; Type, Copy: the field's label; Enter: the line; Key: the key
-    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item
+    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item; Append: the line
     std::string line;               // as written, for the reports
 };
 
