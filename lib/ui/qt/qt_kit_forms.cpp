@@ -398,6 +398,7 @@ struct Placed {
     QWidget* widget;
     QRect place;  // ---- from the template, in pixels
     Form_Control_Kind kind;
+    int text = 0;  // ---- a one-line text's width (its size hint), else 0
     int shift = 0;
 };
 
@@ -405,10 +406,13 @@ struct Placed {
 // (a label as wide as its text, a tab control as wide as its pages) moves
 // right as far, the template's gap kept, so nothing shown overlaps its
 // neighbour: a row at a time, the controls of one column (one left edge,
-// one kind) moved together, a group box widened around what it holds. The
-// pixels the form has grown by.
+// one kind) moved together, a group box widened around what it holds. A
+// one-line text reaches as far as the text: a control the template put
+// over the end of a label's text moves off it too. The pixels the form has
+// grown by.
 int Make_Room(std::vector<Placed>& placed) {
     const auto right = [](const Placed& p) { return p.place.left() + p.shift + p.widget->width(); };
+    const auto reach = [&right](const Placed& p) { return p.text ? p.place.left() + p.shift + p.text : right(p); };
     const auto holds = [](const Placed& g, const Placed& c) {
         return g.kind == Form_Control_Kind::Group_Box && &g != &c && g.place.contains(c.place);
     };
@@ -420,8 +424,12 @@ int Make_Room(std::vector<Placed>& placed) {
         for (const Placed& a : placed)
             for (Placed& c : placed) {
                 const bool same_row = c.place.top() <= a.place.bottom() && a.place.top() <= c.place.bottom();
-                if (&a == &c || !same_row || c.place.left() <= a.place.right() || holds(a, c) || holds(c, a)) continue;
-                if (right(a) > c.place.left() + c.shift) at_least(c, right(a) + (c.place.left() - a.place.right() - 1) - c.place.left());
+                // Right of it: past its template's right edge, or, for a
+                // text, anywhere right of where the text starts.
+                const bool beside = a.text ? c.place.left() > a.place.left() : c.place.left() > a.place.right();
+                if (&a == &c || !same_row || !beside || holds(a, c) || holds(c, a)) continue;
+                const int gap = std::max(0, c.place.left() - a.place.right() - 1);
+                if (reach(a) > c.place.left() + c.shift) at_least(c, reach(a) + gap - c.place.left());
             }
         for (const Placed& a : placed)
             for (Placed& c : placed)
@@ -667,6 +675,9 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
         if ((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
             c.kind == Form_Control_Kind::Radio_Button)
             if (const int need = x->sizeHint().width(); x->width() < need) x->resize(need, x->height());
+        if (((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
+             c.kind == Form_Control_Kind::Radio_Button) && !c.text.empty())
+            placed.back().text = x->sizeHint().width();
         if (c.kind == Form_Control_Kind::Tab_Control && pages_grown > 0) x->resize(x->width() + pages_grown, x->height());
         pages_grown = 0;
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();

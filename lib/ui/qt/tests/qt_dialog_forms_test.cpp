@@ -188,6 +188,32 @@ TEST(Qt_Dialog_Forms, AWidenedTextMovesWhatStandsRightOfIt) {
     }
 }
 
+// A control the template put over the end of a label's text (Tabrell's
+// "Montecarlo cycles" under the grid beside it) moves off the text; one
+// over the label's empty end stays where it is.
+TEST(Qt_Dialog_Forms, AControlOverALabelsTextMovesOffIt) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 3906;
+    t.width = 200, t.height = 40;
+    Add_Form_Control(t, 1, Form_Control_Kind::Label, "Montecarlo cycles of a long label", 5, 5, 150, 10);
+    Add_Form_Control(t, 2, Form_Control_Kind::Integer_Spin, "", 40, 4, 40, 12);
+    Add_Form_Control(t, 3, Form_Control_Kind::Label, "Short", 5, 22, 150, 10);
+    Add_Form_Control(t, 4, Form_Control_Kind::Integer_Spin, "", 100, 21, 40, 12);
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    QWidget* w = kit.Form_Widget(3906);
+    ASSERT_NE(w, nullptr);
+    auto* label = w->findChild<QLabel*>("1");
+    EXPECT_GE(w->findChild<QWidget*>("2")->x(),
+              label->x() + label->fontMetrics().horizontalAdvance(label->text()));
+    auto* short_label = w->findChild<QLabel*>("3");
+    QWidget* stays = w->findChild<QWidget*>("4");
+    EXPECT_LT(stays->x(), short_label->x() + short_label->width());  // where the template put it
+    EXPECT_EQ(Texts_Not_Shown_Whole(w), "");
+    kit.Form_Unload();
+}
+
 // The look at a window's texts finds a text cut by its control and one
 // that runs into its neighbour, and passes a window where all show whole.
 TEST(Qt_Dialog_Forms, TextsNotShownWholeAreFound) {
