@@ -163,5 +163,12 @@ TEST(GQuillane_Qt, TheStatusBarShowsTheEndOfALongWorkFolder) {
     fs::remove_all(top_folder);
 }
 
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(GQuillane_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Reduction_Dialog()), "") << "Reduction_Dialog()";
+}
+
 }  // namespace
 }  // namespace GQuillane

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
@@ -24,7 +23,6 @@
 #include <unistd.h>
 
 #include "tabrell/editor.hpp"
-#include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -488,7 +486,6 @@ namespace {
 // text shows whole (none cut, none under the control to its right, widths
 // from the font shown), and Esc is its Cancel (button 2) as its close box is.
 TEST(QtSmoke, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
-    using LTCX_UI::Form_Message_Kind;
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     const std::vector<std::pair<const char*, std::function<LTCX_UI::Form_Template()>>> forms = {
         {"main", Main_Form},
@@ -529,22 +526,7 @@ TEST(QtSmoke, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
         {"atoms nuclear and magnetic", [] { return Atoms_Nuc_Mag_Form(1, 10, 0); }},
         {"atoms modulated", [] { return Atoms_Modulated_Form(1, 12); }},
         {"atoms modes", [] { return Atoms_Modes_Form(1); }}};
-    for (const auto& [name, make] : forms) {
-        SCOPED_TRACE(name);
-        const LTCX_UI::Form_Template t = make();
-        if (kit.Form_Widget(t.id) && kit.Form_Select(t.id)) kit.Form_Unload();  // left by a test before
-        ASSERT_TRUE(kit.Form_Load(t));
-        kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
-        QWidget* w = kit.Form_Widget(t.id);
-        ASSERT_NE(w, nullptr);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(LTCX_UI::Texts_Not_Shown_Whole(w), "");
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
-        const LTCX_UI::Form_Message m = kit.Wait_Form_Message();
-        EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, t.id, 2));
-        kit.Form_Unload();
-    }
+    for (const auto& [name, make] : forms) EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, make()), "") << name;
 }
 
 }  // namespace

@@ -695,12 +695,12 @@ class Form_Window : public QWidget {
   protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 0});
+        fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 1});
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isWindow()) {
             e->accept();
-            fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 0});
+            fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 1});
             return;
         }
         QWidget::keyPressEvent(e);
