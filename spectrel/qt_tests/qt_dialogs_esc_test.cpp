@@ -15,6 +15,7 @@
 
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
+#include "spectrel/tests/three_patterns.hpp"
 #include "ui/qt/qt_kit.hpp"
 #include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
@@ -35,18 +36,7 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
     init_param(s);
     s.st.skip_exit_message = true;
     Spectrel_Params& st = s.st;
-    st.nb_patterns = 3;
-    st.X = {{5, 10, 20, 175}, {5, 10, 20, 175}, {5, 10, 20, 175}};
-    st.Y = {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}};
-    st.trace_pattern = {true, true, true};
-    st.data_file.resize(3);
-    for (int p = 1; p <= 3; ++p) st.data_file[std::size_t(p - 1)].file_name = "p" + std::to_string(p) + ".dat";
-    st.data_xmin = 5, st.data_xmax = 175, st.Xmin = 10, st.Xmax = 20;
-    st.nb_excluded = 1, st.excluded = {{2.5, 3}};
-    st.x_legend = "2theta", st.y_legend = "counts", st.main_title = "sample";
-    st.wavelength = {1.5406, 1.5406, 1.5406};
-    st.p1 = {5000, 5000, 5000};
-    st.buffer_extension = "*.dat";
+    Three_Patterns(st);
     const std::vector<std::pair<const char*, std::function<void(Session&)>>> dialogs = {
         {"pen width", [](Session& x) { dialog_box_select_pen_width(x, 1); }},
         {"write graduations", dialog_box_write_grad},
