@@ -25,6 +25,7 @@ void Show_Status(LTCX_UI::Kit& kit, const GQuillane_State& st) {
 
 void Commands_Enabled(LTCX_UI::Kit& kit, bool save, bool print, bool run) {
     kit.Set_Menu_Enabled(Id::Save, save);
+    kit.Set_Menu_Enabled(Id::Save_As, save);
     kit.Set_Menu_Enabled(Id::Print, print);
     kit.Set_Menu_Enabled(Id::Run, run);
 }
@@ -68,7 +69,8 @@ void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     Commands_Enabled(kit, true, true, true);
 }
 
-void Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
+// Save As: the name asked for, the code offered.
+void Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
     if (!Read_Dialog(kit, st)) return;
     LTCX_UI::File_Request r;
     r.title = "Save Quillane Files";
@@ -83,6 +85,15 @@ void Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
         st.working_directory = wd, st.control_name = name, st.code = code;
         return;
     }
+    Show_Status(kit, st);
+    Commands_Enabled(kit, true, true, true);
+}
+
+// Save: over the control file open (read or saved before) without asking
+// its name; with none yet, as Save As.
+void Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
+    if (!st.file_named || LTCX_Text::Trimmed(st.control_name).empty()) return Save_File_As(kit, st);
+    if (!Read_Dialog(kit, st) || !Save_Control_File(kit, st)) return;
     Show_Status(kit, st);
     Commands_Enabled(kit, true, true, true);
 }
@@ -145,6 +156,7 @@ void Browse(LTCX_UI::Kit& kit, GQuillane_State& st) {
     kit.Form_Select(Id::Dialog);
     kit.Form_Put_Text(Id::Input_File, c.path);
     kit.Set_Menu_Enabled(Id::Save, true);
+    kit.Set_Menu_Enabled(Id::Save_As, true);
     kit.Set_Menu_Enabled(Id::Run, true);
 }
 
@@ -166,11 +178,13 @@ void Run_Command(LTCX_UI::Kit& kit, GQuillane_State& st, int command) {
     case Id::New:
         Clear_Settings(st);
         st.saved_text.clear();
+        st.file_named = false, st.line_end = "\n";
         Commands_Enabled(kit, false, false, false);
         Fill_Dialog(kit, st);
         break;
     case Id::Open: Open_File(kit, st); break;
     case Id::Save: Save_File(kit, st); break;
+    case Id::Save_As: Save_File_As(kit, st); break;
     case Id::Print:
         if (!LTCX_Text::Trimmed(st.control_name).empty())
             kit.Print_Text_File(Path_In_Work(st, st.control_name), Path_In_Work(st, st.code + "_red.pdf"));
@@ -227,6 +241,7 @@ bool Start_Up(LTCX_UI::Kit& kit, GQuillane_State& st, std::span<const std::strin
     w.width = 820;
     w.height = 800;
     w.menu = {Popup("File", {Command(Id::New, "New"), Command(Id::Open, "Open"), Command(Id::Save, "Save"),
+                             Command(Id::Save_As, "Save As"),
                              Command(Id::Print, "Print"), Command(Id::Exit, "Exit")}),
               Command(Id::Run, "Run"),
               Popup("View", {Command(Id::View_Out, "Output File *.out"), Command(Id::View_Red, "Input file *.red"),

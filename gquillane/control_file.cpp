@@ -323,6 +323,21 @@ std::string Control_File_Text(const Job_Settings& job) {
     return o.str();
 }
 
+namespace {
+
+// The end of a file's first line: "\r\n", "\r" or "\n" (also for a file of
+// one line or none).
+std::string Line_End_Of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    for (char c; in.get(c);) {
+        if (c == '\n') return "\n";
+        if (c == '\r') return in.get(c) && c == '\n' ? "\r\n" : "\r";
+    }
+    return "\n";
+}
+
+}  // namespace
+
 std::string Path_In_Work(const GQuillane_State& st, const std::string& name) {
     if (st.working_directory.empty()) return name;
     return (std::filesystem::path(st.working_directory) / name).string();
@@ -348,6 +363,8 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
                             &unread))
         return fail(error + " in " + path);
     st.settings = job;
+    st.line_end = Line_End_Of(path);
+    st.file_named = true;
     st.unread_lines = std::move(unread);
     st.unread_file = st.unread_lines.empty() ? std::string() : std::filesystem::absolute(path, ec).string();
     st.saved_text = Control_File_Text(st.settings);
@@ -406,14 +423,23 @@ bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const std::string text = Control_File_Text(st.settings);
     const std::string path = Path_In_Work(st, st.control_name);
     if (!May_Write_Incomplete(kit, st, path) || !May_Overwrite(kit, st, path)) return false;
+    // Each line with the line end of the file read.
+    std::string bytes;
+    if (st.line_end == "\n") {
+        bytes = text;
+    } else {
+        bytes.reserve(text.size() + text.size() / 16);
+        for (char c : text) c == '\n' ? bytes += st.line_end : bytes += c;
+    }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
-    if (out) out.Stream() << text;
+    if (out) out.Stream() << bytes;
     if (!out || !out.Commit()) {
         LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
                                                  "Save procedure was impossible for the Input Quillane File!");
         return false;
     }
     st.saved_text = text;
+    st.file_named = true;
     std::error_code ec;
     if (!st.unread_lines.empty() && std::filesystem::equivalent(path, st.unread_file, ec)) st.unread_lines.clear();
     // The run's files are named after the code written as OUTFIL.

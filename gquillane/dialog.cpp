@@ -229,6 +229,7 @@ void On_Field_Changed(LTCX_UI::Kit& kit, GQuillane_State& st, int left, int ente
         j.has_k = Exact_Numbers(kit.Form_Get_Text(Id::Kvec), k);
     }
     kit.Set_Menu_Enabled(Id::Save, true);
+    kit.Set_Menu_Enabled(Id::Save_As, true);
     kit.Set_Menu_Enabled(Id::Run, true);
     if (left != entered) return;
     if (left == Id::Domain_Average) {

@@ -63,7 +63,7 @@ namespace Id {
 inline constexpr int Menu = 30001, Toolbar = 30101, Dialog = 102, About = 104;
 inline constexpr int New = 40002, Open = 40003, Save = 40005, Print = 40006, Exit = 40007, Run = 40008,
                      View_Final = 40009, Manual = 40010, About_Box = 40011, View_Out = 40012, View_Red = 40013,
-                     View_Rej = 40014, View_Int = 40015;
+                     View_Rej = 40014, View_Int = 40015, Save_As = 40016;
 inline constexpr int Help_Button = 9, Browse = 1012;
 inline constexpr int Code = 1004, Powder = 1024, Title = 1002, Cell = 1006, Space_Group = 1008, Wave = 1016,
                      Input_File = 1011, Format = 1014, Matrix = 1019, Friedel = 1017, Scale = 1045,
@@ -95,6 +95,12 @@ struct GQuillane_State {
     // would lose them, so no save does that without the user's word.
     std::vector<std::string> unread_lines;
     std::string unread_file;
+    // The line end of the control file last read ("\r\n" for a file of
+    // CR LF lines): a save writes its lines with it.
+    std::string line_end = "\n";
+    // A control file was read or saved since the last New: Save writes it
+    // without asking its name.
+    bool file_named = false;
     // quillane, as an argument vector (tests put a stand-in in its place).
     std::vector<std::string> program = {"quillane"};
     LTCX_Message_Windows::Message_Windows_State messages;

@@ -80,6 +80,19 @@ std::string Not_Found(const std::string& path) {
     return "The required input file wasn't found: " + LTCX_Files::Whole_Path(path);
 }
 
+// The codes packed again after their split. Numbered by hand (Aut 0), a
+// refined code without a number stays as it was ticked (its multiplier,
+// 1.00), not 0.00 as a run's own rewrite has it: the dialogs show it
+// refined, a save writes it so and the file opens again with its ticks
+// (kv2k leaves it fixed, as the save says).
+void Restore_Ticked_Codes(Korvel::Job_State& job) {
+    if (!job.codes.Codes_Split) return;
+    const int aut = job.kvc.Aut;
+    if (aut == 0) job.kvc.Aut = 1;
+    Korvel::RESTORE_CODES(job);
+    job.kvc.Aut = aut;
+}
+
 // After a read: the codes are numbered as the dialogs show them.
 // Aut stays as read: switching a file to automatic numbering would change
 // what the codes of its VARY and FIX lines mean.
@@ -87,7 +100,7 @@ void Post_Read(Editor& e) {
     Korvel::SET_PARAMETER_CODES(*e.job);
     e.st.unnumbered_as_read = e.job->kvc.Aut == 0 && e.job->kvc.Num_Refined > 0 && e.job->codes.Codes_Split
                                   ? Korvel::COUNT_UNNUMBERED_CODES(*e.job) : 0;
-    Korvel::RESTORE_CODES(*e.job);
+    Restore_Ticked_Codes(*e.job);
 }
 
 void Enable_All(Editor& e) {
@@ -222,8 +235,8 @@ void Write_Control_Lines(Editor& e, std::ostream& out) {
                                       [](const Korvel::Vary_Fix_Entry& v) { return v.Vary_Flag || v.Fix_Flag; });
     e.unnumbered_codes = job.kvc.Aut == 0 && job.kvc.Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
                              ? Korvel::COUNT_UNNUMBERED_CODES(job) : 0;
+    Restore_Ticked_Codes(job);
     Korvel::Write_Kvc_Lines(job, out, Korvel::Kvc_Writer::Editor);
-    if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
 }
 
 namespace {

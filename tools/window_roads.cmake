@@ -9,7 +9,7 @@ endif()
 foreach(road dunmoor dunmoor_second_file dunmoor_hall_settings gvaldris gquillane gquillane_lines_not_read gquillane_own_layout jorren tkr
              tabrell wkv2k long_control_line spectrel spectrel2006 no_one_at_the_screen glyptor ferrisk sievra
              supercell vistaro orvane orvane_title_naming_a_cell wkv2k_edit_kvc
-             tabrell_fix_and_refine_all)
+             tabrell_fix_and_refine_all esc_cancels_forms editor_asks_before_overwriting)
   latticore_add_python_test(window_road.${road} "${CMAKE_CURRENT_LIST_DIR}/window_roads.py"
                             ARGS ${road} "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/window_roads")
   if(TEST window_road.${road})

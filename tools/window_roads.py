@@ -167,8 +167,8 @@ def road_gquillane(r):
 def road_gquillane_lines_not_read(r):
     """A control file in quillane's own positional layout with a line
     neither program reads, so read by GQuillane only in part: Save over it
-    is asked first, naming that line; No keeps the file, Yes writes the
-    form."""
+    (and Save As on its name) is asked first, naming that line; No keeps the
+    file, Yes writes the form."""
     r.copy_example("quillane")
     positional = ["Spinel, the title line", "INPUT spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
                   "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0", "REMARK kept by hand"]
@@ -177,10 +177,10 @@ def road_gquillane_lines_not_read(r):
         f.write("\n".join(positional) + "\n")
     shutil.copy(path, os.path.join(r.work, "old.red.kept"))
     asked = "box %s: line 8: REMARK kept by hand"
-    if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "No", "menu File > Exit"],
+    if r.play("gquillane", ["old.red"], ["menu File > Save", asked % "No", "menu File > Exit"],
               tag="no") is not None:
         same_file(path, os.path.join(r.work, "old.red.kept"), r.checks)
-    if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "Yes", "menu File > Exit"],
+    if r.play("gquillane", ["old.red"], ["menu File > Save As", "file old.red", asked % "Yes", "menu File > Exit"],
               tag="yes") is not None:
         text = open(path).read()
         r.checks.check(text.startswith("TITLE Spinel, the title line\nINPFIL spinel.hkl\nOUTFIL spinel\n") and
@@ -202,7 +202,7 @@ def road_gquillane_own_layout(r):
     with open(path, "w") as f:
         f.write("\n".join(own) + "\n")
     shutil.copy(path, path + ".kept")
-    screen = r.play("gquillane", ["positional.red"], ["menu Run", "close Quillane Text Editor", "menu File > Save",
+    screen = r.play("gquillane", ["positional.red"], ["menu Run", "close Quillane Text Editor", "menu File > Save As",
                                                       "file saved.red", "menu File > Exit"])
     if screen is None:
         return
@@ -676,7 +676,8 @@ SKP 1 1 0.0 0.0 4.6 0.0 0.0 0.0 0.0
 
 def road_vistaro(r):
     """vistaro on corundum's scene, then File > Open a tetragonal magnetic
-    scene (MnF2), List magnetic moments, Save as, Exit: every Mn the box
+    scene (MnF2), List magnetic moments (the listing shown and written as
+    temp.dat of the working folder), Save as, Exit: every Mn the box
     holds, at the positions of gemmi's orbit of 2a in P 42/m n m, with
     4.6 muB along c on the corners and reversed on the body centres, the
     antiferromagnet of MnF2; the saved scene MnF2's, nothing of corundum's."""
@@ -692,6 +693,10 @@ def road_vistaro(r):
     if r.play("vistaro", ["corundum.kvw"], script) is None:
         return
     listing = (ex.read_text(os.path.join(r.work, "moments.txt"), r.checks) or "").splitlines()
+    # The listing shown is temp.dat of the working folder, whole.
+    temp = (ex.read_text(os.path.join(r.work, "temp.dat"), r.checks) or "").splitlines()
+    r.checks.check(temp == listing and len(listing) > 10, "temp.dat holds %d lines, the window showed %d" %
+                   (len(temp), len(listing)))
     got, position = {}, None
     for k, line in enumerate(listing):
         at = re.match(r"\s{0,8}(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s*$", line)
@@ -1050,6 +1055,46 @@ def road_spectrel(r):
         r.checks.check(min(xs) - 1 <= x <= max(xs) + 1,
                        "bragg.hkl lists a reflection at %g, outside the pattern's %g..%g" % (x, min(xs), max(xs)))
     r.checks.check(plotted(r, "plot.png", (255, 0, 0)) > 300, "the observed points are not in the picture")
+
+
+def road_esc_cancels_forms(r):
+    """Esc in the forms of the kit, as a user closes them: Tabrell's General
+    form with its title edited (Esc is Cancel: the saved file keeps its
+    title), Spectrel's Options > Graduations (and every one-line text of
+    every window shown whole, as the user looks at them all)."""
+    corundum(r)
+    kvc = os.path.join(r.work, "corundum_xray.kvc")
+    title = open(kvc).readline()
+    if r.play("tabrell", ["corundum_xray.kvc"], ["press General", "type Title: = not the title", "key Esc",
+                                                  "menu File > Save", "menu File > Exit"], tag="tabrell") is not None:
+        r.checks.check(open(kvc).readline() == title, "Esc in the General form did not cancel: the title is now %r" %
+                       open(kvc).readline())
+    if not kv2k_profile(r):
+        return
+    r.play("spectrel", ["corundum_xray.prf"],
+           ["box OK: environment variable", "menu Options > Graduations", "key Esc", "menu Options > Graduations",
+            "press Cancel", "menu File > Exit", "box Yes: really want to quit"], tag="spectrel")
+
+
+def road_editor_asks_before_overwriting(r):
+    """The toolbar's own editor (no editor program set) on a file another
+    program appends a line to while it is open: Save asks, Cancel writes
+    nothing (the appended line kept), Overwrite writes the text shown (the
+    appended line gone, as the user chose), Reload shows the file as it
+    now stands and a Save then asks nothing."""
+    path = os.path.join(r.work, "notes.txt")
+    for answer, kept in (("Cancel", True), ("Overwrite", False), ("Reload", True)):
+        with open(path, "w") as f:
+            f.write("first line\n")
+        script = ["menu Tools > Text Editor", "append notes.txt = appended by another program", "press Save",
+                  "box %s: has been changed on disk" % answer]
+        script += ["press Save"] if answer == "Reload" else []
+        script += ["close Korvel Suite Editor", "menu File > Exit"]
+        if r.play("tkr", ["notes.txt"], script, tag="editor_" + answer.lower()) is None:
+            continue
+        text = open(path).read()
+        r.checks.check(("appended by another program" in text) == kept and text.startswith("first line\n"),
+                       "after %s the file holds: %r" % (answer, text))
 
 
 def road_no_one_at_the_screen(r):

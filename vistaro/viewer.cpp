@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
@@ -214,10 +213,6 @@ bool Exit_Viewer(Program_State& p) {
     if (p.changed && !Ask_Save(p)) return false;
     p.kit->Close();
     p.running = false;
-    if (!p.moment_list_file.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(p.moment_list_file, ec);
-    }
     return true;
 }
 
@@ -297,12 +292,8 @@ void Show_Help(Program_State& p) {
 }
 
 void Show_Magnetic_List(Program_State& p) {
-    if (p.moment_list_file.empty()) {
-        std::error_code ec;
-        auto dir = std::filesystem::temp_directory_path(ec);
-        if (ec) dir = ".";
-        p.moment_list_file = dir / ("vistaro-" + std::to_string(::getpid()) + "-moments.txt");
-    }
+    // temp.dat of the working folder, replaced whole by the new listing.
+    p.moment_list_file = "temp.dat";
     std::ostringstream text;
     Write_Magnetic_List(p.scene, text);
     LTCX_Files::Output_File out(p.moment_list_file);

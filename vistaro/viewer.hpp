@@ -70,7 +70,7 @@ struct Program_State {
     // The scene differs from what was last read or saved.
     bool changed = false;
     File_Stamp read_stamp;  // of the file as last read
-    std::filesystem::path moment_list_file;  // the listing's own temporary file
+    std::filesystem::path moment_list_file;  // the moment listing last written (temp.dat)
     bool running = true;
     int reads = 0;  // scene files read (the continuous read's tests count them)
     std::set<int> dialogs;  // the edit dialogs loaded (modeless forms), by number

@@ -90,5 +90,12 @@ TEST(Dunmoor_Qt, TemplateShowsTheAtomsAndGreySupercellFields) {
     fs::remove_all(dir);
 }
 
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(Dunmoor_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Main_Dialog()), "") << "Main_Dialog()";
+}
+
 }  // namespace
 }  // namespace Dunmoor

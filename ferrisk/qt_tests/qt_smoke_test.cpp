@@ -61,5 +61,13 @@ TEST(Ferrisk_Qt, GoFillsTheFieldsAndThePane) {
     kit.Close();
 }
 
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(Ferrisk_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Ferrisk_Dialog()), "") << "Ferrisk_Dialog()";
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Selection_Dialog()), "") << "Selection_Dialog()";
+}
+
 }  // namespace
 }  // namespace Ferrisk

@@ -76,5 +76,12 @@ TEST(Glyptor_Qt, GoFillsTheGridAndThePane) {
     kit.Close();
 }
 
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(Glyptor_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Glyptor_Dialog()), "") << "Glyptor_Dialog()";
+}
+
 }  // namespace
 }  // namespace Glyptor

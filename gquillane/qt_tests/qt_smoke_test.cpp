@@ -7,13 +7,17 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QWidget>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "gquillane/gquillane.hpp"
+#include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace GQuillane {
@@ -121,6 +125,49 @@ TEST(GQuillane_Qt, ClosedComboBoxesCoverNoOtherField) {
         EXPECT_EQ(changed, 0);
     }
     kit.Close();
+}
+
+// A job deep in folders of long names: the status bar's Work Directory
+// shows the path's start and its end, the job folder's own name whole, in
+// the window's own width; "Work Directory:" and every other one-line text
+// of the window show whole.
+TEST(GQuillane_Qt, TheStatusBarShowsTheEndOfALongWorkFolder) {
+    namespace fs = std::filesystem;
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    fs::path folder = fs::temp_directory_path() / ("gquillane_qt_" + std::to_string(::getpid()));
+    const fs::path top_folder = folder;
+    for (int k = 0; k < 6; ++k) folder /= "a folder of a rather long name " + std::to_string(k);
+    folder /= "the job folder";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KORVEL_TEST_DATA) / "plain.red", folder / "plain.red");
+    GQuillane_State st;
+    const std::vector<std::string> args = {(folder / "plain.red").string()};
+    ASSERT_TRUE(Start_Up(kit, st, args));
+    QWidget* top = kit.Frame_Widget();
+    ASSERT_NE(top, nullptr);
+    top->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto* bar = top->findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QList<QLabel*> parts = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_GE(parts.size(), 2);
+    const QString shown = parts[1]->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/")) && shown.endsWith(QStringLiteral("the job folder/")))
+        << shown.toStdString();
+    EXPECT_LE(parts[1]->fontMetrics().horizontalAdvance(shown), parts[1]->contentsRect().width());
+    EXPECT_EQ(parts[0]->text(), QStringLiteral("Work Directory:"));
+    EXPECT_EQ(LTCX_UI::Texts_Not_Shown_Whole(top), "");
+    EXPECT_EQ(kit.Status_Text(2), st.working_directory);
+    kit.Close();
+    fs::remove_all(top_folder);
+}
+
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(GQuillane_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Reduction_Dialog()), "") << "Reduction_Dialog()";
 }
 
 }  // namespace

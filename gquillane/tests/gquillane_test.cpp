@@ -377,6 +377,48 @@ TEST_F(Folder, NewAndSaveNameTheOutputsAfterTheCodeAndMissingOutputsAreReported)
     EXPECT_EQ(Child_Record(dir).size(), 2u);
 }
 
+// Save writes over the file open, with no selector, each line ended as the
+// file's were (LF, CR LF, a lone CR); Save As asks for a name, and so does
+// Save after New, the new file with LF ends.
+TEST_F(Folder, SaveWritesTheOpenFileWithItsLineEndsAndSaveAsAsks) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        std::string text = "TITLE spinel\nINPFIL spinel.hkl\nOUTFIL spinel\nCELL 8.083 8.083 8.083 90 90 90\nHKL_T 0\n";
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += end.size())
+            text.replace(at, 1, end);
+        Write(dir / "spinel.red", text);
+        App a;
+        a.st.program = {GQUILLANE_CHILD};
+        a.Start({(dir / "spinel.red").string()});
+        a.Step({{0, Id::Title, "Edited title"}}, {Form_Message_Kind::Menu_Command, 0, Id::Save, 0, 0});
+        a.Loop();
+        EXPECT_TRUE(a.kit.Calls_Named("Select_Save_File").empty());
+        const std::string saved = Slurp(dir / "spinel.red");
+        EXPECT_EQ(saved.substr(0, 18 + end.size()), "TITLE Edited title" + end);
+        // Every line end is the file's: no other CR or LF.
+        std::size_t ends = 0, breaks = 0;
+        for (std::size_t at = 0; (at = saved.find(end, at)) != std::string::npos; at += end.size()) ++ends;
+        for (char c : saved) breaks += c == '\n' || c == '\r';
+        EXPECT_EQ(breaks, ends * end.size()) << saved;
+        EXPECT_GE(ends, 5u);
+        a.kit.save_choices.push_back({true, (dir / "copy.red").string()});
+        a.Command(Id::Save_As);
+        a.Loop();
+        EXPECT_EQ(a.kit.Calls_Named("Select_Save_File").size(), 1u);
+        EXPECT_EQ(Slurp(dir / "copy.red"), saved);
+        a.Command(Id::New);
+        a.Step({{0, Id::Code, "fresh"}, {0, Id::Cell, "4 4 4 90 90 90"}, {0, Id::Input_File, "f.hkl"}},
+               {Form_Message_Kind::Menu_Command, 0, Id::Save, 0, 0});
+        a.kit.save_choices.push_back({true, (dir / "fresh.red").string()});
+        a.Loop();
+        EXPECT_EQ(a.kit.Calls_Named("Select_Save_File").size(), 2u);
+        EXPECT_EQ(Slurp(dir / "copy.red"), saved);
+        const std::string fresh = Slurp(dir / "fresh.red");
+        EXPECT_EQ(fresh.find('\r'), std::string::npos);
+        EXPECT_NE(fresh.find("INPFIL f.hkl\n"), std::string::npos);
+    }
+}
+
 // quillane's own layout takes its first three lines by their place (title,
 // a labelled reflection file, a labelled output code): GQuillane reads them
 // there too, and what it still skipped is named before a save over the
@@ -456,7 +498,7 @@ TEST_F(Folder, QuillanesOwnLayoutRunsShowsItsListingAndSavesWhole) {
     EXPECT_TRUE(a.kit.Calls_Named("Show_Message_Box").empty());
 
     a.kit.save_choices.push_back({true, (dir / "saved.red").string()});
-    a.Command(Id::Save);
+    a.Command(Id::Save_As);
     a.Loop();
     const std::string saved = Slurp(dir / "saved.red");
     std::istringstream in(saved);
@@ -486,7 +528,7 @@ TEST_F(Folder, AFormWithoutItsFileOrCodeSaysWhichBeforeWriting) {
     EXPECT_TRUE(Child_Record(dir).empty());
     a.kit.box_answers = {LTCX_UI::Answer::No};
     a.kit.save_choices.push_back({true, (dir / "new.red").string()});
-    a.Command(Id::Save);
+    a.Command(Id::Save_As);
     a.Loop();
     EXPECT_EQ(a.Boxes("The form names no reflection file (INPFIL) and no output code (OUTFIL): quillane cannot "
                       "run new.red without it. Save it anyway?"),
@@ -494,7 +536,7 @@ TEST_F(Folder, AFormWithoutItsFileOrCodeSaysWhichBeforeWriting) {
     EXPECT_FALSE(fs::exists(dir / "new.red"));
     a.kit.box_answers = {LTCX_UI::Answer::Yes};
     a.kit.save_choices.push_back({true, (dir / "new.red").string()});
-    a.Step({{0, Id::Input_File, "f.hkl"}}, {Form_Message_Kind::Menu_Command, 0, Id::Save, 0, 0});
+    a.Step({{0, Id::Input_File, "f.hkl"}}, {Form_Message_Kind::Menu_Command, 0, Id::Save_As, 0, 0});
     a.Loop();
     EXPECT_EQ(a.Boxes("The form names no output code (OUTFIL)"), 1);
     EXPECT_NE(Slurp(dir / "new.red").find("INPFIL f.hkl\n"), std::string::npos);

@@ -46,5 +46,12 @@ TEST(GValdris_Qt, LoadedStructureShowsItsAtoms) {
     kit.Close();
 }
 
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(GValdris_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Valdris_Form()), "") << "Valdris_Form()";
+}
+
 }  // namespace
 }  // namespace GValdris

@@ -95,7 +95,8 @@ enum class Form_Place { Semi_Modeless, In_Main_Window };
 
 enum class Form_Message_Kind {
     Menu_Command,   // value1: the command
-    Push_Button,    // value1: the button (1 OK, 2 Cancel, 9 help)
+    Push_Button,    // value1: the button (1 OK, 2 Cancel, 9 help); value2: 1 when it is no
+                    // control but the form window's close box or Esc (button 2, its Cancel)
     Expose,
     Resize,
     Close_Request,  // of the main window (or of the child window `form`)

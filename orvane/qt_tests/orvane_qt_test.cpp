@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <sstream>
 
+#include "orvane/dialog_tables.hpp"
 #include "orvane/visualiser.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "ui/qt/shared_kit.hpp"
@@ -37,6 +38,14 @@ int Dark_Pixels_In(const QImage& img, const QRect& r) {
                 if (qRed(p) + qGreen(p) + qBlue(p) < 240) ++n;
             }
     return n;
+}
+
+// Every dialog of the visualiser on the screen: its one-line texts whole,
+// and Esc its Cancel (button 2).
+TEST(Orvane_Qt, EveryDialogShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    for (int id : {103, 105, 106, 109, 110, 111, 112, 115, 116, 118, 119})
+        EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Orvane::Dialog_Template(id)), "") << id;
 }
 
 }  // namespace

@@ -60,5 +60,12 @@ TEST(Sievra_Qt, RunShowsLinesInTheInfoWindow) {
     fs::remove_all(dir);
 }
 
+// Every form of the program on the screen: its one-line texts whole, and
+// Esc its Cancel (button 2).
+TEST(Sievra_Qt_Forms, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Sievra_Dialog()), "") << "Sievra_Dialog()";
+}
+
 }  // namespace
 }  // namespace Sievra

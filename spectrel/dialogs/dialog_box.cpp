@@ -149,6 +149,9 @@ int dialog_box(Session& s, Dialog_Table& d) {
             continue;
         }
         if (m.kind != LTCX_UI::Form_Message_Kind::Push_Button || m.form != d.form) continue;
+        // Esc and the close box are Cancel, whatever the item numbered 2 is
+        // (the OK of a dialog without Cancel).
+        if (m.value1 == 2 && m.value2 == 1) break;
         // A push button with a callback (a Browse button) leaves the dialog open.
         if (Dialog_Item* c = d.Find(m.value1); c && c->kind == Item_Kind::Button && c->callback) {
             const auto at = std::size_t(c - d.items.data());

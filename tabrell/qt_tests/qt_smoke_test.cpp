@@ -3,6 +3,7 @@
 // "refin" code cell; the pictures saved as PNG and their pixels checked.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -475,6 +476,57 @@ TEST(QtSmoke, GridsShowTheirRowsAndTitlesWhole) {
     EXPECT_EQ(Look_At_Dialog(kit, 131, [&] { Instrumental_Dialog(e, 1); }), "");
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// Every form of the editor on the screen, as a user opens it: each one-line
+// text shows whole (none cut, none under the control to its right, widths
+// from the font shown), and Esc is its Cancel (button 2) as its close box is.
+TEST(QtSmoke, EveryFormShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const std::vector<std::pair<const char*, std::function<LTCX_UI::Form_Template()>>> forms = {
+        {"main", Main_Form},
+        {"about", About_Form},
+        {"refinement", Refinement_Form},
+        {"general", General_Form},
+        {"simulated annealing", SA_Options_Form},
+        {"patterns", Patterns_Form},
+        {"background", Background_Form},
+        {"phases", Phases_Form},
+        {"restraints", Restraints_Form},
+        {"constraints", Constraints_Form},
+        {"parameter choice", Parameter_Choice_Form},
+        {"output", Output_Form},
+        {"output distances", [] { return Output_Distance_Page(2, 2); }},
+        {"template", Template_Form},
+        {"IRF wizard", IRF_Wizard_Form},
+        {"profile", [] { return Profile_Form(1, 1); }},
+        {"instrumental", [] { return Instrumental_Form(0, 7, 1); }},
+        {"instrumental TOF", [] { return Instrumental_Form(1, 10, 1); }},
+        {"background coefficients", [] { return Background_Coeffs_Form(6, 1); }},
+        {"background points", [] { return Background_Points_Form(3, 1); }},
+        {"propagation vectors", [] { return Prop_Vectors_Form(1); }},
+        {"micro-absorption", [] { return Microabs_Form(1); }},
+        {"further parameters", [] { return Further_Params_Form(1, 1); }},
+        {"intensities", [] { return Intensities_Form(1, 1); }},
+        {"excluded regions", [] { return Excluded_Regions_Form(1); }},
+        {"profile data", [] { return Profile_Data_Form(1); }},
+        {"geometry", [] { return Geometry_Form(1); }},
+        {"scattering sets", [] { return Scattering_Sets_Form(1); }},
+        {"contribution", [] { return Contribution_Form(1); }},
+        {"symmetry", [] { return Symmetry_Form(1); }},
+        {"atoms", [] { return Atoms_Nuclear_Form(1); }},
+        {"atoms conical", [] { return Atoms_Conical_Form(1); }},
+        {"atoms magnetic", [] { return Atoms_Magnetic_Form(1, 1, 0); }},
+        {"atoms magnetic basis functions", [] { return Atoms_Magnetic_Form(1, 1, -2); }},
+        {"atoms rigid", [] { return Atoms_Rigid_Form(1); }},
+        {"atoms nuclear and magnetic", [] { return Atoms_Nuc_Mag_Form(1, 10, 0); }},
+        {"atoms modulated", [] { return Atoms_Modulated_Form(1, 12); }},
+        {"atoms modes", [] { return Atoms_Modes_Form(1); }}};
+    for (const auto& [name, make] : forms) EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, make()), "") << name;
 }
 
 }  // namespace

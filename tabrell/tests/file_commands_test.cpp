@@ -441,6 +441,20 @@ TEST_F(Editor_Test, FixAllAndRefineAllSaveAFileKv2kRunsOrTheEditorSaysWhy) {
             EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
                                     [&](const std::string& b) { return b.find(c.said) != std::string::npos; }));
         }
+        // Opened again, the file shows the codes refined as they were
+        // ticked (kv2k's numbering aside): a save then has nothing new to
+        // say and writes the same file.
+        const std::string saved = Read_All(path);
+        {
+            Recording_Kit again_user;
+            Editor again(again_user);
+            again.home = folder.Path().string();
+            ASSERT_TRUE(Read_Control_File(again, path));
+            EXPECT_EQ(again.st.unnumbered_as_read, c.aut == 0 && c.button == 1342 ? 3 : 0);
+            ASSERT_TRUE(Write_Control_File(again, path));
+            EXPECT_TRUE(again_user.Calls_Named("Show_Message_Box").empty() || c.status != 0);
+            if (c.status == 0) EXPECT_EQ(Read_All(path), saved);
+        }
         const std::vector<std::string> refined = Refined_As_Kv2k_Reads(path, "corundum_xray");
         EXPECT_EQ(int(refined.size()), c.refined) << Read_All(path);
         if (c.status == 0) {

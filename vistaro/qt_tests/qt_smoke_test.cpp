@@ -238,4 +238,13 @@ TEST(QtSmoke, AtomsDialogBesideTheLiveView) {
     kit.Close();
 }
 
+// Every dialog of the viewer on the screen, with its pages: its one-line
+// texts whole, and Esc its Cancel (button 2), which hides it.
+TEST(QtSmoke, EveryDialogShowsItsTextsWholeAndEscIsItsCancel) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Panel_Template()), "");
+    for (int n : {102, 103, 105, 107, 110, 112, 118})
+        EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Edit_Dialog_Template(n), Edit_Dialog_Pages(n)), "") << n;
+}
+
 }  // namespace

@@ -344,18 +344,20 @@ TEST_F(Viewer, ExportWritesTheChosenFilesAndCancelEndsIt) {
     EXPECT_FALSE(kit.Calls_Named("Save_Hard_Copy").empty());
 }
 
-TEST_F(Viewer, MomentListGoesToAFileOfItsOwn) {
+// The moment listing is temp.dat of the working folder, a file there before
+// replaced whole, and stays after the viewer ends.
+TEST_F(Viewer, MomentListIsTempDatOfTheWorkingFolder) {
     Start({rutile});
+    { std::ofstream(dir / "temp.dat") << "an older listing\nof several lines\nthat is longer\n"; }
     const auto cwd = fs::current_path();
     fs::current_path(dir);
     Handle_Command(p, LTCX_UI::Main_Window, Cmd_List_Moments);
     fs::current_path(cwd);
-    EXPECT_FALSE(fs::exists(dir / "temp.dat"));
     ASSERT_NE(p.child_window, LTCX_UI::No_Window);
     EXPECT_EQ(kit.Pane_Text(p.child_window), "No moments found");
-    EXPECT_EQ(Read_All(p.moment_list_file), "No moments found\n");
+    EXPECT_EQ(Read_All(dir / "temp.dat"), "No moments found\n");
     Run({Close()});
-    EXPECT_FALSE(fs::exists(p.moment_list_file));  // removed at the end
+    EXPECT_EQ(Read_All(dir / "temp.dat"), "No moments found\n");
 }
 
 TEST_F(Viewer, HelpOpensTheManualOfTheSuiteFolder) {

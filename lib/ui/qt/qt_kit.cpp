@@ -122,7 +122,7 @@ struct Qt_Kit::Impl : Qt_Windows {
     std::map<int, bool> enabled;
     QToolBar* bars[2] = {nullptr, nullptr};
     int bar_ids[2] = {0, 0};
-    std::vector<QLabel*> status;
+    std::vector<Status_Label*> status;
     void Add_Menu_Item(QWidget* where, const Menu_Item& it, bool in_popup);
 
     // The selected target, or null (with the error state) when none.
@@ -1433,8 +1433,9 @@ void Qt_Kit::Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) {
         delete l;
     }
     for (int width : widths) {
-        auto* l = new QLabel(bar);
-        if (width > 0) l->setMinimumWidth(std::min(width, 2000));
+        auto* l = new Status_Label(bar);
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // ---- as wide as asked, the last the rest
+        if (width > 0) l->Set_Least(std::min(width, 2000));
         bar->addWidget(l, width > 0 ? 0 : 1);
     }
     bar->show();
@@ -1448,7 +1449,7 @@ void Qt_Kit::Set_Child_Status_Text(Window_Id w, int part, std::string_view text)
         Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Status_Text: no status part " + std::to_string(part));
         return;
     }
-    labels[part - 1]->setText(Q(text));
+    if (auto* l = dynamic_cast<Status_Label*>(labels[part - 1])) l->Set(Q(text));
 }
 
 std::string Qt_Kit::Child_Status_Text(Window_Id w, int part) {
@@ -1457,7 +1458,8 @@ std::string Qt_Kit::Child_Status_Text(Window_Id w, int part) {
     if (!bar) return {};
     const auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     if (part < 1 || part > int(labels.size())) return {};
-    return S(labels[part - 1]->text());
+    const auto* l = dynamic_cast<const Status_Label*>(labels[part - 1]);
+    return S(l ? l->Full() : labels[part - 1]->text());
 }
 
 void Qt_Kit::Set_Status_Parts(std::span<const int> widths) {
@@ -1470,7 +1472,7 @@ void Qt_Kit::Set_Status_Parts(std::span<const int> widths) {
     }
     d.status.clear();
     for (int w : widths) {
-        auto* l = new QLabel(bar);
+        auto* l = new Status_Label(bar);
         bar->addWidget(l, w > 0 ? std::max(1, w / 500) : 1);  // widths in proportion; 0 the rest
         d.status.push_back(l);
     }
@@ -1481,12 +1483,12 @@ void Qt_Kit::Set_Status_Text(int part, std::string_view text) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Set_Status_Text: no status part " + std::to_string(part));
         return;
     }
-    d_->status[part - 1]->setText(Q(text));
+    d_->status[part - 1]->Set(Q(text));
 }
 
 std::string Qt_Kit::Status_Text(int part) {
     if (part < 1 || part > int(d_->status.size())) return {};
-    return S(d_->status[part - 1]->text());
+    return S(d_->status[part - 1]->Full());
 }
 
 void Qt_Kit::Set_Cursor(Cursor_Shape shape) {
@@ -1648,12 +1650,12 @@ void Qt_Kit::Set_Status_Layout(std::span<const int> widths, std::span<const Stat
     for (int w : widths) used += std::max(0, w);
     for (QLabel* l : d.status) bar->removeWidget(l);
     for (std::size_t k = 0; k < d.status.size(); ++k) {
-        QLabel* l = d.status[k];
-        // Ignored: the stretch alone sets the width, not the text.
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setMinimumWidth(0);
+        Status_Label* l = d.status[k];
+        // The stretch sets the width, no narrower than a text that is not
+        // a path needs (Status_Label).
         const bool sunken = k < styles.size() && styles[k] == Status_Style::Sunken;
         l->setFrameStyle(sunken ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+        l->Refit();
         const int w = widths[k] > 0 ? widths[k] : std::max(1, 10000 - used);
         bar->addWidget(l, w);
         l->show();

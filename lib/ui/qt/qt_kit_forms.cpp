@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
@@ -45,6 +46,7 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QShortcut>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -391,10 +393,69 @@ class Cell_Editors : public QStyledItemDelegate {
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
 
-void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template& t, QWidget* w,
-               const std::vector<Form_Template>& pages) {
+// A control as the template placed it, and how far it has been moved right.
+struct Placed {
+    QWidget* widget;
+    QRect place;  // ---- from the template, in pixels
+    Form_Control_Kind kind;
+    int text = 0;  // ---- a one-line text's width (its size hint), else 0
+    int shift = 0;
+};
+
+// What stands right of a control that has grown past its template's width
+// (a label as wide as its text, a tab control as wide as its pages) moves
+// right as far, the template's gap kept, so nothing shown overlaps its
+// neighbour: a row at a time, the controls of one column (one left edge,
+// one kind) moved together, a group box widened around what it holds. A
+// one-line text reaches as far as the text: a control the template put
+// over the end of a label's text moves off it too. The pixels the form has
+// grown by.
+int Make_Room(std::vector<Placed>& placed) {
+    const auto right = [](const Placed& p) { return p.place.left() + p.shift + p.widget->width(); };
+    const auto reach = [&right](const Placed& p) { return p.text ? p.place.left() + p.shift + p.text : right(p); };
+    const auto holds = [](const Placed& g, const Placed& c) {
+        return g.kind == Form_Control_Kind::Group_Box && &g != &c && g.place.contains(c.place);
+    };
+    for (bool moved = true; moved;) {
+        moved = false;
+        const auto at_least = [&moved](Placed& c, int shift) {
+            if (shift > c.shift) c.shift = shift, moved = true;
+        };
+        for (const Placed& a : placed)
+            for (Placed& c : placed) {
+                const bool same_row = c.place.top() <= a.place.bottom() && a.place.top() <= c.place.bottom();
+                // Right of it: past its template's right edge, or, for a
+                // text, anywhere right of where the text starts.
+                const bool beside = a.text ? c.place.left() > a.place.left() : c.place.left() > a.place.right();
+                if (&a == &c || !same_row || !beside || holds(a, c) || holds(c, a)) continue;
+                const int gap = std::max(0, c.place.left() - a.place.right() - 1);
+                if (reach(a) > c.place.left() + c.shift) at_least(c, reach(a) + gap - c.place.left());
+            }
+        for (const Placed& a : placed)
+            for (Placed& c : placed)
+                if (a.kind == c.kind && a.place.left() == c.place.left()) at_least(c, a.shift);
+        for (Placed& g : placed)
+            for (const Placed& c : placed)
+                if (holds(g, c)) {
+                    const int need = right(c) + (g.place.right() - c.place.right()) - (g.place.left() + g.shift);
+                    if (need > g.widget->width()) g.widget->resize(need, g.widget->height()), moved = true;
+                }
+    }
+    int was = 0, now = 0;
+    for (Placed& p : placed) {
+        if (p.shift) p.widget->move(p.widget->x() + p.shift, p.widget->y());
+        was = std::max(was, p.place.left() + p.place.width());
+        now = std::max(now, right(p));
+    }
+    return std::max(0, now - was);
+}
+
+int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template& t, QWidget* w,
+              const std::vector<Form_Template>& pages) {
     auto px = [](int units, double unit) { return int(std::lround(units * unit)); };
     const int fid = t.id;
+    std::vector<Placed> placed;
+    int pages_grown = 0;  // ---- the widest page's growth past its template
     int group = 0;
     bool in_group = false;
     for (const Form_Control& c : t.controls) {
@@ -499,6 +560,7 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                     empty.caption = "Page " + std::to_string(page);
                     const Form_Template& p = pt != pages.end() ? *pt : empty;
                     QWidget* pw = Build_Form(fs, p, fid, nullptr, pages);
+                    pages_grown = std::max(pages_grown, pw->minimumWidth() - px(p.width, fs.unit_x));
                     e->addTab(pw, Q(p.caption));
                 }
                 QObject::connect(e, &QTabWidget::currentChanged, [&fs, fid, id, c](int k) {
@@ -588,6 +650,7 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
         // on the screen and do not overlap by a pixel.
         const int left = px(c.x, fs.unit_x), top = px(c.y, fs.unit_y);
         x->setGeometry(left, top, px(c.x + c.width, fs.unit_x) - left, px(c.y + c.height, fs.unit_y) - top);
+        placed.push_back({x, x->geometry(), c.kind});
         if (auto* combo = qobject_cast<QComboBox*>(x)) {
             // A template's combo height may be its open list's: closed, the
             // box is one line, no taller than the templates' one-line field
@@ -612,12 +675,19 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
         if ((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
             c.kind == Form_Control_Kind::Radio_Button)
             if (const int need = x->sizeHint().width(); x->width() < need) x->resize(need, x->height());
+        if (((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
+             c.kind == Form_Control_Kind::Radio_Button) && !c.text.empty())
+            placed.back().text = x->sizeHint().width();
+        if (c.kind == Form_Control_Kind::Tab_Control && pages_grown > 0) x->resize(x->width() + pages_grown, x->height());
+        pages_grown = 0;
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
+    return Make_Room(placed);
 }
 
-// A form window closed from its frame stands for Cancel (button 2).
+// A form window closed from its frame, or Esc pressed in it, stands for
+// Cancel (button 2). A form shown in the main window leaves Esc to it.
 class Form_Window : public QWidget {
   public:
     Form_Window(Qt_Kit::Forms& fs, int id, QWidget* parent) : QWidget(parent), fs_(fs), id_(id) {}
@@ -625,7 +695,15 @@ class Form_Window : public QWidget {
   protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 0});
+        fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 1});
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isWindow()) {
+            e->accept();
+            fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 1});
+            return;
+        }
+        QWidget::keyPressEvent(e);
     }
 
   private:
@@ -652,7 +730,7 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
     fs.forms[k].widget = w;
     fs.forms[k].place_x = t.place_x, fs.forms[k].place_y = t.place_y;
     Qt_Kit::Forms::Form form = fs.forms[k];
-    Fill_Form(fs, form, t, w, pages);
+    if (const int grown = Fill_Form(fs, form, t, w, pages); grown > 0) w->setMinimumWidth(w->minimumWidth() + grown);
     // Filling may have added the pages behind this form: find it again.
     Qt_Kit::Forms::Form* self = fs.Find(t.id);
     self->controls = form.controls;
@@ -1273,32 +1351,44 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     layout->addWidget(save);
     // The file's bytes are what a save gives back where the user edited
     // nothing: a Latin-1 file stays Latin-1, CR LF line ends stay.
-    std::string original;
-    {
+    const auto read = [&path](std::string& bytes) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        original = ss.str();
-    }
-    const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
-    QString text = Q(form.utf8);
+        bytes = ss.str();
+        return bool(in);
+    };
+    std::string original;
+    bool existed = read(original);
+    // What the file holds as the editor last read or wrote it: another
+    // program's change since then is asked about before a save.
+    std::string on_disk = original;
+    LTCX_Latin1::Editor_Text form;
     // The document takes a paragraph separator (U+2029) inside a line for
     // a line break: it would split the line, and its character would be
     // lost on a save. It stands in the document as a private-use character
     // the file does not hold, and goes back on a save.
     const QChar paragraph_mark(char16_t(0xE029));
-    const bool marked = text.contains(QChar::ParagraphSeparator) && !text.contains(paragraph_mark);
-    if (marked) text.replace(QChar::ParagraphSeparator, paragraph_mark);
-    edit->setPlainText(text);
+    bool marked = false;
     // The document's own characters: toPlainText() would give a no-break
     // space as a blank.
-    const auto document_text = [edit, marked, paragraph_mark] {
+    const auto document_text = [edit, &marked, paragraph_mark] {
         QString raw = edit->document()->toRawText();
         raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         if (marked) raw.replace(paragraph_mark, QChar::ParagraphSeparator);
         return S(raw);
     };
-    const std::string shown = document_text();
+    std::string shown;
+    QString text;
+    const auto load = [&] {
+        form = LTCX_Latin1::Text_For_Editor(original);
+        text = Q(form.utf8);
+        marked = text.contains(QChar::ParagraphSeparator) && !text.contains(paragraph_mark);
+        if (marked) text.replace(QChar::ParagraphSeparator, paragraph_mark);
+        edit->setPlainText(text);
+        shown = document_text();
+    };
+    load();
     if (spec.width > 0 && spec.height > 0) {
         box.resize(spec.width, spec.height);
     } else {
@@ -1324,9 +1414,34 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     if (spec.x >= 0 && spec.y >= 0) box.move(spec.x, spec.y);
     bool ok = true;
     QObject::connect(save, &QPushButton::clicked, [&] {
+        std::string now;
+        const bool exists = read(now);
+        if (exists != existed || now != on_disk) {
+            // Changed by another program since it was read: the user says
+            // whether to read it again, write over it, or leave it.
+            QMessageBox ask(QMessageBox::Warning, box.windowTitle(),
+                            Q(path) + QStringLiteral(" has been changed on disk since the editor read it."),
+                            QMessageBox::NoButton, &box);
+            ask.setInformativeText(QStringLiteral(
+                "Reload it (the edits here are lost), overwrite it with the text shown here (the other change is "
+                "lost), or cancel the save?"));
+            QAbstractButton* reload = ask.addButton(QStringLiteral("Reload"), QMessageBox::DestructiveRole);
+            QAbstractButton* overwrite = ask.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+            ask.addButton(QMessageBox::Cancel);
+            w_->Run_Modal(ask);
+            if (ask.clickedButton() == reload) {
+                original = on_disk = now;
+                existed = exists;
+                load();
+                return;
+            }
+            if (ask.clickedButton() != overwrite) return;
+        }
+        const std::string bytes = LTCX_Latin1::Bytes_For_File(document_text(), shown, form, original);
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
-        if (out) out.Stream() << LTCX_Latin1::Bytes_For_File(document_text(), shown, form, original);
+        if (out) out.Stream() << bytes;
         ok = out && out.Commit();
+        if (ok) on_disk = bytes, existed = true;
         edit->document()->setModified(false);
     });
     w_->Run_Modal(box);  // the caller's loop waits here until the window is closed

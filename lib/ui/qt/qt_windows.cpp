@@ -1,6 +1,10 @@
 #include "ui/qt/qt_windows.hpp"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -53,6 +57,140 @@ QImage Blank_Image(int w, int h) {
     QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
     img.fill(0xFFFFFFFFu);
     return img;
+}
+
+// ---------------------------------------------------------------- texts shown whole
+
+namespace {
+
+// Shown when its window is, a page of a tab control counted as shown.
+bool Shown_In(const QWidget* w, const QWidget* window) {
+    for (; w && w != window; w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
+    return w == window;
+}
+
+}  // namespace
+
+std::string Texts_Not_Shown_Whole(const QWidget* window) {
+    std::string faults;
+    for (const QWidget* t : window->findChildren<QWidget*>()) {
+        QString text;
+        int need = 0;
+        Qt::Alignment align = Qt::AlignLeft;
+        if (const auto* l = qobject_cast<const QLabel*>(t)) {
+            if (l->wordWrap() || l->text().isEmpty()) continue;
+            text = l->text(), need = l->QLabel::sizeHint().width(), align = l->alignment();
+        } else if (qobject_cast<const QCheckBox*>(t) || qobject_cast<const QRadioButton*>(t)) {
+            text = static_cast<const QAbstractButton*>(t)->text(), need = t->sizeHint().width();
+            if (text.isEmpty()) continue;
+        } else {
+            continue;
+        }
+        if (!Shown_In(t, window)) continue;
+        const QRect at = t->geometry();
+        // Where the text stands in its control.
+        const int from = align & Qt::AlignRight     ? at.right() + 1 - need
+                         : align & Qt::AlignHCenter ? at.left() + (at.width() - need) / 2
+                                                    : at.left();
+        const std::string named = "\"" + text.toStdString() + "\" (" + std::to_string(need) + " px at x " +
+                                  std::to_string(from) + ")";
+        if (need > at.width() + 1)
+            faults += named + " is cut to the " + std::to_string(at.width()) + " px of its control\n";
+        for (const QObject* o : t->parentWidget()->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == t || s->isHidden() || s->isWindow()) continue;
+            const QRect r = s->geometry();
+            if (qobject_cast<const QGroupBox*>(s) && r.contains(at)) continue;
+            const bool same_line = r.top() < at.bottom() && at.top() < r.bottom();
+            if (same_line && r.left() > at.left() && r.left() < from + need - 1)
+                faults += named + " runs into the control at x " + std::to_string(r.left()) + "\n";
+        }
+    }
+    return faults;
+}
+
+// ---------------------------------------------------------------- status bar parts
+
+Status_Label::Status_Label(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void Status_Label::Set(const QString& text) {
+    full_ = text;
+    Refit();
+}
+
+void Status_Label::Set_Least(int pixels) {
+    least_ = std::max(pixels, 0);
+    Refit();
+}
+
+int Status_Label::Around() const {
+    // QLabel's own indent for a framed label: half an "x".
+    const int in = indent() >= 0 ? indent() : frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return 2 * frameWidth() + 2 * margin() + in;
+}
+
+namespace {
+
+// A folder or file name: from the root, the home or a drive, or with a
+// separator and no blank ("P 42/m n m" is a space group).
+bool Is_Path(const QString& t) {
+    if (t.isEmpty()) return false;
+    if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('~')) || t.startsWith(QLatin1Char('\\')) ||
+        (t.size() > 2 && t[1] == QLatin1Char(':') && (t[2] == QLatin1Char('\\') || t[2] == QLatin1Char('/'))))
+        return true;
+    return (t.contains(QLatin1Char('/')) || t.contains(QLatin1Char('\\'))) && !t.contains(QLatin1Char(' '));
+}
+
+}  // namespace
+
+void Status_Label::Refit() {
+    path_ = Is_Path(full_.trimmed());
+    need_ = least_;
+    if (!path_ && !full_.isEmpty()) {
+        // Measured as QLabel measures its own text.
+        if (text() != full_) QLabel::setText(full_);
+        need_ = std::max(least_, QLabel::sizeHint().width());
+    }
+    setMinimumWidth(need_);
+    updateGeometry();
+    // A window narrower than its status bar's texts together grows to
+    // show them (within its greatest width).
+    // (A status bar asks no width of its window by itself.)
+    if (QWidget* bar = parentWidget(); bar && bar->layout()) {
+        // Its parts side by side: their least widths, the spaces between
+        // them, its margins and its size grip.
+        int least = 0, parts = 0;
+        for (const QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (dynamic_cast<const Status_Label*>(l)) least += l->minimumWidth(), ++parts;
+        const int space = std::max(6, bar->layout()->spacing());
+        bar->setMinimumWidth(least + space * std::max(parts - 1, 0) + 24);
+    }
+    if (QWidget* top = window(); top != this && top->layout()) {
+        top->layout()->activate();
+        const int w = std::min(top->maximumWidth(), top->minimumSizeHint().width());
+        if (top->width() < w) top->resize(w, top->height());
+    }
+    Show_Fitted();
+}
+
+QSize Status_Label::sizeHint() const { return {need_, QLabel::sizeHint().height()}; }
+QSize Status_Label::minimumSizeHint() const { return {need_, QLabel::minimumSizeHint().height()}; }
+
+void Status_Label::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    Show_Fitted();
+}
+
+void Status_Label::Show_Fitted() {
+    // A couple of pixels to spare: QLabel measures a text by its bounds.
+    const int room = width() - Around() - 3;
+    const QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
+                                                                    : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
+    if (shown != text()) QLabel::setText(shown);
+    setToolTip(shown != full_ ? full_ : QString());
 }
 
 // ---------------------------------------------------------------- panes and the main frame

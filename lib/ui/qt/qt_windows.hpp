@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointF>
 #include <QWidget>
@@ -44,6 +45,40 @@ QString Shown_Lines(std::string_view text, std::size_t columns, std::size_t line
 // box's text, the labels of a dialog); and the same of every window shown.
 std::string Shown_Text(const QWidget* w);
 std::string Shown_Windows();
+
+// The one-line texts of a window (labels, check boxes, radio buttons, on
+// every page of its tabs) that do not show whole: a text wider than its
+// control, or running into a control that stands to its right, its width
+// taken from the font's metrics. One line each; empty when all show.
+std::string Texts_Not_Shown_Whole(const QWidget* window);
+
+// A part of a status bar. A text without a folder in it is given its whole
+// width ("Cell Parameters:", a space group); a path too long for the part
+// shows its start and its end with "..." for its middle, so the folder's
+// own name stays in view. Full() is the text as the program set it.
+class Status_Label : public QLabel {
+  public:
+    explicit Status_Label(QWidget* parent);
+    void Set(const QString& text);
+    const QString& Full() const { return full_; }
+    // The least width the program asked for (pixels; 0 none).
+    void Set_Least(int pixels);
+    // The widths again after the frame has changed.
+    void Refit();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+  private:
+    int Around() const;  // ---- the frame, margins and indent about the text
+    void Show_Fitted();
+    QString full_;
+    int least_ = 0;
+    int need_ = 0;  // ---- the width asked of the layout
+    bool path_ = false;
+};
 
 // A window's drawing surface: a retained image shown as it is, or a text
 // pane, or the splitter of its panes.

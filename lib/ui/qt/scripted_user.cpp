@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -237,6 +239,13 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Picture, s.what = rest;
         } else if (word == "wait") {
             s.kind = User_Step::Kind::Wait, s.what = rest;
+        } else if (word == "append") {
+            const std::size_t at = rest.find(" = ");
+            if (at == std::string::npos) {
+                error = "line " + std::to_string(number) + " of the script has no \"=\": " + line;
+                return false;
+            }
+            s.kind = User_Step::Kind::Append, s.what = Trim(rest.substr(0, at)), s.text = rest.substr(at + 3);
         } else if (word == "type" || word == "copy" || word == "choose") {
             // The label, then " = " and the text typed or the item, or " > "
             // and the file.
@@ -255,6 +264,12 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
+        } else if (word == "key") {
+            if (rest != "Esc") {
+                error = "line " + std::to_string(number) + " of the script names no key it knows (Esc): " + line;
+                return false;
+            }
+            s.kind = User_Step::Kind::Key, s.what = rest;
         } else {
             error = "line " + std::to_string(number) + " of the script is no step: " + line;
             return false;
@@ -289,8 +304,24 @@ void Scripted_User::Fail(const std::string& text) {
 // One look at the screen: the next step when it can be taken. The time a
 // step may wait is counted in looks, so a long calculation (the program
 // not looking at its events) is not taken for a step that cannot be done.
+// Every one-line text of every window shown shows whole; else a failure.
+bool Scripted_User::Texts_Shown_Whole() {
+    for (QWidget* w : Windows_Shown()) {
+        if (qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w) ||
+            std::find(looked_.begin(), looked_.end(), w) != looked_.end())
+            continue;
+        looked_.push_back(w);
+        if (const std::string cut = Texts_Not_Shown_Whole(w); !cut.empty()) {
+            Fail("a text of the window [" + w->windowTitle().toStdString() + "] does not show whole: " + cut);
+            return false;
+        }
+    }
+    return true;
+}
+
 void Scripted_User::Tick() {
     QWidget* modal = Modal_Shown();
+    if (!Texts_Shown_Whole()) return;
     if (Finished()) {
         if (modal) {
             const std::string text = Shown_Text(modal);
@@ -303,7 +334,8 @@ void Scripted_User::Tick() {
     }
     const User_Step& s = steps_[next_];
     using K = User_Step::Kind;
-    const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) ||
+    const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) || s.kind == K::Key ||
+                                    s.kind == K::Append ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
                                       s.kind == K::Choose || s.kind == K::Enter) &&
@@ -317,6 +349,7 @@ void Scripted_User::Tick() {
     if (Take(s)) {
         ++next_;
         waiting_since_ = 0;
+        looked_.clear();
         return;
     }
     if (timer_.isActive() && ++waiting_since_ * Tick_ms > limit_ms_)
@@ -409,9 +442,12 @@ bool Scripted_User::Take(const User_Step& s) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible() && w != modal && !qobject_cast<QMainWindow*>(w)) places.push_back(w);
             if (QMainWindow* frame = Shown_Frame(); frame && frame->isEnabled()) places.push_back(frame);
+            // Clicked from the event loop, not from this look: a button that
+            // opens a modal box (the editor's Save) returns only when the box
+            // is answered, and the box is the next step's.
             for (QWidget* w : places)
                 if (QAbstractButton* b = Button_In(w, s.what)) {
-                    b->click();
+                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
                     return true;
                 }
             return false;
@@ -470,6 +506,28 @@ bool Scripted_User::Take(const User_Step& s) {
                         return true;
                     }
             return false;
+        }
+        case K::Key: {
+            // The window in front: the modal one, else a form or dialog.
+            QWidget* front = modal;
+            for (QWidget* w : Windows_Shown())
+                if (!front && !qobject_cast<QMainWindow*>(w)) front = w;
+            if (!front) return false;
+            front->activateWindow();
+            QWidget* to = front->focusWidget() ? front->focusWidget() : front;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(to, &press);
+            QApplication::sendEvent(to, &release);
+            return true;
+        }
+        case K::Append: {
+            std::filesystem::path path(s.what);
+            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            std::ofstream out(path, std::ios::app | std::ios::binary);
+            out << s.text << '\n';
+            if (!out.flush()) Fail("the line of the step `" + s.line + "` cannot be appended");
+            return true;
         }
         case K::Wait: {
             std::filesystem::path path(s.what);

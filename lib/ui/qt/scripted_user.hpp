@@ -33,9 +33,18 @@
 //                               that label chosen
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
+//   key Esc                     Esc pressed in the window in front (a
+//                               form or modal window, not the main one)
+//   append notes.txt = a line   the line appended to that file, as
+//                               another program would while the windows stay
+// Before each step, and after the last, every window shown is looked at:
+// a one-line text that does not show whole (Texts_Not_Shown_Whole) is a
+// failure too.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -45,12 +54,12 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
-                       // Press: text; Type, Copy: the field's label; Enter: the line
-    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item
+                       // Press: text; Type, Copy: the field's label; Enter: the line; Key: the key
+    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item; Append: the line
     std::string line;               // as written, for the reports
 };
 
@@ -77,6 +86,7 @@ class Scripted_User {
     void Tick();
     bool Take(const User_Step& step);
     void Fail(const std::string& text);
+    bool Texts_Shown_Whole();
     std::vector<User_Step> steps_;
     std::function<void(const std::string&)> fail_;
     int limit_ms_;
@@ -84,6 +94,7 @@ class Scripted_User {
     std::string base_folder_;
     std::size_t next_ = 0;
     qint64 waiting_since_ = 0;
+    std::vector<QPointer<QWidget>> looked_;  // ---- the windows looked at since the last step
     std::vector<std::string> boxes_;
     QObject guard_;
     QTimer timer_;

@@ -2,13 +2,18 @@
 // unless QT_QPA_PLATFORM names another.
 #pragma once
 
+#include <QApplication>
 #include <QByteArray>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ui/qt/qt_kit.hpp"
+#include "ui/qt/qt_windows.hpp"
 
 namespace LTCX_UI {
 
@@ -35,6 +40,29 @@ inline Qt_Kit& Shared_Kit() {
         return k;
     }();
     return *kit;
+}
+
+// A form on the screen as a user opens it (a form window of its own): what
+// of it does not hold, a one-line text not shown whole on any of its pages
+// (Texts_Not_Shown_Whole) or an Esc that is not its Cancel (button 2).
+// Empty when all holds; the form is unloaded again.
+inline std::string Form_Faults_On_Screen(Qt_Kit& kit, const Form_Template& t,
+                                         const std::vector<Form_Template>& pages = {}) {
+    if (kit.Form_Widget(t.id) && kit.Form_Select(t.id)) kit.Form_Unload();  // left by a test before
+    if (!kit.Form_Load(t, pages)) return "form " + std::to_string(t.id) + " does not load";
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    QWidget* w = kit.Form_Widget(t.id);
+    if (!w) return "form " + std::to_string(t.id) + " is not shown";
+    QApplication::processEvents();
+    std::string faults = Texts_Not_Shown_Whole(w);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
+    const Form_Message m = kit.Wait_Form_Message();
+    if (m.kind != Form_Message_Kind::Push_Button || m.form != t.id || m.value1 != 2)
+        faults += "Esc gave no Cancel (button 2) of form " + std::to_string(t.id) + "\n";
+    kit.Form_Select(t.id);
+    kit.Form_Unload();
+    return faults;
 }
 
 }  // namespace LTCX_UI

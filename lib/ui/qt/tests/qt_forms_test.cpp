@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -470,6 +472,90 @@ TEST(Qt_Forms, EditorSaveOfOneEditedLineKeepsEveryOtherByte) {
             EXPECT_EQ(slurp(path), edit_line ? LTCX_Latin1::With_Edited_Line(f) : f.bytes) << edit_line;
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A file another program changed while it was open in the editor: Save
+// asks first. Reload shows the file as it now stands (a second Save then
+// asks nothing), Overwrite writes the text shown, Cancel writes nothing.
+TEST(Qt_Forms, EditorAsksBeforeSavingOverAFileChangedOnDisk) {
+    Qt_Kit& kit = Shared_Kit();
+    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_changed_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "job.red";
+    const auto slurp = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = "TITLE spinel\r\nCELL 8.083\r\n", appended = before + "WAVE 0.71073\r\n";
+    struct Case {
+        const char* answer;
+        std::string after_save, shown_after;  // the file after the Save, the editor's text then
+    };
+    for (const Case& c : {Case{"Overwrite", "TITLE spinel\r\nCELL 8.083\r\nHKL_T 0", ""},
+                          Case{"Cancel", appended, ""},
+                          Case{"Reload", appended, "TITLE spinel\nCELL 8.083\nWAVE 0.71073\n"}}) {
+        SCOPED_TRACE(c.answer);
+        { std::ofstream(path, std::ios::binary) << before; }
+        std::string asked, shown;
+        std::string after_second_save;
+        const bool seen = With_Modal_Dialog(
+            [&] { kit.Edit_File(Child_Window_Spec{"Korvel Suite Editor"}, path.string()); },
+            [&](QDialog* box) {
+                auto* edit = box->findChild<QPlainTextEdit*>();
+                auto* save = box->findChild<QPushButton*>();
+                ASSERT_TRUE(edit && save);
+                QTextCursor end(edit->document());
+                end.movePosition(QTextCursor::End);
+                end.insertText("HKL_T 0");
+                // Another program appends a line.
+                { std::ofstream(path, std::ios::binary) << appended; }
+                QTimer answer;
+                QObject::connect(&answer, &QTimer::timeout, [&] {
+                    auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!ask) return;
+                    answer.stop();
+                    asked = ask->text().toStdString();
+                    for (QAbstractButton* b : ask->buttons())
+                        if (b->text().remove('&') == c.answer) b->click();
+                });
+                answer.start(10);
+                save->click();
+                EXPECT_EQ(slurp(), c.after_save);
+                shown = edit->toPlainText().toStdString();
+                EXPECT_NE(asked.find("has been changed on disk"), std::string::npos) << asked;
+                // A second Save after Reload asks nothing: the file is as read.
+                if (std::string(c.answer) == "Reload") {
+                    asked.clear();
+                    save->click();
+                    after_second_save = slurp();
+                    EXPECT_EQ(asked, "");
+                }
+                box->reject();
+            });
+        EXPECT_TRUE(seen);
+        if (!c.shown_after.empty()) {
+            EXPECT_EQ(shown, c.shown_after);
+            EXPECT_EQ(after_second_save, appended);
+        }
+    }
+    // The editor's own save is no change by another program: a second save
+    // asks nothing (an unanswered box fails the test).
+    { std::ofstream(path, std::ios::binary) << before; }
+    With_Modal_Dialog([&] { kit.Edit_File(Child_Window_Spec{"Korvel Suite Editor"}, path.string()); },
+                      [&](QDialog* box) {
+                          auto* edit = box->findChild<QPlainTextEdit*>();
+                          auto* save = box->findChild<QPushButton*>();
+                          ASSERT_TRUE(edit && save);
+                          for (const char* line : {"A", "B"}) {
+                              QTextCursor end(edit->document());
+                              end.movePosition(QTextCursor::End);
+                              end.insertText(line);
+                              save->click();
+                          }
+                          box->reject();
+                      });
+    EXPECT_EQ(slurp(), before + "AB");
     std::filesystem::remove_all(dir);
 }
 

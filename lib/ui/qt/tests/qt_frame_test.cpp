@@ -12,6 +12,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <QCoreApplication>
+#include <QLayout>
+
+#include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 using namespace LTCX_UI;
@@ -127,3 +131,94 @@ TEST(QtFrame, RealFieldsDiscsAndClearing) {
 }
 
 }  // namespace
+
+// A status bar on the three roads a program lays it out (fields by
+// fractions, parts by ten-thousandths with frames, a child window's parts
+// by pixels): a path longer than its part shows its start and its end, the
+// folder's own name whole; a text that is no path ("Cell Parameters:")
+// shows whole; the program reads back the text it set.
+TEST(QtFrame, StatusBarsShowTheEndOfALongPathAndWholeLabels) {
+    Qt_Kit& kit = Shared_Kit();
+    const std::string path = "/home/user/a folder of many long folder names/with a second level of them/and a third"
+                             "/and the work folder's own name";
+    const QString end = QStringLiteral("own name");
+    const auto shows_whole = [](const QLabel* l, const QString& text) {
+        return l->text() == text && l->fontMetrics().horizontalAdvance(text) <= l->contentsRect().width();
+    };
+    const auto shows_the_end = [&](const QLabel* l) {
+        const QString shown = l->text();
+        return shown.endsWith(end) && shown.startsWith(QStringLiteral("/home")) && shown.contains(QChar(0x2026)) &&
+               l->fontMetrics().horizontalAdvance(shown) <= l->contentsRect().width();
+    };
+    for (int road = 0; road < 3; ++road) {
+        SCOPED_TRACE(road);
+        Main_Window_Spec spec = Spec();
+        spec.width = 600;
+        kit.Open_Main_Window(spec);
+        QWidget* main = kit.Window_Widget(Main_Window);
+        if (road == 0) {
+            kit.Set_Status_Fields({{Status_Field_Kind::Text, 0.10, "Work Directory:"},
+                                   {Status_Field_Kind::Text, 0.55, path},
+                                   {Status_Field_Kind::Text, 0.10, "Code File:"},
+                                   {Status_Field_Kind::Text, 0, "spinel"}});
+        } else if (road == 1) {
+            const int widths[] = {500, 5000, 300, 0};
+            const Status_Style styles[] = {Status_Style::Plain, Status_Style::Sunken, Status_Style::Plain,
+                                           Status_Style::Sunken};
+            kit.Set_Status_Layout(widths, styles);
+            kit.Set_Status_Text(1, "Work Directory:");
+            kit.Set_Status_Text(2, path);
+            kit.Set_Status_Text(3, "Code File:");
+            kit.Set_Status_Text(4, "spinel");
+        }
+        main->show();
+        QStatusBar* bar = main->findChild<QStatusBar*>();
+        if (road == 2) {
+            Child_Window_Spec child;
+            child.title = "Child";
+            child.width = 500, child.height = 200;
+            const Window_Id w = kit.Open_Child_Window(child);
+            const int widths[] = {60, 200, 60, 0};
+            kit.Set_Child_Status_Parts(w, widths);
+            kit.Set_Child_Status_Text(w, 1, "Work Directory:");
+            kit.Set_Child_Status_Text(w, 2, path);
+            kit.Set_Child_Status_Text(w, 3, "Code File:");
+            kit.Set_Child_Status_Text(w, 4, "spinel");
+            kit.Window_Widget(w)->show();
+            EXPECT_EQ(kit.Child_Status_Text(w, 2), path);
+            bar = kit.Window_Widget(w)->findChild<QStatusBar*>();
+        } else {
+            EXPECT_EQ(kit.Status_Text(2), path);
+        }
+        ASSERT_NE(bar, nullptr);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QList<QLabel*> parts = bar->findChildren<QLabel*>();
+        ASSERT_GE(parts.size(), 4);
+        EXPECT_TRUE(shows_whole(parts[0], QStringLiteral("Work Directory:"))) << parts[0]->text().toStdString();
+        EXPECT_TRUE(shows_the_end(parts[1])) << parts[1]->text().toStdString() << " in " << parts[1]->width();
+        EXPECT_TRUE(shows_whole(parts[2], QStringLiteral("Code File:"))) << parts[2]->width();
+        EXPECT_EQ(Texts_Not_Shown_Whole(bar), "");
+        kit.Close();
+    }
+    // Texts wider together than the window's share of them (Orvane's cell,
+    // space group and HKL on a window of a fraction of the screen): the
+    // window grows to show them all.
+    Main_Window_Spec spec = Spec();
+    spec.width = spec.height = 0;
+    spec.screen_fraction = 0.4;
+    kit.Open_Main_Window(spec);
+    QWidget* main = kit.Window_Widget(Main_Window);
+    const int widths[] = {900, 5000, 720, 850, 290, 600, 0};
+    const Status_Style P = Status_Style::Plain, K = Status_Style::Sunken;
+    const Status_Style styles[] = {P, K, P, K, P, K, P};
+    kit.Set_Status_Layout(widths, styles);
+    int part = 0;
+    for (const char* text : {"Cell Parameters:", "      5.6402      5.6402      5.6402   90.00   90.00   90.00",
+                             "Space group:", "P 42/m n m", "HKL:", "  1  1  1"})
+        kit.Set_Status_Text(++part, text);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Texts_Not_Shown_Whole(main->findChild<QStatusBar*>()), "") << main->width();
+    kit.Close();
+}
