@@ -66,7 +66,9 @@ bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& o
             std::string normal;
             int z = 0;
             LTCX_Element_Tables::Get_Element_Z(symbol, normal, z);
-            if (z == 0) {
+            // The lookup reads the leading letters of a label (Ff1 is F):
+            // here both letters must be the symbol.
+            if (z == 0 || LTCX_Text::Trimmed(normal).size() != 2) {
                 message = "'" + symbol + "' in the chemical formula is no element symbol";
                 return false;
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -110,7 +111,12 @@ TEST(Fit, EachCrystalSystemForcesItsCell) {
         {"F m -3 m", {4, 5, 6, 80, 100, 95}, {4, 4, 4, 90, 90, 90}},
     };
     for (const auto& cs : cases) {
-        Job job = Read(std::string("PHASE_1 1.0\nCell 4 5 6 90 90 90\nSpgr ") + cs.group +
+        // Read on a cell of its group (a reader refuses one the group
+        // forbids), then given a cell of no system to force.
+        char cell[96];
+        std::snprintf(cell, sizeof cell, "Cell %g %g %g %g %g %g", cs.out[0], cs.out[1], cs.out[2], cs.out[3], cs.out[4],
+                      cs.out[5]);
+        Job job = Read(std::string("PHASE_1 1.0\n") + cell + "\nSpgr " + cs.group +
                        "\nAtom Fe1 Fe 0.1 0.2 0.3 0.5 1.0\nEND\n");
         for (int q = 0; q < 6; ++q) job.NA_Params.Par[std::size_t(NA_Phase_Entry(job, 0, NA_Cell + q))].Value = cs.in[q];
         Apply_Phase_Cell_Constraint(job, 0);

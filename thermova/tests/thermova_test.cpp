@@ -670,8 +670,7 @@ TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
 }
 
 // An atom whose species no scattering table holds (a damaged symbol) is
-// refused at its atom line, for neutrons and X-rays alike: the tables'
-// message named the species alone.
+// refused at its atom line, for neutrons and X-rays alike.
 TEST(Run, AnAtomOfNoTabulatedSpeciesIsRefusedAtItsLine) {
     const std::string hkl = " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n 3 0 0 2.0 0.1\n";
     for (const std::string radiation : {"", "radi x-ray\n"}) {
@@ -683,7 +682,8 @@ TEST(Run, AnAtomOfNoTabulatedSpeciesIsRefusedAtItsLine) {
         Thermova_Job job;
         EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << radiation;
         const std::string& out = w.console.str();
-        EXPECT_NE(out.find("(atom C2) (" + (fs::current_path() / "abc.lcf").string() + ", line 5)"), std::string::npos)
+        // The structure reader refuses the species before any table is asked.
+        EXPECT_NE(out.find("The species Qx of atom C2 names no chemical element (abc.lcf, line 5)"), std::string::npos)
             << radiation << out;
         EXPECT_FALSE(fs::exists("abc_sol.lcf"));
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "console/tests/routes_job.hpp"
 #include "cycle/cycle.hpp"
 #include "state/cycle_access.hpp"
+#include "state/message_hooks.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -935,23 +937,58 @@ struct Cycle_Points {
     double inverse = 0.0;
 };
 
+// The run's messages passed on as they are, with a look at the job when the
+// cycle's solution is through ("Writing results for cycle"): its points and
+// the inverse normal matrix are then the cycle's, before the values the run
+// writes are calculated once more.
+class Solved_Cycle_Hooks : public Message_Hooks {
+public:
+    Solved_Cycle_Hooks(std::unique_ptr<Message_Hooks> inner, std::function<void()> solved)
+        : inner_(std::move(inner)), solved_(std::move(solved)) {}
+    void Message(std::string_view text, std::string_view line) override {
+        Look(text);
+        inner_->Message(text, line);
+    }
+    void Line(std::string_view line) override {
+        Look(line);
+        inner_->Line(line);
+    }
+    void Stop_Warning(Job_State& job, std::string_view text) override { inner_->Stop_Warning(job, text); }
+    void Error_Box(Job_State& job, std::string_view text, std::string_view title) override {
+        inner_->Error_Box(job, text, title);
+    }
+    bool Read_Reply(std::string& reply) override { return inner_->Read_Reply(reply); }
+    void Plot_Cycle(Job_State& job, int cycle) override { inner_->Plot_Cycle(job, cycle); }
+    void Check_Stop_Request(Job_State& job, int& cycle) override { inner_->Check_Stop_Request(job, cycle); }
+
+private:
+    void Look(std::string_view text) {
+        if (!seen_ && text.find("Writing results for cycle") != std::string_view::npos) {
+            seen_ = true;
+            solved_();
+        }
+    }
+    std::unique_ptr<Message_Hooks> inner_;
+    std::function<void()> solved_;
+    bool seen_ = false;
+};
+
 Cycle_Points Run_One_Cycle(const std::string& code, const std::string& text, const std::string& data) {
     std::ofstream(code + ".kvc") << text;
     Cycle_Points out;
     const Route_Run r = Run_Route(code, data, [&out](Job_State& j) {
-        auto iter = j.entry_points.ITER;
-        j.entry_points.ITER = [&out, iter](Job_State& s, int& abort, int nref) {
-            iter(s, abort, nref);
-            const auto& P = s.work.point;
-            for (int i = 0; i < s.setup.pattern[0].NPTS; ++i) {
+        Job_State* const s = &j;
+        j.run.hooks = std::make_unique<Solved_Cycle_Hooks>(std::move(j.run.hooks), [&out, s] {
+            const auto& P = s->work.point;
+            for (int i = 0; i < s->setup.pattern[0].NPTS; ++i) {
                 out.yc.push_back(P.YC.data[std::size_t(i)]);
-                out.bk.push_back(BACKGROUND_AT_POINT(s, i + 1, 1));
+                out.bk.push_back(BACKGROUND_AT_POINT(*s, i + 1, 1));
                 out.y.push_back(P.Y.data[std::size_t(i)]);
                 out.var.push_back(P.VAR.data[std::size_t(i)]);
                 out.iww.push_back(P.IWW.data[std::size_t(i)]);
             }
-            out.inverse = s.work.lsq.RJAC.data[0];
-        };
+            out.inverse = s->work.lsq.RJAC.data[0];
+        });
     });
     out.exit = r.exit;
     out.console = r.console;
