@@ -687,14 +687,27 @@ NO_DATA = re.compile(rb"Reading intensity file.*\n.*Error opening file CODEFIL\.
 
 def scene_atoms(path):
     """The atoms of a scene, magnetic ones as well: label, symbol and
-    coordinates in the cell (to 4 places; the viewer may take -0.03 as 0.97)."""
-    out = set()
+    coordinates in the cell (the viewer may take -0.03 as 0.97)."""
+    out = []
     with open(path, errors="replace") as f:
         for line in f:
             w = line.split()
             if len(w) >= 6 and w[0].upper() in ("ATOM", "MATOM"):
-                out.add((w[1], w[2]) + tuple(round(float(x) % 1.0, 4) % 1.0 for x in w[3:6]))
+                atom = (w[1], w[2]) + tuple(float(x) % 1.0 for x in w[3:6])
+                if not any(same_atom(atom, a) for a in out):
+                    out.append(atom)
     return sorted(out)
+
+
+def same_atom(a, b):
+    """One atom in two scenes: its label and symbol, and its coordinates to
+    1E-4 of the cell (a scene holds each as the float its reader took; a
+    coordinate written 0.30645 may come back 0.3064499), 0.9999 and 0 alike."""
+    return a[:2] == b[:2] and all(abs((x - y + 0.5) % 1.0 - 0.5) <= 1.0e-4 for x, y in zip(a[2:], b[2:]))
+
+
+def same_atoms(one, other):
+    return len(one) == len(other) and all(any(same_atom(a, b) for b in other) for a in one)
 
 
 def reopen_faults(build, work, road, form, name, env):
@@ -729,7 +742,7 @@ def reopen_faults(build, work, road, form, name, env):
         if not os.path.isfile(again):
             return ["%s opened in vistaro, which wrote no scene again" % name]
         atoms, back = scene_atoms(os.path.join(folder, base)), scene_atoms(again)
-        if not atoms or atoms != back:
+        if not atoms or not same_atoms(atoms, back):
             return ["%s read by vistaro with atoms %s, the file holds %s" % (name, back, atoms)]
     OPENED.add(opened)
     return []

@@ -76,7 +76,7 @@ EDITS = [
      "site: an atom written twice is no structure (atom_twice.lcf, line 16)"),
     ("gr_huge", None, ("   1.06000    -1.194804", "   1.06000      1E38   "),
      "A G(r) value or sigma beyond 1e6 in magnitude at r = 1.060000 in "),
-    ("long_cell_edge", None, ("Cell 3.54 3.54 3.54", "Cell 3.54 3.54 1000"),
+    ("long_cell_edge", None, ("Cell 3.54 3.54 3.54", "Cell 1000 1000 1000"),
      "Angstroms; at most 500 can be held (long_cell_edge.lcf, line 13)"),
     # The fit refused a negative tolerance, and the job ended 0 unfitted.
     ("tol_negative", None, ("TOL 1.0E-5", "TOL -2147483649"),
