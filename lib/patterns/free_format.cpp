@@ -192,19 +192,23 @@ void Put_Count(std::string& out, float v) {
 void Write_Pattern_FreeFormat(std::string_view filename, const Diffraction_Pattern& pat,
                               std::span<const bool> excluded, std::optional<float> xmin,
                               std::optional<float> xmax) {
-    Write_Pattern_File(filename, pat, xmin, xmax, [&](std::string& text, int i1, int i2, const std::string&) {
+    Write_Pattern_File(filename, pat, xmin, xmax, [&](std::string& text, int i1, int i2, const std::string& name) {
         const std::vector<float> y = Replaced_Intensities(pat, excluded, i1, i2);
         for (float v : {pat.x[i1], pat.step, pat.x[i2]}) {
             text += ' ';
             LTCX_Format::Put_F(text, v, 14, 6);
         }
+        if (!Point_Fits(text, 0, 0, name)) return false;
         text += "  ";
         text += LTCX_Text::Trimmed(pat.title);
         text += '\n';
         for (int i = i1, on_line = 0; i <= i2; ++i) {
+            const std::size_t at = text.size();
             Put_Count(text, y[i]);
+            if (!Point_Fits(text, at, i + 1, name)) return false;
             if (++on_line == 10 || i == i2) text += '\n', on_line = 0;
         }
+        return true;
     });
 }
 

@@ -149,9 +149,12 @@ std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::spa
 
 // Checks common to the writers: a complete record with finite values.
 bool Point_Fits(const std::string& text, std::size_t from, int point, std::string_view filename) {
-    if (text.find('*', from) == std::string::npos) return true;
-    Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) + " (a value of point " +
-         std::to_string(point) + " does not fit its field:" + text.substr(from) + ")");
+    // A field of asterisks, or a value that is no finite number (written
+    // "Infinity" or "NaN": the points' fields hold only digits otherwise).
+    if (text.find_first_of("*INin", from) == std::string::npos) return true;
+    Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) + " (a value of " +
+         (point > 0 ? "point " + std::to_string(point) : std::string("the header")) +
+         " does not fit its field:" + text.substr(from) + ")");
     return false;
 }
 

@@ -161,8 +161,10 @@ void Split_File_Name(std::string_view name, std::string& file_name, std::string&
 std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
                                         int i1, int i2);
 // Whether the fields written for one point from position `from` of the
-// text hold their values (no field filled with asterisks); false with the
-// error set, naming the point (from 1) and the file, when one does not.
+// text hold their values (no field filled with asterisks, no value that is
+// no finite number); false with the
+// error set, naming the point (from 1; 0 for a header line) and the file,
+// when one does not.
 bool Point_Fits(const std::string& text, std::size_t from, int point, std::string_view filename);
 // False (with the error set) when the record has no points to write.
 bool Writable(const Diffraction_Pattern& pat, std::string_view filename);

@@ -173,7 +173,7 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
                            std::optional<float> xmax, bool variances) {
     using namespace LTCX_Format;
     Write_Pattern_File(
-        filename, pat, xmin, xmax, [&](std::string& t, int i1, int i2, const std::string&) {
+        filename, pat, xmin, xmax, [&](std::string& t, int i1, int i2, const std::string& name) {
             const std::vector<float> y = Replaced_Intensities(pat, excluded, i1, i2);
             const int n = i2 - i1 + 1;
             t = LTCX_Text::Trimmed(pat.title);
@@ -184,6 +184,7 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
             t += ", Wavelength (angstroms): ";
             Put_F(t, pat.conversion[0], 10, 5);
             t += "\n! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor\n";
+            const std::size_t header = t.size();
             Put_I(t, n, 6);
             t += ' ';
             Put_F(t, pat.temp_sample, 10, 3);
@@ -191,6 +192,7 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
             Put_I(t, variances ? 1 : 0, 5);
             Put_F(t, pat.norm_monitor, 18, 1);
             Put_F(t, pat.monitor, 18, 1);
+            if (!Point_Fits(t, header, 0, name)) return false;
             t += '\n';
             Put_F(t, pat.x[i1], 12, 5);
             Put_F(t, pat.step, 12, 5);
@@ -199,18 +201,22 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
             auto block = [&](auto value) {
                 for (int i = i1, k = 0; i <= i2; ++i) {
                     // Counts of any size keep a blank before them.
+                    const std::size_t at = t.size();
                     Put_F_Wide(t, value(i), 14, 2);
+                    if (!Point_Fits(t, at, i + 1, name)) return false;
                     if (++k == 8 || i == i2) t += '\n', k = 0;
                 }
+                return true;
             };
-            block([&](int i) { return double(y[std::size_t(i)]); });
+            if (!block([&](int i) { return double(y[std::size_t(i)]); })) return false;
             if (variances) {
                 const bool have_sigma = pat.sigma.size() >= std::size_t(pat.npts);
-                block([&](int i) {
+                return block([&](int i) {
                     const double s = have_sigma ? pat.sigma[std::size_t(i)] : 0.0;
                     return pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s;
                 });
             }
+            return true;
         });
 }
 

@@ -574,6 +574,34 @@ TEST_F(Numfetch_Run, SumsReadBackByXylib) {
     }
 }
 
+// A normalisation far too large gives values no field of the format holds:
+// an XYSigma sigma whose variance overflows single precision, the monitor
+// of the counts-with-monitor header beyond its f18.1. The sum is refused
+// and no file is written; a normalisation the fields hold is written.
+TEST_F(Numfetch_Run, ASumBeyondTheFieldsOfItsFormatIsRefused) {
+    Copy(100, 100);
+    struct Case {
+        const char *format, *norm, *file;
+        bool refused;
+    };
+    for (const Case& c : {Case{"1", "1e5", "vr2_000100.xys", false}, Case{"1", "1e30", "vr2_000100.xys", true},
+                          Case{"2", "1e5", "vr2_000100.dat", false}, Case{"2", "1e20", "vr2_000100.dat", true},
+                          Case{"0", "1e30", "vr2_000100.dat", false}}) {
+        fs::remove(c.file);
+        Numfetch_State fresh;
+        std::swap(st, fresh);
+        EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", Dir(), "-nor", c.norm, "-fmt", c.format}), c.refused ? 1 : 0)
+            << c.format << " " << c.norm << screen;
+        EXPECT_EQ(fs::exists(c.file), !c.refused) << c.format << " " << c.norm;
+        EXPECT_EQ(screen.find("does not fit its field") != std::string::npos, c.refused) << screen;
+        if (!c.refused) {
+            const std::string t = Slurp(work / c.file);
+            EXPECT_EQ(t.find_first_of("*"), std::string::npos) << t;
+            EXPECT_EQ(t.find("Infinity"), std::string::npos) << t;
+        }
+    }
+}
+
 // A numor of the run that is not there, or that does not read, ends the
 // run in error at its file (and line): the others are never summed as if
 // they were all, and nothing is written.

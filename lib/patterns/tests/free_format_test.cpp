@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <limits>
 
 #include "patterns/diffraction_patterns.hpp"
 #include "pattern_test_support.hpp"
@@ -151,4 +152,45 @@ TEST(WritePatternFreeFormat, AFailedWriteKeepsTheOldFile) {
     Write_Pattern_FreeFormat(Pattern_Test::Scratch("no/such/folder/x.dat").string(), p);
     EXPECT_TRUE(ERR_Patterns);
     EXPECT_NE(Message().find("Error opening the file:"), std::string::npos);
+}
+
+// A value no field of the format can hold (no finite number, or wider than
+// a fixed header field) refuses the file in each writer: the old file stays
+// and the message names the point, or the header.
+TEST(WritePatterns, AValueNoFieldHoldsRefusesTheFileAndKeepsTheOldOne) {
+    using Writer = void (*)(const Diffraction_Pattern&, const std::string&);
+    const Writer free_format = [](const Diffraction_Pattern& p, const std::string& f) { Write_Pattern_FreeFormat(f, p); };
+    const Writer xy_sigma = [](const Diffraction_Pattern& p, const std::string& f) { Write_Pattern_XYSigma(f, p); };
+    const Writer instrm5 = [](const Diffraction_Pattern& p, const std::string& f) {
+        Write_Pattern_INSTRM5(f, p, {}, {}, {}, true);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Writer write;
+        int point;       // the point (from 0) changed, -1: the monitor
+        float y, sigma;  // its intensity and variance, or the monitor
+        const char* names;
+    };
+    for (const Case& c : {Case{free_format, 4, inf, 1.0f, "point 5"},
+                          Case{free_format, 2, std::nanf(""), 1.0f, "point 3"},
+                          Case{xy_sigma, 4, 1.0f, inf, "point 5"},
+                          Case{xy_sigma, 6, inf, 1.0f, "point 7"},
+                          Case{instrm5, 4, 1.0f, inf, "point 5"},
+                          Case{instrm5, -1, 1.0e20f, 0.0f, "the header"}}) {
+        Diffraction_Pattern p;
+        Allocate_Diffraction_Pattern(p, 10);
+        p.step = 1;
+        p.sigma_is_variance = true;
+        for (int i = 0; i < 10; ++i) p.x[i] = float(i), p.y[i] = 10.0f, p.sigma[i] = 10.0f;
+        if (c.point >= 0)
+            p.y[std::size_t(c.point)] = c.y, p.sigma[std::size_t(c.point)] = c.sigma;
+        else
+            p.norm_monitor = c.y;
+        const std::string file = Pattern_Test::Write_File("refused.dat", "old contents\n");
+        c.write(p, file);
+        EXPECT_TRUE(ERR_Patterns) << c.names;
+        EXPECT_NE(Message().find(std::string("(a value of ") + c.names + " does not fit its field:"), std::string::npos)
+            << Message();
+        EXPECT_EQ(Pattern_Test::Read_File(file), "old contents\n") << c.names;
+    }
 }
