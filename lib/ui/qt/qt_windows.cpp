@@ -135,13 +135,29 @@ int Status_Label::Around() const {
 namespace {
 
 // A folder or file name: from the root, the home or a drive, or with a
-// separator and no blank ("P 42/m n m" is a space group).
+// separator that is no space group's ("P 42/m n m", "P 4/m 2/m 2/m": a
+// digit, the slash and one glide or mirror letter standing alone) nor a
+// fraction's ("1/2 0 0") nor one between words ("3 / 10"), so that a
+// relative name of folders with blanks ("my scans 0/my scans 1/job") is one
+// as well.
 bool Is_Path(const QString& t) {
     if (t.isEmpty()) return false;
     if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('~')) || t.startsWith(QLatin1Char('\\')) ||
         (t.size() > 2 && t[1] == QLatin1Char(':') && (t[2] == QLatin1Char('\\') || t[2] == QLatin1Char('/'))))
         return true;
-    return (t.contains(QLatin1Char('/')) || t.contains(QLatin1Char('\\'))) && !t.contains(QLatin1Char(' '));
+    if (t.contains(QLatin1Char('\\'))) return true;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (t[k] != QLatin1Char('/')) continue;
+        // A slash between blanks divides words ("Cycle 3 / 10").
+        if (k == 0 || k + 1 == t.size() || t[k - 1] == QLatin1Char(' ') || t[k + 1] == QLatin1Char(' ')) continue;
+        const bool group = k > 0 && t[k - 1].isDigit() && k + 1 < t.size() &&
+                           QStringLiteral("abcdemn").contains(t[k + 1]) &&
+                           (k + 2 == t.size() || t[k + 2] == QLatin1Char(' ') || t[k + 2] == QLatin1Char(':') ||
+                            t[k + 2] == QLatin1Char(','));
+        const bool fraction = k > 0 && t[k - 1].isDigit() && k + 1 < t.size() && t[k + 1].isDigit();
+        if (!group && !fraction) return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -201,6 +201,35 @@ TEST(QtFrame, StatusBarsShowTheEndOfALongPathAndWholeLabels) {
         EXPECT_EQ(Texts_Not_Shown_Whole(bar), "");
         kit.Close();
     }
+    // A relative name of folders with blanks (Tabrell's code of a file deep
+    // in a user's folders) is a path too: its middle gives way, and the date
+    // beside it ("01/01/2027", no path) shows whole.
+    {
+        Main_Window_Spec spec = Spec();
+        spec.width = 600;
+        kit.Open_Main_Window(spec);
+        QWidget* main = kit.Window_Widget(Main_Window);
+        const int widths[] = {6400, 900, 900, 900, 900};
+        kit.Set_Status_Parts(widths);
+        std::string deep;
+        for (int k = 0; k < 8; ++k) deep += "my scans of march " + std::to_string(k) + "/";
+        deep += "job/corundum_xray";
+        int part = 0;
+        for (const std::string& text : {deep, std::string("Profiles:  1"), std::string("Phases:  1"),
+                                        std::string("01/01/2027"), std::string("12:00:00")})
+            kit.Set_Status_Text(++part, text);
+        main->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QStatusBar* bar = main->findChild<QStatusBar*>();
+        ASSERT_NE(bar, nullptr);
+        QList<QLabel*> parts = bar->findChildren<QLabel*>();
+        ASSERT_GE(parts.size(), 5);
+        EXPECT_TRUE(parts[0]->text().endsWith(QStringLiteral("corundum_xray")) && parts[0]->text().contains(QChar(0x2026)))
+            << parts[0]->text().toStdString();
+        EXPECT_EQ(Texts_Not_Shown_Whole(bar), "") << main->width();
+        kit.Close();
+    }
     // Texts wider together than the window's share of them (Orvane's cell,
     // space group and HKL on a window of a fraction of the screen): the
     // window grows to show them all.
