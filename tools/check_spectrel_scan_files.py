@@ -36,7 +36,7 @@ def dump(program, fmt, path):
     for line in out.splitlines():
         w = line.split()
         if w[0] == "file":
-            status = w[2]
+            status = w[-1]  # the path before it may hold blanks
         elif w[0] == "tof":
             tof = int(w[1])
         elif w[0] == "slot":

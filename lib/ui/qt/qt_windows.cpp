@@ -203,9 +203,19 @@ void Status_Label::resizeEvent(QResizeEvent* e) {
 void Status_Label::Show_Fitted() {
     // A couple of pixels to spare: QLabel measures a text by its bounds.
     const int room = width() - Around() - 3;
-    const QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
-                                                                    : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
+    QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
+                                                              : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
     if (shown != text()) QLabel::setText(shown);
+    // The elided text as the label measures it (glyphs of another font, the
+    // ellipsis among them, may come out wider than the eliding counted):
+    // narrowed until it fits.
+    for (int r = room; shown != full_ && r > 0;) {
+        const int over = QLabel::sizeHint().width() - width();
+        if (over <= 0) break;
+        r -= over;
+        shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(r, 1));
+        QLabel::setText(shown);
+    }
     setToolTip(shown != full_ ? full_ : QString());
 }
 
