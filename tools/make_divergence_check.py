@@ -110,13 +110,18 @@ class Model:
         # Reflections a little beyond the last point, whose tails reach it.
         self.hkl, _, self.mult, self.f2 = example.structure_factors(
             max(p["lam1"], p["lam2"]), p["thmax"] + 5.0, "xray" if p["job"] == 0 else "neutron", atoms=phase["atoms"],
-            unit_cell=tuple(phase["cell"]) + (90, 90, phase["gamma"]), symbol=phase["symbol"],
+            unit_cell=tuple(phase["cell"]) + (90, phase.get("beta", 90.0), phase["gamma"]), symbol=phase["symbol"],
             scat=example.suite_scattering(sorted({a[1] for a in phase["atoms"]})))
         self.h, self.k, self.l = (np.array([v[i] for v in self.hkl], dtype=float) for i in range(3))
 
-    def d_spacings(self, a, b, c):
+    def d_spacings(self, a, b, c, beta=90.0):
         if self.phase["gamma"] == 120.0:
             return 1.0 / np.sqrt(4.0 / 3.0 * (self.h ** 2 + self.h * self.k + self.k ** 2) / a ** 2 + (self.l / c) ** 2)
+        if beta != 90.0:
+            # Monoclinic, unique axis b.
+            sb, cb = math.sin(math.radians(beta)), math.cos(math.radians(beta))
+            return 1.0 / np.sqrt(((self.h / a) ** 2 + (self.l / c) ** 2 - 2.0 * self.h * self.l * cb / (a * c)) / sb ** 2
+                                 + (self.k / b) ** 2)
         return 1.0 / np.sqrt((self.h / a) ** 2 + (self.k / b) ** 2 + (self.l / c) ** 2)
 
     def parameters(self, values):
@@ -124,7 +129,7 @@ class Model:
         p.update({k: v for k, v in values.items() if k in p})
         p["bkg"] = [values.get("b%d" % j, v) for j, v in enumerate(p["bkg"])]
         cell = [values.get(k, v) for k, v in zip(("a", "b", "c"), self.phase["cell"])]
-        return p, self.d_spacings(*cell)
+        return p, self.d_spacings(*cell, values.get("beta", self.phase.get("beta", 90.0)))
 
     def __call__(self, values):
         p, d = self.parameters(values)
@@ -135,7 +140,7 @@ def simulate(phase, rng):
     p = dict(phase["pattern"])
     p["scale"] = 1.0
     model = Model(phase, p)
-    unit = profile(model.x, model.lam_pairs, model.d_spacings(*phase["cell"]), model.mult, model.f2, p)
+    unit = profile(model.x, model.lam_pairs, model.d_spacings(*phase["cell"], phase.get("beta", 90.0)), model.mult, model.f2, p)
     p["scale"] = float("%.4g" % (p["counts"] / unit.max()))
     model.p["scale"] = p["scale"]
     counts = rng.poisson(model({})).astype(float)
@@ -212,11 +217,11 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
     B and the occupancy of atoms by label, `atom_codes` gives an atom's codes
     of B and occupancy by label ((B, occ)) or of x, y, z, B and occupancy
     ((x, y, z, B, occ))."""
-    c = dict.fromkeys(["zero", "sycos", "a", "b", "c", "scale", "phzero", "U", "V", "W"] +
+    c = dict.fromkeys(["zero", "sycos", "a", "b", "c", "beta", "scale", "phzero", "U", "V", "W"] +
                       ["b%d" % j for j in range(6)], 0.0)
     c.update(codes)
     v = dict(zero=p["zero"], sycos=p["sycos"], a=phase["cell"][0], b=phase["cell"][1], c=phase["cell"][2],
-             scale=p["scale"], U=p["U"], V=p["V"], W=p["W"], **{"b%d" % j: p["bkg"][j] for j in range(6)})
+             beta=phase.get("beta", 90.0), scale=p["scale"], U=p["U"], V=p["V"], W=p["W"], **{"b%d" % j: p["bkg"][j] for j in range(6)})
     v.update(start)
     atom_codes = atom_codes or {}
     numbers = {int(abs(k)) // 10 for k in list(c.values()) + [k for a in atom_codes.values() for k in a] if k}
@@ -275,8 +280,8 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
               " %10.6f %10.6f %10.6f %10.6f %10.6f   0.000000   0.000000    0" % (v["U"], v["V"], v["W"], p["X"], p["Y"]),
               " %10.3f %10.3f %10.3f      0.000      0.000      0.000      0.000" % (c["U"], c["V"], c["W"]),
               "!     a          b         c        alpha      beta       gamma      #Cell Info",
-              " %10.6f %10.6f %10.6f  90.000000  90.000000 %10.6f" % (v["a"], v["b"], v["c"], phase["gamma"]),
-              " %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000" % (c["a"], c["b"], c["c"]),
+              " %10.6f %10.6f %10.6f  90.000000 %10.6f %10.6f" % (v["a"], v["b"], v["c"], v["beta"], phase["gamma"]),
+              " %10.5f %10.5f %10.5f    0.00000 %10.5f    0.00000" % (c["a"], c["b"], c["c"], c["beta"]),
               "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L",
               "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
               "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00"]

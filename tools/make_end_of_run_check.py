@@ -24,9 +24,13 @@ that end kv2k's cycles at or away from the simulated values.
       reflection 200.
     kcl_one_peak.kvc   scale, background, zero and cell: on one reflection
         a zero shift and a cell change move it alike
+  mono.dat  an eleven-atom P 21/c structure (Ca2P2O7 type, every atom on the
+      general position), Cu Kalpha1+2, 2theta 12 to 90 degrees.
+    mono_start.kvc     zero, scale, a, b, c, beta, U V W and two background
+        terms from the cell 0.1 % off and the widths 20 % off
 
-gan_true.txt holds the simulated value of every refined parameter under the
-names kv2k gives them. Writes korvel/console/tests/data/; with --check
+gan_true.txt and mono_true.txt hold the simulated value of every refined
+parameter under the names kv2k gives them. Writes korvel/console/tests/data/; with --check
 everything is rebuilt in memory and compared with the committed files.
 """
 import os
@@ -54,6 +58,20 @@ KCL = dict(
                  thmin=26.0, step=0.02, thmax=31.0, bkpos=28.0, zero=0.010, sycos=0.0, counts=20000.0,
                  U=0.0400, V=-0.0200, W=0.0200, X=0.0, Y=0.0300, bkg=(150.0, 0.0, 0.0, 0.0, 0.0, 0.0)))
 
+# A monoclinic structure of eleven atoms, every one on the general position.
+MONO = dict(
+    name="Ca2P2O7 type, P 21/c", cell=(6.6830, 10.4270, 6.9820), beta=105.20, gamma=90.0, symbol="P 1 21/c 1",
+    general=4, atz=1016.4,
+    atoms=[("Ca1", "Ca", 0.1712, 0.0834, 0.2215, 0.55, 4), ("Ca2", "Ca", 0.6543, 0.3921, 0.1877, 0.60, 4),
+           ("P1", "P", 0.2236, 0.3712, 0.4583, 0.45, 4), ("P2", "P", 0.7281, 0.1144, 0.0392, 0.45, 4),
+           ("O1", "O", 0.0415, 0.4452, 0.3387, 0.80, 4), ("O2", "O", 0.3876, 0.4630, 0.5641, 0.85, 4),
+           ("O3", "O", 0.1237, 0.2871, 0.6127, 0.80, 4), ("O4", "O", 0.3311, 0.2734, 0.3160, 0.90, 4),
+           ("O5", "O", 0.5582, 0.1905, 0.9174, 0.80, 4), ("O6", "O", 0.8765, 0.2140, 0.1836, 0.85, 4),
+           ("O7", "O", 0.8540, 0.0263, 0.9178, 0.80, 4)],
+    pattern=dict(job=0, lam1=example.CU_KA1, lam2=example.CU_KA2, ratio=example.KA2_RATIO, cthm=example.CTHM,
+                 thmin=12.0, step=0.03, thmax=90.0, bkpos=50.0, zero=-0.012, sycos=0.0, counts=9000.0,
+                 U=0.0500, V=-0.0250, W=0.0200, X=0.0, Y=0.0300, bkg=(180.0, -25.0, 10.0, 0.0, 0.0, 0.0)))
+
 # Refinement codes: number n as 10 n + 1.
 GAN_CODES = dict(zero=11.0, scale=21.0, a=31.0, b=31.0, c=41.0, U=51.0, V=61.0, W=71.0, b0=81.0, b1=91.0)
 GAN_ATOMS = {"Ga": (0.0, 0.0, 0.0, 101.0, 0.0), "N": (0.0, 0.0, 111.0, 121.0, 0.0)}
@@ -70,11 +88,12 @@ def simulate(phase, rng):
     inverted = [(a[0], a[1], -a[2], -a[3], -a[4]) + tuple(a[5:]) for a in phase["atoms"]]
     hkl, _, _, f2 = example.structure_factors(
         max(p["lam1"], p["lam2"]), p["thmax"] + 5.0, "xray" if p["job"] == 0 else "neutron", atoms=inverted,
-        unit_cell=tuple(phase["cell"]) + (90, 90, phase["gamma"]), symbol=phase["symbol"],
+        unit_cell=tuple(phase["cell"]) + (90, phase.get("beta", 90.0), phase["gamma"]), symbol=phase["symbol"],
         scat=example.suite_scattering(sorted({a[1] for a in phase["atoms"]})))
     assert hkl == model.hkl
     model.f2 = 0.5 * (model.f2 + f2)
-    unit = divergence.profile(model.x, model.lam_pairs, model.d_spacings(*phase["cell"]), model.mult, model.f2, p)
+    unit = divergence.profile(model.x, model.lam_pairs, model.d_spacings(*phase["cell"], phase.get("beta", 90.0)),
+                              model.mult, model.f2, p)
     p["scale"] = float("%.4g" % (p["counts"] / unit.max()))
     model.p["scale"] = p["scale"]
     y = rng.poisson(model({})).astype(float)
@@ -145,10 +164,31 @@ def kcl_files(rng):
                 codes=dict(zero=11.0, scale=21.0, a=31.0, b=31.0, c=31.0, b0=41.0), atom_codes={})}
 
 
+def mono_files(rng):
+    p, model, y, s = simulate(MONO, rng)
+    data = "mono.dat"
+    a, b, c = MONO["cell"]
+    codes = dict(zero=11.0, scale=21.0, a=31.0, b=41.0, c=51.0, beta=61.0, U=71.0, V=81.0, W=91.0, b0=101.0,
+                 b1=111.0)
+    start = dict(scale=1.1 * p["scale"], a=a * 1.001, b=b * 0.999, c=c * 1.001, beta=MONO["beta"] + 0.05,
+                 U=1.2 * p["U"], V=1.2 * p["V"], W=0.8 * p["W"])
+    names = ["Zero_pat1 %.6g" % p["zero"], "Scale_ph1_pat1 %.6g" % p["scale"], "Cell_A_ph1_pat1 %.6g" % a,
+             "Cell_B_ph1_pat1 %.6g" % b, "Cell_C_ph1_pat1 %.6g" % c, "Cell_E_ph1_pat1 %.6g" % MONO["beta"],
+             "U-Cagl_ph1_pat1 %.6g" % p["U"], "V-Cagl_ph1_pat1 %.6g" % p["V"], "W-Cagl_ph1_pat1 %.6g" % p["W"],
+             "Bck_0_pat1 %.6g" % p["bkg"][0], "Bck_1_pat1 %.6g" % p["bkg"][1]]
+    head = "# made by %s: the simulated value of each refined parameter of the P 21/c job, by kv2k name" % MADE_BY
+    return {data: example.data_file("mono", p, model.x, y, s, MONO["name"], MADE_BY, SEED),
+            "mono_start.kvc": divergence.control_file(
+                MONO, p, start, "P 21/c, the cell 0.1 % and the widths 20 % off", data,
+                codes=codes, atom_codes={}),
+            "mono_true.txt": "\n".join([head] + names) + "\n"}
+
+
 def main():
     rng = np.random.default_rng(SEED)
     files = gan_files(rng)
     files.update(kcl_files(rng))
+    files.update(mono_files(rng))
     return example.write_or_check(files, divergence.OUT)
 
 

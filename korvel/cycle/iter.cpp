@@ -140,7 +140,8 @@ private:
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();
     void Singular_Pivot();
-    void Damp();
+    void Damp(int c);
+    bool Damped_Step_Climbs() const;
     void Scene_Files();
     void Strong_Divergence(int c, float chi2);
     void Diverged(int c, const std::string& why);
@@ -748,8 +749,13 @@ void Cycles::Singular_Pivot() {
 // A shift against the direction of the last accepted one (or a first
 // negative one) is halved. A parameter correlated beyond 0.99 with a halved
 // one is halved with it, so that the pair keeps the direction of its step;
-// its own last accepted shift follows its own rule.
-void Cycles::Damp() {
+// its own last accepted shift follows its own rule. In the first cycle of a
+// run the halving of negative shifts goes by no step before it, and among
+// correlated parameters (U, V and W; a zero and the cell) halving those that
+// fall and not those that rise can turn the step out of their valley: a step
+// that would climb where the whole step halved falls is halved as a whole.
+// Each run of a chain of short runs starts there.
+void Cycles::Damp(int c) {
     const int n = nparam_;
     const auto sign = [](float x) { return x < 0.0f ? -1 : 1; };
     halve_.assign(std::size_t(std::max(n, 0)), 0);
@@ -770,12 +776,42 @@ void Cycles::Damp() {
                 spread_.push_back(j);
             }
     }
+    if (c == 1 && Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
     for (int i = 1; i <= n; ++i) {
         const float s = VX(i);
         const unsigned char h = halve_[std::size_t(i - 1)];
         if (h != 1) previous_[std::size_t(i - 1)] = s;
         if (h != 0) VX(i) = 0.5f * s;
     }
+}
+
+// Whether the step with the halvings of halve_ is predicted to raise the
+// weighted sum of squares while the whole step halved lowers it. By the
+// quadratic model of the normal equations N s = g (s the full step), a step
+// d changes the sum by d'N d - 2 g'd. v is the step of the cycle before its
+// damping (s, or the share of it a scale far off left): halved whole it
+// removes three quarters of v'N v when v is s.
+bool Cycles::Damped_Step_Climbs() const {
+    const int n = nparam_;
+    if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n) || full_shift_.size() != std::size_t(n)) return false;
+    const auto kept = [](unsigned char h) { return h == 0; };
+    if (std::all_of(halve_.begin(), halve_.end(), kept) || std::none_of(halve_.begin(), halve_.end(), kept)) return false;
+    const float* const vx = job_.work.param.VX.data.data();
+    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j) * std::size_t(n) + std::size_t(i)]); };
+    const auto share = [&](int i) { return halve_[std::size_t(i)] != 0 ? 0.5 : 1.0; };
+    double damped = 0.0, halved = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double g = 0.0, nv = 0.0, nd = 0.0;   // rows i of N s, N v and N d
+        for (int j = 0; j < n; ++j) {
+            g += N(i, j) * double(full_shift_[std::size_t(j)]);
+            nv += N(i, j) * double(vx[j]);
+            nd += N(i, j) * double(vx[j]) * share(j);
+        }
+        const double d = double(vx[i]) * share(i), h = 0.5 * double(vx[i]);
+        damped += 2.0 * g * d - d * nd;
+        halved += 2.0 * g * h - h * 0.5 * nv;
+    }
+    return std::isfinite(damped) && std::isfinite(halved) && damped < 0.0 && halved > 0.0;
 }
 
 void Cycles::Scene_Files() {
@@ -1179,7 +1215,7 @@ int Cycles::Run() {
         if (scale_step == Scale_Step::Scales_Alone && last_step_whole_ && scales_left_at_ == 0) scales_left_at_ = c - 1;
         last_step_whole_ = scale_step == Scale_Step::Whole;
         if (scale_step == Scale_Step::Scales_Alone) std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
-        else Damp();
+        else Damp(c);
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
         cycle_listed_ = true;

@@ -210,15 +210,18 @@ TEST_F(Diverging_Refinement, SingularMatrixOfAFitMovedFarIsAFailureNamingWhy) {
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 
-// Profile matching of the same start: chi2 484, 7108, 92070 (Bragg
-// contribution; 396, 5820, 21200 on the cycle lines); the peaks
-// leave the pattern and too few points with reflections are left at cycle 4.
+// Profile matching of the same start, relaxed eight times: chi2 484,
+// 12650, 309800 (Bragg contribution; 396, 10300, 107000 on the cycle lines);
+// the peaks leave the pattern and too few points with reflections are left
+// at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_pm_relaxed.kvc");
     const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
-    // The Chi2 of the cycle lines (396. and 0.212E+05), not the Bragg
-    // contribution's 484.0 and 0.9207E+05.
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 396.4 (cycle 1) to 0.2122E+05 (cycle 3)")) << r.console;
+    // The Chi2 of the cycle lines (396. and 0.107E+06), not the Bragg
+    // contribution's 484.0 and 0.3098E+06.
+    EXPECT_TRUE(Contains(r.console, " => R-Factors:   58.7      75.8     Chi2:  396. ")) << r.console;
+    EXPECT_TRUE(Contains(r.console, " Chi2: 0.107E+06 ")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 396.4 (cycle 1) to 0.1068E+06 (cycle 3)")) << r.console;
     EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
 }
 

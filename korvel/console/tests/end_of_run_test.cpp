@@ -1,8 +1,9 @@
 // How a refinement run ends, run as a user runs it, a few cycles at a time.
 // The patterns and control files were made by tools/make_end_of_run_check.py
-// (cctbx and numpy, none of our code): GaN wurtzite with its z(N) free, and
-// the one reflection 200 of KCl; gan_true.txt holds the values the GaN
-// pattern was simulated with.
+// (cctbx and numpy, none of our code): GaN wurtzite with its z(N) free,
+// the one reflection 200 of KCl and an eleven-atom P 21/c structure;
+// gan_true.txt and mono_true.txt hold the values the GaN and P 21/c
+// patterns were simulated with.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,8 +30,9 @@ using Testing::Run_Result;
 using Testing::With_Ncy;
 using Testing::Write_File;
 
-std::map<std::string, double> Gan_Truth() {
-    std::ifstream in(fs::path(KORVEL_TEST_DATA) / "gan_true.txt");
+// The simulated values of a pattern's jobs (`file` of the tests' data).
+std::map<std::string, double> Truth(const char* file) {
+    std::ifstream in(fs::path(KORVEL_TEST_DATA) / file);
     std::map<std::string, double> values;
     std::string line, name;
     double v = 0.0;
@@ -40,6 +42,7 @@ std::map<std::string, double> Gan_Truth() {
     }
     return values;
 }
+std::map<std::string, double> Gan_Truth() { return Truth("gan_true.txt"); }
 
 // The figure after `mark` in the console (the first, or the last), NaN
 // when the console has none.
@@ -71,7 +74,7 @@ class End_Of_Run : public ::testing::Test {
 protected:
     Testing::Temp_Folder folder{"end_of_run"};
     Testing::Two_Threads threads;
-    void SetUp() override { Testing::Copy_Test_Data({"gan", "kcl"}); }
+    void SetUp() override { Testing::Copy_Test_Data({"gan", "kcl", "mono"}); }
     // `code`.kvc written with `ncy` cycles, run.
     static Run_Result Run(const std::string& code, int ncy, const std::string& data = "gan") {
         Write_File(code + ".kvc", With_Ncy(Read_File(code + ".kvc"), ncy));
@@ -282,46 +285,72 @@ TEST_F(End_Of_Run, WidthsHeldAtTheirFloorDoNotCutTheirPeaksForTheRun) {
     EXPECT_NEAR(Testing::Last_Chi2(r), Testing::Last_Chi2(ordered), 0.01 * Testing::Last_Chi2(ordered));
 }
 
-// Chains of runs of 1, 3 and 5 cycles from a start 5 to 20 % off, each run
-// from the file the one before wrote, under the weights of the counts, of
-// the calculated counts and unit weights (Iwg 0, 1, 2): no run diverges or
-// fails, each rewrites the control file, and the chain ends at the Chi2 of
-// one long run of the same start (within 1 %), every value within 3 sigma
-// of the simulation.
+// Chains of runs of 1, 3 and 5 cycles of the job `kvc` (written as
+// `code`.kvc), each run from the file the one before wrote: no run diverges
+// or fails, each rewrites the control file, and the chain ends at the Chi2
+// of one long run of the same start (within 1 %), every value within 3
+// sigma of the simulation when `near_truth`.
+void Expect_Chains_Reach_The_Long_Run(const std::string& code, const std::string& data, const std::string& kvc,
+                                      const std::map<std::string, double>& truth, bool near_truth) {
+    Write_File(code + ".kvc", With_Ncy(kvc, 30));
+    const Run_Result whole = Testing::Run_Kv2k(code, false, data);
+    ASSERT_EQ(whole.exit, 0) << whole.console;
+    ASSERT_GE(whole.converged_at, 1);
+    const double target = Testing::Last_Chi2(whole);
+    if (near_truth) Testing::Expect_Near_Truth(whole, truth);
+    for (const int ncy : {1, 3, 5}) {
+        SCOPED_TRACE("NCY " + std::to_string(ncy));
+        Write_File(code + ".kvc", With_Ncy(kvc, ncy));
+        Run_Result r;
+        int runs = 0;
+        for (bool done = false; !done && runs < 20; ++runs) {
+            const std::string before = Read_File(code + ".kvc");
+            r = Testing::Run_Kv2k(code, false, data);
+            ASSERT_EQ(r.exit, 0) << "run " << runs + 1 << "\n" << r.console;
+            ASSERT_FALSE(fs::exists(code + ".new")) << "run " << runs + 1 << "\n" << r.console;
+            EXPECT_FALSE(Contains(r.console, "W A R N I N G: the refinement ended worse"));
+            EXPECT_NE(Read_File(code + ".kvc"), before);
+            done = r.converged_at > 0;
+        }
+        EXPECT_LT(runs, 20) << "the chain never converged";
+        EXPECT_NEAR(Testing::Last_Chi2(r), target, 0.01 * target) << runs << " runs";
+        if (near_truth) Testing::Expect_Near_Truth(r, truth);
+    }
+}
+
+// Chains from a start 5 to 20 % off under the weights of the counts, of
+// the calculated counts and unit weights (Iwg 0, 1, 2). Unit weights are
+// not those of the counts: their deviations are no measure of the distance
+// to the simulation.
 TEST_F(End_Of_Run, ChainsOfShortRunsReachTheLongRun) {
     const std::string start = Read_File("gan_start.kvc");
-    const std::map<std::string, double> truth = Gan_Truth();
     for (const int iwg : {0, 1, 2}) {
+        SCOPED_TRACE("Iwg " + std::to_string(iwg));
         std::string kvc = start;
         const std::size_t job = kvc.find("\n!Job");
         const std::size_t line = kvc.find('\n', job + 1) + 1;
         kvc.replace(line + 32, 4, "   " + std::to_string(iwg));
-        Write_File("gan_start.kvc", kvc);
-        const Run_Result whole = Run("gan_start", 30);
-        ASSERT_EQ(whole.exit, 0) << whole.console;
-        ASSERT_GE(whole.converged_at, 1);
-        const double target = Testing::Last_Chi2(whole);
-        if (iwg != 2) Testing::Expect_Near_Truth(whole, truth);
-        for (const int ncy : {1, 3, 5}) {
-            SCOPED_TRACE("Iwg " + std::to_string(iwg) + ", NCY " + std::to_string(ncy));
-            Write_File("gan_start.kvc", With_Ncy(kvc, ncy));
-            Run_Result r;
-            int runs = 0;
-            for (bool done = false; !done && runs < 20; ++runs) {
-                const std::string before = Read_File("gan_start.kvc");
-                r = Testing::Run_Kv2k("gan_start", false, "gan");
-                ASSERT_EQ(r.exit, 0) << "run " << runs + 1 << "\n" << r.console;
-                ASSERT_FALSE(fs::exists("gan_start.new")) << "run " << runs + 1 << "\n" << r.console;
-                EXPECT_FALSE(Contains(r.console, "W A R N I N G: the refinement ended worse"));
-                EXPECT_NE(Read_File("gan_start.kvc"), before);
-                done = r.converged_at > 0;
-            }
-            EXPECT_LT(runs, 20) << "the chain never converged";
-            EXPECT_NEAR(Testing::Last_Chi2(r), target, 0.01 * target) << runs << " runs";
-            // Unit weights are not those of the counts: their deviations
-            // are no measure of the distance to the simulation.
-            if (iwg != 2) Testing::Expect_Near_Truth(r, truth);
-        }
+        Expect_Chains_Reach_The_Long_Run("gan_start", "gan", kvc, Gan_Truth(), iwg != 2);
+    }
+}
+
+// Chains that refine U, V and W from far: GaN from V = -0.08 (the widths
+// of a range of reflections held at their floor in the first cycles) and
+// an eleven-atom P 21/c structure with the cell 0.1 % and the widths 20 %
+// off. Each run of a chain starts with the first cycle's halving of the
+// negative shifts, and U, V and W are correlated at 0.97 to 0.98: halving
+// those that fall and not those that rise made the step climb, and from
+// the third run of one cycle on every run of GaN ended worse from the same
+// file.
+TEST_F(End_Of_Run, ChainsRefiningTheWidthsFromFarReachTheLongRun) {
+    struct Case {
+        const char* code;
+        const char* data;
+        const char* truth;
+    };
+    for (const Case c : {Case{"gan_narrow", "gan", "gan_true.txt"}, Case{"mono_start", "mono", "mono_true.txt"}}) {
+        SCOPED_TRACE(c.code);
+        Expect_Chains_Reach_The_Long_Run(c.code, c.data, Read_File(std::string(c.code) + ".kvc"), Truth(c.truth), true);
     }
 }
 

@@ -121,10 +121,16 @@ TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
 
 // Parameters 1 and 2 with normal matrix [[1, r], [r, 1]] and the right-hand
 // side that makes their shifts -1 and +1: the first negative shift is
-// halved; beyond a correlation of 0.99 the second is halved with it.
+// halved; beyond a correlation of 0.99 the second is halved with it. Below
+// that, the step (-1/2, 1) changes the sum of squares by d'N d - 2 g'd =
+// 2 r - 7/4 (g = N s), a climb for r above 7/8, where the whole step halved
+// falls by 3/4 s'N s = 3/2 (1 - r): in the first cycle the second is halved
+// too. In a later cycle, after an accepted step, the halving stays as the
+// signs give it.
 TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
     struct Case { float r; float second; };
-    for (const Case c : {Case{0.995f, 0.5f}, Case{-0.995f, 0.5f}, Case{0.98f, 1.0f}}) {
+    for (const Case c : {Case{0.995f, 0.5f}, Case{-0.995f, 0.5f}, Case{0.98f, 0.5f}, Case{0.9f, 0.5f},
+                         Case{0.85f, 1.0f}, Case{0.5f, 1.0f}}) {
         SCOPED_TRACE(c.r);
         Scripted s(2);
         s.job->kvc.NCY = 1;
@@ -137,6 +143,18 @@ TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
         EXPECT_NEAR(s.shifts[0][0], -0.5f, 1.0e-4f);
         EXPECT_NEAR(s.shifts[0][1], c.second, 1.0e-4f);
     }
+    // Cycle 1: x = (1, 1), both kept; cycle 2: x = (-1, 1), the first
+    // reversed and halved, the second kept although the step climbs.
+    Scripted s(2);
+    s.job->kvc.NCY = 2;
+    s.job->kvc.Eps = 1.0e-6f;
+    const float r = 0.98f;
+    s.off = {{1, 2, r}};
+    s.rhs = {{1.0f + r, 1.0f + r}, {r - 1.0f, 1.0f - r}};
+    EXPECT_EQ(s.Run(), 0);
+    ASSERT_EQ(s.shifts.size(), 2u);
+    EXPECT_NEAR(s.shifts[1][0], -0.5f, 1.0e-4f);
+    EXPECT_NEAR(s.shifts[1][1], 1.0f, 1.0e-4f);
 }
 
 // The partner halved with a pair keeps the shift its own rule accepted: in
