@@ -11,6 +11,7 @@
 #include "crystal/atoms.hpp"
 #include "maps/maps_calculations.hpp"
 #include "math/fft.hpp"
+#include "math/fixed_format.hpp"
 #include "math/matrix.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -81,6 +82,25 @@ inline std::string Varying_Width_File(int lines) {
         s += '\n';
     }
     return s;
+}
+
+// The counts of point i of the smooth patterns of the pattern benchmarks.
+inline double Smooth_Counts(int i) { return 1000.0 + 800.0 * std::sin(0.01 * i) * std::sin(0.01 * i) + (i % 37); }
+
+// The XY-sigma file of a smooth pattern of n points from 5 degrees in
+// steps of 0.001: a title, a comment and one point a line (x, y and its
+// deviation in fields of 12, 12 and 10 columns).
+inline std::string XY_Sigma_Text(int n) {
+    std::string text = "bench pattern\n! x y sigma\n";
+    text.reserve(text.size() + std::size_t(n) * 35);
+    for (int i = 0; i < n; ++i) {
+        const double y = Smooth_Counts(i);
+        LTCX_Format::Put_F(text, 5.0 + 0.001 * i, 12, 4);
+        LTCX_Format::Put_F(text, y, 12, 2);
+        LTCX_Format::Put_F(text, std::sqrt(y), 10, 3);
+        text += '\n';
+    }
+    return text;
 }
 
 // count atoms A1, A2, ... at uniform random fractional positions.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_inputs.hpp"
 #include "math/fixed_format.hpp"
 #include "patterns/diffraction_patterns.hpp"
 
@@ -19,26 +20,20 @@ namespace {
 
 using namespace LTCX_Diffraction_Patterns;
 
-// The file of a smooth pattern of n points: 0 free format, 1 XY-sigma.
+// The file of a smooth pattern of n points: 0 free format, 1 XY-sigma
+// (numpy.loadtxt reads the same in bench/peers_numpy.py).
 std::string Pattern_File(int kind, int n) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("latticore_patterns_bench_" + std::to_string(kind) + "_" + std::to_string(n) + ".dat");
     std::string text;
-    auto y = [](int i) { return 1000.0 + 800.0 * std::sin(0.01 * i) * std::sin(0.01 * i) + (i % 37); };
     if (kind == 0) {
         text = "   5.000000 0.001000 " + LTCX_Format::Fmt_F(5.0 + 0.001 * (n - 1), 0, 6) + "  bench\n";
         for (int i = 0; i < n; ++i) {
-            LTCX_Format::Put_I(text, std::lround(y(i)), 8);
+            LTCX_Format::Put_I(text, std::lround(Bench_Inputs::Smooth_Counts(i)), 8);
             if (i % 10 == 9 || i == n - 1) text += '\n';
         }
     } else {
-        text = "bench pattern\n! x y sigma\n";
-        for (int i = 0; i < n; ++i) {
-            LTCX_Format::Put_F(text, 5.0 + 0.001 * i, 12, 4);
-            LTCX_Format::Put_F(text, y(i), 12, 2);
-            LTCX_Format::Put_F(text, std::sqrt(y(i)), 10, 3);
-            text += '\n';
-        }
+        text = Bench_Inputs::XY_Sigma_Text(n);
     }
     std::ofstream(path, std::ios::binary) << text;
     return path.string();

@@ -11,8 +11,11 @@
 //   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
 //                                each over R passes (else about 20 ms of them),
 //                                KIND = sg | sg-hm | nb | refl | cif:ATOMS, for
-//                                peers_gemmi.py
+//                                peers_gemmi.py; xy:PATH | xy-floor:PATH, for
+//                                peers_numpy.py
 //   peers_bench --cif-text ATOMS the CIF that cif:ATOMS reads
+//   peers_bench --xy-text N      the XY-sigma pattern of N points of
+//                                patterns_bench
 //   peers_bench --gbench [flags] the 3D grids of the fft group as Google
 //                                Benchmarks (its own flags after)
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
@@ -29,7 +32,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -50,6 +55,7 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/lu.hpp"
+#include "patterns/diffraction_patterns.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -453,6 +459,45 @@ std::function<void()> Our_Pass(const std::string& kind) {
         s->r.resize(std::size_t(LTCX_Reflections_Utilities::Get_Maxnumref(1.0f, s->cell.volume, std::nullopt, laue)));
         return [s] { LTCX_Reflections_Utilities::Hkl_Uni_Reflect(s->cell, s->g, true, 0.0f, 1.0f, 's', s->n, s->r); };
     }
+    if (kind.rfind("xy:", 0) == 0 || kind.rfind("xy-floor:", 0) == 0) {
+        // The XY-sigma file at the path after the colon, read whole by
+        // Read_Pattern (open, read, header completion), or by the plain
+        // reader a peer would write (its two header lines passed over, then
+        // getline and std::from_chars over the blank-separated words of
+        // each point line), the floor of a reader of this layout.
+        struct Setup {
+            std::string path;
+            LTCX_Diffraction_Patterns::Diffraction_Pattern p;
+            std::vector<float> x, y, s;
+        };
+        auto st = std::make_shared<Setup>();
+        st->path = kind.substr(kind.find(':') + 1);
+        if (kind[2] == ':')
+            return [st] {
+                LTCX_Diffraction_Patterns::Read_Pattern(st->path, st->p, "XYSIGMA");
+                if (LTCX_Diffraction_Patterns::ERR_Patterns) std::abort();
+            };
+        return [st] {
+            std::ifstream in(st->path, std::ios::binary);
+            std::string line;
+            st->x.clear(), st->y.clear(), st->s.clear();
+            for (int k = 0; k < 2 && std::getline(in, line); ++k) {
+            }
+            while (std::getline(in, line)) {
+                const char* p = line.data();
+                const char* const end = p + line.size();
+                float v[3] = {};
+                for (float& x : v) {
+                    while (p < end && *p == ' ') ++p;
+                    const char* const b = p;
+                    while (p < end && *p != ' ') ++p;
+                    std::from_chars(b, p, x);
+                }
+                st->x.push_back(v[0]), st->y.push_back(v[1]), st->s.push_back(v[2]);
+            }
+            if (st->x.empty()) std::abort();
+        };
+    }
     if (kind.rfind("cif:", 0) == 0) {
         // The large CIF of Bench_Inputs read whole (cell, group, atoms and
         // their anisotropic loop), as gemmi's small-structure reading does.
@@ -484,6 +529,10 @@ int main(int argc, char** argv) {
         for (const auto& s : Table_Symbols(std::strcmp(argv[1], "--list-hall") == 0)) std::puts(s.c_str());
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--xy-text") == 0) {
+        std::fputs(Bench_Inputs::XY_Sigma_Text(std::max(1, std::atoi(argv[2]))).c_str(), stdout);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--cif-text") == 0) {
         for (const auto& line : Bench_Inputs::Large_CIF(std::max(1, std::atoi(argv[2])))) std::puts(line.c_str());
         return 0;
@@ -506,8 +555,9 @@ int main(int argc, char** argv) {
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && (only != "fft" && only != "grids" && only != "algebra" && only != "format" && only != "maps")) {
-        std::fputs("usage: peers_bench [--rows fft|grids|algebra|format|maps | --time sg|sg-hm|nb|refl|cif:ATOMS N [R] |"
-                   " --cif-text ATOMS | --list-hall | --list-hm]\n",
+        std::fputs("usage: peers_bench [--rows fft|grids|algebra|format|maps |"
+                   " --time sg|sg-hm|nb|refl|cif:ATOMS|xy:PATH|xy-floor:PATH N [R] |"
+                   " --cif-text ATOMS | --xy-text N | --list-hall | --list-hm]\n",
                    stderr);
         return 2;
     }
@@ -531,5 +581,6 @@ int main(int argc, char** argv) {
     Print_Load("after");
     if (!only.empty()) return 0;
     std::puts("Space groups, neighbour search and P 1 reflections: bench/peers_gemmi.py");
+    std::puts("The XY-sigma pattern read against numpy.loadtxt: bench/peers_numpy.py");
     return 0;
 }

@@ -1090,8 +1090,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             }
             if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
             if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
-            std::size_t lead = 0;
-            while (lead < line.size() && line[lead] == ' ') ++lead;
+            const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(line.size())));
             if (lead != 0) line.erase(0, lead);
             if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
             // Without leading blanks, a line of blanks is empty.

@@ -1,7 +1,15 @@
 // XY-sigma files: plain columns after a title and header lines, the XYDATA
 // file of the library's own writer (with its INTER re-gridding), and G(r)
 // files. One point a line: x, y, standard deviation.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "math/fixed_format.hpp"
 #include "patterns/count_floors.hpp"
@@ -58,6 +66,107 @@ bool Header_Keywords(std::string_view line, Diffraction_Pattern& pat, bool first
     return found;
 }
 
+// The lines of `in` (as Get_Line splits them) and where the points start:
+// after the last "#L r(A)" line, if any (`header_length` is its number,
+// `points` the lines after it), else after the first line. The text is
+// read in blocks and its line ends counted; a text with a CR or the marker
+// in it is read again line by line.
+void Count_Point_Lines(std::istream& in, int& header_length, int& points) {
+    header_length = 1, points = 0;
+    constexpr std::string_view Marker = "#L r(A)";
+    constexpr std::size_t Carry = Marker.size() - 1;
+    // Each block after the end of the one before it, for a marker across
+    // the two.
+    char block[Carry + (1 << 16)];
+    std::size_t kept = 0, ends = 0;
+    char last = '\n';
+    // A stream that cannot step back (or tell where it stands) is read
+    // line by line from the start.
+    const std::streampos start = in.good() ? in.tellg() : std::streampos(-1);
+    bool by_lines = start < 0;
+    for (std::streamsize got; !by_lines && (got = in.rdbuf()->sgetn(block + kept, 1 << 16)) > 0;) {
+        const std::string_view text(block, kept + std::size_t(got));
+        const char* const new_text = block + kept;
+        if (std::memchr(new_text, '\r', std::size_t(got)) || text.find(Marker) != std::string_view::npos) {
+            by_lines = true;
+            break;
+        }
+        for (const char* c = new_text; (c = static_cast<const char*>(
+                                            std::memchr(c, '\n', std::size_t(text.data() + text.size() - c))));
+             ++c)
+            ++ends;
+        last = text.back();
+        kept = std::min(Carry, text.size());
+        std::memmove(block, text.data() + text.size() - kept, kept);
+    }
+    if (!by_lines) {
+        // A last line without its line end is a line too.
+        points = int(ends + (last != '\n' ? 1 : 0));
+        return;
+    }
+    if (start >= 0) {
+        in.clear();
+        in.seekg(start);
+    }
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {  // no place kept: this pass never steps back
+        ++points;
+        if (line.find(Marker) != std::string::npos) header_length = points, points = 0;
+    }
+}
+
+// The values that lead a point line as Text_List counts them (its words
+// up to the first that is no number), found from masks of its characters
+// for a line of at most 64 blanks, digits, points and minus signs: such a
+// word is a number exactly when it is an optional minus and digits with at
+// most one point among them, and in at most 30 characters it is well inside
+// single precision. -1 for any other line (a tab, a comma, an exponent, a
+// longer word), which is counted the general way. A line counted here
+// writes no decimal comma.
+int Plain_Columns(std::string_view line) {
+#if defined(__SSE2__)
+    const int n = int(line.size());
+    if (n > 64) return -1;
+    std::uint64_t blank = 0, digit = 0, point = 0, minus = 0;
+    const auto chunk = [&](const char* c, int at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        auto bits = [&](__m128i m) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << at; };
+        blank |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        digit |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                    _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+        point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+        minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    };
+    if (n < 16) {
+        char padded[16];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, line.data(), std::size_t(n));
+        chunk(padded, 0);
+    } else {
+        int at = 0;
+        for (; at + 16 <= n; at += 16) chunk(line.data() + at, at);
+        if (at < n) chunk(line.data() + n - 16, n - 16);  // the last 16, over those taken
+    }
+    const std::uint64_t used = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+    if (((blank | digit | point | minus) & used) != used) return -1;
+    const std::uint64_t words = ~blank & used;
+    int columns = 0;
+    for (std::uint64_t starts = words & ~(words << 1); starts != 0; starts &= starts - 1) {
+        const int first = std::countr_zero(starts);
+        const int length = std::countr_one(words >> first);
+        if (length > 30) return -1;
+        const std::uint64_t word = ((std::uint64_t(1) << length) - 1) << first;
+        const std::uint64_t points = point & word;
+        if ((points & (points - 1)) != 0 || (digit & word) == 0 || (minus & word & ~(starts & -starts)) != 0)
+            return columns;
+        ++columns;
+    }
+    return columns;
+#else
+    (void)line;
+    return -1;
+#endif
+}
+
 }  // namespace
 
 void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, std::string* header,
@@ -71,10 +180,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
 
     // Counting pass: the points follow the last "#L r(A)" line, if any.
     int header_length = 1, nl = 0;
-    while (LTCX_Lines::Get_Line(in, line)) {  // no place kept: this pass never steps back
-        ++nl;
-        if (line.find("#L r(A)") != std::string::npos) header_length = nl, nl = 0;
-    }
+    Count_Point_Lines(in, header_length, nl);
     if (nl == 0) return Fail(" Error in Intensity/Profile file, Number of points negative or zero!", lines);
     lines.Rewind();
 
@@ -155,14 +261,18 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
         if (gr) s = unused;  // r, G, a column not used, the deviation of G
         // Every point holds the columns of the first: one more would be a
         // value no column takes (one fewer, a cut line, is refused below).
-        int columns = 0;
-        LTCX_Lines::Text_List words(line);
-        for (float word = 0; words.Next(word);) ++columns;
+        int columns = Plain_Columns(line);
+        const bool plain = columns >= 0;
+        if (!plain) {
+            columns = 0;
+            LTCX_Lines::Text_List words(line);
+            for (float word = 0; words.Next(word);) ++columns;
+        }
         if (n == 0) first_columns = columns;
         if (columns > first_columns)
             return Fail(" Error in Intensity file, a point holds more columns than the first one" + where());
         // A decimal comma would have split one value in two.
-        if (LTCX_Lines::Decimal_Comma(line))
+        if (!plain && LTCX_Lines::Decimal_Comma(line))
             return Fail(" Error reading X,Y, Sigma Ycalc in profile DATA file (a decimal comma)" + where());
         if (n >= 10 && std::fabs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) {
             // The line of zeros ends the points: nothing may follow it.

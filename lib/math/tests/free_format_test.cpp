@@ -119,6 +119,25 @@ TEST(FindFMT, SkipsCommentsAndBlankLinesCountingThem) {
     EXPECT_EQ(FindFMT_State.line_count, 15);
 }
 
+// Leading blanks are taken eight at a time: a line shifted left by any
+// count of them (across the steps of eight), and a line of blanks alone of
+// any length passed over as a blank line and counted.
+TEST(FindFMT, LeadingBlanksOfAnyCountAndLinesOfBlanksAlone) {
+    std::string text;
+    for (int n = 0; n <= 20; ++n) text += std::string(std::size_t(n), ' ') + "\n" + std::string(std::size_t(n), ' ') + "5 6.5 \n";
+    std::istringstream in(text);
+    std::string line, fmt;
+    Init_FindFMT();
+    for (int n = 0; n <= 20; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(FindFMT(&in, line, "if", fmt), 0);
+        EXPECT_EQ(line, "5 6.5 ");
+        EXPECT_EQ(fmt, "(i1,f4.0)");
+        EXPECT_EQ(FindFMT_State.line_count, 2 * n + 2);  // the blank line before it counted
+    }
+    EXPECT_EQ(FindFMT(&in, line, "if", fmt), -1);
+}
+
 TEST(FindFMT, EndOfFileAddsOnlyItsNote) {
     std::istringstream in("! nothing but a comment\n");
     std::string line, fmt;

@@ -133,6 +133,65 @@ TEST(ReadPatternXYSigma, BadInputNamesFileAndLine) {
     }
 }
 
+// A point holds no more values than the first: the values of a line are
+// its words up to the first that is no number (a real of single precision).
+// The plain lines are counted from masks of their characters, the others
+// word by word; both give the same count, whatever the line's length.
+TEST(ReadPatternXYSigma, APointOfMoreValuesThanTheFirstIsRefused) {
+    const std::string more = " Error in Intensity file, a point holds more columns than the first one (t.xy, line 3)";
+    struct Case {
+        std::string second;  // the second point line, after "1 5 1 0"
+        bool refused;
+    };
+    const std::string zeros29(29, '0'), zeros39(39, '0');
+    for (const auto& c : {Case{"2 5 1 0 7", true}, Case{"2 5 1 0 -.5", true}, Case{"2 5 1 0 5.", true},
+                          Case{"2 5 1 0 1.2.3 7", false}, Case{"2 5 1 0 4-5", false}, Case{"2 5 1 0 - 7", false},
+                          Case{"2 5 1 0 . 7", false}, Case{"2 5 1 0 -5-", false}, Case{"2 5 1 0 x 7", false},
+                          Case{"2 5 1 0 7E3", true}, Case{"2 5 1 0\t7", true}, Case{"2 5 1 0 1" + zeros29, true},
+                          // beyond single precision: no value
+                          Case{"2 5 1 0 1" + zeros39, false}, Case{"2 5 1 0 0." + zeros29 + "1", true},
+                          Case{"2 5 1" + std::string(70, ' ') + "0 7", true},
+                          Case{"2 5 1" + std::string(70, ' ') + "0 x", false}, Case{"2 5 1 0", false}}) {
+        SCOPED_TRACE(c.second);
+        const auto p = Read("title\n1 5 1 0\n" + c.second + "\n3 6 1\n");
+        if (c.refused) {
+            EXPECT_EQ(Message(), more);
+        } else {
+            ASSERT_FALSE(ERR_Patterns) << Message();
+            EXPECT_EQ(p.npts, 3);
+        }
+    }
+}
+
+// The lines are counted a block of 64 KiB of the text at a time: a
+// "#L r(A)" line across two blocks, a lone CR first met in a later block
+// and a last line without its line end are counted as in a short file.
+TEST(ReadPatternXYSigma, LinesCountedAcrossTheBlocksOfALargeText) {
+    const std::size_t block = std::size_t(1) << 16;
+    // The marker's line starts three characters before the second block.
+    std::string head = "# title= Ni\n";
+    while (head.size() + 40 < block - 3) head += "# a line of the header, as written\n";
+    head += "#" + std::string(block - 3 - head.size() - 2, '-') + "\n";
+    ASSERT_EQ(head.size(), block - 3);
+    std::string header;
+    auto p = Read(head + "#L r(A) G(r) dr dG\n" + Columns(50, 1, 0.1f, true) + "6 150 3", true, &header);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.npts, 51);
+    EXPECT_EQ(p.title, "Ni");
+    const std::string marker("\0#L r(A) G(r) dr dG\0", 20);  // the last line of the header
+    EXPECT_EQ(header.substr(header.size() - marker.size()), marker);
+    EXPECT_FLOAT_EQ(p.y[50], 150.0f);
+    // 6,000 points with LF, then 50 with a lone CR, the last without its end.
+    std::string cr = Columns(6000, 1, 0.01f, true), tail = Columns(50, 70, 0.01f, true);
+    ASSERT_GT(cr.size(), block);
+    for (char& ch : tail) ch = ch == '\n' ? '\r' : ch;
+    tail.pop_back();
+    p = Read("title\n" + cr + tail);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    ASSERT_EQ(p.npts, 6050);
+    EXPECT_FLOAT_EQ(p.x[6049], 70.49f);
+}
+
 TEST(WritePatternXYSigma, CountsExcludedPointsOfTheRangeAndReadsBack) {
     Diffraction_Pattern p;
     Allocate_Diffraction_Pattern(p, 20);
