@@ -30,6 +30,7 @@ clauses separated by ";", each tried after the command ran:
   writes file            the file (from the command's folder) was written
   writes no file         no such file is there after the command
   file holds "text"      the file holds text
+  file holds no "text"   the file is there and does not hold it
 (in a text, \" stands for a quote). A page thus tries each claim it makes
 (a default, a limit, a file name, a message) through its program. After
 the runs, no file of the copies outside the build folder may have changed,
@@ -115,6 +116,10 @@ class Command:
             m = re.fullmatch(r"writes (\S+)", c)
             if m:
                 self.claims.append(("writes", m.group(1), None))
+                continue
+            m = re.fullmatch(r"(\S+) holds no " + TEXT, c)
+            if m:
+                self.claims.append(("lacks", m.group(1), unescaped(m.group(2))))
                 continue
             m = re.fullmatch(r"(\S+) holds " + TEXT, c)
             if m:
@@ -262,12 +267,15 @@ def claims_hold(cmd, cwd, screen, before):
             return "it did not write %s" % name
         if kind == "absent" and os.path.lexists(path):
             return "it wrote %s" % name
-        if kind == "holds":
+        if kind in ("holds", "lacks"):
             if not os.path.isfile(path):
                 return "there is no %s" % name
             with open(path, encoding="utf-8", errors="replace") as f:
-                if text not in f.read():
-                    return '%s holds no "%s"' % (name, text)
+                held = text in f.read()
+            if kind == "holds" and not held:
+                return '%s holds no "%s"' % (name, text)
+            if kind == "lacks" and held:
+                return '%s holds "%s"' % (name, text)
     return None
 
 
