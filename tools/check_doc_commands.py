@@ -20,7 +20,8 @@ window program started with KORVEL_UI_SCRIPT=script (lib/ui/qt/
 scripted_user.hpp: the script plays its user, choosing menu items, answering
 file selectors and boxes, the texts a box must hold among them) runs to its
 end as a console command does, and its comment's claims are tried as theirs;
-a script that cannot be played ends it with exit code 1 and says why.
+a script that cannot be played ends it with exit code 1 and says why (in a
+build without Qt the rest of its block is left out).
 Whatever a command starts (a plotter a window program opens) is ended with it.
 
 A command's trailing comment may also say what the command shows, in
@@ -279,9 +280,16 @@ def claims_hold(cmd, cwd, screen, before):
     return None
 
 
+# What a scripted window program says in a build without Qt: the rest of
+# its block, which looks at what the session wrote, is left out.
+NO_KIT = "no desktop kit"
+
+
 def run_command(cmd, cwd, env, window):
-    """None when the command behaved as written, else the reason."""
+    """None when the command behaved as written, NO_KIT for a scripted window
+    program of a build without Qt, else the reason."""
     before = {name: file_state(os.path.join(cwd, name)) for kind, name, _ in cmd.claims if kind == "writes"}
+    kit = window
     window = window and not scripted(cmd.text)
     limit = WINDOW_LIMIT if window else CONSOLE_LIMIT
     # The screen goes to a file, not a pipe: a program the command starts
@@ -305,8 +313,8 @@ def run_command(cmd, cwd, env, window):
     if still_open:
         return None if window else "still running after %g s%s" % (limit, tail)
     rc = proc.returncode
-    if window and "built without a desktop kit" in text:
-        return None  # a build without Qt has no windows to open
+    if kit and "built without a desktop kit" in text:
+        return None if window else NO_KIT  # a build without Qt has no windows to open
     if rc == 127 or re.search(r"^(/bin/sh|sh): .*(not found|No such file)", text, re.M):
         return "command not found (exit %d)%s" % (rc, tail)
     if rc != cmd.expected:
@@ -319,11 +327,13 @@ def run_unit(name, commands, copy, home, windows):
     """Runs one document's commands in order in its copy; the failures."""
     os.makedirs(home, exist_ok=True)
     env = environment(home)
-    failures, block, cwd = [], None, copy
+    failures, block, cwd, left_out = [], None, copy, None
     before = snapshot(copy, skip={"build"})
     for cmd in commands:
         if cmd.block != block:
             block, cwd = cmd.block, copy
+        if cmd.block == left_out:
+            continue
         m = re.fullmatch(r"cd\s+(\S+)", cmd.text)
         if m:
             cwd = os.path.normpath(os.path.join(cwd, os.path.expanduser(m.group(1))))
@@ -332,7 +342,9 @@ def run_unit(name, commands, copy, home, windows):
                 break
             continue
         why = run_command(cmd, cwd, env, program_of(cmd.text) in windows)
-        if why:
+        if why == NO_KIT:
+            left_out = cmd.block
+        elif why:
             failures.append("%s: %s: %s" % (cmd.where, cmd.text, why))
     after = snapshot(copy, skip={"build"})
     for p in sorted(set(before) | set(after)):
