@@ -263,7 +263,9 @@ void Show_Info_Message(Jorren_State& s, std::string_view text);
 bool Ask_Yes_No(Jorren_State& s, std::string_view text);
 
 // ---- map data and readers (map_files.cpp) ---------------------------------
-void Load_Map_Results(Jorren_State& s);
+// Runs fourier on an input file, then loads the map of the current
+// document; false (message shown) when either failed.
+bool Load_Map_Results(Jorren_State& s);
 // Reads a whole binary map into the document; false (message shown) on failure.
 bool Read_Binary_Map_File(Jorren_State& s, const std::string& path);
 bool Allocate_Map_Arrays(Jorren_State& s);

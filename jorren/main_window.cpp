@@ -241,6 +241,12 @@ void After_Map_Command(Jorren_State& s) {
     if (!s.session.error_flag) Draw_Title_Screen(s);
 }
 
+// The map of the current document loaded (fourier run first on an input
+// file) and, when it is there, drawn in the plot window.
+void Load_And_Plot(Jorren_State& s) {
+    if (Load_Map_Results(s)) Plot_Fourier_Map(s);
+}
+
 }  // namespace
 
 bool Dispatch_Command(Jorren_State& s, int command) {
@@ -266,7 +272,7 @@ bool Dispatch_Command(Jorren_State& s, int command) {
         case Cmd_Reflections: Edit_Command(s, 115); break;
         case Cmd_Scan_Peaks: Edit_Command(s, 109); break;
         case Cmd_Fourier_Program:
-            Load_Map_Results(s);
+            Load_And_Plot(s);
             After_Map_Command(s);
             break;
         case Cmd_Output_Fourier: View_Output(s); break;
@@ -289,7 +295,7 @@ int Fourier_GUI_Main(Jorren_State& s) {
     if (!std::string_view(arg).empty() && arg.find_first_not_of(' ') != std::string::npos) {
         s.map.code_file = arg;
         Input_Name_From_Argument(s);
-        if (!s.session.error_flag) Load_Map_Results(s);
+        if (!s.session.error_flag) Load_And_Plot(s);
     } else {
         Work_Directory_File(s, "r");
     }

@@ -406,31 +406,31 @@ bool Read_Ascii_Map(Jorren_State& s) {
     return true;
 }
 
-void Load_Map_Results(Jorren_State& s) {
+bool Load_Map_Results(Jorren_State& s) {
     Fourier_Map& m = s.map;
     Session_State& ss = s.session;
     switch (ss.file_kind) {
         case Kind_Input:
             Run_Fourier(s);
-            if (ss.error_flag || !ss.calculations_done) return;
+            if (ss.error_flag || !ss.calculations_done) return false;
             m.bin_name = Replace_Extension(m.input_name, "bin");
             break;
         case Kind_Binary:
             break;
         case Kind_Text_Map:
             Reset_Plot_State(s);
-            if (!Read_Ascii_Map(s)) return;
+            if (!Read_Ascii_Map(s)) return false;
             break;
         case Kind_LCF_Map:
             m.bin_name = Replace_Extension(m.map_file_name, "bin");
-            if (!Read_Density_Map(s)) return;
+            if (!Read_Density_Map(s)) return false;
             break;
         default:
-            return;
+            return false;
     }
     if (ss.file_kind != Kind_Text_Map) {
         Reset_Plot_State(s);
-        if (!Read_Binary_Map_File(s, m.bin_name)) return;
+        if (!Read_Binary_Map_File(s, m.bin_name)) return false;
     }
     LTCX_UI::Kit& k = s.kit;
     k.Set_Menu_Enabled(Cmd_Fourier_Program, ss.file_kind != Kind_Input);
@@ -438,6 +438,7 @@ void Load_Map_Results(Jorren_State& s) {
     Enable_Edit_And_Calculations(s, true);
     k.Set_Menu_Enabled(Cmd_Save, true);
     k.Set_Menu_Enabled(Cmd_Print_File, true);
+    return true;
 }
 
 }  // namespace Jorren

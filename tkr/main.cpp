@@ -1,4 +1,4 @@
-// tkr [file [data file]]: the suite toolbar, the launcher of the suite's
+// tkr [file]: the suite toolbar, the launcher of the suite's
 // programs.
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     constexpr LTCX_UI::Program_Line line{
         .program = "tkr",
         .usage =
-            "usage: tkr [file [data file]]\n"
+            "usage: tkr [file]\n"
             "  The suite's toolbar: the working folder is the file's folder and the file\n"
             "  (a .kvc control file, for one) is the current file of the programs it starts.\n",
         .version = "Korvel Suite Toolbar"};

@@ -15,7 +15,14 @@ when the shell cannot find it, when it ends with an exit code the text does
 not predict (a trailing comment "... exit code N" predicts N), or when it does
 not end within its time; a window program (a row of the table whose
 description says "window") passes when its window is still open after a few
-seconds (it runs on Qt's offscreen platform) or when it ended with 0.
+seconds (it runs on Qt's offscreen platform) or when it ended with 0. A
+window program started with KORVEL_UI_SCRIPT=script (lib/ui/qt/
+scripted_user.hpp: the script plays its user, choosing menu items, answering
+file selectors and boxes, the texts a box must hold among them) runs to its
+end as a console command does, and its comment's claims are tried as theirs;
+a script that cannot be played ends it with exit code 1 and says why (in a
+build without Qt the rest of its block is left out).
+Whatever a command starts (a plotter a window program opens) is ended with it.
 
 A command's trailing comment may also say what the command shows, in
 clauses separated by ";", each tried after the command ran:
@@ -24,6 +31,7 @@ clauses separated by ";", each tried after the command ran:
   writes file            the file (from the command's folder) was written
   writes no file         no such file is there after the command
   file holds "text"      the file holds text
+  file holds no "text"   the file is there and does not hold it
 (in a text, \" stands for a quote). A page thus tries each claim it makes
 (a default, a limit, a file name, a message) through its program. After
 the runs, no file of the copies outside the build folder may have changed,
@@ -32,7 +40,9 @@ gone or appeared, and the real data folder must be as it was.
 The README's build commands themselves (.ci/install-deps, cmake --workflow)
 are what CI runs; they are left out here.
 
-    check_doc_commands.py <source folder> <build folder>
+    check_doc_commands.py <source folder> <build folder> [document ...]
+(documents named as README.md or docs/programs/dunmoor.md: only those run,
+the README's table left out unless README.md is among them)
 """
 import concurrent.futures
 import hashlib
@@ -108,6 +118,10 @@ class Command:
             if m:
                 self.claims.append(("writes", m.group(1), None))
                 continue
+            m = re.fullmatch(r"(\S+) holds no " + TEXT, c)
+            if m:
+                self.claims.append(("lacks", m.group(1), unescaped(m.group(2))))
+                continue
             m = re.fullmatch(r"(\S+) holds " + TEXT, c)
             if m:
                 self.claims.append(("holds", m.group(1), unescaped(m.group(2))))
@@ -172,6 +186,21 @@ def program_of(command):
         if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", w):
             return os.path.basename(w)
     return ""
+
+
+def scripted(command):
+    """Whether the command plays a user's script on a window program (sets
+    KORVEL_UI_SCRIPT before the program's name)."""
+    try:
+        words = shlex.split(command, comments=True)
+    except ValueError:
+        return False
+    for w in words:
+        if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", w):
+            return False
+        if w.startswith("KORVEL_UI_SCRIPT="):
+            return True
+    return False
 
 
 def snapshot(top, skip=()):
@@ -239,39 +268,53 @@ def claims_hold(cmd, cwd, screen, before):
             return "it did not write %s" % name
         if kind == "absent" and os.path.lexists(path):
             return "it wrote %s" % name
-        if kind == "holds":
+        if kind in ("holds", "lacks"):
             if not os.path.isfile(path):
                 return "there is no %s" % name
             with open(path, encoding="utf-8", errors="replace") as f:
-                if text not in f.read():
-                    return '%s holds no "%s"' % (name, text)
+                held = text in f.read()
+            if kind == "holds" and not held:
+                return '%s holds no "%s"' % (name, text)
+            if kind == "lacks" and held:
+                return '%s holds "%s"' % (name, text)
     return None
 
 
+# What a scripted window program says in a build without Qt: the rest of
+# its block, which looks at what the session wrote, is left out.
+NO_KIT = "no desktop kit"
+
+
 def run_command(cmd, cwd, env, window):
-    """None when the command behaved as written, else the reason."""
+    """None when the command behaved as written, NO_KIT for a scripted window
+    program of a build without Qt, else the reason."""
     before = {name: file_state(os.path.join(cwd, name)) for kind, name, _ in cmd.claims if kind == "writes"}
+    kit = window
+    window = window and not scripted(cmd.text)
     limit = WINDOW_LIMIT if window else CONSOLE_LIMIT
-    proc = subprocess.Popen(["/bin/sh", "-c", cmd.text], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-    try:
-        out, _ = proc.communicate(timeout=limit)
-        still_open = False
-    except subprocess.TimeoutExpired:
-        still_open = True
-    if still_open:
+    # The screen goes to a file, not a pipe: a program the command starts
+    # and leaves running (a plotter) must not hold it open.
+    with tempfile.TemporaryFile() as screen:
+        proc = subprocess.Popen(["/bin/sh", "-c", cmd.text], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=screen, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            proc.wait(timeout=limit)
+            still_open = False
+        except subprocess.TimeoutExpired:
+            still_open = True
         try:
             os.killpg(proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        out, _ = proc.communicate()
-    text = out.decode(errors="replace")
+        proc.wait()
+        screen.seek(0)
+        text = screen.read().decode(errors="replace")
     tail = "\n    | " + "\n    | ".join(text.rstrip().splitlines()[-8:]) if text.strip() else ""
     if still_open:
         return None if window else "still running after %g s%s" % (limit, tail)
     rc = proc.returncode
-    if window and "built without a desktop kit" in text:
-        return None  # a build without Qt has no windows to open
+    if kit and "built without a desktop kit" in text:
+        return None if window else NO_KIT  # a build without Qt has no windows to open
     if rc == 127 or re.search(r"^(/bin/sh|sh): .*(not found|No such file)", text, re.M):
         return "command not found (exit %d)%s" % (rc, tail)
     if rc != cmd.expected:
@@ -284,11 +327,13 @@ def run_unit(name, commands, copy, home, windows):
     """Runs one document's commands in order in its copy; the failures."""
     os.makedirs(home, exist_ok=True)
     env = environment(home)
-    failures, block, cwd = [], None, copy
+    failures, block, cwd, left_out = [], None, copy, None
     before = snapshot(copy, skip={"build"})
     for cmd in commands:
         if cmd.block != block:
             block, cwd = cmd.block, copy
+        if cmd.block == left_out:
+            continue
         m = re.fullmatch(r"cd\s+(\S+)", cmd.text)
         if m:
             cwd = os.path.normpath(os.path.join(cwd, os.path.expanduser(m.group(1))))
@@ -297,7 +342,9 @@ def run_unit(name, commands, copy, home, windows):
                 break
             continue
         why = run_command(cmd, cwd, env, program_of(cmd.text) in windows)
-        if why:
+        if why == NO_KIT:
+            left_out = cmd.block
+        elif why:
             failures.append("%s: %s: %s" % (cmd.where, cmd.text, why))
     after = snapshot(copy, skip={"build"})
     for p in sorted(set(before) | set(after)):
@@ -314,10 +361,11 @@ def without_build_commands(cmd):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    source, build = (os.path.abspath(a) for a in sys.argv[1:])
+    source, build = (os.path.abspath(a) for a in sys.argv[1:3])
+    only = set(sys.argv[3:])
     readme = os.path.join(source, "README.md")
     documents = [("README.md", readme)]
     for d in sorted(os.listdir(os.path.join(source, "examples"))):
@@ -330,7 +378,7 @@ def main():
 
     rows = read_table(readme, "README.md")
     windows = {program_of(c.text) for _, window, cmds in rows if window for c in cmds}
-    units = [("README.md table, " + name, cmds) for name, _, cmds in rows if cmds]
+    units = [("README.md table, " + name, cmds) for name, _, cmds in rows if cmds and (not only or "README.md" in only)]
     setup = None
     left_out = 0
     for rel, path in documents:
@@ -343,7 +391,7 @@ def main():
             c.text = without_build_commands(c)
         left_out += sum(1 for c in commands if not c.text)
         commands = [c for c in commands if c.text]
-        if commands:
+        if commands and (not only or rel in only):
             units.append((rel, commands))
     if setup is None or not setup.text:
         print("FAILED: README.md: no first command that makes the working copy")

@@ -209,7 +209,7 @@ ROADS = [
          ["spinel.int", "spinel.out"], script=["menu Run", "close Quillane Text Editor", "menu File > Exit"],
          named_inside=True),
     Road("jorren", "jorren", ex("fourier", "rutile.inp", "rutile.fou"), ["{job}rutile.inp"], ["rutile.bin"],
-         script=["menu Plot", "menu File > Exit on Graphics part", "menu Quit"]),
+         script=["menu File > Exit on Graphics part", "menu Quit"]),
     Road("tabrell", "tabrell", CORUNDUM, ["{job}corundum_xray.kvc"], ["corundum_xray.kvc"],
          script=["menu File > Save", "menu File > Exit"]),
     Road("sievra", "sievra", ex("sievra", "spinel.lcf", "spinel.hkl"), ["{job}spinel.lcf"], ["spinel.spg"],

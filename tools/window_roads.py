@@ -852,13 +852,13 @@ def road_orvane_title_naming_a_cell(r):
 
 def road_jorren(r):
     """jorren on a relative path with a folder, from the folder above it, as
-    the README's row does: fourier runs, the map is drawn, Exit: the map's
-    peaks against cctbx."""
+    the README's row does: fourier runs, the plot window opens on the map
+    at once, Exit: the map's peaks against cctbx."""
     ex.reference_modules("cctbx")
     import make_example_fourier as example
     folder = r.copy_example("fourier", into=os.path.join("examples", "fourier"))
     if r.play("jorren", [os.path.join("examples", "fourier", "rutile.inp")],
-              ["menu Plot", "picture map.png", "menu File > Exit on Graphics part", "menu Quit"]) is not None:
+              ["picture map.png", "menu File > Exit on Graphics part", "menu Quit"]) is not None:
         example.check_results(folder, r.checks)
         r.checks.check(os.path.getsize(os.path.join(r.work, "map.png")) > 1000, "no picture of the map")
 
