@@ -32,7 +32,8 @@ clauses separated by ";", each tried after the command ran:
   writes no file         no such file is there after the command
   file holds "text"      the file holds text
   file holds no "text"   the file is there and does not hold it
-(in a text, \" stands for a quote). A page thus tries each claim it makes
+(in a text, \" stands for a quote; a clause worded as a claim that none of
+these forms reads fails its command). A page thus tries each claim it makes
 (a default, a limit, a file name, a message) through its program. After
 the runs, no file of the copies outside the build folder may have changed,
 gone or appeared, and the real data folder must be as it was.
@@ -100,6 +101,7 @@ class Command:
         self.expected = int(m.group(1)) if m else 0
         # What the comment says the command shows: (kind, file, text).
         self.claims = []
+        self.unread = []  # clauses worded as claims that no form reads
         for clause in re.split(r";(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)", comment):
             c = clause.strip()
             m = re.fullmatch(r"prints no " + TEXT, c)
@@ -125,6 +127,11 @@ class Command:
             m = re.fullmatch(r"(\S+) holds " + TEXT, c)
             if m:
                 self.claims.append(("holds", m.group(1), unescaped(m.group(2))))
+                continue
+            # A clause worded as a claim that none of the forms above reads
+            # (a text without its quotes, a stray word) would go untried.
+            if re.match(r"(prints|writes)\b", c) or re.search(r"\bholds\b", c):
+                self.unread.append(c)
 
 
 def read_blocks(path, rel):
@@ -340,6 +347,9 @@ def run_unit(name, commands, copy, home, windows):
             if not os.path.isdir(cwd):
                 failures.append("%s: %s: no such folder" % (cmd.where, cmd.text))
                 break
+            continue
+        if cmd.unread:
+            failures.append("%s: %s: a claim that cannot be read: %s" % (cmd.where, cmd.text, "; ".join(cmd.unread)))
             continue
         why = run_command(cmd, cwd, env, program_of(cmd.text) in windows)
         if why == NO_KIT:
