@@ -46,6 +46,7 @@ struct Job_Kind {
     int job, npr, opt;
     bool tof = false;
     int atoms = 0;   // 0: corundum's two atoms in R -3 c; else that many in P 1
+    double wdt = 8.0;   // the window of the peaks in FWHM
 };
 constexpr Job_Kind Neutron_Tch{"korvel_run_job_bench", 1, 7, 0};
 constexpr Job_Kind Xray_Mode0{"korvel_run_job_bench_xray0", 0, 5, 0};
@@ -208,8 +209,8 @@ std::string Control_File(bool refine, const Job_Kind& kind) {
 !
 ! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
 )";
-    t += Line(" %8.6f %8.6f  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000\n!",
-              kind.atoms > 0 ? 2.4 : 0.6, kind.atoms > 0 ? 2.4 : 0.6);
+    t += Line(" %8.6f %8.6f  0.00000   80.000 %7.4f  0.0000  0.0000    0.00    0.0000  0.0000\n!",
+              kind.atoms > 0 ? 2.4 : 0.6, kind.atoms > 0 ? 2.4 : 0.6, kind.wdt);
     t += "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
     t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00 %11.4f%11.6f%11.4f   0.000   0.000", refine ? Cycles : 1, Thmin,
               Step, Thmax);
@@ -378,9 +379,10 @@ Run_Times Run_Once(benchmark::State& state, const Job_Kind& kind) {
     return r;
 }
 
-void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
+// The job's cycles on `threads` (the benchmark's argument where not given).
+void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind, int threads = 0) {
     std::filesystem::current_path(Folder(kind));
-    omp_set_num_threads(int(state.range(0)));
+    omp_set_num_threads(threads > 0 ? threads : int(state.range(0)));
     double profile = 0, solve = 0, update = 0, cycles = 0;
     int reflections = 0, params = 0, points = 0, job_mode = 0;
     for (auto _ : state) {
@@ -405,6 +407,20 @@ void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
 
 void BM_Run_Job_Cycle(benchmark::State& state) { Run_Job_Cycles(state, Neutron_Tch); }
 BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same job with the peaks summed over +-2 and +-4 FWHM (the first
+// argument; 8 is the job above), on the threads of the second: the cost of
+// a pair of a point and a reflection against that of a point.
+constexpr Job_Kind Neutron_Tch_Wdt2{"korvel_run_job_bench_wdt2", 1, 7, 0, false, 0, 2.0};
+constexpr Job_Kind Neutron_Tch_Wdt4{"korvel_run_job_bench_wdt4", 1, 7, 0, false, 0, 4.0};
+void BM_Run_Job_Cycle_Wdt(benchmark::State& state) {
+    const int wdt = int(state.range(0));
+    Run_Job_Cycles(state, wdt == 2 ? Neutron_Tch_Wdt2 : wdt == 4 ? Neutron_Tch_Wdt4 : Neutron_Tch, int(state.range(1)));
+}
+BENCHMARK(BM_Run_Job_Cycle_Wdt)
+    ->ArgsProduct({{2, 4, 8}, {1, 8}})
+    ->ArgNames({"wdt", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same job on one thread and on `threads`, run after run, so that both
 // see the machine of the same moment (the speed of one processor drifts with
