@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "cycle/cw_general.hpp"
 #include "data/data.hpp"
@@ -270,8 +271,37 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
     // The vector of 8 slots held in a register through the tile's runs (an
     // array of 8 went through memory at every pair).
     using Float8 = float __attribute__((vector_size(32)));
+    // A tile's runs (at most Few of them in registers for all the pairs).
+    constexpr int Few = 4;
     for (int u0 = 0, tile = 0; u0 < dense.stride; u0 += 8, ++tile) {
         const int b = dense.tile_start[std::size_t(tile)], e = dense.tile_start[std::size_t(tile) + 1];
+        auto add = [&](auto runs) {
+            constexpr int N = decltype(runs)::value;
+            Float8 vq[N];
+            const float* gq[N];
+            for (int i = 0; i < N; ++i) {
+                std::memcpy(&vq[i], v + tile_at[b + i], sizeof(Float8));
+                gq[i] = t.g.data() + std::size_t(tile_role[b + i]) * Lane_Terms::Size;
+            }
+            for (int j = 0; j < m; ++j) {
+                if (!t.keep[std::size_t(j)]) continue;
+                float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
+                Float8 s8 = {};
+                for (int i = 0; i < N; ++i) s8 += gq[i][j] * vq[i];
+                Float8 a;
+                std::memcpy(&a, acc, sizeof a);
+                a += s8;
+                std::memcpy(acc, &a, sizeof a);
+            }
+        };
+        switch (e - b) {
+            case 0: continue;
+            case 1: add(std::integral_constant<int, 1>{}); continue;
+            case 2: add(std::integral_constant<int, 2>{}); continue;
+            case 3: add(std::integral_constant<int, 3>{}); continue;
+            case Few: add(std::integral_constant<int, Few>{}); continue;
+            default: break;
+        }
         for (int j = 0; j < m; ++j) {
             if (!t.keep[std::size_t(j)]) continue;
             float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
@@ -288,6 +318,31 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
             std::memcpy(acc, &a, sizeof a);
         }
     }
+}
+
+// The lanes of reflection r's pairs with the points points[t], t < m:
+// their distances and the reflection's terms; false when a distance is not
+// a number.
+KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float* x, const int* points, int m,
+                                              Pseudo_Voigt_Lanes& lanes, Lane_Terms& lt) {
+    // In locals: the stores to the lanes could otherwise be the record's.
+    const float pos = r.position, h = r.h, eta = r.eta, r2 = r.r2, p1 = r.scale, fc = r.fc, hg = r.hg;
+    const float c0 = r.tch[0], c1 = r.tch[1], c2 = r.tch[2], c3 = r.tch[3];
+    int finite = 1;
+#pragma omp simd reduction(& : finite)
+    for (int t = 0; t < m; ++t) {
+        const float d = x[points[t]] - pos;
+        finite &= int(d - d == 0.0f);
+        lanes.d[std::size_t(t)] = d;
+    }
+#pragma omp simd
+    for (int t = 0; t < m; ++t) {
+        const std::size_t j = std::size_t(t);
+        lanes.h[j] = h, lanes.eta[j] = eta;
+        lt.r2[j] = r2, lt.p1[j] = p1, lt.fc[j] = fc, lt.hg[j] = hg;
+        lt.t0[j] = c0, lt.t1[j] = c1, lt.t2[j] = c2, lt.t3[j] = c3;
+    }
+    return finite != 0;
 }
 
 }  // namespace
@@ -330,23 +385,7 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
             if (!r.computed) continue;   // adds nothing on either road
             return false;
         }
-        bool finite = true;
-        for (int t = 0; t < m; ++t) {
-            const float d = x[points[std::size_t(t)]] - r.position;
-            finite = finite & std::isfinite(d);
-            lanes.d[std::size_t(t)] = d;
-        }
-        if (!finite) return false;
-        std::fill_n(lanes.h.begin(), m, r.h);
-        std::fill_n(lanes.eta.begin(), m, r.eta);
-        std::fill_n(lt.r2.begin(), m, r.r2);
-        std::fill_n(lt.p1.begin(), m, r.scale);
-        std::fill_n(lt.fc.begin(), m, r.fc);
-        std::fill_n(lt.hg.begin(), m, r.hg);
-        std::fill_n(lt.t0.begin(), m, r.tch[0]);
-        std::fill_n(lt.t1.begin(), m, r.tch[1]);
-        std::fill_n(lt.t2.begin(), m, r.tch[2]);
-        std::fill_n(lt.t3.begin(), m, r.tch[3]);
+        if (!Fill_Reflection_Lanes(r, x, points.data(), m, lanes, lt)) return false;
         Pseudo_Voigt_Pairs(lanes, m);
         Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr);
         for (int t = 0; t < m; ++t) {
