@@ -345,6 +345,13 @@ KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float*
     return finite != 0;
 }
 
+// Lane_Index[p] = p: the points of a whole run of a block.
+constexpr auto Lane_Index = [] {
+    std::array<int, Lane_Terms::Size> a{};
+    for (int p = 0; p < Lane_Terms::Size; ++p) a[std::size_t(p)] = p;
+    return a;
+}();
+
 }  // namespace
 
 bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Point_Block& b) {
@@ -376,25 +383,34 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
         if (!(low <= high)) continue;
         const int a = int(std::lower_bound(x, x + np, low) - x);
         const int z = int(std::upper_bound(x + a, x + np, high) - x);
+        // Mostly every point of the run has the reflection in its range.
+        int all = 1;
+        for (int p = a; p < z; ++p) all &= int(b.first[p] > 0) & int(b.first[p] <= j) & int(j <= b.last[p]);
         int m = 0;
-        for (int p = a; p < z; ++p)
-            if (b.first[p] > 0 && b.first[p] <= j && j <= b.last[p]) points[std::size_t(m++)] = p;
+        const int* pts = points.data();
+        if (all) {
+            m = z - a;
+            pts = Lane_Index.data() + a;
+        } else {
+            for (int p = a; p < z; ++p)
+                if (b.first[p] > 0 && b.first[p] <= j && j <= b.last[p]) points[std::size_t(m++)] = p;
+        }
         if (m == 0) continue;
         const Lane_Record& r = ctx.lane_records[j - 1];
         if (!r.lane) {
             if (!r.computed) continue;   // adds nothing on either road
             return false;
         }
-        if (!Fill_Reflection_Lanes(r, x, points.data(), m, lanes, lt)) return false;
+        if (!Fill_Reflection_Lanes(r, x, pts, m, lanes, lt)) return false;
         Pseudo_Voigt_Pairs(lanes, m);
         Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr);
         for (int t = 0; t < m; ++t) {
             if (!lt.keep[std::size_t(t)]) continue;
             // A factor that is not a plain number goes entry by entry.
             if (!lt.finite[std::size_t(t)]) return false;
-            b.ycalc[points[std::size_t(t)]] += lt.yc[std::size_t(t)];
+            b.ycalc[pts[t]] += lt.yc[std::size_t(t)];
         }
-        Add_Dense_Lanes(*dense, j, lt, points.data(), m, b.sums);
+        Add_Dense_Lanes(*dense, j, lt, pts, m, b.sums);
     }
     return true;
 }
