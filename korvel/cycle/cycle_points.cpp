@@ -220,6 +220,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // rows to the block's own sums while they are in cache. The blocks'
     // sums are then added in block order, so the normal equations have the
     // same bits for any thread count.
+    if (accumulate && nparam > 0) Prepare_Background_Terms(job, n);
     const std::size_t sums_size = Block_Sums_Size(nparam);
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);

@@ -220,6 +220,12 @@ struct Point_Pass_Room {
     std::vector<float> log_ratio;
     std::vector<unsigned char> log_set;
     int log_pattern = 0;
+    // The Chebyshev background's terms T_1 .. T_23 of each point of pattern
+    // `terms_pattern` (0: none) at the abscissae terms_x, for the range
+    // terms_min .. terms_max, 23 a point: the same at every cycle.
+    std::vector<float> terms_x, terms;
+    float terms_min = 0.0f, terms_max = 0.0f;
+    int terms_pattern = 0;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
