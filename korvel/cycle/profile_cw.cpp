@@ -287,6 +287,7 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
                 if (!t.keep[std::size_t(j)]) continue;
                 float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
                 Float8 s8 = {};
+#pragma GCC unroll 8
                 for (int i = 0; i < N; ++i) s8 += gq[i][j] * vq[i];
                 Float8 a;
                 std::memcpy(&a, acc, sizeof a);
@@ -378,9 +379,12 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
     Pseudo_Voigt_Lanes lanes;
     Lane_Terms lt;
     std::array<int, Lane_Terms::Size> points;
+    // The ranges of the points hold many reflections that reach none of
+    // them: those are passed over by their reach alone.
+    const float x_first = x[0], x_last = x[np - 1];
     for (int j = jlo; j <= jhi; ++j) {
         const float low = b.reach_low[j - 1], high = b.reach_high[j - 1];
-        if (!(low <= high)) continue;
+        if (!(low <= high) || high < x_first || low > x_last) continue;
         const int a = int(std::lower_bound(x, x + np, low) - x);
         const int z = int(std::upper_bound(x + a, x + np, high) - x);
         // Mostly every point of the run has the reflection in its range.
