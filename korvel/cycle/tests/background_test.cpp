@@ -24,6 +24,13 @@ struct Points : Cycle_Job {
             Global(14 + int(j), 1) = h[j];
         }
     }
+    // The Chebyshev series over thmin .. thmax with every term refined.
+    void Chebyshev(float thmin, float thmax) {
+        job->cycle.pattern[0].BKG_ANALYTIC = true;
+        for (int g = 14; g <= 37; ++g) Global_Number(g, 1) = g - 13;
+        pf().Nba = 5, pf().Nba_Sign = -1;
+        pf().Thmin = thmin, pf().Thmax = thmax;
+    }
     std::vector<float> Deriv(int i) {
         std::vector<float> d(40, 0.0f);
         Background_Derivatives(*job, i, 1, TXV(i, 1), d);
@@ -147,10 +154,7 @@ TEST(BackgroundDerivatives, PointsFindTheirIntervalInAnyOrder) {
 TEST(BackgroundDerivatives, SeriesTakeTheValuesOwnArguments) {
     Points p;
     auto& pf = p.pf();
-    p.job->cycle.pattern[0].BKG_ANALYTIC = true;
-    for (int g = 14; g <= 37; ++g) p.Global_Number(g, 1) = g - 13;
-    pf.Nba = 5, pf.Nba_Sign = -1;
-    pf.Thmin = 10.0f, pf.Thmax = 11.0f;
+    p.Chebyshev(10.0f, 11.0f);
     p.TXV(1, 1) = 9.0f;   // outside: t = -1
     auto d = p.Deriv(1);
     EXPECT_FLOAT_EQ(d[0], 1.0f);
@@ -169,10 +173,7 @@ TEST(BackgroundDerivatives, SeriesTakeTheValuesOwnArguments) {
 TEST(BackgroundDerivatives, ChebyshevTermsKeptFollowThePointsAndTheRange) {
     Points p;
     auto& pf = p.pf();
-    p.job->cycle.pattern[0].BKG_ANALYTIC = true;
-    for (int g = 14; g <= 37; ++g) p.Global_Number(g, 1) = g - 13;
-    pf.Nba = 5, pf.Nba_Sign = -1;
-    pf.Thmin = 10.0f, pf.Thmax = 11.0f;
+    p.Chebyshev(10.0f, 11.0f);
     auto expect_terms = [&](const char* when) {
         for (int i = 1; i <= 11; ++i) {
             const auto d = p.Deriv(i);

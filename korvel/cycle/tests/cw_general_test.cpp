@@ -379,10 +379,6 @@ TEST(ProfileCw, PointPassBlocksKeepEveryBitOfThePointByPointPass) {
         pair = c.mode == 0 ? defaults.cw_general : c.mode == 1 ? defaults.cw_nx : defaults.cw_pv;
         ASSERT_TRUE(bool(pair.block));
         std::atomic<int> taken{0}, refused{0};
-        struct Pass {
-            std::vector<float> yc, rjac, vx;
-        };
-        const std::vector<float> refs = j.work.refl.REFS.data;
         auto run = [&](bool blocks) {
             pair.block = {};
             if (blocks)
@@ -391,21 +387,9 @@ TEST(ProfileCw, PointPassBlocksKeepEveryBitOfThePointByPointPass) {
                     ++(ok ? taken : refused);
                     return ok;
                 };
-            for (int i = 1; i <= Cw_Pattern::Npts; ++i) {
-                pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
-                pat.cj->Y(i, 1) = 100.0f, pat.cj->VAR(i, 1) = 100.0f;
-            }
-            std::fill(j.work.lsq.RJAC.data.begin(), j.work.lsq.RJAC.data.end(), 0.0f);
-            std::fill(j.work.param.VX.data.begin(), j.work.param.VX.data.end(), 0.0f);
-            j.work.refl.REFS.data = refs;
-            bool neg_gauss = false, neg_lorentz = false;
-            POINTS_PROFILE_CW(j, 1, neg_gauss, neg_lorentz);
-            Pass p;
-            for (int i = 1; i <= Cw_Pattern::Npts; ++i) p.yc.push_back(pat.cj->YC(i, 1));
-            p.rjac = j.work.lsq.RJAC.data;
-            p.vx = j.work.param.VX.data;
-            return p;
+            return pat.Point_Pass();
         };
+        using Pass = Cw_Pattern::Pass;
         const Pass point_by_point = run(false), blocks = run(true);
         EXPECT_GT(taken.load(), 0);
         EXPECT_EQ(refused.load() > 0, c.asylim > 0.0f);
