@@ -29,7 +29,7 @@ using namespace Korvel;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Cycles = 4;
-constexpr float Thmin = 10.0f, Step = 0.014f, Thmax = 149.986f;   // 10,000 points
+constexpr float Thmin = 10.0f, Thmax = 149.986f;   // 10,000 points in steps of 0.014 unless asked
 
 std::string Line(const char* format, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0,
                  double f = 0) {
@@ -46,6 +46,17 @@ struct Job_Kind {
     int job, npr, opt;
     bool tof = false;
     int atoms = 0;   // 0: corundum's two atoms in R -3 c; else that many in P 1
+    double wdt = 8.0;   // the window of the peaks in FWHM
+    // For the cost exponents: the points over the same range, the
+    // wavelength (0: the kind's own) and the atoms of the large structure
+    // whose parameters are refined (-1: all).
+    int points = 10000;
+    double lambda = 0.0;
+    int refined_atoms = -1;
+    double Lambda() const { return lambda > 0 ? lambda : atoms > 0 ? 2.4 : 0.6; }
+    double Step() const { return (149.986 - 10.0) / (points - 1); }
+    int Refined_Atoms() const { return refined_atoms < 0 ? atoms : std::min(refined_atoms, atoms); }
+    int Params() const { return atoms > 0 ? 37 + 4 * (Refined_Atoms() - 1) : 40; }
 };
 constexpr Job_Kind Neutron_Tch{"korvel_run_job_bench", 1, 7, 0};
 constexpr Job_Kind Xray_Mode0{"korvel_run_job_bench_xray0", 0, 5, 0};
@@ -73,7 +84,7 @@ std::string Atom_Lines(bool refine) {
 // The atoms of the large structure: spread over the cell by a fixed
 // sequence, their codes 3 to 6 and 41 on for the first atom's B and the
 // others' x, y, z and B; started off the values by 0.0005 and B 0.05.
-std::string Large_Atom_Lines(int n, bool refine) {
+std::string Large_Atom_Lines(int n, bool refine, int refined) {
     std::string t;
     char buffer[256];
     int next = 3;
@@ -90,7 +101,7 @@ std::string Large_Atom_Lines(int n, bool refine) {
         t += buffer;
         // The first atom's position fixes the origin of P 1: its B alone.
         double c[4]{};
-        for (int m = i == 0 ? 3 : 0; m < 4 && refine; ++m) {
+        for (int m = i == 0 ? 3 : 0; m < 4 && refine && i < refined; ++m) {
             c[m] = 10.0 * next + 1.0;
             if (++next == 7) next = 41;
         }
@@ -208,16 +219,16 @@ std::string Control_File(bool refine, const Job_Kind& kind) {
 !
 ! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
 )";
-    t += Line(" %8.6f %8.6f  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000\n!",
-              kind.atoms > 0 ? 2.4 : 0.6, kind.atoms > 0 ? 2.4 : 0.6);
+    t += Line(" %8.6f %8.6f  0.00000   80.000 %7.4f  0.0000  0.0000    0.00    0.0000  0.0000\n!",
+              kind.Lambda(), kind.Lambda(), kind.wdt);
     t += "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
     t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00 %11.4f%11.6f%11.4f   0.000   0.000", refine ? Cycles : 1, Thmin,
-              Step, Thmax);
-    t += Line("!\n%8.0f    !Number of refined parameters", refine ? kind.atoms > 0 ? 37 + 4 * (kind.atoms - 1) : 40 : 0);
+              kind.Step(), Thmax);
+    t += Line("!\n%8.0f    !Number of refined parameters", refine ? kind.Params() : 0);
     t += "!\n!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1\n";
     t += Line("%9.5f%7.1f%9.5f%7.1f%9.5f%7.1f", refine ? 0.0 : -0.02, code(7), 0.0, code(8), 0.0, code(9));
     t.pop_back();
-    t += Line(" %8.6f    0.00   0", kind.atoms > 0 ? 2.4 : 0.6);
+    t += Line(" %8.6f    0.00   0", kind.Lambda());
     t += "!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)\n";
     for (int g = 0; g < 4; ++g) {
         double v[6]{}, c[6]{};
@@ -243,7 +254,7 @@ Corundum Al2O3
 )";
     t += kind.atoms > 0 ? "P 1                  <--Space group symbol\n" : "R -3 c               <--Space group symbol\n";
     t += "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
-    t += kind.atoms > 0 ? Large_Atom_Lines(kind.atoms, refine) : Atom_Lines(refine);
+    t += kind.atoms > 0 ? Large_Atom_Lines(kind.atoms, refine, kind.Refined_Atoms()) : Atom_Lines(refine);
     t += "!-------> Profile Parameters for Pattern #  1\n";
     t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
     // Code 5 refines its eta (Shape1) where code 7 refines Y.
@@ -306,8 +317,9 @@ std::filesystem::path Folder(const Job_Kind& kind) {
         // The points: a dense grid first, then the calculated profile.
         std::ofstream grid("bench.dat");
         grid << "XYDATA\nheading\nheading\nheading\nheading\n!\n";
-        for (int i = 0; i < 10000; ++i)
-            grid << Line("%10.3f %12.1f %10.3f", kind.tof ? Tof_Min + Tof_Step * i : Thmin + Step * i, 100.0, 10.0);
+        for (int i = 0; i < kind.points; ++i)
+            grid << Line("%10.3f %12.1f %10.3f", kind.tof ? Tof_Min + Tof_Step * i : Thmin + kind.Step() * i, 100.0,
+                         10.0);
         grid.close();
         std::vector<float> x, y;
         Korvel::Bind_Default_Routines(*job);
@@ -378,9 +390,10 @@ Run_Times Run_Once(benchmark::State& state, const Job_Kind& kind) {
     return r;
 }
 
-void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
+// The job's cycles on `threads` (the benchmark's argument where not given).
+void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind, int threads = 0) {
     std::filesystem::current_path(Folder(kind));
-    omp_set_num_threads(int(state.range(0)));
+    omp_set_num_threads(threads > 0 ? threads : int(state.range(0)));
     double profile = 0, solve = 0, update = 0, cycles = 0;
     int reflections = 0, params = 0, points = 0, job_mode = 0;
     for (auto _ : state) {
@@ -405,6 +418,20 @@ void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
 
 void BM_Run_Job_Cycle(benchmark::State& state) { Run_Job_Cycles(state, Neutron_Tch); }
 BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same job with the peaks summed over +-2 and +-4 FWHM (the first
+// argument; 8 is the job above), on the threads of the second: the cost of
+// a pair of a point and a reflection against that of a point.
+constexpr Job_Kind Neutron_Tch_Wdt2{"korvel_run_job_bench_wdt2", 1, 7, 0, false, 0, 2.0};
+constexpr Job_Kind Neutron_Tch_Wdt4{"korvel_run_job_bench_wdt4", 1, 7, 0, false, 0, 4.0};
+void BM_Run_Job_Cycle_Wdt(benchmark::State& state) {
+    const int wdt = int(state.range(0));
+    Run_Job_Cycles(state, wdt == 2 ? Neutron_Tch_Wdt2 : wdt == 4 ? Neutron_Tch_Wdt4 : Neutron_Tch, int(state.range(1)));
+}
+BENCHMARK(BM_Run_Job_Cycle_Wdt)
+    ->ArgsProduct({{2, 4, 8}, {1, 8}})
+    ->ArgNames({"wdt", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same job on one thread and on `threads`, run after run, so that both
 // see the machine of the same moment (the speed of one processor drifts with
@@ -428,6 +455,58 @@ void BM_Run_Job_Cycle_Speedup(benchmark::State& state) {
     state.counters["speedup"] = tn > 0 ? t1 / tn : 0.0;
 }
 BENCHMARK(BM_Run_Job_Cycle_Speedup)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The cost exponents of a cycle on one thread, one size varied at a time
+// from the job above (the folder named by the sizes): the points over the
+// same range (steps of 0.042, 0.021, 0.014 and 0.007 degrees), the
+// reflections by the wavelength (about 140 to 1,100: their number goes as
+// 1/lambda^3), and, in the large structure in P 1 at 2.4 A (about 1,000
+// reflections), the atoms with the refined parameters fixed (the first two
+// atoms' x, y, z and B refined, 41 parameters) and the refined parameters
+// with the atoms fixed (80 atoms, 4 parameters of each refined atom).
+const Job_Kind& Scaled_Kind(Job_Kind kind, const std::string& name) {
+    static std::vector<std::pair<std::unique_ptr<std::string>, std::unique_ptr<Job_Kind>>> kinds;
+    for (const auto& [folder, k] : kinds)
+        if (*folder == name) return *k;
+    kinds.emplace_back(std::make_unique<std::string>(name), std::make_unique<Job_Kind>(kind));
+    kinds.back().second->folder = kinds.back().first->c_str();
+    return *kinds.back().second;
+}
+void Scaling_Counters(benchmark::State& state, double size) {
+    state.counters["size"] = size;
+}
+void BM_Cycle_Cost_Points(benchmark::State& state) {
+    Job_Kind k = Neutron_Tch;
+    k.points = int(state.range(0));
+    Run_Job_Cycles(state, Scaled_Kind(k, "korvel_run_job_bench_points" + std::to_string(k.points)), 1);
+    Scaling_Counters(state, k.points);
+}
+BENCHMARK(BM_Cycle_Cost_Points)->Arg(3334)->Arg(6667)->Arg(10000)->Arg(19999)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The wavelength in units of 0.001 A.
+void BM_Cycle_Cost_Reflections(benchmark::State& state) {
+    Job_Kind k = Neutron_Tch;
+    k.lambda = 0.001 * double(state.range(0));
+    Run_Job_Cycles(state, Scaled_Kind(k, "korvel_run_job_bench_lambda" + std::to_string(state.range(0))), 1);
+    Scaling_Counters(state, state.counters["reflections"]);
+}
+BENCHMARK(BM_Cycle_Cost_Reflections)->Arg(1200)->Arg(952)->Arg(756)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Cycle_Cost_Atoms(benchmark::State& state) {
+    Job_Kind k = Large_Neutron_Tch;
+    k.atoms = int(state.range(0));
+    k.refined_atoms = 2;
+    Run_Job_Cycles(state, Scaled_Kind(k, "korvel_run_job_bench_atoms" + std::to_string(k.atoms)), 1);
+    Scaling_Counters(state, k.atoms);
+}
+BENCHMARK(BM_Cycle_Cost_Atoms)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The refined atoms (parameters 37 + 4 (atoms - 1)).
+void BM_Cycle_Cost_Parameters(benchmark::State& state) {
+    Job_Kind k = Large_Neutron_Tch;
+    k.atoms = 80;
+    k.refined_atoms = int(state.range(0));
+    Run_Job_Cycles(state, Scaled_Kind(k, "korvel_run_job_bench_params" + std::to_string(k.refined_atoms)), 1);
+    Scaling_Counters(state, k.Params());
+}
+BENCHMARK(BM_Cycle_Cost_Parameters)->Arg(2)->Arg(8)->Arg(32)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The X-ray job of code 5 in the general mode and in mode 5 (its own width
 // and profile routines and crystal structure factor).
 void BM_Run_Job_Cycle_Xray_Mode0(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode0); }

@@ -153,6 +153,12 @@ struct Lane_Record;
 void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w, const float* F2, Lane_Record& r);
 // Point i of pattern n at x over reflections first..last (Profile_Routine).
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx);
+// The points of a block at once (Block_Routine of the three constant-
+// wavelength pairs): where every pair of its points and their reflections
+// is a TCH pair in the vector lanes with a dense row, the same sums as the
+// profile routines give point by point.
+struct Point_Block;
+bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Point_Block& b);
 
 // The listing lines of the clamped widths.
 inline constexpr const char* Neg_Gauss_Text = " => Square of FWHM(G) < 0 at 2theta: ";

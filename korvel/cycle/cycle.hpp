@@ -48,6 +48,10 @@ bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std:
 // A slot numbered beyond the row (a calculation-only job keeps its numbers
 // with no refined parameters) adds nothing.
 void Background_Derivatives(const Job_State& job, int i, int n, float x, std::span<float> deriv);
+// The terms of the Chebyshev background at the points of pattern n, kept
+// for Background_Derivatives from pass to pass while the points and the
+// range stay (nothing for another background).
+void Prepare_Background_Terms(Job_State& job, int n);
 
 // The reflections reaching each point of pattern n, packed into KR.
 void ORDER_REFLECTIONS(Job_State& job, int n, int npts);

@@ -83,7 +83,34 @@ void Zero_Outside(float* v, std::size_t n, float ymax) {
     for (std::size_t i = 0; i < n; ++i) v[i] = ((v[i] < 0.0f) | (v[i] > ymax)) ? 0.0f : v[i];
 }
 
+// T_1 .. T_23 of the Chebyshev background at x.
+constexpr int Chebyshev_Terms_Count = 23;
+void Chebyshev_Terms(const Pattern_Entry& pf, float x, float* terms) {
+    const float t = std::clamp(2.0f * (x - 0.5f * (pf.Thmin + pf.Thmax)) / (pf.Thmax - pf.Thmin), -1.0f, 1.0f);
+    const float phi = std::acos(t);
+    for (int j = 1; j <= Chebyshev_Terms_Count; ++j) terms[j - 1] = std::cos(float(j) * phi);
+}
+
 }  // namespace
+
+void Prepare_Background_Terms(Job_State& job, int n) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    Point_Pass_Room& room = job.cycle.room;
+    if (!(Cycle(job, n).BKG_ANALYTIC && !pf.Bkg_Refined && Is_Chebyshev(pf))) return;
+    const int npts = std::min<int>(Npts(job, n), int(job.work.point.TXV.extent[0]));
+    if (npts <= 0) return;
+    const float* const txv = Column(job.work.point.TXV, n);
+    if (room.terms_pattern == n && room.terms_min == pf.Thmin && room.terms_max == pf.Thmax &&
+        room.terms_x.size() == std::size_t(npts) && std::equal(txv, txv + npts, room.terms_x.begin()))
+        return;
+    room.terms_pattern = 0;
+    room.terms_x.assign(txv, txv + npts);
+    room.terms.resize(std::size_t(npts) * Chebyshev_Terms_Count);
+    for (int i = 0; i < npts; ++i) Chebyshev_Terms(pf, txv[i], room.terms.data() + std::size_t(i) * Chebyshev_Terms_Count);
+    room.terms_min = pf.Thmin;
+    room.terms_max = pf.Thmax;
+    room.terms_pattern = n;
+}
 
 float Debye_Q(const Job_State& job, int n, float x) {
     const Pattern_Entry& pf = Pattern(job, n);
@@ -196,9 +223,16 @@ void Background_Derivatives(const Job_State& job, int i, int n, float x, std::sp
             const float f = pf.Uni == 1 && pf.Thmax != 0.0f ? 180.0f / pf.Thmax : 1.0f;
             for (int j = 1; j <= 17; ++j) add(14 + j, LTCX_Math_General::Cosd_sp(f * x * float(j)));
         } else if (Is_Chebyshev(pf)) {
-            const float t = std::clamp(2.0f * (x - 0.5f * (pf.Thmin + pf.Thmax)) / (pf.Thmax - pf.Thmin), -1.0f, 1.0f);
-            const float phi = std::acos(t);
-            for (int j = 1; j <= 23; ++j) add(14 + j, std::cos(float(j) * phi));
+            const Point_Pass_Room& room = job.cycle.room;
+            const std::size_t at = std::size_t(i - 1);
+            std::array<float, Chebyshev_Terms_Count> own;
+            const float* terms = own.data();
+            if (room.terms_pattern == n && room.terms_min == pf.Thmin && room.terms_max == pf.Thmax && i >= 1 &&
+                at < room.terms_x.size() && room.terms_x[at] == x)
+                terms = room.terms.data() + at * Chebyshev_Terms_Count;
+            else
+                Chebyshev_Terms(pf, x, own.data());
+            for (int j = 1; j <= Chebyshev_Terms_Count; ++j) add(14 + j, terms[j - 1]);
         } else {
             const float xc = std::max(0.1f, x);
             const float t = xc / pf.Bkpos - 1.0f;

@@ -220,6 +220,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // rows to the block's own sums while they are in cache. The blocks'
     // sums are then added in block order, so the normal equations have the
     // same bits for any thread count.
+    if (accumulate && nparam > 0) Prepare_Background_Terms(job, n);
     const std::size_t sums_size = Block_Sums_Size(nparam);
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
@@ -434,8 +435,17 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         }
         Point_Rows rows;
         rows.Resize(nparam, Rows_Block, false);
-        // 0 nothing to add, 1 a row, 2 a bad weight; row k is the block's k-th point.
-        auto one_point = [&](int i, int k) -> int {
+        // A block's points taken together by the pair's block routine:
+        // their ranges, and the sums it gives (the reflection sum and the
+        // sums over the dense numbers of each point).
+        const bool by_blocks = cut && dense && lane_records && pair.block;
+        std::array<int, Rows_Block> block_first{}, block_last{};
+        std::vector<float> block_y(by_blocks ? std::size_t(Rows_Block) : 0),
+            block_dense(by_blocks ? std::size_t(Rows_Block) * std::size_t(room.dense.stride) : 0);
+        // 0 nothing to add, 1 a row, 2 a bad weight; row k is the block's
+        // k-th point; `taken` its sums from the block routine (null: the
+        // profile routine forms them).
+        auto one_point = [&](int i, int k, const float* taken) -> int {
             const std::int64_t v = KR[i - 1];
             if (v == maxr) return 0;
             int first = int(v % maxr), last = int((v / maxr) % maxr);
@@ -446,7 +456,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             ctx.deriv = d;
             const float x = TXV[i - 1];
             ctx.reaching = nullptr;
-            if (cut && reflections && std::isfinite(x)) {
+            float ycalc = 0.0f;
+            if (taken) {
+                if (reflections) {
+                    ycalc = block_y[std::size_t(taken - block_dense.data()) / std::size_t(room.dense.stride)];
+                    for (std::size_t u = 0; u < room.dense.numbers.size(); ++u)
+                        d[room.dense.numbers[u] - 1] += taken[u];
+                }
+            } else if (cut && reflections && std::isfinite(x)) {
                 int m = 0;
                 const int top = std::min(last, max_last);
                 for (int b = (first - 1) / Reach_Block; b <= (top - 1) / Reach_Block; ++b) {
@@ -458,9 +475,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 ctx.reaching = reaching.data();
                 ctx.nreaching = m;
             }
-            const float ycalc =
-                pair.profile ? pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx)
-                             : 0.0f;
+            if (!taken && pair.profile)
+                ycalc = pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx);
             if (nparam > 0) Background_Derivatives(cjob, i, n, x, std::span<float>(d, std::size_t(nparam)));
             YC[i - 1] = ycalc;
             if (!accumulate) return 0;
@@ -486,9 +502,31 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         for (int t = 0; t < point_blocks; ++t) {
             const int blk = block_order[t];
             const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
+            bool taken = false;
+            if (by_blocks) {
+                for (int k = k0; k < k1; ++k) {
+                    const std::int64_t v = KR[k];
+                    const int first = v == maxr ? 0 : int(v % maxr), last = v == maxr ? 0 : int((v / maxr) % maxr);
+                    const bool reflections = first != 0 && last != 0;
+                    block_first[std::size_t(k - k0)] = reflections ? first : 0;
+                    block_last[std::size_t(k - k0)] = reflections ? last : 0;
+                }
+                Point_Block pb;
+                pb.count = k1 - k0;
+                pb.x = TXV + k0;
+                pb.first = block_first.data();
+                pb.last = block_last.data();
+                pb.reach_low = reach_low;
+                pb.reach_high = reach_high;
+                pb.ycalc = block_y.data();
+                pb.sums = block_dense.data();
+                taken = pair.block(cjob, n, ctx, pb);
+            }
             int count = 0, bad_here = 0;
             for (int k = k0; k < k1; ++k) {
-                const int s = one_point(k + 1, count);
+                const float* const sums_k =
+                    taken ? block_dense.data() + std::size_t(k - k0) * std::size_t(room.dense.stride) : nullptr;
+                const int s = one_point(k + 1, count, sums_k);
                 if (s == 1) rows.active[std::size_t(count)] = count, ++count;
                 else if (s == 2) ++bad_here;
             }

@@ -188,7 +188,9 @@ using V8 = float __attribute__((vector_size(32)));
 
 // Tiles of C rows of Q columns of the upper triangle; each stays in
 // registers over a block of points, so each g chunk loaded serves Q columns.
-constexpr int C = 8, Q = 4;
+// Eight columns are eight sums apart, enough to hide the latency of each
+// one's addition from point to point (four left the processor waiting).
+constexpr int C = 8, Q = 8;
 // Points per block: their rows stay in cache while a thread takes every
 // tile it owns over them.
 constexpr int Block_Points = 256;

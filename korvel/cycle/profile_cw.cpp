@@ -9,7 +9,9 @@
 // formed, and the row is added by one multiply-add per entry.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "cycle/cw_general.hpp"
 #include "data/data.hpp"
@@ -233,7 +235,189 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
     }
 }
 
+// Where each dense role takes its factor from in a lane pair; the number
+// of dense roles.
+int Lane_Sources(const Dense_Rows& dense, std::array<Lane_Source, Cw_Role_Count>& source) {
+    const int nr = int(dense.roles.size());
+    for (int q = 0; q < nr; ++q) {
+        const auto r = Cw_Role(dense.roles[std::size_t(q)]);
+        source[std::size_t(q)] = r == Cw_Role::Intensity ? Lane_Source::One
+                                 : r == Cw_Role::Gauss2  ? Lane_Source::Gauss2
+                                 : r == Cw_Role::Lorentz ? Lane_Source::Lorentz
+                                 : r == Cw_Role::Position ? Lane_Source::Position
+                                                          : Lane_Source::Zero;
+    }
+    return nr;
+}
+
+// Whether a phase of pattern n has TCH pairs (code 7), which may take the
+// vector lanes.
+bool Has_Tch_Phase(const Job_State& job, int n) {
+    bool tch = false;
+    for (int ph = 1; ph <= NPHT; ++ph) tch = tch || job.phase.In_Pattern(ph, n).Npr == 7;
+    return tch;
+}
+
+// The dense row of reflection `row` times the factors of the lane pairs
+// t < m it makes with the points points[t] that keep it (the lanes' g of
+// Lane_Terms), added to those points' sums (`stride` floats apart): for
+// each point the same operations, in the same order, as Add_Dense_Pairs.
+KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const Lane_Terms& t, const int* points,
+                                        int m, float* sums) {
+    const float* const v = dense.values.data() + std::size_t(row - 1) * std::size_t(dense.block);
+    const int* const tile_role = dense.tile_role.data();
+    const int* const tile_at = dense.tile_at.data();
+    const std::size_t stride = std::size_t(dense.stride);
+    // The vector of 8 slots held in a register through the tile's runs (an
+    // array of 8 went through memory at every pair).
+    using Float8 = float __attribute__((vector_size(32)));
+    // A tile's runs (at most Few of them in registers for all the pairs).
+    constexpr int Few = 4;
+    for (int u0 = 0, tile = 0; u0 < dense.stride; u0 += 8, ++tile) {
+        const int b = dense.tile_start[std::size_t(tile)], e = dense.tile_start[std::size_t(tile) + 1];
+        auto add = [&](auto runs) {
+            constexpr int N = decltype(runs)::value;
+            Float8 vq[N];
+            const float* gq[N];
+            for (int i = 0; i < N; ++i) {
+                std::memcpy(&vq[i], v + tile_at[b + i], sizeof(Float8));
+                gq[i] = t.g.data() + std::size_t(tile_role[b + i]) * Lane_Terms::Size;
+            }
+            for (int j = 0; j < m; ++j) {
+                if (!t.keep[std::size_t(j)]) continue;
+                float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
+                Float8 s8 = {};
+#pragma GCC unroll 8
+                for (int i = 0; i < N; ++i) s8 += gq[i][j] * vq[i];
+                Float8 a;
+                std::memcpy(&a, acc, sizeof a);
+                a += s8;
+                std::memcpy(acc, &a, sizeof a);
+            }
+        };
+        switch (e - b) {
+            case 0: continue;
+            case 1: add(std::integral_constant<int, 1>{}); continue;
+            case 2: add(std::integral_constant<int, 2>{}); continue;
+            case 3: add(std::integral_constant<int, 3>{}); continue;
+            case Few: add(std::integral_constant<int, Few>{}); continue;
+            default: break;
+        }
+        for (int j = 0; j < m; ++j) {
+            if (!t.keep[std::size_t(j)]) continue;
+            float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
+            Float8 s8 = {};
+            for (int i = b; i < e; ++i) {
+                const float gq = t.g[std::size_t(tile_role[i]) * Lane_Terms::Size + std::size_t(j)];
+                Float8 vq;
+                std::memcpy(&vq, v + tile_at[i], sizeof vq);
+                s8 += gq * vq;
+            }
+            Float8 a;
+            std::memcpy(&a, acc, sizeof a);
+            a += s8;
+            std::memcpy(acc, &a, sizeof a);
+        }
+    }
+}
+
+// The lanes of reflection r's pairs with the points points[t], t < m:
+// their distances and the reflection's terms; false when a distance is not
+// a number.
+KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float* x, const int* points, int m,
+                                              Pseudo_Voigt_Lanes& lanes, Lane_Terms& lt) {
+    // In locals: the stores to the lanes could otherwise be the record's.
+    const float pos = r.position, h = r.h, eta = r.eta, r2 = r.r2, p1 = r.scale, fc = r.fc, hg = r.hg;
+    const float c0 = r.tch[0], c1 = r.tch[1], c2 = r.tch[2], c3 = r.tch[3];
+    int finite = 1;
+#pragma omp simd reduction(& : finite)
+    for (int t = 0; t < m; ++t) {
+        const float d = x[points[t]] - pos;
+        finite &= int(d - d == 0.0f);
+        lanes.d[std::size_t(t)] = d;
+    }
+#pragma omp simd
+    for (int t = 0; t < m; ++t) {
+        const std::size_t j = std::size_t(t);
+        lanes.h[j] = h, lanes.eta[j] = eta;
+        lt.r2[j] = r2, lt.p1[j] = p1, lt.fc[j] = fc, lt.hg[j] = hg;
+        lt.t0[j] = c0, lt.t1[j] = c1, lt.t2[j] = c2, lt.t3[j] = c3;
+    }
+    return finite != 0;
+}
+
+// Lane_Index[p] = p: the points of a whole run of a block.
+constexpr auto Lane_Index = [] {
+    std::array<int, Lane_Terms::Size> a{};
+    for (int p = 0; p < Lane_Terms::Size; ++p) a[std::size_t(p)] = p;
+    return a;
+}();
+
 }  // namespace
+
+bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Point_Block& b) {
+    const Dense_Rows* const dense = ctx.dense;
+    const int np = b.count;
+    if (!dense || !ctx.lane_records || ctx.F2 || !ctx.widths || np <= 0 || np > Lane_Terms::Size) return false;
+    const Pattern_Entry& pf = Pattern(job, n);
+    if (!(std::abs(pf.Job) < 2 && ctx.nparam > 0) || !Has_Tch_Phase(job, n)) return false;
+    // The points in rising order, each reflection's then a run of them.
+    const float* const x = b.x;
+    int jlo = std::numeric_limits<int>::max(), jhi = 0;
+    for (int p = 0; p < np; ++p) {
+        if (!std::isfinite(x[p]) || (p > 0 && !(x[p] >= x[p - 1]))) return false;
+        if (b.first[p] <= 0 || b.last[p] < b.first[p]) continue;
+        jlo = std::min(jlo, b.first[p]);
+        jhi = std::max(jhi, std::min(b.last[p], ctx.nwidths));
+    }
+    const std::size_t stride = std::size_t(dense->stride);
+    std::fill(b.ycalc, b.ycalc + np, 0.0f);
+    std::fill(b.sums, b.sums + std::size_t(np) * stride, 0.0f);
+    std::array<Lane_Source, Cw_Role_Count> source{};
+    const int nr = Lane_Sources(*dense, source);
+    const float wdt2 = pf.Wdt * pf.Wdt;
+    Pseudo_Voigt_Lanes lanes;
+    Lane_Terms lt;
+    std::array<int, Lane_Terms::Size> points;
+    // The ranges of the points hold many reflections that reach none of
+    // them: those are passed over by their reach alone.
+    const float x_first = x[0], x_last = x[np - 1];
+    for (int j = jlo; j <= jhi; ++j) {
+        const float low = b.reach_low[j - 1], high = b.reach_high[j - 1];
+        if (!(low <= high) || high < x_first || low > x_last) continue;
+        const int a = int(std::lower_bound(x, x + np, low) - x);
+        const int z = int(std::upper_bound(x + a, x + np, high) - x);
+        // Mostly every point of the run has the reflection in its range.
+        int all = 1;
+        for (int p = a; p < z; ++p) all &= int(b.first[p] > 0) & int(b.first[p] <= j) & int(j <= b.last[p]);
+        int m = 0;
+        const int* pts = points.data();
+        if (all) {
+            m = z - a;
+            pts = Lane_Index.data() + a;
+        } else {
+            for (int p = a; p < z; ++p)
+                if (b.first[p] > 0 && b.first[p] <= j && j <= b.last[p]) points[std::size_t(m++)] = p;
+        }
+        if (m == 0) continue;
+        const Lane_Record& r = ctx.lane_records[j - 1];
+        if (!r.lane) {
+            if (!r.computed) continue;   // adds nothing on either road
+            return false;
+        }
+        if (!Fill_Reflection_Lanes(r, x, pts, m, lanes, lt)) return false;
+        Pseudo_Voigt_Pairs(lanes, m);
+        Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr);
+        for (int t = 0; t < m; ++t) {
+            if (!lt.keep[std::size_t(t)]) continue;
+            // A factor that is not a plain number goes entry by entry.
+            if (!lt.finite[std::size_t(t)]) return false;
+            b.ycalc[pts[t]] += lt.yc[std::size_t(t)];
+        }
+        Add_Dense_Lanes(*dense, j, lt, pts, m, b.sums);
+    }
+    return true;
+}
 
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
                       const Asym_Point& a, Role_Factors& f) {
@@ -383,20 +567,11 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     // the pairs are then taken in order as before.
     Pseudo_Voigt_Lanes lanes;
     std::array<bool, Pseudo_Voigt_Lanes::Size> in_lanes{};
-    bool tch = false;   // a phase of the pattern has such pairs
-    for (int ph = 1; ph <= NPHT; ++ph) tch = tch || job.phase.In_Pattern(ph, n).Npr == 7;
+    const bool tch = Has_Tch_Phase(job, n);   // a phase of the pattern has such pairs
     Lane_Terms lt;
     Lane_Record own;   // a pair's record where the caller gave none
     std::array<Lane_Source, Cw_Role_Count> source{};
-    const int nr = dense ? int(dense->roles.size()) : 0;
-    for (int q = 0; q < nr; ++q) {
-        const auto r = Cw_Role(dense->roles[std::size_t(q)]);
-        source[std::size_t(q)] = r == Cw_Role::Intensity ? Lane_Source::One
-                                 : r == Cw_Role::Gauss2  ? Lane_Source::Gauss2
-                                 : r == Cw_Role::Lorentz ? Lane_Source::Lorentz
-                                 : r == Cw_Role::Position ? Lane_Source::Position
-                                                          : Lane_Source::Zero;
-    }
+    const int nr = dense ? Lane_Sources(*dense, source) : 0;
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
         bool any = false;

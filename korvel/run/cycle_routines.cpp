@@ -30,11 +30,11 @@ namespace Korvel {
 
 Cycle_Routines Default_Cycle_Routines() {
     Cycle_Routines r;
-    r.tof = {"REFL_WIDTHS_TOF", "PROFILE_TOF", REFL_WIDTHS_TOF, PROFILE_TOF, {}};
-    r.edx = {"REFL_WIDTHS_EDX", "PROFILE_EDX", REFL_WIDTHS_EDX, PROFILE_EDX, {}};
-    r.cw_nx = {"REFL_WIDTHS_NX", "PROFILE_NX", REFL_WIDTHS_NX, PROFILE_NX, REACH_CW};
-    r.cw_general = {"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW, REACH_CW};
-    r.cw_pv = {"REFL_WIDTHS_PV", "PROFILE_PV", REFL_WIDTHS_PV, PROFILE_PV, REACH_CW};
+    r.tof = {"REFL_WIDTHS_TOF", "PROFILE_TOF", REFL_WIDTHS_TOF, PROFILE_TOF, {}, {}};
+    r.edx = {"REFL_WIDTHS_EDX", "PROFILE_EDX", REFL_WIDTHS_EDX, PROFILE_EDX, {}, {}};
+    r.cw_nx = {"REFL_WIDTHS_NX", "PROFILE_NX", REFL_WIDTHS_NX, PROFILE_NX, REACH_CW, PROFILE_CW_BLOCK};
+    r.cw_general = {"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW, REACH_CW, PROFILE_CW_BLOCK};
+    r.cw_pv = {"REFL_WIDTHS_PV", "PROFILE_PV", REFL_WIDTHS_PV, PROFILE_PV, REACH_CW, PROFILE_CW_BLOCK};
     r.UPDATE_PARAMETERS = [](Job_State& job, int cycle, int state) { Korvel::UPDATE_PARAMETERS(job, cycle, state); };
     r.CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
         Korvel::CALC_SCOR(job, n, cycle, final_mark);
@@ -96,6 +96,9 @@ void Bind_Default_Routines(Job_State& job) {
     Cycle_Routines& c = job.cycle_routines;
     for (auto [slot, with] : {std::pair{&c.tof, &d.tof}, {&c.edx, &d.edx}, {&c.cw_nx, &d.cw_nx},
                               {&c.cw_general, &d.cw_general}, {&c.cw_pv, &d.cw_pv}}) {
+        // The block routine stands for the default profile routine only: a
+        // profile routine bound before keeps its points to itself.
+        if (!slot->profile) fill(slot->block, with->block);
         fill(slot->width, with->width), fill(slot->profile, with->profile), fill(slot->reach, with->reach);
     }
     fill(c.UPDATE_PARAMETERS, d.UPDATE_PARAMETERS), fill(c.CALC_SCOR, d.CALC_SCOR);

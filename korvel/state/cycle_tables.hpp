@@ -220,6 +220,12 @@ struct Point_Pass_Room {
     std::vector<float> log_ratio;
     std::vector<unsigned char> log_set;
     int log_pattern = 0;
+    // The Chebyshev background's terms T_1 .. T_23 of each point of pattern
+    // `terms_pattern` (0: none) at the abscissae terms_x, for the range
+    // terms_min .. terms_max, 23 a point: the same at every cycle.
+    std::vector<float> terms_x, terms;
+    float terms_min = 0.0f, terms_max = 0.0f;
+    int terms_pattern = 0;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
@@ -296,13 +302,38 @@ using Profile_Routine =
 // parallel for distinct reflections.
 using Reach_Routine = std::function<void(const Job_State&, int j, int n, const Width_Result&, float& low, float& high)>;
 
+// The points of one block of a point pass, for a routine that takes them
+// together: `count` points (at most 64) at x[p], each with the range
+// first[p]..last[p] of reflections it may take (0..0: none), the reaches
+// [reach_low[j - 1], reach_high[j - 1]] of reflection j, and room for the
+// points' reflection sums (ycalc[p]) and their sums over the dense numbers
+// (sums[p * stride ..], stride of ctx.dense).
+struct Point_Block {
+    int count = 0;
+    const float* x = nullptr;
+    const int* first = nullptr;
+    const int* last = nullptr;
+    const float* reach_low = nullptr;
+    const float* reach_high = nullptr;
+    float* ycalc = nullptr;
+    float* sums = nullptr;
+};
+// Block routine of a pair: the sums of the block's points as the profile
+// routine gives them point by point (the same bits), formed reflection by
+// reflection. false where a pair of a point and a reflection of the block
+// needs the profile routine's own road: the block is then taken point by
+// point.
+using Block_Routine = std::function<bool(const Job_State&, int n, const Point_Context& ctx, Point_Block& b)>;
+
 // A width and profile routine pair; an empty function is not yet built. An
-// empty reach lets every reflection of a point's range reach it.
+// empty reach lets every reflection of a point's range reach it; without a
+// block routine every point goes through the profile routine.
 struct Profile_Pair {
     std::string width_name, profile_name;
     Width_Routine width;
     Profile_Routine profile;
     Reach_Routine reach;
+    Block_Routine block;
 };
 
 // The routines the cycle calls across the task folders. A fresh table holds

@@ -15,10 +15,10 @@ Job_State::Job_State(int npatt_)
 }
 
 Cycle_Routines::Cycle_Routines()
-    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", {}, {}, {}},
-      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}, {}},
-      cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}, {}},
-      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", {}, {}, {}},
-      cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}, {}} {}
+    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", {}, {}, {}, {}},
+      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}, {}, {}},
+      cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}, {}, {}},
+      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", {}, {}, {}, {}},
+      cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}, {}, {}} {}
 
 }  // namespace Korvel

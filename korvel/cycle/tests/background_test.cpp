@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -22,6 +23,13 @@ struct Points : Cycle_Job {
             pf().Bkg_Pos[j] = pos[j];
             Global(14 + int(j), 1) = h[j];
         }
+    }
+    // The Chebyshev series over thmin .. thmax with every term refined.
+    void Chebyshev(float thmin, float thmax) {
+        job->cycle.pattern[0].BKG_ANALYTIC = true;
+        for (int g = 14; g <= 37; ++g) Global_Number(g, 1) = g - 13;
+        pf().Nba = 5, pf().Nba_Sign = -1;
+        pf().Thmin = thmin, pf().Thmax = thmax;
     }
     std::vector<float> Deriv(int i) {
         std::vector<float> d(40, 0.0f);
@@ -146,10 +154,7 @@ TEST(BackgroundDerivatives, PointsFindTheirIntervalInAnyOrder) {
 TEST(BackgroundDerivatives, SeriesTakeTheValuesOwnArguments) {
     Points p;
     auto& pf = p.pf();
-    p.job->cycle.pattern[0].BKG_ANALYTIC = true;
-    for (int g = 14; g <= 37; ++g) p.Global_Number(g, 1) = g - 13;
-    pf.Nba = 5, pf.Nba_Sign = -1;
-    pf.Thmin = 10.0f, pf.Thmax = 11.0f;
+    p.Chebyshev(10.0f, 11.0f);
     p.TXV(1, 1) = 9.0f;   // outside: t = -1
     auto d = p.Deriv(1);
     EXPECT_FLOAT_EQ(d[0], 1.0f);
@@ -160,6 +165,39 @@ TEST(BackgroundDerivatives, SeriesTakeTheValuesOwnArguments) {
     d = p.Deriv(1);
     EXPECT_FLOAT_EQ(d[1], 0.1f / 5.0f - 1.0f);
     EXPECT_FLOAT_EQ(d[9], 1.0f / 0.1f);
+}
+
+// The Chebyshev terms kept from pass to pass give the derivatives formed at
+// each point (T_j(u) = cos(j arccos u) against the three-term recurrence),
+// and follow the points and the range when they change.
+TEST(BackgroundDerivatives, ChebyshevTermsKeptFollowThePointsAndTheRange) {
+    Points p;
+    auto& pf = p.pf();
+    p.Chebyshev(10.0f, 11.0f);
+    auto expect_terms = [&](const char* when) {
+        for (int i = 1; i <= 11; ++i) {
+            const auto d = p.Deriv(i);
+            const double u = std::clamp(2.0 * (double(p.TXV(i, 1)) - 0.5 * (pf.Thmin + pf.Thmax)) /
+                                            (double(pf.Thmax) - pf.Thmin), -1.0, 1.0);
+            double t0 = 1.0, t1 = u;
+            for (int j = 1; j <= 23; ++j) {
+                EXPECT_NEAR(d[std::size_t(j)], t1, 2e-5) << when << ", point " << i << ", T_" << j;
+                const double t2 = 2.0 * u * t1 - t0;
+                t0 = t1, t1 = t2;
+            }
+        }
+    };
+    Prepare_Background_Terms(*p.job, 1);
+    EXPECT_EQ(p.job->cycle.room.terms_pattern, 1);
+    expect_terms("kept");
+    // Points moved and a new range: the kept terms are not those of the
+    // points any longer, whether or not they are prepared again.
+    for (int i = 1; i <= 11; ++i) p.TXV(i, 1) = 10.0f + 0.05f * float(i - 1);
+    expect_terms("points moved");
+    pf.Thmax = 10.5f;
+    expect_terms("range changed");
+    Prepare_Background_Terms(*p.job, 1);
+    expect_terms("prepared again");
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 // directly.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
+#include "cycle/cycle.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
 #include "state/cycle_tables.hpp"
@@ -194,6 +196,32 @@ struct Cw_Pattern {
     void Shift(const Cw_Param& p, float d) {
         if (p.shift) p.shift(job(), d);
         else p.value(job()) += d;
+    }
+
+    // The cycle's point pass with the routines the job holds: every point
+    // with every reflection in its range and counts of 100, from the same
+    // intensity factors at every call (they follow the peak from the first
+    // pass on); YC of every point, RJAC and VX.
+    struct Pass {
+        std::vector<float> yc, rjac, vx;
+    };
+    Pass Point_Pass() {
+        Job_State& j = job();
+        for (int i = 1; i <= Npts; ++i) {
+            cj->KR(i, 1) = Pack_KR(1, nref, j.dims.MaxREFLX);
+            cj->Y(i, 1) = 100.0f, cj->VAR(i, 1) = 100.0f;
+        }
+        std::fill(j.work.lsq.RJAC.data.begin(), j.work.lsq.RJAC.data.end(), 0.0f);
+        std::fill(j.work.param.VX.data.begin(), j.work.param.VX.data.end(), 0.0f);
+        const std::vector<float> refs(j.work.refl.REFS.data);
+        bool neg_gauss = false, neg_lorentz = false;
+        POINTS_PROFILE_CW(j, 1, neg_gauss, neg_lorentz);
+        Pass p;
+        for (int i = 1; i <= Npts; ++i) p.yc.push_back(cj->YC(i, 1));
+        p.rjac = j.work.lsq.RJAC.data;
+        p.vx = j.work.param.VX.data;
+        j.work.refl.REFS.data = refs;
+        return p;
     }
 };
 

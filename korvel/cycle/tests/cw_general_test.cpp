@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -350,6 +351,61 @@ TEST(ProfileCw, ReachOfAnUnusableWidthIsEverywhere) {
     w.computed = false;
     REACH_CW(j, 1, 1, w, low, high);
     EXPECT_GT(low, high);
+}
+
+// The point pass takes the TCH lane pairs of a block of points reflection
+// by reflection: YC, RJAC and VX keep every bit of the pass that takes each
+// point through the profile routine, with every reflection in the lanes
+// and with some out of them (asymmetry below AsyLim: their blocks go point
+// by point), in the pairs of the general, reduced and pseudo-Voigt modes.
+TEST(ProfileCw, PointPassBlocksKeepEveryBitOfThePointByPointPass) {
+    struct Case {
+        float asylim;
+        int mode;
+        bool two_wavelengths;
+    };
+    for (const Case c : {Case{0.0f, 0, false}, Case{0.0f, 0, true}, Case{37.0f, 0, false}, Case{0.0f, 1, false},
+                         Case{0.0f, 10, true}}) {
+        SCOPED_TRACE(testing::Message() << "AsyLim " << c.asylim << ", mode " << c.mode
+                                        << (c.two_wavelengths ? ", two wavelengths" : ""));
+        Cw_Pattern pat(7, false, false, c.two_wavelengths);
+        Job_State& j = pat.job();
+        j.patt.pattern[0].AsyLim = c.asylim;
+        j.patt.pattern[0].Wdt = 4.0f;
+        j.calc_mode.mode[0] = c.mode;
+        const Cycle_Routines defaults = Default_Cycle_Routines();
+        Profile_Pair& pair = c.mode == 0 ? j.cycle_routines.cw_general : c.mode == 1 ? j.cycle_routines.cw_nx
+                                                                                      : j.cycle_routines.cw_pv;
+        pair = c.mode == 0 ? defaults.cw_general : c.mode == 1 ? defaults.cw_nx : defaults.cw_pv;
+        ASSERT_TRUE(bool(pair.block));
+        std::atomic<int> taken{0}, refused{0};
+        auto run = [&](bool blocks) {
+            pair.block = {};
+            if (blocks)
+                pair.block = [&](const Job_State& job, int n, const Point_Context& ctx, Point_Block& b) {
+                    const bool ok = PROFILE_CW_BLOCK(job, n, ctx, b);
+                    ++(ok ? taken : refused);
+                    return ok;
+                };
+            return pat.Point_Pass();
+        };
+        using Pass = Cw_Pattern::Pass;
+        const Pass point_by_point = run(false), blocks = run(true);
+        EXPECT_GT(taken.load(), 0);
+        EXPECT_EQ(refused.load() > 0, c.asylim > 0.0f);
+        auto same = [](const std::vector<float>& a, const std::vector<float>& b, const char* what) {
+            ASSERT_EQ(a.size(), b.size());
+            float big = 0.0f;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                big = std::max(big, std::fabs(a[i]));
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a[i]), std::bit_cast<std::uint32_t>(b[i])) << what << " " << i;
+            }
+            EXPECT_GT(big, 0.0f) << what;
+        };
+        same(point_by_point.yc, blocks.yc, "YC");
+        same(point_by_point.rjac, blocks.rjac, "RJAC");
+        same(point_by_point.vx, blocks.vx, "VX");
+    }
 }
 
 TEST(ProfileCw, PointPassOfTheCycleRunsTheGeneralPair) {

@@ -19,9 +19,7 @@ namespace {
 
 using Testing::Cw_Pattern;
 
-struct Pass {
-    std::vector<float> yc, rjac, vx;
-};
+using Pass = Cw_Pattern::Pass;
 
 // The cycle's point pass of the pattern in calculation mode `mode`, with the
 // default routines.
@@ -32,20 +30,7 @@ Pass Run_Pass(Cw_Pattern& pat, int mode) {
     j.cycle_routines.cw_nx = defaults.cw_nx;
     j.cycle_routines.cw_pv = defaults.cw_pv;
     j.calc_mode.mode[0] = mode;
-    for (int i = 1; i <= Cw_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
-    for (int i = 1; i <= Cw_Pattern::Npts; ++i) pat.cj->Y(i, 1) = 100.0f, pat.cj->VAR(i, 1) = 100.0f;
-    std::fill(j.work.lsq.RJAC.data.begin(), j.work.lsq.RJAC.data.end(), 0.0f);
-    std::fill(j.work.param.VX.data.begin(), j.work.param.VX.data.end(), 0.0f);
-    // The intensity factors follow the peak from the first pass on: each
-    // mode starts from the same ones.
-    std::vector<float> refs(j.work.refl.REFS.data);
-    bool neg_gauss = false, neg_lorentz = false;
-    POINTS_PROFILE_CW(j, 1, neg_gauss, neg_lorentz);
-    Pass p;
-    for (int i = 1; i <= Cw_Pattern::Npts; ++i) p.yc.push_back(pat.cj->YC(i, 1));
-    p.rjac = j.work.lsq.RJAC.data;
-    p.vx = j.work.param.VX.data;
-    j.work.refl.REFS.data = refs;
+    Pass p = pat.Point_Pass();
     EXPECT_EQ(Pending_Message(j).find("PROFILE_"), std::string::npos) << "mode " << mode;
     return p;
 }
