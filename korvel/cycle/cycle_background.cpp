@@ -8,6 +8,7 @@
 #include "cycle/point_kernels.hpp"
 #include "math/degrees.hpp"
 #include "math/sorting.hpp"
+#include "math/threads.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "state/cycle_access.hpp"
 
@@ -85,6 +86,7 @@ void Zero_Outside(float* v, std::size_t n, float ymax) {
 
 // T_1 .. T_23 of the Chebyshev background at x.
 constexpr int Chebyshev_Terms_Count = 23;
+constexpr long Chebyshev_Point_Work = 400;   // simple operations of one point's terms
 void Chebyshev_Terms(const Pattern_Entry& pf, float x, float* terms) {
     const float t = std::clamp(2.0f * (x - 0.5f * (pf.Thmin + pf.Thmax)) / (pf.Thmax - pf.Thmin), -1.0f, 1.0f);
     const float phi = std::acos(t);
@@ -106,7 +108,12 @@ void Prepare_Background_Terms(Job_State& job, int n) {
     room.terms_pattern = 0;
     room.terms_x.assign(txv, txv + npts);
     room.terms.resize(std::size_t(npts) * Chebyshev_Terms_Count);
-    for (int i = 0; i < npts; ++i) Chebyshev_Terms(pf, txv[i], room.terms.data() + std::size_t(i) * Chebyshev_Terms_Count);
+    // Each point's terms on their own (an arc cosine and 23 cosines, some
+    // 110 ns): made once per run, in the first cycle's serial part.
+    float* const terms = room.terms.data();
+    const long work = long(npts) * Chebyshev_Point_Work;
+#pragma omp parallel for schedule(static) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+    for (int i = 0; i < npts; ++i) Chebyshev_Terms(pf, txv[i], terms + std::size_t(i) * Chebyshev_Terms_Count);
     room.terms_min = pf.Thmin;
     room.terms_max = pf.Thmax;
     room.terms_pattern = n;
