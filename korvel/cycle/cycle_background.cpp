@@ -8,7 +8,6 @@
 #include "cycle/point_kernels.hpp"
 #include "math/degrees.hpp"
 #include "math/sorting.hpp"
-#include "math/threads.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "state/cycle_access.hpp"
 
@@ -86,7 +85,6 @@ void Zero_Outside(float* v, std::size_t n, float ymax) {
 
 // T_1 .. T_23 of the Chebyshev background at x.
 constexpr int Chebyshev_Terms_Count = 23;
-constexpr long Chebyshev_Point_Work = 400;   // simple operations of one point's terms
 void Chebyshev_Terms(const Pattern_Entry& pf, float x, float* terms) {
     const float t = std::clamp(2.0f * (x - 0.5f * (pf.Thmin + pf.Thmax)) / (pf.Thmax - pf.Thmin), -1.0f, 1.0f);
     const float phi = std::acos(t);
@@ -95,28 +93,33 @@ void Chebyshev_Terms(const Pattern_Entry& pf, float x, float* terms) {
 
 }  // namespace
 
-void Prepare_Background_Terms(Job_State& job, int n) {
+bool Prepare_Background_Terms(Job_State& job, int n, bool deferred) {
     const Pattern_Entry& pf = Pattern(job, n);
     Point_Pass_Room& room = job.cycle.room;
-    if (!(Cycle(job, n).BKG_ANALYTIC && !pf.Bkg_Refined && Is_Chebyshev(pf))) return;
+    if (!(Cycle(job, n).BKG_ANALYTIC && !pf.Bkg_Refined && Is_Chebyshev(pf))) return false;
     const int npts = std::min<int>(Npts(job, n), int(job.work.point.TXV.extent[0]));
-    if (npts <= 0) return;
+    if (npts <= 0) return false;
     const float* const txv = Column(job.work.point.TXV, n);
     if (room.terms_pattern == n && room.terms_min == pf.Thmin && room.terms_max == pf.Thmax &&
         room.terms_x.size() == std::size_t(npts) && std::equal(txv, txv + npts, room.terms_x.begin()))
-        return;
+        return false;
     room.terms_pattern = 0;
     room.terms_x.assign(txv, txv + npts);
     room.terms.resize(std::size_t(npts) * Chebyshev_Terms_Count);
-    // Each point's terms on their own (an arc cosine and 23 cosines, some
-    // 110 ns): made once per run, in the first cycle's serial part.
-    float* const terms = room.terms.data();
-    const long work = long(npts) * Chebyshev_Point_Work;
-#pragma omp parallel for schedule(static) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
-    for (int i = 0; i < npts; ++i) Chebyshev_Terms(pf, txv[i], terms + std::size_t(i) * Chebyshev_Terms_Count);
     room.terms_min = pf.Thmin;
     room.terms_max = pf.Thmax;
     room.terms_pattern = n;
+    if (!deferred) Fill_Background_Terms(job, n, 0, npts);
+    return deferred;
+}
+
+void Fill_Background_Terms(Job_State& job, int n, int i0, int i1) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    Point_Pass_Room& room = job.cycle.room;
+    const float* const x = room.terms_x.data();
+    float* const terms = room.terms.data();
+    for (int i = std::max(i0, 0); i < std::min<int>(i1, int(room.terms_x.size())); ++i)
+        Chebyshev_Terms(pf, x[i], terms + std::size_t(i) * Chebyshev_Terms_Count);
 }
 
 float Debye_Q(const Job_State& job, int n, float x) {
