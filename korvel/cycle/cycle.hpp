@@ -50,8 +50,13 @@ bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std:
 void Background_Derivatives(const Job_State& job, int i, int n, float x, std::span<float> deriv);
 // The terms of the Chebyshev background at the points of pattern n, kept
 // for Background_Derivatives from pass to pass while the points and the
-// range stay (nothing for another background).
-void Prepare_Background_Terms(Job_State& job, int n);
+// range stay (nothing for another background). `deferred` only sizes and
+// marks new terms, true when they are then to be made: the caller fills
+// every point's through Fill_Background_Terms before any is read (or
+// clears room.terms_pattern when it will not).
+bool Prepare_Background_Terms(Job_State& job, int n, bool deferred = false);
+// The terms of points i0 .. i1 - 1 (from 0) of the marked ones.
+void Fill_Background_Terms(Job_State& job, int n, int i0, int i1);
 
 // The reflections reaching each point of pattern n, packed into KR.
 void ORDER_REFLECTIONS(Job_State& job, int n, int npts);

@@ -93,23 +93,33 @@ void Chebyshev_Terms(const Pattern_Entry& pf, float x, float* terms) {
 
 }  // namespace
 
-void Prepare_Background_Terms(Job_State& job, int n) {
+bool Prepare_Background_Terms(Job_State& job, int n, bool deferred) {
     const Pattern_Entry& pf = Pattern(job, n);
     Point_Pass_Room& room = job.cycle.room;
-    if (!(Cycle(job, n).BKG_ANALYTIC && !pf.Bkg_Refined && Is_Chebyshev(pf))) return;
+    if (!(Cycle(job, n).BKG_ANALYTIC && !pf.Bkg_Refined && Is_Chebyshev(pf))) return false;
     const int npts = std::min<int>(Npts(job, n), int(job.work.point.TXV.extent[0]));
-    if (npts <= 0) return;
+    if (npts <= 0) return false;
     const float* const txv = Column(job.work.point.TXV, n);
     if (room.terms_pattern == n && room.terms_min == pf.Thmin && room.terms_max == pf.Thmax &&
         room.terms_x.size() == std::size_t(npts) && std::equal(txv, txv + npts, room.terms_x.begin()))
-        return;
+        return false;
     room.terms_pattern = 0;
     room.terms_x.assign(txv, txv + npts);
     room.terms.resize(std::size_t(npts) * Chebyshev_Terms_Count);
-    for (int i = 0; i < npts; ++i) Chebyshev_Terms(pf, txv[i], room.terms.data() + std::size_t(i) * Chebyshev_Terms_Count);
     room.terms_min = pf.Thmin;
     room.terms_max = pf.Thmax;
     room.terms_pattern = n;
+    if (!deferred) Fill_Background_Terms(job, n, 0, npts);
+    return deferred;
+}
+
+void Fill_Background_Terms(Job_State& job, int n, int i0, int i1) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    Point_Pass_Room& room = job.cycle.room;
+    const float* const x = room.terms_x.data();
+    float* const terms = room.terms.data();
+    for (int i = std::max(i0, 0); i < std::min<int>(i1, int(room.terms_x.size())); ++i)
+        Chebyshev_Terms(pf, x[i], terms + std::size_t(i) * Chebyshev_Terms_Count);
 }
 
 float Debye_Q(const Job_State& job, int n, float x) {

@@ -220,7 +220,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // rows to the block's own sums while they are in cache. The blocks'
     // sums are then added in block order, so the normal equations have the
     // same bits for any thread count.
-    if (accumulate && nparam > 0) Prepare_Background_Terms(job, n);
+    // New Chebyshev terms (the first pass of a run: an arc cosine and 23
+    // cosines a point, more than a millisecond for 10,000 points) are made
+    // by the threads, block by block before the blocks' points read them.
+    bool fill_terms = accumulate && nparam > 0 && Prepare_Background_Terms(job, n, true);
+    if (fill_terms && room.terms_x.size() != std::size_t(std::max(npts, 0))) {
+        Fill_Background_Terms(job, n, 0, int(room.terms_x.size()));
+        fill_terms = false;
+    }
     const std::size_t sums_size = Block_Sums_Size(nparam);
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
@@ -502,6 +509,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         for (int t = 0; t < point_blocks; ++t) {
             const int blk = block_order[t];
             const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
+            if (fill_terms) Fill_Background_Terms(job, n, k0, k1);
             bool taken = false;
             if (by_blocks) {
                 for (int k = k0; k < k1; ++k) {
@@ -539,6 +547,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         }
     }
     if (logs && stop_at < 0) room.log_pattern = n;
+    if (fill_terms && stop_at >= 0) room.terms_pattern = 0;   // no point was taken
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];

@@ -214,6 +214,31 @@ TEST(PointPass, WidthRowsReachTheProfileAndStopsComeFirst) {
     EXPECT_EQ(c.YC(60, 1), -3.0f);
 }
 
+// A pass stopped before its points leaves none of the Chebyshev terms it
+// was to make marked as made: the background derivatives after it are
+// still each point's (T_1(u) = u).
+TEST(PointPass, StoppedPassLeavesNoUnmadeChebyshevTerms) {
+    Order c;
+    Job_State& j = *c.job;
+    for (float pos : {12.0f, 15.0f, 18.0f}) c.Add_Reflection(1, 1, pos, 0.5f);
+    ORDER_REFLECTIONS(j, 1, 101);
+    auto& pf = j.patt.pattern[0];
+    pf.Nba = 5, pf.Nba_Sign = -1;
+    j.cycle.pattern[0].BKG_ANALYTIC = true;
+    c.Global_Number(15, 1) = 2;
+    j.cycle_routines.cw_general.width = [](Job_State&, int r, int, Width_Result& w) {
+        if (r >= 2) w.stop = " Refused at reflection " + std::to_string(r);
+    };
+    bool g = false, l = false;
+    EXPECT_THROW(POINTS_PROFILE_CW(j, 1, g, l), Run_Stop);
+    for (int i : {1, 30, 101}) {
+        std::vector<float> d(2, 0.0f);
+        const float x = c.TXV(i, 1);
+        Background_Derivatives(j, i, 1, x, d);
+        EXPECT_NEAR(d[1], 2.0 * (x - 0.5 * (pf.Thmin + pf.Thmax)) / (pf.Thmax - pf.Thmin), 1e-5) << i;
+    }
+}
+
 // A fake job of the size: 20,000 points, 2,000 reflections, 150
 // parameters, each reflection with a Gaussian and a dense derivative row.
 struct Big : Cycle_Job {
