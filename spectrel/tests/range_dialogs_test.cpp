@@ -100,6 +100,30 @@ TEST(Range_Dialogs, XyRangeKeepsTheLastLimitsAndAcceptsAMaximumBeyondTheData) {
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 
+TEST(Range_Dialogs, XyRangeOfADSpacingTakesBackTheLimitsItOffers) {
+    // A d range whose ends fall between five decimals: the offered fields
+    // are rounded, and must still be accepted; a digit lower is refused.
+    Fixture f("xy_range_d");
+    std::vector<float> x(101);
+    for (int i = 0; i < 101; ++i) x[std::size_t(i)] = float(0.889462 + 0.0794918 * i);
+    f.s.st.X = {x};
+    f.s.st.Y = {std::vector<float>(101, 1.0f)};
+    f.s.st.trace_pattern = {true};
+    f.s.st.nb_patterns = 1, f.s.st.current_pattern = 1;
+    f.s.st.x_legend = "d-spacing";
+    bool header = false, sigmas = false;
+    f.kit.form_steps.push_back(Answer(3571, {}));
+    dialog_box_2theta_limits_xy(f.s, header, sigmas);
+    EXPECT_TRUE(f.s.st.dialog_ok) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    EXPECT_EQ(f.s.st.export_x1, double(x.front()));
+    EXPECT_EQ(f.s.st.export_x2, double(x.back()));  // shown as 8.83864, below the last point
+    f.kit.form_steps.push_back(Answer(3571, {{102, "0.88945"}}));
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    dialog_box_2theta_limits_xy(f.s, header, sigmas);
+    EXPECT_FALSE(f.s.st.dialog_ok);
+    EXPECT_TRUE(Boxed(f, " !! 2theta_min <    0.88946       !!"));
+}
+
 TEST(Range_Dialogs, CountsQuestionSetsTheFlagOnOkOnly) {
     Fixture f("cps");
     f.s.st.data_cps = false;
