@@ -70,6 +70,9 @@ void dialog_box_2theta_limits(Session& s, int& free_format) {
     if (dialog_box(s, d) != 1) return;
     if (!Read_Dialog_Numbers(s, d, {102, 104, 106}, {&st.export_x1, &st.export_x2, &st.export_step})) return;
     free_format = d.Find(107)->value ? 1 : 0;
+    // The limits offered in six decimals are taken back as the data's own.
+    if (std::abs(st.export_x1 - lo) <= 0.5e-6) st.export_x1 = lo;
+    if (std::abs(st.export_x2 - hi) <= 0.5e-6) st.export_x2 = hi;
     const std::string lo_text = LTCX_Text::Fixed_Text(Fmt_F(lo, 12, 6), 16), hi_text = LTCX_Text::Fixed_Text(Fmt_F(hi, 12, 6), 16);
     if (st.export_x1 > st.export_x2) return Refuse(s, "!! 2theta_min > 2theta_max !!");
     if (st.export_x1 < lo - st.export_step) return Refuse(s, " !! 2theta_min < " + lo_text + " !!");
@@ -108,8 +111,14 @@ void dialog_box_2theta_limits_xy(Session& s, bool& write_header, bool& save_sigm
     write_header = d.Find(105)->value != 0;
     save_sigmas = d.Find(106)->value != 0;
     if (st.export_x1 > st.export_x2) return Refuse(s, "!! 2theta_min > 2theta_max !!");
-    if (st.export_x1 < lo) return Refuse(s, " !! 2theta_min < " + LTCX_Text::Fixed_Text(Fmt_F(lo, 10, 5), 16) + " !!");
-    if (st.export_x1 > hi) return Refuse(s, " !! 2theta_min > " + LTCX_Text::Fixed_Text(Fmt_F(hi, 10, 5), 16) + " !!");
+    // The fields show five decimals: the limits they offer (a d or Q range
+    // seldom falls on five decimals) are taken back as the data's own, so
+    // that neither end point is lost nor refused.
+    constexpr double shown = 0.5e-5;
+    if (std::abs(st.export_x1 - lo) <= shown) st.export_x1 = lo;
+    if (std::abs(st.export_x2 - hi) <= shown) st.export_x2 = hi;
+    if (st.export_x1 < lo - shown) return Refuse(s, " !! 2theta_min < " + LTCX_Text::Fixed_Text(Fmt_F(lo, 10, 5), 16) + " !!");
+    if (st.export_x1 > hi + shown) return Refuse(s, " !! 2theta_min > " + LTCX_Text::Fixed_Text(Fmt_F(hi, 10, 5), 16) + " !!");
     st.dialog_ok = true;
 }
 

@@ -20,12 +20,12 @@ Step Answer(int form, std::vector<std::pair<int, std::string>> edits, int button
     return st;
 }
 
-// Data from 10 to 100 in 901 points: a step of 0.1.
-void Load(Fixture& f) {
-    std::vector<float> x(901);
-    for (int i = 0; i < 901; ++i) x[std::size_t(i)] = float(10.0 + 0.1 * i);
+// Data from 10 to 100 in 901 points (a step of 0.1) unless told otherwise.
+void Load(Fixture& f, double first = 10.0, double step = 0.1, int n = 901) {
+    std::vector<float> x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) x[std::size_t(i)] = float(first + step * i);
     f.s.st.X = {x};
-    f.s.st.Y = {std::vector<float>(901, 1.0f)};
+    f.s.st.Y = {std::vector<float>(std::size_t(n), 1.0f)};
     f.s.st.trace_pattern = {true};
     f.s.st.nb_patterns = 1, f.s.st.current_pattern = 1;
 }
@@ -98,6 +98,26 @@ TEST(Range_Dialogs, XyRangeKeepsTheLastLimitsAndAcceptsAMaximumBeyondTheData) {
     EXPECT_FALSE(f.s.st.dialog_ok);
     EXPECT_TRUE(Boxed(f, " !! 2theta_min <   10.00000       !!"));
     EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+TEST(Range_Dialogs, XyRangeOfADSpacingTakesBackTheLimitsItOffers) {
+    // A d range whose ends fall between five decimals: the offered fields
+    // are rounded, and must still be accepted; a digit lower is refused.
+    Fixture f("xy_range_d");
+    Load(f, 0.889462, 0.0794918, 101);
+    const std::vector<float>& x = f.s.st.X[0];
+    f.s.st.x_legend = "d-spacing";
+    bool header = false, sigmas = false;
+    f.kit.form_steps.push_back(Answer(3571, {}));
+    dialog_box_2theta_limits_xy(f.s, header, sigmas);
+    EXPECT_TRUE(f.s.st.dialog_ok) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    EXPECT_EQ(f.s.st.export_x1, double(x.front()));
+    EXPECT_EQ(f.s.st.export_x2, double(x.back()));  // shown as 8.83864, below the last point
+    f.kit.form_steps.push_back(Answer(3571, {{102, "0.88945"}}));
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    dialog_box_2theta_limits_xy(f.s, header, sigmas);
+    EXPECT_FALSE(f.s.st.dialog_ok);
+    EXPECT_TRUE(Boxed(f, " !! 2theta_min <    0.88946       !!"));
 }
 
 TEST(Range_Dialogs, CountsQuestionSetsTheFlagOnOkOnly) {

@@ -80,7 +80,10 @@ using LTCX_UI::Form_Message_Kind;
 
 namespace {
 
-bool Kind_Is(const Profile_Info& pi, const char* kind) { return Trim_Right(pi.profile_kind) == kind; }
+// The kind is the first ten characters; a data file's format follows them.
+bool Kind_Is(const Profile_Info& pi, const char* kind) {
+    return Trim_Right(pi.profile_kind.substr(0, std::min<std::size_t>(10, pi.profile_kind.size()))) == kind;
+}
 
 // The raw over smoothed ratio per point of slot 1, written whole or not at
 // all; an existing file is replaced only when the user agrees.
@@ -124,6 +127,9 @@ void Smoothing_Command(Kit& kit, S_State& s, bool fourier) {
                   Form_Ctl(1, Form_Control_Kind::Push_Button, "OK", 80, 100, 50, 14),
                   Form_Ctl(2, Form_Control_Kind::Push_Button, "Cancel", 140, 100, 50, 14)};
     kit.Form_Load(t);
+    // The spin box starts at 5, which the polynomial command, with the box
+    // disabled, always reads.
+    kit.Form_Put_Integer(1282, 5);
     kit.Form_Put_Text(1329, fourier ? "No. points for Fourier window" : "Select order polynomial");
     kit.Form_Put_Radio(1020);
     const bool single = s.plot.Plot_Mode == "single";

@@ -127,8 +127,11 @@ TEST_F(Calculations, PolynomialSmoothingIntoANewProfileAndTheEfficiencyFile) {
     data1.y = {2, 2, 2, 2, 2, 2};
     data1.npts = 6;
     data1.x = {1, 2, 3, 4, 5, 6};
+    // A data file's kind as its reader gives it: the type, then the format.
+    s->store.Info(1).profile_kind = "DATA      XYSIGMA";
     kit.form_steps = {Button(140, 1, {{140, 1282, "1"}, {140, 1330, "1"}, {140, 1647, "1"}})};
     Smoothing_Fourier(kit, *s);
+    EXPECT_FALSE(Box_Shown("Operation not permitted over this profile type"));
     ASSERT_EQ(s->store.nperfiles, 5);
     EXPECT_EQ(s->store.Data(5).title, "Smoothing Fourier of f1.dat");
     const std::string eff = Read("spectrel-2006.eff");
