@@ -475,6 +475,9 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
             case Form_Control_Kind::Integer_Spin: {
                 auto* e = new QSpinBox(w);
                 e->setRange(INT_MIN, INT_MAX);
+                // The template's text is the box's first value, as the
+                // recording kit takes it (an empty or unreadable one is 0).
+                e->setValue(Q(c.text).trimmed().toInt());
                 x = e;
                 break;
             }
@@ -482,6 +485,8 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 auto* e = new QDoubleSpinBox(w);
                 e->setRange(-1e30, 1e30);
                 e->setDecimals(6);
+                double v = 0;
+                if (Read_Real_Text(c.text, v)) e->setValue(v);
                 x = e;
                 break;
             }

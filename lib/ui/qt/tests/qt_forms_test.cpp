@@ -143,6 +143,28 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     EXPECT_FALSE(kit.Form_Select(211));
 }
 
+// A spin's text in the template is its first value, as the recording kit
+// takes it: a box a program starts at 5 shows 5, not 0.
+TEST(Qt_Forms, SpinsStartAtTheirTemplateText) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 236;
+    t.controls = {Ctl(40, Form_Control_Kind::Integer_Spin, "5"), Ctl(41, Form_Control_Kind::Real_Spin, "2.5"),
+                  Ctl(42, Form_Control_Kind::Integer_Spin), Ctl(43, Form_Control_Kind::Real_Spin, "x")};
+    ASSERT_TRUE(kit.Form_Load(t));
+    int n = -1;
+    double x = -1;
+    ASSERT_TRUE(kit.Form_Get_Integer(40, n));
+    EXPECT_EQ(n, 5);
+    ASSERT_TRUE(kit.Form_Get_Real(41, x));
+    EXPECT_EQ(x, 2.5);
+    ASSERT_TRUE(kit.Form_Get_Integer(42, n));
+    EXPECT_EQ(n, 0);
+    ASSERT_TRUE(kit.Form_Get_Real(43, x));
+    EXPECT_EQ(x, 0.0);
+    kit.Form_Unload();
+}
+
 // A form unloaded with the focus in one of its fields: the field's leaving,
 // sent as the window goes, does not reach the loop of the next form.
 TEST(Qt_Forms, AnUnloadedFormSendsNothingMore) {
