@@ -95,7 +95,9 @@ std::string Read_VESTA_Path(const std::string& settings_file) {
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Get_File_Lines(settings_file, f);
     for (int k = 0; k < f.nlines && std::size_t(k) < f.line.size(); ++k) {
-        const std::string& line = f.line[std::size_t(k)];
+        // Left-adjusted first: the toolbar writes its lines indented ("  VESTA = ...").
+        std::string line = f.line[std::size_t(k)];
+        LTCX_Text::Adjust_Left(line);
         if (line.empty() || line[0] == '!' || line[0] == ' ') continue;
         if (line.compare(0, 5, "VESTA") != 0) continue;
         const std::size_t eq = line.find('=');

@@ -44,6 +44,10 @@ void Init_Toolbar(TOOLBAR_STATE& st, std::string_view os_tag) {
         };
     if (!st.end_check) st.end_check = LTCX_Process::Check_Ended;
     if (!st.environment) st.environment = System_Environment;
+    {
+        std::error_code ec;
+        st.start_dir = fs::current_path(ec).string();
+    }
 
     st.os_tag = std::string(os_tag);
     st.dir_sep = st.os_tag == "WIND" ? '\\' : '/';
@@ -124,6 +128,9 @@ void Read_Command_Line(TOOLBAR_STATE& st, const std::vector<std::string>& args) 
         if (p != std::string::npos) {
             st.work_dir = Left_Adjust(file.substr(0, p + 1));
             file = file.substr(p + 1);
+            // Not from the remembered folder that the settings made current.
+            if (!st.start_dir.empty() && LTCX_Files::To_Path(st.work_dir).is_relative())
+                st.work_dir = (LTCX_Files::To_Path(st.start_dir) / LTCX_Files::To_Path(st.work_dir)).string();
         }
     }
     if (!Trim(st.work_dir).empty()) {

@@ -58,6 +58,9 @@ struct TOOLBAR_STATE {
     std::string vesta_program, dysnomia_program, terminal_program, file_manager;
     std::string behaviour = "Expose";
     std::string last_dir, work_dir, current_file, code_file, file_type, data_file;
+    // The folder the program was started in, before the remembered one was
+    // entered: a relative folder on the command line is the user's, from there.
+    std::string start_dir;
     bool auto_fourier = false, auto_spectrel2006 = false, auto_spectrel = false, auto_vistaro = false,
          auto_vesta = false, use_console_refiner = false;
     int tool_count = 0;

@@ -217,7 +217,8 @@ TEST(GValdris_Names, CommandLinePathsAndVESTAWords) {
 
 TEST(GValdris_Names, SettingsFileGivesTheVESTAPath) {
     const fs::path f = fs::temp_directory_path() / ("gvaldris_tkr_" + std::to_string(::getpid()) + ".set");
-    std::ofstream(f) << "! settings\n VESTA = indented, skipped\nEDITOR=vi\nVESTA_PATH =  /opt/vesta/VESTA \nVESTA=second\n";
+    // The line as the toolbar writes it, indented, after a blank line and a comment.
+    std::ofstream(f) << "! settings\n   \n  ! VESTA = a comment\nEDITOR=vi\n  VESTA =  /opt/vesta/VESTA \nVESTA=second\n";
     EXPECT_EQ(Read_VESTA_Path(f.string()), "/opt/vesta/VESTA");
     fs::remove(f);
     EXPECT_EQ(Read_VESTA_Path(f.string()), "");

@@ -113,6 +113,30 @@ TEST(Startup, CommandLineCases) {
     }
 }
 
+// A remembered working folder is where a bare name is looked for; a folder
+// given on the command line is the user's, taken from where the toolbar
+// was started, not from the remembered folder.
+TEST(Startup, RelativeFolderOnTheCommandLineIsTheStartingFolders) {
+    Toolbar_Fixture f("relative");
+    const fs::path remembered = f.dir / "remembered";
+    fs::create_directories(remembered / "sub");
+    fs::create_directories(f.Work() / "sub");
+    fs::create_directories(f.dir / "home" / ".kvs");
+    f.Write(f.dir / "home" / ".kvs" / "tkr.set", "  LastDirectory = " + remembered.string() + "\n");
+    struct Case {
+        std::string arg;
+        fs::path folder;
+    };
+    for (const Case& c : {Case{"sub/job.kvc", f.Work() / "sub"}, Case{"job.kvc", remembered}}) {
+        fs::current_path(f.Work());
+        f.Init();
+        TKR::Read_Command_Line(f.st, {c.arg});
+        EXPECT_EQ(fs::path(f.st.work_dir), c.folder / "") << c.arg;
+        EXPECT_EQ(fs::current_path(), c.folder) << c.arg;
+        EXPECT_EQ(f.st.current_file, "job.kvc") << c.arg;
+    }
+}
+
 TEST(Settings, WrittenAndReadBackEqual) {
     Toolbar_Fixture f("roundtrip");
     f.Init();
