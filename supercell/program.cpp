@@ -75,9 +75,13 @@ std::string Last_Directory(const std::string& korvel) {
     std::string line;
     for (int n = 0; n < 40 && LTCX_Lines::Get_Line(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto at = line.find("LastDirectory=");
+        // The toolbar writes "  LastDirectory = folder": blanks may stand
+        // between the key and its "=".
+        const auto at = line.find("LastDirectory");
         if (at == std::string::npos) continue;
-        dir = line.substr(line.find('=') + 1);
+        const auto eq = line.find_first_not_of(' ', at + 13);
+        if (eq == std::string::npos || line[eq] != '=') continue;
+        dir = line.substr(eq + 1);
         const auto first = dir.find_first_not_of(' ');
         dir = first == std::string::npos ? std::string() : Trim_Right(dir.substr(first));
         break;

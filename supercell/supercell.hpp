@@ -134,7 +134,7 @@ void Fatal(Supercell_State& s, std::string_view text);
 
 // Splits at the last folder separator ("\" or "/"): the folder keeps it.
 void get_name_directory(const std::string& path, std::string& name, std::string& directory);
-// The folder of "LastDirectory=" in KORVEL's tkr.set ("" when none).
+// The folder of the "LastDirectory =" line of KORVEL's tkr.set ("" when none).
 std::string Last_Directory(const std::string& korvel);
 // Input and results names of a command text.
 void Command_Names(const std::string& command, std::string& input, std::string& output);

@@ -115,7 +115,10 @@ TEST(Names, LastDirectoryOfTheSettingsFile) {
                  {"LastDirectory=/data/runs\nLastDirectory=/other\n", "/data/runs/"},
                  {std::string(39, '\n') + "LastDirectory=/in/forty\n", "/in/forty/"},
                  {std::string(40, '\n') + "LastDirectory=/beyond\n", ""},
-                 {"nothing here\n", ""}};
+                 {"nothing here\n", ""},
+                 // as the toolbar writes it
+                 {"[Toolbar]\n  LastDirectory = /data/runs\n", "/data/runs/"},
+                 {"LastDirectoryX=/no\nLastDirectory  =/yes\n", "/yes/"}};
     for (const auto& c : cases) {
         std::ofstream(dir / "tkr.set") << c.text;
         EXPECT_EQ(Last_Directory(folder), c.expect) << c.text;
