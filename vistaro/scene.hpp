@@ -197,6 +197,14 @@ struct Viewer_State {
     // default of their keyword, because their values do not read: each with
     // its file and line, for the reader of the file to be told.
     std::vector<std::string> read_notes;
+    // The group symbol of the last file read that its cell did not fit, as
+    // written there: the scene shows P 1 in its place, and a Save writes the
+    // user's group back, until a group is set.
+    std::string group_as_read;
+    // What the reader told of a CELL line whose numbers did not read, while
+    // the 10 10 10 90 90 90 it put in its place is the cell: a Save asks
+    // before it writes that cell for the user's.
+    std::string cell_stand_in;
 
     Primitive_Settings primitives;
     List_Id axis_arrow_list = 0, bond_cylinder_list = 0, moment_arrow_list = 0, atom_sphere_list = 0;
