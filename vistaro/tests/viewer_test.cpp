@@ -204,6 +204,37 @@ TEST_F(Viewer, AFailedSaveAfterYesKeepsTheScene) {
     EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 3u);
 }
 
+// A scene whose CELL line did not read holds the 10 10 10 90 90 90 cell in
+// its place: a Save says so and asks, No writes nothing; the group its
+// cell did not fit is saved as the file gave it. A sound file saves unasked.
+TEST_F(Viewer, SaveAsksBeforeItWritesTheStandInCell) {
+    const std::string damaged = (dir / "damaged.kvw").string();
+    const std::string given = "SPACEG R -3 c\nCELL 4.7602 x\nATOM Al1 Al 0 0 0.3523\n";
+    std::ofstream(damaged) << given;
+    Start({damaged});
+    const std::size_t told = kit.Calls_Named("Show_Message_Box").size();
+    ASSERT_GE(told, 1u);
+    kit.box_answers = {Answer::No};
+    EXPECT_FALSE(Save_Scene(p));
+    ASSERT_EQ(kit.Calls_Named("Show_Message_Box").size(), told + 1);
+    const std::string asked = kit.Calls_Named("Show_Message_Box").back();
+    EXPECT_NE(asked.find("damaged.kvw, line 2"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("Save the scene with the cell 10 10 10 90 90 90?"), std::string::npos) << asked;
+    EXPECT_EQ(Read_All(damaged), given);
+    kit.box_answers = {Answer::Yes};
+    EXPECT_TRUE(Save_Scene(p));
+    const std::string saved = Read_All(damaged);
+    EXPECT_NE(saved.find("\nSPACEG R -3 c "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CELL    10.0000   10.0000   10.0000   90.0000"), std::string::npos) << saved;
+
+    LTCX_UI::Recording_Kit k2;
+    k2.record_model_calls = false;
+    Program_State q(k2);
+    Start_Viewer(q, std::vector<std::string>{rutile}, false);
+    EXPECT_TRUE(Save_Scene(q));
+    EXPECT_TRUE(k2.Calls_Named("Show_Message_Box").empty());
+}
+
 TEST_F(Viewer, ExitAsksOnlyWhenTheSceneChanged) {
     Start({rutile});
     Run({Close()});
