@@ -108,11 +108,13 @@ bool Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float y
             return false;
     s.box = b;
     s.box_changed = true;
+    s.box_stand_in.clear();
     Renew_Centre(s);
     return true;
 }
 
 void Reset_Box(Viewer_State& s) {
+    s.box_stand_in.clear();
     s.box = std::array<float, 6>{-0.15f, 1.15f, -0.15f, 1.15f, -0.15f, 1.15f};
     Renew_Centre(s);
 }

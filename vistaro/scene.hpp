@@ -201,10 +201,10 @@ struct Viewer_State {
     // written there: the scene shows P 1 in its place, and a Save writes the
     // user's group back, until a group is set.
     std::string group_as_read;
-    // What the reader told of a CELL line whose numbers did not read, while
-    // the 10 10 10 90 90 90 it put in its place is the cell: a Save asks
-    // before it writes that cell for the user's.
-    std::string cell_stand_in;
+    // What the reader told of a CELL or BOX line whose numbers did not read,
+    // while the 10 10 10 90 90 90 cell or the default box it put in its
+    // place stands: a Save asks before it writes that for the user's line.
+    std::string cell_stand_in, box_stand_in;
 
     Primitive_Settings primitives;
     List_Id axis_arrow_list = 0, bond_cylinder_list = 0, moment_arrow_list = 0, atom_sphere_list = 0;

@@ -535,7 +535,10 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (l.Has("BOX")) {
         if (!Numbers(l.After("BOX"), v, 6) || !Set_Box_Limits(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Reset_Box(s);
-            if (Starts_Word(l, "BOX")) Note(i, "BOX line read as the default box, its six limits do not read");
+            if (Starts_Word(l, "BOX")) {
+                Note(i, "BOX line read as the default box, its six limits do not read");
+                s.box_stand_in = s.read_notes.back();
+            }
         }
     }
     if (l.Has("CELL")) {
