@@ -75,6 +75,7 @@ bool Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float bet
         const double volume = double(a) * b * c * std::sqrt(std::max(g, 0.0));
         if (!(alpha < 180 && beta < 180 && gamma < 180 && g > 1e-10 && volume < 3.0e38)) return false;
     }
+    s.cell_stand_in.clear();
     if (!s.cell) {
         s.cell.emplace();
         s.cell->gl_list = s.kit->New_Model_List();
@@ -107,11 +108,13 @@ bool Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float y
             return false;
     s.box = b;
     s.box_changed = true;
+    s.box_stand_in.clear();
     Renew_Centre(s);
     return true;
 }
 
 void Reset_Box(Viewer_State& s) {
+    s.box_stand_in.clear();
     s.box = std::array<float, 6>{-0.15f, 1.15f, -0.15f, 1.15f, -0.15f, 1.15f};
     Renew_Centre(s);
 }
@@ -130,6 +133,7 @@ bool Set_Scene_Group(Viewer_State& s, std::string_view symbol, const std::vector
         return false;
     }
     s.space_group = std::move(g);
+    s.group_as_read.clear();
     s.group_changed = true;
     return true;
 }

@@ -197,6 +197,14 @@ struct Viewer_State {
     // default of their keyword, because their values do not read: each with
     // its file and line, for the reader of the file to be told.
     std::vector<std::string> read_notes;
+    // The group symbol of the last file read that its cell did not fit, as
+    // written there: the scene shows P 1 in its place, and a Save writes the
+    // user's group back, until a group is set.
+    std::string group_as_read;
+    // What the reader told of a CELL or BOX line whose numbers did not read,
+    // while the 10 10 10 90 90 90 cell or the default box it put in its
+    // place stands: a Save asks before it writes that for the user's line.
+    std::string cell_stand_in, box_stand_in;
 
     Primitive_Settings primitives;
     List_Id axis_arrow_list = 0, bond_cylinder_list = 0, moment_arrow_list = 0, atom_sphere_list = 0;

@@ -535,13 +535,17 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (l.Has("BOX")) {
         if (!Numbers(l.After("BOX"), v, 6) || !Set_Box_Limits(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Reset_Box(s);
-            if (Starts_Word(l, "BOX")) Note(i, "BOX line read as the default box, its six limits do not read");
+            if (Starts_Word(l, "BOX")) {
+                Note(i, "BOX line read as the default box, its six limits do not read");
+                s.box_stand_in = s.read_notes.back();
+            }
         }
     }
     if (l.Has("CELL")) {
         if (!Numbers(Strip_Parentheses(l.After("CELL")), v, 6) || !Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Set_Cell(s, 10, 10, 10, 90, 90, 90);
             Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read as a cell");
+            s.cell_stand_in = s.read_notes.back();
         }
         if (s.cell) {
             s.cell->nodisplay = hidden;
@@ -624,6 +628,7 @@ void Reader::Read_All() {
                                                              resolved, why)) {
             Note(symbol_line, Trim(why) + "; the atoms are shown without their group");
             Reset_Scene_Group(s);
+            s.group_as_read = symbol;
         } else if (resolved != symbol) {
             Set_Scene_Group(s, resolved);
         }

@@ -10,6 +10,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/norms.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "vistaro/scene.hpp"
 
@@ -17,22 +18,33 @@ namespace Vistaro {
 
 namespace {
 
+float Same(float x) { return x; }
+
 // Fw.d, widened with a leading blank when the value fills or overflows it.
 // Where d decimals do not give back the float held (an SKP coefficient
-// -1.01330 in F9.3, a cell edge 5.313437 in F10.4), the shortest fixed
-// text that does.
-void F(std::string& out, double x, int w, int d) {
+// -1.01330 in F9.3, a cell edge 5.313437 in F10.4), the fewest further
+// decimals that do. `back` is what the reader does to the number it reads
+// before it holds it: a position 0.3048 is held reduced into the cell as
+// 0.30480003, which its five decimals give back.
+void F(std::string& out, double x, int w, int d, float (*back)(float) = Same) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", d, x);
     const float held = float(x);
     // Below a unit of the sixth decimal (the finest any scene is written
     // with) a value is the rounding of a zero, as cos 90 in float.
-    if (std::isfinite(held) && std::abs(x) >= 0.5e-6 && std::strtof(buf, nullptr) != held) {
-        char exact[64];
-        const auto r = std::to_chars(exact, exact + sizeof exact - 1, held, std::chars_format::fixed);
-        if (r.ec == std::errc()) {
-            *r.ptr = '\0';
-            std::snprintf(buf, sizeof buf, "%s", exact);
+    if (std::isfinite(held) && std::abs(x) >= 0.5e-6) {
+        bool same = back(std::strtof(buf, nullptr)) == held;
+        for (int e = d + 1; !same && e <= d + 12; ++e) {
+            std::snprintf(buf, sizeof buf, "%.*f", e, x);
+            same = back(std::strtof(buf, nullptr)) == held;
+        }
+        if (!same) {
+            char exact[64];
+            const auto r = std::to_chars(exact, exact + sizeof exact - 1, held, std::chars_format::fixed);
+            if (r.ec == std::errc()) {
+                *r.ptr = '\0';
+                std::snprintf(buf, sizeof buf, "%s", exact);
+            }
         }
     }
     // A value that rounds to zero is written as zero, without a sign.
@@ -42,6 +54,9 @@ void F(std::string& out, double x, int w, int d) {
     else out += ' ';
     out += t;
 }
+
+// Positions in the cell are held reduced into it.
+float Reduced(float x) { return LTCX_Math_General::Modulo_Lat(x); }
 
 void I(std::string& out, int n, int w) {
     const std::string t = std::to_string(n);
@@ -71,7 +86,7 @@ std::string Hidden(bool nodisplay) { return nodisplay ? " NODISPLAY" : std::stri
 void Write_Atom_Lines(const Viewer_State& s, std::string& out) {
     for (const auto& a : s.atoms) {
         out += "ATOM " + Name(a.label, 10) + Name(a.symbol, 2);
-        for (float x : a.xyz) F(out, x, 9, 5);
+        for (float x : a.xyz) F(out, x, 9, 5, s.molecule_mode ? Same : Reduced);
         if (!a.default_colour) {
             out += " COLOR";
             Colour_Fields(out, a.colour, 6, 3);
@@ -116,7 +131,7 @@ void Write_Magnetic_Block(const Viewer_State& s, std::string& out) {
     }
     for (const auto& a : s.mag_atoms) {
         out += "MATOM " + Name(a.label, 10) + Name(a.symbol, 2);
-        for (float x : a.xyz) F(out, x, 9, 5);
+        for (float x : a.xyz) F(out, x, 9, 5, Reduced);
         out += " SCALE ";
         F(out, a.moment_scale, 5, 2);
         out += a.group_sum ? " GROUP" : std::string(6, ' ');
@@ -204,7 +219,10 @@ std::string Scene_File_Text(const Viewer_State& s, const Quaternion& view) {
     F(out, angle, 9, 3);
     for (double x : axis) F(out, x, 9, 5);
     out += '\n';
-    if (s.space_group) {
+    if (!s.group_as_read.empty()) {
+        // The reader's P 1 stands in for the user's group: theirs is kept.
+        out += "SPACEG " + Pad(s.group_as_read, 20) + '\n';
+    } else if (s.space_group) {
         const auto& g = *s.space_group;
         if (LTCX_Crystallographic_Symmetry::Symbol_Builds_Group(g.HM_Symbol, g)) {
             out += "SPACEG " + Pad(g.HM_Symbol, 20) + '\n';

@@ -122,6 +122,16 @@ void Empty_Scene(Program_State& p) {
 }
 
 bool Write_To(Program_State& p, const std::string& name) {
+    // The user's cell or box did not read: what is written in its place is said.
+    const std::string& cell = p.scene.cell_stand_in;
+    const std::string& box = p.scene.box_stand_in;
+    if (!cell.empty() || !box.empty()) {
+        const std::string text = cell + (cell.empty() || box.empty() ? "" : "\n") + box + "\nSave the scene with " +
+                                 (cell.empty() ? "" : "the cell 10 10 10 90 90 90") +
+                                 (cell.empty() || box.empty() ? "" : " and ") + (box.empty() ? "" : "the default box") +
+                                 "?";
+        if (p.kit->Show_Message_Box({text, "Save", Buttons::Yes_No, Icon::Question, 1}) != Answer::Yes) return false;
+    }
     std::string message;
     if (!Write_Scene_File(p.scene, name, p.scene.view_quaternion, message, p.editor_open)) {
         Error_Box(p, message);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "math/line_ends.hpp"
+#include "math/number_text.hpp"
 #include "ui/ui.hpp"
 
 namespace LTCX_UI {
@@ -198,10 +199,18 @@ void Write_Surface_Model(std::ostream& out, const Surface_Model& m) {
     out << std::setprecision(9);
     out << "SURFACE_MODEL 1\n";
     out << "capacity " << m.max_vertices << ' ' << m.max_facets << ' ' << m.max_materials << '\n';
-    out << "edge " << m.edge_colour.red << ' ' << m.edge_colour.green << ' ' << m.edge_colour.blue << '\n';
-    for (std::size_t k = 0; k < m.materials.size(); ++k)
-        out << "material " << k + 1 << ' ' << m.materials[k].red << ' ' << m.materials[k].green << ' '
-            << m.materials[k].blue << '\n';
+    // Colours are single precision: their own shortest figures (0.3048,
+    // not the 0.304800004 of nine digits).
+    auto colour = [&](const RGBA& c) {
+        using LTCX_String_Utilities::Whole_Real_Text;
+        out << Whole_Real_Text(c.red) << ' ' << Whole_Real_Text(c.green) << ' ' << Whole_Real_Text(c.blue) << '\n';
+    };
+    out << "edge ";
+    colour(m.edge_colour);
+    for (std::size_t k = 0; k < m.materials.size(); ++k) {
+        out << "material " << k + 1 << ' ';
+        colour(m.materials[k]);
+    }
     for (const Vec3d& p : m.vertices) out << "vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
     for (const Surface_Facet& f : m.facets)
         out << "facet " << f.v[0] << ' ' << f.v[1] << ' ' << f.v[2] << ' ' << f.v[3] << ' ' << f.material << '\n';

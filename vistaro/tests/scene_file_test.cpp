@@ -477,3 +477,71 @@ TEST_F(Scene_File, RSymbolsTakeTheirAxesFromTheCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group the reader had to drop (its cell does not fit an R symbol without
+// axes, the damaged cell's 10 10 10 90 90 90 among them) is saved as the
+// user wrote it: the saved file reads back alike, and on a cell that fits
+// the group is theirs again. A group set afterwards is saved instead.
+TEST_F(Scene_File, AGroupTheCellDoesNotFitIsSavedAsGiven) {
+    const std::string atom = "ATOM Al1 Al 0 0 0.3523\n";
+    for (const std::string cell : {"CELL 4.7602 x\n", "CELL 5 5 6 90 90 90\n", "CELL 4.7602 4.7602 nan 90 90 120\n"}) {
+        const std::string text = Round_Trip(s, "SPACEG R -3 c\n" + cell + atom, view);
+        ASSERT_TRUE(s.space_group) << cell;
+        EXPECT_EQ(s.space_group->Multiplicity, 1) << cell;
+        EXPECT_NE(text.find("\nSPACEG R -3 c "), std::string::npos) << text;
+        EXPECT_EQ(text.find("P 1"), std::string::npos) << text;
+        // The saved file with a hexagonal cell in place of its own: R -3 c
+        // on hexagonal axes, 36 general positions.
+        const std::size_t at = text.find("CELL ");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string mended = text;
+        mended.replace(at, text.find('\n', at) - at, "CELL 4.7602 4.7602 12.9933 90 90 120");
+        Read(mended);
+        ASSERT_TRUE(s.space_group);
+        EXPECT_EQ(s.space_group->Multiplicity, 36) << cell;
+        EXPECT_TRUE(s.read_notes.empty()) << s.read_notes.front();
+    }
+    Read("SPACEG R -3 c\nCELL 4.7602 x\n" + atom);
+    ASSERT_TRUE(Set_Scene_Group(s, "P -1"));
+    const std::string text = Scene_File_Text(s, view);
+    EXPECT_NE(text.find("\nSPACEG P -1 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("R -3 c"), std::string::npos) << text;
+}
+
+// Numbers are written in their fields' decimals wherever those read back as
+// the value held; positions are held reduced into the cell (0.3048 as
+// 0.30480003 on the 2^-20 grid of x + 10 in single precision), which the
+// field's five decimals give back. Each text reads back as the same float.
+TEST_F(Scene_File, NumbersAreWrittenInTheirFieldsWhereTheyReadBack) {
+    struct Case {
+        const char* line;  // read
+        const char* text;  // among the saved lines
+    };
+    const Case cases[] = {
+        {"ATOM O O 0.3048 0.3048 0", "ATOM O         O   0.30480  0.30480  0.00000 "},
+        {"ATOM O O -0.25 1.0 0.1", "ATOM O         O   0.75000  0.00000  0.10000 "},
+        {"ATOM O O 0.123456 0.5 0.7", "ATOM O         O  0.123456  0.50000  0.70000 "},
+        {"{\nLATTICE P\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Mn Mn 0.3048 0.6952 0\nSKP 1 1 1 0 0 0 0 0 0\n}", "MATOM Mn        Mn   0.30480  0.69520  0.00000 "},
+        {"CELL 4.5937 4.5937 2.9587 90 90 90", "CELL     4.5937    4.5937    2.9587   90.0000"},
+        {"MOLECULE\nATOM C C 0.3048 -1.25 12.125", "ATOM C         C   0.30480 -1.25000 12.12500 "},
+    };
+    for (const Case& c : cases) {
+        Read(std::string(c.line) + "\n");
+        const Viewer_State held = s;
+        const std::string text = Scene_File_Text(held, view);
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.line << "\n" << text;
+        Read(text);
+        ASSERT_EQ(s.atoms.size(), held.atoms.size()) << c.line;
+        for (std::size_t k = 0; k < s.atoms.size(); ++k) EXPECT_EQ(s.atoms[k].xyz, held.atoms[k].xyz) << c.line;
+        ASSERT_EQ(s.mag_atoms.size(), held.mag_atoms.size()) << c.line;
+        for (std::size_t k = 0; k < s.mag_atoms.size(); ++k)
+            EXPECT_EQ(s.mag_atoms[k].xyz, held.mag_atoms[k].xyz) << c.line;
+    }
+    // The fixture shows the fault: the held position is not the float 0.3048.
+    Read("ATOM O O 0.3048 0 0\n");
+    EXPECT_NE(s.atoms.at(0).xyz[0], 0.3048f);
+}
+
+}  // namespace

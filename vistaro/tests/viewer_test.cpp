@@ -204,6 +204,62 @@ TEST_F(Viewer, AFailedSaveAfterYesKeepsTheScene) {
     EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 3u);
 }
 
+// A scene whose CELL or BOX line did not read holds the 10 10 10 90 90 90
+// cell or the default box in its place: a Save names the line and asks, No
+// writes nothing; the group its cell did not fit is saved as the file gave
+// it. A box set afterwards is the user's own. A sound file saves unasked.
+TEST_F(Viewer, SaveAsksBeforeItWritesAStandIn) {
+    struct Case {
+        std::string given, line, question, saved;
+    };
+    const std::string atom = "ATOM Al1 Al 0 0 0.3523\n";
+    const Case cases[] = {
+        {"SPACEG R -3 c\nCELL 4.7602 x\n" + atom, "damaged.kvw, line 2", "Save the scene with the cell 10 10 10 90 90 90?",
+         "CELL    10.0000   10.0000   10.0000   90.0000"},
+        {"CELL 4.7602 4.7602 12.9933 90 90 120\nBOX 0 1 x\nSPACEG R -3 c\n" + atom, "damaged.kvw, line 2",
+         "Save the scene with the default box?", "BOX  -0.150   1.150"},
+        {"BOX 0 1 x\nCELL 4.7602 x\nSPACEG R -3 c\n" + atom, "damaged.kvw, line 1",
+         "Save the scene with the cell 10 10 10 90 90 90 and the default box?", "BOX  -0.150   1.150"},
+    };
+    for (const Case& c : cases) {
+        LTCX_UI::Recording_Kit k;
+        k.record_model_calls = false;
+        Program_State q(k);
+        const std::string damaged = (dir / "damaged.kvw").string();
+        std::ofstream(damaged) << c.given;
+        Start_Viewer(q, std::vector<std::string>{damaged}, false);
+        const std::size_t told = k.Calls_Named("Show_Message_Box").size();
+        ASSERT_GE(told, 1u) << c.given;
+        k.box_answers = {Answer::No};
+        EXPECT_FALSE(Save_Scene(q)) << c.given;
+        ASSERT_EQ(k.Calls_Named("Show_Message_Box").size(), told + 1) << c.given;
+        const std::string asked = k.Calls_Named("Show_Message_Box").back();
+        EXPECT_NE(asked.find(c.line), std::string::npos) << asked;
+        EXPECT_NE(asked.find(c.question), std::string::npos) << asked;
+        EXPECT_EQ(Read_All(damaged), c.given);
+        k.box_answers = {Answer::Yes};
+        EXPECT_TRUE(Save_Scene(q)) << c.given;
+        const std::string saved = Read_All(damaged);
+        EXPECT_NE(saved.find("\nSPACEG R -3 c "), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+    }
+    // The box given in its dialog replaces the stand-in: no question.
+    const std::string damaged = (dir / "damaged.kvw").string();
+    std::ofstream(damaged) << "BOX 0 1 x\n" + atom;
+    Start({damaged});
+    ASSERT_TRUE(Set_Box_Limits(p.scene, 0, 1, 0, 1, 0, 1));
+    const std::size_t told = kit.Calls_Named("Show_Message_Box").size();
+    EXPECT_TRUE(Save_Scene(p));
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), told);
+
+    LTCX_UI::Recording_Kit k2;
+    k2.record_model_calls = false;
+    Program_State q(k2);
+    Start_Viewer(q, std::vector<std::string>{rutile}, false);
+    EXPECT_TRUE(Save_Scene(q));
+    EXPECT_TRUE(k2.Calls_Named("Show_Message_Box").empty());
+}
+
 TEST_F(Viewer, ExitAsksOnlyWhenTheSceneChanged) {
     Start({rutile});
     Run({Close()});

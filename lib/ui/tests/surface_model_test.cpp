@@ -128,5 +128,24 @@ TEST(Surface_Model, TextFormRoundTripsAndNamesABadLine) {
     EXPECT_EQ(back.labels.size(), 1u);  // a refused text leaves the model
 }
 
+// Colours are single precision: written with the figures the float holds
+// (nine significant digits would give 0.304800004 for 0.3048), and read
+// back as the same floats.
+TEST(Surface_Model, ColoursAreWrittenWithTheFiguresTheyHold) {
+    const RGBA colour{0.3048f, 0.1f, 1.0f / 3.0f, 1};
+    Surface_Model m = Cube(colour);
+    m.edge_colour = {0.7f, 0, 1, 1};
+    std::stringstream io;
+    Write_Surface_Model(io, m);
+    const std::string text = io.str();
+    EXPECT_NE(text.find("\nmaterial 1 0.30480 0.10000 0.33333334\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nedge 0.70000 0.00000 1.00000\n"), std::string::npos) << text;
+    Surface_Model back;
+    std::string why;
+    ASSERT_TRUE(Read_Surface_Model(io, back, why)) << why;
+    EXPECT_EQ(back.materials[0], m.materials[0]);
+    EXPECT_EQ(back.edge_colour, m.edge_colour);
+}
+
 }  // namespace
 }  // namespace LTCX_UI
