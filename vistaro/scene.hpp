@@ -205,6 +205,11 @@ struct Viewer_State {
     // while the 10 10 10 90 90 90 cell or the default box it put in its
     // place stands: a Save asks before it writes that for the user's line.
     std::string cell_stand_in, box_stand_in;
+    // The other notes of the last file read: lines skipped, or values read
+    // as their keyword's default. Writing over that file leaves the user's
+    // lines out, so a Save there asks first (once: a Save the user allowed
+    // empties the list).
+    std::vector<std::string> lines_left_out;
 
     Primitive_Settings primitives;
     List_Id axis_arrow_list = 0, bond_cylinder_list = 0, moment_arrow_list = 0, atom_sphere_list = 0;

@@ -167,9 +167,11 @@ struct Reader {
     std::string name;
     std::vector<Line> lines;
     // A line skipped or defaulted: told with its file and line.
-    void Note(std::size_t i, const std::string& what) {
+    // `kept`: what the line gave is written back or asked about on its own.
+    void Note(std::size_t i, const std::string& what, bool kept = false) {
         s.read_notes.push_back(what + " (" + (name.empty() ? std::string("scene") : name) + ", line " +
                                std::to_string(i + 1) + "): " + Trim(lines[i].text));
+        if (!kept) s.lines_left_out.push_back(s.read_notes.back());
     }
 
     // The n numbers after `key` on line i, when the line has the key; a key
@@ -536,7 +538,7 @@ std::size_t Reader::Line_Step(std::size_t i) {
         if (!Numbers(l.After("BOX"), v, 6) || !Set_Box_Limits(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Reset_Box(s);
             if (Starts_Word(l, "BOX")) {
-                Note(i, "BOX line read as the default box, its six limits do not read");
+                Note(i, "BOX line read as the default box, its six limits do not read", true);
                 s.box_stand_in = s.read_notes.back();
             }
         }
@@ -544,7 +546,7 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (l.Has("CELL")) {
         if (!Numbers(Strip_Parentheses(l.After("CELL")), v, 6) || !Set_Cell(s, v[0], v[1], v[2], v[3], v[4], v[5])) {
             Set_Cell(s, 10, 10, 10, 90, 90, 90);
-            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read as a cell");
+            Note(i, "CELL line read as the cell 10 10 10 90 90 90, its six numbers do not read as a cell", true);
             s.cell_stand_in = s.read_notes.back();
         }
         if (s.cell) {
@@ -626,7 +628,7 @@ void Reader::Read_All() {
         std::string resolved, why;
         if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(symbol, s.crystal_cell.lengths, s.crystal_cell.angles,
                                                              resolved, why)) {
-            Note(symbol_line, Trim(why) + "; the atoms are shown without their group");
+            Note(symbol_line, Trim(why) + "; the atoms are shown without their group", true);  // written back as read
             Reset_Scene_Group(s);
             s.group_as_read = symbol;
         } else if (resolved != symbol) {
@@ -667,6 +669,7 @@ void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view, cons
     s.coord_max = {-2, -2, -2};
     s.title.clear();
     s.read_notes.clear();
+    s.lines_left_out.clear();
     if (view) *view = {1, 0, 0, 0};
     r.Read_All();
 }

@@ -121,6 +121,15 @@ void Empty_Scene(Program_State& p) {
     p.changed = false;
 }
 
+// Whether two names given for files are one file (the same text, or two
+// paths to one file that is there).
+bool Same_File(const std::string& a, const std::string& b) {
+    if (Trim(a).empty() || Trim(b).empty()) return false;
+    if (Trim(a) == Trim(b)) return true;
+    std::error_code e;
+    return std::filesystem::equivalent(LTCX_Files::To_Path(Trim(a)), LTCX_Files::To_Path(Trim(b)), e) && !e;
+}
+
 bool Write_To(Program_State& p, const std::string& name) {
     // The user's cell or box did not read: what is written in its place is said.
     const std::string& cell = p.scene.cell_stand_in;
@@ -132,6 +141,16 @@ bool Write_To(Program_State& p, const std::string& name) {
                                  "?";
         if (p.kit->Show_Message_Box({text, "Save", Buttons::Yes_No, Icon::Question, 1}) != Answer::Yes) return false;
     }
+    // Lines of the file read that the scene left out: writing over that file
+    // loses them, so the user is asked first.
+    std::vector<std::string>& left_out = p.scene.lines_left_out;
+    if (!left_out.empty() && Same_File(name, p.read_name)) {
+        std::string text = "Lines of the file not read as written:";
+        for (std::size_t k = 0; k < left_out.size() && k < 10; ++k) text += "\n" + left_out[k];
+        if (left_out.size() > 10) text += "\n... and " + std::to_string(left_out.size() - 10) + " more";
+        text += "\nWrite over " + Trim(name) + " without them?";
+        if (p.kit->Show_Message_Box({text, "Save", Buttons::Yes_No, Icon::Question, 1}) != Answer::Yes) return false;
+    }
     std::string message;
     if (!Write_Scene_File(p.scene, name, p.scene.view_quaternion, message, p.editor_open)) {
         Error_Box(p, message);
@@ -139,6 +158,7 @@ bool Write_To(Program_State& p, const std::string& name) {
     }
     p.changed = false;
     p.read_stamp = Stamp_Of(name);
+    if (Same_File(name, p.read_name)) left_out.clear();
     return true;
 }
 
@@ -162,6 +182,7 @@ bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation
     if (!Read_Scene_File(s, name, orientation ? &s.view_quaternion : nullptr, !orientation)) return false;
     if (orientation) p.view.view.rotation_matrix = Quat_To_Matrix(s.view_quaternion);
     p.read_stamp = Stamp_Of(name);
+    p.read_name = name;
     p.changed = false;
     ++p.reads;
     // The lines the scene leaves out, or takes as defaults, are told (at

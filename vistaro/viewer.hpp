@@ -70,6 +70,7 @@ struct Program_State {
     // The scene differs from what was last read or saved.
     bool changed = false;
     File_Stamp read_stamp;  // of the file as last read
+    std::string read_name;  // the file last read into the scene, as named
     std::filesystem::path moment_list_file;  // the moment listing last written (temp.dat)
     bool running = true;
     int reads = 0;  // scene files read (the continuous read's tests count them)

@@ -260,6 +260,42 @@ TEST_F(Viewer, SaveAsksBeforeItWritesAStandIn) {
     EXPECT_TRUE(k2.Calls_Named("Show_Message_Box").empty());
 }
 
+// Lines the reader skipped are not in the scene: a Save over the file read
+// would lose them, so it asks (once); a Save under another name keeps the
+// file read as it was and does not ask.
+TEST_F(Viewer, SaveOverTheFileReadAsksBeforeItLeavesOutSkippedLines) {
+    const std::string given = "CELL 4.7602 4.7602 12.9933 90 90 120\nSPACEG R -3 c\nATOM Al1 Al 0 0 0.3523\n"
+                              "ATOM O1 O x y z\nBOND Al O x 2.0\n";
+    const std::string damaged = (dir / "skipped.kvw").string();
+    std::ofstream(damaged) << given;
+    Start({damaged});
+    const std::size_t told = kit.Calls_Named("Show_Message_Box").size();
+    ASSERT_GE(told, 1u);
+    kit.box_answers = {Answer::No};
+    EXPECT_FALSE(Save_Scene(p));
+    ASSERT_EQ(kit.Calls_Named("Show_Message_Box").size(), told + 1);
+    const std::string asked = kit.Calls_Named("Show_Message_Box").back();
+    for (const char* t : {"skipped.kvw, line 4", "skipped.kvw, line 5", "without them?"})
+        EXPECT_NE(asked.find(t), std::string::npos) << t << "\n" << asked;
+    EXPECT_EQ(Read_All(damaged), given);
+
+    const std::string other = (dir / "other.kvw").string();
+    kit.save_choices.push_back({true, other});
+    EXPECT_TRUE(Save_Scene_As(p));
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), told + 1);
+    EXPECT_EQ(Read_All(damaged), given);
+    EXPECT_EQ(Read_All(other).find("O1"), std::string::npos);
+
+    Start({damaged});
+    const std::size_t told2 = kit.Calls_Named("Show_Message_Box").size();
+    kit.box_answers = {Answer::Yes};
+    EXPECT_TRUE(Save_Scene(p));
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), told2 + 1);
+    EXPECT_NE(Read_All(damaged), given);
+    EXPECT_TRUE(Save_Scene(p));  // the user allowed it: asked once
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), told2 + 1);
+}
+
 TEST_F(Viewer, ExitAsksOnlyWhenTheSceneChanged) {
     Start({rutile});
     Run({Close()});
