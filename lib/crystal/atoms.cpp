@@ -77,6 +77,20 @@ void Set_Atoms_Uequiv(const Cell_Type& cell, Atom_List_Type& list) {
     }
 }
 
+float Isotropic_B(const Atom_Type& a, const Cell_Type& cell) {
+    if (a.Thermal_Kind != "aniso") return a.Biso;
+    float u = a.Uequiv;
+    if (!(u > 0.0f)) {
+        if (a.Aniso_Kind == "u_ij")
+            u = U_Equiv(cell, a.Aniso);
+        else if (a.Aniso_Kind == "b_ij")
+            u = U_Equiv(cell, Convert_B_U(a.Aniso));
+        else if (a.Aniso_Kind == "beta")
+            u = U_Equiv(cell, Convert_Betas_U(a.Aniso, cell));
+    }
+    return a.Biso + 78.95683f * u;
+}
+
 void Init_Magnetic_Atom(Magnetic_Atom_Type& atom) { atom = Magnetic_Atom_Type{}; }
 
 void Allocate_Magnetic_Atom_List(int n, Magnetic_Atom_List_Type& list, std::optional<float> strength,

@@ -289,14 +289,13 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         }
         atom.Aniso_Kind = std::string(kind);
         atom.Thermal_Kind = "aniso";
-        // An atom given only by its tensor has no isotropic value yet; the
-        // structure reader makes it from the tensor once the cell is known.
-        if (c_iso < 0 || doc.Is_Null(loop->At(i, c_iso))) {
-            atom.Uequiv = 0.0f;
-            atom.Biso = 0.0f;
-            atom.Biso_Sigma = 0.0f;
-            if (tensor_only) (*tensor_only)[std::size_t(i)] = 1;
-        }
+        // The tensor carries the displacement: an isotropic B beside it
+        // would be counted twice by the structure factors.
+        atom.Biso = 0.0f;
+        atom.Biso_Sigma = 0.0f;
+        // Without U_iso_or_equiv the structure reader makes U_eq from the
+        // tensor once the cell is known.
+        if (tensor_only && (c_iso < 0 || doc.Is_Null(loop->At(i, c_iso)))) (*tensor_only)[std::size_t(i)] = 1;
     }
     return true;
 }
@@ -481,11 +480,10 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         if (atom.Thermal_Kind == "aniso") {
             // A file that gives U_iso_or_equiv (or B) keeps its value; one
             // that gives the tensor alone gets U_eq, a third of the trace of
-            // the Cartesian tensor, never a B of 0.
+            // the Cartesian tensor, for the programs that want one value.
             if (tensor_only[k])
                 atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(
                     cell, atom.Aniso_Kind == "b_ij" ? LTCX_Crystal_Metrics::Convert_B_U(atom.Aniso) : atom.Aniso);
-            atom.Biso = Eight_Pi2 * atom.Uequiv;
             Aniso_To_Betas(atom, cell);
         } else {
             atom.Biso = Eight_Pi2 * atom.Uequiv;

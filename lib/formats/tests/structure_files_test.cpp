@@ -502,10 +502,11 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
 }
 
 // An atom given only by its tensor (no U_iso_or_equiv column, or ? or . in
-// it) gets B = 8 pi^2 U_eq. On monoclinic axes (alpha = gamma = 90) the
+// it) gets U_eq, a third of the Cartesian trace, and keeps B 0 beside its
+// betas (they carry the displacement). On monoclinic axes (alpha = gamma = 90) the
 // third of the Cartesian trace is
 // U_eq = (U22 + (U11 + U33 + 2 U13 cos beta) / sin^2 beta) / 3.
-TEST(CifReader, TensorOnlyAtomsGetTheirEquivalentB) {
+TEST(CifReader, TensorOnlyAtomsGetTheirEquivalentU) {
     const double u11 = 0.012, u22 = 0.018, u33 = 0.024, u13 = 0.006, beta = 105.0;
     const double cb = std::cos(beta * M_PI / 180.0), sb = std::sin(beta * M_PI / 180.0);
     const double ueq_mono = (u22 + (u11 + u33 + 2.0 * u13 * cb) / (sb * sb)) / 3.0;
@@ -527,15 +528,20 @@ TEST(CifReader, TensorOnlyAtomsGetTheirEquivalentB) {
     struct Case {
         const char* what;
         std::string text;
-        double biso;
+        double biso, tensor_b;  // 8 pi^2 times U_eq as read, and of the tensor
     };
     const Case cases[] = {
-        {"U tensor, no U column, beta 105", head + "_cell_angle_beta 105\n" + no_u + u_rows, b8 * ueq_mono},
-        {"U tensor, U given as ?", head + "_cell_angle_beta 105\n" + with_u("?") + u_rows, b8 * ueq_mono},
-        {"U tensor, U given as .", head + "_cell_angle_beta 105\n" + u_rows + with_u("."), b8 * ueq_mono},
+        {"U tensor, no U column, beta 105", head + "_cell_angle_beta 105\n" + no_u + u_rows, b8 * ueq_mono,
+         b8 * ueq_mono},
+        {"U tensor, U given as ?", head + "_cell_angle_beta 105\n" + with_u("?") + u_rows, b8 * ueq_mono,
+         b8 * ueq_mono},
+        {"U tensor, U given as .", head + "_cell_angle_beta 105\n" + u_rows + with_u("."), b8 * ueq_mono,
+         b8 * ueq_mono},
         // Orthogonal axes: B_eq is the mean of the diagonal.
-        {"B tensor, no U column", head + "_cell_angle_beta 90\n" + no_u + b_rows, (0.4 + 0.5 + 0.9) / 3.0},
-        {"U tensor, U given", head + "_cell_angle_beta 105\n" + with_u("0.0170") + u_rows, b8 * 0.0170},
+        {"B tensor, no U column", head + "_cell_angle_beta 90\n" + no_u + b_rows, (0.4 + 0.5 + 0.9) / 3.0,
+         (0.4 + 0.5 + 0.9) / 3.0},
+        {"U tensor, U given", head + "_cell_angle_beta 105\n" + with_u("0.0170") + u_rows, b8 * 0.0170,
+         b8 * ueq_mono},
     };
     for (const Case& c : cases) {
         File_Lines_Type file;
@@ -547,8 +553,12 @@ TEST(CifReader, TensorOnlyAtomsGetTheirEquivalentB) {
         const Atom_Type* o = Find(s.atoms, "O1");
         ASSERT_NE(o, nullptr) << c.what;
         EXPECT_EQ(o->Thermal_Kind, "aniso") << c.what;
-        EXPECT_NEAR(o->Biso, c.biso, 2e-5 * c.biso) << c.what;
+        EXPECT_FLOAT_EQ(o->Biso, 0.0f) << c.what;
         EXPECT_NEAR(o->Uequiv, c.biso / b8, 2e-5 * c.biso / b8) << c.what;
+        // The betas give back the same U_eq.
+        EXPECT_NEAR(LTCX_Crystal_Metrics::U_Equiv(s.cell, LTCX_Crystal_Metrics::Convert_Betas_U(o->Aniso, s.cell)),
+                    c.tensor_b / b8, 2e-5 * c.tensor_b / b8)
+            << c.what;
     }
 }
 
@@ -561,8 +571,9 @@ TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
     ASSERT_NE(ti, nullptr);
     EXPECT_EQ(ti->Thermal_Kind, "aniso");
     EXPECT_EQ(ti->Aniso_Kind, "beta");
-    // The file's U_iso_or_equiv stands beside the tensor.
-    EXPECT_NEAR(ti->Biso, 8.0 * M_PI * M_PI * 0.0058, 1e-5);
+    // The tensor carries the displacement; the file's U_iso_or_equiv stands.
+    EXPECT_FLOAT_EQ(ti->Biso, 0.0f);
+    EXPECT_FLOAT_EQ(ti->Uequiv, 0.0058f);
     const double a = 4.5937, c = 2.9587;
     EXPECT_NEAR(ti->Aniso[0], 0.0066 * Beta_Factor(a, a), 1e-8);
     EXPECT_NEAR(ti->Aniso[2], 0.0043 * Beta_Factor(c, c), 1e-8);
