@@ -2,10 +2,11 @@
 """Atoms whose displacement a CIF gives only as the anisotropic tensor (no
 _atom_site_U_iso_or_equiv column, or "?" in it for the Uani rows), through
 the roads that take atoms from a CIF: the library reader (structure_dump),
-valdris (LCF_file.lcf) and ionwise (code_fch.lcf), both of which write the
-atoms with Write_LCF as the GValdris import does. Each atom's B must be
-8 pi^2 U_eq, with U_eq from cctbx (u_iso_or_equiv with the file's cell);
-where the file gives U_iso_or_equiv, that value stands.
+valdris (LCF_file.lcf) and ionwise (code_fch.lcf), whose files are read
+back. Each atom's displacement, its B plus 8 pi^2 U_eq of its tensor, must
+be 8 pi^2 U_eq of cctbx (u_iso_or_equiv with the file's cell): never lost,
+never counted twice. The reader's U_eq must be cctbx's, or the file's
+U_iso_or_equiv where it gives one.
 
 usage: aniso_only_reference.py STRUCTURE_DUMP VALDRIS IONWISE DATA_DIR   (exit 77: no cctbx)
 """
@@ -23,6 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import unattended  # noqa: E402
 
 iotbx_cif = reference_module("iotbx.cif")
+from cctbx import adptbx, uctbx  # noqa: E402
 
 EIGHT_PI2 = 8.0 * math.pi ** 2
 # Orthorhombic CaTiO3 with no U_iso_or_equiv column (the aniso loop first, its
@@ -63,41 +65,47 @@ def given_uiso(path):
 
 
 def expected_b(path):
-    """label -> (8 pi^2 U, aniso?) from cctbx and the file's own U_iso_or_equiv."""
+    """label -> (8 pi^2 U of the atom, aniso?, U_eq the reader must give): U of
+    an anisotropic atom from cctbx and its tensor; the file's U_iso_or_equiv
+    stands for the reader's U_eq where it gives one."""
     xs = list(iotbx_cif.reader(file_path=path).build_crystal_structures().values())[0]
     uc = xs.unit_cell()
     given = given_uiso(path)
     out = {}
     for sc in xs.scatterers():
         g = given.get(sc.label)
-        u = g if g is not None else sc.u_iso_or_equiv(uc)
-        out[sc.label] = (EIGHT_PI2 * u, sc.flags.use_u_aniso())
+        aniso = sc.flags.use_u_aniso()
+        u = sc.u_iso_or_equiv(uc) if aniso else g
+        out[sc.label] = (EIGHT_PI2 * u, aniso, g if g is not None else u)
     return out
 
 
-def lcf_biso(path):
-    """label -> (Biso, half a unit of its last written digit) of the Atom lines
-    of an LCF file: a B written with its sigma is rounded to the sigma's digit."""
+def read_back(dump, path):
+    """label -> (B + 8 pi^2 U_eq of the tensor, U_eq as read) of what our reader makes of a file;
+    U_eq of the tensor by cctbx from the U_ij and the cell."""
+    run = unattended.run([dump, path], capture_output=True, text=True)
+    if run.returncode != 0:
+        return None, run.stderr.strip()
+    ours = json.loads(run.stdout)
+    uc = uctbx.unit_cell(ours["cell"] + ours["angles"])
     out = {}
-    for line in open(path, encoding="utf-8"):
-        w = line.split()
-        if w and w[0].lower() == "atom":
-            text = re.sub(r"\(\d+\)$", "", w[6])
-            decimals = len(text.split(".")[1]) if "." in text else 0
-            out[w[1]] = (float(text), 0.5 * 10.0 ** -decimals)
-    return out
+    for a in ours["atoms"]:
+        b = a["biso"]
+        if a["aniso"]:
+            b += EIGHT_PI2 * adptbx.u_star_as_u_iso(uc, adptbx.u_cif_as_u_star(uc, a["u"]))
+        out[a["label"]] = (b, a["uiso"])
+    return out, ""
 
 
-def compare(road, name, mine, ref):
-    """mine: label -> (B, how far its text may round it)."""
-    for label, (b, aniso) in ref.items():
+def compare(road, name, mine, ref, tol, only_aniso=False):
+    for label, (b, aniso, _) in ref.items():
+        if only_aniso and not aniso:
+            continue
         if label not in mine:
             failures.append(f"{road} {name}: no atom {label}")
             continue
-        value, tol = mine[label]
-        if aniso and not value > 0.0:
-            failures.append(f"{road} {name}: {label} B {value} (anisotropic atom left without B)")
-        elif abs(value - b) > tol + 1e-5 * b:
+        value = mine[label][0]
+        if abs(value - b) > tol + 1e-5 * b:
             failures.append(f"{road} {name}: {label} B {value:.5f}, expected {b:.5f}")
 
 
@@ -107,12 +115,14 @@ def main():
     for name, roads in FIXTURES:
         path = os.path.join(data, name)
         ref = expected_b(path)
-        run = unattended.run([dump, path], capture_output=True, text=True)
-        if run.returncode != 0:
-            failures.append(f"reader {name}: {run.stderr.strip()}")
+        mine, why = read_back(dump, path)
+        if mine is None:
+            failures.append(f"reader {name}: {why}")
         else:
-            atoms = json.loads(run.stdout)["atoms"]
-            compare("reader", name, {a["label"]: (a["biso"], 1e-5) for a in atoms}, ref)
+            compare("reader", name, mine, ref, 1e-5)
+            for label, (_, aniso, u) in ref.items():
+                if aniso and label in mine and abs(mine[label][1] - u) > 2e-7 + 1e-5 * u:
+                    failures.append(f"reader {name}: {label} U_eq {mine[label][1]:.6f}, expected {u:.6f}")
         for road in roads:
             program, written = programs[road]
             with tempfile.TemporaryDirectory() as work:
@@ -123,15 +133,21 @@ def main():
                 if run.returncode != 0 or not os.path.exists(out):
                     failures.append(f"{road} {name}: exit {run.returncode}, no {written}")
                     continue
-                compare(road, name, lcf_biso(out), ref)
+                mine, why = read_back(dump, out)
+                if mine is None:
+                    failures.append(f"{road} {name}: {written} does not read back: {why}")
+                    continue
+                # The LCF writes each beta rounded to the digit of its sigma,
+                # which moves B by up to some 3e-3 (an isotropic B likewise:
+                # only the tensors here); a lost or doubled one is off by B.
+                compare(road, name, mine, ref, 5e-3, only_aniso=True)
     # The blanked file against the values its authors published: U_ij and
     # U_eq both rounded to four decimals put them up to 1e-4 apart.
     published = expected_b(os.path.join(data, PUBLISHED))
     blanked = expected_b(os.path.join(data, "paracetamol_hydrate_uani_unknown.cif"))
-    for label, (b, aniso) in published.items():
-        if aniso and abs(blanked[label][0] - b) > EIGHT_PI2 * 0.0001:
-            failures.append(f"cctbx U_eq of {label} {blanked[label][0] / EIGHT_PI2:.5f} "
-                            f"against the published {b / EIGHT_PI2:.4f}")
+    for label, (_, aniso, u) in published.items():
+        if aniso and abs(blanked[label][2] - u) > 0.0001:
+            failures.append(f"cctbx U_eq of {label} {blanked[label][2]:.5f} against the published {u:.4f}")
     for f in failures:
         print("FAIL", f)
     print(f"{len(FIXTURES)} files through their roads against cctbx: {len(failures)} differences")
