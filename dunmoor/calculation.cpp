@@ -143,7 +143,9 @@ bool Generate_Supercell_Atoms(Dunmoor_State& st) {
         std::string symbol = atom.Chem_Symbol.substr(0, 2);
         for (int j = 0; j < m; ++j) {
             int mj = std::max(Get_Multip_Pos(orbit[std::size_t(j)], st.spg), 1);
-            cell_atoms.push_back({orbit[std::size_t(j)], atom.Biso, float(multip) * atom.Occ / float(mj), symbol});
+            // The supercell's atoms are isotropic: an anisotropic one takes its equivalent B.
+            cell_atoms.push_back({orbit[std::size_t(j)], LTCX_Atom_Lists::Isotropic_B(atom, st.cell),
+                                  float(multip) * atom.Occ / float(mj), symbol});
         }
     }
     Set_SpaceGroup("P 1", st.p1);

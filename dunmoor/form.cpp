@@ -334,7 +334,8 @@ void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
             kit.Grid_Put_Text(Id::Atoms, 1, i, a.Label);
             kit.Grid_Put_Text(Id::Atoms, 2, i, a.Chem_Symbol);
             for (int k = 0; k < 3; ++k) Put_Cell_Real(kit, st, Id::Atoms, k + 3, i, a.X[k], "(f10.4)");
-            Put_Cell_Real(kit, st, Id::Atoms, 6, i, a.Biso, "(f12.4)");
+            // The form's atoms are isotropic: one given by its tensor shows its equivalent B.
+            Put_Cell_Real(kit, st, Id::Atoms, 6, i, LTCX_Atom_Lists::Isotropic_B(a, st.cell), "(f12.4)");
             Put_Cell_Real(kit, st, Id::Atoms, 7, i, a.Occ, "(f10.4)");
         }
         Atom_Rows_State(kit, 1, n, true);

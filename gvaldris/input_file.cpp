@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "crystal/atoms.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "gvaldris/gvaldris.hpp"
@@ -253,6 +254,14 @@ bool Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d) {
         return false;
     }
     d.n_atoms = d.atoms_read.N_Atoms;
+    // The atoms of the input are Label, Species, x, y, z, Biso, Occ: an
+    // anisotropic atom comes in with its equivalent B, not a B of 0 and a
+    // tensor line that the atom panel would drop.
+    for (int k = 0; k < d.n_atoms; ++k) {
+        LTCX_Atom_Lists::Atom_Type& a = d.atoms_read.Atom[std::size_t(k)];
+        a.Biso = LTCX_Atom_Lists::Isotropic_B(a, d.cell_read);
+        a.Thermal_Kind = "isotr";
+    }
     std::ostringstream text;
     text << "Title   LCF-file imported from CIF-file:" << d.code << ".cif\n";
     LTCX_Structure_Files::Write_LCF(text, d.cell_read, d.group_read, d.atoms_read);

@@ -20,11 +20,17 @@ namespace {
 
 using namespace Dunmoor;
 
-Dunmoor_State SrTiO3(int radiation = 1) {
+// With o_tensor the O atom's B of 0.60 is given as its isotropic U tensor.
+Dunmoor_State SrTiO3(int radiation = 1, bool o_tensor = false) {
     Dunmoor_State st;
     std::vector<std::string> lines = {"TITLE SrTiO3", "SPGR P m -3 m", "CELL 3.905 3.905 3.905 90 90 90",
                                       "ATOM Sr Sr 0.0 0.0 0.0 0.50", "ATOM Ti Ti 0.5 0.5 0.5 0.30",
                                       "ATOM O O 0.5 0.5 0.0 0.60"};
+    if (o_tensor) {
+        const std::string u = std::to_string(0.60 / (8.0 * M_PI * M_PI));
+        lines.back() = "ATOM O O 0.5 0.5 0.0 0.0";
+        lines.push_back("U_ij " + u + " " + u + " " + u + " 0 0 0");
+    }
     LTCX_Structure_Files::Read_LCF_Structure(lines, int(lines.size()), st.cell, st.spg, st.atoms);
     // Each calculation writes its two files; they go to a scratch folder.
     auto dir = std::filesystem::temp_directory_path() / ("dunmoor_calculation_test_" + std::to_string(::getpid()));
@@ -267,6 +273,28 @@ TEST(Supercell, OneByOneUndisplacedEqualsThePlainPattern) {
     for (float v : plain.pattern.ycalc) ymax = std::max(ymax, v);
     for (std::size_t p = 0; p < plain.pattern.ycalc.size(); ++p)
         ASSERT_NEAR(sc.pattern.ycalc[p], plain.pattern.ycalc[p], 2e-4 * ymax) << p;
+}
+
+// The supercell's atoms are isotropic: an atom given by its tensor takes
+// its equivalent B, and an isotropic tensor gives the pattern of that B.
+TEST(Supercell, AnAtomGivenByItsTensorKeepsItsDisplacement) {
+    Dunmoor_State plain = SrTiO3();
+    Calc_Powder_Pattern(plain);
+    Dunmoor_State sc = SrTiO3(1, true);
+    sc.supercell = true;
+    sc.multipliers = {1, 1, 1};
+    sc.distortion = 0.0f;
+    Calc_Powder_Pattern(sc);
+    ASSERT_EQ(sc.command_state, 0) << sc.message;
+    for (const auto& a : sc.work_atoms.Atom)
+        if (a.Chem_Symbol == "O") EXPECT_NEAR(a.Biso, 0.60f, 1e-5f) << a.Label;
+    std::map<int, double> plain_i, sc_i;
+    for (const auto& r : plain.reflections.Ref)
+        plain_i[r.H[0] * r.H[0] + r.H[1] * r.H[1] + r.H[2] * r.H[2]] += r.Mult * double(r.Fc) * r.Fc;
+    for (const auto& r : sc.reflections.Ref)
+        sc_i[r.H[0] * r.H[0] + r.H[1] * r.H[1] + r.H[2] * r.H[2]] += r.Mult * double(r.Fc) * r.Fc;
+    ASSERT_FALSE(plain_i.empty());
+    for (auto [n, v] : plain_i) EXPECT_NEAR(sc_i[n], v, 1e-4 * v) << n;
 }
 
 TEST(Supercell, DisplacementsSeedsAndLabels) {

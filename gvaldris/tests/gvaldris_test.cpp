@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
+#include <cmath>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -372,6 +374,35 @@ TEST_F(Folder, SaveAsCancelledWritesNothingAndImportMakesTheLcfFile) {
     EXPECT_EQ(a.d.n_atoms, 2);
     EXPECT_EQ(a.d.distances, 1);
     EXPECT_EQ(a.kit.Form_Text(Id::Form, Id::Code), "abc_lcf");
+}
+
+// A CIF whose atoms are given only by their U tensors (CaTiO3, orthorhombic:
+// U_eq is the mean of the diagonal) comes in with B = 8 pi^2 U_eq for each.
+TEST_F(Folder, ImportedTensorOnlyAtomsKeepTheirDisplacement) {
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "formats" / "tests" / "data" / "catio3_aniso_only.cif",
+                  dir / "cto.cif");
+    App a;
+    a.Start({});
+    a.kit.file_choices.push_back({true, (dir / "cto.cif").string()});
+    a.Command(Id::Import_CIF);
+    a.Loop();
+    ASSERT_TRUE(fs::exists(dir / "cto_lcf.lcf"));
+    const double b8 = 8.0 * M_PI * M_PI;
+    const std::map<std::string, double> expected = {{"Ti1", b8 * (0.0059 + 0.0052 + 0.0045) / 3.0},
+                                                    {"Ca1", b8 * (0.0082 + 0.0083 + 0.0079) / 3.0},
+                                                    {"O1", b8 * (0.0082 + 0.0086 + 0.0045) / 3.0},
+                                                    {"O2", b8 * (0.0065 + 0.0060 + 0.0095) / 3.0}};
+    std::istringstream in(Slurp(dir / "cto_lcf.lcf"));
+    std::map<std::string, double> got;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::string key, label, type, x, y, z, b;
+        if (w >> key >> label >> type >> x >> y >> z >> b && key == "Atom") got[label] = std::stod(b);
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [label, b] : expected) EXPECT_NEAR(got[label], b, 1e-4) << label;
+    ASSERT_EQ(a.d.atoms.size(), 4u);
+    EXPECT_NE(a.d.atoms[0].find("0.41058"), std::string::npos) << a.d.atoms[0];
 }
 
 TEST_F(Folder, BrowsePutsTheFolderAndResultsShowTheirFiles) {

@@ -62,19 +62,30 @@ void Allocate_Atoms_Conf_List(int n, Atoms_Conf_List& conf) {
     for (std::size_t k = 0; k < need; ++k) Init_Atom(conf.Atom[k]);
 }
 
+namespace {
+// U_eq of the atom's six values by their kind; false when they have none.
+bool Tensor_U_Equiv(const Atom_Type& a, const Cell_Type& cell, float& u) {
+    if (a.Aniso_Kind == "u_ij") u = U_Equiv(cell, a.Aniso);
+    else if (a.Aniso_Kind == "b_ij") u = U_Equiv(cell, Convert_B_U(a.Aniso));
+    else if (a.Aniso_Kind == "beta") u = U_Equiv(cell, Convert_Betas_U(a.Aniso, cell));
+    else return false;
+    return true;
+}
+}  // namespace
+
 void Set_Atoms_Uequiv(const Cell_Type& cell, Atom_List_Type& list) {
     const int n = std::min(list.N_Atoms, static_cast<int>(list.Atom.size()));
     for (int k = 0; k < n; ++k) {
         Atom_Type& a = list.Atom[static_cast<std::size_t>(k)];
-        if (a.Aniso_Kind == "u_ij")
-            a.Uequiv = U_Equiv(cell, a.Aniso);
-        else if (a.Aniso_Kind == "b_ij")
-            a.Uequiv = U_Equiv(cell, Convert_B_U(a.Aniso));
-        else if (a.Aniso_Kind == "beta")
-            a.Uequiv = U_Equiv(cell, Convert_Betas_U(a.Aniso, cell));
-        else
-            a.Uequiv = a.Biso / 78.95683f;
+        if (!Tensor_U_Equiv(a, cell, a.Uequiv)) a.Uequiv = a.Biso / 78.95683f;
     }
+}
+
+float Isotropic_B(const Atom_Type& a, const Cell_Type& cell) {
+    if (a.Thermal_Kind != "aniso") return a.Biso;
+    float u = a.Uequiv;
+    if (!(u > 0.0f) && !Tensor_U_Equiv(a, cell, u)) u = 0.0f;
+    return a.Biso + 78.95683f * u;
 }
 
 void Init_Magnetic_Atom(Magnetic_Atom_Type& atom) { atom = Magnetic_Atom_Type{}; }

@@ -89,6 +89,10 @@ void Allocate_Atoms_Conf_List(int n, Atoms_Conf_List& conf);
 // Uequiv of every atom from its anisotropic parameters, converted by their
 // kind (U, B or betas); an atom without them ("none") gets Biso/(8 pi^2).
 void Set_Atoms_Uequiv(const LTCX_Crystal_Metrics::Cell_Type& cell, Atom_List_Type& list);
+// The one isotropic B of an atom, for a program that takes no tensor: an
+// anisotropic atom's B (0 when the tensor carries it all) plus 8 pi^2 U_eq,
+// U_eq as its file gave it (Uequiv) or else a third of the Cartesian trace.
+float Isotropic_B(const Atom_Type& atom, const LTCX_Crystal_Metrics::Cell_Type& cell);
 
 // A magnetic atom: the crystallographic fields of Atom_Type (Mult 1 and a
 // blank Info by default, Label within 10 characters), then up to 12 Fourier

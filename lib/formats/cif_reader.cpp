@@ -164,7 +164,8 @@ bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Doc
 
 // The _atom_site_ loop and the _atom_site_aniso_ loop of a block.
 bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_Type& atoms,
-                    std::string_view file_name, int& loop_line, std::vector<int>* row_lines = nullptr) {
+                    std::string_view file_name, int& loop_line, std::vector<int>* row_lines = nullptr,
+                    std::vector<char>* tensor_only = nullptr) {
     atoms = Atom_List_Type{};
     int c_label;
     const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
@@ -239,6 +240,8 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         if (!Atom_Values_In_Range(atom, file_name, line)) return false;
     }
     atoms.N_Atoms = rows;
+    if (tensor_only) tensor_only->assign(std::size_t(rows), 0);
+    const int c_iso = c_u >= 0 ? c_u : c_b;
 
     int c_alabel;
     const CIF_Loop* aniso = block.Find_Loop("_atom_site_aniso_label", c_alabel);
@@ -286,8 +289,13 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         }
         atom.Aniso_Kind = std::string(kind);
         atom.Thermal_Kind = "aniso";
+        // The tensor carries the displacement: an isotropic B beside it
+        // would be counted twice by the structure factors.
         atom.Biso = 0.0f;
         atom.Biso_Sigma = 0.0f;
+        // Without U_iso_or_equiv the structure reader makes U_eq from the
+        // tensor once the cell is known.
+        if (tensor_only && (c_iso < 0 || doc.Is_Null(loop->At(i, c_iso)))) (*tensor_only)[std::size_t(i)] = 1;
     }
     return true;
 }
@@ -399,7 +407,8 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
     int loop_line = 0;
     std::vector<int> row_lines;
-    if (!Atoms_Of_Block(doc, block, atoms, file_name, loop_line, &row_lines)) {
+    std::vector<char> tensor_only;
+    if (!Atoms_Of_Block(doc, block, atoms, file_name, loop_line, &row_lines, &tensor_only)) {
         atoms = Atom_List_Type{};
         return;
     }
@@ -462,12 +471,19 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     }
 
     const float multip = float(std::max(spg.Multiplicity, 1));
-    for (Atom_Type& atom : atoms.Atom) {
+    for (std::size_t k = 0; k < atoms.Atom.size(); ++k) {
+        Atom_Type& atom = atoms.Atom[k];
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         const float q = float(atom.Mult) * atom.Occ / multip;
         atom.Occ_Sigma = float(atom.Mult) * atom.Occ_Sigma / multip;
         atom.Occ = q < 1.0e-5f ? float(atom.Mult) / multip : q;
         if (atom.Thermal_Kind == "aniso") {
+            // A file that gives U_iso_or_equiv (or B) keeps its value; one
+            // that gives the tensor alone gets U_eq, a third of the trace of
+            // the Cartesian tensor, for the programs that want one value.
+            if (tensor_only[k])
+                atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(
+                    cell, atom.Aniso_Kind == "b_ij" ? LTCX_Crystal_Metrics::Convert_B_U(atom.Aniso) : atom.Aniso);
             Aniso_To_Betas(atom, cell);
         } else {
             atom.Biso = Eight_Pi2 * atom.Uequiv;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
 #include "formats/cif_tokenizer.hpp"
 #include "formats/element_tables.hpp"
@@ -134,6 +135,7 @@ class Reader {
     bool Representations();
     bool Vectors();
     bool Atoms();
+    bool Equivalent_B(const std::vector<char>& tensor_only);
     bool Operator_Row(const Loop_View& l, int row, int xyz, int time_col, Mat3<int>& rot, Vec3<float>& tr,
                       int& time, std::string& symb);
 
@@ -502,6 +504,45 @@ bool Reader::Vectors() {
     return true;
 }
 
+// An atom whose displacement the file gives only in the anisotropic loop
+// takes B = 8 pi^2 U_eq of that tensor (the first row of its label).
+bool Reader::Equivalent_B(const std::vector<char>& tensor_only) {
+    const Loop_View* al = Find({"_atom_site_aniso_label"});
+    if (!al || !(cell_.volume > 0.0f)) return true;
+    static constexpr const char* U[6] = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
+                                         "_atom_site_aniso_u_12", "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
+    static constexpr const char* B[6] = {"_atom_site_aniso_b_11", "_atom_site_aniso_b_22", "_atom_site_aniso_b_33",
+                                         "_atom_site_aniso_b_12", "_atom_site_aniso_b_13", "_atom_site_aniso_b_23"};
+    int c[6];
+    bool is_u = true, all = true;
+    for (int k = 0; k < 6; ++k) all = (c[k] = al->Column({U[k]})) >= 0 && all;
+    if (!all) {
+        is_u = false, all = true;
+        for (int k = 0; k < 6; ++k) all = (c[k] = al->Column({B[k]})) >= 0 && all;
+    }
+    if (!all) return true;
+    const int lab = al->Column({"_atom_site_aniso_label"});
+    std::vector<char> done(tensor_only.size(), 0);
+    for (int r = 0; r < al->loop->Rows(); ++r) {
+        const std::string name = Field(Cell(*al, r, lab), 10);
+        for (std::size_t i = 0; i < tensor_only.size(); ++i) {
+            LTCX_Atom_Lists::Magnetic_Atom_Type& a = atoms_.Atom[i];
+            if (!tensor_only[i] || done[i] || a.Label != name) continue;
+            LTCX_Crystal_Metrics::Six t{}, ts{};
+            for (int k = 0; k < 6; ++k)
+                if (!Read_Number(Cell(*al, r, c[k]), t[std::size_t(k)], ts[std::size_t(k)]))
+                    return Fail(" Error reading the anisotropic parameters of the atom " + a.Label + ": " +
+                                    Row_Text(*al, r),
+                                Line(*al, r));
+            a.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell_, is_u ? t : LTCX_Crystal_Metrics::Convert_B_U(t));
+            a.Biso = B_From_U * a.Uequiv;
+            done[i] = 1;
+            break;
+        }
+    }
+    return true;
+}
+
 bool Reader::Atoms() {
     using LTCX_Atom_Lists::Magnetic_Atom_Type;
     const Loop_View* l = Find({"_magnetic_atom_site_label", "_atom_site_label"});
@@ -524,6 +565,7 @@ bool Reader::Atoms() {
     const int n = l->loop->Rows();
     LTCX_Atom_Lists::Allocate_Magnetic_Atom_List(n, atoms_);
     std::vector<Vec3<float>> orbit(std::max(g_.Multip, 1));
+    std::vector<char> tensor_only(std::size_t(n), 0);
     for (int r = 0; r < n; ++r) {
         Magnetic_Atom_Type& a = atoms_.Atom[r];
         const auto bad = [&](const char* what) {
@@ -543,6 +585,7 @@ bool Reader::Atoms() {
         for (int i = 0; i < 3; ++i)
             if (!Read_Number(Cell(*l, r, xc[i]), a.X[i], a.X_Sigma[i])) return bad("coordinates");
         float v = 0, sv = 0;
+        tensor_only[std::size_t(r)] = (uc < 0 || Cell(*l, r, uc).empty()) && (bc < 0 || Cell(*l, r, bc).empty());
         if (uc >= 0 && !Cell(*l, r, uc).empty()) {
             if (!Read_Number(Cell(*l, r, uc), v, sv)) return bad("displacement factor");
             a.Uequiv = v;
@@ -581,6 +624,8 @@ bool Reader::Atoms() {
         if (wyck >= 0 && !Cell(*l, r, wyck).empty())
             a.Wyckoff = std::string(1, LTCX_Text::Stripped(Cell(*l, r, wyck))[0]);
     }
+
+    if (!Equivalent_B(tensor_only)) return false;
 
     // Moments: every atom of the label.
     if (const Loop_View* ml = Find({"_magnetic_atom_site_moment_label", "_atom_site_moment_label"})) {

@@ -24,3 +24,7 @@ latticore_add_python_test(structure_files_damaged_valdris "${CMAKE_CURRENT_SOURC
 # our reader makes against cctbx's own reading (cctbx).
 latticore_add_python_test(structure_files_r_axes_cctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/r_axes_reference.py"
   ARGS $<TARGET_FILE:structure_dump> ${data})
+# Atoms given only by their anisotropic tensor: B = 8 pi^2 U_eq through the
+# reader, valdris and ionwise, against cctbx's U_eq of the same files.
+latticore_add_python_test(structure_files_aniso_only_cctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/aniso_only_reference.py"
+  ARGS $<TARGET_FILE:structure_dump> $<TARGET_FILE:valdris> $<TARGET_FILE:ionwise> ${data})

@@ -501,6 +501,67 @@ TEST(StructureReaders, SharedAndSplitSitesReadAndAtomsWrittenTwiceAreRefused) {
     }
 }
 
+// An atom given only by its tensor (no U_iso_or_equiv column, or ? or . in
+// it) gets U_eq, a third of the Cartesian trace, and keeps B 0 beside its
+// betas (they carry the displacement). On monoclinic axes (alpha = gamma = 90) the
+// third of the Cartesian trace is
+// U_eq = (U22 + (U11 + U33 + 2 U13 cos beta) / sin^2 beta) / 3.
+TEST(CifReader, TensorOnlyAtomsGetTheirEquivalentU) {
+    const double u11 = 0.012, u22 = 0.018, u33 = 0.024, u13 = 0.006, beta = 105.0;
+    const double cb = std::cos(beta * M_PI / 180.0), sb = std::sin(beta * M_PI / 180.0);
+    const double ueq_mono = (u22 + (u11 + u33 + 2.0 * u13 * cb) / (sb * sb)) / 3.0;
+    const double b8 = 8.0 * M_PI * M_PI;
+    const std::string head = "data_t\n_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n"
+                             "_cell_angle_alpha 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\n";
+    const std::string u_rows = "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                               "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+                               "_atom_site_aniso_U_23\nO1 0.012 0.018 0.024 0 0.006 0\n";
+    const std::string b_rows = "loop_\n_atom_site_aniso_label\n_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n"
+                               "_atom_site_aniso_B_33\n_atom_site_aniso_B_12\n_atom_site_aniso_B_13\n"
+                               "_atom_site_aniso_B_23\nO1 0.4 0.5 0.9 0.1 0 0\n";
+    const std::string no_u = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                             "O1 0.1 0.2 0.3\n";
+    const auto with_u = [](const std::string& u) {
+        return "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+               "_atom_site_U_iso_or_equiv\n_atom_site_adp_type\nO1 0.1 0.2 0.3 " + u + " Uani\n";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        double biso, tensor_b;  // 8 pi^2 times U_eq as read, and of the tensor
+    };
+    const Case cases[] = {
+        {"U tensor, no U column, beta 105", head + "_cell_angle_beta 105\n" + no_u + u_rows, b8 * ueq_mono,
+         b8 * ueq_mono},
+        {"U tensor, U given as ?", head + "_cell_angle_beta 105\n" + with_u("?") + u_rows, b8 * ueq_mono,
+         b8 * ueq_mono},
+        {"U tensor, U given as .", head + "_cell_angle_beta 105\n" + u_rows + with_u("."), b8 * ueq_mono,
+         b8 * ueq_mono},
+        // Orthogonal axes: B_eq is the mean of the diagonal.
+        {"B tensor, no U column", head + "_cell_angle_beta 90\n" + no_u + b_rows, (0.4 + 0.5 + 0.9) / 3.0,
+         (0.4 + 0.5 + 0.9) / 3.0},
+        {"U tensor, U given", head + "_cell_angle_beta 105\n" + with_u("0.0170") + u_rows, b8 * 0.0170,
+         b8 * ueq_mono},
+    };
+    for (const Case& c : cases) {
+        File_Lines_Type file;
+        Get_Text_Lines(c.text, file, "t.cif");
+        Structure s;
+        Init_Err_Files();
+        Read_CIF_Structure(file, s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files) << c.what << ": " << Message();
+        const Atom_Type* o = Find(s.atoms, "O1");
+        ASSERT_NE(o, nullptr) << c.what;
+        EXPECT_EQ(o->Thermal_Kind, "aniso") << c.what;
+        EXPECT_FLOAT_EQ(o->Biso, 0.0f) << c.what;
+        EXPECT_NEAR(o->Uequiv, c.biso / b8, 2e-5 * c.biso / b8) << c.what;
+        // The betas give back the same U_eq.
+        EXPECT_NEAR(LTCX_Crystal_Metrics::U_Equiv(s.cell, LTCX_Crystal_Metrics::Convert_Betas_U(o->Aniso, s.cell)),
+                    c.tensor_b / b8, 2e-5 * c.tensor_b / b8)
+            << c.what;
+    }
+}
+
 TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
     const File_Lines_Type f = Fixture("rutile_aniso.cif");
     Structure s;
@@ -510,7 +571,9 @@ TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
     ASSERT_NE(ti, nullptr);
     EXPECT_EQ(ti->Thermal_Kind, "aniso");
     EXPECT_EQ(ti->Aniso_Kind, "beta");
+    // The tensor carries the displacement; the file's U_iso_or_equiv stands.
     EXPECT_FLOAT_EQ(ti->Biso, 0.0f);
+    EXPECT_FLOAT_EQ(ti->Uequiv, 0.0058f);
     const double a = 4.5937, c = 2.9587;
     EXPECT_NEAR(ti->Aniso[0], 0.0066 * Beta_Factor(a, a), 1e-8);
     EXPECT_NEAR(ti->Aniso[2], 0.0043 * Beta_Factor(c, c), 1e-8);

@@ -370,6 +370,33 @@ TEST(MagneticCifReader, AtomRowsConstraintsAndAtomTypes) {
     EXPECT_FLOAT_EQ(Atom(u, "Co1")->Occ_Sigma, 0.1f);
 }
 
+// An atom given only in the anisotropic loop gets B = 8 pi^2 U_eq; on
+// monoclinic axes U_eq = (U22 + (U11 + U33 + 2 U13 cos beta) / sin^2 beta) / 3.
+// A U_iso_or_equiv the file gives stands.
+TEST(MagneticCifReader, TensorOnlyAtomsGetTheirEquivalentB) {
+    const double cb = std::cos(105.0 * M_PI / 180.0), sb = std::sin(105.0 * M_PI / 180.0);
+    const double b8 = 8.0 * M_PI * M_PI;
+    const double ueq = (0.018 + (0.012 + 0.024 + 2.0 * 0.006 * cb) / (sb * sb)) / 3.0;
+    const std::string cell = "_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n_cell_angle_alpha 90\n"
+                             "_cell_angle_beta 105\n_cell_angle_gamma 90\n";
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "_atom_site_U_iso_or_equiv\nFe1 0.1 0.2 0.3 ?\nO1 0.25 0.1 0.1 0.011\n";
+    for (const char* tensor : {"_atom_site_aniso_U", "_atom_site_aniso_B"}) {
+        const bool is_b = tensor[17] == 'B';
+        const double f = is_b ? b8 : 1.0;
+        std::string aniso = "loop_\n_atom_site_aniso_label\n";
+        for (const char* ij : {"_11", "_22", "_33", "_12", "_13", "_23"}) aniso += std::string(tensor) + ij + "\n";
+        aniso += "Fe1 " + std::to_string(0.012 * f) + " " + std::to_string(0.018 * f) + " " +
+                 std::to_string(0.024 * f) + " 0 " + std::to_string(0.006 * f) + " 0\n" +
+                 "O1 0.02 0.02 0.02 0 0 0\n";
+        const Read_Result r = Read_Text(std::string(Small_Group) + cell + atoms + aniso);
+        ASSERT_FALSE(ERR_MagSym) << tensor << ": " << ERR_MagSym_Mess;
+        EXPECT_NEAR(Atom(r, "Fe1")->Biso, b8 * ueq, 1e-4) << tensor;
+        EXPECT_NEAR(Atom(r, "O1")->Biso, b8 * 0.011, 1e-5) << tensor;
+    }
+}
+
 TEST(MagneticFormCode, CodesOfIonsAndTheirRows) {
     struct Case {
         const char* symbol;
