@@ -170,9 +170,9 @@ void dialog_box_grille(Session& s) {
 void dialog_box_legende(Session& s) {
     Spectrel_Params& st = s.st;
     Dialog_Table& d = Fresh(s, "dialog_box_legende", 3616, "Enter plot legend:", 250);
-    d.items = {Text(1, "X legend:", 10, 10),       Edit(2, st.x_legend, 60, 10, 150, " "),
-               Text(3, "Y legend:", 10, 30),       Edit(4, st.y_legend, 60, 30, 150, " "),
-               Text(5, "Main title:", 10, 50),     Edit(6, st.main_title, 60, 50, 150, ""),
+    d.items = {Text(1, "X legend:", 10, 10, 48),   Edit(2, st.x_legend, 60, 10, 150, " "),
+               Text(3, "Y legend:", 10, 30, 48),   Edit(4, st.y_legend, 60, 30, 150, " "),
+               Text(5, "Main title:", 10, 50, 48), Edit(6, st.main_title, 60, 50, 150, ""),
                Button(Item_Kind::OK, 7, 60, 70), Button(Item_Kind::Cancel, 8, 110, 70)};
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;

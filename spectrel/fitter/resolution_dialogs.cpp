@@ -42,7 +42,9 @@ const char* const Own_Label = "  other diffractometer (enter your own U,V,W valu
 void Uvwz_Rows(Dialog_Table& d, const std::array<float, 4>& v) {
     static const char* const labels[4] = {"U: ", "V: ", "W: ", "Z: "};
     for (int k = 0; k < 4; ++k) {
-        d.items.push_back(Text(103 + 2 * k, labels[k], 10, 34 + 12 * k));
+        // Each label ends where its field starts (the default width ran
+        // over the field and its label seemed to name the field below).
+        d.items.push_back(Text(103 + 2 * k, labels[k], 10, 34 + 12 * k, 14));
         d.items.push_back(Edit(104 + 2 * k, Number_Text(v[std::size_t(k)]), 25, 34 + 12 * k, 40));
         d.items.back().label = labels[k];
     }
@@ -91,9 +93,9 @@ void Range_Rule(float& lo, float& hi) {
 
 // The two range rows (labels at 10, fields at 75) at y1 and y2.
 void Range_Rows(Dialog_Table& d, int id, float lo, float hi, int y1, int y2) {
-    d.items.push_back(Text(id, "2theta_min (deg.):", 10, y1));
+    d.items.push_back(Text(id, "2theta_min (deg.):", 10, y1, 64));
     d.items.push_back(Edit(id + 1, Number_Text(lo), 75, y1, 40, "0.0"));
-    d.items.push_back(Text(id + 2, "2theta_max (deg.):", 10, y2));
+    d.items.push_back(Text(id + 2, "2theta_max (deg.):", 10, y2, 64));
     d.items.push_back(Edit(id + 3, Number_Text(hi), 75, y2, 40, "179."));
 }
 
@@ -216,7 +218,7 @@ void dialog_box_irf_hg_hl(Session& s, float& tt_min, float& tt_max, int type) {
         const std::array<float, 6> v = {r.caglioti_U, r.caglioti_V, r.caglioti_W, r.irf_X, r.irf_Y, r.caglioti_Z};
         for (int k = 0; k < 6; ++k) {
             const int x = 10 + 70 * (k % 3), y = k < 3 ? 58 : 70;
-            d.items.push_back(Text(104 + 2 * k, labels[std::size_t(k)], x, y));
+            d.items.push_back(Text(104 + 2 * k, labels[std::size_t(k)], x, y, 14));
             d.items.push_back(Edit(105 + 2 * k, Number_Text(v[std::size_t(k)]), x + 15, y, 40));
             d.items.back().label = labels[std::size_t(k)];
         }

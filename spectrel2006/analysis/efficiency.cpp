@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "math/data_lines.hpp"
@@ -57,10 +58,14 @@ void Efficiency_Correction(Kit& kit, S_State& s, bool& err, std::string& msg) {
         if (v < 1.0e-4) v = 1.0;
     for (int m = 1; m <= st.nperfiles; ++m) {
         Diffraction_Pattern& d = st.Data(m);
+        float lo = std::numeric_limits<float>::max(), hi = -lo;
         for (int j = 0; j < d.npts && j < int(d.x.size()) && j < int(d.y.size()); ++j) {
             d.x[std::size_t(j)] = float(d.x[std::size_t(j)] + a[std::size_t(j)]);
             d.y[std::size_t(j)] = float(d.y[std::size_t(j)] / b[std::size_t(j)]);
+            lo = std::min(lo, d.x[std::size_t(j)]), hi = std::max(hi, d.x[std::size_t(j)]);
         }
+        // The x range follows the offsets (the counts' limits stay as they were).
+        if (lo <= hi) d.x_min = lo, d.x_max = hi;
     }
 }
 
@@ -171,6 +176,9 @@ void Multiply_Y_Shift_X(Kit& kit, S_State& s, bool& err, std::string& msg) {
                         pd.y[std::size_t(j)] = float(pd.y[std::size_t(j)] * f);
                     for (int j = 0; j < pd.npts && j < int(pd.sigma.size()); ++j)
                         pd.sigma[std::size_t(j)] = float(pd.sigma[std::size_t(j)] * (pd.sigma_is_variance ? f * f : std::abs(f)));
+                    // The limits move with the points (the plot and the
+                    // exports take the profile's range from them).
+                    pd.x_min = float(pd.x_min + d), pd.x_max = float(pd.x_max + d);
                     pd.y_min = float(pd.y_min * f), pd.y_max = float(pd.y_max * f);
                     p.XShift_Sum[std::size_t(i - 1)] += d;
                     p.YMult_Prod[std::size_t(i - 1)] *= f;

@@ -176,6 +176,17 @@ TEST_F(Calculations, EfficiencyFileByPointNumberAndABadPointNumberRefused) {
 namespace Spectrel2006::Testing {
 namespace {
 
+TEST_F(Calculations, EfficiencyOffsetsMoveTheRangeOfTheProfiles) {
+    const fs::path eff = root_ / "data" / "a.eff";
+    Write(eff, "    1      -1.00000       1.00000\n    4       1.00000       1.00000\n");
+    kit.file_choices = {{true, eff.string()}};
+    Efficiency_Correction(kit, *s, err, msg);
+    ASSERT_FALSE(err) << msg;
+    const Diffraction_Pattern& d = s->store.Data(2);  // x = 10 .. 13
+    EXPECT_FLOAT_EQ(d.x_min, 9);
+    EXPECT_FLOAT_EQ(d.x_max, 14);
+}
+
 TEST_F(Calculations, MultiplyAndShiftSumPerSlotAndSaveThem) {
     using S = LTCX_UI::Recording_Kit::Form_Step;
     // Profile 1 ticked, multiplier 2 and shift 0.5, applied twice, saved, closed.
@@ -189,6 +200,8 @@ TEST_F(Calculations, MultiplyAndShiftSumPerSlotAndSaveThem) {
     EXPECT_FLOAT_EQ(d.y[0], 4);                // 1 x 2 x 2
     EXPECT_FLOAT_EQ(d.sigma[0], 0.5f * 16);    // variances by the square
     EXPECT_FLOAT_EQ(d.x[0], 11);               // 10 + 0.5 + 0.5
+    EXPECT_FLOAT_EQ(d.x_min, d.x.front());     // the range moves with the points
+    EXPECT_FLOAT_EQ(d.x_max, d.x.back());
     EXPECT_DOUBLE_EQ(s->plot.XShift_Sum[0], 1.0);
     EXPECT_DOUBLE_EQ(s->plot.YMult_Prod[0], 4.0);
     EXPECT_FLOAT_EQ(s->store.Data(2).y[0], 2);  // not ticked
