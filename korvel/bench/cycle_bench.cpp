@@ -1,5 +1,6 @@
 // The hot kernels of the least-squares cycle: the accumulation of the
-// normal equations, the inversion, the reflection ordering with its sort and
+// normal equations (at 500 parameters beside OpenBLAS's rank-k update on
+// one thread, when its serial library is installed), the inversion, the reflection ordering with its sort and
 // the Chebyshev background, at the sizes of a large refinement; the series
 // backgrounds and the clipping of the background column at the size of the
 // cycle benchmark.
@@ -7,6 +8,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <memory>
 #include <random>
@@ -23,11 +25,9 @@ namespace {
 
 using namespace Korvel;
 
-// 70,000 points x 200 parameters with dense derivative rows, in blocks of
-// 256 points as the point pass adds them.
-void BM_Normal_Accumulation(benchmark::State& state) {
-    const int threads = int(state.range(0));
-    const int n = 200, npts = 70000, block = 256;
+// One block of dense derivative rows of n parameters (g = 0.01 d, a weight
+// of 0.01) with their residuals, as the point pass adds them.
+Point_Rows Dense_Rows_Block(int n, int block) {
     Point_Rows rows;
     rows.Resize(n, block);
     std::mt19937 gen(1);
@@ -38,6 +38,13 @@ void BM_Normal_Accumulation(benchmark::State& state) {
         rows.active[std::size_t(k)] = k;
     }
     rows.count = block;
+    return rows;
+}
+
+// npts points x n parameters in blocks of 256 points.
+void Normal_Accumulation(benchmark::State& state, int n, int npts) {
+    const int threads = int(state.range(0)), block = 256;
+    const Point_Rows rows = Dense_Rows_Block(n, block);
     std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
     omp_set_num_threads(threads);
     for (auto _ : state) {
@@ -47,7 +54,73 @@ void BM_Normal_Accumulation(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * npts);
 }
+
+// 70,000 points x 200 parameters.
+void BM_Normal_Accumulation(benchmark::State& state) { Normal_Accumulation(state, 200, 70000); }
 BENCHMARK(BM_Normal_Accumulation)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The dense normal matrix of a large refinement: 10,000 points x 500
+// parameters.
+void BM_Normal_Accumulation_500(benchmark::State& state) { Normal_Accumulation(state, 500, 10000); }
+BENCHMARK(BM_Normal_Accumulation_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if KORVEL_PEER_OPENBLAS
+// The same sums by OpenBLAS on one thread: the triangle by its rank-k update
+// (ssyrk of the rows scaled by the square root of their weight) and the
+// right-hand side by sgemv, block after block. The first pass checks that
+// both give one matrix.
+using Blas_Int = long long;  // the serial library with 64-bit indices
+extern "C" {
+void ssyrk_(const char* uplo, const char* trans, const Blas_Int* n, const Blas_Int* k, const float* alpha,
+            const float* a, const Blas_Int* lda, const float* beta, float* c, const Blas_Int* ldc);
+void sgemv_(const char* trans, const Blas_Int* m, const Blas_Int* n, const float* alpha, const float* a,
+            const Blas_Int* lda, const float* x, const Blas_Int* incx, const float* beta, float* y,
+            const Blas_Int* incy);
+void openblas_set_num_threads(int);
+}
+
+void BM_Normal_Accumulation_500_OpenBLAS(benchmark::State& state) {
+    const int n = 500, npts = 10000, block = 256;
+    Point_Rows rows = Dense_Rows_Block(n, block);
+    std::vector<float> a(std::size_t(n) * block), g(std::size_t(n) * block);
+    for (int k = 0; k < block; ++k)
+        for (int p = 0; p < n; ++p) {
+            a[std::size_t(k) * n + p] = 0.1f * rows.D(k)[p];
+            g[std::size_t(k) * n + p] = rows.G(k)[p];
+        }
+    openblas_set_num_threads(1);
+    const Blas_Int ln = n, lk = block, one = 1;
+    const float alpha = 1.0f, beta = 1.0f;
+    std::vector<float> c(std::size_t(n) * n), vx(static_cast<std::size_t>(n));
+    auto pass = [&] {
+        for (int start = 0; start < npts; start += block) {
+            ssyrk_("U", "N", &ln, &lk, &alpha, a.data(), &ln, &beta, c.data(), &ln);
+            sgemv_("N", &ln, &lk, &alpha, g.data(), &ln, rows.r.data(), &one, &beta, vx.data(), &one);
+        }
+    };
+    {
+        // RJAC(p, q), p <= q, by columns as c: its upper triangle.
+        std::vector<float> rjac(std::size_t(n) * n), ours_vx(static_cast<std::size_t>(n));
+        omp_set_num_threads(1);
+        for (int start = 0; start < npts; start += block) Add_Point_Rows(rows, rjac.data(), n, ours_vx.data());
+        pass();
+        double worst = 0, largest = 0;
+        for (int p = 0; p < n; ++p)
+            for (int q = p; q < n; ++q) {
+                const double x = rjac[std::size_t(q) * n + p], y = c[std::size_t(q) * n + p];
+                worst = std::max(worst, std::abs(x - y));
+                largest = std::max(largest, std::abs(x));
+            }
+        if (!(worst <= 1e-4 * largest)) state.SkipWithError("OpenBLAS and the normal matrix differ");
+    }
+    for (auto _ : state) {
+        pass();
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_Normal_Accumulation_500_OpenBLAS)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 void BM_Invert_Normal_Matrix(benchmark::State& state) {
     const int n = 500;
