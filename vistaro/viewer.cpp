@@ -121,6 +121,14 @@ void Empty_Scene(Program_State& p) {
     p.changed = false;
 }
 
+// The notes of a file read, at most ten of them, under their heading.
+std::string Notes_Text(const std::vector<std::string>& notes) {
+    std::string text = "Lines of the file not read as written:";
+    for (std::size_t k = 0; k < notes.size() && k < 10; ++k) text += "\n" + notes[k];
+    if (notes.size() > 10) text += "\n... and " + std::to_string(notes.size() - 10) + " more";
+    return text;
+}
+
 // Whether two names given for files are one file (the same text, or two
 // paths to one file that is there).
 bool Same_File(const std::string& a, const std::string& b) {
@@ -145,10 +153,7 @@ bool Write_To(Program_State& p, const std::string& name) {
     // loses them, so the user is asked first.
     std::vector<std::string>& left_out = p.scene.lines_left_out;
     if (!left_out.empty() && Same_File(name, p.read_name)) {
-        std::string text = "Lines of the file not read as written:";
-        for (std::size_t k = 0; k < left_out.size() && k < 10; ++k) text += "\n" + left_out[k];
-        if (left_out.size() > 10) text += "\n... and " + std::to_string(left_out.size() - 10) + " more";
-        text += "\nWrite over " + Trim(name) + " without them?";
+        const std::string text = Notes_Text(left_out) + "\nWrite over " + Trim(name) + " without them?";
         if (p.kit->Show_Message_Box({text, "Save", Buttons::Yes_No, Icon::Question, 1}) != Answer::Yes) return false;
     }
     std::string message;
@@ -189,10 +194,7 @@ bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation
     // most ten of them); a file read again and again as it is rewritten
     // tells them once.
     if (tell && !s.read_notes.empty()) {
-        std::string text = "Lines of the file not read as written:";
-        for (std::size_t k = 0; k < s.read_notes.size() && k < 10; ++k) text += "\n" + s.read_notes[k];
-        if (s.read_notes.size() > 10) text += "\n... and " + std::to_string(s.read_notes.size() - 10) + " more";
-        p.kit->Show_Message_Box({text, "Warning Message", Buttons::Ok, Icon::Exclamation, 1});
+        p.kit->Show_Message_Box({Notes_Text(s.read_notes), "Warning Message", Buttons::Ok, Icon::Exclamation, 1});
     }
     return true;
 }
