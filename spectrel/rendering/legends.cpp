@@ -106,7 +106,7 @@ Pattern_Features List_Record(const Session& s, int i, bool for_text) {
     if (!for_text && qtf) return at(st.QTF_pattern);
     if (prf) return at(st.PRF_pattern);
     if (qtf) return at(st.QTF_pattern);
-    if (st.plot_file_loaded) return at(st.MIC_pattern);
+    if (st.Microstructure_Styles()) return at(st.MIC_pattern);
     const Pattern_Features work = at(st.pattern), set = at(st.set_pattern);
     Pattern_Features r = set;
     if (st.calc_curve || g.user_colors) r.color = work.color;
