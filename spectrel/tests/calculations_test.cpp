@@ -368,7 +368,7 @@ TEST(Calculations, LinearFitGivesSlopeInterceptAndTheSizeOfTheSizeStrainPlot) {
 
 // A microstructure plot is drawn in the microstructure styles (markers)
 // until a linear fit: then the fitted line in its own style, a line; a new
-// microstructure file drops the fit and its window.
+// microstructure file or the reset drops the fit and its window.
 TEST(Calculations, LinearFitLineDrawnAsALineOverTheMicrostructurePlot) {
     Fixture f("linear_fit_styles");
     f.Fake_All();
@@ -392,6 +392,12 @@ TEST(Calculations, LinearFitLineDrawnAsALineOverTheMicrostructurePlot) {
     f.kit.file_choices = {LTCX_UI::File_Choice{true, f.Write("other.whp", "0.3 2.5\n0.5 2.9\n")}};
     rw_control(f.s, 106);
     EXPECT_FALSE(st.linear_fit_plot);
+    EXPECT_EQ(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
+    // The reset closes the window too.
+    f.kit.form_steps.push_back(Answer(3704, {}, 1));
+    linear_fit(f.s);
+    ASSERT_NE(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
+    reinitialisation(f.s);
     EXPECT_EQ(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
 }
 
