@@ -106,9 +106,14 @@ bool lecture_fichier_cmd(Session& s, int f) {
     } else if (f >= Format_Mic && f <= Format_Ipc) {
         st.format_number = f;
         st.dialog_ok = true;
-        if (f == Format_Whp) st.whp_plot = true;
-        if (f == Format_Ass) st.ass_plot = true;
+        // A microstructure plot has one form: the file's own for .whp and
+        // .ass, else the one shown (Williamson-Hall when none is).
+        if (f == Format_Whp) st.whp_plot = true, st.ass_plot = false;
+        else if (f == Format_Ass) st.ass_plot = true, st.whp_plot = false;
+        else if (!st.ass_plot) st.whp_plot = true;
         Call(s, "lecture_mic_file");
+        // Its menus (the form changes, the linear fit) as after the File menu.
+        if (st.read_ok) st.plot_file_loaded = true;
     } else if (f >= 1 && f <= 16) {
         st.format_number = f;
         if (!st.list_read) {

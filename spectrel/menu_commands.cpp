@@ -8,7 +8,9 @@
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
+#include "spectrel/calc/calc.hpp"
 #include "spectrel/spectrel.hpp"
+#include "spectrel/text/text.hpp"
 
 namespace Spectrel {
 
@@ -73,6 +75,11 @@ void Microstructure_File(Session& s, int cmd) {
     const Row& r = rows[cmd - 105];
     Spectrel_Params& st = s.st;
     Log(s, r.log);
+    if (cmd != 107) {
+        // A new plot: the fit of the last one goes with its window.
+        st.linear_fit_plot = false;
+        Close_Text_Window(s, Calc_Of(s).linear_fit_window);
+    }
     const bool same = cmd == 106 ? st.whp_plot : cmd == 107 ? st.ass_plot : st.whp_plot || st.ass_plot;
     File_Choice c;
     if (!Choose(s, cmd, r.title, "", !same, c)) return;

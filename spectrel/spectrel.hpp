@@ -98,6 +98,11 @@ struct Spectrel_Params {
          korvel_prf_loaded = false, jana_prf_loaded = false, pat_loaded = false, sxtal_vs_stl = false,
          instrument_data = false, sections_file = false, whp_plot = false, ass_plot = false,
          sgf_features = false, irf_curve = false, fwhm_curve = false, xyy_file = false;
+    // A linear fit drawn over a microstructure plot: the plot then takes the
+    // patterns' own styles (the fitted line's among them), not the
+    // microstructure styles.
+    bool linear_fit_plot = false;
+    bool Microstructure_Styles() const { return plot_file_loaded && !linear_fit_plot; }
     int nb_sections = 0;
     bool sections_chosen[8] = {};
     bool profile_kind[7] = {};  // formats 100 to 106

@@ -426,6 +426,7 @@ void reinitialisation(Session& s) {
         s.menus.normalization_window = LTCX_UI::No_Window;
     }
     Close_Text_Window(s, Calc_Of(s).centroid_window);
+    Close_Text_Window(s, Calc_Of(s).linear_fit_window);
     Forget_Plot_Group_Labels(s);
     std::fill(st.fit_peak_int.begin(), st.fit_peak_int.end(), 0);
     std::fill(st.fit_peak_short.begin(), st.fit_peak_short.end(), short(0));

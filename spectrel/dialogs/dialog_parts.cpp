@@ -95,7 +95,7 @@ Pattern_Features& Record_Of(Session& s, int p) {
     std::vector<Pattern_Features>* table = &st.pattern;
     if (p < 5 && st.prf_file_loaded) table = &st.PRF_pattern;
     else if (p < 6 && st.qtf_loaded) table = &st.QTF_pattern;
-    else if (Plot_Of(s).microstructural_plot) table = &st.MIC_pattern;
+    else if (st.Microstructure_Styles()) table = &st.MIC_pattern;
     if (p < 1) p = 1;
     if (int(table->size()) < p) table->resize(std::size_t(p));
     return (*table)[std::size_t(p - 1)];

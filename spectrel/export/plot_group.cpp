@@ -352,7 +352,7 @@ struct Reader {
             const int code = i[0], variant = i.size() > 1 ? i[1] : 0;
             st.X_space = code;
             if (code == 0) {
-                plot.microstructural_plot = true;
+                st.plot_file_loaded = true;
                 if (variant == -1) st.whp_plot = true, st.ass_plot = false;
                 else if (variant == -2) st.ass_plot = true, st.whp_plot = false;
                 else st.read_ok = false;
@@ -698,7 +698,7 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
     put(Date_Line());
     put("#");
     int variant = 0, code = st.X_space;
-    if (plot.microstructural_plot) {
+    if (st.plot_file_loaded) {
         code = st.X_space = 0;
         variant = st.whp_plot ? -1 : -2;
     } else {

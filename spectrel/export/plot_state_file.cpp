@@ -75,7 +75,7 @@ std::vector<std::string> Words(std::string_view l) {
 void save_as_spx(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_State& plot = s.plot;
-    if (st.X_space != 1 && !plot.microstructural_plot)
+    if (st.X_space != 1 && !st.plot_file_loaded)
         return Box(s, "Please plot in 2Theta/TOF/Energy space !", "Spectrel message: ");
     Plot_Group_Values& g = Plot_Group_Of(s);
     const std::string path =
@@ -86,7 +86,7 @@ void save_as_spx(Session& s) {
     Split_Name(path, name, folder);
     g.dialog_file_name = path;
     int kind = 0;
-    if (plot.microstructural_plot) st.X_space = 0, kind = st.whp_plot ? -1 : -2;
+    if (st.plot_file_loaded) st.X_space = 0, kind = st.whp_plot ? -1 : -2;
     else kind = st.cw_data ? 0 : st.tof_data ? 1 : st.energy_data ? 2 : 0;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) return Box(s, "! Cannot write " + path + " : " + out.Error() + " !", "! Problem !", true);
@@ -191,7 +191,7 @@ void lecture_fichier_spx(Session& s) {
         if (c == 0 || !Integers(v, std::min<std::size_t>(c, 2), i)) return;
         const int kind = i.size() > 1 ? i[1] : 0;
         if (i[0] == 0) {
-            plot.microstructural_plot = true;
+            st.plot_file_loaded = true;
             st.whp_plot = kind == -1, st.ass_plot = kind == -2;
         } else if (i[0] == 1) {
             st.cw_data = kind == 0, st.tof_data = kind == 1 || (kind != 0 && kind != 2), st.energy_data = kind == 2;
@@ -304,11 +304,11 @@ void lecture_fichier_spx(Session& s) {
         At(st.total_coef_mult_X, k) = coef[0], At(st.total_coef_mult_Y, k) = coef[1];
         At(st.total_offset_X, k) = coef[2], At(st.total_offset_Y, k) = coef[3];
         if (n[0] >= 100 && n[0] <= 106) st.rietveld_plot = true;
-        if (n[0] >= 201 && n[0] <= 204) plot.microstructural_plot = true, At(st.MIC_Format_Fichier, k) = n[0];
+        if (n[0] >= 201 && n[0] <= 204) st.plot_file_loaded = true, At(st.MIC_Format_Fichier, k) = n[0];
         const Pattern_Features pf{int(colour), n[1], float(r[0]), n[2], n[3]};
         if (k <= 4 && st.rietveld_plot) At(st.PRF_pattern, k) = pf;
         else if (n[0] == 100 && k <= 5) At(st.QTF_pattern, k) = pf;
-        else if (plot.microstructural_plot) At(st.MIC_pattern, k) = pf;
+        else if (st.plot_file_loaded) At(st.MIC_pattern, k) = pf;
         else At(st.set_pattern, k) = pf;
         st.read_ok = true;
     }

@@ -41,7 +41,7 @@ std::vector<Reflection_Text> Reflection_Texts(const Session& s, double left, dou
     const int kind = Draw::Profile_Format(s);
     const bool rietveld_ticks = Draw::Four_Row_Profile(s), prf = kind == 101;
     const double wavelength = Labels_Wavelength(s);
-    const int q = g.microstructural_plot ? st.current_pattern
+    const int q = st.plot_file_loaded ? st.current_pattern
                   : rietveld_ticks       ? 4
                   : g.peak_list_mode     ? 5
                                          : st.nb_plotted + 1;
@@ -62,7 +62,7 @@ std::vector<Reflection_Text> Reflection_Texts(const Session& s, double left, dou
         const double xv = X[std::size_t(i - 1)];
         const double x = (xv - g.x_origin) * x_scale + left;
         double y_ref = -3.4e38;
-        if (g.microstructural_plot) {
+        if (st.plot_file_loaded) {
             const auto& Yc = Draw::Ys(s, st.current_pattern);
             if (std::size_t(i) <= Yc.size()) y_ref = Yc[std::size_t(i - 1)];
         } else if (!X1.empty()) {

@@ -156,7 +156,7 @@ int Pick_Points(Session& s, double px, double py) {
         count = Pick_Single_Crystal(s, px, py);
     else if (st.qtf_loaded && Shown(s, 5))
         count = Pick_Fitted_Peaks(s, px, py);
-    else if (st.nb_plotted == 1 && g.microstructural_plot && st.mic_hkl)
+    else if (st.nb_plotted == 1 && st.plot_file_loaded && st.mic_hkl)
         count = Pick_Microstructure(s, px);
     else if (text_pattern > 0)
         count = Pick_Text_Points(s, text_pattern, px, py), text_points = true;

@@ -174,7 +174,7 @@ void dessin(Session& s) {
     if (!g.zoom_active && !g.focus_active) {
         calcul_extrema(s);
         if (!st.file_read_ok || st.nb_patterns <= 0) return;
-        if (g.microstructural_plot) {
+        if (st.plot_file_loaded) {
             st.data_xmin = st.data_ymin = st.Xmin = st.Ymin = g.x_min_init = g.y_min_init = 0;
         } else if (st.seq_loaded || st.seq_hkl_loaded || st.seq_dis_loaded || st.seq_mic_loaded) {
             Widen(st.data_xmin, st.data_xmax);

@@ -106,7 +106,7 @@ Pattern_Features List_Record(const Session& s, int i, bool for_text) {
     if (!for_text && qtf) return at(st.QTF_pattern);
     if (prf) return at(st.PRF_pattern);
     if (qtf) return at(st.QTF_pattern);
-    if (g.microstructural_plot) return at(st.MIC_pattern);
+    if (st.Microstructure_Styles()) return at(st.MIC_pattern);
     const Pattern_Features work = at(st.pattern), set = at(st.set_pattern);
     Pattern_Features r = set;
     if (st.calc_curve || g.user_colors) r.color = work.color;
@@ -184,7 +184,7 @@ namespace {
 int Reflection_Slot(const Session& s) {
     const Spectrel_Params& st = s.st;
     const int f = Profile_Format(s);
-    if (s.plot.microstructural_plot) return st.current_pattern;
+    if (st.plot_file_loaded) return st.current_pattern;
     if (f == 101 || f == 102 || f == 103 || f == 105) return st.refl_file_read ? st.nb_plotted + 1 : 4;
     if (s.plot.peak_list_mode) return st.nb_patterns;
     if (f == 100) return 5;
@@ -201,7 +201,7 @@ bool Phase_Switch(const std::vector<bool>& v, int phase) {
 double Label_Height(const Session& s, int k, int j) {
     const Plot_State& g = s.plot;
     const double xr = Xs(s, k)[std::size_t(j - 1)];
-    if (s.plot.microstructural_plot || s.st.sgf_features) return To_Y(g, Ys(s, k)[std::size_t(j - 1)]);
+    if (s.st.plot_file_loaded || s.st.sgf_features) return To_Y(g, Ys(s, k)[std::size_t(j - 1)]);
     const std::vector<float>&x1 = Xs(s, 1), &y1 = Ys(s, 1), &y2 = Ys(s, 2);
     const int n1 = Points(s, 1);
     if (n1 == 0) return g.y_top_frame * 1.2;
@@ -239,7 +239,7 @@ void Reflection_Labels(Session& s, bool hkl_only) {
         if (w >= 1 && std::size_t(w) <= st.longueur_d_onde.size()) wavelength = st.longueur_d_onde[std::size_t(w - 1)];
     }
     use_font(s, g.hkl_indices_font, g.reflexion_text_rotation);
-    const int k = hkl_only ? (g.microstructural_plot ? st.current_pattern : 4) : Reflection_Slot(s);
+    const int k = hkl_only ? (st.plot_file_loaded ? st.current_pattern : 4) : Reflection_Slot(s);
     const int n = Points(s, k);
     const std::vector<float>& X = Xs(s, k);
     auto refl = [&](int j) -> const Reflection* {

@@ -112,7 +112,7 @@ void get_plot_features(Session& s, int p) {
     const int f = Profile_Format(s);
     const std::vector<Pattern_Features>* set = &st.pattern;
     if ((f >= 101 && f <= 106 && p <= 4) || (f == 100 && p <= 5)) set = f == 100 ? &st.QTF_pattern : &st.PRF_pattern;
-    else if (g.microstructural_plot) set = &st.MIC_pattern;
+    else if (st.Microstructure_Styles()) set = &st.MIC_pattern;
     Pattern_Features r{0, 0, 0, 1, 1};
     if (p >= 1 && std::size_t(p) <= set->size()) r = (*set)[std::size_t(p - 1)];
     g.current_color = r.color;

@@ -58,7 +58,7 @@ struct Plot_State {
     double x_range_plot = 0, y_range_plot = 0, x_range_first = -1, y_range_first = -1;
     double sigma_max = -1.0e9;
     // Kinds of plot and redraw switches.
-    bool zoom_active = false, focus_active = false, reading_spx_file = false, microstructural_plot = false,
+    bool zoom_active = false, focus_active = false, reading_spx_file = false,
          plot_f2obs_f2calc = false, horizontal_line = false, vertical_line = false, write_file_names = true,
          write_prf_filename = true, partial_redraw_prf = false, draw_last_pattern_only = false,
          draw_last_pattern_only_2 = false;

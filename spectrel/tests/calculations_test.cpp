@@ -10,6 +10,7 @@
 
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
+#include "spectrel/rendering/rendering.hpp"
 #include "spectrel/tests/form_answer.hpp"
 
 namespace Spectrel {
@@ -363,6 +364,41 @@ TEST(Calculations, LinearFitGivesSlopeInterceptAndTheSizeOfTheSizeStrainPlot) {
     EXPECT_NE(f.kit.Pane_Text(cv.linear_fit_window).find(" ===> Apparent strain   = 2.sqrt(b) :     4.00 E-04"),
               std::string::npos);
     EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+// A microstructure plot is drawn in the microstructure styles (markers)
+// until a linear fit: then the fitted line in its own style, a line; a new
+// microstructure file or the reset drops the fit and its window.
+TEST(Calculations, LinearFitLineDrawnAsALineOverTheMicrostructurePlot) {
+    Fixture f("linear_fit_styles");
+    f.Fake_All();
+    Put(f, 1, {0.2f, 0.4f, 0.6f}, {2.4f, 2.8f, 3.2f}, "size.whp");
+    auto& st = f.s.st;
+    st.plot_file_loaded = st.whp_plot = true;
+    st.MIC_pattern.assign(2, Pattern_Features{16711680, 5, 2.5f, 0, 1});
+    get_plot_features(f.s, 1);
+    EXPECT_EQ(f.s.plot.current_style, 0);
+    EXPECT_FLOAT_EQ(f.s.plot.current_marker_size, 2.5f);
+    f.kit.form_steps.push_back(Answer(3704, {}, 1));  // YES
+    linear_fit(f.s);
+    get_plot_features(f.s, 2);
+    EXPECT_EQ(f.s.plot.current_color, 255);
+    EXPECT_EQ(f.s.plot.current_style, 1);
+    EXPECT_FLOAT_EQ(f.s.plot.current_marker_size, 0.0f);
+    get_plot_features(f.s, 1);  // the data keep their microstructure look
+    EXPECT_EQ(f.s.plot.current_color, 16711680);
+    EXPECT_FLOAT_EQ(f.s.plot.current_marker_size, 2.5f);
+    ASSERT_NE(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
+    f.kit.file_choices = {LTCX_UI::File_Choice{true, f.Write("other.whp", "0.3 2.5\n0.5 2.9\n")}};
+    rw_control(f.s, 106);
+    EXPECT_FALSE(st.linear_fit_plot);
+    EXPECT_EQ(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
+    // The reset closes the window too.
+    f.kit.form_steps.push_back(Answer(3704, {}, 1));
+    linear_fit(f.s);
+    ASSERT_NE(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
+    reinitialisation(f.s);
+    EXPECT_EQ(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
 }
 
 TEST(Calculations, PointDialogFillsColumnsOfTwenty) {

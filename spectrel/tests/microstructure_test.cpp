@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
 
@@ -99,6 +100,43 @@ TEST(Microstructure, IpcWithAndWithoutIndices) {
     EXPECT_EQ(f.s.st.H_ref[0].hkl_label, "(  1  2  3)");
     EXPECT_FLOAT_EQ(f.s.st.X_Of(2)[0], 8.0f);
     EXPECT_FLOAT_EQ(f.s.st.Y_Of(2)[0], 16.0f);
+}
+
+// A microstructure file named on the command line or in a command file
+// opens its plot as the File menu does: in one form, with the form
+// changes, the linear fit and the plot-state file offered.
+TEST(Microstructure, EveryRoadOpensTheMicrostructurePlot) {
+    struct Case {
+        const char* file;
+        std::string text;
+        int format;
+        bool whp;
+    };
+    const Case cases[] = {
+        {"a.whp", "! beta* = f(d*)\n0.2 2.4\n0.4 2.8\n", 202, true},
+        {"a.ass", "! size-strain\n60 144\n17.5 49\n", 203, false},
+        {"a.mic", "! refinement\n" + Mic_Line(0.25, 1.5, 1, 0, 0) + Mic_Line(0.5, 2.0, 1, 1, 0), 201, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f(std::string("roads_") + c.file);
+        f.Fake("dessin");
+        auto& st = f.s.st;
+        st.command_line_mode = true;
+        st.file_name = f.Write(c.file, c.text);
+        lecture_fichier_cmd(f.s, c.format);
+        ASSERT_TRUE(st.read_ok) << c.file;
+        EXPECT_TRUE(st.plot_file_loaded) << c.file;
+        EXPECT_EQ(st.whp_plot, c.whp) << c.file;
+        EXPECT_EQ(st.ass_plot, !c.whp) << c.file;
+        modification_menus(f.s);
+        EXPECT_TRUE(f.kit.Menu_Enabled(626)) << c.file;                // the linear fit
+        EXPECT_TRUE(f.kit.Menu_Enabled(c.whp ? 510 : 508)) << c.file;  // the other form
+        const std::string spx = (f.dir / "plot.spx").string();
+        f.kit.save_choices = {LTCX_UI::File_Choice{true, spx}};
+        save_as_spx(f.s);
+        EXPECT_NE(Testing::Slurp(spx).find(c.whp ? "[X_space]:   0 -1" : "[X_space]:   0 -2"), std::string::npos)
+            << c.file;
+    }
 }
 
 }  // namespace

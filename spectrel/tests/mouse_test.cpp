@@ -716,7 +716,7 @@ TEST(Mouse, MicrostructureOrdersAndTheirBaseReflection) {
     }
     st.mic_hkl = true;
     st.room_for_calc = true;
-    f.s.plot.microstructural_plot = true;
+    f.s.st.plot_file_loaded = true;
     dessin(f.s);
     ASSERT_EQ(Pick_Points(f.s, Portion_X(f.s, 2), 0.5), 5);
     const std::vector<std::string>& m = f.s.plot.mouse.pick_menu;

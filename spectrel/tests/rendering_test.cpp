@@ -120,11 +120,11 @@ TEST(Rendering, DrawingOrderAndKeptZoom) {
 TEST(Rendering, LimitsOfTheKindsOfPlot) {
     Fixture f("render_limits");
     Patterns(f, 1, {2, 3, 5}, {4, 6, 9});
-    f.s.plot.microstructural_plot = true;
+    f.s.st.plot_file_loaded = true;
     dessin(f.s);
     EXPECT_EQ(f.s.st.Xmin, 0);
     EXPECT_EQ(f.s.st.Ymin, 0);
-    f.s.plot.microstructural_plot = false;
+    f.s.st.plot_file_loaded = false;
     // Error bars: +-sigma, then 10 % below, then 10 % above the lowered minimum.
     Patterns(f, 1, {1, 2, 3}, {10, 60, 110});
     f.s.st.sigY.assign(1, {5, 5, 5});

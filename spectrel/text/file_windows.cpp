@@ -54,13 +54,13 @@ void display_file_infos(Session& s) {
                              "             Xmin             Xmax",
                              256));
     s.kit.Append_Line(w, "   ");
-    const bool plain = !st.profile_loaded && !s.plot.microstructural_plot && !st.raw_data;
+    const bool plain = !st.profile_loaded && !st.plot_file_loaded && !st.raw_data;
     for (int i = 1; i <= st.nb_patterns; ++i) {
         const Data_File_Features f = std::size_t(i) <= st.data_file.size() ? st.data_file[std::size_t(i - 1)]
                                                                             : Data_File_Features{};
         const int fmt = f.format;
         const std::string label = st.profile_loaded          ? Label(st.prof_fit_file, fmt - 99)
-                                  : s.plot.microstructural_plot ? Label(st.MIC_file, fmt - 200)
+                                  : st.plot_file_loaded ? Label(st.MIC_file, fmt - 200)
                                   : st.raw_data                ? Label(st.spectrel_raw_data_file, fmt - 50)
                                                                : Label(st.spectrel_data_file, fmt);
         // The file's name whole: a longer one pushes its row on.
