@@ -294,6 +294,8 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     add(12, K::Edit_Field, "", 70, 46, 60, 12);
     add(13, K::Edit_Field, "", 140, 46, 50, 12);
     add(14, K::Push_Button, "Set X-Shift", 195, 45, 60, 14);
+    add(16, K::Label, "N. Domains:", 10, 150, 50, 10);
+    add(17, K::Integer_Spin, "0", 62, 148, 40, 12);
     add(15, K::Grid, "", 10, 64, 300, 80).columns = {
         Grid_Column{"Filename", Grid_Column_Kind::Text, "", 100, {}},
         Grid_Column{"Sel", Grid_Column_Kind::Check_Box, "", 30, {}},
@@ -311,9 +313,10 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     }
     kit.Form_Show(Form_Place::In_Main_Window);
     kit.Form_Report_Changes(true, false);
+    kit.Form_Put_Integer(17, 3);  // the program's own value: no change told
     std::vector<User_Step> steps;
     std::string error;
-    ASSERT_TRUE(Parse_User_Script("type W: = 0.05\ntype U: = 0.01\ntype dtt1 / dtt2 #2 = 0.5\n"
+    ASSERT_TRUE(Parse_User_Script("type N. Domains: = 12\ntype W: = 0.05\ntype U: = 0.01\ntype dtt1 / dtt2 #2 = 0.5\n"
                                   "type dtt1 / dtt2 = 100\ntype Space Group: #2 = P 1\n"
                                   "type Set X-Shift = 0.25\ntick b.dat\ntick Row 1, Sel\n"
                                   "cell Row 2, Y multiplier = 2.5\ncell a.dat, Y = 3\n"
@@ -323,11 +326,19 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
         << error;
     std::vector<std::string> failures;
     Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
-    std::vector<int> changed_cells;
+    std::vector<int> changed_cells, spin_values;
     for (bool done = false; !done && failures.empty();) {
         const Any_Message m = kit.Wait_Any_Message(-1);
-        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.value2 == 15)
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.control == 15)
             changed_cells.push_back(m.form.value1);
+        // A spin field's change is told as its own, both fields itself,
+        // once for the number typed.
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.value1 == 17 &&
+            m.form.value2 == 17) {
+            int v = 0;
+            kit.Form_Get_Integer(17, v);
+            spin_values.push_back(v);
+        }
         done = m.source == Any_Source::Window && m.window.type == Message_Type::Menu_Command;
         if (done) EXPECT_EQ(m.window.command, 22);
     }
@@ -350,6 +361,7 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     EXPECT_TRUE(kit.Grid_Get_Integer(15, 4, 2, count));
     EXPECT_EQ(count, 15);
     EXPECT_FALSE(changed_cells.empty()) << "the program was not told of the cells changed";
+    EXPECT_EQ(spin_values, std::vector<int>{12});
 
     // A cell that is read-only is a step that cannot be taken.
     ASSERT_TRUE(Parse_User_Script("cell a.dat, Filename = c.dat\n", steps, error));
