@@ -597,8 +597,10 @@ bool Scripted_User::Take(const User_Step& s) {
             at.grid->window()->activateWindow();
             at.grid->setFocus(Qt::MouseFocusReason);
             at.grid->setCurrentCell(at.row, at.column);
-            at.grid->editItem(item);
-            QWidget* editor = at.grid->indexWidget(at.grid->model()->index(at.row, at.column));
+            const QModelIndex index = at.grid->model()->index(at.row, at.column);
+            // A grid that edits the cell made current has opened its editor.
+            if (!at.grid->indexWidget(index)) at.grid->editItem(item);
+            QWidget* editor = at.grid->indexWidget(index);
             if (!editor) return false;
             const QString t = QString::fromStdString(s.text);
             if (auto* box = qobject_cast<QComboBox*>(editor)) {
