@@ -364,7 +364,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             // "Space Group: #2": the second field so named.
             if (const std::size_t n = s.what.rfind(" #"); n != std::string::npos && n + 2 < s.what.size() &&
                 s.what.find_first_not_of("0123456789", n + 2) == std::string::npos) {
-                s.order = std::stoi(s.what.substr(n + 2));
+                s.order = s.what.size() - n - 2 <= 6 ? std::stoi(s.what.substr(n + 2)) : 0;
                 s.what = Trim(s.what.substr(0, n));
                 if (s.order < 1) s.what.clear();
             }

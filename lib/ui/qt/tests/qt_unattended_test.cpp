@@ -381,7 +381,7 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
     for (const char* bad : {"menu\n", "menu File >\n", "menu Tools >  > INS -> KVC\n", "click OK\n", "box\n", "file\n",
-                            "type Cell\n", "type = 1 2\n", "type dtt #0 = 1\n", "copy Cell\n", "copy Cell >\n",
+                            "type Cell\n", "type = 1 2\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
                             "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
                             "cell , Sel = 2\n", "tick\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
