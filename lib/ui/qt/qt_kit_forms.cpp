@@ -393,6 +393,18 @@ class Cell_Editors : public QStyledItemDelegate {
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
 
+// A spin field's new value, from its arrows or typed and then left, is a
+// field change of its own id, as a check box's is; what the program puts
+// into it says nothing (Form_Put_Integer, Form_Put_Real and the ranges
+// block its signals).
+template <class Spin>
+void Report_Spin_Changes(Qt_Kit::Forms& fs, int fid, int id, Spin* e) {
+    e->setKeyboardTracking(false);  // ---- one change for a number typed, not one a digit
+    QObject::connect(e, &Spin::valueChanged, [&fs, fid, id] {
+        if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+    });
+}
+
 // A control as the template placed it, and how far it has been moved right.
 struct Placed {
     QWidget* widget;
@@ -478,6 +490,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 // The template's text is the box's first value, as the
                 // recording kit takes it (an empty or unreadable one is 0).
                 e->setValue(Q(c.text).trimmed().toInt());
+                Report_Spin_Changes(fs, fid, id, e);
                 x = e;
                 break;
             }
@@ -487,6 +500,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 e->setDecimals(6);
                 double v = 0;
                 if (Read_Real_Text(c.text, v)) e->setValue(v);
+                Report_Spin_Changes(fs, fid, id, e);
                 x = e;
                 break;
             }
@@ -905,6 +919,7 @@ std::string Qt_Kit::Form_Get_Text(int id) {
 void Qt_Kit::Form_Put_Integer(int id, int value) {
     if (!f_) return;
     QWidget* w = f_->Control(id, "Form_Put_Integer");
+    const QSignalBlocker quiet(qobject_cast<QSpinBox*>(w));
     if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(value);  // clamped by its range
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(QString::number(value));
     else if (auto* t = qobject_cast<QAbstractSlider*>(w)) t->setValue(value);
@@ -928,6 +943,7 @@ bool Qt_Kit::Form_Get_Integer(int id, int& value) {
 void Qt_Kit::Form_Put_Real(int id, double value, std::string_view format) {
     if (!f_) return;
     QWidget* w = f_->Control(id, "Form_Put_Real");
+    const QSignalBlocker quiet(qobject_cast<QDoubleSpinBox*>(w));
     if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) s->setValue(value);
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(Real_Field_Text(value, format)));
 }
@@ -1001,6 +1017,7 @@ int Qt_Kit::Form_Get_Option(int id) {
 
 void Qt_Kit::Form_Integer_Range(int id, int lo, int hi) {
     QWidget* w = f_ ? f_->Control(id, "Form_Integer_Range") : nullptr;
+    const QSignalBlocker quiet(qobject_cast<QSpinBox*>(w));
     if (auto* s = qobject_cast<QSpinBox*>(w)) s->setRange(lo, hi);
     else if (auto* t = qobject_cast<QAbstractSlider*>(w)) t->setRange(lo, hi);
     else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setRange(lo, hi);
@@ -1009,6 +1026,7 @@ void Qt_Kit::Form_Integer_Range(int id, int lo, int hi) {
 
 void Qt_Kit::Form_Real_Range(int id, double lo, double hi, double small_step, double large_step) {
     if (auto* s = f_ ? f_->As<QDoubleSpinBox>(id, "Form_Real_Range") : nullptr) {
+        const QSignalBlocker quiet(s);
         s->setRange(lo, hi);
         s->setSingleStep(small_step);
         (void)large_step;  // Page Up/Down take ten small steps in Qt

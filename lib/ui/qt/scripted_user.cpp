@@ -17,8 +17,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QAbstractItemModel>
+#include <QTableWidget>
 #include <QToolBar>
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,9 +103,10 @@ std::vector<QWidget*> Windows_Shown() {
     return shown;
 }
 
-// A label's words match when they are the label's, or its last words (a
-// trailing ':' aside): "Setting" is the label "(Hall, IT Number)  Setting:".
-bool Label_Matches(const QString& shown, const std::string& wanted) {
+// A label's words match when they are the label's (`whole`), or its last
+// words (a trailing ':' aside): "Setting" is the label "(Hall, IT Number)
+// Setting:".
+bool Label_Matches(const QString& shown, const std::string& wanted, bool whole) {
     auto bare = [](std::string t) {
         t = Trim(t);
         while (!t.empty() && t.back() == ':') t.pop_back();
@@ -110,7 +115,8 @@ bool Label_Matches(const QString& shown, const std::string& wanted) {
     const std::string a = bare(Plain(shown)), b = bare(wanted);
     if (b.empty()) return false;
     if (Same(a, b)) return true;
-    return a.size() > b.size() && a[a.size() - b.size() - 1] == ' ' && Same(a.substr(a.size() - b.size()), b);
+    return !whole && a.size() > b.size() && a[a.size() - b.size() - 1] == ' ' &&
+           Same(a.substr(a.size() - b.size()), b);
 }
 
 bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w); }
@@ -118,48 +124,97 @@ bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<
 bool Is_Field(QWidget* w) {
     if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return true;
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->isEditable();
-    // A line edit of its own, not the one inside a spin or combo box.
+    // A line edit of its own, not the one inside a spin or combo box, nor
+    // the editor of a grid's cell.
     return qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
-           !qobject_cast<QComboBox*>(w->parentWidget());
+           !qobject_cast<QComboBox*>(w->parentWidget()) &&
+           !(w->parentWidget() && qobject_cast<QTableWidget*>(w->parentWidget()->parentWidget()));
 }
 
 QRect Place_In(QWidget* top, QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
 
-// The field a label names, as a user finds it: inside the frame of that
-// title, else the nearest to the label's right on its line, else the
-// nearest below it.
-QWidget* Field_Labelled(const std::string& label, bool (*kind)(QWidget*) = Is_Field) {
-    for (QWidget* top : Windows_Shown()) {
-        std::vector<QWidget*> fields;
-        for (QWidget* w : top->findChildren<QWidget*>())
-            if (w->isVisible() && kind(w)) fields.push_back(w);
-        for (QWidget* l : top->findChildren<QWidget*>()) {
-            if (!l->isVisible()) continue;
-            const auto* text = qobject_cast<QLabel*>(l);
-            const auto* frame = qobject_cast<QGroupBox*>(l);
-            if (!(text && Label_Matches(text->text(), label)) && !(frame && Label_Matches(frame->title(), label)))
-                continue;
-            const QRect at = Place_In(top, l);
-            QWidget* best = nullptr;
-            long best_key = 0;
-            auto consider = [&](QWidget* f, long key) {
-                if (!best || key < best_key) best = f, best_key = key;
-            };
+// Whether `r` stands on the line of `at`, on its right.
+bool On_The_Right(const QRect& at, const QRect& r) {
+    return r.left() >= at.right() - 2 && r.top() <= at.center().y() && at.center().y() <= r.bottom();
+}
+
+// The fields a label names, as a user finds them: inside the frame of that
+// title (top to bottom, left to right); else those on the label's right on
+// its line, nearest first, up to the next label; else the nearest below it.
+std::vector<QWidget*> Fields_Of(QWidget* top, QWidget* l, const std::vector<QWidget*>& fields,
+                                const std::vector<QWidget*>& labels) {
+    const bool frame = qobject_cast<QGroupBox*>(l) != nullptr;
+    const QRect at = Place_In(top, l);
+    std::vector<std::pair<long, QWidget*>> found;
+    if (frame) {
+        for (QWidget* f : fields)
+            if (const QRect r = Place_In(top, f); at.contains(r.center()))
+                found.emplace_back(long(r.top()) * 100000 + r.left(), f);
+    } else {
+        int stop = INT_MAX;  // ---- the left edge of the next label on the line
+        for (QWidget* other : labels)
+            if (const QRect r = Place_In(top, other); other != l && On_The_Right(at, r)) stop = std::min(stop, r.left());
+        for (QWidget* f : fields)
+            if (const QRect r = Place_In(top, f); On_The_Right(at, r) && r.left() < stop)
+                found.emplace_back(r.left() - at.right(), f);
+        if (found.empty()) {
+            QWidget* below = nullptr;
+            long nearest = 0;
             for (QWidget* f : fields) {
                 const QRect r = Place_In(top, f);
-                if (frame) {
-                    if (at.contains(r.center())) consider(f, long(r.top()) * 100000 + r.left());
-                } else if (r.left() >= at.right() - 2 && r.top() <= at.center().y() && at.center().y() <= r.bottom()) {
-                    consider(f, r.left() - at.right());
-                }
+                if (r.top() >= at.center().y() && r.left() < at.right() && r.right() > at.left() &&
+                    (!below || r.top() - at.bottom() < nearest))
+                    below = f, nearest = r.top() - at.bottom();
             }
-            if (!best && text)
-                for (QWidget* f : fields) {
-                    const QRect r = Place_In(top, f);
-                    if (r.top() >= at.center().y() && r.left() < at.right() && r.right() > at.left())
-                        consider(f, r.top() - at.bottom());
-                }
-            if (best) return best;
+            if (below) found.emplace_back(0, below);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QWidget*> named;
+    for (const auto& [key, f] : found) named.push_back(f);
+    return named;
+}
+
+// The `order`th field that a label names (the fields of each label of that
+// text in turn), in the window in front first: labels of that whole text
+// before those that end with it. With no such label, the field on the left
+// of the button of that text.
+QWidget* Field_Labelled(const std::string& label, int order = 1, bool (*kind)(QWidget*) = Is_Field) {
+    for (QWidget* top : Windows_Shown()) {
+        std::vector<QWidget*> fields, labels;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            if (kind(w)) fields.push_back(w);
+            if (auto* t = qobject_cast<QLabel*>(w); t && !Trim(t->text().toStdString()).empty()) labels.push_back(w);
+        }
+        for (const bool whole : {true, false}) {
+            int count = 0;
+            for (QWidget* l : top->findChildren<QWidget*>()) {
+                if (!l->isVisible()) continue;
+                const auto* text = qobject_cast<QLabel*>(l);
+                const auto* frame = qobject_cast<QGroupBox*>(l);
+                if (!(text && Label_Matches(text->text(), label, whole)) &&
+                    !(frame && Label_Matches(frame->title(), label, whole)))
+                    continue;
+                const std::vector<QWidget*> named = Fields_Of(top, l, fields, labels);
+                if (count + int(named.size()) >= order) return named[std::size_t(order - 1 - count)];
+                count += int(named.size());
+            }
+        }
+        // A field with no label of its own, before the button that takes
+        // what it holds ("Set X-Shift").
+        int count = 0;
+        for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || !Same(Plain(b->text()), Trim(label))) continue;
+            const QRect at = Place_In(top, b);
+            QWidget* best = nullptr;
+            for (QWidget* f : fields) {
+                const QRect r = Place_In(top, f);
+                if (r.right() <= at.left() + 2 && r.top() <= at.center().y() && at.center().y() <= r.bottom() &&
+                    (!best || r.left() > Place_In(top, best).left()))
+                    best = f;
+            }
+            if (best && ++count == order) return best;
         }
     }
     return nullptr;
@@ -191,6 +246,45 @@ void Type_Into(QWidget* field, const std::string& text) {
     QCoreApplication::processEvents();
 }
 
+// A heading or a row's label as shown, its lines (a heading broken to fit
+// its column) joined by blanks.
+std::string Shown_Words(const QVariant& v) { return v.toString().simplified().toStdString(); }
+
+// A heading matches by its whole text or its first words.
+bool Heading_Matches(const std::string& shown, const std::string& wanted) {
+    return Same(shown, wanted) ||
+           (shown.size() > wanted.size() && shown[wanted.size()] == ' ' && Same(shown.substr(0, wanted.size()), wanted));
+}
+
+struct Grid_Cell {
+    QTableWidget* grid = nullptr;
+    int row = -1, column = -1;
+};
+
+// The cell of a grid shown, in the window in front first: its row by its
+// label (else by the text of its first cell), its column by its heading;
+// with no column named, the row's check box.
+Grid_Cell Cell_Named(const std::string& row, const std::string& column) {
+    for (QWidget* top : Windows_Shown())
+        for (QTableWidget* g : top->findChildren<QTableWidget*>()) {
+            if (!g->isVisible()) continue;
+            QAbstractItemModel* m = g->model();
+            for (int r = 0; r < g->rowCount(); ++r) {
+                const QTableWidgetItem* first = g->item(r, 0);
+                if (!Same(Shown_Words(m->headerData(r, Qt::Vertical)), row) &&
+                    !(first && Same(first->text().simplified().toStdString(), row)))
+                    continue;
+                for (int c = 0; c < g->columnCount(); ++c) {
+                    const QTableWidgetItem* it = g->item(r, c);
+                    if (column.empty() ? it && it->data(Qt::CheckStateRole).isValid()
+                                       : Heading_Matches(Shown_Words(m->headerData(c, Qt::Horizontal)), column))
+                        return {g, r, c};
+                }
+            }
+        }
+    return {};
+}
+
 std::string Field_Text(QWidget* field) {
     if (auto* e = qobject_cast<QLineEdit*>(field)) return e->text().toStdString();
     if (auto* p = qobject_cast<QPlainTextEdit*>(field)) return p->toPlainText().toStdString();
@@ -207,7 +301,11 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
     int number = 0;
     for (std::string raw; LTCX_Lines::Get_Line(in, raw);) {
         ++number;
-        std::string line = Trim(raw.substr(0, raw.find('#')));
+        // "#" starts a comment, but "#2" is a field's number.
+        std::size_t hash = raw.find('#');
+        while (hash != std::string::npos && hash + 1 < raw.size() && std::isdigit((unsigned char)raw[hash + 1]))
+            hash = raw.find('#', hash + 1);
+        std::string line = Trim(raw.substr(0, hash));
         if (line.empty()) continue;
         const std::size_t blank = line.find(' ');
         const std::string word = line.substr(0, blank);
@@ -216,11 +314,14 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
         s.line = line;
         if (word == "menu") {
             s.kind = User_Step::Kind::Menu;
+            // Cut at " > " where the path holds one: an item's own ">"
+            // ("INS -> KVC") stays in its text.
+            const std::string cut = rest.find(" > ") != std::string::npos ? " > " : ">";
             std::size_t from = 0;
             while (from <= rest.size()) {
-                const std::size_t to = std::min(rest.find('>', from), rest.size());
+                const std::size_t to = std::min(rest.find(cut, from), rest.size());
                 s.path.push_back(Trim(rest.substr(from, to - from)));
-                from = to + 1;
+                from = to + cut.size();
             }
         } else if (word == "button") {
             s.kind = User_Step::Kind::Button, s.what = rest;
@@ -260,8 +361,33 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             }
             s.what = Trim(rest.substr(0, at));
             s.text = Trim(rest.substr(at + mark.size()));
+            // "Space Group: #2": the second field so named.
+            if (const std::size_t n = s.what.rfind(" #"); n != std::string::npos && n + 2 < s.what.size() &&
+                s.what.find_first_not_of("0123456789", n + 2) == std::string::npos) {
+                s.order = s.what.size() - n - 2 <= 6 ? std::stoi(s.what.substr(n + 2)) : 0;
+                s.what = Trim(s.what.substr(0, n));
+                if (s.order < 1) s.what.clear();
+            }
             // No file or no item: the step names nothing.
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
+        } else if (word == "cell" || word == "tick") {
+            // The row, ", " and the column, then for a cell " = " and the
+            // text typed.
+            s.kind = word == "cell" ? User_Step::Kind::Cell : User_Step::Kind::Tick;
+            std::string place = rest;
+            if (s.kind == User_Step::Kind::Cell) {
+                const std::size_t at = rest.find(" = ");
+                if (at == std::string::npos) {
+                    error = "line " + std::to_string(number) + " of the script has no \"=\": " + line;
+                    return false;
+                }
+                place = rest.substr(0, at);
+                s.text = Trim(rest.substr(at + 3));
+            }
+            const std::size_t comma = place.find(',');
+            s.what = Trim(place.substr(0, comma));
+            if (comma != std::string::npos) s.column = Trim(place.substr(comma + 1));
+            if (s.kind == User_Step::Kind::Cell && s.column.empty()) s.what.clear();
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -338,7 +464,8 @@ void Scripted_User::Tick() {
                                     s.kind == K::Append ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
-                                      s.kind == K::Choose || s.kind == K::Enter) &&
+                                      s.kind == K::Choose || s.kind == K::Enter || s.kind == K::Cell ||
+                                      s.kind == K::Tick) &&
                                      !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) ||
                                     s.kind == K::Press);
     if (modal && !expected) {
@@ -453,13 +580,66 @@ bool Scripted_User::Take(const User_Step& s) {
             return false;
         }
         case K::Type: {
-            QWidget* field = Field_Labelled(s.what);
+            QWidget* field = Field_Labelled(s.what, s.order);
             if (!field || !field->isEnabled()) return false;
             Type_Into(field, s.text);
             return true;
         }
+        case K::Cell: {
+            const Grid_Cell at = Cell_Named(s.what, s.column);
+            QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
+            if (!item || !at.grid->isEnabled() || !(item->flags() & Qt::ItemIsEditable) ||
+                !(item->flags() & Qt::ItemIsEnabled))
+                return false;
+            // Into the cell's own editor, as a user types there, and Enter
+            // ends the edit: the editor's rules (whole numbers only, the
+            // items of a list) hold for the script too.
+            at.grid->window()->activateWindow();
+            at.grid->setFocus(Qt::MouseFocusReason);
+            at.grid->setCurrentCell(at.row, at.column);
+            const QModelIndex index = at.grid->model()->index(at.row, at.column);
+            // A grid that edits the cell made current has opened its editor.
+            if (!at.grid->indexWidget(index)) at.grid->editItem(item);
+            QWidget* editor = at.grid->indexWidget(index);
+            if (!editor) return false;
+            const QString t = QString::fromStdString(s.text);
+            if (auto* box = qobject_cast<QComboBox*>(editor)) {
+                const int k = box->findText(t, Qt::MatchFixedString);
+                if (k < 0) {
+                    Fail("the list of the cell of the step `" + s.line + "` has no such item");
+                    return false;
+                }
+                box->setCurrentIndex(k);
+            } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+                // A key at a time: what the cell's rules refuse is left out.
+                e->selectAll();
+                for (const QChar c : t) e->insert(QString(c));
+            } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
+                if (auto* line = spin->findChild<QLineEdit*>()) line->setText(t);
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(editor, &press);
+            QApplication::sendEvent(editor, &release);
+            QCoreApplication::processEvents();
+            return true;
+        }
+        case K::Tick: {
+            const Grid_Cell at = Cell_Named(s.what, s.column);
+            QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
+            if (!item || !at.grid->isEnabled() || !item->data(Qt::CheckStateRole).isValid() ||
+                !(item->flags() & Qt::ItemIsUserCheckable) || !(item->flags() & Qt::ItemIsEnabled))
+                return false;
+            // What a click on its box does: the model told the new state.
+            at.grid->setCurrentCell(at.row, at.column);
+            at.grid->model()->setData(at.grid->model()->index(at.row, at.column),
+                                      item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                                      Qt::CheckStateRole);
+            QCoreApplication::processEvents();
+            return true;
+        }
         case K::Copy: {
-            QWidget* field = Field_Labelled(s.what);
+            QWidget* field = Field_Labelled(s.what, s.order);
             // Else the text of a window of that title (a text window).
             for (QWidget* w : Windows_Shown())
                 if (!field && w->windowTitle().toStdString().find(s.what) != std::string::npos)
@@ -477,7 +657,7 @@ bool Scripted_User::Take(const User_Step& s) {
             return true;
         }
         case K::Choose: {
-            QWidget* list = Field_Labelled(s.what, Is_List);
+            QWidget* list = Field_Labelled(s.what, s.order, Is_List);
             if (!list || !list->isEnabled()) return false;
             if (auto* l = qobject_cast<QListWidget*>(list)) {
                 for (int k = 0; k < l->count(); ++k)

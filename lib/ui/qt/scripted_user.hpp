@@ -9,8 +9,12 @@
 // A program on the Qt kit plays the script of the file that the
 // environment variable KORVEL_UI_SCRIPT names (a test of the program
 // itself; a failure ends the program with exit code 1 and the failure on
-// its standard error). One step a line, "#" starts a comment:
+// its standard error). One step a line, "#" starts a comment (but not
+// "#2", a field's number):
 //   menu File > Open            the item of the main window's menu bar
+//                               (cut at " > " where the path holds one,
+//                               so "Conversions > INS -> KVC" names the
+//                               item "INS -> KVC"; else at each ">")
 //   button Open file            the toolbar button of that tooltip
 //   file TiO2.lcf               the file selector answered with that file
 //                               (a relative name from the starting folder)
@@ -25,12 +29,29 @@
 //                               started without waiting writes)
 //   type Space Group: = P 6/m m m   text typed into the field of that label
 //                               (a label on its left or above it, or the
-//                               frame around it), then Tab to the next
+//                               frame around it), then Tab to the next; a
+//                               label matches by its whole text first,
+//                               else by its last words ("W:" is the label
+//                               "W:", not the formula "... + V.tan(q) + W");
+//                               with no label of that text, the field on
+//                               the left of the button of that text
+//   type dtt1 / dtt2 #2 = 0.5   the second field so named: the fields of a
+//                               label on its right up to the next label,
+//                               then those of the next label of that text
+//                               ("Space Group: #2", the second such label)
 //   copy Other Information > report.txt   the text of the field of that
 //                               label (else of the text window of that
 //                               title) written to the file
 //   choose System: = Hexagonal  that item of the list or drop-down list of
-//                               that label chosen
+//                               that label chosen ("#2" too, as for type)
+//   cell Domain 2, Twin matrix = 0 1 0 1 0 0 0 0 -1   text typed into the
+//                               cell of a grid shown: its row by the label
+//                               on its left (else by its first cell's
+//                               text), its column by its heading (whole, or
+//                               its first words); Enter ends the edit
+//   tick a.dat, Sel             the check box of that cell clicked (ticked,
+//                               or unticked when it was); without a column,
+//                               the row's check box
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
 //   key Esc                     Esc pressed in the window in front (a
@@ -54,12 +75,16 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
-                       // Press: text; Type, Copy: the field's label; Enter: the line; Key: the key
-    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item; Append: the line
+                       // Press: text; Type, Copy: the field's label; Enter: the line; Key: the key;
+                       // Cell, Tick: the row
+    std::string text;  // Box: what its text must hold; Type, Cell: what is typed; Choose: the item;
+                       // Append: the line
+    std::string column;  // Cell, Tick: the column's heading (Tick: may be empty)
+    int order = 1;       // Type, Copy, Choose: which of the fields so named (#2: the second)
     std::string line;               // as written, for the reports
 };
 

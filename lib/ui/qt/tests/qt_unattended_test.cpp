@@ -259,11 +259,131 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     fs::remove_all(dir);
 }
 
+// The fields a user tells apart where their labels alone do not: a short
+// label below a formula that ends with its letter, two fields on the right
+// of one label and the second label of one text, a field named by the
+// button beside it; the cells of a grid typed into and ticked by their row
+// and heading; a menu item whose own text holds ">".
+TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
+    Qt_Kit& kit = Shared_Kit();
+    Main_Window_Spec w = Window_With_Menu();
+    w.menu.push_back(Popup("Tools", {Popup("Conversions", {Command(21, "CIF -> KVC"), Command(22, "INS -> KVC")})}));
+    ASSERT_TRUE(kit.Open_Main_Window(w));
+    Form_Template t;
+    t.id = 320;
+    t.width = 320;
+    t.height = 240;
+    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
+        Form_Control c;
+        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
+        t.controls.push_back(c);
+        return t.controls.back();
+    };
+    using K = Form_Control_Kind;
+    add(1, K::Label, "  HG**2 = U.tan**2(theta) + V.tan(theta) + W", 10, 4, 250, 10);
+    add(2, K::Label, "U: ", 10, 16, 14, 10);
+    add(3, K::Edit_Field, "", 25, 16, 40, 12);
+    add(4, K::Label, "W: ", 80, 16, 14, 10);
+    add(5, K::Edit_Field, "", 95, 16, 40, 12);
+    add(6, K::Label, "dtt1 / dtt2", 10, 32, 60, 10);
+    add(7, K::Edit_Field, "", 70, 30, 50, 12);
+    add(8, K::Edit_Field, "", 125, 30, 50, 12);
+    add(9, K::Label, "Space Group:", 180, 32, 60, 10);
+    add(10, K::Edit_Field, "", 240, 30, 60, 12);
+    add(11, K::Label, "Space Group:", 10, 48, 60, 10);
+    add(12, K::Edit_Field, "", 70, 46, 60, 12);
+    add(13, K::Edit_Field, "", 140, 46, 50, 12);
+    add(14, K::Push_Button, "Set X-Shift", 195, 45, 60, 14);
+    add(16, K::Label, "N. Domains:", 10, 150, 50, 10);
+    add(17, K::Integer_Spin, "0", 62, 148, 40, 12);
+    add(15, K::Grid, "", 10, 64, 300, 80).columns = {
+        Grid_Column{"Filename", Grid_Column_Kind::Text, "", 100, {}},
+        Grid_Column{"Sel", Grid_Column_Kind::Check_Box, "", 30, {}},
+        Grid_Column{"Y multiplier", Grid_Column_Kind::Real, "(F10.4)", 60, {}},
+        Grid_Column{"Count", Grid_Column_Kind::Integer, "", 50, {}}};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(15, 2);
+    for (int r = 1; r <= 2; ++r) {
+        kit.Grid_Label_Row(15, r, "Row " + std::to_string(r));
+        kit.Grid_Put_Text(15, 1, r, r == 1 ? "a.dat" : "b.dat");
+        kit.Grid_Put_Check(15, 2, r, r == 1);
+        kit.Grid_Put_Real(15, 3, r, 1.0, "(F10.4)");
+        kit.Grid_Put_Integer(15, 4, r, 7);
+        kit.Grid_Cell_State(15, 1, r, Field_State::Read_Only);
+    }
+    kit.Form_Show(Form_Place::In_Main_Window);
+    kit.Form_Report_Changes(true, false);
+    kit.Form_Put_Integer(17, 3);  // the program's own value: no change told
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("type N. Domains: = 12\ntype W: = 0.05\ntype U: = 0.01\ntype dtt1 / dtt2 #2 = 0.5\n"
+                                  "type dtt1 / dtt2 = 100\ntype Space Group: #2 = P 1\n"
+                                  "type Set X-Shift = 0.25\ntick b.dat\ntick Row 1, Sel\n"
+                                  "cell Row 2, Y multiplier = 2.5\ncell a.dat, Y = 3\n"
+                                  "cell b.dat, Count = 1.5  # whole numbers only: the 1 and 5 typed\n"
+                                  "menu Tools > Conversions > INS -> KVC\n",
+                                  steps, error))
+        << error;
+    std::vector<std::string> failures;
+    Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+    std::vector<int> changed_cells, spin_values;
+    for (bool done = false; !done && failures.empty();) {
+        const Any_Message m = kit.Wait_Any_Message(-1);
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.control == 15)
+            changed_cells.push_back(m.form.value1);
+        // A spin field's change is told as its own, both fields itself,
+        // once for the number typed.
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.value1 == 17 &&
+            m.form.value2 == 17) {
+            int v = 0;
+            kit.Form_Get_Integer(17, v);
+            spin_values.push_back(v);
+        }
+        done = m.source == Any_Source::Window && m.window.type == Message_Type::Menu_Command;
+        if (done) EXPECT_EQ(m.window.command, 22);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(kit.Form_Get_Text(3), "0.01");
+    EXPECT_EQ(kit.Form_Get_Text(5), "0.05");
+    EXPECT_EQ(kit.Form_Get_Text(7), "100");
+    EXPECT_EQ(kit.Form_Get_Text(8), "0.5");
+    EXPECT_EQ(kit.Form_Get_Text(10), "") << "the field of the first Space Group: label";
+    EXPECT_EQ(kit.Form_Get_Text(12), "P 1");
+    EXPECT_EQ(kit.Form_Get_Text(13), "0.25");
+    EXPECT_FALSE(kit.Grid_Get_Check(15, 2, 1));
+    EXPECT_TRUE(kit.Grid_Get_Check(15, 2, 2));
+    double y1 = 0, y2 = 0;
+    EXPECT_TRUE(kit.Grid_Get_Real(15, 3, 1, y1));
+    EXPECT_TRUE(kit.Grid_Get_Real(15, 3, 2, y2));
+    EXPECT_EQ(y1, 3.0);
+    EXPECT_EQ(y2, 2.5);
+    int count = 0;
+    EXPECT_TRUE(kit.Grid_Get_Integer(15, 4, 2, count));
+    EXPECT_EQ(count, 15);
+    EXPECT_FALSE(changed_cells.empty()) << "the program was not told of the cells changed";
+    EXPECT_EQ(spin_values, std::vector<int>{12});
+
+    // A cell that is read-only is a step that cannot be taken.
+    ASSERT_TRUE(Parse_User_Script("cell a.dat, Filename = c.dat\n", steps, error));
+    failures.clear();
+    {
+        Scripted_User typist(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
+        while (failures.empty()) kit.Process_Pending();
+    }
+    EXPECT_NE(failures[0].find("the step `cell a.dat, Filename = c.dat` could not be taken"), std::string::npos)
+        << failures[0];
+    EXPECT_EQ(kit.Grid_Get_Text(15, 1, 1), "a.dat");
+    kit.Form_Unload();
+    kit.Close();
+}
+
 TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
-    for (const char* bad : {"menu\n", "menu File >\n", "click OK\n", "box\n", "file\n", "type Cell\n", "type = 1 2\n",
-                            "copy Cell\n", "copy Cell >\n", "choose System\n", "choose System =\n"}) {
+    for (const char* bad : {"menu\n", "menu File >\n", "menu Tools >  > INS -> KVC\n", "click OK\n", "box\n", "file\n",
+                            "type Cell\n", "type = 1 2\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
+                            "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
+                            "cell , Sel = 2\n", "tick\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
@@ -272,6 +392,19 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     EXPECT_EQ(steps[0].what, "No");
     EXPECT_EQ(steps[0].text, "holds lines");
     EXPECT_EQ(steps[1].kind, User_Step::Kind::Close);
+    // Menu paths cut at " > " where they hold one, else at each ">"; "#2"
+    // a field's number, "# ..." a comment.
+    ASSERT_TRUE(Parse_User_Script("menu Tools > INS -> KVC\nmenu file>exit\ntype dtt1 / dtt2 #2 = 0.5  # Dtt2\n"
+                                  "box OK: line #3 # a comment\n",
+                                  steps, error))
+        << error;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].path, (std::vector<std::string>{"Tools", "INS -> KVC"}));
+    EXPECT_EQ(steps[1].path, (std::vector<std::string>{"file", "exit"}));
+    EXPECT_EQ(steps[2].what, "dtt1 / dtt2");
+    EXPECT_EQ(steps[2].order, 2);
+    EXPECT_EQ(steps[2].text, "0.5");
+    EXPECT_EQ(steps[3].text, "line #3");
 }
 
 }  // namespace
