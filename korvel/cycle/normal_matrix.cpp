@@ -164,8 +164,9 @@ bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, fl
 void Point_Rows::Resize(int nparam, int rows, bool zero) {
     n = nparam;
     // Rows padded to 16 floats, so the column chunks of Add_Point_Rows stay
-    // inside a row.
-    stride = ((std::max(nparam, 1) + 15) / 16) * 16;
+    // inside a row, and to an odd number of 16, so that the chunks of one
+    // column of successive rows do not all fall in a few sets of the cache.
+    stride = ((std::max(nparam, 1) + 15) / 16 | 1) * 16;
     const std::size_t size = std::size_t(stride) * std::size_t(rows);
     if (d.size() < size && !zero) {
         d.resize(size);
