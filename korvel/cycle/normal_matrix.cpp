@@ -177,9 +177,10 @@ void Point_Rows::Resize(int nparam, int rows, bool zero) {
     }
     if (r.size() < std::size_t(rows)) r.assign(std::size_t(rows), 0.0f);
     if (active.size() < std::size_t(rows)) active.assign(std::size_t(rows), 0);
-    const std::size_t room = std::size_t(stride) * std::size_t(rows);
+    const std::size_t points = std::size_t(std::min(rows, Panel_Points));
+    const std::size_t room = std::size_t(stride) * points;
     if (panel.size() < room) panel.resize(room);
-    const std::size_t droom = std::size_t((std::max(nparam, 1) + 5) / 6 * 6) * std::size_t(rows);
+    const std::size_t droom = std::size_t((std::max(nparam, 1) + 5) / 6 * 6) * points;
     if (dpanel.size() < droom) dpanel.resize(droom);
 }
 
@@ -217,28 +218,34 @@ struct G_Source {
 // panels, in point order: g by strips of C rows (strip s at s (a1 - a0) C,
 // C floats a point), d by column groups of Q (group at group (a1 - a0) Q,
 // Q floats a point, zeros beyond the last column).
-KORVEL_SIMD_CLONES void Pack_Rows(Point_Rows& rows, int a0, int a1, int from, int to) {
+KORVEL_SIMD_CLONES void Pack_Rows(Point_Rows& rows, int a0, int a1) {
     const int n = rows.n, strips = (n + C - 1) / C, groups = (n + Q - 1) / Q;
     const std::size_t stride = std::size_t(rows.stride), count = std::size_t(a1 - a0);
     const int* const act = rows.active.data();
-    // Strip by strip, each written in one run (rows padded: whole strips
-    // readable).
-    for (int s = 0; s < strips; ++s) {
-        const float* const g = rows.g.data() + std::size_t(s) * C;
-        float* out = rows.panel.data() + (std::size_t(s) * count + std::size_t(from - a0)) * C;
-        for (int a = from; a < to; ++a, out += C) std::memcpy(out, g + std::size_t(act[a]) * stride, C * sizeof(float));
-    }
-    for (int group = 0; group < groups; ++group) {
-        const int q0 = group * Q;
-        const float* const d = rows.d.data() + q0;
-        float* out = rows.dpanel.data() + (std::size_t(group) * count + std::size_t(from - a0)) * Q;
-        if (q0 + Q <= n) {
-            for (int a = from; a < to; ++a, out += Q)
-                std::memcpy(out, d + std::size_t(act[a]) * stride, Q * sizeof(float));
-            continue;
+    // A few rows at a time, strip by strip (rows padded: whole strips
+    // readable) and group by group, each written in runs.
+    constexpr int Rows_At_Once = 16;
+    for (int from = a0; from < a1; from += Rows_At_Once) {
+        const int to = std::min(a1, from + Rows_At_Once);
+        for (int s = 0; s < strips; ++s) {
+            const float* const g = rows.g.data() + std::size_t(s) * C;
+            float* out = rows.panel.data() + (std::size_t(s) * count + std::size_t(from - a0)) * C;
+            for (int a = from; a < to; ++a, out += C)
+                std::memcpy(out, g + std::size_t(act[a]) * stride, C * sizeof(float));
         }
-        for (int a = from; a < to; ++a, out += Q)
-            for (int c = 0; c < Q; ++c) out[c] = q0 + c < n ? d[std::size_t(act[a]) * stride + std::size_t(c)] : 0.0f;
+        for (int group = 0; group < groups; ++group) {
+            const int q0 = group * Q;
+            const float* const d = rows.d.data() + q0;
+            float* out = rows.dpanel.data() + (std::size_t(group) * count + std::size_t(from - a0)) * Q;
+            if (q0 + Q <= n) {
+                for (int a = from; a < to; ++a, out += Q)
+                    std::memcpy(out, d + std::size_t(act[a]) * stride, Q * sizeof(float));
+                continue;
+            }
+            for (int a = from; a < to; ++a, out += Q)
+                for (int c = 0; c < Q; ++c)
+                    out[c] = q0 + c < n ? d[std::size_t(act[a]) * stride + std::size_t(c)] : 0.0f;
+        }
     }
 }
 
@@ -328,8 +335,9 @@ KORVEL_SIMD_CLONES void Add_Vector(const Point_Rows& rows, G_Source g, int a0, i
     std::copy(init, init + m, vx + p0);
 }
 
-// Points a tile takes at a time, its sums held in registers.
-constexpr int Block_Points = 128;
+// Points a tile takes at a time, its sums held in registers: the rows'
+// panels hold as many.
+constexpr int Block_Points = Point_Rows::Panel_Points;
 
 // The tiles of column group `group` (the vector when negative) over the
 // active rows b0 .. b1 - 1 (at most Block_Points of them) of a0 .. a1 - 1:
@@ -368,10 +376,10 @@ void Add_Group(const Point_Rows& rows, bool packed, int group, int a0, int a1, i
 // its packed numbers are in cache.
 void Add_Packed(Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx) {
     const int groups = (rows.n + Q - 1) / Q;
-    Pack_Rows(rows, a0, a1, a0, a1);
     for (int b0 = a0; b0 < a1; b0 += Block_Points) {
         const int b1 = std::min(a1, b0 + Block_Points);
-        for (int group = -1; group < groups; ++group) Add_Group(rows, true, group, a0, a1, b0, b1, rjac, ld, vx);
+        Pack_Rows(rows, b0, b1);
+        for (int group = -1; group < groups; ++group) Add_Group(rows, true, group, b0, b1, b0, b1, rjac, ld, vx);
     }
 }
 

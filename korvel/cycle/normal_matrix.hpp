@@ -36,8 +36,9 @@ struct Point_Rows {
     Unset_Floats d, g;
     std::vector<float> r;
     std::vector<int> active;   // the rows to add (count of them), in point order
-    // The active rows' g and d packed for adding (room kept by the rows;
-    // what it holds is no value).
+    // The g and d of up to Panel_Points active rows packed for adding
+    // (room kept by the rows; what it holds is no value).
+    static constexpr int Panel_Points = 128;
     Unset_Floats panel, dpanel;
     // Room for `rows` rows of nparam values, zeros when growing unless
     // `zero` is false (the caller then writes every row it adds, padding
