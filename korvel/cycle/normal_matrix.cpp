@@ -277,28 +277,36 @@ KORVEL_SIMD_CLONES void Add_Tile(G_Source g, const float* dq, int kn, int p0, in
     // The tile is above the diagonal when its last row is at most its
     // first column: whole column chunks then, loaded and stored as they are.
     const bool whole = p0 + C - 1 <= q0;
+    // (Whole chunks go straight between the matrix and the registers: a
+    // register loaded from two halves just stored would wait for them.)
     V8 acc[Q][2];
     for (int c = 0; c < Q; ++c) {
-        float init[C] = {};
-        if (c < qn) {
-            const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
-            if (whole) std::memcpy(init, col, sizeof init);
-            else
-                for (int t = 0; t < C && p0 + t <= q0 + c; ++t) init[t] = col[t];
+        acc[c][0] = acc[c][1] = V8{};
+        if (c >= qn) continue;
+        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        if (whole) {
+            std::memcpy(&acc[c][0], col, sizeof(V8));
+            std::memcpy(&acc[c][1], col + 8, sizeof(V8));
+            continue;
         }
+        float init[C] = {};
+        for (int t = 0; t < C && p0 + t <= q0 + c; ++t) init[t] = col[t];
         std::memcpy(&acc[c][0], init, sizeof(V8));
         std::memcpy(&acc[c][1], init + 8, sizeof(V8));
     }
     if (g.act) Tile_Points<false>(g, dq, kn, acc);
     else Tile_Points<true>(g, dq, kn, acc);
     for (int c = 0; c < qn; ++c) {
+        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        if (whole) {
+            std::memcpy(col, &acc[c][0], sizeof(V8));
+            std::memcpy(col + 8, &acc[c][1], sizeof(V8));
+            continue;
+        }
         float out[C];
         std::memcpy(out, &acc[c][0], sizeof(V8));
         std::memcpy(out + 8, &acc[c][1], sizeof(V8));
-        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
-        if (whole) std::memcpy(col, out, sizeof out);
-        else
-            for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[t] = out[t];
+        for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[t] = out[t];
     }
 }
 
