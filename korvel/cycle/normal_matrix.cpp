@@ -252,6 +252,7 @@ KORVEL_SIMD_CLONES void Pack_Rows(Point_Rows& rows, int a0, int a1) {
 template <bool Packed>
 [[gnu::always_inline]] inline void Tile_Points(G_Source g, const float* dq, int kn, V8 (&acc)[Q][2]) {
     const float* gp = g.base;
+#pragma GCC unroll 2
     for (int j = 0; j < kn; ++j, dq += Q) {
         const float* const row = Packed ? gp : g.Point(j);
         V8 g0, g1;
