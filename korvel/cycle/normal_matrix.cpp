@@ -312,6 +312,47 @@ KORVEL_SIMD_CLONES void Add_Tile(G_Source g, const float* dq, int kn, int p0, in
 }
 
 template <bool Packed>
+[[gnu::always_inline]] inline void Half_Points(G_Source g, const float* dq, int kn, V8 (&acc)[Q]) {
+    const float* gp = g.base;
+    for (int j = 0; j < kn; ++j, dq += Q) {
+        const float* const row = Packed ? gp : g.Point(j);
+        V8 g0;
+        std::memcpy(&g0, row, sizeof g0);
+        if (Packed) gp += C;
+#pragma GCC unroll 6
+        for (int c = 0; c < Q; ++c) {
+            const float f = dq[c];
+            const V8 b = {f, f, f, f, f, f, f, f};
+            acc[c] += g0 * b;
+        }
+    }
+}
+
+// The same for a tile on the diagonal whose rows below p0 + 8 alone reach
+// its columns: one register a column, half the work.
+KORVEL_SIMD_CLONES void Add_Half_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
+                                      int ld) {
+    constexpr int H = 8;
+    V8 acc[Q];
+    for (int c = 0; c < Q; ++c) {
+        acc[c] = V8{};
+        if (c >= qn) continue;
+        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        float init[H] = {};
+        for (int t = 0; t < H && p0 + t <= q0 + c; ++t) init[t] = col[t];
+        std::memcpy(&acc[c], init, sizeof(V8));
+    }
+    if (g.act) Half_Points<false>(g, dq, kn, acc);
+    else Half_Points<true>(g, dq, kn, acc);
+    for (int c = 0; c < qn; ++c) {
+        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        float out[H];
+        std::memcpy(out, &acc[c], sizeof(V8));
+        for (int t = 0; t < H && p0 + t <= q0 + c; ++t) col[t] = out[t];
+    }
+}
+
+template <bool Packed>
 [[gnu::always_inline]] inline void Vector_Points(const Point_Rows& rows, G_Source g, int a0, int a1, V8& acc0,
                                                  V8& acc1) {
     const float* gp = g.base;
@@ -377,7 +418,10 @@ void Add_Group(const Point_Rows& rows, bool packed, int group, int a0, int a1, i
         }
         dq = gathered;
     }
-    for (int p0 = 0; p0 < len; p0 += C) Add_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+    for (int p0 = 0; p0 < len; p0 += C) {
+        if (len - p0 <= 8) Add_Half_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+        else Add_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+    }
 }
 
 // The sums over the active rows a0 .. a1 - 1 on the calling thread: the
