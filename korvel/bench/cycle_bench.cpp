@@ -1,6 +1,7 @@
 // The hot kernels of the least-squares cycle: the accumulation of the
 // normal equations (at 500 parameters beside OpenBLAS's rank-k update on
-// one thread, when its serial library is installed), the inversion, the reflection ordering with its sort and
+// one thread, when its serial library is installed, and by blocks of
+// points as the point pass sums them), the inversion, the reflection ordering with its sort and
 // the Chebyshev background, at the sizes of a large refinement; the series
 // backgrounds and the clipping of the background column at the size of the
 // cycle benchmark.

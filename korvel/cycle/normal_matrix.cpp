@@ -214,10 +214,10 @@ struct G_Source {
     const float* Point(int j) const { return base + std::size_t(act[j]) * step; }
 };
 
-// The active rows from .. to - 1 of a0 .. a1 - 1 packed into the rows'
-// panels, in point order: g by strips of C rows (strip s at s (a1 - a0) C,
-// C floats a point), d by column groups of Q (group at group (a1 - a0) Q,
-// Q floats a point, zeros beyond the last column).
+// The active rows a0 .. a1 - 1 (at most Panel_Points of them) packed into
+// the rows' panels, in point order: g by strips of C rows (strip s at
+// s (a1 - a0) C, C floats a point), d by column groups of Q (group at
+// group (a1 - a0) Q, Q floats a point, zeros beyond the last column).
 KORVEL_SIMD_CLONES void Pack_Rows(Point_Rows& rows, int a0, int a1) {
     const int n = rows.n, strips = (n + C - 1) / C, groups = (n + Q - 1) / Q;
     const std::size_t stride = std::size_t(rows.stride), count = std::size_t(a1 - a0);
@@ -249,107 +249,76 @@ KORVEL_SIMD_CLONES void Pack_Rows(Point_Rows& rows, int a0, int a1) {
     }
 }
 
-template <bool Packed>
-[[gnu::always_inline]] inline void Tile_Points(G_Source g, const float* dq, int kn, V8 (&acc)[Q][2]) {
+// The points of a tile of 8 H rows: the sums acc[c][h] of rows
+// p0 + 8 h .. p0 + 8 h + 7 of column q0 + c.
+template <int H, bool Packed>
+[[gnu::always_inline]] inline void Tile_Points(G_Source g, const float* dq, int kn, V8 (&acc)[Q][H]) {
     const float* gp = g.base;
 #pragma GCC unroll 2
     for (int j = 0; j < kn; ++j, dq += Q) {
         const float* const row = Packed ? gp : g.Point(j);
-        V8 g0, g1;
-        std::memcpy(&g0, row, sizeof g0);
-        std::memcpy(&g1, row + 8, sizeof g1);
+        V8 gh[H];
+        for (int h = 0; h < H; ++h) gh[h] = V8{row[8 * h], row[8 * h + 1], row[8 * h + 2], row[8 * h + 3],
+                                               row[8 * h + 4], row[8 * h + 5], row[8 * h + 6], row[8 * h + 7]};
         if (Packed) gp += C;
 #pragma GCC unroll 6
         for (int c = 0; c < Q; ++c) {
             const float f = dq[c];
             const V8 b = {f, f, f, f, f, f, f, f};
-            acc[c][0] += g0 * b;
-            acc[c][1] += g1 * b;
+            for (int h = 0; h < H; ++h) acc[c][h] += gh[h] * b;
         }
     }
 }
 
-// Tile (p0, q0) of qn columns over kn points: g their g numbers of rows p0
-// .. p0 + C - 1, dq their d numbers of columns q0 .. q0 + Q - 1 (Q a point).
-// Each entry adds the points in their order; only the entries p <= q are
-// read and written.
+// Tile (p0, q0) of 8 H rows by qn columns over kn points: g their g numbers
+// of those rows, dq their d numbers of columns q0 .. q0 + Q - 1 (Q a
+// point). Each entry adds the points in their order; only the entries
+// p <= q are read and written.
+template <int H>
+[[gnu::always_inline]] inline void Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
+                                        int ld) {
+    constexpr int R = 8 * H;
+    // The tile is above the diagonal when its last row is at most its
+    // first column: whole column chunks then, loaded and stored as they are
+    // (straight between the matrix and the registers: a register loaded
+    // from halves just stored would wait for them).
+    const bool whole = p0 + R - 1 <= q0;
+    V8 acc[Q][H];
+    for (int c = 0; c < Q; ++c) {
+        for (int h = 0; h < H; ++h) acc[c][h] = V8{};
+        if (c >= qn) continue;
+        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        if (whole) {
+            for (int h = 0; h < H; ++h) std::memcpy(&acc[c][h], col + 8 * h, sizeof(V8));
+            continue;
+        }
+        float init[R] = {};
+        for (int t = 0; t < R && p0 + t <= q0 + c; ++t) init[t] = col[t];
+        for (int h = 0; h < H; ++h) std::memcpy(&acc[c][h], init + 8 * h, sizeof(V8));
+    }
+    if (g.act) Tile_Points<H, false>(g, dq, kn, acc);
+    else Tile_Points<H, true>(g, dq, kn, acc);
+    for (int c = 0; c < qn; ++c) {
+        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        if (whole) {
+            for (int h = 0; h < H; ++h) std::memcpy(col + 8 * h, &acc[c][h], sizeof(V8));
+            continue;
+        }
+        float out[R];
+        for (int h = 0; h < H; ++h) std::memcpy(out + 8 * h, &acc[c][h], sizeof(V8));
+        for (int t = 0; t < R && p0 + t <= q0 + c; ++t) col[t] = out[t];
+    }
+}
+
+// A tile of C rows, and one of 8 for the diagonal where the rows below
+// p0 + 8 alone reach the columns (half the work).
 KORVEL_SIMD_CLONES void Add_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
                                  int ld) {
-    // The tile is above the diagonal when its last row is at most its
-    // first column: whole column chunks then, loaded and stored as they are.
-    const bool whole = p0 + C - 1 <= q0;
-    // (Whole chunks go straight between the matrix and the registers: a
-    // register loaded from two halves just stored would wait for them.)
-    V8 acc[Q][2];
-    for (int c = 0; c < Q; ++c) {
-        acc[c][0] = acc[c][1] = V8{};
-        if (c >= qn) continue;
-        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
-        if (whole) {
-            std::memcpy(&acc[c][0], col, sizeof(V8));
-            std::memcpy(&acc[c][1], col + 8, sizeof(V8));
-            continue;
-        }
-        float init[C] = {};
-        for (int t = 0; t < C && p0 + t <= q0 + c; ++t) init[t] = col[t];
-        std::memcpy(&acc[c][0], init, sizeof(V8));
-        std::memcpy(&acc[c][1], init + 8, sizeof(V8));
-    }
-    if (g.act) Tile_Points<false>(g, dq, kn, acc);
-    else Tile_Points<true>(g, dq, kn, acc);
-    for (int c = 0; c < qn; ++c) {
-        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
-        if (whole) {
-            std::memcpy(col, &acc[c][0], sizeof(V8));
-            std::memcpy(col + 8, &acc[c][1], sizeof(V8));
-            continue;
-        }
-        float out[C];
-        std::memcpy(out, &acc[c][0], sizeof(V8));
-        std::memcpy(out + 8, &acc[c][1], sizeof(V8));
-        for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[t] = out[t];
-    }
+    Tile<C / 8>(g, dq, kn, p0, q0, qn, rjac, ld);
 }
-
-template <bool Packed>
-[[gnu::always_inline]] inline void Half_Points(G_Source g, const float* dq, int kn, V8 (&acc)[Q]) {
-    const float* gp = g.base;
-    for (int j = 0; j < kn; ++j, dq += Q) {
-        const float* const row = Packed ? gp : g.Point(j);
-        V8 g0;
-        std::memcpy(&g0, row, sizeof g0);
-        if (Packed) gp += C;
-#pragma GCC unroll 6
-        for (int c = 0; c < Q; ++c) {
-            const float f = dq[c];
-            const V8 b = {f, f, f, f, f, f, f, f};
-            acc[c] += g0 * b;
-        }
-    }
-}
-
-// The same for a tile on the diagonal whose rows below p0 + 8 alone reach
-// its columns: one register a column, half the work.
 KORVEL_SIMD_CLONES void Add_Half_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
                                       int ld) {
-    constexpr int H = 8;
-    V8 acc[Q];
-    for (int c = 0; c < Q; ++c) {
-        acc[c] = V8{};
-        if (c >= qn) continue;
-        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
-        float init[H] = {};
-        for (int t = 0; t < H && p0 + t <= q0 + c; ++t) init[t] = col[t];
-        std::memcpy(&acc[c], init, sizeof(V8));
-    }
-    if (g.act) Half_Points<false>(g, dq, kn, acc);
-    else Half_Points<true>(g, dq, kn, acc);
-    for (int c = 0; c < qn; ++c) {
-        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
-        float out[H];
-        std::memcpy(out, &acc[c], sizeof(V8));
-        for (int t = 0; t < H && p0 + t <= q0 + c; ++t) col[t] = out[t];
-    }
+    Tile<1>(g, dq, kn, p0, q0, qn, rjac, ld);
 }
 
 template <bool Packed>

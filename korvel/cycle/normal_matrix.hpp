@@ -51,8 +51,8 @@ struct Point_Rows {
 // RJAC(p, q) += sum_k g_k(p) d_k(q) for p <= q, VX(p) += sum_k r_k g_k(p)
 // over the active rows: every entry adds them in their order, so the result does not
 // depend on how the entries are shared among threads. Call from inside a
-// parallel region (orphaned worksharing loops) or outside one; the rows'
-// panel room is shared by the threads.
+// parallel region (an orphaned worksharing loop) or outside one; a single
+// thread packs the rows into their panels first.
 void Add_Point_Rows(Point_Rows& rows, float* rjac, int ld, float* vx);
 
 // The sums of a block of points, apart from the others: the upper triangle
