@@ -1,6 +1,7 @@
 // The hot kernels of the least-squares cycle: the accumulation of the
 // normal equations (at 500 parameters beside OpenBLAS's rank-k update on
-// one thread, when its serial library is installed), the inversion, the reflection ordering with its sort and
+// one thread, when its serial library is installed, and by blocks of
+// points as the point pass sums them), the inversion, the reflection ordering with its sort and
 // the Chebyshev background, at the sizes of a large refinement; the series
 // backgrounds and the clipping of the background column at the size of the
 // cycle benchmark.
@@ -44,7 +45,7 @@ Point_Rows Dense_Rows_Block(int n, int block) {
 // npts points x n parameters in blocks of 256 points.
 void Normal_Accumulation(benchmark::State& state, int n, int npts) {
     const int threads = int(state.range(0)), block = 256;
-    const Point_Rows rows = Dense_Rows_Block(n, block);
+    Point_Rows rows = Dense_Rows_Block(n, block);
     std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
     omp_set_num_threads(threads);
     for (auto _ : state) {
@@ -63,6 +64,30 @@ BENCHMARK(BM_Normal_Accumulation)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)
 // parameters.
 void BM_Normal_Accumulation_500(benchmark::State& state) { Normal_Accumulation(state, 500, 10000); }
 BENCHMARK(BM_Normal_Accumulation_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 10,000 points x 500 parameters as the point pass sums them:
+// blocks of 64 points, each summed apart (packed triangle) by the thread
+// that takes it, into sums of its own.
+void BM_Normal_Block_Sums_500(benchmark::State& state) {
+    const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
+    omp_set_num_threads(threads);
+    std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, block));
+    std::vector<std::vector<float>> sums(std::size_t(threads), std::vector<float>(Block_Sums_Size(n)));
+    for (auto _ : state) {
+#pragma omp parallel
+        {
+            const std::size_t t = std::size_t(omp_get_thread_num());
+#pragma omp for schedule(dynamic, 1)
+            for (int start = 0; start < npts; start += block) {
+                std::fill(sums[t].begin(), sums[t].end(), 0.0f);
+                Add_Point_Rows_Packed(rows[t], 0, block, sums[t].data());
+            }
+        }
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_Normal_Block_Sums_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if KORVEL_PEER_OPENBLAS
 // The same sums by OpenBLAS on one thread: the triangle by its rank-k update

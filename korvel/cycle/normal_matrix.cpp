@@ -164,8 +164,9 @@ bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, fl
 void Point_Rows::Resize(int nparam, int rows, bool zero) {
     n = nparam;
     // Rows padded to 16 floats, so the column chunks of Add_Point_Rows stay
-    // inside a row.
-    stride = ((std::max(nparam, 1) + 15) / 16) * 16;
+    // inside a row, and to an odd number of 16, so that the chunks of one
+    // column of successive rows do not all fall in a few sets of the cache.
+    stride = ((std::max(nparam, 1) + 15) / 16 | 1) * 16;
     const std::size_t size = std::size_t(stride) * std::size_t(rows);
     if (d.size() < size && !zero) {
         d.resize(size);
@@ -176,6 +177,11 @@ void Point_Rows::Resize(int nparam, int rows, bool zero) {
     }
     if (r.size() < std::size_t(rows)) r.assign(std::size_t(rows), 0.0f);
     if (active.size() < std::size_t(rows)) active.assign(std::size_t(rows), 0);
+    const std::size_t points = std::size_t(std::min(rows, Panel_Points));
+    const std::size_t room = std::size_t(stride) * points;
+    if (panel.size() < room) panel.resize(room);
+    const std::size_t droom = std::size_t((std::max(nparam, 1) + 5) / 6 * 6) * points;
+    if (dpanel.size() < droom) dpanel.resize(droom);
 }
 
 namespace {
@@ -186,88 +192,224 @@ namespace {
 // would take another calling convention with and without AVX.)
 using V8 = float __attribute__((vector_size(32)));
 
-// Tiles of C rows of Q columns of the upper triangle; each stays in
-// registers over a block of points, so each g chunk loaded serves Q columns.
-// Eight columns are eight sums apart, enough to hide the latency of each
-// one's addition from point to point (four left the processor waiting).
-constexpr int C = 8, Q = 8;
-// Points per block: their rows stay in cache while a thread takes every
-// tile it owns over them.
-constexpr int Block_Points = 256;
+// Tiles of C rows (two registers of g) by Q columns of the upper
+// triangle: twelve sums held in registers over a panel of points, so each
+// point loads two chunks of g and Q numbers of d for 2 Q vector products.
+// Twelve sums are enough to hide the latency of each one's addition from
+// point to point, and leave room for the two g chunks, the d number and
+// the product (sixteen registers with AVX).
+constexpr int C = 16, Q = 6;
 
 // Column q of the matrix: of leading dimension ld, or packed (ld 0).
 inline float* Column_Of(float* rjac, int ld, int q) {
     return ld > 0 ? rjac + std::size_t(ld) * std::size_t(q) : rjac + Packed_Column(q);
 }
 
-// Tile (p0, q0) of qn columns over the active rows a0 .. a1 - 1.
-KORVEL_SIMD_CLONES void Add_Tile(const Point_Rows& rows, int a0, int a1, int p0, int q0, int qn, float* rjac,
-                                 int ld) {
-    const std::size_t stride = std::size_t(rows.stride);
-    const float* const G = rows.g.data();
-    const float* const D = rows.d.data();
+// The g numbers of rows p0 .. p0 + C - 1 of a run of points: packed (C a
+// point, one after the other) or in the rows (rows `act` of `step` floats).
+struct G_Source {
+    const float* base;
+    const int* act;   // null when packed
+    std::size_t step;
+    const float* Point(int j) const { return base + std::size_t(act[j]) * step; }
+};
+
+// The active rows a0 .. a1 - 1 (at most Panel_Points of them) packed into
+// the rows' panels, in point order: g by strips of C rows (strip s at
+// s (a1 - a0) C, C floats a point), d by column groups of Q (group at
+// group (a1 - a0) Q, Q floats a point, zeros beyond the last column).
+KORVEL_SIMD_CLONES void Pack_Rows(Point_Rows& rows, int a0, int a1) {
+    const int n = rows.n, strips = (n + C - 1) / C, groups = (n + Q - 1) / Q;
+    const std::size_t stride = std::size_t(rows.stride), count = std::size_t(a1 - a0);
     const int* const act = rows.active.data();
-    float init[Q][C];
+    // A few rows at a time, strip by strip (rows padded: whole strips
+    // readable) and group by group, each written in runs.
+    constexpr int Rows_At_Once = 16;
+    for (int from = a0; from < a1; from += Rows_At_Once) {
+        const int to = std::min(a1, from + Rows_At_Once);
+        for (int s = 0; s < strips; ++s) {
+            const float* const g = rows.g.data() + std::size_t(s) * C;
+            float* out = rows.panel.data() + (std::size_t(s) * count + std::size_t(from - a0)) * C;
+            for (int a = from; a < to; ++a, out += C)
+                std::memcpy(out, g + std::size_t(act[a]) * stride, C * sizeof(float));
+        }
+        for (int group = 0; group < groups; ++group) {
+            const int q0 = group * Q;
+            const float* const d = rows.d.data() + q0;
+            float* out = rows.dpanel.data() + (std::size_t(group) * count + std::size_t(from - a0)) * Q;
+            if (q0 + Q <= n) {
+                for (int a = from; a < to; ++a, out += Q)
+                    std::memcpy(out, d + std::size_t(act[a]) * stride, Q * sizeof(float));
+                continue;
+            }
+            for (int a = from; a < to; ++a, out += Q)
+                for (int c = 0; c < Q; ++c)
+                    out[c] = q0 + c < n ? d[std::size_t(act[a]) * stride + std::size_t(c)] : 0.0f;
+        }
+    }
+}
+
+// The points of a tile of 8 H rows: the sums acc[c][h] of rows
+// p0 + 8 h .. p0 + 8 h + 7 of column q0 + c.
+template <int H, bool Packed>
+[[gnu::always_inline]] inline void Tile_Points(G_Source g, const float* dq, int kn, V8 (&acc)[Q][H]) {
+    const float* gp = g.base;
+#pragma GCC unroll 2
+    for (int j = 0; j < kn; ++j, dq += Q) {
+        const float* const row = Packed ? gp : g.Point(j);
+        V8 gh[H];
+        for (int h = 0; h < H; ++h) gh[h] = V8{row[8 * h], row[8 * h + 1], row[8 * h + 2], row[8 * h + 3],
+                                               row[8 * h + 4], row[8 * h + 5], row[8 * h + 6], row[8 * h + 7]};
+        if (Packed) gp += C;
+#pragma GCC unroll 6
+        for (int c = 0; c < Q; ++c) {
+            const float f = dq[c];
+            const V8 b = {f, f, f, f, f, f, f, f};
+            for (int h = 0; h < H; ++h) acc[c][h] += gh[h] * b;
+        }
+    }
+}
+
+// Tile (p0, q0) of 8 H rows by qn columns over kn points: g their g numbers
+// of those rows, dq their d numbers of columns q0 .. q0 + Q - 1 (Q a
+// point). Each entry adds the points in their order; only the entries
+// p <= q are read and written.
+template <int H>
+[[gnu::always_inline]] inline void Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
+                                        int ld) {
+    constexpr int R = 8 * H;
+    // The tile is above the diagonal when its last row is at most its
+    // first column: whole column chunks then, loaded and stored as they are
+    // (straight between the matrix and the registers: a register loaded
+    // from halves just stored would wait for them).
+    const bool whole = p0 + R - 1 <= q0;
+    V8 acc[Q][H];
     for (int c = 0; c < Q; ++c) {
-        const float* const col = c < qn ? Column_Of(rjac, ld, q0 + c) : nullptr;
-        for (int t = 0; t < C; ++t) init[c][t] = c < qn && p0 + t <= q0 + c ? col[p0 + t] : 0.0f;
-    }
-    V8 acc[Q];
-    for (int c = 0; c < Q; ++c) std::memcpy(&acc[c], init[c], sizeof(V8));
-    for (int a = a0; a < a1; ++a) {
-        const std::size_t k = std::size_t(act[a]);
-        V8 g;
-        std::memcpy(&g, G + k * stride + std::size_t(p0), sizeof g);
-        const float* const d = D + k * stride + std::size_t(q0);   // padded: Q entries readable
-        for (int c = 0; c < Q; ++c) acc[c] += g * (V8{} + d[c]);
-    }
-    for (int c = 0; c < qn; ++c) {
-        std::memcpy(init[c], &acc[c], sizeof(V8));
-        float* const col = Column_Of(rjac, ld, q0 + c);
-        for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[p0 + t] = init[c][t];
-    }
-}
-
-// VX(p) += r g(p) for p0 <= p < p0 + C over the active rows a0 .. a1 - 1,
-// in point order.
-void Add_Vector(const Point_Rows& rows, int a0, int a1, int p0, float* vx) {
-    const std::size_t stride = std::size_t(rows.stride);
-    const int m = std::min(C, rows.n - p0);
-    float acc[C];
-    for (int t = 0; t < C; ++t) acc[t] = t < m ? vx[p0 + t] : 0.0f;
-    for (int a = a0; a < a1; ++a) {
-        const std::size_t k = std::size_t(rows.active[std::size_t(a)]);
-        const float* const g = rows.g.data() + k * stride + std::size_t(p0);
-        const float f = rows.r[k];
-#pragma omp simd
-        for (int t = 0; t < C; ++t) acc[t] += g[t] * f;
-    }
-    for (int t = 0; t < m; ++t) vx[p0 + t] = acc[t];
-}
-
-// The tiles of column group `group` (the vector when negative) over the
-// active rows a0 .. a1 - 1, block of points by block of points.
-void Add_Group(const Point_Rows& rows, int group, int a0, int a1, float* rjac, int ld, float* vx) {
-    const int n = rows.n;
-    const int q0 = std::max(group, 0) * Q, qn = std::min(Q, n - q0);
-    const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
-    for (int b0 = a0; b0 < a1; b0 += Block_Points) {
-        const int b1 = std::min(a1, b0 + Block_Points);
-        if (group < 0) {
-            for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, b0, b1, p0, vx);
+        for (int h = 0; h < H; ++h) acc[c][h] = V8{};
+        if (c >= qn) continue;
+        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        if (whole) {
+            for (int h = 0; h < H; ++h) std::memcpy(&acc[c][h], col + 8 * h, sizeof(V8));
             continue;
         }
-        for (int p0 = 0; p0 < len; p0 += C) Add_Tile(rows, b0, b1, p0, q0, qn, rjac, ld);
+        float init[R] = {};
+        for (int t = 0; t < R && p0 + t <= q0 + c; ++t) init[t] = col[t];
+        for (int h = 0; h < H; ++h) std::memcpy(&acc[c][h], init + 8 * h, sizeof(V8));
+    }
+    if (g.act) Tile_Points<H, false>(g, dq, kn, acc);
+    else Tile_Points<H, true>(g, dq, kn, acc);
+    for (int c = 0; c < qn; ++c) {
+        float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        if (whole) {
+            for (int h = 0; h < H; ++h) std::memcpy(col + 8 * h, &acc[c][h], sizeof(V8));
+            continue;
+        }
+        float out[R];
+        for (int h = 0; h < H; ++h) std::memcpy(out + 8 * h, &acc[c][h], sizeof(V8));
+        for (int t = 0; t < R && p0 + t <= q0 + c; ++t) col[t] = out[t];
+    }
+}
+
+// A tile of C rows, and one of 8 for the diagonal where the rows below
+// p0 + 8 alone reach the columns (half the work).
+KORVEL_SIMD_CLONES void Add_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
+                                 int ld) {
+    Tile<C / 8>(g, dq, kn, p0, q0, qn, rjac, ld);
+}
+KORVEL_SIMD_CLONES void Add_Half_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
+                                      int ld) {
+    Tile<1>(g, dq, kn, p0, q0, qn, rjac, ld);
+}
+
+template <bool Packed>
+[[gnu::always_inline]] inline void Vector_Points(const Point_Rows& rows, G_Source g, int a0, int a1, V8& acc0,
+                                                 V8& acc1) {
+    const float* gp = g.base;
+    for (int a = a0; a < a1; ++a) {
+        const float* const row = Packed ? gp : g.Point(a - a0);
+        if (Packed) gp += C;
+        const float f = rows.r[std::size_t(rows.active[std::size_t(a)])];
+        const V8 b = {f, f, f, f, f, f, f, f};
+        V8 g0, g1;
+        std::memcpy(&g0, row, sizeof g0);
+        std::memcpy(&g1, row + 8, sizeof g1);
+        acc0 += g0 * b;
+        acc1 += g1 * b;
+    }
+}
+
+// VX(p) += r g(p) for p0 <= p < p0 + C over the active rows a0 .. a1 - 1
+// (g their g numbers of those rows), in point order.
+KORVEL_SIMD_CLONES void Add_Vector(const Point_Rows& rows, G_Source g, int a0, int a1, int p0, float* vx) {
+    const int m = std::min(C, rows.n - p0);
+    float init[C] = {};
+    std::copy(vx + p0, vx + p0 + m, init);
+    V8 acc0, acc1;
+    std::memcpy(&acc0, init, sizeof acc0);
+    std::memcpy(&acc1, init + 8, sizeof acc1);
+    if (g.act) Vector_Points<false>(rows, g, a0, a1, acc0, acc1);
+    else Vector_Points<true>(rows, g, a0, a1, acc0, acc1);
+    std::memcpy(init, &acc0, sizeof acc0);
+    std::memcpy(init + 8, &acc1, sizeof acc1);
+    std::copy(init, init + m, vx + p0);
+}
+
+// Points a tile takes at a time, its sums held in registers: the rows'
+// panels hold as many.
+constexpr int Block_Points = Point_Rows::Panel_Points;
+
+// The tiles of column group `group` (the vector when negative) over the
+// active rows b0 .. b1 - 1 (at most Block_Points of them) of a0 .. a1 - 1:
+// their numbers read from the rows' panels when `packed` (as Pack_Rows
+// leaves those of a0 .. a1 - 1), else from the rows, the group's d numbers
+// gathered first.
+void Add_Group(const Point_Rows& rows, bool packed, int group, int a0, int a1, int b0, int b1, float* rjac, int ld,
+               float* vx) {
+    const int n = rows.n;
+    const std::size_t count = std::size_t(a1 - a0), j0 = std::size_t(b0 - a0), stride = std::size_t(rows.stride);
+    const auto strip = [&](int p0) {
+        if (packed) return G_Source{rows.panel.data() + (std::size_t(p0 / C) * count + j0) * C, nullptr, C};
+        return G_Source{rows.g.data() + std::size_t(p0), rows.active.data() + b0, stride};
+    };
+    if (group < 0) {
+        for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, strip(p0), b0, b1, p0, vx);
+        return;
+    }
+    const int q0 = group * Q, qn = std::min(Q, n - q0);
+    const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
+    float gathered[Block_Points * Q];
+    const float* dq = rows.dpanel.data() + (std::size_t(group) * count + j0) * Q;
+    if (!packed) {
+        float* e = gathered;
+        for (int a = b0; a < b1; ++a, e += Q) {
+            const float* const d = rows.d.data() + std::size_t(rows.active[std::size_t(a)]) * stride + q0;
+            for (int c = 0; c < Q; ++c) e[c] = c < qn ? d[c] : 0.0f;
+        }
+        dq = gathered;
+    }
+    for (int p0 = 0; p0 < len; p0 += C) {
+        if (len - p0 <= 8) Add_Half_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+        else Add_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+    }
+}
+
+// The sums over the active rows a0 .. a1 - 1 on the calling thread: the
+// rows packed, then block by block of points, each over every group while
+// its packed numbers are in cache.
+void Add_Packed(Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx) {
+    const int groups = (rows.n + Q - 1) / Q;
+    for (int b0 = a0; b0 < a1; b0 += Block_Points) {
+        const int b1 = std::min(a1, b0 + Block_Points);
+        Pack_Rows(rows, b0, b1);
+        for (int group = -1; group < groups; ++group) Add_Group(rows, true, group, b0, b1, b0, b1, rjac, ld, vx);
     }
 }
 
 }  // namespace
 
-void Add_Point_Rows_Packed(const Point_Rows& rows, int a0, int a1, float* sums) {
+void Add_Point_Rows_Packed(Point_Rows& rows, int a0, int a1, float* sums) {
     if (rows.n <= 0 || a1 <= a0) return;
-    const int groups = (rows.n + Q - 1) / Q;
-    float* const vx = sums + Packed_Column(rows.n);
-    for (int group = -1; group < groups; ++group) Add_Group(rows, group, a0, a1, sums, 0, vx);
+    Add_Packed(rows, a0, a1, sums, 0, sums + Packed_Column(rows.n));
 }
 
 void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld,
@@ -295,20 +437,27 @@ void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, in
     std::copy(t + tri, t + size, vx);
 }
 
-void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
+void Add_Point_Rows(Point_Rows& rows, float* rjac, int ld, float* vx) {
     const int n = rows.n, count = rows.count;
     if (n <= 0 || count <= 0) return;
-    // The units of work: VX (the first, as long as a wide group), then the
-    // column groups of Q columns, the widest first so that the last units
-    // are short; every entry belongs to one of them. A unit takes the points
-    // block by block, each block over all its tiles while the block's rows
-    // are in cache, every entry adding the points in their order; the units
+    // One thread packs the rows and takes them block by block. A team
+    // shares the units of work: VX (the first, as long as a wide group),
+    // then the column groups of Q columns, the widest first so that the
+    // last units are short; every entry belongs to one of them. The units
     // are handed out as threads come free, so a thread the system holds
-    // back delays only its own.
+    // back delays only its own; each reads the rows in place (packing them
+    // for the team would take another barrier, and each thread would read
+    // the packed rows from the others' caches).
+    if (omp_get_num_threads() == 1) {
+        Add_Packed(rows, 0, count, rjac, ld, vx);
+        return;
+    }
     const int groups = (n + Q - 1) / Q;
 #pragma omp for schedule(dynamic, 1)
     for (int task = -1; task < groups; ++task)
-        Add_Group(rows, task < 0 ? -1 : groups - 1 - task, 0, count, rjac, ld, vx);
+        for (int b0 = 0; b0 < count; b0 += Block_Points)
+            Add_Group(rows, false, task < 0 ? -1 : groups - 1 - task, 0, count, b0, std::min(count, b0 + Block_Points),
+                      rjac, ld, vx);
 }
 
 }  // namespace Korvel

@@ -36,6 +36,10 @@ struct Point_Rows {
     Unset_Floats d, g;
     std::vector<float> r;
     std::vector<int> active;   // the rows to add (count of them), in point order
+    // The g and d of up to Panel_Points active rows packed for adding
+    // (room kept by the rows; what it holds is no value).
+    static constexpr int Panel_Points = 128;
+    Unset_Floats panel, dpanel;
     // Room for `rows` rows of nparam values, zeros when growing unless
     // `zero` is false (the caller then writes every row it adds, padding
     // included, before adding it).
@@ -47,8 +51,9 @@ struct Point_Rows {
 // RJAC(p, q) += sum_k g_k(p) d_k(q) for p <= q, VX(p) += sum_k r_k g_k(p)
 // over the active rows: every entry adds them in their order, so the result does not
 // depend on how the entries are shared among threads. Call from inside a
-// parallel region (an orphaned worksharing loop) or outside one.
-void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx);
+// parallel region (an orphaned worksharing loop) or outside one; a single
+// thread packs the rows into their panels first.
+void Add_Point_Rows(Point_Rows& rows, float* rjac, int ld, float* vx);
 
 // The sums of a block of points, apart from the others: the upper triangle
 // packed by columns (column q, rows 0 .. q, from q (q + 1) / 2) followed by
@@ -59,8 +64,8 @@ inline std::size_t Block_Sums_Size(int n) { return Packed_Column(n) + std::size_
 
 // The same sums over the active rows a0 .. a1 - 1 into one block's sums
 // (laid out as above), on the calling thread alone (safe inside a parallel
-// region).
-void Add_Point_Rows_Packed(const Point_Rows& rows, int a0, int a1, float* sums);
+// region, for rows of its own).
+void Add_Point_Rows_Packed(Point_Rows& rows, int a0, int a1, float* sums);
 
 // RJAC(p, q) += S_b(p, q) for p <= q and VX(p) += s_b(p), block after block
 // in their order, over the blocks b with used[b] true; `sums` holds the

@@ -195,6 +195,64 @@ TEST(AddPointRows, SameBitsAsSerialUpdatesForAnyThreadCount) {
     omp_set_num_threads(omp_get_num_procs());
 }
 
+// Row counts across the blocks of points a tile holds its sums over,
+// parameter counts across the tile and column-group widths, rows left out,
+// numbers of many magnitudes (so that any other order of the points in an
+// entry, or a fused multiply-add, shows in the bits): the square layout
+// (RJAC with a larger leading dimension, on one thread and on a team) and
+// the packed one of a block's sums (from a row offset) both keep the bits
+// of the point-by-point updates, and leave the lower triangle as it was.
+TEST(AddPointRows, BlockingKeepsTheBitsOfPointByPointUpdates) {
+    struct Case {
+        int n, points;
+    };
+    const Case cases[] = {{1, 5}, {6, 129}, {15, 40}, {16, 128}, {17, 300}, {37, 257}, {97, 131}, {200, 64}};
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> e(-12, 12);
+    for (const Case& c : cases) {
+        const int n = c.n, ld = n + 3, skip = 1;   // the first row is left out
+        Point_Rows rows;
+        rows.Resize(n, c.points + skip);
+        rows.count = 0;
+        for (int k = 0; k < c.points + skip; ++k) {
+            for (int p = 0; p < n; ++p) {
+                rows.D(k)[p] = std::ldexp(u(gen), e(gen));
+                rows.G(k)[p] = std::ldexp(u(gen), e(gen));
+            }
+            rows.r[std::size_t(k)] = std::ldexp(u(gen), e(gen));
+            if (k >= skip && k % 5 != 2) rows.active[std::size_t(rows.count++)] = k;
+        }
+        std::vector<float> ref(std::size_t(ld) * std::size_t(n)), vref(static_cast<std::size_t>(n));
+        for (float& x : ref) x = std::ldexp(u(gen), e(gen));
+        for (float& x : vref) x = u(gen);
+        const std::vector<float> start = ref, vstart = vref;
+        Serial_Rows(rows, ref, ld, vref);
+        for (int threads : {1, 3}) {
+            std::vector<float> rjac = start, vx = vstart;
+            omp_set_num_threads(threads);
+#pragma omp parallel
+            Add_Point_Rows(rows, rjac.data(), ld, vx.data());
+            EXPECT_EQ(std::memcmp(rjac.data(), ref.data(), rjac.size() * sizeof(float)), 0) << n << " " << threads;
+            EXPECT_EQ(std::memcmp(vx.data(), vref.data(), vx.size() * sizeof(float)), 0) << n << " " << threads;
+        }
+        omp_set_num_threads(omp_get_num_procs());
+        // The packed sums of the active rows from the third on, from zero.
+        const int a0 = std::min(2, rows.count);
+        Point_Rows tail = rows;
+        std::copy(rows.active.begin() + a0, rows.active.begin() + rows.count, tail.active.begin());
+        tail.count = rows.count - a0;
+        std::vector<float> square(std::size_t(n) * std::size_t(n), 0.0f), v(std::size_t(n), 0.0f);
+        Serial_Rows(tail, square, n, v);
+        std::vector<float> sums(Block_Sums_Size(n), 0.0f), expect(Block_Sums_Size(n));
+        for (int q = 0; q < n; ++q)
+            for (int p = 0; p <= q; ++p) expect[Packed_Column(q) + std::size_t(p)] = square[std::size_t(p + n * q)];
+        std::copy(v.begin(), v.end(), expect.begin() + std::ptrdiff_t(Packed_Column(n)));
+        Add_Point_Rows_Packed(rows, a0, rows.count, sums.data());
+        EXPECT_EQ(std::memcmp(sums.data(), expect.data(), sums.size() * sizeof(float)), 0) << n;
+    }
+}
+
 // Blocks of points summed apart in the packed layout, then added in block
 // order: the same bits as each block's plain updates on a square matrix
 // from zero, added entry by entry in that order; a block not used adds
