@@ -6,17 +6,26 @@ occupancy, U_iso/U_eq and tensor, and the atoms of the whole cell: each
 site's images against those of gemmi's operators and cctbx's expansion,
 count and positions.
 
-usage: real_cif_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no gemmi or cctbx)
+Then the same files through valdris, whose LCF file is read back: the
+operators, each atom's position, occupancy, sites in the cell and its B or
+betas against gemmi, to the rounding of each value at the digit of its
+standard deviation.
+
+usage: real_cif_reference.py STRUCTURE_DUMP VALDRIS DATA_DIR   (exit 77: no gemmi or cctbx)
 """
 import json
+import math
 import os
 import re
+import shutil
 import sys
+import tempfile
 
 from reference_python import reference_module
 
 gemmi = reference_module("gemmi")
 iotbx_cif = reference_module("iotbx.cif")
+from cctbx import adptbx  # noqa: E402
 from gemmi_reference import close, op_key, reference_ops, value_sigma  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
@@ -50,6 +59,7 @@ FIXTURES = [
 ]
 
 failures = []
+TWO_PI2 = 2.0 * math.pi ** 2
 
 
 def check(cond, what):
@@ -85,7 +95,7 @@ def element_of(type_symbol):
     return m.group(0).capitalize() if m else ""
 
 
-def compare(dump, path, number, in_cell):
+def compare(dump, valdris, path, number, in_cell):
     where = f"{os.path.basename(path)} block {number}"
     run = unattended.run([dump, path, str(number)], capture_output=True, text=True)
     if run.returncode != 0:
@@ -179,12 +189,66 @@ def compare(dump, path, number, in_cell):
     if in_cell is not None:
         total = sum(len(a["orbit"]) for a in atoms)
         check(total == in_cell, f"{where}: {total} atoms in the cell, {in_cell} expected")
+    if number == 1:
+        valdris_road(valdris, dump, path, where, ref_ops, sites, xs, atoms)
+
+
+def betas(uc, u):
+    """beta_ij = 2 pi^2 a*_i a*_j U_ij (11 22 33 12 13 23)."""
+    return [TWO_PI2 * v for v in adptbx.u_cif_as_u_star(uc, u)]
+
+
+def valdris_road(valdris, dump, path, where, ref_ops, sites, xs, atoms):
+    """The LCF file valdris writes from the CIF, read back by our reader."""
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copy(path, os.path.join(work, "job.cif"))
+        run = unattended.run([valdris, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
+        lcf = os.path.join(work, "LCF_file.lcf")
+        if run.returncode != 0 or not os.path.exists(lcf):
+            failures.append(f"valdris {where}: exit {run.returncode}, no LCF_file.lcf")
+            return
+        back = unattended.run([dump, lcf], capture_output=True, text=True)
+    if back.returncode != 0:
+        failures.append(f"valdris {where}: its LCF file does not read back: {back.stderr.strip()}")
+        return
+    ours = json.loads(back.stdout)
+    where = "valdris " + where
+    my_ops = {op_key(gemmi.Op(t).wrap()) for t in ours["ops"]}
+    check(my_ops == ref_ops, f"{where}: {len(my_ops)} operators, gemmi {len(ref_ops)}, {len(my_ops ^ ref_ops)} differ")
+    lcf_atoms = ours["atoms"]
+    check(len(lcf_atoms) == len(sites), f"{where}: {len(lcf_atoms)} atoms, gemmi {len(sites)}")
+    uc = xs.unit_cell()
+    for site, atom, read in zip(sites, lcf_atoms, atoms):
+        label = site.label
+        check(atom["label"] == label, f"{where}: label {atom['label']} != {label}")
+        # Each value is written to the digit of its sigma (5 decimals, 4
+        # for a negative one, without a sigma).
+        for k in range(3):
+            tol = max(0.5 * read["x_sigma"][k] + 1e-6, 5.1e-5)
+            check(abs(((atom["x"][k] - site.fract[k]) + 0.5) % 1.0 - 0.5) <= tol,
+                  f"{where}: {label} x{k} {atom['x'][k]} != {site.fract[k]}")
+        check(atom["mult"] == read["mult"], f"{where}: {label} {atom['mult']} in the cell, {read['mult']} in the CIF")
+        check(abs(atom["occ"] - read["occ"]) <= 0.5 * read["occ_sigma"] + 5.1e-6 + 1e-6 * read["occ"],
+              f"{where}: {label} occupancy {atom['occ']} != {read['occ']}")
+        if atom["aniso"] != read["aniso"]:
+            failures.append(f"{where}: {label} aniso {atom['aniso']}, in the CIF {read['aniso']}")
+        elif read["aniso"]:
+            a = site.aniso
+            ref = betas(uc, [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23])
+            mine = betas(uc, atom["u"])
+            sig = [abs(v) for v in betas(uc, read["u_sigma"])]
+            for k in range(6):
+                check(abs(mine[k] - ref[k]) <= 0.5 * sig[k] + 5.1e-5 + 1e-6 * abs(ref[k]),
+                      f"{where}: {label} beta{k} {mine[k]:.6f} != {ref[k]:.6f}")
+        else:
+            check(abs(atom["biso"] - read["biso"]) <= 0.5 * read["biso_sigma"] + 5.1e-5 * max(1.0, read["biso"]),
+                  f"{where}: {label} B {atom['biso']} != {read['biso']}")
 
 
 def main():
-    dump, data = sys.argv[1], sys.argv[2]
+    dump, valdris, data = sys.argv[1:4]
     for name, number, in_cell in FIXTURES:
-        compare(dump, os.path.join(data, name), number, in_cell)
+        compare(dump, valdris, os.path.join(data, name), number, in_cell)
     for f in failures:
         print("FAIL", f)
     print(f"{len(FIXTURES)} published CIFs compared with gemmi {gemmi.__version__} and cctbx: "

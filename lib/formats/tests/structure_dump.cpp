@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                   << ", \"chem\": " << Quoted(a.Chem_Symbol) << ", \"scatt\": " << Quoted(a.Scatt_Symbol) << ", \"x\": " << List(a.X)
                   << ", \"x_sigma\": " << List(a.X_Sigma) << ", \"occ\": " << Num(a.Occ)
                   << ", \"occ_sigma\": " << Num(a.Occ_Sigma) << ", \"mult\": " << a.Mult
-                  << ", \"uiso\": " << Num(a.Uequiv) << ", \"biso\": " << Num(a.Biso)
+                  << ", \"uiso\": " << Num(a.Uequiv) << ", \"biso\": " << Num(a.Biso) << ", \"biso_sigma\": " << Num(a.Biso_Sigma)
                   << ", \"aniso\": " << (a.Thermal_Kind == "aniso" ? "true" : "false")
                   << ", \"u\": " << List(u) << ", \"u_sigma\": " << List(us) << ", \"orbit\": [";
         // The images of the atom in the cell, as the programs expand it.
