@@ -157,6 +157,18 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
     Write_All(Here("badatom.ins"), "TITL t\nCELL 1.0 5 6 7 90 90 90\nLATT 9\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n");
     Write_All(Here("cell5.txt"), "title x\ncell 5 5 5 90 90\nspgr P 1\natom A C 0 0 0\n");
     Write_All(Here("badspg.txt"), "title x\ncell 5 5 5 90 90 90\nspgr Q 9 z\natom A C 0 0 0\n");
+    // P1 structures of as many atoms as a job holds, and one more.
+    const auto many = [&](const std::string& name, int n) {
+        std::string text = "data_x\n_cell_length_a 60\n_cell_length_b 60\n_cell_length_c 60\n_cell_angle_alpha 90\n"
+                           "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'P 1'\nloop_\n"
+                           "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        for (int i = 0; i < n; ++i)
+            text += "C" + std::to_string(i + 1) + " " + std::to_string(0.01 + 0.1 * (i % 10)) + " " +
+                    std::to_string(0.1 * (i / 10 % 10)) + " " + std::to_string(0.1 * (i / 100)) + "\n";
+        Write_All(Here(name), text);
+    };
+    many("full.cif", Korvel::NATS);
+    many("over.cif", Korvel::NATS + 1);
     const struct {
         const char* what;
         std::function<bool()> run;
@@ -170,6 +182,8 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
         {"five cell numbers", [&] { return Import_LCF(e, Here("cell5.txt")); }, {"Cannot read Cell parameters!", "cell5.txt"}},
         {"bad group", [&] { return Import_LCF(e, Here("badspg.txt")); }, {"badspg.txt", "line 3"}},
         {"missing keyword file", [&] { return Import_LCF(e, Here("none.txt")); }, {"No lines could be read"}},
+        {"more atoms than a job holds", [&] { e.st.code = Here("over"); return Import_CIF(e); },
+         {"over.cif holds 831 atoms: a job holds at most 830"}},
     };
     for (const auto& c : cases) {
         kit.calls.clear();
@@ -179,6 +193,11 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
         EXPECT_EQ(e.job->phase.phase[0].Nat, nat) << c.what;
         EXPECT_FALSE(e.st.imported) << c.what;
     }
+    // As many atoms as the job holds: all of them.
+    e.st.code = Here("full");
+    ASSERT_TRUE(Import_CIF(e));
+    EXPECT_EQ(e.job->phase.phase[0].Nat, Korvel::NATS);
+    EXPECT_EQ(Label(Korvel::NATS), "C830");
 }
 
 // The imported model saved, read back by the control-file reader and
