@@ -26,7 +26,8 @@ from reference_python import reference_module
 gemmi = reference_module("gemmi")
 iotbx_cif = reference_module("iotbx.cif")
 from cctbx import adptbx  # noqa: E402
-from gemmi_reference import close, op_key, reference_ops, value_sigma  # noqa: E402
+from gemmi_reference import (check, check_cell, check_site, close, failures, op_key, position_sigmas,  # noqa: E402
+                             read_ours, reference_ops)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -58,13 +59,7 @@ FIXTURES = [
     ("thpp.cif", 1, None),                       # its one block is data_global; disorder
 ]
 
-failures = []
 TWO_PI2 = 2.0 * math.pi ** 2
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
 
 
 def wrapped(a, b, tol):
@@ -97,24 +92,13 @@ def element_of(type_symbol):
 
 def compare(dump, valdris, path, number, in_cell):
     where = f"{os.path.basename(path)} block {number}"
-    run = unattended.run([dump, path, str(number)], capture_output=True, text=True)
-    if run.returncode != 0:
-        failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
+    ours = read_ours(dump, path, number, where)
+    if ours is None:
         return
-    ours = json.loads(run.stdout)
     doc = gemmi.cif.read(path)
     block = blocks_we_count(doc)[number - 1]
     st = gemmi.make_small_structure_from_block(block)
-    cell = st.cell
-    ref = [cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma]
-    mine = ours["cell"] + ours["angles"]
-    sig = ours["cell_sigma"] + ours["angle_sigma"]
-    for k, name in enumerate(["_cell_length_a", "_cell_length_b", "_cell_length_c",
-                              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"]):
-        check(close(mine[k], ref[k], 1e-6), f"{where}: {name} {mine[k]} != {ref[k]}")
-        text = block.find_value(name)
-        ref_sigma = value_sigma(text)[1] if text else 0.0
-        check(close(sig[k], ref_sigma, 1e-5), f"{where}: sigma of {name} {sig[k]} != {ref_sigma}")
+    check_cell(where, block, st, ours)
 
     # The operators as sets; gemmi's group of the listed operators.
     ref_ops = reference_ops(block, st)
@@ -130,14 +114,14 @@ def compare(dump, valdris, path, number, in_cell):
     uc = xs.unit_cell()
     scatterers = xs.scatterers()
     check(len(scatterers) == len(atoms), f"{where}: {len(atoms)} atoms, cctbx {len(scatterers)}")
-    table = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z"])
-    sigmas = {row[0]: [value_sigma(row[k])[1] for k in (1, 2, 3)] for row in table}
+    sigmas = position_sigmas(block)
     multip = ours["multip"]
     # gemmi takes the label for the type where the loop gives none.
     has_type = block.find_loop("_atom_site_type_symbol").get_loop() is not None
     for site, sc, atom in zip(sites, scatterers, atoms):
         label = site.label
-        check(atom["label"] == label == sc.label, f"{where}: label {atom['label']} != {label}")
+        check_site(where, site, atom, sigmas[label], multip)
+        check(sc.label == label, f"{where}: label {label}, cctbx {sc.label}")
         check(atom["chem"] == site.element.name, f"{where}: {label} element {atom['chem']} != {site.element.name}")
         if has_type:
             check(atom["scatt"] == site.type_symbol[:4],
@@ -146,21 +130,10 @@ def compare(dump, valdris, path, number, in_cell):
               f"{where}: {label} element {atom['chem']}, cctbx type {sc.scattering_type}")
         # cctbx moves a site onto its special position (0.33333 to 1/3).
         for k in range(3):
-            check(close(atom["x"][k], site.fract[k], 1e-6), f"{where}: {label} x{k} {atom['x'][k]} != {site.fract[k]}")
             check(abs(atom["x"][k] - sc.site[k]) < 1e-4, f"{where}: {label} x{k} {atom['x'][k]} != cctbx {sc.site[k]}")
-            check(close(atom["x_sigma"][k], sigmas[label][k], 1e-5), f"{where}: {label} sigma x{k}")
-        # Our occupancy is the site occupancy x Mult / Multip.
         occ = atom["occ"] * multip / atom["mult"]
-        check(close(occ, site.occ, 1e-5), f"{where}: {label} occupancy {occ} != {site.occ}")
         check(close(occ, sc.occupancy, 1e-5), f"{where}: {label} occupancy {occ} != cctbx {sc.occupancy}")
-        if atom["aniso"]:
-            a = site.aniso
-            ref_u = [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23]
-            for k in range(6):
-                check(abs(atom["u"][k] - ref_u[k]) < 1e-7, f"{where}: {label} U{k} {atom['u'][k]} != {ref_u[k]}")
-            check(sc.flags.use_u_aniso(), f"{where}: {label} anisotropic here, not for cctbx")
-        else:
-            check(not sc.flags.use_u_aniso(), f"{where}: {label} isotropic here, anisotropic for cctbx")
+        check(sc.flags.use_u_aniso() == atom["aniso"], f"{where}: {label} aniso {atom['aniso']}, not for cctbx")
         # U_iso, or U_eq of the tensor where the file gives no U_iso_or_equiv.
         u = sc.u_iso_or_equiv(uc)
         check(abs(atom["uiso"] - u) < 2e-7 + 1e-4 * u or (site.u_iso and close(atom["uiso"], site.u_iso, 1e-5)),
