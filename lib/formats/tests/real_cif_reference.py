@@ -60,6 +60,10 @@ FIXTURES = [
 ]
 
 TWO_PI2 = 2.0 * math.pi ** 2
+# Files that hold no structure, refused with the file and the line named:
+# (file, texts the message must hold besides the path). The reflections of
+# COD 2201530 lie in a block that starts at line 15.
+REFUSED = [("cod_2201530_paracetamol_hydrate_fobs.cif", ("no _atom_site_label loop", "line 15"))]
 
 
 def wrapped(a, b, tol):
@@ -222,6 +226,11 @@ def main():
     dump, valdris, data = sys.argv[1:4]
     for name, number, in_cell in FIXTURES:
         compare(dump, valdris, os.path.join(data, name), number, in_cell)
+    for name, said in REFUSED:
+        path = os.path.join(data, name)
+        run = unattended.run([dump, path], capture_output=True, text=True)
+        check(run.returncode != 0 and path in run.stderr and all(t in run.stderr for t in said),
+              f"{name}: exit {run.returncode}, {run.stderr.strip()!r} does not name the file and {said}")
     for f in failures:
         print("FAIL", f)
     print(f"{len(FIXTURES)} published CIFs compared with gemmi {gemmi.__version__} and cctbx: "
