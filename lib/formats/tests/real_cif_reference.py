@@ -6,12 +6,12 @@ occupancy, U_iso/U_eq and tensor, and the atoms of the whole cell: each
 site's images against those of gemmi's operators and cctbx's expansion,
 count and positions.
 
-Then the same files through valdris, whose LCF file is read back: the
-operators, each atom's position, occupancy, sites in the cell and its B or
-betas against gemmi, to the rounding of each value at the digit of its
-standard deviation.
+Then the same files through valdris (and the ionic ones through ionwise),
+whose LCF file is read back: the operators, each atom's position,
+occupancy, sites in the cell and its B or betas against gemmi, to the
+rounding of each value at the digit of its standard deviation.
 
-usage: real_cif_reference.py STRUCTURE_DUMP VALDRIS DATA_DIR   (exit 77: no gemmi or cctbx)
+usage: real_cif_reference.py STRUCTURE_DUMP VALDRIS IONWISE DATA_DIR   (exit 77: no gemmi or cctbx)
 """
 import json
 import math
@@ -60,6 +60,9 @@ FIXTURES = [
 ]
 
 TWO_PI2 = 2.0 * math.pi ** 2
+# Ionwise takes ionic structures only.
+IONIC = {"cod_4300180_nacl.cif", "cod_5000222_fluorite.cif", "cod_9009008_ceo2.cif", "cod_9004141_rutile.cif",
+         "cod_9006864_srtio3.cif", "cod_1513252_batio3.cif", "cod_9009086_anatase.cif", "cod_9000107_sphalerite.cif"}
 # Files that hold no structure, refused with the file and the line named:
 # (file, texts the message must hold besides the path). The reflections of
 # COD 2201530 lie in a block that starts at line 15.
@@ -94,7 +97,7 @@ def element_of(type_symbol):
     return m.group(0).capitalize() if m else ""
 
 
-def compare(dump, valdris, path, number, in_cell):
+def compare(dump, programs, path, number, in_cell):
     where = f"{os.path.basename(path)} block {number}"
     ours = read_ours(dump, path, number, where)
     if ours is None:
@@ -167,7 +170,10 @@ def compare(dump, valdris, path, number, in_cell):
         total = sum(len(a["orbit"]) for a in atoms)
         check(total == in_cell, f"{where}: {total} atoms in the cell, {in_cell} expected")
     if number == 1:
-        valdris_road(valdris, dump, path, where, ref_ops, sites, xs, atoms)
+        valdris, ionwise = programs
+        program_road(valdris, "LCF_file.lcf", dump, path, where, ref_ops, sites, xs, atoms)
+        if os.path.basename(path) in IONIC:
+            program_road(ionwise, "job_fch.lcf", dump, path, where, ref_ops, sites, xs, atoms)
 
 
 def betas(uc, u):
@@ -175,21 +181,21 @@ def betas(uc, u):
     return [TWO_PI2 * v for v in adptbx.u_cif_as_u_star(uc, u)]
 
 
-def valdris_road(valdris, dump, path, where, ref_ops, sites, xs, atoms):
-    """The LCF file valdris writes from the CIF, read back by our reader."""
+def program_road(program, written, dump, path, where, ref_ops, sites, xs, atoms):
+    """The LCF file a program writes from the CIF, read back by our reader."""
+    where = f"{os.path.basename(program)} {where}"
     with tempfile.TemporaryDirectory() as work:
         shutil.copy(path, os.path.join(work, "job.cif"))
-        run = unattended.run([valdris, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
-        lcf = os.path.join(work, "LCF_file.lcf")
+        run = unattended.run([program, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
+        lcf = os.path.join(work, written)
         if run.returncode != 0 or not os.path.exists(lcf):
-            failures.append(f"valdris {where}: exit {run.returncode}, no LCF_file.lcf")
+            failures.append(f"{where}: exit {run.returncode}, no {written}")
             return
         back = unattended.run([dump, lcf], capture_output=True, text=True)
     if back.returncode != 0:
-        failures.append(f"valdris {where}: its LCF file does not read back: {back.stderr.strip()}")
+        failures.append(f"{where}: its LCF file does not read back: {back.stderr.strip()}")
         return
     ours = json.loads(back.stdout)
-    where = "valdris " + where
     my_ops = {op_key(gemmi.Op(t).wrap()) for t in ours["ops"]}
     check(my_ops == ref_ops, f"{where}: {len(my_ops)} operators, gemmi {len(ref_ops)}, {len(my_ops ^ ref_ops)} differ")
     lcf_atoms = ours["atoms"]
@@ -223,9 +229,9 @@ def valdris_road(valdris, dump, path, where, ref_ops, sites, xs, atoms):
 
 
 def main():
-    dump, valdris, data = sys.argv[1:4]
+    dump, valdris, ionwise, data = sys.argv[1:5]
     for name, number, in_cell in FIXTURES:
-        compare(dump, valdris, os.path.join(data, name), number, in_cell)
+        compare(dump, (valdris, ionwise), os.path.join(data, name), number, in_cell)
     for name, said in REFUSED:
         path = os.path.join(data, name)
         run = unattended.run([dump, path], capture_output=True, text=True)
