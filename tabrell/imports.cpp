@@ -80,8 +80,16 @@ std::string Element_Of(const std::string& scatt) {
 // A new model of one pattern and one phase holding the structure, put
 // through the control-file writer and reader so that it is the job its
 // saved file gives (the reader's derived values included); the earlier
-// model stays when that fails.
-bool Store_Structure(Editor& e, const Structure& s) {
+// model stays when that fails, or when the job cannot hold all the atoms
+// of the file.
+bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
+    if (s.atoms.Atom.size() > std::size_t(Korvel::NATS)) {
+        MW::Show_Error_Message(e.kit, e.boxes,
+                               "The structure of " + LTCX_Files::Whole_Path(path) + " holds " +
+                                   std::to_string(s.atoms.Atom.size()) + " atoms: a job holds at most " +
+                                   std::to_string(Korvel::NATS));
+        return false;
+    }
     std::unique_ptr<Korvel::Job_State> earlier = std::move(e.job);
     const Editor_State earlier_state = e.st;
     e.job = std::make_unique<Korvel::Job_State>(Korvel::NPATT_EDITOR);
@@ -114,7 +122,7 @@ bool Store_Structure(Editor& e, const Structure& s) {
         p.Lambda1_Weight = 1.0f;
     }
     Korvel::Atom_Tables& at = job.atoms;
-    const int n = std::min<int>(int(s.atoms.Atom.size()), Korvel::NATS);
+    const int n = int(s.atoms.Atom.size());
     ph.Nat = n;
     for (int i = 1; i <= n; ++i) {
         const SF::Atom_Type& a = s.atoms.Atom[std::size_t(i - 1)];
@@ -182,7 +190,7 @@ bool Import_CIF(Editor& e) {
     int start = 1;
     SF::Read_CIF_Title(file.line, start, file.nlines, s.title);
     SF::Init_Err_Files();
-    return Store_Structure(e, s);
+    return Store_Structure(e, s, path);
 }
 
 bool Import_SHELX(Editor& e) {
@@ -202,7 +210,7 @@ bool Import_SHELX(Editor& e) {
     std::array<float, 6> par{};
     SF::Read_SHELX_Cell(file.line, start, file.nlines, par, nullptr, &s.lambda);
     SF::Init_Err_Files();
-    return Store_Structure(e, s);
+    return Store_Structure(e, s, path);
 }
 
 bool Import_LCF(Editor& e, const std::string& path) {
@@ -223,7 +231,7 @@ bool Import_LCF(Editor& e, const std::string& path) {
     if (Reader_Failed(e, path)) return false;
     int first = 1;
     LTCX_String_Utilities::Read_Key_Str(file.line, first, file.nlines, "title", s.title);
-    return Store_Structure(e, s);
+    return Store_Structure(e, s, path);
 }
 
 bool Convert_Structure_File(Editor& e, const std::string& path, bool shelx) {

@@ -1,7 +1,8 @@
 """Quillane against cctbx: merging of synthetic P 21 21 21 and P 1 21/c 1
 data (equivalents with noise, absences inserted) compared with
 miller.array.merge_equivalents and sys_absent_flags, as asymmetric-unit
-sets; and the ShelX-like (HKL_TYPE 0) and HKLF5 (HKL_TYPE 10) files read by
+sets, and a structure's measured HKLF 4 data likewise; and the ShelX-like
+(HKL_TYPE 0) and HKLF5 (HKL_TYPE 10) files read by
 iotbx.shelx's hkl reader with the same reflections; the q^2 of the HKL_TYPE 8 layout
 against numpy.
 
@@ -135,6 +136,47 @@ with open(os.path.join(folder, "out.int")) as f:
 check([(int(r[0:4]), int(r[4:8]), int(r[8:12])) for r in rows] == [tuple(h) for h in reader.indices()],
       "HKLF5: indices differ from iotbx's")
 check([abs(int(r[40:45])) for r in rows] == [abs(b) for b in reader.batch_numbers()], "HKLF5: domain codes")
+
+# A structure's measured data as cctbx ships it (thpp, HKLF 4 with negative
+# intensities, P 1 21/n 1): every reflection read, the same absences and the
+# same merged set as cctbx's, and the same weighted means for the groups
+# whose observations all have I > 0 and sigma > 0 (the others are raised to a
+# small part of their sigma before the merge).
+import smtbx  # noqa: E402  (part of cctbx)
+thpp = os.path.join(os.path.dirname(smtbx.__file__), "regression", "test_data", "thpp.hkl")
+folder = tempfile.mkdtemp(prefix="quillane_ref_")
+cell = (6.9196, 14.5749, 9.7248, 90, 90.637, 90)  # CELL of thpp.ins
+out = run(folder, f"thpp\nINPUT {thpp}\nOUTPUT {folder}/out\nSPGR P 1 21/n 1\n"
+                  f"CELL {' '.join(str(v) for v in cell)}\nWAVE 0.71073\nHKL_T 0\n")
+reader = iotbx.shelx.hklf.reader(file_name=thpp)
+cs = crystal.symmetry(unit_cell=cell, space_group_symbol="P 1 21/n 1")
+ma = miller.array(miller.set(cs, reader.indices(), anomalous_flag=False), data=reader.data(), sigmas=reader.sigmas())
+check(f"reflections read:  {ma.size()}" in out, f"thpp: not {ma.size()} reflections read")
+absent = ma.sys_absent_flags().data()
+with open(os.path.join(folder, "out.rej")) as f:
+    rej = [(int(r[0:4]), int(r[4:8]), int(r[8:12])) for r in f.read().splitlines() if r.strip()]
+check(sorted(rej) == sorted(tuple(h) for h, a in zip(ma.indices(), absent) if a),
+      f"thpp: {len(rej)} absences, cctbx {absent.count(True)}")
+present = ma.select(~absent)
+merged = present.merge_equivalents(algorithm="gaussian").array().map_to_asu()
+positive = present.select((present.data() > 0) & (present.sigmas() > 0)).map_to_asu()
+unchanged = set(tuple(h) for h in merged.indices())
+counts = {}
+for h in present.map_to_asu().indices():
+    counts[tuple(h)] = counts.get(tuple(h), 0) + 1
+for h in positive.indices():
+    counts[tuple(h)] -= 1
+unchanged = {h for h in unchanged if counts.get(h) == 0}
+with open(os.path.join(folder, "out.int")) as f:
+    rows = f.read().splitlines()[3:]
+gs = miller.set(cs, flex.miller_index([(int(r[0:4]), int(r[4:8]), int(r[8:12])) for r in rows]),
+                anomalous_flag=False).map_to_asu()
+got = {tuple(h): float(r[12:28]) for h, r in zip(gs.indices(), rows)}
+check(set(got) == set(tuple(h) for h in merged.indices()), f"thpp: {len(got)} merged, cctbx {merged.size()}")
+for h, v in zip(merged.indices(), merged.data()):
+    if tuple(h) in unchanged and tuple(h) in got:
+        check(abs(got[tuple(h)] - v) <= 1e-4 * abs(v) + 5e-5, f"thpp: {tuple(h)} mean {got[tuple(h)]} vs {v}")
+print(f"thpp: {len(got)} merged ({len(unchanged)} means compared), {len(rej)} absent")
 
 # HKL_TYPE 8: q^2 of every line against numpy's normal-beam scattering vector
 import numpy as np

@@ -173,7 +173,11 @@ def check_shelx(path, label_filter=None):
 
 
 for cif in ["rutile_aniso.cif", "nacl.cif", "corundum_h.cif", "si_origin1.cif", "anatase_origin1.cif",
-            "p21c_operators.cif", "glycine.cif"]:
+            "p21c_operators.cif", "glycine.cif",
+            # published files (COD entries; thpp's one block is data_global)
+            "cod_9008459_ag.cif", "cod_9008569_graphite.cif", "cod_2102763_si_setting2.cif",
+            "cod_9008878_wurtzite.cif", "cod_1513252_batio3.cif", "cod_7103910_paracetamol.cif",
+            "cod_1502677_lidocaine_menthol.cif", "thpp.cif"]:
     check_cif(cif)
 # A perovskite in a setting of its own, as a structure database hands it out.
 check_cif(os.path.abspath(os.path.join(ROOT, "tabrell", "tests", "data", "catio3.cif")))

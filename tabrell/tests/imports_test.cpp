@@ -7,7 +7,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "formats/structure_files.hpp"
 #include "state/bounds.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {
@@ -155,6 +157,18 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
     Write_All(Here("badatom.ins"), "TITL t\nCELL 1.0 5 6 7 90 90 90\nLATT 9\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n");
     Write_All(Here("cell5.txt"), "title x\ncell 5 5 5 90 90\nspgr P 1\natom A C 0 0 0\n");
     Write_All(Here("badspg.txt"), "title x\ncell 5 5 5 90 90 90\nspgr Q 9 z\natom A C 0 0 0\n");
+    // P1 structures of as many atoms as a job holds, and one more.
+    const auto many = [&](const std::string& name, int n) {
+        std::string text = "data_x\n_cell_length_a 60\n_cell_length_b 60\n_cell_length_c 60\n_cell_angle_alpha 90\n"
+                           "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'P 1'\nloop_\n"
+                           "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        for (int i = 0; i < n; ++i)
+            text += "C" + std::to_string(i + 1) + " " + std::to_string(0.01 + 0.1 * (i % 10)) + " " +
+                    std::to_string(0.1 * (i / 10 % 10)) + " " + std::to_string(0.1 * (i / 100)) + "\n";
+        Write_All(Here(name), text);
+    };
+    many("full.cif", Korvel::NATS);
+    many("over.cif", Korvel::NATS + 1);
     const struct {
         const char* what;
         std::function<bool()> run;
@@ -168,6 +182,8 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
         {"five cell numbers", [&] { return Import_LCF(e, Here("cell5.txt")); }, {"Cannot read Cell parameters!", "cell5.txt"}},
         {"bad group", [&] { return Import_LCF(e, Here("badspg.txt")); }, {"badspg.txt", "line 3"}},
         {"missing keyword file", [&] { return Import_LCF(e, Here("none.txt")); }, {"No lines could be read"}},
+        {"more atoms than a job holds", [&] { e.st.code = Here("over"); return Import_CIF(e); },
+         {"over.cif holds 831 atoms: a job holds at most 830"}},
     };
     for (const auto& c : cases) {
         kit.calls.clear();
@@ -177,6 +193,11 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
         EXPECT_EQ(e.job->phase.phase[0].Nat, nat) << c.what;
         EXPECT_FALSE(e.st.imported) << c.what;
     }
+    // As many atoms as the job holds: all of them.
+    e.st.code = Here("full");
+    ASSERT_TRUE(Import_CIF(e));
+    EXPECT_EQ(e.job->phase.phase[0].Nat, Korvel::NATS);
+    EXPECT_EQ(Label(Korvel::NATS), "C830");
 }
 
 // The imported model saved, read back by the control-file reader and
@@ -379,6 +400,79 @@ TEST_F(Import_Test, OpenAfterImportSavesWithoutAsking) {
     EXPECT_FALSE(Box_Said("exists already"));
     EXPECT_EQ(e.st.code, Here("corundum_xray"));
     EXPECT_TRUE(e.st.saved);
+}
+
+// Published CIFs (COD entries, an IUCr supplement, a file whose one block
+// is data_global) through CIF -> KVC: the model holds what the library
+// reader gives (that reader is compared with gemmi and cctbx on the same
+// files), and the saved control file, read back, gives the same cell, the
+// same operators (an origin-2 file whose symbol names no origin, an old
+// symbol "F m 3 m"), every atom with its position, occupancy and
+// displacement to the precision of the file's fields.
+TEST_F(Import_Test, PublishedCifsKeepTheirStructureThroughTheControlFile) {
+    namespace SF = LTCX_Structure_Files;
+    for (const char* name :
+         {"cod_9008459_ag.cif", "cod_9008569_graphite.cif", "cod_9008565_si.cif", "cod_2102763_si_setting2.cif",
+          "cod_9009086_anatase.cif", "cod_9008878_wurtzite.cif", "cod_1513252_batio3.cif",
+          "cod_7103910_paracetamol.cif", "cod_1502677_lidocaine_menthol.cif", "iucr_cu3182_sup1.cif", "thpp.cif"}) {
+        SCOPED_TRACE(name);
+        Copy(Formats_Data(name), "r.cif");
+        SF::File_Lines_Type cif;
+        SF::Get_File_Lines(Here("r.cif"), cif);
+        SF::Cell_Type cell;
+        SF::Space_Group_Type spg;
+        SF::Atom_List_Type atoms;
+        SF::Init_Err_Files();
+        SF::Read_CIF_Structure(cif, cell, spg, atoms);
+        ASSERT_FALSE(SF::ERR_Files) << SF::ERR_Files_Mess;
+        e.st.code = Here("r");
+        ASSERT_TRUE(Import_CIF(e));
+        const int n = int(atoms.Atom.size());
+        ASSERT_EQ(e.job->phase.phase[0].Nat, n);
+        for (int i = 1; i <= n; ++i) {
+            const SF::Atom_Type& a = atoms.Atom[std::size_t(i - 1)];
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(Atom(i, k + 1), a.X[k]) << a.Label;
+            EXPECT_EQ(Atom(i, 5), a.Occ) << a.Label;
+        }
+        ASSERT_TRUE(Write_Control_File(e, Here("r.kvc")));
+        SF::File_Lines_Type kvc;
+        SF::Get_File_Lines(Here("r.kvc"), kvc);
+        SF::Cell_Type cell2;
+        SF::Space_Group_Type spg2;
+        SF::Atom_List_Type back;
+        SF::Read_KVC_Structure(kvc, cell2, spg2, back);
+        ASSERT_FALSE(SF::ERR_Files) << SF::ERR_Files_Mess << Read_All(Here("r.kvc"));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cell2.lengths[k], cell.lengths[k], 1e-4);
+            EXPECT_NEAR(cell2.angles[k], cell.angles[k], 1e-3);
+        }
+        EXPECT_TRUE(LTCX_Crystallographic_Symmetry::Same_Group_Operators(spg, spg2))
+            << spg.HM_Symbol << " / " << spg2.HM_Symbol;
+        ASSERT_EQ(int(back.Atom.size()), n);
+        for (int i = 0; i < n; ++i) {
+            const SF::Atom_Type& a = atoms.Atom[std::size_t(i)];
+            const SF::Atom_Type& b = back.Atom[std::size_t(i)];
+            EXPECT_EQ(b.Label, a.Label.substr(0, 6));
+            EXPECT_EQ(b.Chem_Symbol, a.Chem_Symbol) << a.Label;
+            EXPECT_EQ(b.Mult, a.Mult) << a.Label;
+            // Atoms of one kind within 0.001 of an earlier one share its site
+            // in the control file (thpp's N3/C3 mixed site, 0.0007 A apart).
+            const SF::Atom_Type* site = &a;
+            for (int q = i - 1; q >= 0 && site == &a; --q) {
+                const SF::Atom_Type& o = atoms.Atom[std::size_t(q)];
+                if (o.Thermal_Kind == a.Thermal_Kind && std::fabs(o.X[0] - a.X[0]) <= 0.001f &&
+                    std::fabs(o.X[1] - a.X[1]) <= 0.001f && std::fabs(o.X[2] - a.X[2]) <= 0.001f)
+                    site = &o;
+            }
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(b.X[k], site->X[k], 1e-5) << a.Label;
+            EXPECT_NEAR(b.Occ, a.Occ, 1e-5) << a.Label;
+            EXPECT_EQ(b.Thermal_Kind, a.Thermal_Kind) << a.Label;
+            if (a.Thermal_Kind == "aniso")
+                for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.Aniso[k], a.Aniso[k], 1e-5) << a.Label << " beta " << k;
+            else
+                EXPECT_NEAR(b.Biso, a.Biso, 1e-3) << a.Label;
+        }
+    }
 }
 
 }  // namespace

@@ -95,17 +95,23 @@ def reference_ops(block, st):
     return set()
 
 
-def compare(dump, path, number):
-    where = f"{os.path.basename(path)} block {number}"
+def read_ours(dump, path, number, where):
+    """What our reader makes of a block of the file, or None (failure noted)."""
     run = unattended.run([dump, path, str(number)], capture_output=True, text=True)
     if run.returncode != 0:
         failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
-        return
-    ours = json.loads(run.stdout)
-    doc = gemmi.cif.read(path)
-    blocks = [b for b in doc if b.name.lower() != "global"]
-    block = blocks[number - 1]
-    st = gemmi.make_small_structure_from_block(block)
+        return None
+    return json.loads(run.stdout)
+
+
+def position_sigmas(block):
+    """label -> the sigmas of x, y, z as the file gives them."""
+    table = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z"])
+    return {row[0]: [value_sigma(row[k])[1] for k in (1, 2, 3)] for row in table}
+
+
+def check_cell(where, block, st, ours):
+    """Our cell and its standard deviations against gemmi's and the file's."""
     cell = st.cell
     ref = [cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma]
     mine = ours["cell"] + ours["angles"]
@@ -116,27 +122,44 @@ def compare(dump, path, number):
         text = block.find_value(name)
         ref_sigma = value_sigma(text)[1] if text else 0.0
         check(close(sig[k], ref_sigma, 1e-5), f"{where}: sigma of {name} {sig[k]} != {ref_sigma}")
+
+
+def check_site(where, site, atom, sigma, multip):
+    """One atom against gemmi's site: label, position and its sigmas (those of
+    the file), occupancy, U or U_ij."""
+    label = site.label
+    check(atom["label"] == label, f"{where}: label {atom['label']} != {label}")
+    for k in range(3):
+        check(close(atom["x"][k], site.fract[k], 1e-6), f"{where}: {label} x{k} {atom['x'][k]} != {site.fract[k]}")
+        check(close(atom["x_sigma"][k], sigma[k], 1e-5), f"{where}: {label} sigma x{k}")
+    # Our occupancy is the site occupancy x Mult / Multip.
+    occ = atom["occ"] * multip / atom["mult"]
+    check(close(occ, site.occ, 1e-5), f"{where}: {label} occupancy {occ} != {site.occ}")
+    if atom["aniso"]:
+        a = site.aniso
+        ref_u = [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23]
+        for k in range(6):
+            check(abs(atom["u"][k] - ref_u[k]) < 1e-7, f"{where}: {label} U{k} {atom['u'][k]} != {ref_u[k]}")
+    elif site.u_iso:
+        check(close(atom["uiso"], site.u_iso, 1e-5), f"{where}: {label} Uiso {atom['uiso']} != {site.u_iso}")
+
+
+def compare(dump, path, number):
+    where = f"{os.path.basename(path)} block {number}"
+    ours = read_ours(dump, path, number, where)
+    if ours is None:
+        return
+    doc = gemmi.cif.read(path)
+    blocks = [b for b in doc if b.name.lower() != "global"]
+    block = blocks[number - 1]
+    st = gemmi.make_small_structure_from_block(block)
+    check_cell(where, block, st, ours)
     sites = st.sites
     check(len(sites) == len(ours["atoms"]), f"{where}: {len(ours['atoms'])} atoms, gemmi {len(sites)}")
-    table = block.find("_atom_site_", ["label", "fract_x", "fract_y", "fract_z"])
-    sigmas = {row[0]: [value_sigma(row[k])[1] for k in (1, 2, 3)] for row in table}
+    sigmas = position_sigmas(block)
     multip = ours["multip"]
     for site, atom in zip(sites, ours["atoms"]):
-        label = site.label
-        check(atom["label"] == label, f"{where}: label {atom['label']} != {label}")
-        for k in range(3):
-            check(close(atom["x"][k], site.fract[k], 1e-6), f"{where}: {label} x{k} {atom['x'][k]} != {site.fract[k]}")
-            check(close(atom["x_sigma"][k], sigmas[label][k], 1e-5), f"{where}: {label} sigma x{k}")
-        # Our occupancy is the site occupancy x Mult / Multip.
-        occ = atom["occ"] * multip / atom["mult"]
-        check(close(occ, site.occ, 1e-5), f"{where}: {label} occupancy {occ} != {site.occ}")
-        if atom["aniso"]:
-            a = site.aniso
-            ref_u = [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23]
-            for k in range(6):
-                check(abs(atom["u"][k] - ref_u[k]) < 1e-7, f"{where}: {label} U{k} {atom['u'][k]} != {ref_u[k]}")
-        elif site.u_iso:
-            check(close(atom["uiso"], site.u_iso, 1e-5), f"{where}: {label} Uiso {atom['uiso']} != {site.u_iso}")
+        check_site(where, site, atom, sigmas[site.label], multip)
     ref_ops = reference_ops(block, st)
     my_ops = {op_key(gemmi.Op(t).wrap()) for t in ours["ops"]}
     check(len(ref_ops) > 0 and my_ops == ref_ops,

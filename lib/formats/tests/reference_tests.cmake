@@ -7,6 +7,11 @@ latticore_warnings(structure_dump)
 set(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 latticore_add_python_test(structure_files_gemmi "${CMAKE_CURRENT_SOURCE_DIR}/tests/gemmi_reference.py"
   ARGS $<TARGET_FILE:structure_dump> ${data})
+# Published CIFs (COD, IUCr) through the reader against gemmi and cctbx, the
+# atoms of the whole cell included, then through the LCF files of valdris and
+# ionwise.
+latticore_add_python_test(structure_files_real_cif "${CMAKE_CURRENT_SOURCE_DIR}/tests/real_cif_reference.py"
+  ARGS $<TARGET_FILE:structure_dump> $<TARGET_FILE:valdris> $<TARGET_FILE:ionwise> ${data})
 latticore_add_python_test(structure_files_iotbx_shelx "${CMAKE_CURRENT_SOURCE_DIR}/tests/shelx_reference.py"
   ARGS $<TARGET_FILE:structure_dump> ${data})
 # The files of the structure writers read by gemmi, PyCifRW and iotbx.shelx.

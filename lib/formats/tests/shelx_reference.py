@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The SHELX fixtures read by our reader and by iotbx.shelx (cctbx):
-positions, decoded occupancies and U (riding atoms included).
+the cell, the operators as sets, positions, decoded occupancies and U
+(riding atoms included).
 
 usage: shelx_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no cctbx)
 """
@@ -12,11 +13,15 @@ from reference_python import reference_module
 
 reference_module("iotbx.shelx")
 import iotbx.shelx  # noqa: E402  (available once reference_module returned)
-from cctbx import adptbx  # noqa: E402
+from cctbx import adptbx, sgtbx  # noqa: E402
+from iotbx.shelx import crystal_symmetry_from_ins  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
 
-FIXTURES = ["glycine.res"]
+# glycine.res made here; the others from python3-cctbx (see data/README.md):
+# a disordered structure, a P1 one with 90 atoms (two molecules, names in
+# lower case), and a substructure search's file with no atoms at all.
+FIXTURES = ["glycine.res", "thpp.ins", "sucrose_p1.res", "shelxd_se.ins"]
 failures = []
 
 
@@ -32,19 +37,30 @@ def compare(dump, path):
         failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
         return
     ours = json.loads(run.stdout)
-    # Not strictly SHELXL: the .res keeps its difference peaks among the atoms.
-    xs = iotbx.shelx._cctbx_xray_structure_from(filename=path, strictly_shelxl=False)
-    uc = xs.unit_cell()
-    ref_cell = uc.parameters()
+    # The cell and the operators as sets (cctbx's, brought into the cell).
+    symmetry = crystal_symmetry_from_ins.extract_from(path)
+    ref_cell = symmetry.unit_cell().parameters()
     mine = ours["cell"] + ours["angles"]
     for k in range(6):
         check(abs(mine[k] - ref_cell[k]) < 1e-4, f"{where}: cell parameter {k} {mine[k]} != {ref_cell[k]}")
-    check(ours["multip"] == xs.space_group().order_z(), f"{where}: group order")
+    group = symmetry.space_group()
+    check(ours["multip"] == group.order_z(), f"{where}: group order {ours['multip']} != {group.order_z()}")
+    ref_ops = {op.mod_positive().as_xyz() for op in group}
+    my_ops = {sgtbx.rt_mx(t).mod_positive().as_xyz() for t in ours["ops"]}
+    check(my_ops == ref_ops, f"{where}: operators {sorted(my_ops ^ ref_ops)} not in both")
+    if not any(line.split()[:1] and line.split()[0].upper() == "FVAR" for line in open(path)):
+        # A substructure search's file: no atoms, which iotbx would not read.
+        check(not ours["atoms"], f"{where}: {len(ours['atoms'])} atoms in a file that holds none")
+        return
+    # Not strictly SHELXL: the .res keeps its difference peaks among the atoms.
+    xs = iotbx.shelx._cctbx_xray_structure_from(filename=path, strictly_shelxl=False)
+    uc = xs.unit_cell()
     scatterers = xs.scatterers()
     check(len(scatterers) == len(ours["atoms"]), f"{where}: {len(ours['atoms'])} atoms, iotbx {len(scatterers)}")
     for sc, atom in zip(scatterers, ours["atoms"]):
         label = sc.label
-        check(atom["label"] == label, f"{where}: label {atom['label']} != {label}")
+        # SHELX names know no case: iotbx gives them in capitals.
+        check(atom["label"].upper() == label.upper(), f"{where}: label {atom['label']} != {label}")
         for k in range(3):
             check(abs(atom["x"][k] - sc.site[k]) < 1e-6, f"{where}: {label} x{k} {atom['x'][k]} != {sc.site[k]}")
         # Our occupancy is the site occupancy x Mult / Multip, as a SHELX sof.

@@ -1,13 +1,16 @@
 // Prints what the structure-file readers make of a file, as JSON, for the
-// comparisons with independent readers (gemmi, iotbx.shelx).
+// comparisons with independent readers (gemmi, iotbx.shelx): the cell, the
+// operators, and each atom with its images in the cell.
 //   structure_dump FILE [BLOCK]
 // The reader is chosen by the extension (.cif, .res/.ins, .lcf, .kvc).
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "formats/structure_files.hpp"
 #include "math/fixed_text.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 using namespace LTCX_Structure_Files;
@@ -81,12 +84,18 @@ int main(int argc, char** argv) {
         const auto us = a.Thermal_Kind == "aniso" ? LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso_Sigma, cell)
                                                   : a.Aniso_Sigma;
         std::cout << (i ? ",\n  " : "\n  ") << "{\"label\": " << Quoted(a.Label)
-                  << ", \"chem\": " << Quoted(a.Chem_Symbol) << ", \"x\": " << List(a.X)
+                  << ", \"chem\": " << Quoted(a.Chem_Symbol) << ", \"scatt\": " << Quoted(a.Scatt_Symbol) << ", \"x\": " << List(a.X)
                   << ", \"x_sigma\": " << List(a.X_Sigma) << ", \"occ\": " << Num(a.Occ)
                   << ", \"occ_sigma\": " << Num(a.Occ_Sigma) << ", \"mult\": " << a.Mult
-                  << ", \"uiso\": " << Num(a.Uequiv) << ", \"biso\": " << Num(a.Biso)
+                  << ", \"uiso\": " << Num(a.Uequiv) << ", \"biso\": " << Num(a.Biso) << ", \"biso_sigma\": " << Num(a.Biso_Sigma)
                   << ", \"aniso\": " << (a.Thermal_Kind == "aniso" ? "true" : "false")
-                  << ", \"u\": " << List(u) << ", \"u_sigma\": " << List(us) << "}";
+                  << ", \"u\": " << List(u) << ", \"u_sigma\": " << List(us) << ", \"orbit\": [";
+        // The images of the atom in the cell, as the programs expand it.
+        std::array<LTCX_Math::Vec3<float>, 192> orbit;
+        int n = 0;
+        LTCX_Crystallographic_Symmetry::Get_Orbit(a.X, spg, n, orbit);
+        for (int j = 0; j < n; ++j) std::cout << (j ? ", " : "") << List(orbit[std::size_t(j)]);
+        std::cout << "]}";
     }
     std::cout << "\n ]\n}\n";
     return 0;
