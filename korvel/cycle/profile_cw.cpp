@@ -195,24 +195,30 @@ struct Lane_Terms {
 enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 
 // No trapping assumed: the selects of the lanes may then compute both
-// sides (the values are the same; nothing traps in this program).
-KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2,
-                                        const Lane_Source* src, int nr) {
+// sides (the values are the same; nothing traps in this program). The
+// reflection's terms from each lane's own (One false) or, for the pairs of
+// one reflection, from its record r (One true): the same operations on the
+// same values either way.
+template <bool One>
+KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
+                                                                              Lane_Terms& t, int m, float wdt2,
+                                                                              const Lane_Source* src, int nr,
+                                                                              const Lane_Record& r) {
 #pragma omp simd
     for (int j = 0; j < m; ++j) {
-        const float H = l.h[j], d = l.d[j];
+        const float H = One ? r.h : l.h[j], d = l.d[j];
         const float x2 = d * d / (H * H);
         t.keep[j] = !(x2 > wdt2);
         const float omega = l.p[j];
-        const float c = omega * t.r2[j] * 1.0f * t.p1[j];
+        const float c = omega * (One ? r.r2 : t.r2[j]) * 1.0f * (One ? r.scale : t.p1[j]);
         t.c[j] = c;
-        t.yc[j] = t.fc[j] * c;
+        t.yc[j] = (One ? r.fc : t.fc[j]) * c;
         // Tch_Factors without asymmetry (A = 1: its derivatives are 0).
         const bool big = omega * 1.0f > Tch_Floor;
         const float dH = l.r_h[j] + 0.0f, dE = l.r_eta[j];
-        const float hg = t.hg[j];
-        const float fg = (dH * t.t0[j] + dE * t.t2[j]) / (2.0f * hg);
-        const float fl = dH * t.t1[j] + dE * t.t3[j], fp = l.r_pos[j] + 0.0f;
+        const float hg = One ? r.hg : t.hg[j];
+        const float fg = (dH * (One ? r.tch[0] : t.t0[j]) + dE * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
+        const float fl = dH * (One ? r.tch[1] : t.t1[j]) + dE * (One ? r.tch[3] : t.t3[j]), fp = l.r_pos[j] + 0.0f;
         t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
         t.fl[j] = big ? fl : 0.0f;
         t.fp[j] = big ? fp : 0.0f;
@@ -233,6 +239,19 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
             t.finite[j] = t.finite[j] & int(v - v == 0.0f);
         }
     }
+}
+
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
+                                                                float wdt2, const Lane_Source* src, int nr) {
+    Lane_Pair_Terms_Of<false>(l, t, m, wdt2, src, nr, Lane_Record{});
+}
+
+// The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
+// unread).
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
+                                                                float wdt2, const Lane_Source* src, int nr,
+                                                                const Lane_Record& r) {
+    Lane_Pair_Terms_Of<true>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number
@@ -321,27 +340,17 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
     }
 }
 
-// The lanes of reflection r's pairs with the points points[t], t < m:
-// their distances and the reflection's terms; false when a distance is not
-// a number.
+// The distances of reflection r's pairs with the points points[t], t < m;
+// false when one is not a number.
 KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float* x, const int* points, int m,
-                                              Pseudo_Voigt_Lanes& lanes, Lane_Terms& lt) {
-    // In locals: the stores to the lanes could otherwise be the record's.
-    const float pos = r.position, h = r.h, eta = r.eta, r2 = r.r2, p1 = r.scale, fc = r.fc, hg = r.hg;
-    const float c0 = r.tch[0], c1 = r.tch[1], c2 = r.tch[2], c3 = r.tch[3];
+                                              Pseudo_Voigt_Lanes& lanes) {
+    const float pos = r.position;
     int finite = 1;
 #pragma omp simd reduction(& : finite)
     for (int t = 0; t < m; ++t) {
         const float d = x[points[t]] - pos;
         finite &= int(d - d == 0.0f);
         lanes.d[std::size_t(t)] = d;
-    }
-#pragma omp simd
-    for (int t = 0; t < m; ++t) {
-        const std::size_t j = std::size_t(t);
-        lanes.h[j] = h, lanes.eta[j] = eta;
-        lt.r2[j] = r2, lt.p1[j] = p1, lt.fc[j] = fc, lt.hg[j] = hg;
-        lt.t0[j] = c0, lt.t1[j] = c1, lt.t2[j] = c2, lt.t3[j] = c3;
     }
     return finite != 0;
 }
@@ -405,9 +414,9 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
             if (!r.computed) continue;   // adds nothing on either road
             return false;
         }
-        if (!Fill_Reflection_Lanes(r, x, pts, m, lanes, lt)) return false;
-        Pseudo_Voigt_Pairs(lanes, m);
-        Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr);
+        if (!Fill_Reflection_Lanes(r, x, pts, m, lanes)) return false;
+        Pseudo_Voigt_Pairs(lanes, m, r.h, r.eta);
+        Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr, r);
         for (int t = 0; t < m; ++t) {
             if (!lt.keep[std::size_t(t)]) continue;
             // A factor that is not a plain number goes entry by entry.
