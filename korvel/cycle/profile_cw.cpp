@@ -355,6 +355,26 @@ KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float*
     return finite != 0;
 }
 
+// The profile of the kept pairs added to their points' sums (the points of
+// a whole run when `run`, the list otherwise); false, adding nothing, when a
+// kept pair's factors are not all plain numbers.
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES bool Add_Kept_Profile(const Lane_Terms& lt, const int* points, int m,
+                                                                 bool run, float* ycalc) {
+    int bad = 0;
+#pragma omp simd reduction(| : bad)
+    for (int t = 0; t < m; ++t) bad |= lt.keep[std::size_t(t)] & (lt.finite[std::size_t(t)] ^ 1);
+    if (bad) return false;
+    if (run) {
+        float* const y = ycalc + points[0];
+#pragma omp simd
+        for (int t = 0; t < m; ++t) y[t] = lt.keep[std::size_t(t)] ? y[t] + lt.yc[std::size_t(t)] : y[t];
+        return true;
+    }
+    for (int t = 0; t < m; ++t)
+        if (lt.keep[std::size_t(t)]) ycalc[points[t]] += lt.yc[std::size_t(t)];
+    return true;
+}
+
 // Lane_Index[p] = p: the points of a whole run of a block.
 constexpr auto Lane_Index = [] {
     std::array<int, Lane_Terms::Size> a{};
@@ -373,11 +393,19 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
     // The points in rising order, each reflection's then a run of them.
     const float* const x = b.x;
     int jlo = std::numeric_limits<int>::max(), jhi = 0;
+    // The reflections every point's range holds (none unless every point
+    // has one): a run of points takes those whole.
+    int common_lo = 1, common_hi = std::numeric_limits<int>::max();
     for (int p = 0; p < np; ++p) {
         if (!std::isfinite(x[p]) || (p > 0 && !(x[p] >= x[p - 1]))) return false;
-        if (b.first[p] <= 0 || b.last[p] < b.first[p]) continue;
+        if (b.first[p] <= 0 || b.last[p] < b.first[p]) {
+            common_hi = 0;
+            continue;
+        }
         jlo = std::min(jlo, b.first[p]);
         jhi = std::max(jhi, std::min(b.last[p], ctx.nwidths));
+        common_lo = std::max(common_lo, b.first[p]);
+        common_hi = std::min(common_hi, b.last[p]);
     }
     const std::size_t stride = std::size_t(dense->stride);
     std::fill(b.ycalc, b.ycalc + np, 0.0f);
@@ -397,8 +425,11 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
         const int a = int(std::lower_bound(x, x + np, low) - x);
         const int z = int(std::upper_bound(x + a, x + np, high) - x);
         // Mostly every point of the run has the reflection in its range.
-        int all = 1;
-        for (int p = a; p < z; ++p) all &= int(b.first[p] > 0) & int(b.first[p] <= j) & int(j <= b.last[p]);
+        int all = int(j >= common_lo && j <= common_hi);
+        if (!all) {
+            all = 1;
+            for (int p = a; p < z; ++p) all &= int(b.first[p] > 0) & int(b.first[p] <= j) & int(j <= b.last[p]);
+        }
         int m = 0;
         const int* pts = points.data();
         if (all) {
@@ -417,12 +448,8 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
         if (!Fill_Reflection_Lanes(r, x, pts, m, lanes)) return false;
         Pseudo_Voigt_Pairs(lanes, m, r.h, r.eta);
         Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr, r);
-        for (int t = 0; t < m; ++t) {
-            if (!lt.keep[std::size_t(t)]) continue;
-            // A factor that is not a plain number goes entry by entry.
-            if (!lt.finite[std::size_t(t)]) return false;
-            b.ycalc[pts[t]] += lt.yc[std::size_t(t)];
-        }
+        // A factor that is not a plain number goes entry by entry.
+        if (!Add_Kept_Profile(lt, pts, m, all != 0, b.ycalc)) return false;
         Add_Dense_Lanes(*dense, j, lt, pts, m, b.sums);
     }
     return true;
