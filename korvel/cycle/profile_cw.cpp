@@ -280,7 +280,10 @@ bool Has_Tch_Phase(const Job_State& job, int n) {
 // The dense row of reflection `row` times the factors of the lane pairs
 // t < m it makes with the points points[t] that keep it (the lanes' g of
 // Lane_Terms), added to those points' sums (`stride` floats apart): for
-// each point the same operations, in the same order, as Add_Dense_Pairs.
+// each point the same sums, in the same order, as Add_Dense_Pairs. A
+// tile's products are summed from the first, not from a zero: the two
+// differ at most in the sign of a zero sum, which leaves a point's sum
+// (started at +0, and so never -0) the same.
 KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const Lane_Terms& t, const int* points,
                                         int m, float* sums) {
     const float* const v = dense.values.data() + std::size_t(row - 1) * std::size_t(dense.block);
@@ -305,9 +308,9 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
             for (int j = 0; j < m; ++j) {
                 if (!t.keep[std::size_t(j)]) continue;
                 float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
-                Float8 s8 = {};
+                Float8 s8 = gq[0][j] * vq[0];
 #pragma GCC unroll 8
-                for (int i = 0; i < N; ++i) s8 += gq[i][j] * vq[i];
+                for (int i = 1; i < N; ++i) s8 += gq[i][j] * vq[i];
                 Float8 a;
                 std::memcpy(&a, acc, sizeof a);
                 a += s8;
