@@ -343,12 +343,23 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
     }
 }
 
-// The distances of reflection r's pairs with the points points[t], t < m;
-// false when one is not a number.
+// The distances of reflection r's pairs with the points points[t], t < m
+// (a run of them when `run`: read without the list); false when one is not
+// a number.
 KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float* x, const int* points, int m,
-                                              Pseudo_Voigt_Lanes& lanes) {
+                                              bool run, Pseudo_Voigt_Lanes& lanes) {
     const float pos = r.position;
     int finite = 1;
+    if (run) {
+        const float* const xs = x + points[0];
+#pragma omp simd reduction(& : finite)
+        for (int t = 0; t < m; ++t) {
+            const float d = xs[t] - pos;
+            finite &= int(d - d == 0.0f);
+            lanes.d[std::size_t(t)] = d;
+        }
+        return finite != 0;
+    }
 #pragma omp simd reduction(& : finite)
     for (int t = 0; t < m; ++t) {
         const float d = x[points[t]] - pos;
@@ -448,7 +459,7 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
             if (!r.computed) continue;   // adds nothing on either road
             return false;
         }
-        if (!Fill_Reflection_Lanes(r, x, pts, m, lanes)) return false;
+        if (!Fill_Reflection_Lanes(r, x, pts, m, all != 0, lanes)) return false;
         Pseudo_Voigt_Pairs(lanes, m, r.h, r.eta);
         Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr, r);
         // A factor that is not a plain number goes entry by entry.
