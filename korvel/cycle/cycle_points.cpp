@@ -45,6 +45,15 @@ constexpr long Point_Work = 2000;
 constexpr int Rows_Block = 64;
 // Reflections per block of reach bounds.
 constexpr int Reach_Block = 16;
+
+// The range of a point from its KR = first + maxr * last: one division
+// where last is below maxr, as a range always is (64-bit divisions are
+// most of the cost of reading 10,000 ranges).
+inline void Point_Range(std::int64_t v, std::int64_t maxr, int& first, int& last) {
+    const std::int64_t q = v / maxr;
+    first = int(v - q * maxr);
+    last = int(q >= 0 && q < maxr ? q : q % maxr);
+}
 // The dense block of a reflection's row (floats) is taken up to this size,
 // or up to Zero_Share times the entries of the longest row: beyond both the
 // zeros cost more than the entries (many roles spread over many slots).
@@ -141,8 +150,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             for (int i = i0; i < i1; ++i) {
                 const std::int64_t v = KR[i];
                 if (v == maxr) continue;
-                const std::int64_t q = v / maxr;
-                const int first = int(v - q * maxr), last = int(q % maxr);
+                int first, last;
+                Point_Range(v, maxr, first, last);
                 cur_first = first;
                 cur_last = last;
                 ++seen;
@@ -455,7 +464,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         auto one_point = [&](int i, int k, const float* taken) -> int {
             const std::int64_t v = KR[i - 1];
             if (v == maxr) return 0;
-            int first = int(v % maxr), last = int((v / maxr) % maxr);
+            int first, last;
+            Point_Range(v, maxr, first, last);
             const bool reflections = first != 0 && last != 0;
             if (!reflections && !analytic) return 0;
             float* const d = rows.D(k);
@@ -514,7 +524,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             if (by_blocks) {
                 for (int k = k0; k < k1; ++k) {
                     const std::int64_t v = KR[k];
-                    const int first = v == maxr ? 0 : int(v % maxr), last = v == maxr ? 0 : int((v / maxr) % maxr);
+                    int first = 0, last = 0;
+                    if (v != maxr) Point_Range(v, maxr, first, last);
                     const bool reflections = first != 0 && last != 0;
                     block_first[std::size_t(k - k0)] = reflections ? first : 0;
                     block_last[std::size_t(k - k0)] = reflections ? last : 0;

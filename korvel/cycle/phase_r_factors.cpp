@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -108,27 +109,33 @@ void Window_Sums_In_Order(const float* v, const float* inside, const float* dx, 
 // In four interleaved partial sums (point j into sum j mod 4) added pairwise
 // at the end: the additions do not wait on one another, and the order is the
 // window's own, whichever thread takes it. The window's flags are 0 or 1, so
-// a product by the flag keeps or clears a term exactly.
-void Window_Sums(const float* v, const float* inside, const float* dx, const double* q, int m, double& sw, double& so) {
-    double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-    auto w = [&](int j) { return double(dx[j]) * v[j] * inside[j]; };
+// a product by the flag keeps or clears a term exactly. The four sums are
+// the lanes of one vector: the same operations as one lane at a time.
+KORVEL_SIMD_CLONES void Window_Sums(const float* v, const float* inside, const float* dx, const double* q, int m,
+                                    double& sw, double& so) {
+    using Double4 = double __attribute__((vector_size(32)));
+    using Float4 = float __attribute__((vector_size(16)));
+    Double4 a = {}, b = {};
     int j = 0;
     for (; j + 4 <= m; j += 4) {
-        const double w0 = w(j), w1 = w(j + 1), w2 = w(j + 2), w3 = w(j + 3);
-        a0 += w0;
-        a1 += w1;
-        a2 += w2;
-        a3 += w3;
-        b0 += w0 * q[j];
-        b1 += w1 * q[j + 1];
-        b2 += w2 * q[j + 2];
-        b3 += w3 * q[j + 3];
+        Float4 fd, fv, fi;
+        std::memcpy(&fd, dx + j, sizeof fd);
+        std::memcpy(&fv, v + j, sizeof fv);
+        std::memcpy(&fi, inside + j, sizeof fi);
+        const Double4 w = __builtin_convertvector(fd, Double4) * __builtin_convertvector(fv, Double4) *
+                          __builtin_convertvector(fi, Double4);
+        Double4 qj;
+        std::memcpy(&qj, q + j, sizeof qj);
+        a += w;
+        b += w * qj;
     }
-    if (j < m) a0 += w(j), b0 += w(j) * q[j], ++j;
-    if (j < m) a1 += w(j), b1 += w(j) * q[j], ++j;
-    if (j < m) a2 += w(j), b2 += w(j) * q[j];
-    sw += (a0 + a1) + (a2 + a3);
-    so += (b0 + b1) + (b2 + b3);
+    auto w = [&](int i) { return double(dx[i]) * v[i] * inside[i]; };
+    for (int l = 0; j < m; ++j, ++l) {
+        a[l] += w(j);
+        b[l] += w(j) * q[j];
+    }
+    sw += (a[0] + a[1]) + (a[2] + a[3]);
+    so += (b[0] + b[1]) + (b[2] + b[3]);
 }
 
 // The smallest observed intensity of a reflection, as a part of its

@@ -195,24 +195,30 @@ struct Lane_Terms {
 enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 
 // No trapping assumed: the selects of the lanes may then compute both
-// sides (the values are the same; nothing traps in this program).
-KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2,
-                                        const Lane_Source* src, int nr) {
+// sides (the values are the same; nothing traps in this program). The
+// reflection's terms from each lane's own (One false) or, for the pairs of
+// one reflection, from its record r (One true): the same operations on the
+// same values either way.
+template <bool One>
+KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
+                                                                              Lane_Terms& t, int m, float wdt2,
+                                                                              const Lane_Source* src, int nr,
+                                                                              const Lane_Record& r) {
 #pragma omp simd
     for (int j = 0; j < m; ++j) {
-        const float H = l.h[j], d = l.d[j];
+        const float H = One ? r.h : l.h[j], d = l.d[j];
         const float x2 = d * d / (H * H);
         t.keep[j] = !(x2 > wdt2);
         const float omega = l.p[j];
-        const float c = omega * t.r2[j] * 1.0f * t.p1[j];
+        const float c = omega * (One ? r.r2 : t.r2[j]) * 1.0f * (One ? r.scale : t.p1[j]);
         t.c[j] = c;
-        t.yc[j] = t.fc[j] * c;
+        t.yc[j] = (One ? r.fc : t.fc[j]) * c;
         // Tch_Factors without asymmetry (A = 1: its derivatives are 0).
         const bool big = omega * 1.0f > Tch_Floor;
         const float dH = l.r_h[j] + 0.0f, dE = l.r_eta[j];
-        const float hg = t.hg[j];
-        const float fg = (dH * t.t0[j] + dE * t.t2[j]) / (2.0f * hg);
-        const float fl = dH * t.t1[j] + dE * t.t3[j], fp = l.r_pos[j] + 0.0f;
+        const float hg = One ? r.hg : t.hg[j];
+        const float fg = (dH * (One ? r.tch[0] : t.t0[j]) + dE * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
+        const float fl = dH * (One ? r.tch[1] : t.t1[j]) + dE * (One ? r.tch[3] : t.t3[j]), fp = l.r_pos[j] + 0.0f;
         t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
         t.fl[j] = big ? fl : 0.0f;
         t.fp[j] = big ? fp : 0.0f;
@@ -233,6 +239,19 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
             t.finite[j] = t.finite[j] & int(v - v == 0.0f);
         }
     }
+}
+
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
+                                                                float wdt2, const Lane_Source* src, int nr) {
+    Lane_Pair_Terms_Of<false>(l, t, m, wdt2, src, nr, Lane_Record{});
+}
+
+// The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
+// unread).
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
+                                                                float wdt2, const Lane_Source* src, int nr,
+                                                                const Lane_Record& r) {
+    Lane_Pair_Terms_Of<true>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number
@@ -261,7 +280,10 @@ bool Has_Tch_Phase(const Job_State& job, int n) {
 // The dense row of reflection `row` times the factors of the lane pairs
 // t < m it makes with the points points[t] that keep it (the lanes' g of
 // Lane_Terms), added to those points' sums (`stride` floats apart): for
-// each point the same operations, in the same order, as Add_Dense_Pairs.
+// each point the same sums, in the same order, as Add_Dense_Pairs. A
+// tile's products are summed from the first, not from a zero: the two
+// differ at most in the sign of a zero sum, which leaves a point's sum
+// (started at +0, and so never -0) the same.
 KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const Lane_Terms& t, const int* points,
                                         int m, float* sums) {
     const float* const v = dense.values.data() + std::size_t(row - 1) * std::size_t(dense.block);
@@ -286,9 +308,9 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
             for (int j = 0; j < m; ++j) {
                 if (!t.keep[std::size_t(j)]) continue;
                 float* const acc = sums + std::size_t(points[j]) * stride + std::size_t(u0);
-                Float8 s8 = {};
+                Float8 s8 = gq[0][j] * vq[0];
 #pragma GCC unroll 8
-                for (int i = 0; i < N; ++i) s8 += gq[i][j] * vq[i];
+                for (int i = 1; i < N; ++i) s8 += gq[i][j] * vq[i];
                 Float8 a;
                 std::memcpy(&a, acc, sizeof a);
                 a += s8;
@@ -321,29 +343,50 @@ KORVEL_SIMD_CLONES void Add_Dense_Lanes(const Dense_Rows& dense, int row, const 
     }
 }
 
-// The lanes of reflection r's pairs with the points points[t], t < m:
-// their distances and the reflection's terms; false when a distance is not
+// The distances of reflection r's pairs with the points points[t], t < m
+// (a run of them when `run`: read without the list); false when one is not
 // a number.
 KORVEL_SIMD_CLONES bool Fill_Reflection_Lanes(const Lane_Record& r, const float* x, const int* points, int m,
-                                              Pseudo_Voigt_Lanes& lanes, Lane_Terms& lt) {
-    // In locals: the stores to the lanes could otherwise be the record's.
-    const float pos = r.position, h = r.h, eta = r.eta, r2 = r.r2, p1 = r.scale, fc = r.fc, hg = r.hg;
-    const float c0 = r.tch[0], c1 = r.tch[1], c2 = r.tch[2], c3 = r.tch[3];
+                                              bool run, Pseudo_Voigt_Lanes& lanes) {
+    const float pos = r.position;
     int finite = 1;
+    if (run) {
+        const float* const xs = x + points[0];
+#pragma omp simd reduction(& : finite)
+        for (int t = 0; t < m; ++t) {
+            const float d = xs[t] - pos;
+            finite &= int(d - d == 0.0f);
+            lanes.d[std::size_t(t)] = d;
+        }
+        return finite != 0;
+    }
 #pragma omp simd reduction(& : finite)
     for (int t = 0; t < m; ++t) {
         const float d = x[points[t]] - pos;
         finite &= int(d - d == 0.0f);
         lanes.d[std::size_t(t)] = d;
     }
-#pragma omp simd
-    for (int t = 0; t < m; ++t) {
-        const std::size_t j = std::size_t(t);
-        lanes.h[j] = h, lanes.eta[j] = eta;
-        lt.r2[j] = r2, lt.p1[j] = p1, lt.fc[j] = fc, lt.hg[j] = hg;
-        lt.t0[j] = c0, lt.t1[j] = c1, lt.t2[j] = c2, lt.t3[j] = c3;
-    }
     return finite != 0;
+}
+
+// The profile of the kept pairs added to their points' sums (the points of
+// a whole run when `run`, the list otherwise); false, adding nothing, when a
+// kept pair's factors are not all plain numbers.
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES bool Add_Kept_Profile(const Lane_Terms& lt, const int* points, int m,
+                                                                 bool run, float* ycalc) {
+    int bad = 0;
+#pragma omp simd reduction(| : bad)
+    for (int t = 0; t < m; ++t) bad |= lt.keep[std::size_t(t)] & (lt.finite[std::size_t(t)] ^ 1);
+    if (bad) return false;
+    if (run) {
+        float* const y = ycalc + points[0];
+#pragma omp simd
+        for (int t = 0; t < m; ++t) y[t] = lt.keep[std::size_t(t)] ? y[t] + lt.yc[std::size_t(t)] : y[t];
+        return true;
+    }
+    for (int t = 0; t < m; ++t)
+        if (lt.keep[std::size_t(t)]) ycalc[points[t]] += lt.yc[std::size_t(t)];
+    return true;
 }
 
 // Lane_Index[p] = p: the points of a whole run of a block.
@@ -364,11 +407,19 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
     // The points in rising order, each reflection's then a run of them.
     const float* const x = b.x;
     int jlo = std::numeric_limits<int>::max(), jhi = 0;
+    // The reflections every point's range holds (none unless every point
+    // has one): a run of points takes those whole.
+    int common_lo = 1, common_hi = std::numeric_limits<int>::max();
     for (int p = 0; p < np; ++p) {
         if (!std::isfinite(x[p]) || (p > 0 && !(x[p] >= x[p - 1]))) return false;
-        if (b.first[p] <= 0 || b.last[p] < b.first[p]) continue;
+        if (b.first[p] <= 0 || b.last[p] < b.first[p]) {
+            common_hi = 0;
+            continue;
+        }
         jlo = std::min(jlo, b.first[p]);
         jhi = std::max(jhi, std::min(b.last[p], ctx.nwidths));
+        common_lo = std::max(common_lo, b.first[p]);
+        common_hi = std::min(common_hi, b.last[p]);
     }
     const std::size_t stride = std::size_t(dense->stride);
     std::fill(b.ycalc, b.ycalc + np, 0.0f);
@@ -388,8 +439,11 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
         const int a = int(std::lower_bound(x, x + np, low) - x);
         const int z = int(std::upper_bound(x + a, x + np, high) - x);
         // Mostly every point of the run has the reflection in its range.
-        int all = 1;
-        for (int p = a; p < z; ++p) all &= int(b.first[p] > 0) & int(b.first[p] <= j) & int(j <= b.last[p]);
+        int all = int(j >= common_lo && j <= common_hi);
+        if (!all) {
+            all = 1;
+            for (int p = a; p < z; ++p) all &= int(b.first[p] > 0) & int(b.first[p] <= j) & int(j <= b.last[p]);
+        }
         int m = 0;
         const int* pts = points.data();
         if (all) {
@@ -405,15 +459,11 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
             if (!r.computed) continue;   // adds nothing on either road
             return false;
         }
-        if (!Fill_Reflection_Lanes(r, x, pts, m, lanes, lt)) return false;
-        Pseudo_Voigt_Pairs(lanes, m);
-        Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr);
-        for (int t = 0; t < m; ++t) {
-            if (!lt.keep[std::size_t(t)]) continue;
-            // A factor that is not a plain number goes entry by entry.
-            if (!lt.finite[std::size_t(t)]) return false;
-            b.ycalc[pts[t]] += lt.yc[std::size_t(t)];
-        }
+        if (!Fill_Reflection_Lanes(r, x, pts, m, all != 0, lanes)) return false;
+        Pseudo_Voigt_Pairs(lanes, m, r.h, r.eta);
+        Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr, r);
+        // A factor that is not a plain number goes entry by entry.
+        if (!Add_Kept_Profile(lt, pts, m, all != 0, b.ycalc)) return false;
         Add_Dense_Lanes(*dense, j, lt, pts, m, b.sums);
     }
     return true;

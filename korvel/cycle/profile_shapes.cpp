@@ -79,31 +79,47 @@ KORVEL_SIMD_CLONES bool Pseudo_Voigt_Window(const float* x, int m, float pos, fl
     return nan == 0.0f;
 }
 
+namespace {
+
+// Pair j's terms from its distance d, width h (inv_f = 1 / h, f2 = h h) and
+// mixing eta: one body for the pairs of many reflections and of one.
+[[gnu::always_inline]] inline void Pseudo_Voigt_Pair(Pseudo_Voigt_Lanes& l, int j, float d, float h, float inv_f,
+                                                     float f2, float eta) {
+    const float t = 1.6651093f * d * inv_f;
+    const float e = t * t;
+    const float g = Gauss_Peak * LTCX_Math_General::Exp_Fast(-e) * inv_f;
+    const float dgx = 5.545178f * d * g * inv_f * inv_f;
+    const float dgf = (2.0f * e - 1.0f) * g * inv_f;
+    const float d2 = 4.0f * d * d;
+    const float is = 1.0f / (f2 + d2);
+    const float lo = Lorentz_Peak * h * is;
+    const float dlx = 5.092958f * h * d * is * is;
+    const float dlf = Lorentz_Peak * (d2 - f2) * is * is;
+    const float ce = 1.0f - eta;
+    const float p = ce * g + eta * lo, dpos = ce * dgx + eta * dlx, dh = ce * dgf + eta * dlf, de = lo - g;
+    l.p[j] = p;
+    l.dpos[j] = dpos;
+    l.dh[j] = dh;
+    l.deta[j] = de;
+    l.r_pos[j] = dpos / p;
+    l.r_h[j] = dh / p;
+    l.r_eta[j] = de / p;
+}
+
+}  // namespace
+
 KORVEL_SIMD_CLONES void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m) {
 #pragma omp simd
     for (int j = 0; j < m; ++j) {
-        const float d = l.d[j], h = l.h[j], eta = l.eta[j];
-        const float inv_f = 1.0f / h;
-        const float t = 1.6651093f * d * inv_f;
-        const float e = t * t;
-        const float g = Gauss_Peak * LTCX_Math_General::Exp_Fast(-e) * inv_f;
-        const float dgx = 5.545178f * d * g * inv_f * inv_f;
-        const float dgf = (2.0f * e - 1.0f) * g * inv_f;
-        const float d2 = 4.0f * d * d, f2 = h * h;
-        const float is = 1.0f / (f2 + d2);
-        const float lo = Lorentz_Peak * h * is;
-        const float dlx = 5.092958f * h * d * is * is;
-        const float dlf = Lorentz_Peak * (d2 - f2) * is * is;
-        const float ce = 1.0f - eta;
-        const float p = ce * g + eta * lo, dpos = ce * dgx + eta * dlx, dh = ce * dgf + eta * dlf, de = lo - g;
-        l.p[j] = p;
-        l.dpos[j] = dpos;
-        l.dh[j] = dh;
-        l.deta[j] = de;
-        l.r_pos[j] = dpos / p;
-        l.r_h[j] = dh / p;
-        l.r_eta[j] = de / p;
+        const float h = l.h[j];
+        Pseudo_Voigt_Pair(l, j, l.d[j], h, 1.0f / h, h * h, l.eta[j]);
     }
+}
+
+KORVEL_SIMD_CLONES void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m, float h, float eta) {
+    const float inv_f = 1.0f / h, f2 = h * h;
+#pragma omp simd
+    for (int j = 0; j < m; ++j) Pseudo_Voigt_Pair(l, j, l.d[j], h, inv_f, f2, eta);
 }
 
 bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern,

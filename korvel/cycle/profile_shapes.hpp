@@ -61,6 +61,9 @@ struct Pseudo_Voigt_Lanes {
     std::array<float, Size> r_pos, r_h, r_eta;
 };
 void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m);
+// The same for pairs of one width h and mixing eta (l.h and l.eta unread):
+// the same bits as those values in every lane.
+void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m, float h, float eta);
 // Derivatives of the undivided three-pseudo-Voigt sum: mode 1 eta, 2 W1,
 // 3 W2, 4 SEP. Other modes leave out unchanged.
 void PV3_DERIVATIVE(const PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern, int mode,

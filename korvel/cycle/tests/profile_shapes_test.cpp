@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -380,6 +382,40 @@ TEST(PseudoVoigtLanes, PairsAndWindowMatchTheLibraryProfile) {
     EXPECT_FALSE(Pseudo_Voigt_Window(x.data(), int(x.size()), pos, 0.35f, 0.2f, v.data()));
     x[7] = std::numeric_limits<float>::infinity();
     EXPECT_FALSE(Pseudo_Voigt_Window(x.data(), int(x.size()), pos, 0.35f, 0.2f, v.data()));
+}
+
+// The pairs of one reflection, its width and eta given once, against the
+// same values in every lane: every result to the bit, for a full set of
+// lanes and a part one (the vector loop's tail), near and far from the peak.
+TEST(PseudoVoigtLanes, OneWidthForAllPairsKeepsEveryBit) {
+    for (int m : {Pseudo_Voigt_Lanes::Size, 13})
+        for (float eta : {0.0f, 0.42f, 1.0f}) {
+            const float h = 0.173f;
+            Pseudo_Voigt_Lanes each, one;
+            for (int j = 0; j < m; ++j) {
+                const std::size_t u = std::size_t(j);
+                each.d[u] = one.d[u] = h * (0.37f * float(j) - 9.1f);
+                each.h[u] = h;
+                each.eta[u] = eta;
+                one.h[u] = std::numeric_limits<float>::quiet_NaN();   // unread
+                one.eta[u] = std::numeric_limits<float>::quiet_NaN();
+            }
+            Pseudo_Voigt_Pairs(each, m);
+            Pseudo_Voigt_Pairs(one, m, h, eta);
+            auto same = [&](const std::array<float, Pseudo_Voigt_Lanes::Size>& a,
+                            const std::array<float, Pseudo_Voigt_Lanes::Size>& b, const char* what) {
+                for (int j = 0; j < m; ++j)
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(a[std::size_t(j)]), std::bit_cast<std::uint32_t>(b[std::size_t(j)]))
+                        << what << " pair " << j << " of " << m << ", eta " << eta;
+            };
+            same(each.p, one.p, "value");
+            same(each.dpos, one.dpos, "position");
+            same(each.dh, one.dh, "width");
+            same(each.deta, one.deta, "eta");
+            same(each.r_pos, one.r_pos, "position ratio");
+            same(each.r_h, one.r_h, "width ratio");
+            same(each.r_eta, one.r_eta, "eta ratio");
+        }
 }
 
 }  // namespace
