@@ -154,6 +154,17 @@ TEST_F(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
     EXPECT_NE(box.find("scan.uxd, line 5)"), std::string::npos) << box;
 }
 
+// A GSAS bank of the free-format storage FXYE, which the reader does not
+// know, is refused at its BANK line (it was opened as a bank of zeros).
+TEST_F(Reader_Table, AGsasBankOfAnUnknownDataTypeIsRefusedAtItsLine) {
+    const std::string text = "A scan in FXYE\nBANK 1 3 3 CONS 1000.0 5.0 0 0 FXYE\n"
+                             "1000.0 7.0 2.6\n1005.0 8.0 2.8\n1010.0 9.0 3.0\n";
+    std::string box;
+    EXPECT_EQ(Open(Rows_Of_Layouts[10], text, box), nullptr);
+    EXPECT_NE(box.find("unknown data type \"FXYE\""), std::string::npos) << box;
+    EXPECT_NE(box.find("bank.gss, line 2)"), std::string::npos) << box;
+}
+
 // XRDML through File > Open: read as written, or refused at the damaged
 // line (a comma among the intensities was a point more, a file cut inside
 // them fewer points, in silence).
