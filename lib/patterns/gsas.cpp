@@ -211,7 +211,11 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
             pat.x_max = pat.x[nchan - 1];
         }
     } else {
-        Allocate_Diffraction_Pattern(pat, nchan);  // no data read: all 0
+        // A bank of another storage (FXYE, FXY, ...) would read as zeros
+        // passed for data.
+        return Fail(" Error in Intensity file, unknown data type \"" + bank.type +
+                        "\" in the BANK line (STD, ESD or ALT)",
+                    lines);
     }
     Y_Range(pat);
 }

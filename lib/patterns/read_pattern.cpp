@@ -124,6 +124,10 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
         else if (extension == ".XRDML")
             Read_Pattern_XRDML(in, pat, name);
         Set_Fields(pat, Two_Theta("xrays_cw", " 13  - ", -1), caller_mode);
+        // No reader for the extension: nothing read is no pattern.
+        if (!Is_One_Of(extension, {".CSV", ".UDF", ".JCP", ".XRDML"}))
+            Fail(" Error in Intensity file, no PANalytical format has the extension of " + name +
+                 " (.csv, .udf, .jcp or .xrdml)");
     } else if (key == "TIMEVARIABLE") {
         Read_Pattern_VariableTime(in, pat, name);
         Set_Fields(pat, Two_Theta("xrays_cw", " 11  - ", -1), caller_mode);

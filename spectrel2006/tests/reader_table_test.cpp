@@ -154,6 +154,32 @@ TEST_F(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
     EXPECT_NE(box.find("scan.uxd, line 5)"), std::string::npos) << box;
 }
 
+// Files the chosen reader reads nothing of are refused with the reason, at
+// their line where there is one: a GSAS bank of the storage FXYE, which the
+// reader does not know (it was opened as a bank of zeros), and a
+// PANalytical scan of no PANalytical extension (refused as "npts<1").
+TEST_F(Reader_Table, AFileTheReaderReadsNothingOfIsRefusedWithTheReason) {
+    const struct {
+        Layout_Row row;
+        const char* text;
+        const char* reason;
+        const char* place;
+    } cases[] = {
+        {Rows_Of_Layouts[10],
+         "A scan in FXYE\nBANK 1 3 3 CONS 1000.0 5.0 0 0 FXYE\n1000.0 7.0 2.6\n1005.0 8.0 2.8\n1010.0 9.0 3.0\n",
+         "unknown data type \"FXYE\"", "bank.gss, line 2)"},
+        {{"PANALYTICAL TXT", 1601, "scan.txt", 3, nullptr}, "Angle Counts\n10.00 7\n10.02 8\n10.04 9\n",
+         "no PANalytical format has the extension of ", "scan.txt (.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.name);
+        std::string box;
+        EXPECT_EQ(Open(c.row, c.text, box), nullptr);
+        EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(box.find(c.place), std::string::npos) << box;
+    }
+}
+
 // XRDML through File > Open: read as written, or refused at the damaged
 // line (a comma among the intensities was a point more, a file cut inside
 // them fewer points, in silence).

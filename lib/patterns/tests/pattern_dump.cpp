@@ -3,8 +3,9 @@
 //   pattern_dump FILE MODE                      the pattern Read_Pattern reads
 //   pattern_dump --merge FILE...                the XY-sigma files merged
 //   pattern_dump --poly FILE X0 C1 C2 ...       SET_BACKGROUND_POLY on FILE's x
-// Each prints "npts N", then one line per point: x, y and sigma (the merge
-// adds n_summed; the polynomial prints x and bgr).
+// Each prints "npts N" (the single read adds "step S"), then one line per
+// point: x, y and sigma (the merge adds n_summed; the polynomial prints x and
+// bgr).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     }
     Diffraction_Pattern p;
     if (!Read(argv[1], argv[2], p)) return 1;
-    std::printf("npts %d\n", p.npts);
+    std::printf("npts %d step %.9g\n", p.npts, p.step);
     for (int i = 0; i < p.npts; ++i) std::printf("%.9g %.9g %.9g\n", p.x[i], p.y[i], p.sigma[i]);
     return 0;
 }

@@ -59,7 +59,9 @@ TEST(ReadPattern, ExtensionComesFromTheFileNameOnly) {
     const std::string file = Write_File("run.csv/scan", "[Scan points]\nAngle,Counts\n");
     Diffraction_Pattern p;
     Read_Pattern(file, p, "PANALYTICAL");
-    EXPECT_FALSE(ERR_Patterns) << Message();  // no reader chosen: nothing read, no error
+    // No reader chosen: refused, never a pattern of no points.
+    EXPECT_EQ(Message(), " Error in Intensity file, no PANalytical format has the extension of " + file +
+                             " (.csv, .udf, .jcp or .xrdml)");
     EXPECT_EQ(p.file_name, "scan");
     EXPECT_TRUE(p.x.empty());
     Read_Pattern(Write_File("run.csv/scan.CSV", "No. of points,1\n[Scan points]\nAngle,Counts\n10,5\n"), p,
@@ -75,8 +77,9 @@ TEST(ReadPattern, XYSigmaModeAndPanalyticalWithAnotherExtension) {
     EXPECT_EQ(p.instrument, " 10  - xysigma");
     EXPECT_EQ(p.scattering_variable, "TOF");
     Diffraction_Pattern q;
-    Read_Pattern(Write_File("p.txt", "anything\n"), q, "PANALYTICAL");
-    EXPECT_FALSE(ERR_Patterns) << Message();
+    const std::string txt = Write_File("p.txt", "anything\n");
+    Read_Pattern(txt, q, "PANALYTICAL");
+    EXPECT_NE(Message().find("no PANalytical format has the extension of " + txt), std::string::npos) << Message();
     EXPECT_EQ(q.instrument, " 13  - PANALYTICAL");
     EXPECT_EQ(q.kind, "xrays_cw");
     EXPECT_TRUE(q.x.empty());

@@ -200,6 +200,11 @@ TEST(ReadPatternGSAS, TextRecordsAndShortBanksAreErrors) {
     EXPECT_FALSE(ERR_Patterns);
     read("t\nBANK 2 20 2 CONST 1000 5 0 0 STD\n" + Fixed_Groups(20, 10, "%8.0f", 3));
     EXPECT_EQ(Message(), " Error in Intensity file, BANK number:  1 not found! (t.dat, line 4)");
+    // A storage this reader does not know is refused at its BANK line,
+    // never read as a bank of zeros.
+    read("t\nBANK 1 3 1 CONS 1000 5 0 0 FXYE\n1000 7 2\n1005 8 2\n1010 9 3\n");
+    EXPECT_EQ(Message(),
+              " Error in Intensity file, unknown data type \"FXYE\" in the BANK line (STD, ESD or ALT) (t.dat, line 2)");
 }
 
 TEST(ReadPatternCIF, StandardDeviationsChiSquareAndTitle) {

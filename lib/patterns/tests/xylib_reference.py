@@ -3,7 +3,9 @@
 
 Each fixture is read by our reader (through pattern_dump) and by xylib's
 xyconv; x and y must agree to 1e-6 relative (the scans of an XRDML file are
-summed here, as our reader does). The CIF profile is also read with PyCifRW.
+summed here, as our reader does), also in copies with CR LF line ends and
+without the last line end. Real files from public sources are also compared
+in their standard deviations and step. The CIF profile is also read with PyCifRW.
 GSAS STD/ESD/ALT and JCAMP files are written here with numpy from known
 arrays and must read back as those arrays.
 Exit 77 when xyconv, numpy or PyCifRW is missing.
@@ -30,13 +32,14 @@ DUMP, DATA = sys.argv[1], sys.argv[2]
 failures = []
 
 
-def ours(path, mode):
+def ours(path, mode, with_step=False):
     r = unattended.run([DUMP, path, mode], capture_output=True, text=True)
     if r.returncode != 0:
         failures.append(f"{path}: our reader failed: {r.stderr.strip()}")
-        return None
-    rows = [list(map(float, l.split())) for l in r.stdout.splitlines()[1:]]
-    return np.array(rows)
+        return (None, 0.0) if with_step else None
+    lines = r.stdout.splitlines()
+    rows = np.array([list(map(float, l.split())) for l in lines[1:]])
+    return (rows, float(lines[0].split()[3])) if with_step else rows
 
 
 def xylib_blocks(path, kind):
@@ -71,7 +74,23 @@ def same(name, got, want_x, want_y):
             failures.append(f"{name}: {label}[{i}] = {a[i]}, the reference {b[i]}")
 
 
-# Fixture, our mode, xylib's format.
+def line_end_variants(path):
+    """Copies of the file with CR LF line ends and without its last line end,
+    each with the file's own name in a folder of its own: (label, path)."""
+    with open(path, "rb") as f:
+        raw = f.read().replace(b"\r\n", b"\n")
+    work = tempfile.mkdtemp()
+    for label, text in (("CR LF", raw.replace(b"\n", b"\r\n")), ("no last line end", raw.rstrip(b"\n"))):
+        folder = os.path.join(work, label.replace(" ", "_"))
+        os.mkdir(folder)
+        copy = os.path.join(folder, os.path.basename(path))
+        with open(copy, "wb") as f:
+            f.write(text)
+        yield label, copy
+    shutil.rmtree(work)
+
+
+# Fixture, our mode, xylib's format; each also with other line ends.
 for fixture, mode, kind in [("columns.xy", "XYSIGMA", "text"), ("xydata.xys", "XYSIGMA", "text"),
                             ("free.dat", "DEFAULT", "dbws"), ("threeline.dmc", "DMC", "riet7"),
                             ("scan.uxd", "SOCABIM", "uxd"), ("scan.udf", "PANALYTICAL", "philips_udf"),
@@ -81,6 +100,33 @@ for fixture, mode, kind in [("columns.xy", "XYSIGMA", "text"), ("xydata.xys", "X
     x = blocks[0][:, 0]
     y = sum(b[:, 1] for b in blocks)  # XRDML: the scans summed
     same(fixture, ours(path, mode), x, y)
+    for label, copy in line_end_variants(path):
+        same(f"{fixture} ({label})", ours(copy, mode), x, y)
+
+# Real files as instruments and other programs wrote them (data/*/README
+# names each source): their points against xylib's, the standard deviations
+# too (the variance is the count where the file gives none), and the mean
+# step. A plain column file's first line is its title, also
+# when it holds numbers: those files give xylib's points from the second on.
+def real_file(name, path, mode, kind, title_line):
+    ref = xylib_blocks(path, kind)[0][1 if title_line else 0:]
+    want_var = ref[:, 2] ** 2 if ref.shape[1] > 2 else np.abs(ref[:, 1])
+    got, step = ours(path, mode, with_step=True)
+    same(name, got, ref[:, 0], ref[:, 1])
+    if got is None or len(got) != len(ref):
+        return
+    same(name + " (sigma)", got[:, [0, 2]], ref[:, 0], want_var)
+    want_step = (ref[-1, 0] - ref[0, 0]) / (len(ref) - 1)
+    if abs(step - want_step) > 1e-5 * abs(want_step):
+        failures.append(f"{name}: step {step}, the reference {want_step}")
+
+
+for fixture, mode, kind, title_line in [("fityk/nacl01.dat", "XYSIGMA", "text", True),
+                                        ("fityk/SiC_Zn.dat", "XYSIGMA", "text", True)]:
+    path = os.path.join(DATA, fixture)
+    real_file(fixture, path, mode, kind, title_line)
+    for label, copy in line_end_variants(path):
+        real_file(f"{fixture} ({label})", copy, mode, kind, title_line)
 
 # The CIF profile through PyCifRW.
 cif = CifFile.ReadCif(os.path.join(DATA, "profile.cif"))
