@@ -94,6 +94,8 @@ void Microstructure_File(Session& s, int cmd) {
     if (!st.read_ok) return;
     if (cmd == 106) st.whp_plot = true, st.ass_plot = false;
     if (cmd == 107) st.ass_plot = true, st.whp_plot = false;
+    // The data file last read, which the linear fit's results name.
+    st.last_data_file = c.path;
     st.plot_file_loaded = true;
     After_Read(s);
 }
