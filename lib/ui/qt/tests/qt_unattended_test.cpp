@@ -30,6 +30,14 @@ Main_Window_Spec Window_With_Menu() {
     return w;
 }
 
+// A control of a form's template, placed in its dialog units.
+Form_Control& Add_Control(Form_Template& t, int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
+    Form_Control c;
+    c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
+    t.controls.push_back(c);
+    return t.controls.back();
+}
+
 // What Qt's own deferred deletions leave when they have been carried out.
 void Deleted_Later() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -188,10 +196,8 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     t.id = 300;
     t.width = 300;
     t.height = 200;
-    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(c);
+    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
+        return Add_Control(t, id, k, std::move(text), x, y, w, h);
     };
     add(1, Form_Control_Kind::Label, "Space Group:", 10, 10, 50, 10);
     add(2, Form_Control_Kind::Edit_Field, "", 62, 8, 100, 12);
@@ -274,10 +280,7 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     t.width = 320;
     t.height = 240;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(c);
-        return t.controls.back();
+        return Add_Control(t, id, k, std::move(text), x, y, w, h);
     };
     using K = Form_Control_Kind;
     add(1, K::Label, "  HG**2 = U.tan**2(theta) + V.tan(theta) + W", 10, 4, 250, 10);
@@ -431,20 +434,14 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
         << failures[0];
 
     // Labels over the left ends of their fields, their numbers the data's.
-    Form_Template t;
-    t.id = 330;
-    t.width = 200;
-    t.height = 60;
-    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(c);
-    };
-    add(1, Form_Control_Kind::Label, "Xmin (10.0000) :", 10, 10, 100, 10);
-    add(2, Form_Control_Kind::Edit_Field, "10.0000", 100, 10, 50, 12);
-    add(3, Form_Control_Kind::Label, "Xmax (30.0000) :", 10, 24, 100, 10);
-    add(4, Form_Control_Kind::Edit_Field, "30.0000", 100, 24, 50, 12);
-    ASSERT_TRUE(kit.Form_Load(t));
+    Form_Template limits;
+    limits.id = 330, limits.width = 200, limits.height = 60;
+    for (int row = 0; row < 2; ++row) {
+        const std::string name = row == 0 ? "Xmin" : "Xmax", value = row == 0 ? "10.0000" : "30.0000";
+        Add_Control(limits, 1 + 2 * row, Form_Control_Kind::Label, name + " (" + value + ") :", 10, 10 + 14 * row, 100, 10);
+        Add_Control(limits, 2 + 2 * row, Form_Control_Kind::Edit_Field, value, 100, 10 + 14 * row, 50, 12);
+    }
+    ASSERT_TRUE(kit.Form_Load(limits));
     kit.Form_Show(Form_Place::In_Main_Window);
     // A window with no title, its first line blank.
     const Window_Id results = kit.Open_Child_Window({" ", 300, 150, 0, 0});
