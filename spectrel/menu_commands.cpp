@@ -94,6 +94,8 @@ void Microstructure_File(Session& s, int cmd) {
     if (!st.read_ok) return;
     if (cmd == 106) st.whp_plot = true, st.ass_plot = false;
     if (cmd == 107) st.ass_plot = true, st.whp_plot = false;
+    // The data file last read, which the linear fit's results name.
+    st.last_data_file = c.path;
     st.plot_file_loaded = true;
     After_Read(s);
 }
@@ -141,6 +143,7 @@ void Spx_File(Session& s) {
     if (st.nb_plotted == 1) st.current_pattern = 1;
     if (all) {
         st.nb_patterns = int(names.size());
+        if (!names.empty()) st.last_data_file = names.back();
         if (std::abs(st.x_shift) > 1e-6) Call(s, "shift_calc", "X");
         if (std::abs(st.y_shift) > 1e-6) Call(s, "shift_calc", "Y");
         s.kit.Redraw_Window(LTCX_UI::Main_Window);
@@ -166,6 +169,7 @@ void Sgf_File(Session& s) {
         return;
     }
     st.sgf_features = true;
+    st.last_data_file = c.path;  // its points are the data, as from the command line
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
     Call(s, "dessin");
     modification_menus(s);

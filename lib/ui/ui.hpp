@@ -299,6 +299,13 @@ struct Disc {
     Colour colour;
 };
 
+// Where a plot's data stand in a window: data x1 at graphics x gx1 and x2
+// at gx2, linear between, and likewise y (Kit::Set_Data_Axes).
+struct Data_Axes {
+    double x1 = 0, gx1 = 0, x2 = 1, gx2 = 1;
+    double y1 = 0, gy1 = 0, y2 = 1, gy2 = 1;
+};
+
 struct Axes {
     double x_axis_at = 0;  // plot y where the x axis lies
     double y_axis_at = 0;  // plot x where the y axis lies
@@ -419,6 +426,10 @@ class Kit {
     virtual void Text(double x, double y, std::string_view text) = 0;
     virtual Point Graphics_To_Plot(double x, double y);
     virtual Point Plot_To_Graphics(double x, double y);
+    // The data axes of the plot just drawn in `w`, told so that a scripted
+    // user can click at a point given in the plot's data; nothing is drawn
+    // (the Qt kit keeps the last told for the window, the others nothing).
+    virtual void Set_Data_Axes(Window_Id /*w*/, const Data_Axes& /*axes*/) {}
 
     // Presentation plots, in plot units.
     virtual void Set_Plot_Area(double x1, double x2, double y1, double y2);

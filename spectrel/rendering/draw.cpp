@@ -223,6 +223,10 @@ void dessin(Session& s) {
     s.kit.Report_Mouse(true, true, m.moves);
     // The zoom tool's drags are followed by the kit's rubber band.
     s.kit.Set_Rubber_Band(LTCX_UI::Main_Window, std::string_view(m.procedure) == "mouse_zoom");
+    // Where the data stand, for a user played by a script (the kit's mouse
+    // positions are mapped back through get_position_curseur).
+    s.kit.Set_Data_Axes(LTCX_UI::Main_Window, {g.x_origin, To_X(g, g.x_origin), g.x_end, To_X(g, g.x_end), g.y_origin,
+                                               To_Y(g, g.y_origin), g.y_end, To_Y(g, g.y_end)});
 }
 
 void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size size) {

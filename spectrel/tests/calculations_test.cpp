@@ -389,14 +389,17 @@ TEST(Calculations, LinearFitLineDrawnAsALineOverTheMicrostructurePlot) {
     EXPECT_EQ(f.s.plot.current_color, 16711680);
     EXPECT_FLOAT_EQ(f.s.plot.current_marker_size, 2.5f);
     ASSERT_NE(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
-    f.kit.file_choices = {LTCX_UI::File_Choice{true, f.Write("other.whp", "0.3 2.5\n0.5 2.9\n")}};
+    const std::string other = f.Write("other.whp", "0.3 2.5\n0.5 2.9\n");
+    f.kit.file_choices = {LTCX_UI::File_Choice{true, other}};
     rw_control(f.s, 106);
     EXPECT_FALSE(st.linear_fit_plot);
     EXPECT_EQ(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
-    // The reset closes the window too.
+    // The new fit names the file it was made on; the reset closes its window.
     f.kit.form_steps.push_back(Answer(3704, {}, 1));
     linear_fit(f.s);
     ASSERT_NE(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
+    EXPECT_NE(f.kit.Pane_Text(Calc_Of(f.s).linear_fit_window).find("\n    Data file: " + other + "\n"), std::string::npos)
+        << f.kit.Pane_Text(Calc_Of(f.s).linear_fit_window);
     reinitialisation(f.s);
     EXPECT_EQ(Calc_Of(f.s).linear_fit_window, LTCX_UI::No_Window);
 }

@@ -1749,6 +1749,10 @@ void Qt_Kit::Set_Rubber_Band(Window_Id w, bool on) {
     if (!on) p->band_pressed = p->band_shown = false;
 }
 
+void Qt_Kit::Set_Data_Axes(Window_Id w, const Data_Axes& axes) {
+    if (Pane* p = d_->Find(w, "Set_Data_Axes")) p->data_axes = axes;
+}
+
 // ---------------------------------------------------------------- child-window menus
 // A child window's menu bar heads its pane's layout (a toolbar moves below
 // it); its commands are posted as the window's own.

@@ -270,6 +270,7 @@ class Qt_Kit : public Kit {
     std::string Marked_Lines(Window_Id w) override;
     void Clear_Marked_Lines(Window_Id w) override;
     void Set_Rubber_Band(Window_Id w, bool on) override;
+    void Set_Data_Axes(Window_Id w, const Data_Axes& axes) override;
     // Printing (qt_kit_print.cpp).
     Print_Job Start_Print(std::string_view title) override;
     bool End_Print() override;

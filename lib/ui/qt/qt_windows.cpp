@@ -350,6 +350,16 @@ Point Qt_Windows::Mouse_Position(const Pane* p, QPointF at) const {
     return owner->State().Pixel_To_Graphics({at.x(), at.y()}, {p->width(), p->height()});
 }
 
+// The inverse of Mouse_Position: the program is told the data point back.
+std::optional<QPointF> Pane::Point_Of_Data(double x, double y) const {
+    if (!data_axes || !windows_->owner) return std::nullopt;
+    const Data_Axes& a = *data_axes;
+    if (a.x2 == a.x1 || a.y2 == a.y1) return std::nullopt;
+    const Point g{a.gx1 + (x - a.x1) * (a.gx2 - a.gx1) / (a.x2 - a.x1), a.gy1 + (y - a.y1) * (a.gy2 - a.gy1) / (a.y2 - a.y1)};
+    const Point px = windows_->owner->State().Graphics_To_Pixel(g, {width(), height()});
+    return QPointF(px.x, px.y);
+}
+
 QString Shown_Lines(std::string_view text, std::size_t columns, std::size_t lines) {
     std::string shown;
     std::size_t from = 0, count = 0;

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,11 @@ class Pane : public QWidget {
     // The rubber band of a drag, painted over the picture, never into it.
     bool band_on = false, band_pressed = false, band_shown = false;
     QPointF band_from, band_to;
+    // The data axes of the plot drawn last (Kit::Set_Data_Axes), if told.
+    std::optional<Data_Axes> data_axes;
+    // The widget point of a data point, through those axes and the units
+    // the mouse positions are given in; none without axes.
+    std::optional<QPointF> Point_Of_Data(double x, double y) const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

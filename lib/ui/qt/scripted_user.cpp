@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QAbstractItemModel>
 #include <QTableWidget>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,10 +106,13 @@ std::vector<QWidget*> Windows_Shown() {
     return shown;
 }
 
-// A label's words match when they are the label's (`whole`), or its last
-// words (a trailing ':' aside): "Setting" is the label "(Hall, IT Number)
-// Setting:".
-bool Label_Matches(const QString& shown, const std::string& wanted, bool whole) {
+// How a label's words match: they are the label's, or also its last words (a
+// trailing ':' aside: "Setting" is the label "(Hall, IT Number) Setting:"),
+// or also its first words before a blank ("Xmin" is the label "Xmin (10.00) :",
+// whose number the program writes from the data).
+enum class Match { Whole, Last_Words, First_Words };
+
+bool Label_Matches(const QString& shown, const std::string& wanted, Match how) {
     auto bare = [](std::string t) {
         t = Trim(t);
         while (!t.empty() && t.back() == ':') t.pop_back();
@@ -114,9 +120,11 @@ bool Label_Matches(const QString& shown, const std::string& wanted, bool whole) 
     };
     const std::string a = bare(Plain(shown)), b = bare(wanted);
     if (b.empty()) return false;
+    // Each way takes what the ways before it take.
     if (Same(a, b)) return true;
-    return !whole && a.size() > b.size() && a[a.size() - b.size() - 1] == ' ' &&
-           Same(a.substr(a.size() - b.size()), b);
+    if (how == Match::Whole || a.size() <= b.size()) return false;
+    if (a[a.size() - b.size() - 1] == ' ' && Same(a.substr(a.size() - b.size()), b)) return true;
+    return how == Match::First_Words && a[b.size()] == ' ' && Same(a.substr(0, b.size()), b);
 }
 
 bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w); }
@@ -133,9 +141,12 @@ bool Is_Field(QWidget* w) {
 
 QRect Place_In(QWidget* top, QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
 
-// Whether `r` stands on the line of `at`, on its right.
+// Whether `r` stands on the line of `at`, on its right: beyond it, or from
+// past its middle on to beyond its end (a label laid out wider than its
+// text, over the left end of its field).
 bool On_The_Right(const QRect& at, const QRect& r) {
-    return r.left() >= at.right() - 2 && r.top() <= at.center().y() && at.center().y() <= r.bottom();
+    const bool right = r.left() >= at.right() - 2 || (r.left() > at.center().x() && r.right() > at.right());
+    return right && r.top() <= at.center().y() && at.center().y() <= r.bottom();
 }
 
 // The fields a label names, as a user finds them: inside the frame of that
@@ -177,7 +188,8 @@ std::vector<QWidget*> Fields_Of(QWidget* top, QWidget* l, const std::vector<QWid
 
 // The `order`th field that a label names (the fields of each label of that
 // text in turn), in the window in front first: labels of that whole text
-// before those that end with it. With no such label, the field on the left
+// before those that end with it, and those before labels that start with
+// it. With no such label, the field on the left
 // of the button of that text.
 QWidget* Field_Labelled(const std::string& label, int order = 1, bool (*kind)(QWidget*) = Is_Field) {
     for (QWidget* top : Windows_Shown()) {
@@ -187,14 +199,14 @@ QWidget* Field_Labelled(const std::string& label, int order = 1, bool (*kind)(QW
             if (kind(w)) fields.push_back(w);
             if (auto* t = qobject_cast<QLabel*>(w); t && !Trim(t->text().toStdString()).empty()) labels.push_back(w);
         }
-        for (const bool whole : {true, false}) {
+        for (const Match how : {Match::Whole, Match::Last_Words, Match::First_Words}) {
             int count = 0;
             for (QWidget* l : top->findChildren<QWidget*>()) {
                 if (!l->isVisible()) continue;
                 const auto* text = qobject_cast<QLabel*>(l);
                 const auto* frame = qobject_cast<QGroupBox*>(l);
-                if (!(text && Label_Matches(text->text(), label, whole)) &&
-                    !(frame && Label_Matches(frame->title(), label, whole)))
+                if (!(text && Label_Matches(text->text(), label, how)) &&
+                    !(frame && Label_Matches(frame->title(), label, how)))
                     continue;
                 const std::vector<QWidget*> named = Fields_Of(top, l, fields, labels);
                 if (count + int(named.size()) >= order) return named[std::size_t(order - 1 - count)];
@@ -388,6 +400,23 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.what = Trim(place.substr(0, comma));
             if (comma != std::string::npos) s.column = Trim(place.substr(comma + 1));
             if (s.kind == User_Step::Kind::Cell && s.column.empty()) s.what.clear();
+        } else if (word == "click") {
+            // "right" or nothing, then the data point.
+            s.kind = User_Step::Kind::Click;
+            std::string point = rest;
+            if (point.rfind("right ", 0) == 0) s.right = true, point = Trim(point.substr(6));
+            const std::size_t gap = point.find(' ');
+            const auto read = [](const std::string& t, double& v) {
+                char* end = nullptr;
+                v = std::strtod(t.c_str(), &end);
+                return !t.empty() && end == t.c_str() + t.size() && std::isfinite(v);
+            };
+            if (gap == std::string::npos || !read(point.substr(0, gap), s.x) ||
+                !read(Trim(point.substr(gap + 1)), s.y)) {
+                error = "line " + std::to_string(number) + " of the script names no point x y: " + line;
+                return false;
+            }
+            s.what = point;
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -648,6 +677,17 @@ bool Scripted_User::Take(const User_Step& s) {
                             field = text;
                             break;
                         }
+            // Else the text window whose first line that is not blank is
+            // that text (a window the program left without a title).
+            for (QWidget* w : Windows_Shown())
+                for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>()) {
+                    if (field || !text->isVisible()) continue;
+                    std::istringstream lines(text->toPlainText().toStdString());
+                    std::string first;
+                    while (std::getline(lines, first) && Trim(first).empty()) {
+                    }
+                    if (Same(Trim(first), s.what)) field = text;
+                }
             if (!field) return false;
             std::filesystem::path path(s.text);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
@@ -699,6 +739,30 @@ bool Scripted_User::Take(const User_Step& s) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(to, &press);
             QApplication::sendEvent(to, &release);
+            return true;
+        }
+        case K::Click: {
+            if (modal) return false;
+            // The plot drawn with its data axes, the main window's first.
+            std::vector<QWidget*> tops = Windows_Shown();
+            std::stable_partition(tops.begin(), tops.end(), [](QWidget* w) { return qobject_cast<QMainWindow*>(w); });
+            Pane* plot = nullptr;
+            for (QWidget* top : tops)
+                for (QWidget* w : top->findChildren<QWidget*>())
+                    if (auto* p = dynamic_cast<Pane*>(w); !plot && p && p->isVisible() && p->data_axes) plot = p;
+            if (!plot || !plot->window()->isEnabled()) return false;
+            const std::optional<QPointF> at = plot->Point_Of_Data(s.x, s.y);
+            if (!at || !QRectF(plot->rect()).contains(*at)) {
+                Fail("the point of the step `" + s.line + "` lies outside the plot's window");
+                return false;
+            }
+            // A press and a release at the point, as the mouse gives them.
+            const Qt::MouseButton button = s.right ? Qt::RightButton : Qt::LeftButton;
+            const QPointF global = plot->mapToGlobal(*at);
+            QMouseEvent press(QEvent::MouseButtonPress, *at, global, button, button, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, *at, global, button, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(plot, &press);
+            QApplication::sendEvent(plot, &release);
             return true;
         }
         case K::Append: {

@@ -32,7 +32,11 @@
 //                               frame around it), then Tab to the next; a
 //                               label matches by its whole text first,
 //                               else by its last words ("W:" is the label
-//                               "W:", not the formula "... + V.tan(q) + W");
+//                               "W:", not the formula "... + V.tan(q) + W"),
+//                               else by its first words ("Xmin" is the
+//                               label "Xmin (10.00) :"); a field on its
+//                               right may start under a label laid out
+//                               wider than its text (from past its middle);
 //                               with no label of that text, the field on
 //                               the left of the button of that text
 //   type dtt1 / dtt2 #2 = 0.5   the second field so named: the fields of a
@@ -41,7 +45,8 @@
 //                               ("Space Group: #2", the second such label)
 //   copy Other Information > report.txt   the text of the field of that
 //                               label (else of the text window of that
-//                               title) written to the file
+//                               title, else of the one whose first line
+//                               not blank is that text) written to the file
 //   choose System: = Hexagonal  that item of the list or drop-down list of
 //                               that label chosen ("#2" too, as for type)
 //   cell Domain 2, Twin matrix = 0 1 0 1 0 0 0 0 -1   text typed into the
@@ -54,6 +59,13 @@
 //                               the row's check box
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
+//   click 12.5 300              a left click (press and release) on the
+//                               plot at that point of its data: x and y
+//                               mapped through the axes the program drew
+//                               to the point of its window (the main
+//                               window's plot first); a point outside the
+//                               window is a failure
+//   click right 12.5 300        ... with the right button
 //   key Esc                     Esc pressed in the window in front (a
 //                               form or modal window, not the main one)
 //   append notes.txt = a line   the line appended to that file, as
@@ -75,7 +87,7 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
@@ -85,6 +97,8 @@ struct User_Step {
                        // Append: the line
     std::string column;  // Cell, Tick: the column's heading (Tick: may be empty)
     int order = 1;       // Type, Copy, Choose: which of the fields so named (#2: the second)
+    double x = 0, y = 0;  // Click: the data point
+    bool right = false;   // Click: the right button
     std::string line;               // as written, for the reports
 };
 

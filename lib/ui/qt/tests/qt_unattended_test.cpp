@@ -30,6 +30,14 @@ Main_Window_Spec Window_With_Menu() {
     return w;
 }
 
+// A control of a form's template, placed in its dialog units.
+Form_Control& Add_Control(Form_Template& t, int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
+    Form_Control c;
+    c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
+    t.controls.push_back(c);
+    return t.controls.back();
+}
+
 // What Qt's own deferred deletions leave when they have been carried out.
 void Deleted_Later() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -188,10 +196,8 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     t.id = 300;
     t.width = 300;
     t.height = 200;
-    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(c);
+    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
+        return Add_Control(t, id, k, std::move(text), x, y, w, h);
     };
     add(1, Form_Control_Kind::Label, "Space Group:", 10, 10, 50, 10);
     add(2, Form_Control_Kind::Edit_Field, "", 62, 8, 100, 12);
@@ -274,10 +280,7 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     t.width = 320;
     t.height = 240;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(c);
-        return t.controls.back();
+        return Add_Control(t, id, k, std::move(text), x, y, w, h);
     };
     using K = Form_Control_Kind;
     add(1, K::Label, "  HG**2 = U.tan**2(theta) + V.tan(theta) + W", 10, 4, 250, 10);
@@ -377,11 +380,98 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     kit.Close();
 }
 
+// What a user does on a plot and in the windows the programs lay out
+// loosely: a click at a point of the plot's data, told back to the program
+// at that point; a field whose label, laid out wider than its text, runs
+// over its left end, named by the label's first word; the text of a window
+// with no title, named by its first line.
+TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_click_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    // Graphics units downwards, as a plotter sets them; data x 10 to 30 on
+    // 0.15 to 0.85 of the width, y 0 to 1000 from 0.9 up to 0.1.
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 1, 1, 0);
+    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    kit.Report_Mouse(true, true, false);
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("click 20 500\nclick right 12 100\n", steps, error)) << error;
+    std::vector<std::string> failures;
+    Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+    std::vector<Message> mouse;
+    while (mouse.size() < 3 && failures.empty()) {
+        const Message m = kit.Wait_Message();
+        if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up) mouse.push_back(m);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    ASSERT_EQ(mouse.size(), 3u);
+    // (20, 500): the middle of both ranges; (12, 100): 0.15 + 0.7 / 10 and
+    // 0.9 - 0.8 / 10.
+    const struct {
+        Message_Type type;
+        Mouse_Button button;
+        double x, y;
+    } told[3] = {{Message_Type::Mouse_Down, Mouse_Button::Left, 0.5, 0.5},
+                 {Message_Type::Mouse_Up, Mouse_Button::Left, 0.5, 0.5},
+                 {Message_Type::Mouse_Down, Mouse_Button::Right, 0.22, 0.82}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(mouse[k].type, told[k].type) << k;
+        EXPECT_EQ(mouse[k].button, told[k].button) << k;
+        EXPECT_NEAR(mouse[k].x, told[k].x, 1e-9) << k;
+        EXPECT_NEAR(mouse[k].y, told[k].y, 1e-9) << k;
+    }
+    // A point beyond the axes' window is no click.
+    ASSERT_TRUE(Parse_User_Script("click 50 500\n", steps, error)) << error;
+    failures.clear();
+    {
+        Scripted_User outside(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
+        while (failures.empty()) kit.Process_Pending();
+    }
+    EXPECT_NE(failures[0].find("the point of the step `click 50 500` lies outside the plot"), std::string::npos)
+        << failures[0];
+
+    // Labels over the left ends of their fields, their numbers the data's.
+    Form_Template limits;
+    limits.id = 330, limits.width = 200, limits.height = 60;
+    for (int row = 0; row < 2; ++row) {
+        const std::string name = row == 0 ? "Xmin" : "Xmax", value = row == 0 ? "10.0000" : "30.0000";
+        Add_Control(limits, 1 + 2 * row, Form_Control_Kind::Label, name + " (" + value + ") :", 10, 10 + 14 * row, 100, 10);
+        Add_Control(limits, 2 + 2 * row, Form_Control_Kind::Edit_Field, value, 100, 10 + 14 * row, 50, 12);
+    }
+    ASSERT_TRUE(kit.Form_Load(limits));
+    kit.Form_Show(Form_Place::In_Main_Window);
+    // A window with no title, its first line blank.
+    const Window_Id results = kit.Open_Child_Window({" ", 300, 150, 0, 0});
+    ASSERT_TRUE(kit.Open_Text_Pane(results));
+    for (const char* line : {" ", " Microstructural data: linear fit", "      a =    2.00000"})
+        kit.Append_Line(results, line);
+    ASSERT_TRUE(Parse_User_Script("type Xmax = 20\ntype Xmin = 12.5\n"
+                                  "copy Microstructural data: linear fit > " + (dir / "fit.txt").string() + "\n",
+                                  steps, error))
+        << error;
+    failures.clear();
+    Scripted_User typist(steps, [&](const std::string& f) { failures.push_back(f); });
+    while (!typist.Finished() && failures.empty()) kit.Process_Pending();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(kit.Form_Get_Text(2), "12.5");
+    EXPECT_EQ(kit.Form_Get_Text(4), "20");
+    std::ifstream fit(dir / "fit.txt");
+    const std::string whole((std::istreambuf_iterator<char>(fit)), std::istreambuf_iterator<char>());
+    EXPECT_NE(whole.find("\n      a =    2.00000"), std::string::npos) << whole;
+    kit.Form_Unload();
+    kit.Close();
+    fs::remove_all(dir);
+}
+
 TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
     for (const char* bad : {"menu\n", "menu File >\n", "menu Tools >  > INS -> KVC\n", "click OK\n", "box\n", "file\n",
-                            "type Cell\n", "type = 1 2\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
+                            "type Cell\n", "type = 1 2\n", "click 1\n", "click right\n",
+                            "click 1 2 3\n", "click x 2\n", "click 1 nan\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
                             "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
                             "cell , Sel = 2\n", "tick\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
