@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <omp.h>
 #include <type_traits>
 
 #include "state/job_state.hpp"
@@ -77,17 +76,12 @@ void Clear_Texts(Work_Array<std::string>& a) {
 }  // namespace
 
 void INIT_ALL_VALUES(Job_State& job) {
-    // One thread or the whole team the machine allows, never a part of it:
-    // a region of fewer threads than the last ends the others (the GNU
-    // runtime's pool shrinks), and the first full region of the run after
-    // it (the first cycle's point pass) starts them again, some 20
-    // microseconds a thread. A run after a run in one process (a sequential
-    // refinement, the window program) would pay that in its first cycle.
-    // The fills are bound by memory: the whole team ends them sooner too.
-    const long work = long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 + long(job.dims.MaxPARAM) * job.dims.MaxPARAM;
-    const int team = work >= LTCX_Threads::Min_Parallel_Work
-                         ? LTCX_Threads::Threads_For(long(omp_get_max_threads()) * LTCX_Threads::Min_Parallel_Work)
-                         : 1;
+    // One thread or the whole team, never a part of it: a run after a run
+    // in one process (a sequential refinement, the window program) would
+    // otherwise start threads again in its first cycle. The fills are bound
+    // by memory: the whole team ends them sooner too.
+    const int team = LTCX_Threads::Whole_Team_For(long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 +
+                                                  long(job.dims.MaxPARAM) * job.dims.MaxPARAM);
 #pragma omp parallel if (team > 1) num_threads(team)
     {
 #pragma omp single nowait

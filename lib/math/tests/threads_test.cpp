@@ -165,6 +165,30 @@ TEST_F(Load_Cap, ThreadsForTheWorkAndTheFreeProcessors) {
     }
 }
 
+// A region between whole regions: one thread below the threshold, else the
+// whole team the machine allows now (the free processors cut it, the work
+// never does), whatever the run's count was set by.
+TEST_F(Load_Cap, WholeTeamOrOne) {
+    const long m = LTCX_Threads::Min_Parallel_Work;
+    struct Case {
+        int free;
+        long work;
+        User user;
+        int threads;
+    };
+    const Case cases[] = {
+        {16, m - 1, User::None, 1}, {16, m, User::None, 4},         {16, 2 * m, User::None, 4},
+        {3, 2 * m, User::None, 3},  {2, 100 * m, User::None, 2},    {16, m, User::Runtime_6, 6},
+        {0, m, User::Set_Threads_2, 2}, {16, m - 1, User::Runtime_6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "free " << c.free << " work " << c.work << " user " << int(c.user));
+        Choose(c.user);
+        Set_Free(c.free);
+        EXPECT_EQ(LTCX_Threads::Whole_Team_For(c.work), c.threads);
+    }
+}
+
 // The load is read again once the interval has passed: a machine that fills
 // up takes the threads down, one that empties gives them back.
 TEST_F(Load_Cap, FollowsTheMachine) {
