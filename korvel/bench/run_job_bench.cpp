@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "math/threads.hpp"
 #include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
 #include "state/job_state.hpp"
@@ -418,6 +419,14 @@ void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind, int threads =
 
 void BM_Run_Job_Cycle(benchmark::State& state) { Run_Job_Cycles(state, Neutron_Tch); }
 BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The job on the threads a run takes by itself, as the program runs it:
+// the processors it may use, each region cut to those free at its start.
+void BM_Run_Job_Cycle_Own_Threads(benchmark::State& state) {
+    LTCX_Threads::Prepare_Threads(nullptr);
+    Run_Job_Cycles(state, Neutron_Tch, omp_get_max_threads());
+    LTCX_Threads::Set_Threads(omp_get_max_threads());   // the others' counts uncut again
+}
+BENCHMARK(BM_Run_Job_Cycle_Own_Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same job with the peaks summed over +-2 and +-4 FWHM (the first
 // argument; 8 is the job above), on the threads of the second: the cost of
 // a pair of a point and a reflection against that of a point.

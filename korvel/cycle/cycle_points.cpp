@@ -307,6 +307,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
                       (widths ? long(max_last) * Width_Work : 0);
     const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
+    room.team = team;
     std::vector<Seen> seen(static_cast<std::size_t>(team));
     // Each thread's pairs of the point blocks, by the points its reflections reach.
     std::vector<long>& thread_pairs = room.thread_pairs;

@@ -389,7 +389,12 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     // for the pieces still in hand.
     const int pieces = fill ? (std::max(npts, 0) + Terms_Piece - 1) / Terms_Piece : 0;
     std::atomic<int> next_piece{0}, pieces_left{pieces};
-#pragma omp parallel if (long(nref) * 2000 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nref) * 2000))
+    // The team of the point pass where both are worth threads (a team of
+    // another size would end threads or start them at every cycle).
+    const long work = long(nref) * 2000;
+    const int last = job.cycle.room.team;
+    const int team = work < LTCX_Threads::Min_Parallel_Work ? 1 : last > 1 ? last : LTCX_Threads::Threads_For(work);
+#pragma omp parallel if (team > 1) num_threads(team)
     {
         for (int p = next_piece.fetch_add(1, std::memory_order_relaxed); p < pieces;
              p = next_piece.fetch_add(1, std::memory_order_relaxed)) {

@@ -147,7 +147,8 @@ void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
     // pattern of less than some 60,000 points stays on one thread.
     constexpr long Chunk = 4096;
     const long chunks = (n + Chunk - 1) / Chunk;
-#pragma omp parallel for schedule(static) if (n * 4 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 4))
+    const int team = LTCX_Threads::Whole_Team_For(n * 4);
+#pragma omp parallel for schedule(static) if (team > 1) num_threads(team)
     for (long b = 0; b < chunks; ++b) {
         const long i0 = b * Chunk;
         Chebyshev_Run(x.data() + i0, std::min(Chunk, n - i0), mid, half, c.data(), bk.data() + i0);
@@ -157,7 +158,8 @@ void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
 void Polynomial_Background(std::span<const float> x, float bkpos, std::span<const float, 12> c,
                            std::span<float> bk) {
     const long n = long(std::min(x.size(), bk.size()));
-#pragma omp parallel for schedule(static) if (n * 30 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 30))
+    const int team = LTCX_Threads::Whole_Team_For(n * 30);
+#pragma omp parallel for schedule(static) if (team > 1) num_threads(team)
     for (long ip = 0; ip < n; ++ip) {
         const std::size_t i = std::size_t(ip);
         const float xi = x[i];
@@ -193,7 +195,8 @@ void Cosine_Background(std::span<const float> x, float scale, std::span<const fl
     // operations of the thread rule).
     constexpr long Chunk = 4096;
     const long chunks = (n + Chunk - 1) / Chunk;
-#pragma omp parallel for schedule(static) if (n * 12 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 12))
+    const int team = LTCX_Threads::Whole_Team_For(n * 12);
+#pragma omp parallel for schedule(static) if (team > 1) num_threads(team)
     for (long b = 0; b < chunks; ++b) {
         const long i0 = b * Chunk;
         Cosine_Run(x.data() + i0, std::min(Chunk, n - i0), scale, c.data(), bk.data() + i0);
@@ -254,7 +257,8 @@ bool Spline_Background(std::span<const float> x, const Pattern_Range& range, Bac
     // The spline's value at each point (the end cubics beyond the nodes),
     // each point with its own interval search.
     const std::span<const float> xa = pts.pos, ya = pts.height, y2a = y2.first(std::size_t(nb));
-#pragma omp parallel for schedule(static) if (long(npts - k + 1) * 40 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(npts - k + 1) * 40))
+    const int team = LTCX_Threads::Whole_Team_For(long(npts - k + 1) * 40);
+#pragma omp parallel for schedule(static) if (team > 1) num_threads(team)
     for (int i = k; i <= npts; ++i) {
         const float xi = x[std::size_t(i - 1)];
         std::size_t hi = std::size_t(std::upper_bound(xa.begin(), xa.end(), xi) - xa.begin());

@@ -354,7 +354,7 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
         const long per_refl = long(std::max(1, c.base.Nat)) * std::max(1, c.base.NS) * 40 + long(nparam) * nparam / 2;
         const long work_total = per_refl * c.count;
         const bool parallel = Parallel_Phase(job, c) && work_total >= LTCX_Threads::Min_Parallel_Work;
-        const int nthreads = parallel ? std::min(threads, LTCX_Threads::Threads_For(work_total)) : 1;
+        const int nthreads = parallel ? std::min(threads, LTCX_Threads::Whole_Team_For(work_total)) : 1;
         const int iwg = pf.Iwg;
         Region_Stop stop;
 #pragma omp parallel num_threads(nthreads) if (nthreads > 1)

@@ -226,6 +226,10 @@ struct Point_Pass_Room {
     std::vector<float> terms_x, terms;
     float terms_min = 0.0f, terms_max = 0.0f;
     int terms_pattern = 0;
+    // The threads of the last point pass. The parallel regions after it in
+    // the cycle take as many: a region of fewer threads ends the others in
+    // the GNU runtime, and the next pass would start them again.
+    int team = 1;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 

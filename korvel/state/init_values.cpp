@@ -76,7 +76,13 @@ void Clear_Texts(Work_Array<std::string>& a) {
 }  // namespace
 
 void INIT_ALL_VALUES(Job_State& job) {
-#pragma omp parallel if (long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 + long(job.dims.MaxPARAM) * job.dims.MaxPARAM >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 + long(job.dims.MaxPARAM) * job.dims.MaxPARAM))
+    // One thread or the whole team, never a part of it: a run after a run
+    // in one process (a sequential refinement, the window program) would
+    // otherwise start threads again in its first cycle. The fills are bound
+    // by memory: the whole team ends them sooner too.
+    const int team = LTCX_Threads::Whole_Team_For(long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 +
+                                                  long(job.dims.MaxPARAM) * job.dims.MaxPARAM);
+#pragma omp parallel if (team > 1) num_threads(team)
     {
 #pragma omp single nowait
         {

@@ -184,7 +184,7 @@ void Mode_Displaced_Positions(const Job_State& job, int phase, std::span<std::ar
     const int records = int(job.modes.phase[std::size_t(phase - 1)].Vector_Modes.size());
     // Label comparisons: atoms x records; a thread pays from a few thousand.
 #pragma omp parallel for schedule(static) if (std::int64_t(nat) * records > 20000) \
-    num_threads(LTCX_Threads::Threads_For(long(std::int64_t(nat) * records * 64)))
+    num_threads(LTCX_Threads::Whole_Team_For(long(std::int64_t(nat) * records * 64)))
     for (int j = 0; j < nat; ++j) out[std::size_t(j)] = Mode_Displaced_Position(job, phase, ioff + j + 1);
 }
 

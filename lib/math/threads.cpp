@@ -102,6 +102,11 @@ int Threads_For(long work) {
     return n;
 }
 
+int Whole_Team_For(long work) {
+    if (work < Min_Parallel_Work) return 1;
+    return Threads_For(long(omp_get_max_threads()) * Min_Parallel_Work);
+}
+
 void Prepare_Threads(char** argv) {
     // The GNU runtime reads OMP_WAIT_POLICY once, while the program is being
     // loaded, before main: a program without it starts itself again with it

@@ -38,6 +38,13 @@ int Usable_Processors();
 // count Prepare_Threads chose, at most the processors free now.
 int Threads_For(long work);
 
+// For a region that runs between regions of the whole team (those of a
+// refinement cycle): 1 below Min_Parallel_Work, else every thread
+// Threads_For would give the largest work. Never a part of the team: in the
+// GNU runtime a region of fewer threads than the last ends the others, and
+// the next whole region starts them again (some 20 microseconds a thread).
+int Whole_Team_For(long work);
+
 // Sets the thread count and wait policy the user left open (see above);
 // `argv` is main's, to start the program again with the wait policy.
 void Prepare_Threads(char** argv);

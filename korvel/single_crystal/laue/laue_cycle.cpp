@@ -71,7 +71,7 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
     const long per = long(std::max(1, base.Nat)) * std::max(1, base.NS) * 40 + nparam;
     const long total = per * ngen;
     const int nthreads = Parallel_Kernels(job, ph) && total >= LTCX_Threads::Min_Parallel_Work
-                             ? std::min(threads, LTCX_Threads::Threads_For(total)) : 1;
+                             ? std::min(threads, LTCX_Threads::Whole_Team_For(total)) : 1;
     const int nderiv = std::max(nparam, 1);
     // The magnetic-domain lines of the first cycle, written in reflection order.
     const bool listing = job.patt.pattern[std::size_t(n - 1)].Hkl == 10 && job.cycle.ICYCLE == 1 &&
@@ -148,7 +148,7 @@ void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
     const auto flush = [&] {
         if (rows.count == 0) return;
         const long work = long(rows.count) * nparam * nparam;
-        const int nthreads = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
+        const int nthreads = LTCX_Threads::Whole_Team_For(work);
 #pragma omp parallel num_threads(nthreads) if (nthreads > 1)
         Add_Point_Rows(rows, rjac, ld, vx);
         rows.count = 0;

@@ -1,6 +1,8 @@
 #include "math/threads.hpp"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <omp.h>
 #include <sched.h>
 
@@ -135,34 +137,55 @@ void Choose(User u) {
     if (u == User::Runtime_6) omp_set_num_threads(6);
 }
 
-// Free processors, work, user setting -> threads: the default count (4, the
-// usable processors) is cut to the free processors, never below one; a count
-// the user or a caller chose is only cut by the work.
-TEST_F(Load_Cap, ThreadsForTheWorkAndTheFreeProcessors) {
-    const long m = LTCX_Threads::Min_Parallel_Work;
-    struct Case {
-        int free;
-        long work;
-        User user;
-        int threads;
-    };
-    const Case cases[] = {
-        {16, 100 * m, User::None, 4},         {4, 100 * m, User::None, 4},
-        {2, 100 * m, User::None, 2},          {1, 100 * m, User::None, 1},
-        {0, 100 * m, User::None, 1},          {-1, 100 * m, User::None, 4},
-        {3, 2 * m, User::None, 2},            {0, m - 1, User::None, 1},
-        {16, m - 1, User::None, 1},           {0, 100 * m, User::Environment_3, 3},
-        {16, 2 * m, User::Environment_3, 2},  {0, 100 * m, User::Set_Threads_2, 2},
-        {0, m - 1, User::Set_Threads_2, 1},   {0, 100 * m, User::Runtime_6, 6},
-        {1, 5 * m, User::Runtime_6, 5},       {0, 100 * m, User::Active_Policy, 4},
-        {1, 2 * m, User::Active_Policy, 2},
-    };
-    for (const Case& c : cases) {
+// Free processors, work, user setting -> threads of a thread rule.
+struct Load_Case {
+    int free;
+    long work;
+    User user;
+    int threads;
+};
+
+void Check_Rule(std::initializer_list<Load_Case> cases, int (*rule)(long)) {
+    for (const Load_Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "free " << c.free << " work " << c.work << " user " << int(c.user));
         Choose(c.user);
         Set_Free(c.free);
-        EXPECT_EQ(LTCX_Threads::Threads_For(c.work), c.threads);
+        EXPECT_EQ(rule(c.work), c.threads);
     }
+}
+
+// The default count (4, the usable processors) is cut to the free
+// processors, never below one; a count the user or a caller chose is only
+// cut by the work.
+TEST_F(Load_Cap, ThreadsForTheWorkAndTheFreeProcessors) {
+    const long m = LTCX_Threads::Min_Parallel_Work;
+    Check_Rule(
+        {
+            {16, 100 * m, User::None, 4},         {4, 100 * m, User::None, 4},
+            {2, 100 * m, User::None, 2},          {1, 100 * m, User::None, 1},
+            {0, 100 * m, User::None, 1},          {-1, 100 * m, User::None, 4},
+            {3, 2 * m, User::None, 2},            {0, m - 1, User::None, 1},
+            {16, m - 1, User::None, 1},           {0, 100 * m, User::Environment_3, 3},
+            {16, 2 * m, User::Environment_3, 2},  {0, 100 * m, User::Set_Threads_2, 2},
+            {0, m - 1, User::Set_Threads_2, 1},   {0, 100 * m, User::Runtime_6, 6},
+            {1, 5 * m, User::Runtime_6, 5},       {0, 100 * m, User::Active_Policy, 4},
+            {1, 2 * m, User::Active_Policy, 2},
+        },
+        LTCX_Threads::Threads_For);
+}
+
+// A region between whole regions: one thread below the threshold, else the
+// whole team the machine allows now (the free processors cut it, the work
+// never does), whatever the run's count was set by.
+TEST_F(Load_Cap, WholeTeamOrOne) {
+    const long m = LTCX_Threads::Min_Parallel_Work;
+    Check_Rule(
+        {
+            {16, m - 1, User::None, 1},     {16, m, User::None, 4},         {16, 2 * m, User::None, 4},
+            {3, 2 * m, User::None, 3},      {2, 100 * m, User::None, 2},    {16, m, User::Runtime_6, 6},
+            {0, m, User::Set_Threads_2, 2}, {16, m - 1, User::Runtime_6, 1},
+        },
+        LTCX_Threads::Whole_Team_For);
 }
 
 // The load is read again once the interval has passed: a machine that fills
