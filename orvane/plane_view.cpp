@@ -353,6 +353,10 @@ void Draw_Reciprocal_Plane(Visualiser& v) {
     kit.Text(0.95, 0.95, v.plot.Layer_Label);
     Default_Font(kit);
     Restore_User_Units(kit, saved);
+    // Where the plane's coordinates (reciprocal Angstroms) stand in the
+    // window, for a user played by a script: a node at c is drawn at c Zoom.
+    const LTCX_UI::Point g0 = kit.Plot_To_Graphics(0, 0), g1 = kit.Plot_To_Graphics(z, z);
+    kit.Set_Data_Axes(LTCX_UI::Main_Window, {0, g0.x, 1, g1.x, 0, g0.y, 1, g1.y});
 }
 
 }  // namespace Orvane
