@@ -444,13 +444,15 @@ BENCHMARK(BM_Run_Job_Cycle_Wdt)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The width pass of the job alone, on one thread: every reflection's width
-// routine once, over the state its run left, with the phases' models
-// gathered first as the point pass gathers them (argument 1) or loaded by
-// each reflection, as outside a pass (0).
+// The width pass of the job alone: every reflection's width routine once,
+// over the state its run left, by blocks of 16 reflections handed out as
+// the point pass hands them, with the phases' models gathered first as the
+// pass gathers them (gathered 1) or loaded by each reflection, as outside a
+// pass (0).
 void BM_Width_Pass(benchmark::State& state) {
     std::filesystem::current_path(Folder(Neutron_Tch));
-    omp_set_num_threads(1);
+    const int threads = int(state.range(1));
+    omp_set_num_threads(threads);
     std::ofstream("bench.kvc") << Control_File(true, Neutron_Tch);
     auto job = std::make_unique<Job_State>();
     job->run.hooks = std::make_unique<Timing_Hooks>();
@@ -461,17 +463,20 @@ void BM_Width_Pass(benchmark::State& state) {
     std::vector<Width_Result> results(std::size_t(std::max(nref, 0)));
     for (auto _ : state) {
         if (state.range(0) != 0) Gather_Phase_Micro(*job, 1);
-        for (int j = 1; j <= nref; ++j) {
-            Width_Result& r = results[std::size_t(j - 1)];
-            r.Reset();
-            REFL_WIDTHS_CW(*job, j, 1, r);
-        }
+        Job_State& jb = *job;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
+        for (int b = 0; b < (nref + 15) / 16; ++b)
+            for (int j = 16 * b + 1; j <= std::min(nref, 16 * b + 16); ++j) {
+                Width_Result& r = results[std::size_t(j - 1)];
+                r.Reset();
+                REFL_WIDTHS_CW(jb, j, 1, r);
+            }
         Release_Phase_Micro(*job);
         benchmark::DoNotOptimize(results.data());
     }
     state.counters["reflections"] = nref;
 }
-BENCHMARK(BM_Width_Pass)->Arg(0)->Arg(1)->ArgName("gathered")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Width_Pass)->ArgsProduct({{0, 1}, {1, 8}})->ArgNames({"gathered", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same job on one thread and on `threads`, run after run, so that both
 // see the machine of the same moment (the speed of one processor drifts with
