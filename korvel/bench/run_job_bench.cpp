@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "cycle/cw_general.hpp"
 #include "math/threads.hpp"
 #include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
 
@@ -441,6 +443,40 @@ BENCHMARK(BM_Run_Job_Cycle_Wdt)
     ->ArgNames({"wdt", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The width pass of the job alone: every reflection's width routine once,
+// over the state its run left, by blocks of 16 reflections handed out as
+// the point pass hands them, with the phases' models gathered first as the
+// pass gathers them (gathered 1) or loaded by each reflection, as outside a
+// pass (0).
+void BM_Width_Pass(benchmark::State& state) {
+    std::filesystem::current_path(Folder(Neutron_Tch));
+    const int threads = int(state.range(1));
+    omp_set_num_threads(threads);
+    std::ofstream("bench.kvc") << Control_File(true, Neutron_Tch);
+    auto job = std::make_unique<Job_State>();
+    job->run.hooks = std::make_unique<Timing_Hooks>();
+    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
+    job->shell.DATA_EXT[1] = ".dat";
+    RUN_JOB(*job, 0);
+    const int nref = int(job->cycle.last_widths[0].size());
+    std::vector<Width_Result> results(std::size_t(std::max(nref, 0)));
+    for (auto _ : state) {
+        if (state.range(0) != 0) Gather_Phase_Micro(*job, 1);
+        Job_State& jb = *job;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
+        for (int b = 0; b < (nref + 15) / 16; ++b)
+            for (int j = 16 * b + 1; j <= std::min(nref, 16 * b + 16); ++j) {
+                Width_Result& r = results[std::size_t(j - 1)];
+                r.Reset();
+                REFL_WIDTHS_CW(jb, j, 1, r);
+            }
+        Release_Phase_Micro(*job);
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["reflections"] = nref;
+}
+BENCHMARK(BM_Width_Pass)->ArgsProduct({{0, 1}, {1, 8}})->ArgNames({"gathered", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same job on one thread and on `threads`, run after run, so that both
 // see the machine of the same moment (the speed of one processor drifts with

@@ -12,10 +12,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "cycle/profile_shapes.hpp"
 #include "cycle/reflection_f2.hpp"
+#include "state/microstructure_model.hpp"
 
 namespace Korvel {
 
@@ -23,7 +25,6 @@ struct Job_State;
 struct Width_Result;
 struct Dense_Rows;
 struct Point_Context;
-struct Microstructure_Model;
 struct Decoded_Reflection;
 enum class Stfac_Caller;
 
@@ -33,6 +34,13 @@ int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decode
 
 // The microstructure model of phase ph in pattern n, from the profile tables.
 void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m);
+// The models of pattern n's contributing phases into the point pass's room,
+// once before its widths; Release_Phase_Micro marks them gone after it.
+void Gather_Phase_Micro(Job_State& job, int n);
+void Release_Phase_Micro(Job_State& job);
+// The model of phase ph in pattern n: the room's while a pass of pattern n
+// holds it, else loaded into `own`.
+const Microstructure_Model& Phase_Micro(const Job_State& job, int ph, int n, std::optional<Microstructure_Model>& own);
 
 // The quantity a stored derivative entry acts on.
 enum class Cw_Role : std::uint8_t {
@@ -125,14 +133,14 @@ void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector&
 
 // The strain, size and hkl shift of a reflection of time-of-flight and
 // energy patterns with their derivatives (kind: the wavelength index;
-// shift_arg: what HKL_SHIFTS takes for the data kind). False when STRAIN
-// refuses the reflection.
+// shift_arg: what HKL_SHIFTS takes for the data kind), with the phase's
+// model `micro` (Phase_Micro). False when STRAIN refuses the reflection.
 struct Micro_Values {
     float S = 0.0f, L = 0.0f, shift = 0.0f;
     std::array<float, 21> sder{}, zder{}, shder{};
 };
 bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int kind, const Scattering_Vector& sv,
-                               float shift_arg, Microstructure_Model& micro, Micro_Values& mv);
+                               float shift_arg, const Microstructure_Model& micro, Micro_Values& mv);
 
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).

@@ -372,6 +372,13 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     float* const block_sums = room.block_sums.data();
     unsigned char* const block_used = room.block_used.data();
     int* const block_bad = room.block_bad.data();
+    // The phases' microstructure models, gathered here once rather than by
+    // every reflection, and marked gone however the pass ends.
+    struct Micro_Release {
+        Job_State& job;
+        ~Micro_Release() { Release_Phase_Micro(job); }
+    } micro_release{job};
+    if (widths) Gather_Phase_Micro(job, n);
 #pragma omp parallel if (team > 1) num_threads(team)
     {
         if (widths) {

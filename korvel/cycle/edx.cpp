@@ -1,6 +1,7 @@
 // REFL_WIDTHS_EDX and PROFILE_EDX: energy-dispersive patterns.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
@@ -59,7 +60,8 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     r.TANN = E0;
 
     const Metric3 M = Phase_Metric(job, ph, n);
-    Microstructure_Model micro;
+    std::optional<Microstructure_Model> own;
+    const Microstructure_Model& micro = Phase_Micro(job, ph, n, own);
     Micro_Values mv;
     if (!Reflection_Microstructure(job, ph, n, k, wl, sv, d, micro, mv)) {
         r.stop = std::string(Strain_Reflections_Text);

@@ -59,6 +59,26 @@ void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model&
     m.Shift_Nz = pr.Shift_Zero_Count;
 }
 
+void Gather_Phase_Micro(Job_State& job, int n) {
+    Point_Pass_Room& room = job.cycle.room;
+    room.micro_pattern = 0;
+    room.micro.resize(std::size_t(NPHT));
+    for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph)
+        if (job.phase.In_Pattern(ph, n).Contribution != 0) Load_Phase_Micro(job, ph, n, room.micro[std::size_t(ph - 1)]);
+    room.micro_pattern = n;
+}
+
+void Release_Phase_Micro(Job_State& job) { job.cycle.room.micro_pattern = 0; }
+
+const Microstructure_Model& Phase_Micro(const Job_State& job, int ph, int n, std::optional<Microstructure_Model>& own) {
+    const Point_Pass_Room& room = job.cycle.room;
+    if (room.micro_pattern == n && ph >= 1 && ph <= std::min(job.kvc.Nph, NPHT) && std::size_t(ph) <= room.micro.size() &&
+        job.phase.In_Pattern(ph, n).Contribution != 0)
+        return room.micro[std::size_t(ph - 1)];
+    Load_Phase_Micro(job, ph, n, own.emplace());
+    return *own;
+}
+
 namespace {
 
 // The stored row of the reflection being built.
@@ -156,9 +176,8 @@ int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decode
 }
 
 bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int kind, const Scattering_Vector& sv,
-                               float shift_arg, Microstructure_Model& micro, Micro_Values& mv) {
+                               float shift_arg, const Microstructure_Model& micro, Micro_Values& mv) {
     static_assert(N_Micro_Derivatives == 21);
-    Load_Phase_Micro(job, ph, n, micro);
     const Metric3 M = Phase_Metric(job, ph, n);
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
     const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
@@ -260,8 +279,8 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     }
     const float Hlay = lam * Two_Rad * t / cs;
 
-    Microstructure_Model micro;
-    Load_Phase_Micro(job, ph, n, micro);
+    std::optional<Microstructure_Model> own;
+    const Microstructure_Model& micro = Phase_Micro(job, ph, n, own);
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
     std::array<float, N_Micro_Derivatives> sder{}, zder{}, shder{};
     float S = 0.0f, Z = 0.0f, dT = 0.0f;

@@ -3,6 +3,7 @@
 // routine reads the job only.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
@@ -114,7 +115,8 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     const float Hlay = dtt1 * d2 * tl;
 
     const Metric3 M = Phase_Metric(job, ph, n);
-    Microstructure_Model micro;
+    std::optional<Microstructure_Model> own;
+    const Microstructure_Model& micro = Phase_Micro(job, ph, n, own);
     Micro_Values mv;
     if (!Reflection_Microstructure(job, ph, n, k, 1, sv, d, micro, mv)) {
         r.stop = std::string(Strain_Reflections_Text);

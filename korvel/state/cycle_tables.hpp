@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "state/bounds.hpp"
+#include "state/microstructure_model.hpp"
 #include "state/profile_point.hpp"
 
 namespace Korvel {
@@ -209,6 +210,12 @@ struct Point_Pass_Room {
     // computed, and keeps them where its rows need the same one.
     int dense_nparam = 0;
     std::vector<Lane_Record> lane_records;
+    // The microstructure model of each phase of pattern `micro_pattern`
+    // (micro[ph - 1]; 0: none), gathered before the pass's widths from the
+    // parameters of this cycle and read by every reflection of the phase.
+    // 0 again once the pass is over: the update moves those parameters.
+    std::vector<Microstructure_Model> micro;
+    int micro_pattern = 0;
     // The points with reflections of each point block, and the pairs of
     // points and reflections each thread found in each block (the order of
     // the blocks).

@@ -245,6 +245,37 @@ TEST(ReflWidthsCw, NoParametersStoresNoRowButTheWidths) {
     EXPECT_GT(pat.cj->REFS(1, 2, 1), 0.0f);
 }
 
+// The phases' models gathered for a pass serve its widths as the model each
+// reflection would load serves them; once the pass lets them go, or for
+// another pattern, a reflection loads its own, so the strain the update
+// moved is the one it takes.
+TEST(ReflWidthsCw, GatheredMicrostructureServesOnlyItsPass) {
+    Cw_Pattern pat(7, false, false, false);
+    Job_State& j = pat.job();
+    auto widths = [&] {
+        std::vector<Width_Result> w(std::size_t(pat.nref));
+        std::vector<float> hg;
+        for (int k = 1; k <= pat.nref; ++k) {
+            Refl_Widths_Cw_Variant(j, k, 1, w[std::size_t(k - 1)], Cw_Variant::General);
+            hg.push_back(j.work.refl.HALFG(std::size_t(k - 1), 0));
+        }
+        return std::make_pair(w, hg);
+    };
+    const auto own = widths();
+    Gather_Phase_Micro(j, 1);
+    EXPECT_EQ(widths(), own);
+    for (int s = 18; s <= 32; ++s) pat.Slot(s) += 0.5f;
+    j.cycle.room.micro_pattern = 2;
+    const auto moved = widths();
+    EXPECT_NE(moved.second, own.second);
+    Gather_Phase_Micro(j, 1);
+    EXPECT_EQ(widths(), moved);
+    Release_Phase_Micro(j);
+    EXPECT_EQ(j.cycle.room.micro_pattern, 0);
+    for (int s = 18; s <= 32; ++s) pat.Slot(s) -= 0.5f;
+    EXPECT_EQ(widths().second, own.second);
+}
+
 TEST(ReflWidthsCw, ReflectionBeyondTheWavelengthLimitContributesNothing) {
     Cw_Pattern pat(5, false, false, false);
     std::vector<float> before = pat.Compute();
