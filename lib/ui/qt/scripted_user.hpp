@@ -117,7 +117,7 @@ class Scripted_User {
     Scripted_User(const Scripted_User&) = delete;
     Scripted_User& operator=(const Scripted_User&) = delete;
 
-    bool Finished() const { return next_ >= steps_.size(); }
+    bool Finished() const { return next_ >= steps_.size() && release_button_ == Qt::NoButton; }
     std::size_t Steps_Taken() const { return next_; }
     // The texts of the boxes answered, in order.
     const std::vector<std::string>& Boxes() const { return boxes_; }
