@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <system_error>
 
 #include "math/files.hpp"
@@ -475,6 +476,17 @@ bool Scripted_User::Texts_Shown_Whole() {
 }
 
 void Scripted_User::Tick() {
+    if (release_button_ != Qt::NoButton) {
+        // The release of the last click's press, at the point pressed.
+        const Qt::MouseButton button = std::exchange(release_button_, Qt::NoButton);
+        if (QWidget* to = release_to_) {
+            QMouseEvent release(QEvent::MouseButtonRelease, release_at_, to->mapToGlobal(release_at_), button,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &release);
+        }
+        release_to_ = nullptr;
+        return;
+    }
     QWidget* modal = Modal_Shown();
     if (!Texts_Shown_Whole()) return;
     if (Finished()) {
@@ -756,13 +768,18 @@ bool Scripted_User::Take(const User_Step& s) {
                 Fail("the point of the step `" + s.line + "` lies outside the plot's window");
                 return false;
             }
-            // A press and a release at the point, as the mouse gives them.
+            // The pointer arrives at the point, then a press there, as the
+            // mouse gives them (a program may take the point of the last
+            // move for the click's). The release comes at the next look,
+            // once the program has taken the press (which may be what asks
+            // for releases to be told).
             const Qt::MouseButton button = s.right ? Qt::RightButton : Qt::LeftButton;
             const QPointF global = plot->mapToGlobal(*at);
+            QMouseEvent move(QEvent::MouseMove, *at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(plot, &move);
             QMouseEvent press(QEvent::MouseButtonPress, *at, global, button, button, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, *at, global, button, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(plot, &press);
-            QApplication::sendEvent(plot, &release);
+            release_to_ = plot, release_at_ = *at, release_button_ = button;
             return true;
         }
         case K::Append: {

@@ -59,7 +59,8 @@
 //                               the row's check box
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
-//   click 12.5 300              a left click (press and release) on the
+//   click 12.5 300              a left click (a move there, a press, and
+//                               the release at the next look) on the
 //                               plot at that point of its data: x and y
 //                               mapped through the axes the program drew
 //                               to the point of its window (the main
@@ -116,7 +117,7 @@ class Scripted_User {
     Scripted_User(const Scripted_User&) = delete;
     Scripted_User& operator=(const Scripted_User&) = delete;
 
-    bool Finished() const { return next_ >= steps_.size(); }
+    bool Finished() const { return next_ >= steps_.size() && release_button_ == Qt::NoButton; }
     std::size_t Steps_Taken() const { return next_; }
     // The texts of the boxes answered, in order.
     const std::vector<std::string>& Boxes() const { return boxes_; }
@@ -135,6 +136,9 @@ class Scripted_User {
     qint64 waiting_since_ = 0;
     std::vector<QPointer<QWidget>> looked_;  // ---- the windows looked at since the last step
     std::vector<std::string> boxes_;
+    QPointer<QWidget> release_to_;  // ---- a click's release, sent at the next look
+    QPointF release_at_;
+    Qt::MouseButton release_button_ = Qt::NoButton;
     QObject guard_;
     QTimer timer_;
 };

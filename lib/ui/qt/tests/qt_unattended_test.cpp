@@ -395,29 +395,38 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     kit.Set_Area(0, 0, 1, 1);
     kit.Set_Units(0, 1, 1, 0);
     kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
-    kit.Report_Mouse(true, true, false);
+    // Releases told only once a press has been taken, as a program that
+    // asks for them when a drag may start.
+    kit.Report_Mouse(true, false, true);
     std::vector<User_Step> steps;
     std::string error;
     ASSERT_TRUE(Parse_User_Script("click 20 500\nclick right 12 100\n", steps, error)) << error;
     std::vector<std::string> failures;
     Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
     std::vector<Message> mouse;
-    while (mouse.size() < 3 && failures.empty()) {
+    while (mouse.size() < 6 && failures.empty()) {
         const Message m = kit.Wait_Message();
-        if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up) mouse.push_back(m);
+        if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up ||
+            m.type == Message_Type::Mouse_Move)
+            mouse.push_back(m);
+        if (m.type == Message_Type::Mouse_Down) kit.Report_Mouse(true, true, true);
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
-    ASSERT_EQ(mouse.size(), 3u);
+    ASSERT_EQ(mouse.size(), 6u);
     // (20, 500): the middle of both ranges; (12, 100): 0.15 + 0.7 / 10 and
-    // 0.9 - 0.8 / 10.
+    // 0.9 - 0.8 / 10. The pointer moves to the point before each press,
+    // and each release follows its press.
     const struct {
         Message_Type type;
         Mouse_Button button;
         double x, y;
-    } told[3] = {{Message_Type::Mouse_Down, Mouse_Button::Left, 0.5, 0.5},
+    } told[6] = {{Message_Type::Mouse_Move, Mouse_Button::None, 0.5, 0.5},
+                 {Message_Type::Mouse_Down, Mouse_Button::Left, 0.5, 0.5},
                  {Message_Type::Mouse_Up, Mouse_Button::Left, 0.5, 0.5},
-                 {Message_Type::Mouse_Down, Mouse_Button::Right, 0.22, 0.82}};
-    for (int k = 0; k < 3; ++k) {
+                 {Message_Type::Mouse_Move, Mouse_Button::None, 0.22, 0.82},
+                 {Message_Type::Mouse_Down, Mouse_Button::Right, 0.22, 0.82},
+                 {Message_Type::Mouse_Up, Mouse_Button::Right, 0.22, 0.82}};
+    for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(mouse[k].type, told[k].type) << k;
         EXPECT_EQ(mouse[k].button, told[k].button) << k;
         EXPECT_NEAR(mouse[k].x, told[k].x, 1e-9) << k;
