@@ -21,7 +21,8 @@ file), a few cycles each, started from a cell, zero, widths, positions and
 displacements moved off. After the last stage every refined value must be
 within 3 of its deviations of the simulated one (or a bound said below),
 Chi2 small, the control file written back must run again to the same
-values, and the CIF kv2k writes must read back in gemmi to them.
+values, and the CIF kv2k writes must read back in gemmi to them; the
+published file it replaces (the job has its name) must be kept as .old.
 
     published_structures_check.py <kv2k> <phaseport> [work folder]
 """
@@ -404,6 +405,11 @@ def refine_case(case, kv2k, phaseport, work, failures):
                 failures.append("%s: %s from %.7g to %.7g on running the written file again" %
                                 (case["name"], key, value, again[0][key][0]))
     cif_back(os.path.join(work, job + ".cif"), values, failures, case["name"])
+    # The report took the name of the published file the job was started
+    # from: that file is kept, through every run of the road.
+    kept = os.path.join(work, job + ".cif.old")
+    if not os.path.exists(kept) or open(kept, "rb").read() != open(os.path.join(DATA, case["cif"]), "rb").read():
+        failures.append("%s: the published %s is not kept as %s.old" % (case["name"], case["cif"], job + ".cif"))
     print("%-12s %3d refined values checked, Chi2 %s" % (case["name"], checked, chi2(screen)))
 
 
