@@ -568,14 +568,7 @@ void EXPUT(Job_State& job, int nphases) {
         WRITE_VESTA_FILE(job, 0);
         const std::string code = Trim(job.shell.CODEFIL[0]);
         auto report = [&](const std::string& name, int n) {
-            std::error_code ec;
-            const auto path = LTCX_Files::To_Path(name);
-            if (std::filesystem::exists(path, ec) && !Is_Cif_Report(name)) {
-                const auto old = LTCX_Files::Suffixed_Name(path, ".old");
-                std::string why;
-                if (!LTCX_Files::Copy_Safely(path, old, why))
-                    STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);
-            }
+            Keep_Users_File(job, name, Is_Cif_Report);
             WRITE_CIF_REPORT(job, name, n);
         };
         auto data_name = [&](int n) { return Trim(job.shell.CODEFIL[std::size_t(n)]); };

@@ -126,8 +126,10 @@ def simulate(case, xs):
 
 def data_file(path, case, x, y):
     with open(path, "w") as f:
+        # XYDATA and five heading lines, then the points.
         f.write("XYDATA\nSample: %s, simulated by cctbx and numpy, no noise\n" % case["cif"])
-        f.write("Columns: 2theta (degrees), counts, sigma\n!\n")
+        f.write("Radiation: %s\nColumns: 2theta (degrees), counts, sigma\n!\n!\n" %
+                ("Cu Kalpha1 X-rays" if case["job"] == 0 else "neutrons"))
         for a, b in zip(x, y):
             f.write("%10.3f %14.3f %10.4f\n" % (a, b, math.sqrt(b)))
 
@@ -394,6 +396,10 @@ def refine_case(case, kv2k, phaseport, work, failures):
     else:
         failures.append("%s: no convergence in three runs of 12 cycles" % case["name"])
     values, screen = got
+    listing = open(os.path.join(work, job + ".out"), errors="replace").read()
+    m = re.search(r"No\. of points: *(\d+)", listing)
+    if not m or int(m.group(1)) != len(x):
+        failures.append("%s: %s points read of the %d of the data file" % (case["name"], m and m.group(1), len(x)))
     want = truth(case, xs, p)
     checked = compare(case["name"], values, want, failures, case["name"])
     if chi2(screen) > 0.01:
