@@ -59,8 +59,8 @@ NEUTRON_LAMBDA = 1.5940
 # coordinates the user refines (atom label -> axes). Wurtzite's z of Zn
 # fixes the origin on the polar axis; rutile's O (x, x, 0) gets codes on x
 # and y both and kv2k must tie them by the site symmetry. `biso` stands for
-# a file that gives no displacements; `ties` refines one B for the atoms
-# listed (paracetamol's shared U of the heavy atoms), hydrogen kept.
+# a file that gives no displacements; `ties` refines one B shared by the
+# heavy atoms (the published U is one for them all), the hydrogen kept.
 CASES = [
     dict(name="rutile", cif="cod_9004141_rutile.cif", job=0, range=(15.0, 0.03, 125.0),
          free={"O": "xy"}),
@@ -355,6 +355,17 @@ def cif_back(path, got, failures, what):
             v = getattr(site.fract, m.group(1).lower())
             if abs(v - value) > max(2 * sigma, 1e-4):
                 failures.append("%s: the CIF's %s %.6f, refined %.6f" % (what, key, v, value))
+        m = re.fullmatch(r"bet(\d)(\d)_(\S+)_ph1", key)
+        if m and m.group(3) in sites:
+            # U_ij = beta_ij / (2 pi^2 a*_i a*_j)
+            i, j = int(m.group(1)) - 1, int(m.group(2)) - 1
+            star = (cell.reciprocal().a, cell.reciprocal().b, cell.reciprocal().c)
+            aniso = sites[m.group(3)].aniso
+            u = {(0, 0): aniso.u11, (1, 1): aniso.u22, (2, 2): aniso.u33,
+                 (0, 1): aniso.u12, (0, 2): aniso.u13, (1, 2): aniso.u23}[(i, j)]
+            want = value / (2 * math.pi ** 2 * star[i] * star[j])
+            if abs(u - want) > max(2 * sigma / (2 * math.pi ** 2 * star[i] * star[j]), 2e-4):
+                failures.append("%s: the CIF's U%d%d of %s %.5f, refined %.5f" % (what, i + 1, j + 1, m.group(3), u, want))
         m = re.fullmatch(r"Biso_(\S+)_ph1", key)
         if m and m.group(1) in sites:
             b = 8 * math.pi ** 2 * sites[m.group(1)].u_iso
