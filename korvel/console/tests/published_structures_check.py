@@ -50,6 +50,7 @@ except ImportError as e:
 
 import cctbx_neutron  # noqa: E402
 import make_example_pattern as sim  # noqa: E402  (the profile and its widths)
+from make_example_kv2k import refined_parameters  # noqa: E402  (name -> value, sigma of a listing)
 import unattended  # noqa: E402
 
 CU_KA1 = 1.540560
@@ -269,13 +270,6 @@ def stage(kvc, case, n):
 
 
 # ---------------------------------------------------------------- runs and checks
-
-
-def refined_parameters(listing):
-    out = {}
-    for m in re.finditer(r"->  Parameter number +\d+ : +(\S+) +([-+0-9.Ee]+) *\( \+/- +([-+0-9.Ee]+) *\)", listing):
-        out[m.group(1)] = (float(m.group(2)), float(m.group(3)))
-    return out
 
 
 def run_kv2k(kv2k, work, job, failures, what):
