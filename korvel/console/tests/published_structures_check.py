@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Staged Rietveld refinements of published structures, as a user runs them:
-each control file started by Phaseport from a COD entry kept in
-lib/formats/tests/data, its pattern options set by hand, the pattern
+each control file started from a COD entry kept in lib/formats/tests/data
+by Phaseport or by Tabrell's CIF -> KVC, its pattern options set by hand, the pattern
 simulated without any of our code, and kv2k run stage after stage on the
 control file it wrote back.
 
@@ -24,7 +24,7 @@ Chi2 small, the control file written back must run again to the same
 values, and the CIF kv2k writes must read back in gemmi to them; the
 published file it replaces (the job has its name) must be kept as .old.
 
-    published_structures_check.py <kv2k> <phaseport> [work folder]
+    published_structures_check.py <kv2k> <phaseport> <tabrell> [work folder]
 """
 import math
 import os
@@ -57,7 +57,8 @@ CU_KA1 = 1.540560
 NEUTRON_LAMBDA = 1.5940
 
 # Each structure: the COD file, the radiation and range, and which
-# coordinates the user refines (atom label -> axes). Wurtzite's z of Zn
+# coordinates the user refines (atom label -> axes). The control file comes
+# from Phaseport, or from Tabrell's "Load CIF file" (`road`). Wurtzite's z of Zn
 # fixes the origin on the polar axis; rutile's O (x, x, 0) gets codes on x
 # and y both and kv2k must tie them by the site symmetry. `biso` stands for
 # a file that gives no displacements; `ties` refines one B shared by the
@@ -68,7 +69,7 @@ CASES = [
     dict(name="anatase", cif="cod_9009086_anatase.cif", job=1, range=(15.0, 0.04, 140.0),
          free={"O": "z"}, biso=0.6),
     dict(name="wurtzite", cif="cod_9008878_wurtzite.cif", job=0, range=(20.0, 0.03, 120.0),
-         free={"S": "z"}, biso=0.8),
+         free={"S": "z"}, biso=0.8, road="tabrell"),
     dict(name="catio3", cif="catio3_aniso_only.cif", job=1, range=(15.0, 0.04, 150.0),
          free={"Ca1": "xy", "O1": "xy", "O2": "xyz"}),
     dict(name="paracetamol", cif="cod_7103910_paracetamol.cif", job=0, range=(6.0, 0.02, 66.0),
@@ -200,9 +201,10 @@ def first_edit(kvc, case, lam, p, truth_cell):
     """What the user sets by hand in Phaseport's file before the first run."""
     first, step, last = case["range"]
     kvc.set_fields(kvc.after("!Job "), {0: str(case["job"]), 4: "0"})     # the radiation; no excluded regions
-    k = kvc.after("! Excluded regions")
-    del kvc.lines[k - 1:k + 2]
-    kvc.set_fields(kvc.after("!Ipr "), {4: "1", 11: "-1"})               # write the file back; the CIF
+    if any(line.startswith("! Excluded regions") for line in kvc.lines):
+        k = kvc.after("! Excluded regions")
+        del kvc.lines[k - 1:k + 2]
+    kvc.set_fields(kvc.after("!Ipr "), {4: "1", 10: "10", 11: "-1"})    # written back; x, y, sigma; the CIF
     kvc.set_fields(kvc.after("! Lambda1"), {0: "%.6f" % lam, 1: "%.6f" % lam, 2: "0.0", 4: "%.1f" % sim.WDT,
                                              5: "%.4f" % p["cthm"]})
     kvc.set_fields(kvc.after("!NCY "), {0: "4", 6: "%.4f" % first, 7: "%.6f" % step, 8: "%.4f" % last})
@@ -367,15 +369,29 @@ def cif_back(path, got, failures, what):
                 failures.append("%s: the CIF's B of %s %.4f, refined %.4f" % (what, m.group(1), b, value))
 
 
-def refine_case(case, kv2k, phaseport, work, failures):
+def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     shutil.copy(os.path.join(DATA, case["cif"]), work)
     job = case["cif"][:-4]
-    r = unattended.run([phaseport, case["cif"], "--no-wait"], cwd=work, capture_output=True, text=True)
-    if r.returncode != 0:
-        failures.append("%s: phaseport ended with %d:\n%s" % (case["name"], r.returncode, r.stdout))
-        return
+    if case.get("road") == "tabrell":
+        # The user loads the CIF, accepts the job and leaves, saving it.
+        with open(os.path.join(work, "cif.script"), "w") as f:
+            f.write("button Load CIF file\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % case["cif"])
+        env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
+                   QT_QPA_PLATFORM="offscreen", KORVEL_UI_SCRIPT=os.path.join(work, "cif.script"))
+        r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
+        told = [line for line in r.stdout.splitlines() if line.startswith("KORVEL_UI_SCRIPT:")]
+        made = os.path.exists(os.path.join(work, job + ".kvc"))
+        if r.returncode != 0 or told or not made:
+            failures.append("%s: Tabrell ended with %d and wrote %s:\n%s" % (case["name"], r.returncode,
+                            job + ".kvc" if made else "no control file", "\n".join(told) or r.stdout[-1500:]))
+            return
+    else:
+        r = unattended.run([phaseport, case["cif"], "--no-wait"], cwd=work, capture_output=True, text=True)
+        if r.returncode != 0:
+            failures.append("%s: phaseport ended with %d:\n%s" % (case["name"], r.returncode, r.stdout))
+            return
     xs = structure(case)
     lam, p, x, y = simulate(case, xs)
     data_file(os.path.join(work, job + ".dat"), case, x, y)
@@ -425,17 +441,17 @@ def refine_case(case, kv2k, phaseport, work, failures):
 
 
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         print(__doc__)
         return 2
-    kv2k, phaseport = sys.argv[1], sys.argv[2]
-    top = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="published_")
+    kv2k, phaseport, tabrell = sys.argv[1:4]
+    top = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="published_")
     failures = []
     for case in CASES:
-        refine_case(case, kv2k, phaseport, os.path.join(top, case["name"]), failures)
+        refine_case(case, kv2k, phaseport, tabrell, os.path.join(top, case["name"]), failures)
     for f in failures:
         print("FAILED " + f)
-    if len(sys.argv) <= 3 and not failures:
+    if len(sys.argv) <= 4 and not failures:
         shutil.rmtree(top, ignore_errors=True)
     return 1 if failures else 0
 
