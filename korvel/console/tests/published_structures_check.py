@@ -13,7 +13,8 @@ positions and displacements; the Lorentz-polarisation factor
 (1 + Cthm cos^2 2theta) / (2 sin^2 theta cos theta), the Thompson-Cox-
 Hastings pseudo-Voigt of known U, V, W, Y and a straight background from
 numpy (tools/make_example_pattern.py); no noise, so that the simulated
-values are the minimum and the deviations are those of the counts.
+values are the minimum and the deviations are those of the counts (one
+structure with Poisson noise, where they are the scatter of the values).
 
 The stages: scale and background, then zero and cell, then the widths,
 then the positions, then the displacements (the betas of an anisotropic
@@ -63,6 +64,9 @@ NEUTRON_LAMBDA = 1.5940
 # and y both and kv2k must tie them by the site symmetry. `biso` stands for
 # a file that gives no displacements; `ties` refines one B shared by the
 # heavy atoms (the published U is one for them all), the hydrogen kept.
+# BaTiO3 (P 4 m m, Ba's z the origin, Ba anisotropic among isotropic atoms)
+# gets Poisson noise of a fixed seed: its values must come within 3 sigma,
+# and Chi2 near 1.
 CASES = [
     dict(name="rutile", cif="cod_9004141_rutile.cif", job=0, range=(15.0, 0.03, 125.0),
          free={"O": "xy"}),
@@ -74,11 +78,14 @@ CASES = [
          free={"Ca1": "xy", "O1": "xy", "O2": "xyz"}),
     dict(name="paracetamol", cif="cod_7103910_paracetamol.cif", job=0, range=(6.0, 0.02, 66.0),
          free="heavy", ties=True),
+    dict(name="batio3", cif="cod_1513252_batio3.cif", job=0, range=(18.0, 0.03, 130.0),
+         free={"Ti1": "z", "O1": "z", "O2": "z"}, noise=True),
 ]
 
 PROFILE = dict(U=0.040, V=-0.030, W=0.020, X=0.0, Y=0.020)
 CTHM_XRAY = 0.7998          # a graphite monochromator at Cu Kalpha
 ZERO = -0.025
+SEED = 20270101
 BACKGROUND = (250.0, 190.0)  # at the first and the last point: a line
 PEAK_COUNTS = 40000.0
 
@@ -123,17 +130,20 @@ def simulate(case, xs):
     p["scale"] = float("%.5g" % (PEAK_COUNTS / unit.max()))
     t = (x - first) / (last - first)
     y = p["scale"] * unit + BACKGROUND[0] + (BACKGROUND[1] - BACKGROUND[0]) * t
+    if case.get("noise"):
+        y = np.random.default_rng(SEED).poisson(y).astype(float)
     return lam, p, x, y
 
 
 def data_file(path, case, x, y):
     with open(path, "w") as f:
         # XYDATA and five heading lines, then the points.
-        f.write("XYDATA\nSample: %s, simulated by cctbx and numpy, no noise\n" % case["cif"])
+        f.write("XYDATA\nSample: %s, simulated by cctbx and numpy, %s\n" %
+                (case["cif"], "Poisson noise, seed %d" % SEED if case.get("noise") else "no noise"))
         f.write("Radiation: %s\nColumns: 2theta (degrees), counts, sigma\n!\n!\n" %
                 ("Cu Kalpha1 X-rays" if case["job"] == 0 else "neutrons"))
         for a, b in zip(x, y):
-            f.write("%10.3f %14.3f %10.4f\n" % (a, b, math.sqrt(b)))
+            f.write("%10.3f %14.3f %10.4f\n" % (a, b, math.sqrt(max(b, 1.0))))
 
 
 # ---------------------------------------------------------------- the control file as a user edits it
@@ -312,7 +322,8 @@ def truth(case, xs, p):
 
 
 def compare(name, got, want, failures, what):
-    """Every refined structural and profile value within 3 sigma and its tolerance."""
+    """Every refined structural and profile value within 3 sigma and its
+    tolerance (None: 3 sigma alone, for a pattern with noise)."""
     checked = 0
     for key, (value, sigma) in got.items():
         if key.startswith("Bck_"):
@@ -321,7 +332,7 @@ def compare(name, got, want, failures, what):
             failures.append("%s: %s is refined but has no simulated value" % (what, key))
             continue
         v, tol = want[key]
-        if abs(value - v) > 3 * sigma + 1e-7 * abs(v) or abs(value - v) > tol:
+        if abs(value - v) > 3 * sigma + 1e-7 * abs(v) or (tol is not None and abs(value - v) > tol):
             failures.append("%s: %s = %.7g (+/- %.2g), simulated %.7g" % (what, key, value, sigma, v))
         checked += 1
     return checked
@@ -422,9 +433,14 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     if not m or int(m.group(1)) != len(x):
         failures.append("%s: %s points read of the %d of the data file" % (case["name"], m and m.group(1), len(x)))
     want = truth(case, xs, p)
+    if case.get("noise"):
+        want = {k: (v, None) for k, (v, tol) in want.items()}
     checked = compare(case["name"], values, want, failures, case["name"])
-    if chi2(screen) > 0.01:
-        failures.append("%s: Chi2 %g of a pattern without noise" % (case["name"], chi2(screen)))
+    # Without noise the simulated values are the minimum; with Poisson
+    # noise Chi2 is 1 within a few of its deviations sqrt(2 / points).
+    if (case.get("noise") and abs(chi2(screen) - 1.0) > 5 * math.sqrt(2.0 / len(x))) or \
+            (not case.get("noise") and chi2(screen) > 0.01):
+        failures.append("%s: Chi2 %g" % (case["name"], chi2(screen)))
     again = run_kv2k(kv2k, work, job, failures, "%s, the written file again" % case["name"])
     if again is not None:
         for key, (value, sigma) in values.items():
