@@ -22,7 +22,8 @@ file), a few cycles each, started from a cell, zero, widths, positions and
 displacements moved off. After the last stage every refined value must be
 within 3 of its deviations of the simulated one (or a bound said below),
 Chi2 small, the control file written back must run again to the same
-values, and the CIF kv2k writes must read back in gemmi to them; the
+values, and the CIF kv2k writes must read back in gemmi to them (and in
+cctbx to the published group and setting); the
 published file it replaces (the job has its name) must be kept as .old.
 
     published_structures_check.py <kv2k> <phaseport> <tabrell> [work folder]
@@ -338,8 +339,17 @@ def compare(name, got, want, failures, what):
     return checked
 
 
-def cif_back(path, got, failures, what):
-    """The CIF kv2k wrote, read by gemmi: its cell and positions those of the listing."""
+def cif_back(path, got, published, failures, what):
+    """The CIF kv2k wrote, read by gemmi: its cell, positions and displacements
+    those of the listing; read by cctbx: the group of the published file, in
+    its setting (anatase's origin choice 1, CaTiO3's P b n m)."""
+    try:
+        written = list(iotbx.cif.reader(file_path=path).build_crystal_structures().values())[0]
+        if written.space_group() != published.space_group():
+            failures.append("%s: the CIF's group %s, the published %s" %
+                            (what, written.space_group_info(), published.space_group_info()))
+    except Exception as e:  # noqa: BLE001
+        failures.append("%s: cctbx cannot read the structure of %s: %s" % (what, path, e))
     try:
         blocks = [b for b in gemmi.cif.read(path) if b.find_values("_atom_site_fract_x")]
         st = gemmi.make_small_structure_from_block(blocks[0])
@@ -447,7 +457,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
             if key in again[0] and abs(again[0][key][0] - value) > 0.1 * sigma + 1e-6 * abs(value):
                 failures.append("%s: %s from %.7g to %.7g on running the written file again" %
                                 (case["name"], key, value, again[0][key][0]))
-    cif_back(os.path.join(work, job + ".cif"), values, failures, case["name"])
+    cif_back(os.path.join(work, job + ".cif"), values, xs, failures, case["name"])
     # The report took the name of the published file the job was started
     # from: that file is kept, through every run of the road.
     kept = os.path.join(work, job + ".cif.old")
