@@ -61,7 +61,8 @@ NEUTRON_LAMBDA = 1.5940
 # Each structure: the COD file, the radiation and range, and which
 # coordinates the user refines (atom label -> axes). The control file comes
 # from Phaseport, or from Tabrell's "Load CIF file" (`road`). Wurtzite's z of Zn
-# fixes the origin on the polar axis; rutile's O (x, x, 0) gets codes on x
+# fixes the origin on the polar axis (refined too, the run must fail and
+# name the two z that cannot be refined together); rutile's O (x, x, 0) gets codes on x
 # and y both and kv2k must tie them by the site symmetry. `biso` stands for
 # a file that gives no displacements; `ties` refines one B shared by the
 # heavy atoms (the published U is one for them all), the hydrogen kept.
@@ -74,7 +75,7 @@ CASES = [
     dict(name="anatase", cif="cod_9009086_anatase.cif", job=1, range=(15.0, 0.04, 140.0),
          free={"O": "z"}, biso=0.6),
     dict(name="wurtzite", cif="cod_9008878_wurtzite.cif", job=0, range=(20.0, 0.03, 120.0),
-         free={"S": "z"}, biso=0.8, road="tabrell"),
+         free={"S": "z"}, biso=0.8, road="tabrell", polar="Zn"),
     dict(name="catio3", cif="catio3_aniso_only.cif", job=1, range=(15.0, 0.04, 150.0),
          free={"Ca1": "xy", "O1": "xy", "O2": "xyz"}),
     dict(name="paracetamol", cif="cod_7103910_paracetamol.cif", job=0, range=(6.0, 0.02, 66.0),
@@ -463,7 +464,26 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     kept = os.path.join(work, job + ".cif.old")
     if not os.path.exists(kept) or open(kept, "rb").read() != open(os.path.join(DATA, case["cif"]), "rb").read():
         failures.append("%s: the published %s is not kept as %s.old" % (case["name"], case["cif"], job + ".cif"))
+    if case.get("polar"):
+        polar_origin(case, kv2k, work, job, failures)
     print("%-12s %3d refined values checked, Chi2 %s" % (case["name"], checked, chi2(screen)))
+
+
+def polar_origin(case, kv2k, work, job, failures):
+    """Both z on the polar axis refined: no origin, a failed run that says so."""
+    there = work + "_polar"
+    shutil.rmtree(there, ignore_errors=True)
+    shutil.copytree(work, there)
+    kvc = Kvc(os.path.join(there, job + ".kvc"))
+    for k, label, f, kb in kvc.atoms():
+        if label == case["polar"]:
+            kvc.set_fields(k + 1, {2: "1.00"})
+    kvc.save()
+    r = unattended.run([kv2k, job], cwd=there, capture_output=True, text=True, time_limit=120)
+    said = re.search(r"Z_\w+ and Z_\w+ cannot be refined together", r.stdout)
+    if r.returncode != 1 or not said or "Z_%s_ph1" % case["polar"] not in said.group(0):
+        failures.append("%s: both z of the polar axis refined ended with %d:\n%s" %
+                        (case["name"], r.returncode, r.stdout[-1500:]))
 
 
 def main():
