@@ -210,7 +210,7 @@ class Kvc:
 
 
 def first_edit(kvc, case, lam, p, truth_cell):
-    """What the user sets by hand in Phaseport's file before the first run."""
+    """What the user sets by hand in the new control file before the first run."""
     first, step, last = case["range"]
     kvc.set_fields(kvc.after("!Job "), {0: str(case["job"]), 4: "0"})     # the radiation; no excluded regions
     if any(line.startswith("! Excluded regions") for line in kvc.lines):
@@ -233,7 +233,7 @@ def first_edit(kvc, case, lam, p, truth_cell):
         for i, a in enumerate("xyz"):
             if a in axes:
                 f[2 + i] = "%.5f" % (float(f[2 + i]) + (0.004 if n % 2 else -0.004))
-        if kb is None and refines_b(case, f):
+        if kb is None and heavy(f):
             f[5] = "%.5f" % (float(f[5]) + 0.4)
         kvc.lines[k] = fmt(f)
         if kb is not None:
@@ -241,14 +241,15 @@ def first_edit(kvc, case, lam, p, truth_cell):
             kvc.lines[kb] = fmt(["%.8f" % (float(t) * (1.3 if float(t) != 0 else 1.0)) for t in b])
 
 
+def heavy(f):
+    """An atom line of another element than hydrogen."""
+    return f[1].upper() != "H"
+
+
 def free_axes(case, label, f):
     if case["free"] == "heavy":
-        return "" if f[1].upper() == "H" else "xyz"
+        return "xyz" if heavy(f) else ""
     return case["free"].get(label, "")
-
-
-def refines_b(case, f):
-    return f[1].upper() != "H"
 
 
 def stage(kvc, case, n):
@@ -272,10 +273,10 @@ def stage(kvc, case, n):
     elif n == 5:
         tied = "%.2f" % (10.0 * (kvc.parameter_count() + 1) + 1.0)
         for k, label, f, kb in kvc.atoms():
-            if not refines_b(case, f):
+            if not heavy(f):
                 continue
             if kb is not None:
-                kvc.lines[kb + 1] = fmt(["1.00"] * 6)   # kv2k keeps those the site fixes
+                kvc.lines[kb + 1] = fmt(["1.00"] * 6)   # kv2k ties or fixes them by the site
             else:
                 c = numbers(kvc.lines[k + 1])
                 c[3] = tied if case.get("ties") else "1.00"
