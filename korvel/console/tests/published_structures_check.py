@@ -444,6 +444,13 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     m = re.search(r"No\. of points: *(\d+)", listing)
     if not m or int(m.group(1)) != len(x):
         failures.append("%s: %s points read of the %d of the data file" % (case["name"], m and m.group(1), len(x)))
+    # The expected Rwp over all points, 100 sqrt((N - P) / sum w y^2), from
+    # the data file's own counts and deviations.
+    npar = Kvc(os.path.join(work, job + ".kvc")).parameter_count()
+    rexp = 100 * math.sqrt((len(x) - npar) / float(np.sum(y / np.maximum(y, 1.0) * y)))
+    m = re.findall(r"ALL NON-EXCLUDED POINTS.*\n\n.*\n => Expected : +([0-9.]+)", listing)
+    if not m or abs(float(m[-1]) - rexp) > 0.006 + 1e-3 * rexp:
+        failures.append("%s: expected Rwp %s, from the data %.3f" % (case["name"], m and m[-1], rexp))
     want = truth(case, xs, p)
     if case.get("noise"):
         want = {k: (v, None) for k, (v, tol) in want.items()}
