@@ -26,6 +26,10 @@ values, and the CIF kv2k writes must read back in gemmi to them (and in
 cctbx to the published group and setting); the
 published file it replaces (the job has its name) must be kept as .old.
 
+The other published files of the folder (OTHERS) are each run once as a
+neutron pattern at their published values: the scale alone reaches the
+simulated one.
+
     published_structures_check.py <kv2k> <phaseport> <tabrell> [work folder]
 """
 import math
@@ -209,8 +213,10 @@ class Kvc:
         return int(next(line for line in self.lines if "!Number of refined parameters" in line).split()[0])
 
 
-def first_edit(kvc, case, lam, p, truth_cell):
-    """What the user sets by hand in the new control file before the first run."""
+def first_edit(kvc, case, lam, p, truth_cell, moved=True):
+    """What the user sets by hand in the new control file before the first run;
+    the cell, widths, positions and displacements moved off the simulated ones,
+    or (`moved` False) only the scale, the published values kept."""
     first, step, last = case["range"]
     kvc.set_fields(kvc.after("!Job "), {0: str(case["job"]), 4: "0"})     # the radiation; no excluded regions
     if any(line.startswith("! Excluded regions") for line in kvc.lines):
@@ -223,9 +229,17 @@ def first_edit(kvc, case, lam, p, truth_cell):
     k = kvc.after("!  Scale")
     kvc.set_fields(k, {0: "%.5g" % (p["scale"] * 0.6)})
     k = kvc.after("!       U ")
-    kvc.set_fields(k, {0: "0.050000", 1: "-0.040000", 2: "0.025000", 3: "0.0", 4: "0.010000"})
+    widths = (0.05, -0.04, 0.025, 0.0, 0.01) if moved else tuple(PROFILE[n] for n in "UVWXY")
+    kvc.set_fields(k, {i: "%.6f" % w for i, w in enumerate(widths)})
     k = kvc.after("!     a ")
-    kvc.set_fields(k, {i: "%.6f" % (truth_cell[i] * 1.0008) for i in range(3)})
+    kvc.set_fields(k, {i: "%.6f" % (truth_cell[i] * (1.0008 if moved else 1.0)) for i in range(3)})
+    if not moved:
+        kvc.set_fields(kvc.after("!  Zero"), {0: "%.5f" % ZERO})
+        for k, label, f, kb in kvc.atoms():
+            if "biso" in case:
+                f[5] = "%.5f" % case["biso"]
+                kvc.lines[k] = fmt(f)
+        return
     # Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
     # the same axes as its site lets it (x, x, 0 to x + d, x + d, 0).
     for n, (k, label, f, kb) in enumerate(kvc.atoms()):
@@ -494,6 +508,46 @@ def polar_origin(case, kv2k, work, job, failures):
                         (case["name"], r.returncode, r.stdout[-1500:]))
 
 
+# The other published files, each as a neutron pattern computed at its
+# published values (a file without displacements given B 0.5): the scale
+# and background refined alone reach the simulated scale and Chi2 0, so kv2k
+# reads the file's group, setting, sites and occupancies as cctbx does.
+OTHERS = ["cod_1502677_lidocaine_menthol.cif", "cod_2100202_caffeine.cif", "cod_2102763_si_setting2.cif",
+          "cod_4300180_nacl.cif", "cod_5000222_fluorite.cif", "cod_9000001_galena.cif",
+          "cod_9000107_sphalerite.cif", "cod_9006864_srtio3.cif", "cod_9008459_ag.cif", "cod_9008476_ni.cif",
+          "cod_9008522_zn.cif", "cod_9008565_si.cif", "cod_9008569_graphite.cif", "cod_9008863_cdse.cif",
+          "cod_9009008_ceo2.cif"]
+
+
+def at_published_values(cif, kv2k, phaseport, work, failures):
+    case = dict(name=cif, cif=cif, job=1, range=(10.0, 0.04, 130.0), free={})
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shutil.copy(os.path.join(DATA, cif), work)
+    job = cif[:-4]
+    r = unattended.run([phaseport, cif, "--no-wait"], cwd=work, capture_output=True, text=True)
+    if r.returncode != 0:
+        failures.append("%s: phaseport ended with %d:\n%s" % (cif, r.returncode, r.stdout))
+        return
+    xs = structure(case)
+    if all(sc.u_iso == 0 and not sc.flags.use_u_aniso() for sc in xs.scatterers()):
+        case["biso"] = 0.5
+        xs = structure(case)
+    lam, p, x, y = simulate(case, xs)
+    data_file(os.path.join(work, job + ".dat"), case, x, y)
+    kvc = Kvc(os.path.join(work, job + ".kvc"))
+    first_edit(kvc, case, lam, p, xs.unit_cell().parameters(), moved=False)
+    kvc.set_fields(kvc.after("!NCY "), {0: "8"})
+    stage(kvc, case, 1)
+    got = run_kv2k(kv2k, work, job, failures, cif)
+    if got is None:
+        return
+    scale = got[0]["Scale_ph1_pat1"][0]
+    if abs(scale - p["scale"]) > 1e-3 * p["scale"] or chi2(got[1]) > 0.01:
+        failures.append("%s: scale %.6g (simulated %.6g), Chi2 %g at the published values" %
+                        (cif, scale, p["scale"], chi2(got[1])))
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
@@ -503,6 +557,9 @@ def main():
     failures = []
     for case in CASES:
         refine_case(case, kv2k, phaseport, tabrell, os.path.join(top, case["name"]), failures)
+    for cif in OTHERS:
+        at_published_values(cif, kv2k, phaseport, os.path.join(top, cif[:-4]), failures)
+    print("%d other published files at their published values" % len(OTHERS))
     for f in failures:
         print("FAILED " + f)
     if len(sys.argv) <= 4 and not failures:
