@@ -3,11 +3,13 @@
 // complete it. One global block, then one block per phase.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "codes/slot_walk.hpp"
 #include "exports/cif_lines.hpp"
 #include "formats/structure_writers.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/pending_writers.hpp"
@@ -24,9 +26,11 @@ namespace {
 
 std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 
+constexpr std::string_view Report_Mark = "Korvel-generated CIF output file";
+
 void Header_And_Global(Cif::Lines& L, const Job_State& job, int npatt) {
     L(std::string(78, '#'));
-    L("###      Korvel-generated CIF output file  (version: December 2016)      ###");
+    L("###      " + std::string(Report_Mark) + "  (version: December 2016)      ###");
     L("###      Template of CIF submission form for structure report              ###");
     L(std::string(78, '#')).Blank();
     L("# This file has been generated using Korvel.2k taking one example of ");
@@ -272,6 +276,12 @@ void Site_And_Geometry(Cif::Lines& L, const Job_State& job, int p) {
 }
 
 }  // namespace
+
+bool Is_Cif_Report(std::string_view name) {
+    std::ifstream in(LTCX_Files::To_Path(name), std::ios::in | std::ios::binary);
+    std::string line;
+    return std::getline(in, line) && std::getline(in, line) && line.find(Report_Mark) != std::string::npos;
+}
 
 void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern) {
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);

@@ -2,7 +2,9 @@
 // the SHELX instruction file, the template of the suite's Fourier program
 // and the Superflip and EDMA inputs of a charge-flipping solution.
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <cmath>
@@ -196,6 +198,26 @@ int Rounded_Count(float count) {
 
 // ---- SHELX instruction file ----------------------------------------------------------
 
+namespace {
+
+// The refinement and map instructions every SHELX file of a run holds, in
+// this order, between UNIT and the atoms.
+constexpr std::array<std::string_view, 6> Shelx_Instructions{
+    "OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ", "GRID -2  -2  -2   2   2   2", "FVAR  1.0"};
+
+// A SHELX file that a run wrote: the instructions above stand in it, line after line.
+bool Shelx_File_Of_A_Run(std::string_view name) {
+    std::ifstream in(LTCX_Files::To_Path(name), std::ios::in | std::ios::binary);
+    std::size_t next = 0;
+    for (std::string line; next < Shelx_Instructions.size() && std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        next = line == Shelx_Instructions[next] ? next + 1 : (line == Shelx_Instructions[0] ? 1 : 0);
+    }
+    return next == Shelx_Instructions.size();
+}
+
+}  // namespace
+
 void WRITE_SHELX_INS(Job_State& job, int n) {
     const Phase_Entry& pe = job.phase.phase[0];
     const auto& cr = job.crystal.phase[0];
@@ -206,6 +228,9 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
                                std::to_string(content.Code.size()) + " chemical species, at most 16 fit");
         return;
     }
+    // The job may have been started from a SHELX file of its name (Tabrell's
+    // INS -> KVC): that file is kept.
+    Keep_Users_File(job, std::string(Trimmed(job.shell.CODEFIL[0])) + ".ins", Shelx_File_Of_A_Run);
     std::ostream& out = Open_Or_Stop(job, 17, 0, Channel_Ins);
     out << "TITL " << Export_Title(job.kvc.Title) << '\n';
     const bool int_lambda = std::abs(job.phase.In_Pattern(1, n).Irf) == 4 || job.kvc.Cry == 4;
@@ -235,9 +260,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     out << unit << '\n';
     // HKLF ends the instructions a SHELX program reads, so it stands after
     // the atoms, just before END.
-    for (const char* l : {"OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
-                          "GRID -2  -2  -2   2   2   2", "FVAR  1.0"})
-        out << l << '\n';
+    for (std::string_view l : Shelx_Instructions) out << l << '\n';
     // A SHELX sof is the occupancy times m/M, as the control file's: divided
     // by the normalisation the CIF files take (a first site shared by two
     // atoms counts both), so the two files give the same sites.

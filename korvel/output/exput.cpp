@@ -559,37 +559,29 @@ void EXPUT(Job_State& job, int nphases) {
         const auto& bg = background[std::size_t(n - 1)];
         for (std::size_t i = 0; i < bg.size(); ++i) bk[i] = bg[i];
     }
-    // Step 15: the CIF files. A user's CIF of the report's name is kept as .old.
+    // Step 15: the CIF files. A CIF of the report's name that this program did
+    // not write (the user's structure file, the one Phaseport started the
+    // control file from) is kept as .old; a report of an earlier run is replaced.
     const int rpa_v = job.kvc.Rpa;
     if ((rpa_v == -1 || rpa_v == -4 || rpa_v == -5) && !job.phase.phase[0].Mag_Only) {
         job.output.POWDER_CIF_NAMES.clear();   // a powder CIF of this job's name starts anew
         WRITE_VESTA_FILE(job, 0);
         const std::string code = Trim(job.shell.CODEFIL[0]);
-        auto keep_old = [&](const std::string& name) {
-            std::error_code ec;
-            const auto path = LTCX_Files::To_Path(name);
-            if (std::filesystem::exists(path, ec)) {
-                const auto old = LTCX_Files::Suffixed_Name(path, ".old");
-                std::string why;
-                if (!LTCX_Files::Copy_Safely(path, old, why))
-                    STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);
-            }
+        auto report = [&](const std::string& name, int n) {
+            Keep_Users_File(job, name, Is_Cif_Report);
+            WRITE_CIF_REPORT(job, name, n);
         };
         auto data_name = [&](int n) { return Trim(job.shell.CODEFIL[std::size_t(n)]); };
         if (job.kvc.Cry != 0) {
-            WRITE_CIF_REPORT(job, code + ".cif", 1);
+            report(code + ".cif", 1);
         } else if (npatt == 1) {
-            const std::string name = (rpa_v == -1 ? code : data_name(1)) + ".cif";
-            if (rpa_v != -1) keep_old(name);
-            WRITE_CIF_REPORT(job, name, 1);
+            report((rpa_v == -1 ? code : data_name(1)) + ".cif", 1);
             if (job.patt.pattern[0].Int == 0) WRITE_POWDER_CIF(job, data_name(1) + "_prof.cif", 1);
         } else {
             for (int n = 1; n <= npatt; ++n) {
-                const std::string name = (rpa_v == -1 ? code : data_name(n)) + "_" + std::to_string(n) + ".cif";
                 if (job.patt.pattern[std::size_t(n - 1)].Int == 0)
                     WRITE_POWDER_CIF(job, data_name(n) + "_prof.cif", n);
-                if (rpa_v != -1) keep_old(name);
-                WRITE_CIF_REPORT(job, name, n);
+                report((rpa_v == -1 ? code : data_name(n)) + "_" + std::to_string(n) + ".cif", n);
             }
         }
     }

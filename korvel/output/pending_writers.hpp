@@ -56,6 +56,10 @@ void WRITE_OTHER_PROFILE_FILE(Job_State& job, int pattern, int prf);  // Prf 1, 
 void WRITE_PRF_OLD(Job_State& job, int pattern);
 void WRITE_MSTF(Job_State& job, int pattern, int phase);
 void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern);
+// True when the file `name` is a structure report CIF this program wrote (its
+// second line says so): a run replaces such a file, and keeps any other CIF of
+// the report's name (the structure file a control file was started from) as .old.
+bool Is_Cif_Report(std::string_view name);
 void WRITE_POWDER_CIF(Job_State& job, std::string_view name, int pattern);
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job);
 void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int pattern, int phase, int mode);

@@ -439,4 +439,14 @@ void CLOSE_RUN_FILE(Job_State& job, int channel) {
     }
 }
 
+void Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name)) {
+    std::error_code ec;
+    const auto path = LTCX_Files::To_Path(name);
+    if (!std::filesystem::exists(path, ec) || own(name)) return;
+    const auto old = LTCX_Files::Suffixed_Name(path, ".old");
+    std::string why;
+    if (!LTCX_Files::Copy_Safely(path, old, why))
+        STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);
+}
+
 }  // namespace Korvel

@@ -158,4 +158,12 @@ std::string Beside_The_Job(const Job_State& job, std::string_view name);
 // commit failed.
 bool Commit_Run_Output(Job_State& job, LTCX_Files::Output_File& file);
 
+// Before a run replaces the file `name` with an export of the job's name (the
+// structure report CIF, the SHELX file): a file there that this program did
+// not write, `own` tells, is a user's (the structure file the control file was
+// started from) and is kept as name.old; one of an earlier run is simply
+// replaced, so .old goes on holding the user's file. A copy that fails stops
+// the run, the file untouched.
+void Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name));
+
 }  // namespace Korvel

@@ -129,5 +129,30 @@ TEST_F(Written_Files, NextRunComparesItsChi2WithItsOwnFirstCycle) {
     EXPECT_EQ(Read_File("corundum_xray.kvc.old"), kvc);
 }
 
+TEST_F(Written_Files, ExportsOfTheJobsNameKeepTheUsersFileOfThatName) {
+    // A job started from a structure file takes its name (Phaseport: name.cif
+    // -> name.kvc; Tabrell's INS -> KVC: name.ins -> name.kvc). The report CIF
+    // (Rpa -1) and the SHELX file (Fou 2) of the run have that name too: the
+    // user's files are kept as .old, through a second run as well.
+    std::string kvc = Read_File("corundum_xray.kvc");
+    const std::string flags = "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0";
+    ASSERT_NE(kvc.find(flags), std::string::npos);
+    kvc.replace(kvc.find(flags), flags.size(), "   0   0   1   0   1   0   0   0   0   3  10  -1   0   0   2   0   0");
+    Write_File("corundum_xray.kvc", kvc);
+    struct Case { const char* name; const char* users; const char* written; };
+    const Case cases[] = {{"corundum_xray.cif", "data_corundum\n_cell_length_a 4.759\n", "Korvel-generated CIF"},
+                          {"corundum_xray.ins", "TITL corundum\nCELL 1.5406 4.759 4.759 12.991 90 90 120\nEND\n",
+                           "FMAP  2  -3  28  60  0"}};
+    for (const Case& c : cases) Write_File(c.name, c.users);
+    for (int run = 1; run <= 2; ++run) {
+        const Testing::Run_Result r = Testing::Run_Kv2k("corundum_xray");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        for (const Case& c : cases) {
+            EXPECT_EQ(Read_File(std::string(c.name) + ".old"), c.users) << c.name << ", run " << run;
+            EXPECT_TRUE(Contains(Read_File(c.name), c.written)) << c.name << ", run " << run;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Korvel

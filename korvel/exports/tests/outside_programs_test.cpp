@@ -155,6 +155,21 @@ TEST(Shelx_File, TitleLatticeAndSymmetryLines) {
     }
 }
 
+TEST(Shelx_File, KeepsTheUsersFileOfTheJobsNameThroughLaterRuns) {
+    // Tabrell's INS -> KVC names the job after the SHELX file it reads: the
+    // user's file (here with instructions of its own, OMIT and L.S. among
+    // them) is kept as .old, and a second run replaces only its own file.
+    Testing::Temp_Folder tmp("shelx_users");
+    const std::string users = "TITL mine\nCELL 0.71073 5 5 5 90 90 90\nOMIT  \nL.S.  3 \nWGHT  0.1 \nHKLF 4\nEND\n";
+    std::ofstream("job.ins") << users;
+    for (int run = 1; run <= 2; ++run) {
+        Export_Job j;
+        ASSERT_TRUE(j.Phase(1, "P -1", {5, 5, 5, 90, 90, 90}, {{"Si1", "SI", 0.1f, 0.2f, 0.3f, 0.5f, 1.0f}}));
+        EXPECT_EQ(Lines(Shelx(j))[0], "TITL  Export test job") << "run " << run;
+        EXPECT_EQ(Read_File("job.ins.old"), users) << "run " << run;
+    }
+}
+
 TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     Testing::Temp_Folder tmp("shelx_atoms");
     Export_Job j;

@@ -616,16 +616,26 @@ TEST(Exput, SequentialRunsStartTheirSummaryThenAppend) {
     EXPECT_EQ(Testing::Read_File("job.seq"), one + one);
 }
 
-TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
-    Exput_Job e(3, 1);
-    e.job.kvc.Rpa = -4;
-    e.job.shell.CODEFIL[1] = "data1";
-    std::ofstream("data1.cif") << "user's cif\n";
-    e.Listing();
-    EXPECT_EQ(Testing::Read_File("data1.cif.old"), "user's cif\n");
-    // The report replaced the user's file; the powder CIF stands beside it.
-    EXPECT_NE(Testing::Read_File("data1.cif").find("data_global"), std::string::npos);
-    EXPECT_NE(Testing::Read_File("data1_prof.cif").find("_pd_proc_number_of_points"), std::string::npos);
+TEST(Exput, ReportCifKeepsTheUsersFileOfItsNameThroughLaterRuns) {
+    // Rpa -4 names the report after the data file, -1 after the job: the name
+    // of the CIF that Phaseport started the control file from. The first run
+    // keeps the user's file as .old; a later run finds its own report there and
+    // replaces it, so .old still holds the user's file.
+    struct Case { int rpa; const char* cif; };
+    for (auto c : {Case{-4, "data1.cif"}, Case{-1, "job.cif"}}) {
+        Exput_Job e(3, 1);
+        e.job.shell.CODEFIL[0] = "job";
+        e.job.shell.CODEFIL[1] = "data1";
+        e.job.kvc.Rpa = c.rpa;
+        std::ofstream(c.cif) << "user's cif\n";
+        const std::string old = std::string(c.cif) + ".old";
+        for (int run = 1; run <= 2; ++run) {
+            e.Listing();
+            EXPECT_EQ(Testing::Read_File(old), "user's cif\n") << c.cif << ", run " << run;
+            EXPECT_NE(Testing::Read_File(c.cif).find("data_global"), std::string::npos) << c.cif;
+        }
+        EXPECT_NE(Testing::Read_File("data1_prof.cif").find("_pd_proc_number_of_points"), std::string::npos);
+    }
 }
 
 TEST(Exput, YcCarriesTheBackgroundAndSimulatedYEqualsIt) {
