@@ -43,7 +43,7 @@ import tempfile
 try:
     import iotbx.cif
     import iotbx.shelx  # noqa: F401
-    from cctbx import miller
+    from cctbx import miller, xray
     from cctbx.array_family import flex
 except ImportError:
     print("cctbx is not installed (python3-cctbx)")
@@ -226,6 +226,17 @@ def cctbx_f2(structure, indices):
     return [abs(x) ** 2 for x in f]
 
 
+def f_calc_agreement(rows, structure, hkl):
+    """The largest |F| difference between kv2k's listing and cctbx's direct
+    sum as a fraction of its bound: 0.15 % of |F| (the tables' own
+    differences; a wrong wavelength's anomalous terms make 0.3 % to 1 %),
+    plus the single-precision rounding of a sum over the cell, 3e-5 of the
+    largest |F|, which a weak reflection's cancellation shows."""
+    ref = [math.sqrt(c) for c in cctbx_f2(structure, hkl)]
+    top = max(ref)
+    return max(abs(math.sqrt(max(rows[h][1], 0.0)) - c) / (1.5e-3 * c + 3e-5 * top) for h, c in zip(hkl, ref))
+
+
 def reciprocal_lengths(cell):
     a, b, c, al, be, ga = cell
     ca, cb, cg = (math.cos(math.radians(x)) for x in (al, be, ga))
@@ -336,6 +347,7 @@ def main():
     with tempfile.TemporaryDirectory() as top:
         top = os.environ.get("KEEP_DIR", top)
         paracetamol(kv2k, tabrell, os.path.join(top, "para"), check)
+        thpp(kv2k, tabrell, os.path.join(top, "thpp"), check)
     if failures:
         raise SystemExit("%d check(s) failed" % len(failures))
 
@@ -365,9 +377,8 @@ def paracetamol(kv2k, tabrell, folder, check):
     rows = listing_f2(os.path.join(folder, "para.out"))
     check(len(rows) == len(refl), "paracetamol: all %d reflections listed (%d)" % (len(refl), len(rows)))
     hkl = [r[:3] for r in refl]
-    ref = cctbx_f2(structure, hkl)
-    worst = max(abs(rows[h][1] - c) / max(c, 1.0) for h, c in zip(hkl, ref))
-    check(worst < 3e-3, "paracetamol: F^2 of the published model within 0.3 %% of cctbx's (worst %.2e)" % worst)
+    worst = f_calc_agreement(rows, structure, hkl)
+    check(worst < 1.0, "paracetamol: F of the published model within 0.15 %% of cctbx's, or the sums' rounding (worst %.2f of it)" % worst)
     negative = sum(1 for r in refl if r[3] < 0)
     kept = sum(1 for v in rows.values() if v[2])
     check(kept == len(refl) - negative, "paracetamol: the %d negative F^2 left out, %d kept" % (negative, kept))
@@ -446,6 +457,28 @@ def paracetamol(kv2k, tabrell, folder, check):
     r1, rall, wr2 = agreement(kept_rows, weight)
     check(abs(r1 - 0.0621) < 0.005 and abs(rall - 0.0808) < 0.006 and abs(wr2 - 0.1527) < 0.01,
           "paracetamol: R1(gt) %.4f (published 0.0621), R1(all) %.4f (0.0808), wR2 %.4f (0.1527)" % (r1, rall, wr2))
+
+
+def thpp(kv2k, tabrell, folder, check):
+    os.makedirs(folder)
+    for name in ("thpp.ins", "thpp.cif"):
+        with open(os.path.join(SMTBX, name)) as src, open(os.path.join(folder, name), "w") as dst:
+            dst.write(src.read())
+    imported = tabrell_import(tabrell, folder, "thpp.ins", "ins")
+    structure = xray.structure.from_shelx(filename=os.path.join(folder, "thpp.ins"))
+    structure.scattering_type_registry(table="it1992")
+    structure.set_inelastic_form_factors(photon=MO, table="sasaki")
+    refl = hklf4_reflections(os.path.join(SMTBX, "thpp.hkl"))
+    write_int(os.path.join(folder, "thpp.int"), "thpp, Mo Ka, unmerged HKLF 4", refl, MO)
+    kvc = os.path.join(folder, "thpp.kvc")
+    with open(kvc, "w") as f:
+        f.write("\n".join(single_crystal_kvc(imported, "thpp", "thpp", 1.0)) + "\n")
+    run([kv2k, "thpp"], folder, what="kv2k (published model)")
+    rows = listing_f2(os.path.join(folder, "thpp.out"))
+    hkl = sorted(set(r[:3] for r in refl))
+    check(len(rows) == len(hkl), "thpp: the %d reflections of %d records listed (%d)" % (len(hkl), len(refl), len(rows)))
+    worst = f_calc_agreement(rows, structure, hkl)
+    check(worst < 1.0, "thpp: F of the published model within 0.15 %% of cctbx's, or the sums' rounding (worst %.2f of it)" % worst)
 
 
 if __name__ == "__main__":
