@@ -188,29 +188,33 @@ def restage(lines, atoms, numbers, scale_number, cycles):
 
 # ---------------------------------------------------------------- listing
 
-def listing_f2(out_file):
-    """{hkl: (F2obs, F2cal, code)} of the last reflection table."""
-    rows, table = {}, None
+def listing_records(out_file):
+    """[(hkl, F2obs, F2cal, kept)] of the last reflection table, in its order."""
+    rows, table = [], None
     for line in open(out_file):
         if line.startswith("   h   k   l ivk   cod"):
-            table = {}
-            rows = table
+            table = rows = []
             continue
         if table is None:
             continue
         w = line.split()
         if len(w) >= 8 and re.fullmatch(r"-?\d+", w[0]) and re.fullmatch(r"-?\d+", w[3]):
-            rows[(int(w[0]), int(w[1]), int(w[2]))] = (float(w[5]), float(w[6]), "Excl" not in line)
+            rows.append(((int(w[0]), int(w[1]), int(w[2])), float(w[5]), float(w[6]), "Excl" not in line))
         elif rows:
             table = None
     return rows
+
+
+def listing_f2(out_file):
+    """{hkl: (F2obs, F2cal, kept)} of the last reflection table."""
+    return {r[0]: r[1:] for r in listing_records(out_file)}
 
 
 def final_values(out_file):
     """{parameter number: (value, sigma)} of the final list."""
     text = open(out_file).read()
     text = text[text.rindex("SYMBOLIC NAMES AND FINAL VALUES"):]
-    found = re.findall(r"Parameter number\s+(\d+)\s*:\s*\S+\s+(\S+)\s+\(\s*\+/-\s+(\S+)\s*\)", text)
+    found = re.findall(r"Parameter number\s+(\d+)\s*:\s*\S+\s+([-+0-9.Ee]+)\s*\(\s*\+/-\s+(\S+)\s*\)", text)
     return {int(n): (float(v), float(s)) for n, v, s in found}
 
 
@@ -273,6 +277,56 @@ def agreement(rows, weight):
         w = weight(fo2, sig, fc2)
         nw, dw = nw + w * (fo2 - fc2) ** 2, dw + w * fo2 ** 2
     return n1 / d1, na / da, math.sqrt(nw / dw)
+
+
+class Stages:
+    """Refinements of one job, each a re-run of the control file kv2k wrote
+    back with new codes: `numbers` maps an atom to its refined values'
+    parameter numbers; `iso` turns the atoms it names isotropic with its B,
+    `aniso` turns the atoms of `names` anisotropic with betas of their B."""
+
+    def __init__(self, kv2k, folder, code, cell, names):
+        self.kv2k, self.folder, self.code, self.cell, self.names = kv2k, folder, code, cell, names
+        self.kvc = os.path.join(folder, code + ".kvc")
+        self.out = os.path.join(folder, code + ".out")
+
+    def set_scale(self, value):
+        lines = open(self.kvc).read().splitlines()
+        for i, l in enumerate(lines):
+            if re.match(r"!\s+(Sc1|Scale1)", l):
+                w = lines[i + 1].split()
+                lines[i + 1] = "  %10.5f" % value + "".join("%12s" % x for x in w[1:])
+        with open(self.kvc, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def __call__(self, numbers, scale_number, cycles, iso=None, aniso=False):
+        lines = open(self.kvc).read().splitlines()
+        _, _, atoms = atom_block(lines)
+        for a in atoms:
+            if iso and a.name in iso:
+                a.nt, a.betas, a.biso = 0, None, iso[a.name]
+            if aniso and a.name in self.names:
+                a.nt, a.betas, a.biso = 2, betas_from_b(a.biso, self.cell), 0.0
+        with open(self.kvc, "w") as f:
+            f.write("\n".join(restage(lines, atoms, numbers, scale_number, cycles)) + "\n")
+        run([self.kv2k, self.code], self.folder, what="kv2k (%s)" % self.code)
+        return final_values(self.out)
+
+    def atoms(self):
+        return atom_block(open(self.kvc).read().splitlines())[2]
+
+
+def numbered(names, keys):
+    """Parameter numbers from 2 on (1 is the scale) for each atom's keys."""
+    numbers, p = {}, 2
+    for n in names:
+        numbers[n] = {k: p + i for i, k in enumerate(keys)}
+        p += len(keys)
+    return numbers
+
+
+POSITIONS_B = ("x", "y", "z", "b")
+POSITIONS_BETAS = ("x", "y", "z", "b0", "b1", "b2", "b3", "b4", "b5")
 
 
 # ---------------------------------------------------------------- data sets
@@ -387,51 +441,24 @@ def paracetamol(kv2k, tabrell, folder, check):
     heavy = [a for a in atom_block(open(kvc).read().splitlines())[2] if a.typ.upper() != "H"]
     names = [a.name for a in heavy]
 
-    def stage(numbers, scale_number, cycles, iso=None, aniso=False):
-        lines = open(kvc).read().splitlines()
-        _, _, atoms = atom_block(lines)
-        for a in atoms:
-            if iso and a.name in iso:
-                a.nt, a.betas, a.biso = 0, None, iso[a.name]
-            if aniso and a.name in names:
-                a.nt, a.betas, a.biso = 2, betas_from_b(a.biso, cell), 0.0
-        with open(kvc, "w") as f:
-            f.write("\n".join(restage(lines, atoms, numbers, scale_number, cycles)) + "\n")
-        run([kv2k, "para"], folder, what="kv2k (stage)")
-        return final_values(os.path.join(folder, "para.out"))
-
-    # The scale from 30 % off.
-    lines = open(kvc).read().splitlines()
-    for i, l in enumerate(lines):
-        if l.lstrip().startswith("Sc1") or l.lstrip().startswith("!   Sc1"):
-            w = lines[i + 1].split()
-            lines[i + 1] = "  %10.5f" % 1.3 + "".join("%12s" % x for x in w[1:])
-    with open(kvc, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    stage = Stages(kv2k, folder, "para", cell, names)
+    stage.set_scale(1.3)   # the scale from 30 % off
     v = stage({}, 1, 5)
     check(abs(v[1][0] - 1.0) < 0.03, "paracetamol: scale of the published model %.4f (+/- %.4f), 1 on the fcf's absolute scale" % v[1])
 
     # Positions and isotropic B of the heavy atoms (B = 8 pi^2 Ueq).
     ueq = {sc.label: sc.u_iso_or_equiv(structure.unit_cell()) for sc in structure.scatterers()}
     iso = {n: 8 * math.pi ** 2 * ueq[n] for n in names}
-    numbers, p = {}, 2
-    for n in names:
-        numbers[n] = {"x": p, "y": p + 1, "z": p + 2, "b": p + 3}
-        p += 4
-    stage(numbers, 1, 8, iso=iso)
-    c = chi2(os.path.join(folder, "para.out"))
+    stage(numbered(names, POSITIONS_B), 1, 8, iso=iso)
+    c = chi2(stage.out)
     check(0.5 < c < 10, "paracetamol: isotropic stage Chi2 %.3f" % c)
 
     # Anisotropic displacements.
-    numbers, p = {}, 2
-    for n in names:
-        numbers[n] = {"x": p, "y": p + 1, "z": p + 2}
-        numbers[n].update({"b%d" % j: p + 3 + j for j in range(6)})
-        p += 9
+    numbers = numbered(names, POSITIONS_BETAS)
     stage(numbers, 1, 10, aniso=True)
     v = stage(numbers, 1, 6)   # a re-run of what the last one wrote
-    out = os.path.join(folder, "para.out")
-    _, _, atoms = atom_block(open(kvc).read().splitlines())
+    out = stage.out
+    atoms = stage.atoms()
     published = {sc.label: sc for sc in structure.scatterers()}
     far = []
     for a in atoms:
@@ -469,16 +496,89 @@ def thpp(kv2k, tabrell, folder, check):
     structure.scattering_type_registry(table="it1992")
     structure.set_inelastic_form_factors(photon=MO, table="sasaki")
     refl = hklf4_reflections(os.path.join(SMTBX, "thpp.hkl"))
-    write_int(os.path.join(folder, "thpp.int"), "thpp, Mo Ka, unmerged HKLF 4", refl, MO)
+    # The instruction file's weights, WGHT 0.1: 1/[sigma^2 + (0.1 P)^2] with
+    # P = (Fo^2 + 2 Fc^2)/3, Fc^2 of the CIF's model on the data's
+    # least-squares scale, folded into the file's sigma (kv2k has no such
+    # scheme).
+    refined = list(iotbx.cif.reader(file_path=os.path.join(folder, "thpp.cif")).build_crystal_structures().values())[0]
+    refined.scattering_type_registry(table="it1992")
+    refined.set_inelastic_form_factors(photon=MO, table="sasaki")
+    fc2 = cctbx_f2(refined, [r[:3] for r in refl])
+    k = sum(r[3] * f for r, f in zip(refl, fc2)) / sum(f * f for f in fc2)
+    weight = lambda fo2, s, fc2: 1.0 / (s * s + (0.1 * (max(fo2, 0.0) + 2 * fc2) / 3) ** 2)
+    weighted = [r[:4] + (1.0 / math.sqrt(weight(r[3], r[4], k * f)),) for r, f in zip(refl, fc2)]
+    write_int(os.path.join(folder, "thpp.int"), "thpp, Mo Ka, unmerged HKLF 4", weighted, MO)
     kvc = os.path.join(folder, "thpp.kvc")
     with open(kvc, "w") as f:
         f.write("\n".join(single_crystal_kvc(imported, "thpp", "thpp", 1.0)) + "\n")
     run([kv2k, "thpp"], folder, what="kv2k (published model)")
-    rows = listing_f2(os.path.join(folder, "thpp.out"))
-    hkl = sorted(set(r[:3] for r in refl))
-    check(len(rows) == len(hkl), "thpp: the %d reflections of %d records listed (%d)" % (len(hkl), len(refl), len(rows)))
+    out = os.path.join(folder, "thpp.out")
+    records = listing_records(out)
+    same = len(records) == len(refl) and all(r[0] == q[:3] and abs(r[1] - q[3]) < 0.006 for r, q in zip(records, refl))
+    check(same, "thpp: all %d records listed in the file's order with their intensities (%d)" % (len(refl), len(records)))
+    # Systematic absences by cctbx; the negative intensities among the others.
+    absent = miller.set(structure.crystal_symmetry(), flex.miller_index([r[:3] for r in refl]),
+                        anomalous_flag=True).sys_absent_flags().data()
+    forbidden = open(out).read().count("is forbidden (excluded)")
+    check(forbidden == absent.count(True), "thpp: %d records systematically absent by cctbx, %d refused as forbidden"
+          % (absent.count(True), forbidden))
+    expected = sum(1 for r, a in zip(refl, absent) if not a and r[3] >= 0)
+    kept = sum(1 for r in records if r[3])
+    check(kept == expected, "thpp: %d records kept (allowed, intensity not negative), %d expected" % (kept, expected))
+    rows = {r[0]: r[1:] for r in records}
+    hkl = sorted(rows)
     worst = f_calc_agreement(rows, structure, hkl)
     check(worst < 1.0, "thpp: F of the published model within 0.15 %% of cctbx's, or the sums' rounding (worst %.2f of it)" % worst)
+
+    # 2. Staged refinements of the ordered atoms (the two disordered pairs
+    # stay as published) from the SHELX model towards the refined CIF.
+    cell = refined.unit_cell().parameters()
+    disordered = ("N3", "C3", "C7a", "C7b")
+    stage = Stages(kv2k, folder, "thpp", cell, [a.name for a in atom_block(open(kvc).read().splitlines())[2]
+                                                 if a.name not in disordered])
+    v = stage({}, 1, 4)
+    # SHELX's overall scale osf puts Fo^2 = osf^2 Fc^2 (FVAR 0.35838).
+    check(abs(v[1][0] / 0.35838 ** 2 - 1) < 0.01,
+          "thpp: scale of the published model %.5f (+/- %.5f), osf^2 = %.5f" % (v[1] + (0.35838 ** 2,)))
+    ueq = {sc.label: sc.u_iso_or_equiv(structure.unit_cell()) for sc in structure.scatterers()}
+    stage(numbered(stage.names, POSITIONS_B), 1, 8, iso={n: 8 * math.pi ** 2 * ueq[n.upper()] for n in stage.names})
+    c_iso = chi2(stage.out)
+    stage.names = [n for n in stage.names if structure.scatterers()[[sc.label for sc in structure.scatterers()].index(n.upper())].flags.use_u_aniso()]
+    numbers = numbered(stage.names, POSITIONS_BETAS)
+    stage(numbers, 1, 10, aniso=True)
+    # The disordered pairs too: the positions of C7a and C7b, N3 and C3 on
+    # one site (one set of numbers, SHELX's EXYZ) with one B.
+    p = 2 + 9 * len(stage.names)
+    numbers["C7a"] = {"x": p, "y": p + 1, "z": p + 2}
+    numbers["C7b"] = {"x": p + 3, "y": p + 4, "z": p + 5}
+    numbers["N3"] = numbers["C3"] = {"x": p + 6, "y": p + 7, "z": p + 8, "b": p + 9}
+    stage(numbers, 1, 10)
+    v = stage(numbers, 1, 6)
+    c = chi2(stage.out)
+    check(c < c_iso, "thpp: Chi2 %.3f after the anisotropic stage, %.3f after the isotropic one" % (c, c_iso))
+    published = {sc.label: sc for sc in refined.scatterers()}
+    far, worst = [], 0.0
+    for a in stage.atoms():
+        if a.name not in stage.names:
+            continue
+        pub = published[a.name.upper()]
+        u = u_from_betas(a.betas, cell)
+        upub = u_from_betas([2 * math.pi ** 2 * x for x in pub.u_star], cell)
+        for key, mine, theirs in [(k, a.xyz[q], pub.site[q]) for q, k in enumerate("xyz")] + \
+                [("b%d" % q, u[q], upub[q]) for q in range(6)]:
+            sigma = v[numbers[a.name][key]][1]
+            if key.startswith("b"):
+                sigma = u_from_betas([sigma if j == int(key[1]) else 0.0 for j in range(6)], cell)[int(key[1])]
+            d = abs(mine - theirs) / sigma
+            worst = max(worst, d)
+            if d > 5:
+                far.append("%s %s %.1f sigma" % (a.name, key, d))
+    # The CIF gives no esds, and its refinement is not quite this one: kv2k
+    # leaves out the 838 negative intensities that a refinement on F^2 keeps,
+    # and the hydrogen atoms are in neither model (Chi2 about 4): within 5 of
+    # kv2k's sigmas (which carry the square root of its Chi2).
+    check(not far, "thpp: refined positions and U_ij within 5 of kv2k's sigmas of the CIF's (worst %.1f; %s)"
+          % (worst, ", ".join(far)))
 
 
 if __name__ == "__main__":
