@@ -20,16 +20,27 @@ of title, record format and wavelength. Then:
    paper's weights, both computed here from the listing's F^2, near the
    published ones.
 
-The data sets are those Debian ships with their structures:
+The data sets are those Debian ships with their structures, read where the
+packages put them:
 
 - paracetamol monohydrate, Mo Kalpha (Parkin, Parsons & Pulham, Acta Cryst.
   E58 (2002) o1345, COD 2201530, CC0): python3-pyobjcryst's published CIF
-  and its merged F^2 (the SHELX fcf of the paper: 1650 reflections);
+  and the paper's merged F^2 (its SHELX fcf: 1650 reflections). The paper's
+  weights 1/[sigma^2 + (0.0834 P)^2], which kv2k has not, are folded into
+  the file's sigma, so the refinement weighs as the paper did: positions
+  and U_ij within 3 esds, R1, R1(all), wR2 and S^2 as published;
 - thpp (python3-cctbx's smtbx regression data, BSD-3-clause): the SHELX
-  model (thpp.ins, with its disorder) and 14 206 unmerged HKLF 4 records,
-  negative intensities and Friedel mates included, no batch column;
-  thpp.cif, the structure refined from them, gives the values (without
-  esds: the refined values must come within three of kv2k's own sigmas).
+  model (thpp.ins, with its disorder) and 14 205 unmerged HKLF 4 records,
+  838 negative and 294 systematically absent, Friedel mates apart, to which
+  the user adds the code column 1. thpp.cif, the structure refined from
+  them, gives no esds, and its refinement is not quite this one (kv2k
+  leaves out the negative intensities; no model has the hydrogen atoms):
+  the values must come within 5 of kv2k's own sigmas, and the scale must be
+  the square of the instruction file's osf;
+- cu3182 (python3-cctbx's iotbx regression data, from IUCr Journals): a
+  published CIF of 92 atoms in P 21 21 21 and 867 reflections of its fcf,
+  for the F^2 of the published model only (473 parameters are too many for
+  so few reflections).
 
     published_data_check.py <kv2k> <tabrell>
 """
@@ -51,6 +62,7 @@ except ImportError:
 
 PYOBJCRYST = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata"
 SMTBX = "/usr/lib/python3/dist-packages/smtbx/regression/test_data"
+IOTBX = "/usr/lib/python3/dist-packages/iotbx/regression/data"
 MO = 0.71073
 
 
@@ -387,7 +399,7 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     kv2k, tabrell = (os.path.abspath(p) for p in sys.argv[1:])
-    for path in (PYOBJCRYST, SMTBX):
+    for path in (PYOBJCRYST, SMTBX, IOTBX):
         if not os.path.isdir(path):
             print("missing", path)
             sys.exit(77)
@@ -402,6 +414,7 @@ def main():
         top = os.environ.get("KEEP_DIR", top)
         paracetamol(kv2k, tabrell, os.path.join(top, "para"), check)
         thpp(kv2k, tabrell, os.path.join(top, "thpp"), check)
+        cu3182(kv2k, tabrell, os.path.join(top, "cu3182"), check)
     if failures:
         raise SystemExit("%d check(s) failed" % len(failures))
 
@@ -579,6 +592,32 @@ def thpp(kv2k, tabrell, folder, check):
     # kv2k's sigmas (which carry the square root of its Chi2).
     check(not far, "thpp: refined positions and U_ij within 5 of kv2k's sigmas of the CIF's (worst %.1f; %s)"
           % (worst, ", ".join(far)))
+
+
+def cu3182(kv2k, tabrell, folder, check):
+    """A non-centrosymmetric crystal of 92 atoms (P 21 21 21, c = 41 A): the
+    published model's F^2 against cctbx's and the paper's own Fc^2, and
+    the R1 the paper's Fc^2 give these reflections."""
+    os.makedirs(folder)
+    with open(os.path.join(IOTBX, "cu3182sup1.cif")) as src, open(os.path.join(folder, "cu.cif"), "w") as dst:
+        dst.write(src.read())
+    imported = tabrell_import(tabrell, folder, "cu.cif", "cif")
+    structure, _, _ = published_cif(os.path.join(folder, "cu.cif"))
+    structure.set_inelastic_form_factors(photon=MO, table="sasaki")
+    refl = fcf_reflections(os.path.join(IOTBX, "cu3182Isup2.hkl"))
+    write_int(os.path.join(folder, "cu.int"), "cu3182, Mo Ka, F^2 of the published fcf", refl, MO)
+    with open(os.path.join(folder, "cu.kvc"), "w") as f:
+        f.write("\n".join(single_crystal_kvc(imported, "cu", "cu3182", 1.0)) + "\n")
+    run([kv2k, "cu"], folder, what="kv2k (cu3182)")
+    rows = listing_f2(os.path.join(folder, "cu.out"))
+    hkl = [r[:3] for r in refl]
+    check(sorted(rows) == sorted(hkl), "cu3182: all %d reflections listed (%d)" % (len(refl), len(rows)))
+    worst = f_calc_agreement(rows, structure, hkl)
+    check(worst < 1.0, "cu3182: F of the published model within 0.15 %% of cctbx's, or the sums' rounding (worst %.2f of it)" % worst)
+    fo = lambda f2: math.sqrt(max(f2, 0.0))
+    paper = sum(abs(fo(r[3]) - fo(r[5])) for r in refl) / sum(fo(r[3]) for r in refl)
+    mine = sum(abs(fo(r[3]) - fo(rows[r[:3]][1])) for r in refl) / sum(fo(r[3]) for r in refl)
+    check(abs(mine - paper) < 0.002, "cu3182: R1 %.4f of kv2k's F^2, %.4f of the paper's Fc^2" % (mine, paper))
 
 
 if __name__ == "__main__":
