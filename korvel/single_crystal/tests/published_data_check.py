@@ -47,13 +47,14 @@ packages put them:
 import math
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
+
 try:
-    import iotbx.cif
-    import iotbx.shelx  # noqa: F401
+    import iotbx.cif  # noqa: E402
     from cctbx import miller, xray
     from cctbx.array_family import flex
 except ImportError:
@@ -67,7 +68,7 @@ MO = 0.71073
 
 
 def run(args, cwd, env=None, what=""):
-    r = subprocess.run(args, cwd=cwd, env=env, capture_output=True, text=True, timeout=120)
+    r = unattended.run(args, cwd=cwd, env=env, capture_output=True, text=True, time_limit=120)
     if r.returncode != 0:
         raise SystemExit("%s failed (%d):\n%s\n%s" % (what or args[0], r.returncode, r.stdout[-3000:], r.stderr[-3000:]))
     return r.stdout
@@ -311,12 +312,13 @@ class Stages:
         with open(self.kvc, "w") as f:
             f.write("\n".join(lines) + "\n")
 
-    def __call__(self, numbers, scale_number, cycles, iso=None, aniso=False):
+    def __call__(self, numbers, scale_number, cycles, iso=None, aniso=False, shift=0.0):
         lines = open(self.kvc).read().splitlines()
         _, _, atoms = atom_block(lines)
         for a in atoms:
             if iso and a.name in iso:
                 a.nt, a.betas, a.biso = 0, None, iso[a.name]
+                a.xyz = [x + shift * (-1) ** q for q, x in enumerate(a.xyz)]
             if aniso and a.name in self.names:
                 a.nt, a.betas, a.biso = 2, betas_from_b(a.biso, self.cell), 0.0
         with open(self.kvc, "w") as f:
@@ -411,7 +413,6 @@ def main():
             failures.append(text)
 
     with tempfile.TemporaryDirectory() as top:
-        top = os.environ.get("KEEP_DIR", top)
         paracetamol(kv2k, tabrell, os.path.join(top, "para"), check)
         thpp(kv2k, tabrell, os.path.join(top, "thpp"), check)
         cu3182(kv2k, tabrell, os.path.join(top, "cu3182"), check)
@@ -459,10 +460,11 @@ def paracetamol(kv2k, tabrell, folder, check):
     v = stage({}, 1, 5)
     check(abs(v[1][0] - 1.0) < 0.03, "paracetamol: scale of the published model %.4f (+/- %.4f), 1 on the fcf's absolute scale" % v[1])
 
-    # Positions and isotropic B of the heavy atoms (B = 8 pi^2 Ueq).
+    # Positions and isotropic B of the heavy atoms (B = 8 pi^2 Ueq), the
+    # positions from 0.004 off (0.02 to 0.07 A).
     ueq = {sc.label: sc.u_iso_or_equiv(structure.unit_cell()) for sc in structure.scatterers()}
     iso = {n: 8 * math.pi ** 2 * ueq[n] for n in names}
-    stage(numbered(names, POSITIONS_B), 1, 8, iso=iso)
+    stage(numbered(names, POSITIONS_B), 1, 8, iso=iso, shift=0.004)
     c = chi2(stage.out)
     check(0.5 < c < 10, "paracetamol: isotropic stage Chi2 %.3f" % c)
 
@@ -554,7 +556,8 @@ def thpp(kv2k, tabrell, folder, check):
     check(abs(v[1][0] / 0.35838 ** 2 - 1) < 0.01,
           "thpp: scale of the published model %.5f (+/- %.5f), osf^2 = %.5f" % (v[1] + (0.35838 ** 2,)))
     ueq = {sc.label: sc.u_iso_or_equiv(structure.unit_cell()) for sc in structure.scatterers()}
-    stage(numbered(stage.names, POSITIONS_B), 1, 8, iso={n: 8 * math.pi ** 2 * ueq[n.upper()] for n in stage.names})
+    stage(numbered(stage.names, POSITIONS_B), 1, 8, iso={n: 8 * math.pi ** 2 * ueq[n.upper()] for n in stage.names},
+          shift=0.002)
     c_iso = chi2(stage.out)
     stage.names = [n for n in stage.names if structure.scatterers()[[sc.label for sc in structure.scatterers()].index(n.upper())].flags.use_u_aniso()]
     numbers = numbered(stage.names, POSITIONS_BETAS)
