@@ -231,8 +231,9 @@ def final_values(out_file):
     return {int(n): (float(v), float(s)) for n, v, s in found}
 
 
-def chi2(out_file):
-    return float(re.findall(r"Chi2\(Intens\):\s+(\S+)", open(out_file).read())[-1])
+def chi2(out_file, first=False):
+    """The Chi2 of the intensities at the run's end (or its first cycle)."""
+    return float(re.findall(r"Chi2\(Intens\):\s+(\S+)", open(out_file).read())[0 if first else -1])
 
 
 # ---------------------------------------------------------------- references
@@ -471,8 +472,12 @@ def paracetamol(kv2k, tabrell, folder, check):
     # Anisotropic displacements.
     numbers = numbered(names, POSITIONS_BETAS)
     stage(numbers, 1, 10, aniso=True)
+    end = chi2(stage.out)
     v = stage(numbers, 1, 6)   # a re-run of what the last one wrote
     out = stage.out
+    start = chi2(out, first=True)
+    check(abs(start - end) < 2e-3 * end, "paracetamol: the re-run starts where the run before ended (Chi2 %.4f, %.4f)"
+          % (start, end))
     atoms = stage.atoms()
     published = {sc.label: sc for sc in structure.scatterers()}
     far = []
