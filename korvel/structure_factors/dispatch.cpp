@@ -239,7 +239,11 @@ void SETUP_SCATTERING_DATA(Job_State& job, int (*anomalous_index)(const Job_Stat
             const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
             if (aj == 3 || (aj == 2 && job.phase.phase[std::size_t(ph - 1)].Nat <= 0)) continue;
             const int jtyp = std::abs(job.phase.In_Pattern(ph, n).Jtyp);
-            const int iwave = anomalous_index(job, ph, n);
+            // A phase that takes no part in the pattern read no intensity
+            // file for it: the pattern's own wavelength.
+            const int iwave = job.phase.In_Pattern(ph, n).Contribution != 0
+                                  ? anomalous_index(job, ph, n)
+                                  : job.setup.pattern[std::size_t(n - 1)].Anomalous_Index;
             if (aj == 2)
                 MATCHING_SCATT_FACTORS(job, n, ph, std::abs(p.Nsc), iwave, jtyp, false);
             else
