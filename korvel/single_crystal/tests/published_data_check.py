@@ -502,6 +502,10 @@ def paracetamol(kv2k, tabrell, folder, check):
     sigma = {r[:3]: r[4] for r in refl}
     kept_rows = [(fo2, sigma[h], fc2) for h, (fo2, fc2, kept) in rows.items() if kept]
     r1, rall, wr2 = agreement(kept_rows, weight)
+    text = open(out).read()
+    own = [float(re.findall(r"%s\s*:\s+(\S+)" % key, text)[-1]) / 100 for key in (r"RF  -factor", r"RF2w-factor")]
+    check(abs(own[0] - rall) < 1e-3 and abs(own[1] - wr2) < 2e-3,
+          "paracetamol: kv2k's RF %.4f and RF2w %.4f, those computed from its listing %.4f and %.4f" % (own[0], own[1], rall, wr2))
     check(abs(r1 - 0.0621) < 0.005 and abs(rall - 0.0808) < 0.006 and abs(wr2 - 0.1527) < 0.01,
           "paracetamol: R1(gt) %.4f (published 0.0621), R1(all) %.4f (0.0808), wR2 %.4f (0.1527)" % (r1, rall, wr2))
 
@@ -596,7 +600,8 @@ def thpp(kv2k, tabrell, folder, check):
                 far.append("%s %s %.1f sigma" % (a.name, key, d))
     # The CIF gives no esds, and its refinement is not quite this one: kv2k
     # leaves out the 838 negative intensities that a refinement on F^2 keeps,
-    # and the hydrogen atoms are in neither model (Chi2 about 4): within 5 of
+    # the CIF's N3 and C3 are refined apart and with their occupancies, and
+    # the hydrogen atoms are in neither model (Chi2 about 4): within 5 of
     # kv2k's sigmas (which carry the square root of its Chi2).
     check(not far, "thpp: refined positions and U_ij within 5 of kv2k's sigmas of the CIF's (worst %.1f; %s)"
           % (worst, ", ".join(far)))
