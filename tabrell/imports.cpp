@@ -137,8 +137,10 @@ bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
         at.N_t[std::size_t(i - 1)] = aniso ? 2 : 0;
         if (aniso)
             for (int k = 0; k < 6; ++k) v(13 + k) = a.Aniso[std::size_t(k)];
-        if (s.shelx) v(4) = a.Biso < 0.0f ? 1.0f : a.Biso;  // a negative U_eq gives no usable B
-        else v(4) = aniso ? 0.0f : a.Biso;
+        // kv2k applies the betas and Biso together: an anisotropic atom's
+        // displacement is all in its betas. A negative U_eq gives no usable B.
+        if (aniso) v(4) = 0.0f;
+        else v(4) = s.shelx && a.Biso < 0.0f ? 1.0f : a.Biso;
     }
     // The file's fixed formats round what the structure gave: the model
     // keeps the values read from the structure file.

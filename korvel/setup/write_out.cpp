@@ -439,7 +439,7 @@ void WRITE_OUT(Job_State& job) {
             SETUP_PHASE_PATTERN(job, ph, n);
         }
     }
-    SETUP_SCATTERING_DATA(job);
+    SETUP_SCATTERING_DATA(job, Phase_Anomalous_Index);
     START_MATCHING_F2(job);
     for (const Pattern_Entry& p : job.patt.pattern)
         if (p.Uni == 10) {

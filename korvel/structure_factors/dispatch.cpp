@@ -226,20 +226,24 @@ void Warn_Unused_Species(Job_State& job, int n) {
 
 }  // namespace
 
-void SETUP_SCATTERING_DATA(Job_State& job) {
+void SETUP_SCATTERING_DATA(Job_State& job, int (*anomalous_index)(const Job_State& job, int phase, int pattern)) {
     const int npatt = job.dims.NumPATT;
     for (int n = 1; n <= npatt; ++n) {
         LOAD_PATTERN_SPECIES(job, n);
     }
     for (int n = 1; n <= npatt; ++n) {
         const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-        const int iwave = job.setup.pattern[std::size_t(n - 1)].Anomalous_Index;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             // Profile matching has no structure factor, but for the start
             // of a phase that lists its atoms.
             const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
             if (aj == 3 || (aj == 2 && job.phase.phase[std::size_t(ph - 1)].Nat <= 0)) continue;
             const int jtyp = std::abs(job.phase.In_Pattern(ph, n).Jtyp);
+            // A phase that takes no part in the pattern read no intensity
+            // file for it: the pattern's own wavelength.
+            const int iwave = job.phase.In_Pattern(ph, n).Contribution != 0
+                                  ? anomalous_index(job, ph, n)
+                                  : job.setup.pattern[std::size_t(n - 1)].Anomalous_Index;
             if (aj == 2)
                 MATCHING_SCATT_FACTORS(job, n, ph, std::abs(p.Nsc), iwave, jtyp, false);
             else

@@ -36,7 +36,10 @@ void LOAD_USER_SPECIES(Job_State& job, int pattern);
 void LOAD_PATTERN_SPECIES(Job_State& job, int pattern);
 // The whole scattering set-up of a run: user species, their built-in
 // coefficients, the species of every phase in every pattern, and the check
-// that every pattern's callers serve its phases' structure types.
-void SETUP_SCATTERING_DATA(Job_State& job);
+// that every pattern's callers serve its phases' structure types. The
+// anomalous terms of a phase in a pattern are those of the tabulated
+// wavelength `anomalous_index` gives (the set-up's rule: a phase read from
+// an intensity file takes its file's wavelength, not the pattern's).
+void SETUP_SCATTERING_DATA(Job_State& job, int (*anomalous_index)(const Job_State& job, int phase, int pattern));
 
 }  // namespace Korvel

@@ -7,7 +7,8 @@ code, iotbx.shelx (cctbx) does. The phase the import gives (printed by
 tabrell_import_probe) must hold the same cell, the same group of operators,
 positions to 1e-5, occupancies as site over general multiplicity times the
 file's occupancy (CIF), betas 2 pi^2 U_ij a*_i a*_j and, for SHELX, B_iso =
-8 pi^2 U_eq, to 1e-5 relative.
+8 pi^2 U_iso of an isotropic atom (0 for an anisotropic one, whose betas
+hold it all: kv2k adds the two), to 1e-5 relative.
 
 Usage: import_reference_check.py <source root> <tabrell_import_probe>
 Exit 77 when gemmi or cctbx is missing.
@@ -162,7 +163,7 @@ def check_shelx(path, label_filter=None):
                 fail(f"{path} {sc.label}: coordinate {k + 1} {a['x'][k]} against {sc.site[k]}")
         if not close(a["occ"], sc.occupancy):
             fail(f"{path} {sc.label}: occupancy {a['occ']} against {sc.occupancy}")
-        b = 8 * math.pi ** 2 * sc.u_iso_or_equiv(uc)
+        b = 0.0 if sc.flags.use_u_aniso() else 8 * math.pi ** 2 * sc.u_iso_or_equiv(uc)
         if not close(a["b"], b, 1e-5, 1e-5):
             fail(f"{path} {sc.label}: B {a['b']} against {b}")
         if sc.flags.use_u_aniso():

@@ -84,7 +84,9 @@ TEST_F(Import_Test, CifGivesThePhaseWithOccupanciesAndBetas) {
 }
 
 // Glycine (.res, LATT 1 with one SYMM): the wavelength for both lines,
-// the centrosymmetric P 21/n, B = 8 pi^2 U_eq, the reader's occupancies.
+// the centrosymmetric P 21/n, B = 8 pi^2 U_eq of an isotropic atom, the
+// reader's occupancies; an anisotropic atom has its displacement in its
+// betas alone (kv2k adds Biso to them).
 TEST_F(Import_Test, ShelxGivesWavelengthGroupAndIsotropicB) {
     Copy(Formats_Data("glycine.res"), "gly.res");
     e.st.code = Here("gly");
@@ -105,7 +107,8 @@ TEST_F(Import_Test, ShelxGivesWavelengthGroupAndIsotropicB) {
     EXPECT_EQ(Nt(3), 0);
     EXPECT_NEAR(Atom(3, 4), Eight_Pi2 * 0.0232, 1e-5 * Eight_Pi2 * 0.0232);
     EXPECT_EQ(Nt(1), 2);
-    EXPECT_GT(Atom(1, 4), 0.0f);
+    EXPECT_EQ(Atom(1, 4), 0.0f);
+    EXPECT_GT(Atom(1, 13), 0.0f);
 }
 
 // The lattice codes: the inversion for a positive code, the centring
