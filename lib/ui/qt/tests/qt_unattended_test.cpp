@@ -475,6 +475,91 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     fs::remove_all(dir);
 }
 
+// A drag as the mouse gives it: the press where it starts, moves with the
+// button held along the way, the release where it ends; on the plot in its
+// data, and on a drawing area that has no data axes in fractions of it; and
+// the axes the program told, written out as the plot shows them.
+TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_drag_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    // Graphics units downwards: y 0 at the top edge, 1 at the bottom.
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 1, 1, 0);
+    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    // Moves and releases told only once a press is taken, as a program
+    // that draws its own rubber band asks for them.
+    kit.Report_Mouse(true, false, false);
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("axes told.txt\ndrag 10 0 30 1000\ndrag right view 0.2 0.1 0.6 0.9\n", steps, error))
+        << error;
+    std::vector<std::string> failures;
+    std::vector<Message> mouse;
+    const auto take = [&](const Message& m) {
+        if (m.type == Message_Type::Mouse_Down) kit.Report_Mouse(true, true, true);
+        if (m.type == Message_Type::Mouse_Up) kit.Report_Mouse(true, false, false);
+        if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up || m.type == Message_Type::Mouse_Move)
+            mouse.push_back(m);
+    };
+    {
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+        while (!user.Finished() && failures.empty())
+            if (const auto m = kit.Wait_Message_For(20)) take(*m);
+        while (const auto m = kit.Wait_Message_For(50)) take(*m);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    // (10, 0) is graphics (0.15, 0.9) and (30, 1000) is (0.85, 0.1): the
+    // way's quarters step 0.175 across and 0.2 up. The view's fractions are
+    // the graphics units themselves here: (0.2, 0.1) to (0.6, 0.9) in
+    // quarters of (0.1, 0.2). The first move of each, before its press, is
+    // not told (moves are off until the press).
+    using T = Message_Type;
+    using B = Mouse_Button;
+    const struct {
+        T type;
+        B button;
+        double x, y;
+    } told[] = {{T::Mouse_Down, B::Left, 0.15, 0.9},   {T::Mouse_Move, B::None, 0.325, 0.7},
+                {T::Mouse_Move, B::None, 0.5, 0.5},    {T::Mouse_Move, B::None, 0.675, 0.3},
+                {T::Mouse_Move, B::None, 0.85, 0.1},   {T::Mouse_Up, B::Left, 0.85, 0.1},
+                {T::Mouse_Down, B::Right, 0.2, 0.1},   {T::Mouse_Move, B::None, 0.3, 0.3},
+                {T::Mouse_Move, B::None, 0.4, 0.5},    {T::Mouse_Move, B::None, 0.5, 0.7},
+                {T::Mouse_Move, B::None, 0.6, 0.9},    {T::Mouse_Up, B::Right, 0.6, 0.9}};
+    ASSERT_EQ(mouse.size(), std::size(told));
+    for (std::size_t k = 0; k < std::size(told); ++k) {
+        EXPECT_EQ(mouse[k].type, told[k].type) << k;
+        EXPECT_EQ(mouse[k].button, told[k].button) << k;
+        EXPECT_NEAR(mouse[k].x, told[k].x, 1e-9) << k;
+        EXPECT_NEAR(mouse[k].y, told[k].y, 1e-9) << k;
+    }
+    std::ifstream axes(dir / "told.txt");
+    std::string line;
+    std::getline(axes, line);
+    EXPECT_EQ(line, "x 10 at 0.15, 30 at 0.85; y 0 at 0.9, 1000 at 0.1");
+
+    // A drag that ends beyond the window, or a fraction beyond the area, is
+    // no drag: nothing is pressed.
+    for (const char* beyond : {"drag 20 500 50 500\n", "drag view 0.5 0.5 1.2 0.5\n"}) {
+        ASSERT_TRUE(Parse_User_Script(beyond, steps, error)) << error;
+        failures.clear();
+        {
+            Scripted_User outside(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
+            while (failures.empty()) kit.Process_Pending();
+        }
+        EXPECT_NE(failures[0].find("lies outside the plot's window"), std::string::npos) << failures[0];
+        mouse.clear();
+        while (const auto m = kit.Wait_Message_For(50)) take(*m);
+        EXPECT_TRUE(mouse.empty()) << beyond;
+    }
+    kit.Close();
+    fs::current_path(was);
+    fs::remove_all(dir);
+}
+
 TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
@@ -482,7 +567,8 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
                             "type Cell\n", "type = 1 2\n", "click 1\n", "click right\n",
                             "click 1 2 3\n", "click x 2\n", "click 1 nan\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
                             "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
-                            "cell , Sel = 2\n", "tick\n"}) {
+                            "cell , Sel = 2\n", "tick\n", "drag 1 2 3\n", "drag right 1 2 3 x\n",
+                            "drag view 1 2\n", "drag view view 0 0 1 1\n", "click view 0 0\n", "axes\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
