@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -130,6 +131,7 @@ bool Label_Matches(const QString& shown, const std::string& wanted, Match how) {
 }
 
 bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w); }
+bool Is_Check_Box(QWidget* w) { return qobject_cast<QCheckBox*>(w) != nullptr; }
 
 bool Is_Field(QWidget* w) {
     if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return true;
@@ -509,7 +511,14 @@ bool Scripted_User::Texts_Shown_Whole() {
 void Scripted_User::Tick() {
     if (!pointer_.empty()) {
         // What the pointer does next: a click's release, a drag's move or
-        // its release; the button held is the press's.
+        // its release; the button held is the press's. Each once the
+        // program has taken what came before.
+        if (pointer_to_ && static_cast<Pane*>(pointer_to_.data())->Messages_Waiting()) {
+            if (++waiting_since_ * Tick_ms > limit_ms_)
+                Fail("the program has not taken the pointer's last event: " + Shown_Windows());
+            return;
+        }
+        waiting_since_ = 0;
         const Pointer_Event e = pointer_.front();
         pointer_.pop_front();
         if (QWidget* to = pointer_to_) {
@@ -703,6 +712,16 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::Tick: {
             const Grid_Cell at = Cell_Named(s.what, s.column);
             QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
+            if (!at.grid && s.column.empty()) {
+                // No grid row of that name: the check box on the line of
+                // that label (a box with no text of its own, an "Auto"
+                // beside a field), clicked as a user clicks it.
+                auto* box = qobject_cast<QCheckBox*>(Field_Labelled(s.what, 1, Is_Check_Box));
+                if (!box || !box->isEnabled()) return false;
+                box->click();
+                QCoreApplication::processEvents();
+                return true;
+            }
             if (!item || !at.grid->isEnabled() || !item->data(Qt::CheckStateRole).isValid() ||
                 !(item->flags() & Qt::ItemIsUserCheckable) || !(item->flags() & Qt::ItemIsEnabled))
                 return false;
@@ -793,7 +812,9 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::Axes: {
             if (modal) return false;
             Pane* plot = s.kind == K::Drag && s.view ? Drawing_Area_Shown() : Plot_Shown();
-            if (!plot || !plot->window()->isEnabled()) return false;
+            // The program at rest: what it was told before is taken (a drag
+            // before it drawn, a run ended), so the plot is what it shows.
+            if (!plot || !plot->window()->isEnabled() || plot->Messages_Waiting()) return false;
             if (s.kind == K::Axes) {
                 const Data_Axes& a = *plot->data_axes;
                 const auto g = [](double v) { return Record_Number(v); };

@@ -56,7 +56,12 @@
 //                               its first words); Enter ends the edit
 //   tick a.dat, Sel             the check box of that cell clicked (ticked,
 //                               or unticked when it was); without a column,
-//                               the row's check box
+//                               the row's check box, and with no grid row
+//                               of that name, the check box on the right of
+//                               the label of that text, on its line (as
+//                               type finds a field: "tick Number of major X
+//                               intervals:", the box with no text beside
+//                               that field)
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
 //   click 12.5 300              a left click (a move there, a press, and
@@ -73,7 +78,9 @@
 //                               then, each at a look of its own, moves
 //                               with the button held to a quarter, half
 //                               and three quarters of the straight way and
-//                               to its end, and the release there
+//                               to its end, and the release there (a click,
+//                               a drag and each of their events wait until
+//                               the program has taken its messages)
 //   drag right 12.5 300 20 100  ... with the right button
 //   drag view 0.5 0.5 0.75 0.5  ... on the main window's drawing area
 //                               (a 3D view, which has no data axes): its
@@ -168,7 +175,7 @@ class Scripted_User {
         QPointF at;
         Qt::MouseButton button;
     };
-    QPointer<QWidget> pointer_to_;
+    QPointer<QWidget> pointer_to_;  // ---- a Pane
     std::deque<Pointer_Event> pointer_;
     QObject guard_;
     QTimer timer_;

@@ -383,8 +383,9 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
 // What a user does on a plot and in the windows the programs lay out
 // loosely: a click at a point of the plot's data, told back to the program
 // at that point; a field whose label, laid out wider than its text, runs
-// over its left end, named by the label's first word; the text of a window
-// with no title, named by its first line.
+// over its left end, named by the label's first word; a check box with no
+// text, named by the label of its line; the text of a window with no title,
+// named by its first line.
 TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     Qt_Kit& kit = Shared_Kit();
     const fs::path dir = fs::temp_directory_path() / ("qt_scripted_click_" + std::to_string(::getpid()));
@@ -437,7 +438,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     failures.clear();
     {
         Scripted_User outside(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
-        while (failures.empty()) kit.Process_Pending();
+        while (failures.empty()) kit.Wait_Message_For(10);  // the program takes its messages
     }
     EXPECT_NE(failures[0].find("the point of the step `click 50 500` lies outside the plot"), std::string::npos)
         << failures[0];
@@ -450,14 +451,28 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
         Add_Control(limits, 1 + 2 * row, Form_Control_Kind::Label, name + " (" + value + ") :", 10, 10 + 14 * row, 100, 10);
         Add_Control(limits, 2 + 2 * row, Form_Control_Kind::Edit_Field, value, 100, 10 + 14 * row, 50, 12);
     }
+    // Boxes with no text of their own beside fields, under a heading "Auto":
+    // each named by its row's label.
+    limits.height = 90;
+    Add_Control(limits, 5, Form_Control_Kind::Label, "Auto", 160, 38, 30, 10);
+    for (int row = 0; row < 2; ++row) {
+        const std::string axis = row == 0 ? "X" : "Y";
+        Add_Control(limits, 6 + 3 * row, Form_Control_Kind::Label, "Number of major " + axis + " intervals:", 10,
+                    50 + 14 * row, 100, 10);
+        Add_Control(limits, 7 + 3 * row, Form_Control_Kind::Edit_Field, "0", 110, 50 + 14 * row, 40, 12);
+        Add_Control(limits, 8 + 3 * row, Form_Control_Kind::Check_Box, "", 165, 50 + 14 * row, 12, 12);
+    }
     ASSERT_TRUE(kit.Form_Load(limits));
+    kit.Form_Put_Check(8, true);
+    kit.Form_Put_Check(11, true);
     kit.Form_Show(Form_Place::In_Main_Window);
     // A window with no title, its first line blank.
     const Window_Id results = kit.Open_Child_Window({" ", 300, 150, 0, 0});
     ASSERT_TRUE(kit.Open_Text_Pane(results));
     for (const char* line : {" ", " Microstructural data: linear fit", "      a =    2.00000"})
         kit.Append_Line(results, line);
-    ASSERT_TRUE(Parse_User_Script("type Xmax = 20\ntype Xmin = 12.5\n"
+    ASSERT_TRUE(Parse_User_Script("type Xmax = 20\ntype Xmin = 12.5\ntick Number of major Y intervals:\n"
+                                  "type Number of major Y intervals: = 4\n"
                                   "copy Microstructural data: linear fit > " + (dir / "fit.txt").string() + "\n",
                                   steps, error))
         << error;
@@ -467,6 +482,9 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(kit.Form_Get_Text(2), "12.5");
     EXPECT_EQ(kit.Form_Get_Text(4), "20");
+    EXPECT_TRUE(kit.Form_Get_Check(8));
+    EXPECT_FALSE(kit.Form_Get_Check(11));
+    EXPECT_EQ(kit.Form_Get_Text(10), "4");
     std::ifstream fit(dir / "fit.txt");
     const std::string whole((std::istreambuf_iterator<char>(fit)), std::istreambuf_iterator<char>());
     EXPECT_NE(whole.find("\n      a =    2.00000"), std::string::npos) << whole;
@@ -546,12 +564,13 @@ TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
     for (const char* beyond : {"drag 20 500 50 500\n", "drag view 0.5 0.5 1.2 0.5\n"}) {
         ASSERT_TRUE(Parse_User_Script(beyond, steps, error)) << error;
         failures.clear();
+        mouse.clear();
         {
             Scripted_User outside(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
-            while (failures.empty()) kit.Process_Pending();
+            while (failures.empty())
+                if (const auto m = kit.Wait_Message_For(10)) take(*m);
         }
         EXPECT_NE(failures[0].find("lies outside the plot's window"), std::string::npos) << failures[0];
-        mouse.clear();
         while (const auto m = kit.Wait_Message_For(50)) take(*m);
         EXPECT_TRUE(mouse.empty()) << beyond;
     }
