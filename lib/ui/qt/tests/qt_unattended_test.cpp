@@ -380,6 +380,17 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     kit.Close();
 }
 
+// The main window with a plot drawn in graphics units downwards (y 0 at the
+// top edge, 1 at the bottom), as a plotter sets them: data x 10 to 30 on
+// 0.15 to 0.85 of the width, y 0 to 1000 from 0.9 up to 0.1.
+bool Open_Plot(Qt_Kit& kit) {
+    if (!kit.Open_Main_Window(Window_With_Menu())) return false;
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 1, 1, 0);
+    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    return true;
+}
+
 // What a user does on a plot and in the windows the programs lay out
 // loosely: a click at a point of the plot's data, told back to the program
 // at that point; a field whose label, laid out wider than its text, runs
@@ -390,12 +401,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     Qt_Kit& kit = Shared_Kit();
     const fs::path dir = fs::temp_directory_path() / ("qt_scripted_click_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
-    // Graphics units downwards, as a plotter sets them; data x 10 to 30 on
-    // 0.15 to 0.85 of the width, y 0 to 1000 from 0.9 up to 0.1.
-    kit.Set_Area(0, 0, 1, 1);
-    kit.Set_Units(0, 1, 1, 0);
-    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    ASSERT_TRUE(Open_Plot(kit));
     // Releases told only once a press has been taken, as a program that
     // asks for them when a drag may start.
     kit.Report_Mouse(true, false, true);
@@ -503,11 +509,7 @@ TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
     fs::create_directories(dir);
     const fs::path was = fs::current_path();
     fs::current_path(dir);
-    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
-    // Graphics units downwards: y 0 at the top edge, 1 at the bottom.
-    kit.Set_Area(0, 0, 1, 1);
-    kit.Set_Units(0, 1, 1, 0);
-    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    ASSERT_TRUE(Open_Plot(kit));
     // Moves and releases told only once a press is taken, as a program
     // that draws its own rubber band asks for them.
     kit.Report_Mouse(true, false, false);
