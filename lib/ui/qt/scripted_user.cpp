@@ -328,6 +328,17 @@ Pane* Drawing_Area_Shown() {
     return nullptr;
 }
 
+// "Space Group: #2": the second field so named (no order below 1: the
+// step names nothing).
+void Take_Order(User_Step& s) {
+    if (const std::size_t n = s.what.rfind(" #"); n != std::string::npos && n + 2 < s.what.size() &&
+        s.what.find_first_not_of("0123456789", n + 2) == std::string::npos) {
+        s.order = s.what.size() - n - 2 <= 6 ? std::stoi(s.what.substr(n + 2)) : 0;
+        s.what = Trim(s.what.substr(0, n));
+        if (s.order < 1) s.what.clear();
+    }
+}
+
 }  // namespace
 
 bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, std::string& error) {
@@ -396,13 +407,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             }
             s.what = Trim(rest.substr(0, at));
             s.text = Trim(rest.substr(at + mark.size()));
-            // "Space Group: #2": the second field so named.
-            if (const std::size_t n = s.what.rfind(" #"); n != std::string::npos && n + 2 < s.what.size() &&
-                s.what.find_first_not_of("0123456789", n + 2) == std::string::npos) {
-                s.order = s.what.size() - n - 2 <= 6 ? std::stoi(s.what.substr(n + 2)) : 0;
-                s.what = Trim(s.what.substr(0, n));
-                if (s.order < 1) s.what.clear();
-            }
+            Take_Order(s);
             // No file or no item: the step names nothing.
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
         } else if (word == "cell" || word == "tick") {
@@ -423,6 +428,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.what = Trim(place.substr(0, comma));
             if (comma != std::string::npos) s.column = Trim(place.substr(comma + 1));
             if (s.kind == User_Step::Kind::Cell && s.column.empty()) s.what.clear();
+            if (s.kind == User_Step::Kind::Tick && s.column.empty()) Take_Order(s);
         } else if (word == "click" || word == "drag") {
             // "right" (and for a drag "view") or nothing, then the points.
             s.kind = word == "click" ? User_Step::Kind::Click : User_Step::Kind::Drag;
@@ -716,7 +722,7 @@ bool Scripted_User::Take(const User_Step& s) {
                 // No grid row of that name: the check box on the line of
                 // that label (a box with no text of its own, an "Auto"
                 // beside a field), clicked as a user clicks it.
-                auto* box = qobject_cast<QCheckBox*>(Field_Labelled(s.what, 1, Is_Check_Box));
+                auto* box = qobject_cast<QCheckBox*>(Field_Labelled(s.what, s.order, Is_Check_Box));
                 if (!box || !box->isEnabled()) return false;
                 box->click();
                 QCoreApplication::processEvents();

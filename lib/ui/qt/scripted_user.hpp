@@ -61,7 +61,7 @@
 //                               the label of that text, on its line (as
 //                               type finds a field: "tick Number of major X
 //                               intervals:", the box with no text beside
-//                               that field)
+//                               that field; "#2" its second box)
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
 //   click 12.5 300              a left click (a move there, a press, and
@@ -127,7 +127,7 @@ struct User_Step {
     std::string text;  // Box: what its text must hold; Type, Cell: what is typed; Choose: the item;
                        // Append: the line
     std::string column;  // Cell, Tick: the column's heading (Tick: may be empty)
-    int order = 1;       // Type, Copy, Choose: which of the fields so named (#2: the second)
+    int order = 1;       // Type, Copy, Choose, Tick: which of the fields so named (#2: the second)
     double x = 0, y = 0;    // Click: the data point; Drag: where it starts
     double x2 = 0, y2 = 0;  // Drag: where it ends
     bool right = false;     // Click, Drag: the right button

@@ -468,6 +468,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
         Add_Control(limits, 7 + 3 * row, Form_Control_Kind::Edit_Field, "0", 110, 50 + 14 * row, 40, 12);
         Add_Control(limits, 8 + 3 * row, Form_Control_Kind::Check_Box, "", 165, 50 + 14 * row, 12, 12);
     }
+    Add_Control(limits, 12, Form_Control_Kind::Check_Box, "", 180, 50, 12, 12);  // the X row's second box
     ASSERT_TRUE(kit.Form_Load(limits));
     kit.Form_Put_Check(8, true);
     kit.Form_Put_Check(11, true);
@@ -478,6 +479,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     for (const char* line : {" ", " Microstructural data: linear fit", "      a =    2.00000"})
         kit.Append_Line(results, line);
     ASSERT_TRUE(Parse_User_Script("type Xmax = 20\ntype Xmin = 12.5\ntick Number of major Y intervals:\n"
+                                  "tick Number of major X intervals: #2\n"
                                   "type Number of major Y intervals: = 4\n"
                                   "copy Microstructural data: linear fit > " + (dir / "fit.txt").string() + "\n",
                                   steps, error))
@@ -490,6 +492,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     EXPECT_EQ(kit.Form_Get_Text(4), "20");
     EXPECT_TRUE(kit.Form_Get_Check(8));
     EXPECT_FALSE(kit.Form_Get_Check(11));
+    EXPECT_TRUE(kit.Form_Get_Check(12));
     EXPECT_EQ(kit.Form_Get_Text(10), "4");
     std::ifstream fit(dir / "fit.txt");
     const std::string whole((std::istreambuf_iterator<char>(fit)), std::istreambuf_iterator<char>());
@@ -589,7 +592,7 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
                             "click 1 2 3\n", "click x 2\n", "click 1 nan\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
                             "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
                             "cell , Sel = 2\n", "tick\n", "drag 1 2 3\n", "drag right 1 2 3 x\n",
-                            "drag view 1 2\n", "drag view view 0 0 1 1\n", "click view 0 0\n", "axes\n"}) {
+                            "drag view 1 2\n", "drag view view 0 0 1 1\n", "click view 0 0\n", "axes\n", "tick Auto #0\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
