@@ -257,8 +257,10 @@ struct Spectrel_Params {
          keep_x_range = false;
     // The X-space conversions: the zoom limits beside the plot's (Xmin,
     // Xmax) and the data's, the zero-shift or calibration coefficients, and
-    // the answers of the wavelength and p1 questions.
-    double x_zoom_min = 0, x_zoom_max = 1;
+    // the answers of the wavelength and p1 questions. The zoom limits (and
+    // the Y pair) are those the full view set last, or the zoom dialog: the
+    // dialog shows them.
+    double x_zoom_min = 0, x_zoom_max = 1, y_zoom_min = 0, y_zoom_max = 1;
     double zero_z1 = 0, zero_z2 = 0, zero_z3 = 0;
     bool wavelength_ok = false, p1_confirmed = false;
     // The first pattern as loaded, restored after a profile fit.

@@ -222,6 +222,8 @@ void PLOT_PATTERN(Kit& kit, const Job_State& job, Plot_State& plot, bool redraw)
 
     kit.Select_Window(plot.PLOT_WINDOW);
     kit.Copy_Image(plot.PLOT_BITMAP, plot.PLOT_WINDOW);
+    // Where the data stand in the window, for a user played by a script.
+    kit.Set_Data_Axes_Of_Plot(plot.PLOT_WINDOW);
 }
 
 void PLOT_CYCLE(Kit& kit, const Job_State& job, Plot_State& plot, int n) {

@@ -173,6 +173,11 @@ void Kit::Set_Text_Size(double width, double height) {
 }
 Point Kit::Graphics_To_Plot(double x, double y) { return state_.Graphics_To_Plot({x, y}); }
 Point Kit::Plot_To_Graphics(double x, double y) { return state_.Plot_To_Graphics({x, y}); }
+void Kit::Set_Data_Axes_Of_Plot(Window_Id w) {
+    const Drawing_State s = state_;
+    const Point g1 = Plot_To_Graphics(s.user_x1, s.user_y1), g2 = Plot_To_Graphics(s.user_x2, s.user_y2);
+    Set_Data_Axes(w, {s.user_x1, g1.x, s.user_x2, g2.x, s.user_y1, g1.y, s.user_y2, g2.y});
+}
 void Kit::Set_Plot_Area(double x1, double x2, double y1, double y2) {
     state_.plot_x1 = x1, state_.plot_x2 = x2, state_.plot_y1 = y1, state_.plot_y2 = y2;
 }

@@ -430,6 +430,9 @@ class Kit {
     // user can click at a point given in the plot's data; nothing is drawn
     // (the Qt kit keeps the last told for the window, the others nothing).
     virtual void Set_Data_Axes(Window_Id /*w*/, const Data_Axes& /*axes*/) {}
+    // The plot units set last told as those data axes: the data at the
+    // corners of the plot area.
+    void Set_Data_Axes_Of_Plot(Window_Id w);
 
     // Presentation plots, in plot units.
     virtual void Set_Plot_Area(double x1, double x2, double y1, double y2);

@@ -13,12 +13,11 @@ inline Plot_Values& Plot_Of(Session& s) { return s.plot; }
 }  // namespace Spectrel
 
 namespace Spectrel {
-// What only the dialogs keep: the Auto boxes of the zoom limits and the
-// zoom's Y limits, the ticks' second row interval, the comments of a
-// reflection list, the kind of the last GSAS file.
+// What only the dialogs keep: the Auto boxes of the zoom limits, the
+// ticks' second row interval, the comments of a reflection list, the kind
+// of the last GSAS file.
 struct Dialog_Values {
     bool auto_Xmin = false, auto_Xmax = false, auto_Ymin = false, auto_Ymax = false;
-    double y_zoom_min = 0, y_zoom_max = 1;
     bool reflexions_comments = false;
     int p1_title = 0;  // 1 t.o.f., 2 energy: the p1 dialog's last title
     int smoothing_iterations = 3, fourier_points = 0;

@@ -124,8 +124,8 @@ void new_dialog_box_zoom(Session& s) {
         {"Number of major X intervals:", pv.x_grad_auto ? 0.0 : double(pv.nb_x_grad), pv.x_grad_auto, 43},
         {"First X graduation:", pv.x_grad_min_auto ? 0.0 : pv.x_grad_min_user, pv.x_grad_min_auto, 54},
         {"Last X graduation:", pv.x_grad_max_auto ? 0.0 : pv.x_grad_max_user, pv.x_grad_max_auto, 65},
-        {Limit_Label("Ymin", st.data_ymin), dv.y_zoom_min, dv.auto_Ymin, 87},
-        {Limit_Label("Ymax", st.data_ymax), dv.y_zoom_max, dv.auto_Ymax, 98},
+        {Limit_Label("Ymin", st.data_ymin), st.y_zoom_min, dv.auto_Ymin, 87},
+        {Limit_Label("Ymax", st.data_ymax), st.y_zoom_max, dv.auto_Ymax, 98},
         {"Number of major Y intervals:", pv.y_grad_auto ? 0.0 : double(pv.nb_y_grad), pv.y_grad_auto, 109},
         {"First Y graduation:", pv.y_grad_min_auto ? 0.0 : pv.y_grad_min_user, pv.y_grad_min_auto, 120},
         {"Last Y graduation:", pv.y_grad_max_auto ? 0.0 : pv.y_grad_max_user, pv.y_grad_max_auto, 131},
@@ -150,7 +150,7 @@ void new_dialog_box_zoom(Session& s) {
     Axis_Answer x, y;
     if (!Read_Axis(s, d, 2, 'X', 0.01, x) || !Read_Axis(s, d, 17, 'Y', 1.0e-4, y)) return;
     dv.auto_Xmin = x.auto_min, dv.auto_Xmax = x.auto_max, dv.auto_Ymin = y.auto_min, dv.auto_Ymax = y.auto_max;
-    st.x_zoom_min = x.zoom_min, st.x_zoom_max = x.zoom_max, dv.y_zoom_min = y.zoom_min, dv.y_zoom_max = y.zoom_max;
+    st.x_zoom_min = x.zoom_min, st.x_zoom_max = x.zoom_max, st.y_zoom_min = y.zoom_min, st.y_zoom_max = y.zoom_max;
     st.Xmin = x.min, st.Xmax = x.max, st.Ymin = y.min, st.Ymax = y.max;
     pv.nb_x_grad = x.major, pv.x_grad_auto = x.auto_major;
     pv.nb_y_grad = y.major, pv.y_grad_auto = y.auto_major;

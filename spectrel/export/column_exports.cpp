@@ -118,7 +118,9 @@ void save_as_multi_file(Session& s) {
                 any = any || has;
             }
             if (selected(sy, k)) {
-                if (has && X[r] > st.Xmin && X[r] < st.Xmax) {
+                // The window's ends belong to it, as for the XYY file: the
+                // full view's first and last points keep their counts.
+                if (has && X[r] >= st.Xmin && X[r] <= st.Xmax) {
                     row += " " + Fmt_F_Wide(Y[r], 15, 5);
                     if (st.error_bars) row += " " + Fmt_F_Wide(r < S.size() ? S[r] : 0.0f, 15, 5);
                     any = true;

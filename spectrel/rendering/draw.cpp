@@ -188,6 +188,8 @@ void dessin(Session& s) {
             st.Ymin = g.y_min_init = st.data_ymin;
             st.Ymax = g.y_max_init = st.data_ymax;
         }
+        // The full view's window is the zoom limits the zoom dialog offers.
+        st.x_zoom_min = st.Xmin, st.x_zoom_max = st.Xmax, st.y_zoom_min = st.Ymin, st.y_zoom_max = st.Ymax;
     }
     // The navigation buttons are shown while a zoom holds the window; the
     // previous and next buttons of a folder of profiles and of the scans.

@@ -37,19 +37,49 @@ void Ok(Fixture& f, int form, int ok_id) {
     f.kit.form_steps.push_back(st);
 }
 
-TEST(Column_Exports, MultiColumnRowsFillMissingValuesWithZeros) {
-    Fixture f("xyn");
-    Two(f);
+// The lines of the multi-column file of the two patterns, both columns of
+// each ticked, saved as t.XYN.
+std::vector<std::string> Saved_Multi_Column(Fixture& f) {
     Ok(f, 3660, 8);
     f.kit.save_choices.push_back({true, (f.dir / "t").string()});
     f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
     save_as_multi_file(f.s);
-    const std::vector<std::string> l = Lines(f.dir / "t.XYN");
+    return Lines(f.dir / "t.XYN");
+}
+
+TEST(Column_Exports, MultiColumnRowsFillMissingValuesWithZeros) {
+    Fixture f("xyn");
+    Two(f);
+    const std::vector<std::string> l = Saved_Multi_Column(f);
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[1], "!            X_1               a             X_2               b");  // titles end over their values
     EXPECT_EQ(l[2], "        10.00000         1.00000        10.50000         4.00000");
     EXPECT_EQ(l[4], "        12.00000         3.00000 000000000000000 000000000000000");
     EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+// The window's ends belong to it: the full view (10 to 12, the data's own
+// ends) keeps the first and last counts, as the XYY file does; a window
+// inside the data leaves out what lies beyond it.
+TEST(Column_Exports, MultiColumnRowsKeepThePointsAtTheWindowsEnds) {
+    const struct {
+        double xmin, xmax;
+        const char *first, *last;
+    } windows[] = {{10, 12, "        10.00000         1.00000        10.50000         4.00000",
+                    "        12.00000         3.00000 000000000000000 000000000000000"},
+                   {10.5, 11.5, "        10.00000 000000000000000        10.50000         4.00000",
+                    "        12.00000 000000000000000 000000000000000 000000000000000"}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.xmin);
+        Fixture f("xyn_ends");
+        Two(f);
+        f.s.st.Xmin = w.xmin, f.s.st.Xmax = w.xmax;
+        const std::vector<std::string> l = Saved_Multi_Column(f);
+        ASSERT_EQ(l.size(), 5u);
+        EXPECT_EQ(l[2], w.first);
+        EXPECT_EQ(l[3], "        11.00000         2.00000        11.50000         5.00000");
+        EXPECT_EQ(l[4], w.last);
+    }
 }
 
 TEST(Column_Exports, XyyRowsPutEachPatternInItsColumn) {

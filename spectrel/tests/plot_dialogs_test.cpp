@@ -9,6 +9,7 @@
 #include "spectrel/dialogs/dialog_parts.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/rendering/plot_services.hpp"
+#include "spectrel/rendering/rendering.hpp"
 #include "spectrel/tests/fixture.hpp"
 
 namespace Spectrel {
@@ -466,7 +467,7 @@ TEST(Plot_Dialogs, ZoomChecksEveryFieldBeforeStoringAny) {
     Spectrel_Params& st = f.s.st;
     Plot_Values& pv = Plot_Of(f.s);
     st.x_zoom_min = 10, st.x_zoom_max = 20;
-    Dialog_Values_Of(f.s).y_zoom_min = 0, Dialog_Values_Of(f.s).y_zoom_max = 100;
+    st.y_zoom_min = 0, st.y_zoom_max = 100;
     // A word in Xmin: its message, nothing stored, no redraw.
     st.Xmin = 1, st.Xmax = 2;
     f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
@@ -498,6 +499,23 @@ TEST(Plot_Dialogs, ZoomChecksEveryFieldBeforeStoringAny) {
     f.kit.form_steps.push_back(Press(3656, 39, {{0, 3, "77"}}));
     new_dialog_box_zoom(f.s);
     EXPECT_EQ(std::tuple(st.Xmin, pv.zoom_active), std::tuple(5.0, false));
+    EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+// The full view's window is what the zoom dialog offers: confirmed as it
+// opens on a fresh plot, it keeps the data's 10 to 180 and 1 to 4 (not the
+// 0 to 1 of limits never set, which would show nothing).
+TEST(Plot_Dialogs, ZoomOffersTheFullViewsLimits) {
+    Fixture f("zoom_full");
+    Patterns(f);
+    f.s.st.file_read_ok = true;
+    dessin(f.s);
+    Spectrel_Params& st = f.s.st;
+    ASSERT_EQ(std::tuple(st.Xmin, st.Xmax, st.Ymin, st.Ymax), std::tuple(10.0, 180.0, 1.0, 4.0));
+    f.kit.form_steps.push_back(Press(3656, 38));
+    new_dialog_box_zoom(f.s);
+    EXPECT_EQ(std::tuple(st.Xmin, st.Xmax, st.Ymin, st.Ymax), std::tuple(10.0, 180.0, 1.0, 4.0));
+    EXPECT_TRUE(Plot_Of(f.s).zoom_active);
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 

@@ -154,10 +154,7 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
     kit.Set_Plot_Units(xmin, xmax, ymin, ymax);
     // Where the data stand in the window, for a user played by a script:
     // the mouse's graphics points are mapped back through these units.
-    {
-        const LTCX_UI::Point g1 = kit.Plot_To_Graphics(xmin, ymin), g2 = kit.Plot_To_Graphics(xmax, ymax);
-        kit.Set_Data_Axes(LTCX_UI::Main_Window, {xmin, g1.x, xmax, g2.x, ymin, g1.y, ymax, g2.y});
-    }
+    kit.Set_Data_Axes_Of_Plot(LTCX_UI::Main_Window);
 
     Curve_Drawer draw{kit};
     // The log scale: ln y above 1, 0 elsewhere.

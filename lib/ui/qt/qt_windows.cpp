@@ -360,6 +360,8 @@ std::optional<QPointF> Pane::Point_Of_Data(double x, double y) const {
     return QPointF(px.x, px.y);
 }
 
+bool Pane::Messages_Waiting() const { return windows_->Pending(); }
+
 QString Shown_Lines(std::string_view text, std::size_t columns, std::size_t lines) {
     std::string shown;
     std::size_t from = 0, count = 0;

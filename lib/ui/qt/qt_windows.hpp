@@ -110,6 +110,8 @@ class Pane : public QWidget {
     // The widget point of a data point, through those axes and the units
     // the mouse positions are given in; none without axes.
     std::optional<QPointF> Point_Of_Data(double x, double y) const;
+    // Whether the program has messages of its windows still to take.
+    bool Messages_Waiting() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -36,6 +37,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "ui/qt/qt_windows.hpp"
+#include "ui/recording_kit.hpp"
 
 namespace LTCX_UI {
 
@@ -129,6 +131,7 @@ bool Label_Matches(const QString& shown, const std::string& wanted, Match how) {
 }
 
 bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w); }
+bool Is_Check_Box(QWidget* w) { return qobject_cast<QCheckBox*>(w) != nullptr; }
 
 bool Is_Field(QWidget* w) {
     if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return true;
@@ -306,6 +309,36 @@ std::string Field_Text(QWidget* field) {
     return {};
 }
 
+// The plot drawn with its data axes, the main window's first.
+Pane* Plot_Shown() {
+    std::vector<QWidget*> tops = Windows_Shown();
+    std::stable_partition(tops.begin(), tops.end(), [](QWidget* w) { return qobject_cast<QMainWindow*>(w); });
+    for (QWidget* top : tops)
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<Pane*>(w); p && p->isVisible() && p->data_axes) return p;
+    return nullptr;
+}
+
+// The main window's own drawing area.
+Pane* Drawing_Area_Shown() {
+    QMainWindow* frame = Shown_Frame();
+    if (!frame) return nullptr;
+    for (QWidget* w : frame->findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<Pane*>(w); p && p->isVisible() && p->Id() == Main_Window) return p;
+    return nullptr;
+}
+
+// "Space Group: #2": the second field so named (no order below 1: the
+// step names nothing).
+void Take_Order(User_Step& s) {
+    if (const std::size_t n = s.what.rfind(" #"); n != std::string::npos && n + 2 < s.what.size() &&
+        s.what.find_first_not_of("0123456789", n + 2) == std::string::npos) {
+        s.order = s.what.size() - n - 2 <= 6 ? std::stoi(s.what.substr(n + 2)) : 0;
+        s.what = Trim(s.what.substr(0, n));
+        if (s.order < 1) s.what.clear();
+    }
+}
+
 }  // namespace
 
 bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, std::string& error) {
@@ -374,13 +407,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             }
             s.what = Trim(rest.substr(0, at));
             s.text = Trim(rest.substr(at + mark.size()));
-            // "Space Group: #2": the second field so named.
-            if (const std::size_t n = s.what.rfind(" #"); n != std::string::npos && n + 2 < s.what.size() &&
-                s.what.find_first_not_of("0123456789", n + 2) == std::string::npos) {
-                s.order = s.what.size() - n - 2 <= 6 ? std::stoi(s.what.substr(n + 2)) : 0;
-                s.what = Trim(s.what.substr(0, n));
-                if (s.order < 1) s.what.clear();
-            }
+            Take_Order(s);
             // No file or no item: the step names nothing.
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
         } else if (word == "cell" || word == "tick") {
@@ -401,23 +428,35 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.what = Trim(place.substr(0, comma));
             if (comma != std::string::npos) s.column = Trim(place.substr(comma + 1));
             if (s.kind == User_Step::Kind::Cell && s.column.empty()) s.what.clear();
-        } else if (word == "click") {
-            // "right" or nothing, then the data point.
-            s.kind = User_Step::Kind::Click;
-            std::string point = rest;
-            if (point.rfind("right ", 0) == 0) s.right = true, point = Trim(point.substr(6));
-            const std::size_t gap = point.find(' ');
+            if (s.kind == User_Step::Kind::Tick && s.column.empty()) Take_Order(s);
+        } else if (word == "click" || word == "drag") {
+            // "right" (and for a drag "view") or nothing, then the points.
+            s.kind = word == "click" ? User_Step::Kind::Click : User_Step::Kind::Drag;
+            std::istringstream words(rest);
+            std::vector<std::string> point;
+            for (std::string w; words >> w;) point.push_back(w);
+            std::size_t from = 0;
+            for (; from < point.size(); ++from)
+                if (point[from] == "right" && !s.right) s.right = true;
+                else if (point[from] == "view" && !s.view && s.kind == User_Step::Kind::Drag) s.view = true;
+                else break;
             const auto read = [](const std::string& t, double& v) {
                 char* end = nullptr;
                 v = std::strtod(t.c_str(), &end);
                 return !t.empty() && end == t.c_str() + t.size() && std::isfinite(v);
             };
-            if (gap == std::string::npos || !read(point.substr(0, gap), s.x) ||
-                !read(Trim(point.substr(gap + 1)), s.y)) {
-                error = "line " + std::to_string(number) + " of the script names no point x y: " + line;
+            const std::size_t count = s.kind == User_Step::Kind::Click ? 2 : 4;
+            double* to[4] = {&s.x, &s.y, &s.x2, &s.y2};
+            bool read_all = point.size() == from + count;
+            for (std::size_t k = 0; read_all && k < count; ++k) read_all = read(point[from + k], *to[k]);
+            if (!read_all) {
+                error = "line " + std::to_string(number) + " of the script names no " +
+                        (count == 2 ? "point x y: " : "points x1 y1 x2 y2: ") + line;
                 return false;
             }
-            s.what = point;
+            s.what = rest;
+        } else if (word == "axes") {
+            s.kind = User_Step::Kind::Axes, s.what = rest;
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -476,15 +515,26 @@ bool Scripted_User::Texts_Shown_Whole() {
 }
 
 void Scripted_User::Tick() {
-    if (release_button_ != Qt::NoButton) {
-        // The release of the last click's press, at the point pressed.
-        const Qt::MouseButton button = std::exchange(release_button_, Qt::NoButton);
-        if (QWidget* to = release_to_) {
-            QMouseEvent release(QEvent::MouseButtonRelease, release_at_, to->mapToGlobal(release_at_), button,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(to, &release);
+    if (!pointer_.empty()) {
+        // What the pointer does next: a click's release, a drag's move or
+        // its release; the button held is the press's. Each once the
+        // program has taken what came before.
+        if (pointer_to_ && static_cast<Pane*>(pointer_to_.data())->Messages_Waiting()) {
+            if (++waiting_since_ * Tick_ms > limit_ms_)
+                Fail("the program has not taken the pointer's last event: " + Shown_Windows());
+            return;
         }
-        release_to_ = nullptr;
+        waiting_since_ = 0;
+        const Pointer_Event e = pointer_.front();
+        pointer_.pop_front();
+        if (QWidget* to = pointer_to_) {
+            const Qt::MouseButtons held = e.type == QEvent::MouseMove ? Qt::MouseButtons(e.button) : Qt::NoButton;
+            QMouseEvent event(e.type, e.at, to->mapToGlobal(e.at), e.type == QEvent::MouseMove ? Qt::NoButton : e.button,
+                              held, Qt::NoModifier);
+            QApplication::sendEvent(to, &event);
+        } else {
+            pointer_.clear();
+        }
         return;
     }
     QWidget* modal = Modal_Shown();
@@ -668,6 +718,16 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::Tick: {
             const Grid_Cell at = Cell_Named(s.what, s.column);
             QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
+            if (!at.grid && s.column.empty()) {
+                // No grid row of that name: the check box on the line of
+                // that label (a box with no text of its own, an "Auto"
+                // beside a field), clicked as a user clicks it.
+                auto* box = qobject_cast<QCheckBox*>(Field_Labelled(s.what, s.order, Is_Check_Box));
+                if (!box || !box->isEnabled()) return false;
+                box->click();
+                QCoreApplication::processEvents();
+                return true;
+            }
             if (!item || !at.grid->isEnabled() || !item->data(Qt::CheckStateRole).isValid() ||
                 !(item->flags() & Qt::ItemIsUserCheckable) || !(item->flags() & Qt::ItemIsEnabled))
                 return false;
@@ -753,33 +813,60 @@ bool Scripted_User::Take(const User_Step& s) {
             QApplication::sendEvent(to, &release);
             return true;
         }
-        case K::Click: {
+        case K::Click:
+        case K::Drag:
+        case K::Axes: {
             if (modal) return false;
-            // The plot drawn with its data axes, the main window's first.
-            std::vector<QWidget*> tops = Windows_Shown();
-            std::stable_partition(tops.begin(), tops.end(), [](QWidget* w) { return qobject_cast<QMainWindow*>(w); });
-            Pane* plot = nullptr;
-            for (QWidget* top : tops)
-                for (QWidget* w : top->findChildren<QWidget*>())
-                    if (auto* p = dynamic_cast<Pane*>(w); !plot && p && p->isVisible() && p->data_axes) plot = p;
-            if (!plot || !plot->window()->isEnabled()) return false;
-            const std::optional<QPointF> at = plot->Point_Of_Data(s.x, s.y);
-            if (!at || !QRectF(plot->rect()).contains(*at)) {
+            Pane* plot = s.kind == K::Drag && s.view ? Drawing_Area_Shown() : Plot_Shown();
+            // The program at rest: what it was told before is taken (a drag
+            // before it drawn, a run ended), so the plot is what it shows.
+            if (!plot || !plot->window()->isEnabled() || plot->Messages_Waiting()) return false;
+            if (s.kind == K::Axes) {
+                const Data_Axes& a = *plot->data_axes;
+                const auto g = [](double v) { return Record_Number(v); };
+                std::filesystem::path path(s.what);
+                if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+                LTCX_Files::Output_File out(path);
+                if (out)
+                    out.Stream() << "x " << g(a.x1) << " at " << g(a.gx1) << ", " << g(a.x2) << " at " << g(a.gx2)
+                                 << "; y " << g(a.y1) << " at " << g(a.gy1) << ", " << g(a.y2) << " at " << g(a.gy2)
+                                 << '\n';
+                if (!out || !out.Commit()) Fail("the axes of the step `" + s.line + "` cannot be written");
+                return true;
+            }
+            // The points in the pane: through the data axes, or as
+            // fractions of the drawing area.
+            const auto place = [&](double x, double y) -> std::optional<QPointF> {
+                if (s.kind == K::Drag && s.view) {
+                    if (x < 0 || x > 1 || y < 0 || y > 1) return std::nullopt;
+                    return QPointF(x * plot->width(), y * plot->height());
+                }
+                return plot->Point_Of_Data(x, y);
+            };
+            const std::optional<QPointF> at = place(s.x, s.y);
+            const std::optional<QPointF> end = s.kind == K::Drag ? place(s.x2, s.y2) : at;
+            const QRectF inside(plot->rect());
+            if (!at || !end || !inside.contains(*at) || !inside.contains(*end)) {
                 Fail("the point of the step `" + s.line + "` lies outside the plot's window");
                 return false;
             }
             // The pointer arrives at the point, then a press there, as the
             // mouse gives them (a program may take the point of the last
-            // move for the click's). The release comes at the next look,
-            // once the program has taken the press (which may be what asks
-            // for releases to be told).
+            // move for the click's). What follows comes a look at a time,
+            // once the program has taken what came before (a press may be
+            // what asks for moves and releases to be told): a drag's moves
+            // with the button held, then the release.
             const Qt::MouseButton button = s.right ? Qt::RightButton : Qt::LeftButton;
             const QPointF global = plot->mapToGlobal(*at);
             QMouseEvent move(QEvent::MouseMove, *at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(plot, &move);
             QMouseEvent press(QEvent::MouseButtonPress, *at, global, button, button, Qt::NoModifier);
             QApplication::sendEvent(plot, &press);
-            release_to_ = plot, release_at_ = *at, release_button_ = button;
+            pointer_to_ = plot;
+            if (s.kind == K::Drag)
+                for (const double f : {0.25, 0.5, 0.75, 1.0})
+                    pointer_.push_back({QEvent::MouseMove, f == 1.0 ? *end : *at + f * (*end - *at), button});
+            pointer_.push_back({QEvent::MouseButtonRelease, *end, button});
             return true;
         }
         case K::Append: {

@@ -56,7 +56,12 @@
 //                               its first words); Enter ends the edit
 //   tick a.dat, Sel             the check box of that cell clicked (ticked,
 //                               or unticked when it was); without a column,
-//                               the row's check box
+//                               the row's check box, and with no grid row
+//                               of that name, the check box on the right of
+//                               the label of that text, on its line (as
+//                               type finds a field: "tick Number of major X
+//                               intervals:", the box with no text beside
+//                               that field; "#2" its second box)
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
 //   click 12.5 300              a left click (a move there, a press, and
@@ -67,6 +72,28 @@
 //                               window's plot first); a point outside the
 //                               window is a failure
 //   click right 12.5 300        ... with the right button
+//   drag 12.5 300 20 100        a drag on the plot from the first data
+//                               point to the second, as for click: a move
+//                               to the first point and the press there,
+//                               then, each at a look of its own, moves
+//                               with the button held to a quarter, half
+//                               and three quarters of the straight way and
+//                               to its end, and the release there (a click,
+//                               a drag and each of their events wait until
+//                               the program has taken its messages)
+//   drag right 12.5 300 20 100  ... with the right button
+//   drag view 0.5 0.5 0.75 0.5  ... on the main window's drawing area
+//                               (a 3D view, which has no data axes): its
+//                               points as fractions of the area's width
+//                               from its left edge and of its height from
+//                               its top edge, 0 to 1 ("drag right view"
+//                               with the right button)
+//   axes zoomed.txt             the data axes of the plot (the one click
+//                               takes) written to the file, as the program
+//                               told them last, in the line
+//                               "x X1 at GX1, X2 at GX2; y Y1 at GY1, Y2 at
+//                               GY2" (data values at graphics points, each
+//                               to six digits): the range the plot shows
 //   key Esc                     Esc pressed in the window in front (a
 //                               form or modal window, not the main one)
 //   append notes.txt = a line   the line appended to that file, as
@@ -76,10 +103,13 @@
 // failure too.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -88,7 +118,7 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
@@ -97,9 +127,11 @@ struct User_Step {
     std::string text;  // Box: what its text must hold; Type, Cell: what is typed; Choose: the item;
                        // Append: the line
     std::string column;  // Cell, Tick: the column's heading (Tick: may be empty)
-    int order = 1;       // Type, Copy, Choose: which of the fields so named (#2: the second)
-    double x = 0, y = 0;  // Click: the data point
-    bool right = false;   // Click: the right button
+    int order = 1;       // Type, Copy, Choose, Tick: which of the fields so named (#2: the second)
+    double x = 0, y = 0;    // Click: the data point; Drag: where it starts
+    double x2 = 0, y2 = 0;  // Drag: where it ends
+    bool right = false;     // Click, Drag: the right button
+    bool view = false;      // Drag: points as fractions of the main window's drawing area
     std::string line;               // as written, for the reports
 };
 
@@ -117,7 +149,7 @@ class Scripted_User {
     Scripted_User(const Scripted_User&) = delete;
     Scripted_User& operator=(const Scripted_User&) = delete;
 
-    bool Finished() const { return next_ >= steps_.size() && release_button_ == Qt::NoButton; }
+    bool Finished() const { return next_ >= steps_.size() && pointer_.empty(); }
     std::size_t Steps_Taken() const { return next_; }
     // The texts of the boxes answered, in order.
     const std::vector<std::string>& Boxes() const { return boxes_; }
@@ -136,9 +168,15 @@ class Scripted_User {
     qint64 waiting_since_ = 0;
     std::vector<QPointer<QWidget>> looked_;  // ---- the windows looked at since the last step
     std::vector<std::string> boxes_;
-    QPointer<QWidget> release_to_;  // ---- a click's release, sent at the next look
-    QPointF release_at_;
-    Qt::MouseButton release_button_ = Qt::NoButton;
+    // ---- what the pointer does next, one event a look: a click's release,
+    // a drag's moves and release, sent once the program has taken the press
+    struct Pointer_Event {
+        QEvent::Type type;
+        QPointF at;
+        Qt::MouseButton button;
+    };
+    QPointer<QWidget> pointer_to_;  // ---- a Pane
+    std::deque<Pointer_Event> pointer_;
     QObject guard_;
     QTimer timer_;
 };

@@ -380,21 +380,28 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
     kit.Close();
 }
 
+// The main window with a plot drawn in graphics units downwards (y 0 at the
+// top edge, 1 at the bottom), as a plotter sets them: data x 10 to 30 on
+// 0.15 to 0.85 of the width, y 0 to 1000 from 0.9 up to 0.1.
+bool Open_Plot(Qt_Kit& kit) {
+    if (!kit.Open_Main_Window(Window_With_Menu())) return false;
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 1, 1, 0);
+    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    return true;
+}
+
 // What a user does on a plot and in the windows the programs lay out
 // loosely: a click at a point of the plot's data, told back to the program
 // at that point; a field whose label, laid out wider than its text, runs
-// over its left end, named by the label's first word; the text of a window
-// with no title, named by its first line.
+// over its left end, named by the label's first word; a check box with no
+// text, named by the label of its line; the text of a window with no title,
+// named by its first line.
 TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     Qt_Kit& kit = Shared_Kit();
     const fs::path dir = fs::temp_directory_path() / ("qt_scripted_click_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
-    // Graphics units downwards, as a plotter sets them; data x 10 to 30 on
-    // 0.15 to 0.85 of the width, y 0 to 1000 from 0.9 up to 0.1.
-    kit.Set_Area(0, 0, 1, 1);
-    kit.Set_Units(0, 1, 1, 0);
-    kit.Set_Data_Axes(Main_Window, {10, 0.15, 30, 0.85, 0, 0.9, 1000, 0.1});
+    ASSERT_TRUE(Open_Plot(kit));
     // Releases told only once a press has been taken, as a program that
     // asks for them when a drag may start.
     kit.Report_Mouse(true, false, true);
@@ -437,7 +444,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     failures.clear();
     {
         Scripted_User outside(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
-        while (failures.empty()) kit.Process_Pending();
+        while (failures.empty()) kit.Wait_Message_For(10);  // the program takes its messages
     }
     EXPECT_NE(failures[0].find("the point of the step `click 50 500` lies outside the plot"), std::string::npos)
         << failures[0];
@@ -450,14 +457,30 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
         Add_Control(limits, 1 + 2 * row, Form_Control_Kind::Label, name + " (" + value + ") :", 10, 10 + 14 * row, 100, 10);
         Add_Control(limits, 2 + 2 * row, Form_Control_Kind::Edit_Field, value, 100, 10 + 14 * row, 50, 12);
     }
+    // Boxes with no text of their own beside fields, under a heading "Auto":
+    // each named by its row's label.
+    limits.height = 90;
+    Add_Control(limits, 5, Form_Control_Kind::Label, "Auto", 160, 38, 30, 10);
+    for (int row = 0; row < 2; ++row) {
+        const std::string axis = row == 0 ? "X" : "Y";
+        Add_Control(limits, 6 + 3 * row, Form_Control_Kind::Label, "Number of major " + axis + " intervals:", 10,
+                    50 + 14 * row, 100, 10);
+        Add_Control(limits, 7 + 3 * row, Form_Control_Kind::Edit_Field, "0", 110, 50 + 14 * row, 40, 12);
+        Add_Control(limits, 8 + 3 * row, Form_Control_Kind::Check_Box, "", 165, 50 + 14 * row, 12, 12);
+    }
+    Add_Control(limits, 12, Form_Control_Kind::Check_Box, "", 180, 50, 12, 12);  // the X row's second box
     ASSERT_TRUE(kit.Form_Load(limits));
+    kit.Form_Put_Check(8, true);
+    kit.Form_Put_Check(11, true);
     kit.Form_Show(Form_Place::In_Main_Window);
     // A window with no title, its first line blank.
     const Window_Id results = kit.Open_Child_Window({" ", 300, 150, 0, 0});
     ASSERT_TRUE(kit.Open_Text_Pane(results));
     for (const char* line : {" ", " Microstructural data: linear fit", "      a =    2.00000"})
         kit.Append_Line(results, line);
-    ASSERT_TRUE(Parse_User_Script("type Xmax = 20\ntype Xmin = 12.5\n"
+    ASSERT_TRUE(Parse_User_Script("type Xmax = 20\ntype Xmin = 12.5\ntick Number of major Y intervals:\n"
+                                  "tick Number of major X intervals: #2\n"
+                                  "type Number of major Y intervals: = 4\n"
                                   "copy Microstructural data: linear fit > " + (dir / "fit.txt").string() + "\n",
                                   steps, error))
         << error;
@@ -467,11 +490,97 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(kit.Form_Get_Text(2), "12.5");
     EXPECT_EQ(kit.Form_Get_Text(4), "20");
+    EXPECT_TRUE(kit.Form_Get_Check(8));
+    EXPECT_FALSE(kit.Form_Get_Check(11));
+    EXPECT_TRUE(kit.Form_Get_Check(12));
+    EXPECT_EQ(kit.Form_Get_Text(10), "4");
     std::ifstream fit(dir / "fit.txt");
     const std::string whole((std::istreambuf_iterator<char>(fit)), std::istreambuf_iterator<char>());
     EXPECT_NE(whole.find("\n      a =    2.00000"), std::string::npos) << whole;
     kit.Form_Unload();
     kit.Close();
+    fs::remove_all(dir);
+}
+
+// A drag as the mouse gives it: the press where it starts, moves with the
+// button held along the way, the release where it ends; on the plot in its
+// data, and on a drawing area that has no data axes in fractions of it; and
+// the axes the program told, written out as the plot shows them.
+TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_drag_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    ASSERT_TRUE(Open_Plot(kit));
+    // Moves and releases told only once a press is taken, as a program
+    // that draws its own rubber band asks for them.
+    kit.Report_Mouse(true, false, false);
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("axes told.txt\ndrag 10 0 30 1000\ndrag right view 0.2 0.1 0.6 0.9\n", steps, error))
+        << error;
+    std::vector<std::string> failures;
+    std::vector<Message> mouse;
+    const auto take = [&](const Message& m) {
+        if (m.type == Message_Type::Mouse_Down) kit.Report_Mouse(true, true, true);
+        if (m.type == Message_Type::Mouse_Up) kit.Report_Mouse(true, false, false);
+        if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up || m.type == Message_Type::Mouse_Move)
+            mouse.push_back(m);
+    };
+    {
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+        while (!user.Finished() && failures.empty())
+            if (const auto m = kit.Wait_Message_For(20)) take(*m);
+        while (const auto m = kit.Wait_Message_For(50)) take(*m);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    // (10, 0) is graphics (0.15, 0.9) and (30, 1000) is (0.85, 0.1): the
+    // way's quarters step 0.175 across and 0.2 up. The view's fractions are
+    // the graphics units themselves here: (0.2, 0.1) to (0.6, 0.9) in
+    // quarters of (0.1, 0.2). The first move of each, before its press, is
+    // not told (moves are off until the press).
+    using T = Message_Type;
+    using B = Mouse_Button;
+    const struct {
+        T type;
+        B button;
+        double x, y;
+    } told[] = {{T::Mouse_Down, B::Left, 0.15, 0.9},   {T::Mouse_Move, B::None, 0.325, 0.7},
+                {T::Mouse_Move, B::None, 0.5, 0.5},    {T::Mouse_Move, B::None, 0.675, 0.3},
+                {T::Mouse_Move, B::None, 0.85, 0.1},   {T::Mouse_Up, B::Left, 0.85, 0.1},
+                {T::Mouse_Down, B::Right, 0.2, 0.1},   {T::Mouse_Move, B::None, 0.3, 0.3},
+                {T::Mouse_Move, B::None, 0.4, 0.5},    {T::Mouse_Move, B::None, 0.5, 0.7},
+                {T::Mouse_Move, B::None, 0.6, 0.9},    {T::Mouse_Up, B::Right, 0.6, 0.9}};
+    ASSERT_EQ(mouse.size(), std::size(told));
+    for (std::size_t k = 0; k < std::size(told); ++k) {
+        EXPECT_EQ(mouse[k].type, told[k].type) << k;
+        EXPECT_EQ(mouse[k].button, told[k].button) << k;
+        EXPECT_NEAR(mouse[k].x, told[k].x, 1e-9) << k;
+        EXPECT_NEAR(mouse[k].y, told[k].y, 1e-9) << k;
+    }
+    std::ifstream axes(dir / "told.txt");
+    std::string line;
+    std::getline(axes, line);
+    EXPECT_EQ(line, "x 10 at 0.15, 30 at 0.85; y 0 at 0.9, 1000 at 0.1");
+
+    // A drag that ends beyond the window, or a fraction beyond the area, is
+    // no drag: nothing is pressed.
+    for (const char* beyond : {"drag 20 500 50 500\n", "drag view 0.5 0.5 1.2 0.5\n"}) {
+        ASSERT_TRUE(Parse_User_Script(beyond, steps, error)) << error;
+        failures.clear();
+        mouse.clear();
+        {
+            Scripted_User outside(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
+            while (failures.empty())
+                if (const auto m = kit.Wait_Message_For(10)) take(*m);
+        }
+        EXPECT_NE(failures[0].find("lies outside the plot's window"), std::string::npos) << failures[0];
+        while (const auto m = kit.Wait_Message_For(50)) take(*m);
+        EXPECT_TRUE(mouse.empty()) << beyond;
+    }
+    kit.Close();
+    fs::current_path(was);
     fs::remove_all(dir);
 }
 
@@ -482,7 +591,8 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
                             "type Cell\n", "type = 1 2\n", "click 1\n", "click right\n",
                             "click 1 2 3\n", "click x 2\n", "click 1 nan\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
                             "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
-                            "cell , Sel = 2\n", "tick\n"}) {
+                            "cell , Sel = 2\n", "tick\n", "drag 1 2 3\n", "drag right 1 2 3 x\n",
+                            "drag view 1 2\n", "drag view view 0 0 1 1\n", "click view 0 0\n", "axes\n", "tick Auto #0\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
