@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Structures written by other programs, read by our roads.
+
+Published structures of the data folder are written again, at test time, by
+pymatgen's CifWriter (the whole cell in P 1; with symprec, the quoted
+operators, the oxidation states as type symbols and the site
+multiplicities; after spglib's standardisation), by cctbx (as_cif_simple,
+and the model block in the core CIF names) and by gemmi's small-molecule
+writer (the H-M symbol alone, the anisotropic loop). Each file is read by
+our structure reader, by Tabrell's CIF import and, through the LCF file
+each writes from it, by valdris and ionwise; what they make is compared
+with the writing library's own structure: the cell, the group by its
+operators, every atom of the whole cell with its element, scattering type
+and occupancy, and the displacement parameters the file carries.
+
+usage: writer_dialects_reference.py STRUCTURE_DUMP TABRELL_IMPORT_PROBE VALDRIS IONWISE DATA_DIR
+(exit 77: a writing library is missing)
+"""
+import json
+import math
+import os
+import shutil
+import sys
+import tempfile
+import warnings
+
+from reference_python import reference_module
+
+gemmi = reference_module("gemmi")
+iotbx_cif = reference_module("iotbx.cif")
+pymatgen_cif = reference_module("pymatgen.io.cif")
+reference_module("spglib")
+from pymatgen.symmetry.analyzer import SpacegroupAnalyzer  # noqa: E402
+from cctbx import adptbx  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
+
+warnings.filterwarnings("ignore")
+EIGHT_PI2 = 8.0 * math.pi ** 2
+
+# (file, kind): the rhombohedral, hexagonal, origin-choice, ionic, molecular
+# and disordered cases. Ionwise takes the ionic ones.
+STRUCTURES = [
+    ("magnesite_h.cif", "ionic"),                  # R -3 c, hexagonal axes
+    ("cod_9008878_wurtzite.cif", "ionic"),         # P 63 m c
+    ("cod_9009086_anatase.cif", "ionic"),          # I 41/a m d, origin choice 2
+    ("rutile_aniso.cif", "ionic"),                 # Ti4+ O2-, anisotropic
+    ("cod_7103910_paracetamol.cif", "molecular"),  # 104 atoms in the cell
+    ("thpp.cif", "molecular"),                     # partial occupancies
+]
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def wrapped(a, b, tol):
+    return all(abs(((x - y) + 0.5) % 1.0 - 0.5) <= tol for x, y in zip(a, b))
+
+
+def op_key(op):
+    """An operator as exact integers in 24ths, translation wrapped."""
+    return tuple(v for row in op.rot for v in row) + tuple(t % 24 for t in op.tran)
+
+
+def keys_of(texts):
+    return {op_key(gemmi.Op(t.replace(" ", ""))) for t in texts}
+
+
+# The reference structure: cell, operators (or None where the file gives
+# none to take), the listed atoms (label, element, type, U_iso, U_ij or
+# None: what the file carries) and the whole cell (element, type,
+# occupancy, position).
+def pymatgen_written(symprec, primitive=False, charges=False):
+    def write(source, out):
+        s = pymatgen_cif.CifParser(source).get_structures(primitive=False)[0]
+        if primitive:
+            s = SpacegroupAnalyzer(s, symprec=0.01).get_primitive_standard_structure()
+        if charges:
+            s.add_oxidation_state_by_guess()
+        pymatgen_cif.CifWriter(s, symprec=symprec).write_file(out)
+        # With symprec the writer puts down spglib's standardised structure.
+        if symprec is not None:
+            s = SpacegroupAnalyzer(s, symprec=symprec).get_refined_structure()
+        cell = list(s.lattice.abc) + list(s.lattice.angles)
+        whole = []
+        for site in s:
+            for sp, occ in site.species.items():
+                whole.append((sp.symbol, str(sp), occ, list(site.frac_coords)))
+        return {"cell": cell, "cell_tol": 1e-5, "ops": None, "atoms": None, "whole": whole}
+    return write
+
+
+def cctbx_reference(xs, ops_from_file=True):
+    uc = xs.unit_cell()
+    atoms = []
+    for sc in xs.scatterers():
+        u = list(adptbx.u_star_as_u_cif(uc, sc.u_star)) if sc.flags.use_u_aniso() else None
+        atoms.append((sc.label, sc.scattering_type, sc.u_iso_or_equiv(uc), u))
+    whole = [(sc.element_symbol(), sc.scattering_type, sc.occupancy, list(sc.site))
+             for sc in xs.expand_to_p1().scatterers()]
+    ops = {op_key(gemmi.Op(op.as_xyz())) for op in xs.space_group().all_ops()}
+    # The cell is written with three decimals.
+    return {"cell": list(uc.parameters()), "cell_tol": 5e-4, "ops": ops, "atoms": atoms, "whole": whole}
+
+
+def cctbx_simple(source, out):
+    xs = list(iotbx_cif.reader(file_path=source).build_crystal_structures().values())[0]
+    with open(out, "w") as f:
+        xs.as_cif_simple(out=f)
+    return cctbx_reference(xs)
+
+
+def cctbx_core_names(source, out):
+    xs = list(iotbx_cif.reader(file_path=source).build_crystal_structures().values())[0]
+    model = iotbx_cif.model.cif()
+    model["written"] = xs.as_cif_block(format="coreCIF")
+    with open(out, "w") as f:
+        print(model, file=f)
+    return cctbx_reference(xs)
+
+
+def gemmi_small(source, out):
+    st = gemmi.read_small_structure(source)
+    doc = gemmi.cif.Document()
+    doc.add_copied_block(st.make_cif_block())
+    doc.write_file(out)
+    atoms = []
+    for site in st.sites:
+        a = site.aniso
+        u = [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23] if a.nonzero() else None
+        atoms.append((site.label, site.type_symbol, site.u_iso, u))
+    whole = [(site.element.name, site.type_symbol, site.occ, list(site.fract.tolist()))
+             for site in st.get_all_unit_cell_sites()]
+    c = st.cell
+    ops = {op_key(op) for op in st.find_spacegroup().operations()}
+    return {"cell": [c.a, c.b, c.c, c.alpha, c.beta, c.gamma], "ops": ops, "atoms": atoms, "whole": whole,
+            "cell_tol": 1e-5}
+
+
+WRITERS = {
+    "pymatgen P 1": pymatgen_written(None),
+    "pymatgen symmetrised (spglib)": pymatgen_written(0.01),
+    "pymatgen with charges": pymatgen_written(0.01, charges=True),
+    "spglib primitive cell, pymatgen P 1": pymatgen_written(None, primitive=True),
+    "cctbx as_cif_simple": cctbx_simple,
+    "cctbx core names": cctbx_core_names,
+    "gemmi small structure": gemmi_small,
+}
+# Structures a writer cannot take: pymatgen guesses no charges for a
+# molecule; gemmi writes the H-M symbol alone, without the origin choice
+# the published file gives by its operators (the symbol then names the
+# first origin, the atoms lie at the second).
+NOT_WRITTEN = {("pymatgen with charges", "thpp.cif"), ("pymatgen with charges", "cod_7103910_paracetamol.cif"),
+               ("gemmi small structure", "cod_9009086_anatase.cif")}
+
+
+def orbit_points(ours):
+    """Every image in the cell of our atoms: element, type, file occupancy, position."""
+    multip = ours["multip"]
+    out = []
+    for a in ours["atoms"]:
+        occ = a["occ"] * multip / a["mult"] if a["mult"] else a["occ"]
+        for x in a["orbit"]:
+            out.append((a["chem"], a["scatt"], occ, x))
+    return out
+
+
+def compare_whole(where, mine, ref, tol, types=True):
+    """Each image of ours matches one of the reference's, the same atom."""
+    check(len(mine) == len(ref), f"{where}: {len(mine)} atoms in the cell, the writer's {len(ref)}")
+    left = list(ref)
+    for chem, scatt, occ, x in mine:
+        hit = next((i for i, (e, t, o, y) in enumerate(left)
+                    if e == chem and abs(o - occ) <= 1e-4 + 1e-4 * o and wrapped(x, y, tol)
+                    and (not types or t[:4] == scatt)), None)
+        if hit is None:
+            failures.append(f"{where}: {chem} ({scatt}) occupancy {occ:.5f} at {x} is no atom of the writer's")
+            return
+        left.pop(hit)
+
+
+def compare_dump(where, ours, ref, tol, cell_digits=0.0):
+    cell = ours["cell"] + ours["angles"]
+    check(all(abs(a - b) <= ref["cell_tol"] + cell_digits * abs(b) for a, b in zip(cell, ref["cell"])),
+          f"{where}: cell {cell}, the writer's {ref['cell']}")
+    if ref["ops"] is not None:
+        mine = {op_key(gemmi.Op(t.replace(" ", ""))) for t in ours["ops"]}
+        check(mine == ref["ops"], f"{where}: {len(mine)} operators, the writer's {len(ref['ops'])} "
+              f"({len(mine ^ ref['ops'])} differ)")
+    compare_whole(where, orbit_points(ours), ref["whole"], tol)
+
+
+def compare_atoms(where, ours, ref):
+    """The listed atoms' labels, types and displacements where the writer gave them."""
+    if ref["atoms"] is None:
+        return
+    atoms = ours["atoms"]
+    check(len(atoms) == len(ref["atoms"]), f"{where}: {len(atoms)} atoms, the writer's {len(ref['atoms'])}")
+    for a, (label, scatt, uiso, u) in zip(atoms, ref["atoms"]):
+        check(a["label"] == label, f"{where}: label {a['label']}, the writer's {label}")
+        check(a["scatt"] == scatt[:4], f"{where}: {label} type {a['scatt']}, the writer's {scatt}")
+        if u is None:
+            check(abs(a["uiso"] - uiso) <= 1e-6 + 1e-4 * abs(uiso), f"{where}: {label} U {a['uiso']} != {uiso}")
+            check(not a["aniso"], f"{where}: {label} anisotropic, the writer's isotropic")
+        else:
+            check(a["aniso"], f"{where}: {label} isotropic, the writer's anisotropic")
+            if a["aniso"]:
+                check(all(abs(x - y) <= 1e-6 + 1e-4 * abs(y) for x, y in zip(a["u"], u)),
+                      f"{where}: {label} U_ij {a['u']} != {u}")
+
+
+def read_dump(dump, path, where):
+    run = unattended.run([dump, path], capture_output=True, text=True)
+    if run.returncode != 0:
+        failures.append(f"{where}: not read: {run.stderr.strip()}")
+        return None
+    return json.loads(run.stdout)
+
+
+def tabrell_road(probe, path, where, ref):
+    """Tabrell's import: positions and occupancy over the operators' count."""
+    run = unattended.run([probe, "cif", path], capture_output=True, text=True)
+    if run.returncode != 0:
+        failures.append(f"{where}: not imported: {run.stderr.strip()}")
+        return
+    ops, atoms, cell = [], [], []
+    for line in run.stdout.splitlines():
+        w = line.split()
+        if w[0] == "CELL":
+            cell = [float(v) for v in w[1:7]]
+        elif w[0] == "OP":
+            r = [int(v) for v in w[1:10]]
+            t = [float(v) for v in w[10:13]]
+            ops.append(([r[0:3], r[3:6], r[6:9]], t))
+        elif w[0] == "ATOM":
+            atoms.append((w[2], float(w[6]), [float(v) for v in w[3:6]]))
+    check(all(abs(a - b) <= ref["cell_tol"] for a, b in zip(cell, ref["cell"])),
+          f"{where}: cell {cell}, the writer's {ref['cell']}")
+    mine = []
+    for element, occ, x in atoms:
+        images = []
+        for rot, tran in ops:
+            y = [(sum(rot[i][j] * x[j] for j in range(3)) + tran[i]) % 1.0 for i in range(3)]
+            if not any(wrapped(y, z, 1e-3) for z in images):
+                images.append(y)
+        for y in images:
+            mine.append((element, element, occ * len(ops) / len(images), y))
+    compare_whole(where, mine, ref["whole"], 2e-5, types=False)
+
+
+def lcf_road(program, written, dump, path, where, ref):
+    """The LCF file the program writes from the CIF, read back by our reader."""
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copy(path, os.path.join(work, "job.cif"))
+        run = unattended.run([program, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
+        lcf = os.path.join(work, written)
+        if run.returncode != 0 or not os.path.exists(lcf):
+            failures.append(f"{where}: exit {run.returncode}, no {written}: {run.stdout[-300:]} {run.stderr[-300:]}")
+            return
+        ours = read_dump(dump, lcf, where)
+    if ours is not None:
+        # The LCF file holds five decimals of a position, six digits of a
+        # cell value without its sigma.
+        compare_dump(where, ours, ref, 6e-5, 5e-6)
+
+
+def main():
+    dump, probe, valdris, ionwise, data = sys.argv[1:6]
+    cases = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for writer, write in WRITERS.items():
+            for name, kind in STRUCTURES:
+                if (writer, name) in NOT_WRITTEN:
+                    continue
+                where = f"{writer}, {name}"
+                path = os.path.join(tmp, f"w{cases}.cif")
+                ref = write(os.path.join(data, name), path)
+                cases += 1
+                ours = read_dump(dump, path, where)
+                if ours is None:
+                    continue
+                compare_dump(where, ours, ref, 2e-5)
+                compare_atoms(where, ours, ref)
+                tabrell_road(probe, path, f"tabrell {where}", ref)
+                lcf_road(valdris, "LCF_file.lcf", dump, path, f"valdris {where}", ref)
+                if kind == "ionic":
+                    lcf_road(ionwise, "job_fch.lcf", dump, path, f"ionwise {where}", ref)
+    for f in failures:
+        print("FAIL", f)
+    print(f"{cases} files of {len(WRITERS)} writers read: {len(failures)} differences")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
