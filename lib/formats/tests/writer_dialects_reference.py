@@ -8,12 +8,13 @@ multiplicities; after spglib's standardisation), by cctbx (as_cif_simple,
 and the model block in the core CIF names) and by gemmi's small-molecule
 writer (the H-M symbol alone, the anisotropic loop). Each file is read by
 our structure reader, by Tabrell's CIF import and, through the LCF file
-each writes from it, by valdris and ionwise; what they make is compared
+each writes from it, by valdris and ionwise, and by Phaseport into its
+control file; what they make is compared
 with the writing library's own structure: the cell, the group by its
 operators, every atom of the whole cell with its element, scattering type
 and occupancy, and the displacement parameters the file carries.
 
-usage: writer_dialects_reference.py STRUCTURE_DUMP TABRELL_IMPORT_PROBE VALDRIS IONWISE DATA_DIR
+usage: writer_dialects_reference.py STRUCTURE_DUMP TABRELL_IMPORT_PROBE VALDRIS IONWISE PHASEPORT DATA_DIR
 (exit 77: a writing library is missing)
 """
 import json
@@ -35,6 +36,9 @@ from cctbx import adptbx  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "phaseport", "tests"))
+from phaseport_reference import read_phases  # noqa: E402
 
 warnings.filterwarnings("ignore")
 EIGHT_PI2 = 8.0 * math.pi ** 2
@@ -268,17 +272,61 @@ def lcf_road(program, written, dump, path, where, ref):
         compare_dump(where, ours, ref, 6e-5, 5e-6)
 
 
+def phaseport_road(phaseport, files, writer):
+    """Phaseport's control file of the written files, its phases in order."""
+    with tempfile.TemporaryDirectory() as work:
+        names = []
+        for k, (path, _) in enumerate(files):
+            names.append(f"s{k}.cif")
+            shutil.copy(path, os.path.join(work, names[-1]))
+        with open(os.path.join(work, "phases.buf"), "w") as buf:
+            buf.write("\n".join(names) + "\n")
+        run = unattended.run([phaseport, "phases.buf", "--no-wait"], cwd=work, capture_output=True, text=True,
+                             time_limit=60)
+        if run.returncode != 0:
+            failures.append(f"phaseport, {writer}: exit {run.returncode}: {run.stdout[-300:]}")
+            return
+        phases = read_phases(os.path.join(work, "phases.kvc"))
+    check(len(phases) == len(files), f"phaseport, {writer}: {len(phases)} phases of {len(files)} files")
+    for ph, (path, (where, ref)) in zip(phases, files):
+        where = f"phaseport {where}"
+        check(all(abs(a - b) <= ref["cell_tol"] for a, b in zip(ph["cell"], ref["cell"])),
+              f"{where}: cell {ph['cell']}, the writer's {ref['cell']}")
+        group = gemmi.find_spacegroup_by_name(ph["symbol"])
+        if group is None:
+            failures.append(f"{where}: symbol {ph['symbol']} names no group")
+            continue
+        ops = list(group.operations())
+        if ref["ops"] is not None:
+            check({op_key(op) for op in ops} == ref["ops"], f"{where}: {ph['symbol']} is not the writer's group")
+        mine = []
+        for atom in ph["atoms"]:
+            x = [float(v) for v in atom["x"]]
+            images = []
+            for op in ops:
+                y = [v % 1.0 for v in op.apply_to_xyz(x)]
+                if not any(wrapped(y, z, 1e-3) for z in images):
+                    images.append(y)
+            # The occupancy is the file's times the site's over the general multiplicity.
+            element = "".join(c for c in atom["species"] if c.isalpha()).capitalize()
+            for y in images:
+                mine.append((element, element, atom["occ"] * len(ops) / len(images), y))
+        compare_whole(where, mine, ref["whole"], 6e-5, types=False)
+
+
 def main():
-    dump, probe, valdris, ionwise, data = sys.argv[1:6]
+    dump, probe, valdris, ionwise, phaseport, data = sys.argv[1:7]
     cases = 0
     with tempfile.TemporaryDirectory() as tmp:
         for writer, write in WRITERS.items():
+            written = []
             for name, kind in STRUCTURES:
                 if (writer, name) in NOT_WRITTEN:
                     continue
                 where = f"{writer}, {name}"
                 path = os.path.join(tmp, f"w{cases}.cif")
                 ref = write(os.path.join(data, name), path)
+                written.append((path, (where, ref)))
                 cases += 1
                 ours = read_dump(dump, path, where)
                 if ours is None:
@@ -289,6 +337,7 @@ def main():
                 lcf_road(valdris, "LCF_file.lcf", dump, path, f"valdris {where}", ref)
                 if kind == "ionic":
                     lcf_road(ionwise, "job_fch.lcf", dump, path, f"ionwise {where}", ref)
+            phaseport_road(phaseport, written, writer)
     for f in failures:
         print("FAIL", f)
     print(f"{cases} files of {len(WRITERS)} writers read: {len(failures)} differences")
