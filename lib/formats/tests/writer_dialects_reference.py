@@ -4,7 +4,7 @@
 Published structures of the data folder are written again, at test time, by
 pymatgen's CifWriter (the whole cell in P 1; with symprec, the quoted
 operators, the oxidation states as type symbols and the site
-multiplicities; after spglib's standardisation), by cctbx (as_cif_simple,
+multiplicities, a site shared by two cations; spglib's primitive cell in P 1), by cctbx (as_cif_simple,
 and the model block in the core CIF names) and by gemmi's small-molecule
 writer (the H-M symbol alone, the anisotropic loop). Each file is read by
 our structure reader, by Tabrell's CIF import and, through the LCF file
@@ -31,6 +31,7 @@ gemmi = reference_module("gemmi")
 iotbx_cif = reference_module("iotbx.cif")
 pymatgen_cif = reference_module("pymatgen.io.cif")
 reference_module("spglib")
+from pymatgen.core import Species  # noqa: E402
 from pymatgen.symmetry.analyzer import SpacegroupAnalyzer  # noqa: E402
 from cctbx import adptbx  # noqa: E402
 
@@ -78,13 +79,17 @@ def keys_of(texts):
 # none to take), the listed atoms (label, element, type, U_iso, U_ij or
 # None: what the file carries) and the whole cell (element, type,
 # occupancy, position).
-def pymatgen_written(symprec, primitive=False, charges=False):
+def pymatgen_written(symprec, primitive=False, charges=False, mixed=False):
     def write(source, out):
         s = pymatgen_cif.CifParser(source).get_structures(primitive=False)[0]
         if primitive:
             s = SpacegroupAnalyzer(s, symprec=0.01).get_primitive_standard_structure()
         if charges:
             s.add_oxidation_state_by_guess()
+        if mixed:
+            # The first site's cation shares its site with iron of its charge.
+            first = s[0].specie
+            s.replace_species({first: {first: 0.6, Species("Fe", first.oxi_state): 0.4}})
         pymatgen_cif.CifWriter(s, symprec=symprec).write_file(out)
         # With symprec the writer puts down spglib's standardised structure.
         if symprec is not None:
@@ -149,6 +154,7 @@ WRITERS = {
     "pymatgen P 1": pymatgen_written(None),
     "pymatgen symmetrised (spglib)": pymatgen_written(0.01),
     "pymatgen with charges": pymatgen_written(0.01, charges=True),
+    "pymatgen, mixed site with charges": pymatgen_written(0.01, charges=True, mixed=True),
     "spglib primitive cell, pymatgen P 1": pymatgen_written(None, primitive=True),
     "cctbx as_cif_simple": cctbx_simple,
     "cctbx core names": cctbx_core_names,
@@ -158,8 +164,8 @@ WRITERS = {
 # molecule; gemmi writes the H-M symbol alone, without the origin choice
 # the published file gives by its operators (the symbol then names the
 # first origin, the atoms lie at the second).
-NOT_WRITTEN = {("pymatgen with charges", "thpp.cif"), ("pymatgen with charges", "cod_7103910_paracetamol.cif"),
-               ("gemmi small structure", "cod_9009086_anatase.cif")}
+NOT_WRITTEN = {(w, s) for w in ("pymatgen with charges", "pymatgen, mixed site with charges")
+               for s in ("thpp.cif", "cod_7103910_paracetamol.cif")} | {("gemmi small structure", "cod_9009086_anatase.cif")}
 
 
 def orbit_points(ours):
