@@ -53,6 +53,8 @@ STRUCTURES = [
     ("rutile_aniso.cif", "ionic"),                 # Ti4+ O2-, anisotropic
     ("cod_7103910_paracetamol.cif", "molecular"),  # 104 atoms in the cell
     ("thpp.cif", "molecular"),                     # partial occupancies
+    ("cod_4300180_nacl.cif", "ionic"),             # F m -3 m, 192 operators
+    ("cod_2100202_caffeine.cif", "molecular"),     # R 3 c, a molecule
 ]
 failures = []
 
@@ -142,10 +144,25 @@ def gemmi_small(source, out):
         a = site.aniso
         u = [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23] if a.nonzero() else None
         atoms.append((site.label, site.type_symbol, site.u_iso, u))
-    whole = [(site.element.name, site.type_symbol, site.occ, list(site.fract.tolist()))
-             for site in st.get_all_unit_cell_sites()]
+    group = st.find_spacegroup()
+    if group is not None:
+        ops = list(group.operations())
+    else:
+        # A symbol gemmi does not know (the old "F m 3 m"): the group of the
+        # operators the source lists, which gemmi's file leaves out.
+        block = gemmi.cif.read(source).sole_block()
+        ops = list(gemmi.GroupOps([gemmi.Op(gemmi.cif.as_string(t))
+                                   for t in block.find_values("_symmetry_equiv_pos_as_xyz")]))
+    whole = []
+    for site in st.sites:
+        images = []
+        for op in ops:
+            y = [v % 1.0 for v in op.apply_to_xyz(list(site.fract.tolist()))]
+            if not any(wrapped(y, z, 1e-3) for z in images):
+                images.append(y)
+        whole += [(site.element.name, site.type_symbol, site.occ, y) for y in images]
     c = st.cell
-    ops = {op_key(op) for op in st.find_spacegroup().operations()}
+    ops = {op_key(op) for op in ops}
     return {"cell": [c.a, c.b, c.c, c.alpha, c.beta, c.gamma], "ops": ops, "atoms": atoms, "whole": whole,
             "cell_tol": 1e-5}
 
@@ -165,17 +182,19 @@ WRITERS = {
 # the published file gives by its operators (the symbol then names the
 # first origin, the atoms lie at the second).
 NOT_WRITTEN = {(w, s) for w in ("pymatgen with charges", "pymatgen, mixed site with charges")
-               for s in ("thpp.cif", "cod_7103910_paracetamol.cif")} | {("gemmi small structure", "cod_9009086_anatase.cif")}
+               for s in ("thpp.cif", "cod_7103910_paracetamol.cif", "cod_2100202_caffeine.cif")} | {("gemmi small structure", "cod_9009086_anatase.cif")}
 
 
-def orbit_points(ours):
-    """Every image in the cell of our atoms: element, type, file occupancy, position."""
+def orbit_points(ours, occ_digits=0.0):
+    """Every image in the cell of our atoms: element, type, file occupancy,
+    position, and the rounding of that occupancy by occ_digits in the
+    stored one (the site's share of the general position)."""
     multip = ours["multip"]
     out = []
     for a in ours["atoms"]:
-        occ = a["occ"] * multip / a["mult"] if a["mult"] else a["occ"]
+        scale = multip / a["mult"] if a["mult"] else 1.0
         for x in a["orbit"]:
-            out.append((a["chem"], a["scatt"], occ, x))
+            out.append((a["chem"], a["scatt"], a["occ"] * scale, x, occ_digits * scale))
     return out
 
 
@@ -183,17 +202,17 @@ def compare_whole(where, mine, ref, tol, types=True):
     """Each image of ours matches one of the reference's, the same atom."""
     check(len(mine) == len(ref), f"{where}: {len(mine)} atoms in the cell, the writer's {len(ref)}")
     left = list(ref)
-    for chem, scatt, occ, x in mine:
+    for chem, scatt, occ, x, occ_tol in mine:
         hit = next((i for i, (e, t, o, y) in enumerate(left)
-                    if e == chem and abs(o - occ) <= 1e-4 + 1e-4 * o and wrapped(x, y, tol)
-                    and (not types or t[:4] == scatt)), None)
+                    if e.lower() == chem.lower() and abs(o - occ) <= 1e-5 + 1e-5 * o + occ_tol
+                    and wrapped(x, y, tol) and (not types or t[:4] == scatt)), None)
         if hit is None:
             failures.append(f"{where}: {chem} ({scatt}) occupancy {occ:.5f} at {x} is no atom of the writer's")
             return
         left.pop(hit)
 
 
-def compare_dump(where, ours, ref, tol, cell_digits=0.0):
+def compare_dump(where, ours, ref, tol, cell_digits=0.0, occ_digits=0.0):
     cell = ours["cell"] + ours["angles"]
     check(all(abs(a - b) <= ref["cell_tol"] + cell_digits * abs(b) for a, b in zip(cell, ref["cell"])),
           f"{where}: cell {cell}, the writer's {ref['cell']}")
@@ -201,7 +220,7 @@ def compare_dump(where, ours, ref, tol, cell_digits=0.0):
         mine = {op_key(gemmi.Op(t.replace(" ", ""))) for t in ours["ops"]}
         check(mine == ref["ops"], f"{where}: {len(mine)} operators, the writer's {len(ref['ops'])} "
               f"({len(mine ^ ref['ops'])} differ)")
-    compare_whole(where, orbit_points(ours), ref["whole"], tol)
+    compare_whole(where, orbit_points(ours, occ_digits), ref["whole"], tol)
 
 
 def compare_atoms(where, ours, ref):
@@ -258,7 +277,7 @@ def tabrell_road(probe, path, where, ref):
             if not any(wrapped(y, z, 1e-3) for z in images):
                 images.append(y)
         for y in images:
-            mine.append((element, element, occ * len(ops) / len(images), y))
+            mine.append((element, element, occ * len(ops) / len(images), y, 0.0))
     compare_whole(where, mine, ref["whole"], 2e-5, types=False)
 
 
@@ -273,12 +292,25 @@ def lcf_road(program, written, dump, path, where, ref):
             return
         ours = read_dump(dump, lcf, where)
     if ours is not None:
-        # The LCF file holds five decimals of a position, six digits of a
-        # cell value without its sigma.
-        compare_dump(where, ours, ref, 6e-5, 5e-6)
+        # A value without its sigma is written in eight characters: five
+        # decimals of a position (four of a negative one, so an image made
+        # from two coordinates may be off by 1e-4) or of an occupancy, six
+        # digits of a cell value.
+        compare_dump(where, ours, ref, 1.1e-4, 5e-6, 5.1e-6)
 
 
-def phaseport_road(phaseport, files, writer):
+def symbol_ops(dump, symbol):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "symbol.cif")
+        with open(path, "w") as f:
+            f.write(f"data_s\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+                    f"_symmetry_space_group_name_H-M '{symbol}'\nloop_\n_atom_site_label\n"
+                    "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n")
+        run = unattended.run([dump, path], capture_output=True, text=True)
+    return [gemmi.Op(t.replace(" ", "")) for t in json.loads(run.stdout)["ops"]] if run.returncode == 0 else None
+
+
+def phaseport_road(phaseport, dump, files, writer):
     """Phaseport's control file of the written files, its phases in order."""
     with tempfile.TemporaryDirectory() as work:
         names = []
@@ -299,10 +331,15 @@ def phaseport_road(phaseport, files, writer):
         check(all(abs(a - b) <= ref["cell_tol"] for a, b in zip(ph["cell"], ref["cell"])),
               f"{where}: cell {ph['cell']}, the writer's {ref['cell']}")
         group = gemmi.find_spacegroup_by_name(ph["symbol"])
-        if group is None:
-            failures.append(f"{where}: symbol {ph['symbol']} names no group")
-            continue
-        ops = list(group.operations())
+        if group is not None:
+            ops = list(group.operations())
+        else:
+            # A symbol gemmi does not know (the old "F m 3 m"): the group
+            # the suite's reader builds from it, as kv2k will.
+            ops = symbol_ops(dump, ph["symbol"])
+            if ops is None:
+                failures.append(f"{where}: symbol {ph['symbol']} names no group")
+                continue
         if ref["ops"] is not None:
             check({op_key(op) for op in ops} == ref["ops"], f"{where}: {ph['symbol']} is not the writer's group")
         mine = []
@@ -316,8 +353,9 @@ def phaseport_road(phaseport, files, writer):
             # The occupancy is the file's times the site's over the general multiplicity.
             element = "".join(c for c in atom["species"] if c.isalpha()).capitalize()
             for y in images:
-                mine.append((element, element, atom["occ"] * len(ops) / len(images), y))
-        compare_whole(where, mine, ref["whole"], 6e-5, types=False)
+                scale = len(ops) / len(images)
+                mine.append((element, element, atom["occ"] * scale, y, 5.1e-6 * scale))
+        compare_whole(where, mine, ref["whole"], 1.1e-4, types=False)
 
 
 def main():
@@ -343,7 +381,7 @@ def main():
                 lcf_road(valdris, "LCF_file.lcf", dump, path, f"valdris {where}", ref)
                 if kind == "ionic":
                     lcf_road(ionwise, "job_fch.lcf", dump, path, f"ionwise {where}", ref)
-            phaseport_road(phaseport, written, writer)
+            phaseport_road(phaseport, dump, written, writer)
     for f in failures:
         print("FAIL", f)
     print(f"{cases} files of {len(WRITERS)} writers read: {len(failures)} differences")
