@@ -2,23 +2,23 @@
 """Structures written by other programs, read by our roads.
 
 Published structures of the data folder are written again, at test time, by
-pymatgen's CifWriter (the whole cell in P 1; with symprec, the quoted
-operators, the oxidation states as type symbols and the site
-multiplicities, a site shared by two cations; spglib's primitive cell in P 1), by cctbx (as_cif_simple,
-and the model block in the core CIF names) and by gemmi's small-molecule
-writer (the H-M symbol alone, the anisotropic loop). Each file is read by
-our structure reader, by Tabrell's CIF import and, through the LCF file
-each writes from it, by valdris and ionwise, and by Phaseport into its
-control file; what they make is compared
-with the writing library's own structure: the cell, the group by its
-operators, every atom of the whole cell with its element, scattering type
-and occupancy, and the displacement parameters the file carries.
+pymatgen's CifWriter (the whole cell in P 1; with symprec, spglib's
+standard setting with the quoted operators, the oxidation states as type
+symbols, the site multiplicities, a site shared by two cations; spglib's
+primitive cell in P 1), by cctbx (as_cif_simple in dotted names, and the
+model block in the core CIF names) and by gemmi's small-molecule writer
+(the H-M symbol alone, the anisotropic loop). Each file is read by our
+structure reader, by Tabrell's CIF import, by valdris and ionwise through
+the LCF file each writes from it, and by Phaseport into its control file;
+what they make is compared with the writing library's own structure: the
+cell, the group by its operators, every atom of the whole cell with its
+element, scattering type and occupancy, and the displacement parameters
+the file carries.
 
 usage: writer_dialects_reference.py STRUCTURE_DUMP TABRELL_IMPORT_PROBE VALDRIS IONWISE PHASEPORT DATA_DIR
 (exit 77: a writing library is missing)
 """
 import json
-import math
 import os
 import shutil
 import sys
@@ -42,7 +42,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from phaseport_reference import read_phases  # noqa: E402
 
 warnings.filterwarnings("ignore")
-EIGHT_PI2 = 8.0 * math.pi ** 2
 
 # (file, kind): the rhombohedral, hexagonal, origin-choice, ionic, molecular
 # and disordered cases. Ionwise takes the ionic ones.
@@ -73,10 +72,6 @@ def op_key(op):
     return tuple(v for row in op.rot for v in row) + tuple(t % 24 for t in op.tran)
 
 
-def keys_of(texts):
-    return {op_key(gemmi.Op(t.replace(" ", ""))) for t in texts}
-
-
 # The reference structure: cell, operators (or None where the file gives
 # none to take), the listed atoms (label, element, type, U_iso, U_ij or
 # None: what the file carries) and the whole cell (element, type,
@@ -105,7 +100,7 @@ def pymatgen_written(symprec, primitive=False, charges=False, mixed=False):
     return write
 
 
-def cctbx_reference(xs, ops_from_file=True):
+def cctbx_reference(xs):
     uc = xs.unit_cell()
     atoms = []
     for sc in xs.scatterers():
