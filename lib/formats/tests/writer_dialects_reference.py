@@ -34,6 +34,7 @@ reference_module("spglib")
 from pymatgen.core import Species  # noqa: E402
 from pymatgen.symmetry.analyzer import SpacegroupAnalyzer  # noqa: E402
 from cctbx import adptbx  # noqa: E402
+from gemmi_reference import check, failures, program_lcf, read_ours  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -55,12 +56,6 @@ STRUCTURES = [
     ("cod_4300180_nacl.cif", "ionic"),             # F m -3 m, 192 operators
     ("cod_2100202_caffeine.cif", "molecular"),     # R 3 c, a molecule
 ]
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
 
 
 def wrapped(a, b, tol):
@@ -237,14 +232,6 @@ def compare_atoms(where, ours, ref):
                       f"{where}: {label} U_ij {a['u']} != {u}")
 
 
-def read_dump(dump, path, where):
-    run = unattended.run([dump, path], capture_output=True, text=True)
-    if run.returncode != 0:
-        failures.append(f"{where}: not read: {run.stderr.strip()}")
-        return None
-    return json.loads(run.stdout)
-
-
 def tabrell_road(probe, path, where, ref):
     """Tabrell's import: positions and occupancy over the operators' count."""
     run = unattended.run([probe, "cif", path], capture_output=True, text=True)
@@ -278,14 +265,7 @@ def tabrell_road(probe, path, where, ref):
 
 def lcf_road(program, written, dump, path, where, ref):
     """The LCF file the program writes from the CIF, read back by our reader."""
-    with tempfile.TemporaryDirectory() as work:
-        shutil.copy(path, os.path.join(work, "job.cif"))
-        run = unattended.run([program, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
-        lcf = os.path.join(work, written)
-        if run.returncode != 0 or not os.path.exists(lcf):
-            failures.append(f"{where}: exit {run.returncode}, no {written}: {run.stdout[-300:]} {run.stderr[-300:]}")
-            return
-        ours = read_dump(dump, lcf, where)
+    ours = program_lcf(program, written, dump, path, where)
     if ours is not None:
         # A value without its sigma is written in eight characters: five
         # decimals of a position (four of a negative one, so an image made
@@ -367,7 +347,7 @@ def main():
                 ref = write(os.path.join(data, name), path)
                 written.append((path, (where, ref)))
                 cases += 1
-                ours = read_dump(dump, path, where)
+                ours = read_ours(dump, path, 1, where)
                 if ours is None:
                     continue
                 compare_dump(where, ours, ref, 2e-5)
