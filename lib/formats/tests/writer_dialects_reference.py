@@ -7,10 +7,11 @@ standard setting with the quoted operators, the oxidation states as type
 symbols, the site multiplicities, a site shared by two cations; spglib's
 primitive cell in P 1), by cctbx (as_cif_simple in dotted names, and the
 model block in the core CIF names) and by gemmi's small-molecule writer
-(the H-M symbol alone, the anisotropic loop). Each file is read by our
-structure reader, by Tabrell's CIF import, by valdris and ionwise through
-the LCF file each writes from it, and by Phaseport into its control file;
-what they make is compared with the writing library's own structure: the
+(the H-M symbol alone, the anisotropic loop), and by cctbx's SHELX writer
+(ionic SFAC names, occupancies as shares of the general position). Each
+file is read by our structure reader, by Tabrell's import, by valdris and
+ionwise through the LCF file each writes from a CIF, and by Phaseport into
+its control file; what they make is compared with the writing library's own structure: the
 cell, the group by its operators, every atom of the whole cell with its
 element, scattering type and occupancy, and the displacement parameters
 the file carries.
@@ -35,6 +36,7 @@ from pymatgen.core import Species  # noqa: E402
 from pymatgen.symmetry.analyzer import SpacegroupAnalyzer  # noqa: E402
 from cctbx import adptbx  # noqa: E402
 from gemmi_reference import check, failures, program_lcf, read_ours  # noqa: E402
+from iotbx.shelx import writer as shelx_writer  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -124,6 +126,25 @@ def cctbx_core_names(source, out):
     return cctbx_reference(xs)
 
 
+def cctbx_shelx(source, out):
+    xs = list(iotbx_cif.reader(file_path=source).build_crystal_structures().values())[0]
+    try:
+        text = "".join(shelx_writer.generator(xs, full_matrix_least_squares_cycles=4))
+    except (AssertionError, TypeError):
+        # The writer refuses a centric group whose origin is no centre of
+        # symmetry (anatase's first origin), and fails where two atoms tie in
+        # its sort (the molecules: Python 3 cannot compare its scatterers).
+        return None
+    with open(out, "w") as f:
+        f.write(text)
+    ref = cctbx_reference(xs)
+    # SFAC names no scattering type our reader keeps; occupancies and U's
+    # are written with five decimals (the occupancy as the site's share of
+    # the general position), the cell with four.
+    ref.update(types=False, occ_digits=5.1e-6, u_tol=5.1e-6)
+    return ref
+
+
 def gemmi_small(source, out):
     st = gemmi.read_small_structure(source)
     doc = gemmi.cif.Document()
@@ -166,6 +187,7 @@ WRITERS = {
     "cctbx as_cif_simple": cctbx_simple,
     "cctbx core names": cctbx_core_names,
     "gemmi small structure": gemmi_small,
+    "cctbx SHELX .ins": cctbx_shelx,
 }
 # Structures a writer cannot take: pymatgen guesses no charges for a
 # molecule; gemmi writes the H-M symbol alone, without the origin choice
@@ -210,31 +232,37 @@ def compare_dump(where, ours, ref, tol, cell_digits=0.0, occ_digits=0.0):
         mine = {op_key(gemmi.Op(t.replace(" ", ""))) for t in ours["ops"]}
         check(mine == ref["ops"], f"{where}: {len(mine)} operators, the writer's {len(ref['ops'])} "
               f"({len(mine ^ ref['ops'])} differ)")
-    compare_whole(where, orbit_points(ours, occ_digits), ref["whole"], tol)
+    compare_whole(where, orbit_points(ours, occ_digits + ref.get("occ_digits", 0.0)), ref["whole"], tol,
+                  ref.get("types", True))
 
 
 def compare_atoms(where, ours, ref):
     """The listed atoms' labels, types and displacements where the writer gave them."""
     if ref["atoms"] is None:
         return
-    atoms = ours["atoms"]
-    check(len(atoms) == len(ref["atoms"]), f"{where}: {len(atoms)} atoms, the writer's {len(ref['atoms'])}")
-    for a, (label, scatt, uiso, u) in zip(atoms, ref["atoms"]):
-        check(a["label"] == label, f"{where}: label {a['label']}, the writer's {label}")
-        check(a["scatt"] == scatt[:4], f"{where}: {label} type {a['scatt']}, the writer's {scatt}")
+    atoms = {a["label"]: a for a in ours["atoms"]}
+    check(len(ours["atoms"]) == len(ref["atoms"]), f"{where}: {len(ours['atoms'])} atoms, the writer's {len(ref['atoms'])}")
+    u_tol = ref.get("u_tol", 1e-6)
+    for label, scatt, uiso, u in ref["atoms"]:
+        a = atoms.get(label)
+        if a is None:
+            failures.append(f"{where}: no atom {label}")
+            continue
+        if ref.get("types", True):
+            check(a["scatt"] == scatt[:4], f"{where}: {label} type {a['scatt']}, the writer's {scatt}")
         if u is None:
-            check(abs(a["uiso"] - uiso) <= 1e-6 + 1e-4 * abs(uiso), f"{where}: {label} U {a['uiso']} != {uiso}")
+            check(abs(a["uiso"] - uiso) <= u_tol + 1e-4 * abs(uiso), f"{where}: {label} U {a['uiso']} != {uiso}")
             check(not a["aniso"], f"{where}: {label} anisotropic, the writer's isotropic")
         else:
             check(a["aniso"], f"{where}: {label} isotropic, the writer's anisotropic")
             if a["aniso"]:
-                check(all(abs(x - y) <= 1e-6 + 1e-4 * abs(y) for x, y in zip(a["u"], u)),
+                check(all(abs(x - y) <= u_tol + 1e-4 * abs(y) for x, y in zip(a["u"], u)),
                       f"{where}: {label} U_ij {a['u']} != {u}")
 
 
 def tabrell_road(probe, path, where, ref):
     """Tabrell's import: positions and occupancy over the operators' count."""
-    run = unattended.run([probe, "cif", path], capture_output=True, text=True)
+    run = unattended.run([probe, "shelx" if path.endswith(".ins") else "cif", path], capture_output=True, text=True)
     if run.returncode != 0:
         failures.append(f"{where}: not imported: {run.stderr.strip()}")
         return
@@ -259,7 +287,8 @@ def tabrell_road(probe, path, where, ref):
             if not any(wrapped(y, z, 1e-3) for z in images):
                 images.append(y)
         for y in images:
-            mine.append((element, element, occ * len(ops) / len(images), y, 0.0))
+            scale = len(ops) / len(images)
+            mine.append((element, element, occ * scale, y, ref.get("occ_digits", 0.0) * scale))
     compare_whole(where, mine, ref["whole"], 2e-5, types=False)
 
 
@@ -290,7 +319,7 @@ def phaseport_road(phaseport, dump, files, writer):
     with tempfile.TemporaryDirectory() as work:
         names = []
         for k, (path, _) in enumerate(files):
-            names.append(f"s{k}.cif")
+            names.append(f"s{k}" + os.path.splitext(path)[1])
             shutil.copy(path, os.path.join(work, names[-1]))
         with open(os.path.join(work, "phases.buf"), "w") as buf:
             buf.write("\n".join(names) + "\n")
@@ -343,8 +372,11 @@ def main():
                 if (writer, name) in NOT_WRITTEN:
                     continue
                 where = f"{writer}, {name}"
-                path = os.path.join(tmp, f"w{cases}.cif")
+                shelx = writer.endswith(".ins")
+                path = os.path.join(tmp, f"w{cases}" + (".ins" if shelx else ".cif"))
                 ref = write(os.path.join(data, name), path)
+                if ref is None:
+                    continue
                 written.append((path, (where, ref)))
                 cases += 1
                 ours = read_ours(dump, path, 1, where)
@@ -353,6 +385,8 @@ def main():
                 compare_dump(where, ours, ref, 2e-5)
                 compare_atoms(where, ours, ref)
                 tabrell_road(probe, path, f"tabrell {where}", ref)
+                if shelx:  # valdris and ionwise take CIF and LCF files
+                    continue
                 lcf_road(valdris, "LCF_file.lcf", dump, path, f"valdris {where}", ref)
                 if kind == "ionic":
                     lcf_road(ionwise, "job_fch.lcf", dump, path, f"ionwise {where}", ref)
