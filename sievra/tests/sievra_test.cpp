@@ -581,5 +581,34 @@ TEST_F(Sievra_Test, BrowseProbesCifAndPowderFiles) {
     EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "6");
 }
 
+// The head of a reflection file as cctbx writes it (as_cif_simple in the
+// dotted names, miller_arrays_as_cif_block in the core ones): the Hall
+// symbol with its quote, the H-M with its axes, the system by name.
+TEST_F(Sievra_Test, BrowseProbesReflectionCifsInCctbxsNames) {
+    kit.Open_Main_Window({});
+    ASSERT_TRUE(kit.Form_Load(Sievra_Dialog()));
+    for (const char* dot : {".", "_"}) {
+        std::string head = "data_global\n";
+        for (const char* item : {"space_group#crystal_system trigonal", "space_group#IT_number 167",
+                                 "space_group#name_H-M_alt 'R -3 c :H'", "space_group#name_Hall '-R 3 2\"c'",
+                                 "cell#length_a 4.633", "cell#length_b 4.633", "cell#length_c 15.013",
+                                 "cell#angle_alpha 90.000", "cell#angle_beta 90.000", "cell#angle_gamma 120.000"}) {
+            std::string line = std::string("_") + item;
+            line[line.find('#')] = *dot;
+            head += line + "\n";
+        }
+        head += std::string("loop_\n_refln") + dot + "index_h\n_refln" + dot + "index_k\n_refln" + dot +
+                "index_l\n_refln" + dot + "F_squared_meas\n_refln" + dot + "F_squared_sigma\n0 0 6 4659.3 139.879\n";
+        Write("r.cif", head);
+        kit.file_choices.push_back({true, (dir / "r.cif").string()});
+        const auto boxes = kit.Calls_Named("Show_Message_Box").size();
+        Handle_Sievra_Message(kit, s, {LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0});
+        EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), boxes) << dot;
+        EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Format), "3") << dot;
+        EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "4") << dot;
+        EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Cell).substr(0, 7), "4.63300") << dot;
+    }
+}
+
 }  // namespace
 }  // namespace Sievra

@@ -8,7 +8,9 @@ usage: gemmi_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no gemmi)
 import json
 import os
 import re
+import shutil
 import sys
+import tempfile
 
 from reference_python import reference_module
 
@@ -102,6 +104,20 @@ def read_ours(dump, path, number, where):
         failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
         return None
     return json.loads(run.stdout)
+
+
+def program_lcf(program, written, dump, path, where):
+    """What our reader makes of the LCF file `written` that a program writes
+    from the CIF (a copy named job.cif, the program started as
+    "program job --no-wait"), or None (failure noted)."""
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copy(path, os.path.join(work, "job.cif"))
+        run = unattended.run([program, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
+        lcf = os.path.join(work, written)
+        if run.returncode != 0 or not os.path.exists(lcf):
+            failures.append(f"{where}: exit {run.returncode}, no {written}")
+            return None
+        return read_ours(dump, lcf, 1, where)
 
 
 def position_sigmas(block):

@@ -13,13 +13,10 @@ rounding of each value at the digit of its standard deviation.
 
 usage: real_cif_reference.py STRUCTURE_DUMP VALDRIS IONWISE DATA_DIR   (exit 77: no gemmi or cctbx)
 """
-import json
 import math
 import os
 import re
-import shutil
 import sys
-import tempfile
 
 from reference_python import reference_module
 
@@ -27,7 +24,7 @@ gemmi = reference_module("gemmi")
 iotbx_cif = reference_module("iotbx.cif")
 from cctbx import adptbx  # noqa: E402
 from gemmi_reference import (check, check_cell, check_site, close, failures, op_key, position_sigmas,  # noqa: E402
-                             read_ours, reference_ops)
+                             program_lcf, read_ours, reference_ops)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -184,18 +181,9 @@ def betas(uc, u):
 def program_road(program, written, dump, path, where, ref_ops, sites, xs, atoms):
     """The LCF file a program writes from the CIF, read back by our reader."""
     where = f"{os.path.basename(program)} {where}"
-    with tempfile.TemporaryDirectory() as work:
-        shutil.copy(path, os.path.join(work, "job.cif"))
-        run = unattended.run([program, "job", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=60)
-        lcf = os.path.join(work, written)
-        if run.returncode != 0 or not os.path.exists(lcf):
-            failures.append(f"{where}: exit {run.returncode}, no {written}")
-            return
-        back = unattended.run([dump, lcf], capture_output=True, text=True)
-    if back.returncode != 0:
-        failures.append(f"{where}: its LCF file does not read back: {back.stderr.strip()}")
+    ours = program_lcf(program, written, dump, path, where)
+    if ours is None:
         return
-    ours = json.loads(back.stdout)
     my_ops = {op_key(gemmi.Op(t).wrap()) for t in ours["ops"]}
     check(my_ops == ref_ops, f"{where}: {len(my_ops)} operators, gemmi {len(ref_ops)}, {len(my_ops ^ ref_ops)} differ")
     lcf_atoms = ours["atoms"]
