@@ -29,8 +29,14 @@ std::string Slurp(const fs::path& p) {
     return s.str();
 }
 
-// In the folder of this test process's own.
-fs::path Scratch(const char* name) { return LTCX_Testing::Scratch_Path(name); }
+// In a folder of the test's own (made on the first call), inside the folder
+// of this test process's own: some tests count what their folder holds.
+fs::path Scratch(const char* name) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = LTCX_Testing::Scratch_Path(std::string(test->test_suite_name()) + "." + test->name());
+    fs::create_directories(dir);
+    return dir / name;
+}
 
 }  // namespace
 
