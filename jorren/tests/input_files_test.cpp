@@ -8,6 +8,7 @@
 #include "fourier/fourier_job.hpp"
 #include "messages_console/messages_console.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/scoped_env.hpp"
 
 namespace {
 
@@ -317,16 +318,7 @@ TEST_F(InputFiles, AFailedRunsConsoleFolderIsGoneBeforeItsBoxShows) {
     // folders are counted.
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const char* old_tmp = std::getenv("TMPDIR");
-    struct Restore {
-        bool had;
-        std::string value;
-        ~Restore() {
-            if (had) setenv("TMPDIR", value.c_str(), 1);
-            else unsetenv("TMPDIR");
-        }
-    } restore{old_tmp != nullptr, old_tmp ? old_tmp : ""};
-    setenv("TMPDIR", tmp.c_str(), 1);
+    const LTCX_Testing::Scoped_Env tmpdir("TMPDIR", tmp.string());
     struct Watching_Kit : LTCX_UI::Recording_Kit {
         fs::path tmp;
         std::vector<std::string> left;

@@ -12,6 +12,7 @@
 #include "instruments/vintor_instrm_data.hpp"
 #include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/tests/fixture.hpp"
+#include "math/tests/scoped_env.hpp"
 
 namespace Spectrel2006::Testing {
 namespace {
@@ -423,15 +424,7 @@ TEST_F(Panel_Test, ArchiveSearchOfACompressedNumorTakesTheArchiveFolder) {
     fs::create_directories(scratch);
     fs::copy_file(Numor_Fixtures() / "vr2_l1_102576.Z", found / "000601.Z");
     // The scratch folder is the first of TEMP, TMP, ... that is set.
-    const char* old_temp = std::getenv("TEMP");
-    struct Restore {
-        std::optional<std::string> value;
-        ~Restore() {
-            if (value) ::setenv("TEMP", value->c_str(), 1);
-            else ::unsetenv("TEMP");
-        }
-    } restore{old_temp ? std::optional<std::string>(old_temp) : std::nullopt};
-    ::setenv("TEMP", scratch.c_str(), 1);
+    const LTCX_Testing::Scoped_Env temp("TEMP", scratch.string());
     VI::Set_Uncompress_Command("");
     Detector2D_State& d = Open_Panel();
     Answer_Boxes();
