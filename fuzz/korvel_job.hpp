@@ -48,8 +48,9 @@ inline const std::filesystem::path& Scratch() {
         Folder() {
             std::error_code ec;
             const std::filesystem::path memory = "/dev/shm";
-            std::string name = ((std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path()) /
-                                "korvel_fuzz_XXXXXX").string();
+            const std::filesystem::path base =
+                std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path();
+            std::string name = (base / "korvel_fuzz_XXXXXX").string();
             Check(::mkdtemp(name.data()) != nullptr, "a scratch folder of the run");
             path = name;
         }

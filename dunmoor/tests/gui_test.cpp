@@ -45,7 +45,8 @@ class Window : public ::testing::Test {
         home = fs::current_path();
         // In the process's own folder: test runs of other build folders may
         // run the same case at the same time.
-        dir = LTCX_Testing::Process_Scratch() / ("dunmoor_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = LTCX_Testing::Process_Scratch() /
+              ("dunmoor_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);

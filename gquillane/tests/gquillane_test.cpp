@@ -51,7 +51,8 @@ std::string Slurp(const fs::path& p) {
 class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = LTCX_Testing::Process_Scratch() / ("gquillane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = LTCX_Testing::Process_Scratch() /
+              ("gquillane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

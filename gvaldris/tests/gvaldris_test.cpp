@@ -47,7 +47,8 @@ const fs::path Data = VALDRIS_TEST_DATA;
 class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = LTCX_Testing::Process_Scratch() / ("gvaldris_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = LTCX_Testing::Process_Scratch() /
+              ("gvaldris_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -48,7 +48,8 @@ class Gui_Folder {
 public:
     explicit Gui_Folder(const std::string& tag) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = LTCX_Testing::Process_Scratch() / ("wkv2k_" + tag + "_" + std::string(info ? info->name() : "x"));
+        root =
+            LTCX_Testing::Process_Scratch() / ("wkv2k_" + tag + "_" + std::string(info ? info->name() : "x"));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "home");
         before_ = std::filesystem::current_path();

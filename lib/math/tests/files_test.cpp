@@ -33,7 +33,8 @@ std::string Slurp(const fs::path& p) {
 // of this test process's own: some tests count what their folder holds.
 fs::path Scratch(const char* name) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = LTCX_Testing::Scratch_Path(std::string(test->test_suite_name()) + "." + test->name());
+    const fs::path dir =
+        LTCX_Testing::Scratch_Path(std::string(test->test_suite_name()) + "." + test->name());
     fs::create_directories(dir);
     return dir / name;
 }

@@ -30,6 +30,8 @@ inline const std::filesystem::path& Process_Scratch() {
 }
 
 // `name` inside the process's scratch folder; nothing is made.
-inline std::filesystem::path Scratch_Path(std::string_view name) { return Process_Scratch() / std::string(name); }
+inline std::filesystem::path Scratch_Path(std::string_view name) {
+    return Process_Scratch() / std::string(name);
+}
 
 }  // namespace LTCX_Testing
