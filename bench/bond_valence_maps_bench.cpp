@@ -9,6 +9,7 @@
 
 #include "bond_valence/bvs_maps.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ void BM_Calc_Map_BVEL(benchmark::State& state) {
     const int threads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
     std::vector<float> E;
-    const std::string base = "/tmp/bvel_bench";
+    const std::string base = LTCX_Testing::Scratch_Path("bvel_bench").string();
     for (auto _ : state) {
         Calc_Map_BVEL(s.conf, s.spg, s.cell, base, 40, 40, 40, "LI+1", 8.0f, nullptr, std::nullopt, &E);
         benchmark::DoNotOptimize(E.data());

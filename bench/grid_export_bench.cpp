@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/grid_export.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ LTCX_Crystal_Metrics::Cell_Type Cell() {
 
 void BM_Write_VTS_128(benchmark::State& state) {
     const auto cell = Cell();
-    const auto base = (std::filesystem::temp_directory_path() / "ltcx_grid_bench").string();
+    const auto base = (LTCX_Testing::Process_Scratch() / "ltcx_grid_bench").string();
     for (auto _ : state) Write_VTS_File({Values(), N, N, N}, cell, 0, 1, 0, 1, 0, 1, base);
     std::filesystem::remove(base + ".vts");
     state.SetItemsProcessed(state.iterations() * N * N * N);
@@ -38,7 +39,7 @@ void BM_Write_VTS_128(benchmark::State& state) {
 
 void BM_Write_Grid_128(benchmark::State& state) {
     const auto cell = Cell();
-    const auto base = (std::filesystem::temp_directory_path() / "ltcx_grid_bench").string();
+    const auto base = (LTCX_Testing::Process_Scratch() / "ltcx_grid_bench").string();
     for (auto _ : state) Write_Grid_File({Values(), N, N, N}, cell, "bench", base, "P");
     std::filesystem::remove(base + ".pgrid");
     state.SetItemsProcessed(state.iterations() * N * N * N);

@@ -3,7 +3,6 @@
 // a VR9 numor of 2,000 frames of 64 x 64 pixels, after the file's scan.
 #include <benchmark/benchmark.h>
 #include <omp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 
 #include "instruments/diffractometer_geometry.hpp"
 #include "instruments/vintor_instrm_data.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -63,7 +63,7 @@ BENCHMARK(BM_AddNumors)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealT
 class Vr9_File {
 public:
     Vr9_File(int frames, int pixels) {
-        path_ = (std::filesystem::temp_directory_path() / ("bench_vr9_" + std::to_string(::getpid()))).string();
+        path_ = LTCX_Testing::Scratch_Path("bench_vr9").string();
         std::ofstream out(path_, std::ios::binary);
         auto line = [&](std::string s) {
             s.resize(80, ' ');

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "magnetic/magnetic_database.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 using namespace LTCX_Magnetic_Database;
@@ -56,7 +57,7 @@ BENCHMARK(BM_MagDB_FirstRead)->Unit(benchmark::kMillisecond);
 
 void BM_MagDB_BinaryLoad(benchmark::State& state) {
     if (!Ready(state)) return;
-    const fs::path dir = fs::temp_directory_path() / ("magdb_bench_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("magdb_bench");
     fs::create_directories(dir);
     const fs::path old = fs::current_path();
     fs::current_path(dir);

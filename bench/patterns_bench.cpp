@@ -15,6 +15,7 @@
 #include "bench_inputs.hpp"
 #include "math/fixed_format.hpp"
 #include "patterns/diffraction_patterns.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace LTCX_Diffraction_Patterns;
 // The file of a smooth pattern of n points: 0 free format, 1 XY-sigma
 // (numpy.loadtxt reads the same in bench/peers_numpy.py).
 std::string Pattern_File(int kind, int n) {
-    const auto path = std::filesystem::temp_directory_path() /
+    const auto path = LTCX_Testing::Process_Scratch() /
                       ("latticore_patterns_bench_" + std::to_string(kind) + "_" + std::to_string(n) + ".dat");
     std::string text;
     if (kind == 0) {

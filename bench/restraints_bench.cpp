@@ -14,6 +14,7 @@
 #include "crystal/distances.hpp"
 #include "math/fixed_format.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ Setup Structure(const char* group, float scale) {
 void Run(benchmark::State& state, const Setup& s, bool restraints, bool want_file = true, bool want_cif = true) {
     Null_Buffer nb;
     std::ostream listing(&nb);
-    const auto file = std::filesystem::temp_directory_path() / "ltcx_restraints_bench.tkvc";
+    const auto file = LTCX_Testing::Process_Scratch() / "ltcx_restraints_bench.tkvc";
     for (auto _ : state) {
         std::ostringstream cif;
         Restraint_Options o;

@@ -5,14 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "dunmoor/dunmoor.hpp"
 #include "fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("dunmoor_input_fuzz_" + std::to_string(::getpid()));
+        auto d = LTCX_Testing::Scratch_Path("dunmoor_input_fuzz");
         std::filesystem::create_directories(d);
         return d;
     }();

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "fourier/fourier_job.hpp"
 #include "math/fixed_text.hpp"
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LTCX_Messages_Console::Console().out = &sink;
     sink.str("");
     static const std::string path = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("fourier_atom_fuzz_" + std::to_string(::getpid()));
+        const auto d = LTCX_Testing::Scratch_Path("fourier_atom_fuzz");
         std::filesystem::create_directories(d);
         return (d / "fuzz.atm").string();
     }();

@@ -1,6 +1,8 @@
 // Pieces of a fuzz input for the targets of this folder: texts cut at
 // newlines, single bytes for choices, and the check that stops the run when
-// a property of a reader fails (libFuzzer then keeps the input).
+// a property of a reader fails (libFuzzer then keeps the input). The files a
+// target hands its readers lie in the run's own scratch folder
+// (LTCX_Testing::Scratch_Path): made anew, removed when the run ends.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "math/tests/process_scratch.hpp"
 
 namespace Korvel_Fuzz {
 

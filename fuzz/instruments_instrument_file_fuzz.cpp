@@ -17,7 +17,7 @@ using namespace LTCX_Vintor_Instrm_Data;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input input(data, size);
-    static const std::string file = "/tmp/ltcx_instrument_fuzz_" + std::to_string(long(::getpid()));
+    static const std::string file = LTCX_Testing::Scratch_Path("ltcx_instrument_fuzz").string();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << input.Rest();
     Read_Current_Instrm(file);
     if (!ERR_InstrmData) {

@@ -16,7 +16,7 @@ using namespace LTCX_Vintor_Instrm_Data;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input input(data, size);
     const int reader = input.Byte() % 10;
-    static const std::string file = "/tmp/ltcx_numor_fuzz_" + std::to_string(long(::getpid()));
+    static const std::string file = LTCX_Testing::Scratch_Path("ltcx_numor_fuzz").string();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << input.Rest();
     static const char* const names[] = {"VR1", "VR2", "VR3", "VR5", "VR0"};
     if (reader < 5) {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool header_only = (choice & 0x80) != 0;
     std::vector<int> frames;
     for (int n = choice % 4, i = 0; i < n; ++i) frames.push_back(int(input.Byte() % 8) - 1);
-    static const std::string file = "/tmp/ltcx_sxtal_fuzz_" + std::to_string(long(::getpid()));
+    static const std::string file = LTCX_Testing::Scratch_Path("ltcx_sxtal_fuzz").string();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << input.Rest();
     // Each input is a new file, whatever its size and time.
     Instrm_Data.Frame_Indexes.clear();

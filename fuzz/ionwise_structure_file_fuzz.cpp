@@ -7,8 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "fuzz_input.hpp"
 #include "ionwise/ionwise.hpp"
 
@@ -16,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace fs = std::filesystem;
     Korvel_Fuzz::Input in(data, size);
     const bool cif = in.Byte() & 1;
-    static const fs::path dir = fs::temp_directory_path() / ("ionwise_fuzz_" + std::to_string(::getpid()));
+    static const fs::path dir = LTCX_Testing::Scratch_Path("ionwise_fuzz");
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string code = (dir / "f").string();

@@ -5,15 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "fuzz_input.hpp"
 #include "jorren/jorren.hpp"
 #include "ui/recording_kit.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string file =
-        (std::filesystem::temp_directory_path() / ("jorren_ascii_map_fuzz_" + std::to_string(::getpid()) + ".asc"))
+        LTCX_Testing::Scratch_Path("jorren_ascii_map_fuzz.asc")
             .string();
     std::ofstream(file, std::ios::binary) << std::string_view(reinterpret_cast<const char*>(data), size);
     LTCX_UI::Recording_Kit kit;

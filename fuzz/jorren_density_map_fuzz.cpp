@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "fourier/binary_map.hpp"
 #include "fuzz_input.hpp"
 #include "jorren/jorren.hpp"
@@ -14,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("jorren_density_map_fuzz_" + std::to_string(::getpid()));
+        auto d = LTCX_Testing::Scratch_Path("jorren_density_map_fuzz");
         std::filesystem::create_directories(d);
         return d;
     }();

@@ -4,15 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "fuzz_input.hpp"
 #include "jorren/jorren.hpp"
 #include "ui/recording_kit.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path home = [] {
-        auto d = std::filesystem::temp_directory_path() / ("jorren_settings_fuzz_" + std::to_string(::getpid()));
+        auto d = LTCX_Testing::Scratch_Path("jorren_settings_fuzz");
         std::filesystem::create_directories(d / ".kvs");
         return d;
     }();

@@ -40,16 +40,19 @@ inline constexpr Small_Dimensions Control_File_Dimensions{100, 50, 60, 20};
 // The scratch folder of the target's process, in memory where the system
 // has such a folder: the targets hand each input to the readers as a file,
 // and a file rewritten in place on a disk is sent to the disk at every
-// close. Made at the first call, removed when the process ends normally.
+// close. Made anew at the first call (mkdtemp: never a folder an earlier
+// process left), removed when the process ends normally.
 inline const std::filesystem::path& Scratch() {
     struct Folder {
         std::filesystem::path path;
         Folder() {
             std::error_code ec;
             const std::filesystem::path memory = "/dev/shm";
-            path = (std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path()) /
-                   ("korvel_fuzz_" + std::to_string(::getpid()));
-            std::filesystem::create_directories(path);
+            const std::filesystem::path base =
+                std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path();
+            std::string name = (base / "korvel_fuzz_XXXXXX").string();
+            Check(::mkdtemp(name.data()) != nullptr, "a scratch folder of the run");
+            path = name;
         }
         ~Folder() {
             std::error_code ec;

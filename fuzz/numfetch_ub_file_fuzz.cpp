@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("numfetch_ub_fuzz_" + std::to_string(::getpid()));
+        const auto d = LTCX_Testing::Scratch_Path("numfetch_ub_fuzz");
         std::filesystem::create_directories(d);
         return (d / "ub.raf").string();
     }();

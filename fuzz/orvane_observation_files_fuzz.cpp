@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "orvane/visualiser.hpp"
@@ -17,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("orvane_files_fuzz_" + std::to_string(::getpid()));
+        const auto d = LTCX_Testing::Scratch_Path("orvane_files_fuzz");
         std::filesystem::create_directories(d);
         return d;
     }();

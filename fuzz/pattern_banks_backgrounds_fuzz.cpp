@@ -3,7 +3,6 @@
 // crash or hang; banks read hold arrays of their npts points and finite
 // values, a background read fills every point with a finite value or the
 // error says why.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -20,8 +19,7 @@
 using namespace LTCX_Diffraction_Patterns;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string file = (std::filesystem::temp_directory_path() /
-                                     ("pattern_backgrounds_fuzz_" + std::to_string(::getpid()) + ".bgr")).string();
+    static const std::string file = LTCX_Testing::Scratch_Path("pattern_backgrounds_fuzz.bgr").string();
     Korvel_Fuzz::Input input(data, size);
     const int choice = input.Byte();
     if (choice % 2 == 0) {

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path =
-        (std::filesystem::temp_directory_path() / ("phaseport_list_fuzz_" + std::to_string(::getpid()) + ".buf")).string();
+        LTCX_Testing::Scratch_Path("phaseport_list_fuzz.buf").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     static std::ostringstream sink;
     sink.str("");

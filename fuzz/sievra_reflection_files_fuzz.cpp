@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const int layout = data[0] % 5;
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("sievra_fuzz_" + std::to_string(::getpid()) + ".txt")).string();
+        LTCX_Testing::Scratch_Path("sievra_fuzz.txt").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     if (layout == 4) {
         LTCX_UI::Recording_Kit kit;

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("spectrel_buf_fuzz_" + std::to_string(::getpid()) + ".buf"))
+        LTCX_Testing::Scratch_Path("spectrel_buf_fuzz.buf")
             .string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     static LTCX_UI::Recording_Kit kit;

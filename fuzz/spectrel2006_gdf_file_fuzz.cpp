@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("spectrel_gdf_fuzz_" + std::to_string(::getpid()) + ".gdf")).string();
+        LTCX_Testing::Scratch_Path("spectrel_gdf_fuzz.gdf").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     static Spectrel2006::S_State s;
     LTCX_UI::Recording_Kit kit;

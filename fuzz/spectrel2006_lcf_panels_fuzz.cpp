@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel2006/analysis/lcf_input.hpp"
@@ -18,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string cell_text = in.substr(0, a);
     const std::string spg_text = a == std::string::npos ? std::string() : in.substr(a + 1, b - a - 1);
     const std::string atoms_text = b == std::string::npos ? std::string() : in.substr(b + 1);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("spectrel_kvc_fuzz_" + std::to_string(::getpid()) + ".kvc"))
+    const std::string path = LTCX_Testing::Scratch_Path("spectrel_kvc_fuzz.kvc")
                                  .string();
     std::ofstream(path, std::ios::binary) << in;
     (void)Spectrel2006::Kvc_Needs_Data_File(path);

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("spectrel2006_pairs_fuzz_" + std::to_string(::getpid()));
+        const auto d = LTCX_Testing::Scratch_Path("spectrel2006_pairs_fuzz");
         std::filesystem::create_directories(d);
         std::ofstream(d / "fuzz.prf") << "Nickel G(r)\n# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n"
                                          "# Pairs file of phase: fuzz.pairs\n# Number of points: 3\n#\n"

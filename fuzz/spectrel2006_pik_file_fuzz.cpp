@@ -12,9 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const bool irf = (data[0] & 1) != 0;
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("spectrel_pik_fuzz_" + std::to_string(::getpid()) + (irf ? ".irf" : ".pik")))
-                                 .string();
+    const std::string path =
+        (LTCX_Testing::Process_Scratch() / (std::string("spectrel_pik_fuzz") + (irf ? ".irf" : ".pik")))
+            .string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     static Spectrel2006::S_State s;
     LTCX_UI::Recording_Kit kit;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int counts[3] = {20, 50, 70};
     const int ndet = counts[data[0] % 3];
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("spectrel_raw_fuzz_" + std::to_string(::getpid()) + ".tz1"))
+        LTCX_Testing::Scratch_Path("spectrel_raw_fuzz.tz1")
             .string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     static Spectrel2006::S_State s;

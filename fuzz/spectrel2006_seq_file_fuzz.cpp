@@ -12,8 +12,7 @@
 #include "ui/recording_kit.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("spectrel_seq_fuzz_" + std::to_string(::getpid()) + ".seq"))
+    const std::string path = LTCX_Testing::Scratch_Path("spectrel_seq_fuzz.seq")
                                  .string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     static Spectrel2006::S_State s;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/spectrel.hpp"
@@ -13,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("spectrel_fuzz_" + std::to_string(getpid()) + ".cmd");
+        LTCX_Testing::Scratch_Path("spectrel_fuzz.cmd");
     {
         std::ofstream out(file, std::ios::binary);
         out << in.Rest();

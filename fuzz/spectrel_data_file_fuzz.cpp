@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/io/io.hpp"
@@ -14,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int format = in.Byte() % 2 == 0 ? 1 : 16;
     const bool chi = in.Byte() % 4 == 0;
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_xy_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_xy_fuzz");
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / (chi ? "f.chi" : "f.xy");
     {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/crystal/crystal.hpp"
@@ -14,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_kvc_items_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_kvc_items_fuzz");
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "f.kvc";
     {

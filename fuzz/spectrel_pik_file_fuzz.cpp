@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
@@ -11,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_pik_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_pik_fuzz");
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "f.pik";
     {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/export/export.hpp"
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static LTCX_UI::Recording_Kit kit;
     static Spectrel::Session s(kit);
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("spectrel_plot_group_fuzz_" + std::to_string(::getpid()));
+        auto d = LTCX_Testing::Scratch_Path("spectrel_plot_group_fuzz");
         std::filesystem::create_directories(d);
         return d;
     }();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/io/io.hpp"
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const int mode = in.Byte() % 4;
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_prf_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_prf_fuzz");
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / (mode == 2 ? "f.buf" : mode == 3 ? "f.txt" : "f.prf");
     {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/seq/seq_curves.hpp"
@@ -14,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const int kind = in.Byte() % 3, item = 1 + in.Byte() % 4;
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_seq_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_seq_fuzz");
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "f_seq.txt";
     {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/seq/seq.hpp"
@@ -13,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const bool skip = in.Byte() % 2;
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_seq_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_seq_fuzz");
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "f.SEQ";
     {

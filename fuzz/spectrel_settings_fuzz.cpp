@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "fuzz_input.hpp"
 #include "spectrel/spectrel.hpp"
@@ -13,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvel_Fuzz::Input in(data, size);
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_set_fuzz_" + std::to_string(getpid()));
+        LTCX_Testing::Scratch_Path("spectrel_set_fuzz");
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "spectrel.set", std::ios::binary);

@@ -29,7 +29,7 @@ int Load_Slots(const uint8_t* data, size_t size, std::span<const Kind> kinds, co
     Korvel_Fuzz::Input in(data, size);
     const Kind& k = kinds[in.Byte() % kinds.size()];
     const bool odd = in.Byte() % 2 == 1;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()));
+    const std::filesystem::path dir = LTCX_Testing::Scratch_Path(tag);
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / k.name;
     {

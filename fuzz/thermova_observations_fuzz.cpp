@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "crystal/cell.hpp"
 #include "fuzz_input.hpp"
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LTCX_Crystal_Metrics::Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, job.Cell);
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup((choice & 4) ? "P 21/c" : "P 1", job.SpG);
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("thermova_obs_fuzz_" + std::to_string(::getpid()));
+        const auto d = LTCX_Testing::Scratch_Path("thermova_obs_fuzz");
         std::filesystem::create_directories(d);
         return d;
     }();

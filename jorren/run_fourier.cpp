@@ -75,18 +75,26 @@ void Run_Fourier(Jorren_State& s) {
     const LTCX_UI::Window_Id box = k.Modeless_Load(Running_Box(), -1, -1);
     // A second's margin: the clock of the file system may be coarse.
     const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
-    // Its console kept aside: what it says there is the reason when it could
-    // write no listing.
-    const LTCX_Files::Scratch_Folder scratch("jorren_fourier");
-    const std::filesystem::path console = scratch.Path().empty() ? std::filesystem::path() : scratch.Path() / "console.txt";
-    LTCX_Process::Process_Result r =
-        LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll,
-                                    console.string(), s.map.work_dir);
-    if (r.started) {
-        // The window keeps repainting while fourier runs.
-        while (!LTCX_Process::Check_Ended(r.pid, r)) {
-            k.Process_Pending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    LTCX_Process::Process_Result r;
+    std::string refusal;
+    {
+        // Its console kept aside: what it says there is the reason when it
+        // could write no listing. The folder goes before any box is shown: a
+        // program ended while the box is open (closed with its session,
+        // stopped without a screen) would leave it in the temporary folder.
+        const LTCX_Files::Scratch_Folder scratch("jorren_fourier");
+        const std::filesystem::path console =
+            scratch.Path().empty() ? std::filesystem::path() : scratch.Path() / "console.txt";
+        r = LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll,
+                                        console.string(), s.map.work_dir);
+        if (r.started) {
+            // The window keeps repainting while fourier runs.
+            while (!LTCX_Process::Check_Ended(r.pid, r)) {
+                k.Process_Pending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!r.exited || r.exit_code != 0)
+                refusal = Refusal_Of(Replace_Extension(s.map.input_name, "fout"), started, console);
         }
     }
     if (box != LTCX_UI::No_Window) k.Modeless_Unload(box);
@@ -95,9 +103,7 @@ void Run_Fourier(Jorren_State& s) {
     if (!r.started || !r.exited || r.exit_code != 0) {
         const std::string why = !r.started ? r.message : "exit code " + std::to_string(r.exit_code);
         // The box says why fourier refused, not only that it did.
-        Show_Error_Message(s, "Error executing Fourier Calculations (" + why + ")" +
-                                  (r.started ? Refusal_Of(Replace_Extension(s.map.input_name, "fout"), started, console)
-                                             : std::string()));
+        Show_Error_Message(s, "Error executing Fourier Calculations (" + why + ")" + refusal);
     } else {
         ss.calculations_done = true;
         k.Set_Menu_Enabled(Cmd_Plot, true);

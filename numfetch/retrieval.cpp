@@ -165,8 +165,10 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
             scratch.emplace("numfetch");
             read_path = Unpack(st, LTCX_Files::To_Path(path + ".Z"), text, *scratch);
             // A numor asked for and not had ends a run that would treat the
-            // others as the whole; a listing goes on without it.
+            // others as the whole; a listing goes on without it. Its folder
+            // goes before the pause, which the user may end by interrupting.
             if (read_path.empty()) {
+                scratch.reset();
                 if (!o.Info_Only) Pause_And_Stop(st, 1);
                 --st.Numors_Read;
                 continue;
@@ -181,6 +183,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         if (o.Powder) Instrm::Read_Powder_Numor(read_path, upper, st.Powder_Numors[k], o.Info_Only);
         else Instrm::Read_SXTAL_Numor(read_path, upper, st.SXTAL_Numors[k], o.Info_Only);
         const bool ok = !Instrm::ERR_InstrmData;
+        scratch.reset();  // the copy is read: its folder goes before any pause below
         if (o.Info_Only) both(o.Powder ? Powder_Line(st.Powder_Numors[k], ok) : Sxtal_Line(st.SXTAL_Numors[k]));
         // A damaged numor is refused at its file and line, never dropped.
         if (!ok) {

@@ -36,3 +36,23 @@ set_tests_properties(suite_install_stands_alone suite_jobs_in_another_folder sui
 latticore_add_python_test(suite_wide_listing_fields "${suite_checks}/check_wide_listing_fields.py"
                           ARGS "${CMAKE_BINARY_DIR}/wide_listing_fields" $<TARGET_FILE:fourier>
                                $<TARGET_FILE:valdris> $<TARGET_FILE:pairwell>)
+# Test, fuzz-replay and benchmark programs leave nothing in the temporary
+# folder: each works in a folder of its own process, made new and removed
+# when it ends. One program of each kind of scratch helper, run whole or on
+# the tests that write files.
+set(scratch_runs
+    "$<TARGET_FILE:quillane_tests>"
+    "$<TARGET_FILE:latticore_patterns_tests>|--gtest_filter=Backgrounds.*"
+    "$<TARGET_FILE:latticore_formats_tests>|--gtest_filter=GridExport.*"
+    "$<TARGET_FILE:latticore_math_tests>|--gtest_filter=Paths.*:OutputFile.*"
+    "$<TARGET_FILE:latticore_instruments_tests>|--gtest_filter=NumorLocation.*"
+    "$<TARGET_FILE:dunmoor_tests>|--gtest_filter=Calculation.*"
+    "$<TARGET_FILE:korvel_control_file_tests>|--gtest_filter=Control_File.*"
+    "$<TARGET_FILE:jorren_tests>|--gtest_filter=InputFiles.*Fourier*"
+    "$<TARGET_FILE:orvane_observation_files_replay>|${CMAKE_SOURCE_DIR}/fuzz/corpus/orvane_observation_files"
+    "$<TARGET_FILE:instruments_numor_files_replay>|${CMAKE_SOURCE_DIR}/fuzz/corpus/instruments_numor_files"
+    "$<TARGET_FILE:spectrel2006_pik_file_replay>|${CMAKE_SOURCE_DIR}/fuzz/corpus/spectrel2006_pik_file")
+if(TARGET grid_export_bench)
+  list(APPEND scratch_runs "$<TARGET_FILE:grid_export_bench>|--benchmark_min_time=0.01")
+endif()
+latticore_add_python_test(suite_tests_leave_no_scratch "${suite_checks}/check_scratch_left.py" ARGS ${scratch_runs})

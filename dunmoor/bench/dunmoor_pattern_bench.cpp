@@ -8,6 +8,7 @@
 
 #include "dunmoor/dunmoor.hpp"
 #include "formats/structure_files.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -23,8 +24,8 @@ void BM_Supercell_Pattern(benchmark::State& state) {
     st.seed_set = true;
     st.seed = 7;
     st.cond.sintlmax = 0.62f;
-    st.profile_file = "/tmp/dunmoor_bench_dunmoor.dat";
-    st.job_code = "/tmp/dunmoor_bench";
+    st.profile_file = LTCX_Testing::Scratch_Path("dunmoor_bench_dunmoor.dat").string();
+    st.job_code = LTCX_Testing::Scratch_Path("dunmoor_bench").string();
     for (auto _ : state) {
         Dunmoor::Calc_Powder_Pattern(st);
         benchmark::DoNotOptimize(st.pattern.ycalc.data());

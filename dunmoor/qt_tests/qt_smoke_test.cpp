@@ -9,10 +9,10 @@
 #include <QToolBar>
 #include <QWidget>
 #include <filesystem>
-#include <unistd.h>
 
 #include "dunmoor/gui.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Dunmoor {
 namespace {
@@ -23,7 +23,7 @@ TEST(Dunmoor_Qt, TemplateShowsTheAtomsAndGreySupercellFields) {
     // scratch folder.
     const fs::path home = fs::current_path();
     const std::string png = (home / "dunmoor_template.png").string();
-    const fs::path dir = fs::temp_directory_path() / ("dunmoor_qt_smoke_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("dunmoor_qt_smoke");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);

@@ -11,10 +11,10 @@
 #include <numbers>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "dunmoor/dunmoor.hpp"
 #include "formats/structure_files.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ Dunmoor_State SrTiO3(int radiation = 1, bool o_tensor = false) {
     }
     LTCX_Structure_Files::Read_LCF_Structure(lines, int(lines.size()), st.cell, st.spg, st.atoms);
     // Each calculation writes its two files; they go to a scratch folder.
-    auto dir = std::filesystem::temp_directory_path() / ("dunmoor_calculation_test_" + std::to_string(::getpid()));
+    auto dir = LTCX_Testing::Scratch_Path("dunmoor_calculation_test");
     std::filesystem::create_directories(dir);
     st.profile_file = (dir / "srtio3_dunmoor.dat").string();
     st.job_code = (dir / "srtio3").string();

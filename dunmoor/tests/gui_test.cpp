@@ -17,6 +17,7 @@
 
 #include "math/tests/long_path.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Dunmoor {
 namespace {
@@ -42,11 +43,10 @@ class Window : public ::testing::Test {
   protected:
     void SetUp() override {
         home = fs::current_path();
-        // The process number in the name: test runs of other build folders
-        // may run the same case at the same time.
-        dir = fs::temp_directory_path() /
-              ("dunmoor_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(::getpid()));
+        // In the process's own folder: test runs of other build folders may
+        // run the same case at the same time.
+        dir = LTCX_Testing::Process_Scratch() /
+              ("dunmoor_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);

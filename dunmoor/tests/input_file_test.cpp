@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "dunmoor/dunmoor.hpp"
 #include "math/tests/long_path.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace Dunmoor;
 namespace fs = std::filesystem;
 
 fs::path Scratch(const std::string& name) {
-    auto dir = fs::temp_directory_path() / ("dunmoor_input_" + std::to_string(::getpid()) + "_" + name);
+    auto dir = LTCX_Testing::Process_Scratch() / ("dunmoor_input_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -10,6 +10,7 @@
 
 #include "dunmoor/dunmoor.hpp"
 #include "formats/structure_files.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(ProfileFile, LayoutOfTheDefaultGrid) {
     Dunmoor_State st;
     st.cond.scale = 1.0f;
     Calc_Profile(st.cond, {}, st.pattern);
-    auto dir = std::filesystem::temp_directory_path() / ("dunmoor_profile_test_" + std::to_string(::getpid()));
+    auto dir = LTCX_Testing::Scratch_Path("dunmoor_profile_test");
     std::filesystem::create_directories(dir);
     st.profile_file = (dir / "out_dunmoor.dat").string();
     ASSERT_TRUE(Write_Profile_File(st)) << st.message;
@@ -49,7 +50,7 @@ TEST(ProfileFile, UncreatableFileIsAnError) {
 namespace {
 
 TEST(Report, SupercellSectionAndReflectionList) {
-    auto dir = std::filesystem::temp_directory_path() / ("dunmoor_report_test_" + std::to_string(::getpid()));
+    auto dir = LTCX_Testing::Scratch_Path("dunmoor_report_test");
     std::filesystem::create_directories(dir);
     Dunmoor::Dunmoor_State st;
     std::vector<std::string> lines = {"SPGR P m -3 m", "CELL 3.905 3.905 3.905 90 90 90", "ATOM Sr Sr 0 0 0 0.5",
@@ -77,7 +78,7 @@ TEST(Report, SupercellSectionAndReflectionList) {
 // The largest background the input file keeps (f12.3) is reported whole,
 // a blank before it, where the report's f10.5 has no room for it.
 TEST(Report, AValueTheInputKeepsIsReportedWhole) {
-    auto dir = std::filesystem::temp_directory_path() / ("dunmoor_report_whole_" + std::to_string(::getpid()));
+    auto dir = LTCX_Testing::Scratch_Path("dunmoor_report_whole");
     std::filesystem::create_directories(dir);
     Dunmoor::Dunmoor_State st;
     std::vector<std::string> lines = {"SPGR P m -3 m", "CELL 3.905 3.905 3.905 90 90 90", "ATOM Sr Sr 0 0 0 0.5"};

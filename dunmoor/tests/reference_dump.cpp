@@ -9,6 +9,7 @@
 
 #include "dunmoor/dunmoor.hpp"
 #include "formats/structure_files.hpp"
+#include "math/tests/process_scratch.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         st.seed_set = true;
         st.seed = 11;
     }
-    auto dir = std::filesystem::temp_directory_path() / ("dunmoor_reference_" + mode);
+    auto dir = LTCX_Testing::Process_Scratch() / ("dunmoor_reference_" + mode);
     std::filesystem::create_directories(dir);
     st.profile_file = (dir / "p.dat").string();
     st.job_code = (dir / "p").string();

@@ -1,7 +1,6 @@
 // Ferrisk on the recording kit: look-ups, the log, the cell metrics and
 // the reports of the current group.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "magnetic/magnetic_database.hpp"
 #include "magnetic/magnetic_database_report.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Ferrisk {
 namespace {
@@ -32,7 +32,7 @@ class Ferrisk_Test : public ::testing::Test {
         setenv("KORVEL", data.string().c_str(), 1);
         LTCX_Magnetic_Database::Read_Magnetic_Data();
         ASSERT_FALSE(LTCX_Magnetic_Database::ERR_MagDB);
-        dir_ = fs::temp_directory_path() / ("ferrisk_test_" + std::to_string(getpid()));
+        dir_ = LTCX_Testing::Scratch_Path("ferrisk_test");
         fs::create_directories(dir_);
         old_ = fs::current_path();
         fs::current_path(dir_);

@@ -12,6 +12,7 @@
 
 #include "fourier/fourier_job.hpp"
 #include "messages_console/messages_console.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Fourier_Test {
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("fourier_test_" + std::to_string(rd()));
+        dir_ = LTCX_Testing::Process_Scratch() / ("fourier_test_" + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
         auto& con = LTCX_Messages_Console::Console();

@@ -14,11 +14,11 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "gquillane/gquillane.hpp"
 #include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace GQuillane {
 namespace {
@@ -134,7 +134,7 @@ TEST(GQuillane_Qt, ClosedComboBoxesCoverNoOtherField) {
 TEST(GQuillane_Qt, TheStatusBarShowsTheEndOfALongWorkFolder) {
     namespace fs = std::filesystem;
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    fs::path folder = fs::temp_directory_path() / ("gquillane_qt_" + std::to_string(::getpid()));
+    fs::path folder = LTCX_Testing::Scratch_Path("gquillane_qt");
     const fs::path top_folder = folder;
     for (int k = 0; k < 6; ++k) folder /= "a folder of a rather long name " + std::to_string(k);
     folder /= "the job folder";

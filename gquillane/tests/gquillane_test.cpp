@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <tuple>
-#include <unistd.h>
 
 #include "gquillane/gquillane.hpp"
 #include "quillane/quillane.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace GQuillane {
 namespace {
@@ -51,8 +51,8 @@ std::string Slurp(const fs::path& p) {
 class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gquillane_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = LTCX_Testing::Process_Scratch() /
+              ("gquillane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

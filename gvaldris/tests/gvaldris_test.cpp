@@ -14,11 +14,11 @@
 #include <map>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "math/tests/long_path.hpp"
 #include "ui/recording_kit.hpp"
 #include "valdris/valdris_state.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace GValdris {
 namespace {
@@ -47,8 +47,8 @@ const fs::path Data = VALDRIS_TEST_DATA;
 class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gvaldris_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = LTCX_Testing::Process_Scratch() /
+              ("gvaldris_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -218,7 +218,7 @@ TEST(GValdris_Names, CommandLinePathsAndVESTAWords) {
 }
 
 TEST(GValdris_Names, SettingsFileGivesTheVESTAPath) {
-    const fs::path f = fs::temp_directory_path() / ("gvaldris_tkr_" + std::to_string(::getpid()) + ".set");
+    const fs::path f = LTCX_Testing::Scratch_Path("gvaldris_tkr.set");
     // The line as the toolbar writes it, indented, after a blank line and a comment.
     std::ofstream(f) << "! settings\n   \n  ! VESTA = a comment\nEDITOR=vi\n  VESTA =  /opt/vesta/VESTA \nVESTA=second\n";
     EXPECT_EQ(Read_VESTA_Path(f.string()), "/opt/vesta/VESTA");

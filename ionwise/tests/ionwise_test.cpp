@@ -6,10 +6,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "ionwise/ionwise.hpp"
 #include "valdris/valdris_state.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace Ionwise;
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ namespace {
 class Work_Dir {
 public:
     explicit Work_Dir(const std::string& name) : old_(fs::current_path()) {
-        dir_ = fs::temp_directory_path() / ("ionwise_" + name + "_" + std::to_string(::getpid()));
+        dir_ = LTCX_Testing::Process_Scratch() / ("ionwise_" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "sub");
         fs::current_path(dir_);

@@ -6,11 +6,11 @@
 #include <QImage>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "crystal/cell.hpp"
 #include "jorren/jorren.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ double Density(double x, double y) {
 
 TEST(QtPlot, ContourLevelsOnTheirCirclesAndBackgroundOutside) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("jorren_qt_plot_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("jorren_qt_plot");
     fs::create_directories(dir);
     Jorren::Jorren_State s(kit);
     Jorren::Fourier_Map& m = s.map;

@@ -11,10 +11,10 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <filesystem>
-#include <unistd.h>
 
 #include "jorren/jorren.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ int Count(const QImage& img, QRect r, bool (*test)(QColor)) {
 
 TEST(QtSmoke, TitleScreenInBlueAndTheToolbarDrawn) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("jorren_qt_smoke_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("jorren_qt_smoke");
     fs::create_directories(dir);
     Jorren::Jorren_State s(kit);
     s.settings.home = dir.string();

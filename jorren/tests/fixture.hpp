@@ -13,6 +13,7 @@
 #include "crystal/cell.hpp"
 #include "jorren/jorren.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Jorren_Test {
 
@@ -39,7 +40,7 @@ class Scratch : public ::testing::Test {
     void SetUp() override {
         old_ = fs::current_path();
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("jorren_test_" + std::to_string(rd()));
+        dir = LTCX_Testing::Process_Scratch() / ("jorren_test_" + std::to_string(rd()));
         fs::create_directories(dir);
         fs::current_path(dir);
         s.settings.home = dir.string();

@@ -8,6 +8,7 @@
 #include "fourier/fourier_job.hpp"
 #include "messages_console/messages_console.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/scoped_env.hpp"
 
 namespace {
 
@@ -306,6 +307,43 @@ TEST_F(InputFiles, AFailedRunLoadsNothingAndASuccessfulOneLoadsItsMap) {
     EXPECT_EQ(kit.Pane_Text(s.session.output_window), "the listing");
     EXPECT_EQ(kit.Calls_Named("Close_Child_Window").size(), 1u);
     (void)first;
+}
+
+// A failed run's console is read before the box tells its reason, and the
+// folder it was kept in is gone by then: a program ended while the box is
+// open (its session closed, or no screen to show it) leaves nothing in the
+// temporary folder.
+TEST_F(InputFiles, AFailedRunsConsoleFolderIsGoneBeforeItsBoxShows) {
+    // A temporary folder of this test's own, so that no other process's
+    // folders are counted.
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const LTCX_Testing::Scoped_Env tmpdir("TMPDIR", tmp.string());
+    struct Watching_Kit : LTCX_UI::Recording_Kit {
+        fs::path tmp;
+        std::vector<std::string> left;
+        LTCX_UI::Answer Show_Message_Box(const LTCX_UI::Message_Box& box) override {
+            for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+            return Recording_Kit::Show_Message_Box(box);
+        }
+    } watching;
+    watching.tmp = tmp;
+    Jorren_State w{watching};
+    w.settings.home = dir.string();
+    Init_Input_Data(w);
+    Write(dir / "job.inp", "END\n");
+    Executable(dir / "full.sh", "#!/bin/sh\necho ' => Message Error: no space left for the map'\nexit 2\n");
+    Start_Main_Window(w);
+    w.map.input_name = "job.inp";
+    w.session.file_kind = Kind_Input;
+    w.fourier_program = (dir / "full.sh").string();
+    Dispatch_Command(w, Cmd_Fourier_Program);
+    const auto boxes = watching.Calls_Named("Show_Message_Box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("exit code 2"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("no space left for the map"), std::string::npos) << boxes[0];
+    EXPECT_EQ(watching.left, std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // The whole road with the Fourier program itself: a document saved,

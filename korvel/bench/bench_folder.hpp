@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "math/tests/process_scratch.hpp"
 
 namespace Korvel::Bench {
 
 inline void Enter_Bench_Folder(const std::string& name, int data_files) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path folder = LTCX_Testing::Process_Scratch() / name;
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     std::ofstream("korvel.dim") << "MaxPOINT=1000 !\nMaxREFLX=1000 !\nMaxPARAM=100 !\nMaxOVERL=100 !\n";

@@ -14,6 +14,7 @@
 #include "state/job_state.hpp"
 #include "state/run_files.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int Points = 70000;
 
 struct Scratch {
     std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvel_data_bench";
+    std::filesystem::path dir = LTCX_Testing::Process_Scratch() / "korvel_data_bench";
     Scratch() {
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "math/process.hpp"
+#include "math/tests/process_scratch.hpp"
 #include "math/threads.hpp"
 
 namespace {
@@ -88,7 +89,7 @@ void Example_Ratio(benchmark::State& state, bool loaded) {
     const fs::path self = fs::canonical("/proc/self/exe");
     const fs::path kv2k = self.parent_path() / "kv2k";
     const fs::path examples = fs::path(KORVEL_SOURCE_ROOT) / "examples";
-    const fs::path folder = fs::temp_directory_path() / "korvel_example_loaded_bench";
+    const fs::path folder = LTCX_Testing::Scratch_Path("korvel_example_loaded_bench");
     if (!fs::exists(kv2k)) {
         state.SkipWithError("kv2k is not built beside the benchmark");
         return;

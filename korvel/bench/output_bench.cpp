@@ -24,6 +24,7 @@
 #include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "crystal/reflections.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -205,7 +206,7 @@ void BM_WritePhaseContributions(benchmark::State& state) {
     }
     ORDER_REFLECTIONS(j, 1, npts);
     j.cycle.last_widths[0] = std::move(widths);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_sub";
+    const std::filesystem::path folder = LTCX_Testing::Process_Scratch() / "korvel_bench_sub";
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     for (auto _ : state) WRITE_PHASE_CONTRIBUTIONS(j, 1, 1, 0);
@@ -240,7 +241,7 @@ std::unique_ptr<Job_State> Micro_Phase() {
 void BM_DirectionFiles(benchmark::State& state) {
     omp_set_num_threads(1);
     auto job = Micro_Phase();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_dirs";
+    const std::filesystem::path folder = LTCX_Testing::Process_Scratch() / "korvel_bench_dirs";
     std::filesystem::create_directories(folder);
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(folder);
@@ -259,7 +260,7 @@ void BM_DiagramMaps(benchmark::State& state) {
     auto job = Micro_Phase();
     std::vector<float> grid(static_cast<std::size_t>(Dir_Cells));
     for (int i = 0; i < Dir_Cells; ++i) grid[std::size_t(i)] = 0.5f + 0.4f * std::sin(0.001f * float(i));
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_maps";
+    const std::filesystem::path folder = LTCX_Testing::Process_Scratch() / "korvel_bench_maps";
     std::filesystem::create_directories(folder);
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(folder);
@@ -329,7 +330,7 @@ void BM_P1Mcif(benchmark::State& state) {
         job->atoms.value[Atom_Tables::Index(i, 6)] = 1.0f;
         job->atoms.value[Atom_Tables::Index(i, 10)] = 0.5f;
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_mcif";
+    const std::filesystem::path folder = LTCX_Testing::Process_Scratch() / "korvel_bench_mcif";
     std::filesystem::create_directories(folder);
     job->shell.CODEFIL[0] = (folder / "bench").string();
     P1_Cell cell;

@@ -16,6 +16,7 @@
 #include "search/tests/anneal_job.hpp"
 #include "search/tests/search_job.hpp"
 #include "state/tests/recording.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -96,7 +97,7 @@ void BM_AnnealKnownStructure(benchmark::State& state) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
     const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::current_path(LTCX_Testing::Process_Scratch());
     long trials = 0;
     for (auto _ : state) {
         state.PauseTiming();

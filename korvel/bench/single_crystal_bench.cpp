@@ -14,6 +14,7 @@
 
 #include "single_crystal/profile_agreement.hpp"
 #include "state/job_state.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -227,7 +228,7 @@ std::unique_ptr<Korvel::Testing::Intint_Job> Make_Laue_Job() {
         sets[0][row] = 1 + i % 2;
     }
     // The set-up writes its histogram file in the current folder.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_laue_bench";
+    const std::filesystem::path folder = LTCX_Testing::Process_Scratch() / "korvel_laue_bench";
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     SET_LAUE_WAVELENGTHS(job);

@@ -1,6 +1,5 @@
 // Scripted runs of the Magsgi menu on the committed database.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "magsgi/magsgi.hpp"
 #include "math/symmetry_text.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 using namespace LTCX_Magnetic_Database;
@@ -31,7 +31,7 @@ class MagsgiRun : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("KORVEL", Repo_Data().string().c_str(), 1);
-        dir_ = fs::temp_directory_path() / ("magsgi_test_" + std::to_string(getpid()));
+        dir_ = LTCX_Testing::Scratch_Path("magsgi_test");
         fs::create_directories(dir_);
         old_ = fs::current_path();
         fs::current_path(dir_);

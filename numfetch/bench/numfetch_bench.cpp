@@ -10,6 +10,7 @@
 #include "numfetch/numfetch.hpp"
 #include "numfetch/tests/synthetic_numors.hpp"
 #include "numfetch/zhkl_volume.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ void BM_IntegrateVR3Frames(benchmark::State& state) {
     VR3_Detector_Tables tables;
     LTCX_Diffraction_Patterns::Diffraction_Pattern pat;
     std::ostringstream out;
-    const auto file = std::filesystem::temp_directory_path() / "numfetch_bench_vr3.bin";
+    const auto file = LTCX_Testing::Process_Scratch() / "numfetch_bench_vr3.bin";
     for (auto _ : state) {
         Integrate_VR3_Frames(tables, num, int(num.size()), std::span<const bool>(active.get(), num.size()), excluded,
                              pat, {}, 100.0f, nullptr, out, file);

@@ -3,7 +3,6 @@
 #include "numfetch/numfetch.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "math/process.hpp"
 #include "math/tests/long_path.hpp"
 #include "messages_console/messages_console.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -58,8 +58,7 @@ protected:
 
     void SetUp() override {
         home = fs::current_path();
-        work = fs::temp_directory_path() /
-               ("numfetch_test_" + std::to_string(::getpid()) + "_" +
+        work = LTCX_Testing::Process_Scratch() / (std::string("numfetch_test_") +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(work);
         data = work / "data";

@@ -9,6 +9,7 @@
 
 #include "numfetch/numfetch.hpp"
 #include "numfetch/tests/synthetic_numors.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::vector<std::int32_t> Read_Int32(const fs::path& p) {
 }
 
 struct Vr3 : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("numfetch_vr3_" + std::to_string(::getpid()));
+    fs::path dir = LTCX_Testing::Scratch_Path("numfetch_vr3");
     VR3_Detector_Tables tables;
     std::array<bool, 129> excluded{};
     LTCX_Diffraction_Patterns::Diffraction_Pattern pat;

@@ -14,6 +14,7 @@
 #include "numfetch/numfetch.hpp"
 #include "numfetch/tests/synthetic_numors.hpp"
 #include "numfetch/zhkl_volume.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::array<float, 3> HKL(int u, int v, int f, const Instrm::SXTAL_Numor& r) {
 
 struct Zhkl : ::testing::Test {
     Instrm::SXTAL_Numor r;
-    fs::path home = fs::current_path(), dir = fs::temp_directory_path() / ("numfetch_zhkl_" + std::to_string(::getpid()));
+    fs::path home = fs::current_path(), dir = LTCX_Testing::Scratch_Path("numfetch_zhkl");
     void SetUp() override {
         fs::create_directories(dir);
         fs::current_path(dir);

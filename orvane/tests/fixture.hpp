@@ -12,6 +12,7 @@
 
 #include "orvane/visualiser.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Orvane_Test {
 
@@ -21,7 +22,7 @@ class Scratch {
   public:
     explicit Scratch(const std::string& tag) : old_(fs::current_path()) {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("orvane_" + tag + "_" + std::to_string(rd()));
+        dir_ = LTCX_Testing::Process_Scratch() / ("orvane_" + tag + "_" + std::to_string(rd()));
         fs::create_directories(dir_);
         fs::current_path(dir_);
         const char* home = std::getenv("HOME");

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 
 #include "pairwell/pairwell_job.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Pairwell {
 namespace {
@@ -417,7 +417,7 @@ namespace Pairwell {
 namespace {
 
 TEST(Job, RestraintFileIsReadOrItsAbsenceStopsTheReading) {
-    const auto dir = std::filesystem::temp_directory_path() / ("pairwell_restr_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("pairwell_restr");
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "r.txt").string();
     { std::ofstream(file) << "DFIX 1.5 C1 O1\n"; }

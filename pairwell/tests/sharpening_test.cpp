@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "pairwell/pairwell_job.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Pairwell {
 namespace {
@@ -52,8 +52,7 @@ bool Marked(const Job& job, int p, int j, int i) {
 
 // One folder per test and process: the tests run in parallel.
 struct Temp_Dir {
-    fs::path dir = fs::temp_directory_path() /
-                   ("pairwell_sharp_" + std::to_string(::getpid()) + "_" +
+    fs::path dir = LTCX_Testing::Process_Scratch() / (std::string("pairwell_sharp_") +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Temp_Dir() { fs::create_directories(dir); }
     ~Temp_Dir() { fs::remove_all(dir); }

@@ -17,6 +17,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import unattended  # noqa: E402
 
+# The run's folders, in one that is removed when the run ends.
+SCRATCH = tempfile.TemporaryDirectory(prefix="quillane_ref_")
+
 SKIP = 77
 try:
     from cctbx import crystal, miller
@@ -84,7 +87,7 @@ def read_back(text):
 rng = random.Random(11)
 for symbol, cell, name in (("P 21 21 21", (6.1, 7.3, 8.2, 90, 90, 90), "p212121"),
                            ("P 1 21/c 1", (6.1, 7.3, 8.2, 90, 101.5, 90), "p21c")):
-    folder = tempfile.mkdtemp(prefix="quillane_ref_")
+    folder = tempfile.mkdtemp(dir=SCRATCH.name)
     cs, text = synthetic(symbol, cell, rng)
     with open(os.path.join(folder, "data.hkl"), "w") as f:
         f.write(text)
@@ -123,7 +126,7 @@ for symbol, cell, name in (("P 21 21 21", (6.1, 7.3, 8.2, 90, 90, 90), "p212121"
     print(f"{name}: {len(want)} merged, {len(want_absent)} absent")
 
 # HKLF5: the reflections of the pass-through are those iotbx reads
-folder = tempfile.mkdtemp(prefix="quillane_ref_")
+folder = tempfile.mkdtemp(dir=SCRATCH.name)
 hklf5 = "   1   2   3  100.00    5.00  -2\n   1   2   3   50.00    3.00   1\n   1   0   0   10.00    1.00   1\n" \
         "   2   1   1   20.00    2.00   1\n   0   0   0    0.00    0.00   0\n"
 with open(os.path.join(folder, "data.hkl"), "w") as f:
@@ -144,7 +147,7 @@ check([abs(int(r[40:45])) for r in rows] == [abs(b) for b in reader.batch_number
 # small part of their sigma before the merge).
 import smtbx  # noqa: E402  (part of cctbx)
 thpp = os.path.join(os.path.dirname(smtbx.__file__), "regression", "test_data", "thpp.hkl")
-folder = tempfile.mkdtemp(prefix="quillane_ref_")
+folder = tempfile.mkdtemp(dir=SCRATCH.name)
 cell = (6.9196, 14.5749, 9.7248, 90, 90.637, 90)  # CELL of thpp.ins
 out = run(folder, f"thpp\nINPUT {thpp}\nOUTPUT {folder}/out\nSPGR P 1 21/n 1\n"
                   f"CELL {' '.join(str(v) for v in cell)}\nWAVE 0.71073\nHKL_T 0\n")
@@ -180,7 +183,7 @@ print(f"thpp: {len(got)} merged ({len(unchanged)} means compared), {len(rej)} ab
 
 # HKL_TYPE 8: q^2 of every line against numpy's normal-beam scattering vector
 import numpy as np
-folder = tempfile.mkdtemp(prefix="quillane_ref_")
+folder = tempfile.mkdtemp(dir=SCRATCH.name)
 vr4 = [(101, (1, 0, 0), 10.0, 30.0, 5.0), (102, (0, 1, 0), 20.0, 40.0, 10.0), (103, (0, 0, 1), 30.0, 50.0, -15.0),
        (104, (1, 1, 0), -40.0, 62.5, 21.0)]
 with open(os.path.join(folder, "data.bpbres"), "w") as f:

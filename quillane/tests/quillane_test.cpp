@@ -1,7 +1,6 @@
 #include "quillane/quillane.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "math/math_general.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 using namespace Quillane;
@@ -31,7 +31,7 @@ std::string Slurp(const fs::path& p) {
 }
 
 fs::path Scratch(const std::string& name) {
-    const fs::path d = fs::temp_directory_path() / ("quillane_test_" + std::to_string(::getpid())) / name;
+    const fs::path d = LTCX_Testing::Scratch_Path("quillane_test") / name;
     fs::create_directories(d);
     return d;
 }

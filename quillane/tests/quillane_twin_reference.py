@@ -12,6 +12,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import unattended  # noqa: E402
 
+# The run's folders, in one that is removed when the run ends.
+SCRATCH = tempfile.TemporaryDirectory(prefix="quillane_twin_")
+
 try:
     import gemmi
     import numpy as np
@@ -25,7 +28,7 @@ failures = 0
 
 
 def dump(cell, block):
-    folder = tempfile.mkdtemp(prefix="quillane_twin_")
+    folder = tempfile.mkdtemp(dir=SCRATCH.name)
     path = os.path.join(folder, "t.red")
     with open(path, "w") as f:
         f.write("title\nINPUT a\nOUTPUT b\nCELL " + " ".join(map(str, cell)) + "\nTWIN\n" + block + "TWIN_end\n")

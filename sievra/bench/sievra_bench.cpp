@@ -11,6 +11,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -50,7 +51,7 @@ BENCHMARK(BM_Test_Cubic_Groups)->Unit(benchmark::kMillisecond);
 
 void BM_Check_Space_Groups_Cubic(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "sievra_bench";
+    const fs::path dir = LTCX_Testing::Process_Scratch() / "sievra_bench";
     fs::create_directories(dir);
     const fs::path old = fs::current_path();
     fs::current_path(dir);

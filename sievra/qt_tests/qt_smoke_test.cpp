@@ -7,18 +7,18 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "sievra/sievra.hpp"
 #include "symmetry/symmetry_tables.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Sievra {
 namespace {
 
 TEST(Sievra_Qt, RunShowsLinesInTheInfoWindow) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("sievra_qt_smoke_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("sievra_qt_smoke");
     fs::create_directories(dir);
     const fs::path old = fs::current_path();
     fs::current_path(dir);

@@ -13,6 +13,7 @@
 #include "symmetry/symmetry_tables.hpp"
 #include "crystal/reflections.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Sievra {
 namespace {
@@ -30,8 +31,9 @@ class Sievra_Test : public ::testing::Test {
     Sievra_State s;
     void SetUp() override {
         old = fs::current_path();
-        dir = fs::temp_directory_path() / ("sievra_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = LTCX_Testing::Process_Scratch() /
+              ("sievra_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         fs::current_path(dir);
         LTCX_Symmetry_Tables::Set_Spgr_Info();

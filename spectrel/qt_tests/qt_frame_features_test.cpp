@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
@@ -23,6 +22,7 @@
 #if __has_include("spectrel/rendering/rendering.hpp")
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/rendering.hpp"
+#include "math/tests/process_scratch.hpp"
 #define SPECTREL_PLOT_REDRAW 1
 #endif
 
@@ -67,7 +67,7 @@ int Thickness(const QImage& shot, double x_left) {
 TEST(SpectrelQt, FrameFeaturesScrollBarMovesTheFrameLineThickness) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_frame_features_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_frame_features");
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The plot window as the program opens it.

@@ -8,6 +8,7 @@
 
 #include "spectrel2006/bench/big_profile.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Big_Plot {
 
 void Export(benchmark::State& state, int radio, const char* name) {
     Big_Plot p;
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = (LTCX_Testing::Process_Scratch() / name).string();
     std::filesystem::remove(path);
     for (auto _ : state) {
         LTCX_UI::Recording_Kit::Form_Edit pick{122, radio, "1"};
@@ -51,7 +52,7 @@ void Export(benchmark::State& state, int radio, const char* name) {
 void BM_Export_SVG(benchmark::State& state) { Export(state, 1021, "spectrel_bench_export.svg"); }
 void BM_Export_PDF(benchmark::State& state) {
     Big_Plot p;
-    const std::string path = (std::filesystem::temp_directory_path() / "spectrel_bench_export.pdf").string();
+    const std::string path = (LTCX_Testing::Process_Scratch() / "spectrel_bench_export.pdf").string();
     std::filesystem::remove(path);
     for (auto _ : state) {
         p.kit.save_choices = {{true, path}};

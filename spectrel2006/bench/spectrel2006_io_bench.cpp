@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "spectrel2006/io/io.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 void BM_Open_Data_File_And_Redraw(benchmark::State& state) {
     const int points = int(state.range(0));
-    const fs::path root = fs::temp_directory_path() / ("spectrel2006_io_bench_" + std::to_string(::getpid()));
+    const fs::path root = LTCX_Testing::Scratch_Path("spectrel2006_io_bench");
     fs::create_directories(root / "home" / ".kvs");
     const fs::path file = root / "big.xye";
     {

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <unistd.h>
 
 #include "math/tof_profiles.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/analysis/peak_search.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A folder of its own for the files the runs write, removed at the end.
 struct Bench_Folder {
     fs::path old = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / ("spectrel2006_search_bench_" + std::to_string(::getpid()));
+    fs::path dir = LTCX_Testing::Scratch_Path("spectrel2006_search_bench");
     Bench_Folder() {
         fs::create_directories(dir);
         fs::current_path(dir);

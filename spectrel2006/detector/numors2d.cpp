@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "instruments/diffractometer_geometry.hpp"
@@ -554,11 +555,18 @@ void Search_Numor(Kit& kit, S_State& s, Detector2D_State& d) {
     }
     VI::Initialize_Data_Directory();
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
-    std::string path;
-    if (year > 0)
-        VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path, year, cycle);
-    else
-        VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path);
+    std::string path, archive;
+    VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path,
+                          year > 0 ? std::optional<int>(year) : std::nullopt,
+                          year > 0 ? std::optional<int>(cycle) : std::nullopt, &archive);
+    // A numor found only compressed comes back as an uncompressed copy in
+    // the scratch folder: its folder is the archive's, and the copy, not
+    // read here, is not left behind.
+    if (!path.empty() && !archive.empty() && archive != path) {
+        std::error_code ec;
+        fs::remove(LTCX_Files::To_Path(path), ec);
+        path = archive;
+    }
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
     if (LTCX_Text::Len_Trim(path) == 0) {
         Show_Error_Message(kit, s.messages, "Given Numor not found! Please check it!");

@@ -573,14 +573,6 @@ void View_Numor_Header(Kit& kit, S_State& s) {
     std::string dir, instrument;
     std::vector<std::string> names;
     if (!Choose_Numors(kit, s, dir, names, instrument)) return;
-    // The listing lives in a folder of our own, so no file of the user's
-    // working folder is replaced or deleted.
-    Scratch_Folder listing_dir("spectrel2006");
-    if (listing_dir.Path().empty()) {
-        Show_Info_Message(kit, s.messages, "No temporary directory was found in your system");
-        return;
-    }
-    const fs::path listing = listing_dir.Path() / "headerinfo.tmp";
     std::ostringstream text;
     const std::string up = Upper(Trim(instrument));
     const bool powder = up == "VR2" || up == "VR0" || up == "VR5" || up == "VR1" || up == "VR3";
@@ -597,6 +589,9 @@ void View_Numor_Header(Kit& kit, S_State& s) {
             scratch.emplace("spectrel2006");
             readable = Uncompress_Numor(s, path, scratch->Path(), why);
             if (readable.empty()) {
+                // No folder of ours stands while a box is open: a program
+                // ended there (its session closed) would leave it behind.
+                scratch.reset();
                 if (why == "No temporary directory was found in your system") {
                     Show_Info_Message(kit, s.messages, why);
                     continue;
@@ -614,11 +609,20 @@ void View_Numor_Header(Kit& kit, S_State& s) {
             VI::Read_SXTAL_Numor(readable, instrument, num, true);
             if (!VI::ERR_InstrmData) VI::Write_SXTAL_Numor_Info(num, &text);
         }
+        scratch.reset();
         if (VI::ERR_InstrmData) {
             Show_Error_Message(kit, s.messages, Trim(VI::ERR_InstrmData_Mess));
             return;
         }
     }
+    // The listing lives in a folder of our own, so no file of the user's
+    // working folder is replaced or deleted.
+    Scratch_Folder listing_dir("spectrel2006");
+    if (listing_dir.Path().empty()) {
+        Show_Info_Message(kit, s.messages, "No temporary directory was found in your system");
+        return;
+    }
+    const fs::path listing = listing_dir.Path() / "headerinfo.tmp";
     {
         LTCX_Files::Output_File out(listing);
         if (out) out.Stream() << text.str();

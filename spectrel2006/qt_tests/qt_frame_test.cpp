@@ -11,6 +11,7 @@
 #include "spectrel2006/detector/frame_plot.hpp"
 #include "spectrel2006/detector/panel2d.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -35,8 +36,7 @@ TEST(QtFrame, BrightBlockInTheTopColour) {
     Plot_Frame_2D(kit, *s, d, 1, 64, 1, 32);
     const QImage* shown = kit.Window_Image(LTCX_UI::Main_Window);
     ASSERT_NE(shown, nullptr);
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("spectrel2006_frame_" + std::to_string(::getpid()) + ".png");
+    const auto path = LTCX_Testing::Scratch_Path("spectrel2006_frame.png");
     ASSERT_TRUE(shown->save(QString::fromStdString(path.string()), "PNG"));
     const QImage img(QString::fromStdString(path.string()));
     std::filesystem::remove(path);
@@ -91,8 +91,7 @@ TEST(QtFrame, PanelBesideTheImagePane) {
     QWidget* pane = kit.Window_Widget(d.Win_Plot2D);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(pane, nullptr);
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("spectrel2006_panel_" + std::to_string(::getpid()) + ".png");
+    const auto path = LTCX_Testing::Scratch_Path("spectrel2006_panel.png");
     ASSERT_TRUE(window->grab().save(QString::fromStdString(path.string()), "PNG"));
     const QImage img(QString::fromStdString(path.string()));
     if (std::getenv("KEEP_PANEL_PNG")) img.save("/tmp/panel155.png");

@@ -11,6 +11,7 @@
 #include "spectrel2006/plot/model3d.hpp"
 #include "spectrel2006/plot/multi_grid.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(QtGrid, FilledContourAndModelOfSixProfiles) {
     ASSERT_FALSE(error) << message;
     s->prefs.Contour_Type = 4;
     plot_graph2dcontour(kit, *s, 10, 69, 1, 6);
-    const auto dir = std::filesystem::temp_directory_path();
+    const auto dir = LTCX_Testing::Process_Scratch();
     const QImage* shown = kit.Window_Image(LTCX_UI::Main_Window);
     ASSERT_NE(shown, nullptr);
     const QImage img = Saved(*shown, dir / "spectrel2006_grid_contour.png");

@@ -14,6 +14,7 @@
 #include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::unique_ptr<S_State> Quiet_State(LTCX_UI::Qt_Kit& kit, const std::filesystem
 
 TEST(QtSmoke, EmptyWindowShowsBannerOnBackgroundWithFirstToolbar) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_smoke";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_smoke";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -99,7 +100,7 @@ std::string Two_Peak_Prf() {
 
 TEST(QtSmoke, ProfileFilePlotShowsItsCurvesAndReflectionRows) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_prf";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_prf";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     const std::string prf = (home / "two.prf").string();
@@ -149,7 +150,7 @@ namespace {
 
 TEST(QtSmoke, ProfileConvertedToDSpacingShowsItsPeakAtTheBraggSpacing) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_dspace";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_dspace";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     const std::string prf = (home / "two.prf").string();
@@ -205,7 +206,7 @@ namespace {
 // style (1 red, 2 blue by default) at its own points; the x axis spans both.
 TEST(QtSmoke, TwoDataFilesAreDrawnInTheirCurveStyles) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_data";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_data";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -275,7 +276,7 @@ namespace {
 // each fitted position.
 TEST(QtSmoke, FittedDoubletPatternShowsCalculatedLineDifferenceAndTicks) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_fit";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_fit";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -367,7 +368,7 @@ TEST(QtSmoke, FittedDoubletPatternShowsCalculatedLineDifferenceAndTicks) {
 // the peaks locked, a button that clears a column, and OK writing the vector.
 TEST(QtSmoke, StartParameterDialogShowsTheSelectionAndWritesTheVector) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_dialog170";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_dialog170";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -451,7 +452,7 @@ namespace {
 // each detected position from the plot's bottom to the peak's height.
 TEST(QtSmoke, DetectedPeaksAreDrawnAsSegmentsFromTheBottom) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_detect";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_detect";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -529,7 +530,7 @@ namespace {
 
 TEST(QtSmoke, QuickViewShowsTheProfileOnItsBackgroundWithGreenTicks) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_quick_view";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_quick_view";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -589,7 +590,7 @@ namespace {
 
 TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_generic";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_generic";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
@@ -771,7 +772,7 @@ TEST(QtSmoke, VectorPagesRasterisedElsewhereMatchThePngPixelForPixel) {
         GTEST_SKIP() << "pdftoppm, rsvg-convert or gs missing";
     }
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_pages";
+    const auto home = LTCX_Testing::Process_Scratch() / "spectrel2006_qt_pages";
     auto s = Quiet_State(kit, home);
     ASSERT_TRUE(s);
     const std::string prf = (home / "two.prf").string();

@@ -12,6 +12,7 @@
 #include "instruments/vintor_instrm_data.hpp"
 #include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/tests/fixture.hpp"
+#include "math/tests/scoped_env.hpp"
 
 namespace Spectrel2006::Testing {
 namespace {
@@ -412,6 +413,30 @@ TEST_F(Panel_Test, ArchiveSearchTakesTheFoldersOfTheFileFound) {
     Answer_Boxes();
     Load_Numors_2D(kit, *s, d, 1628);
     EXPECT_TRUE(Box_Shown("Please, Select a Year and the Reactor cycle on the respective list!!"));
+}
+
+// A numor the archive holds only compressed: the folder taken is the
+// archive's, not the scratch folder its uncompressed copy went to, and that
+// copy is not left there.
+TEST_F(Panel_Test, ArchiveSearchOfACompressedNumorTakesTheArchiveFolder) {
+    const fs::path found = archive_ / "733" / "vr6" / "vr6_0", scratch = root_ / "scratch";
+    fs::create_directories(found);
+    fs::create_directories(scratch);
+    fs::copy_file(Numor_Fixtures() / "vr2_l1_102576.Z", found / "000601.Z");
+    // The scratch folder is the first of TEMP, TMP, ... that is set.
+    const LTCX_Testing::Scoped_Env temp("TEMP", scratch.string());
+    VI::Set_Uncompress_Command("");
+    Detector2D_State& d = Open_Panel();
+    Answer_Boxes();
+    Choose(d, 1577, 3);
+    kit.Form_Put_Integer(1620, 601);
+    kit.Form_Put_Option(1626, 2);  // 1973
+    kit.Form_Put_Option(1627, 3);
+    Load_Numors_2D(kit, *s, d, 1628);
+    EXPECT_FALSE(Box_Shown("Given Numor not found! Please check it!"));
+    EXPECT_EQ(d.Data_Dir, (found / "").string());
+    EXPECT_EQ(Field(1582), "601");
+    EXPECT_TRUE(fs::is_empty(scratch));
 }
 
 TEST_F(Panel_Test, TypedUBIsTakenWholeOrNotAtAll) {

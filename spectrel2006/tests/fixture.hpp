@@ -8,10 +8,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "spectrel2006/spectrel2006.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Spectrel2006::Testing {
 
@@ -31,8 +31,8 @@ class Spectrel_Test : public ::testing::Test {
     void SetUp() override {
         old_dir_ = fs::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("spectrel2006_" + std::string(info->test_suite_name()) + "_" +
-                                             info->name() + "_" + std::to_string(::getpid()));
+        root_ = LTCX_Testing::Process_Scratch() /
+                ("spectrel2006_" + std::string(info->test_suite_name()) + "_" + info->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "home" / ".kvs");
         fs::create_directories(root_ / "suite");

@@ -8,6 +8,7 @@
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/fixed_format.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/tests/scoped_env.hpp"
 
 namespace Spectrel2006::Testing {
 namespace {
@@ -87,17 +88,7 @@ TEST_F(Numors, ProfileEqualsTheLibrarySumAndCompressedRunsLeaveTheOriginal) {
     // at the same time cannot add or remove folders in it.
     const fs::path tmp = root_ / "tmp";
     fs::create_directories(tmp);
-    const char* old_tmp = std::getenv("TMPDIR");
-    const std::string kept = old_tmp ? old_tmp : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
-    struct Restore {
-        bool had;
-        std::string value;
-        ~Restore() {
-            if (had) setenv("TMPDIR", value.c_str(), 1);
-            else unsetenv("TMPDIR");
-        }
-    } restore{old_tmp != nullptr, kept};
+    const LTCX_Testing::Scoped_Env tmpdir("TMPDIR", tmp.string());
     // Our scratch folders in the temporary folder, before and after.
     auto scratch = [] {
         std::set<std::string> v;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "strativ/engine/engine.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -877,7 +878,7 @@ TEST(SelectedAreaPattern, SixFoldModelGivesTheSameImageOfEquivalentPlanes) {
     Strativ::OPTIMZ(j, "", ok);
     ASSERT_TRUE(ok) << m.console.str();
     ASSERT_TRUE(j.engine.l_mirror_symmetric);
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = LTCX_Testing::Process_Scratch().string();
     std::vector<std::vector<int>> images;
     for (int plane : {1, 2, 4}) {
         j.calc.i_plane = plane, j.calc.l_upper = 3.0, j.calc.loglin = 1, j.calc.brightness = 1.0;
@@ -913,7 +914,7 @@ TEST(SelectedAreaPattern, AFailedCalculationWritesNoFile) {
     Strativ_Job& j = *m;
     m.Prepare();
     j.calc.i_plane = 1, j.calc.l_upper = 0.0, j.calc.loglin = 0, j.calc.brightness = 1.0;
-    j.out_stem = ::testing::TempDir() + "/sadp_failed";
+    j.out_stem = LTCX_Testing::Scratch_Path("sadp_failed").string();
     std::remove((j.out_stem + ".sadp").c_str());
     bool ok = true;
     Strativ::CALC_SADP(j, "x.stvx", "", ok);

@@ -14,6 +14,7 @@
 #include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
 #include "strativ_test_support.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace Strativ_Test;
 namespace fs = std::filesystem;
@@ -29,8 +30,7 @@ struct Run_Dir {
     std::string korvel;
     bool had_korvel = false;
     explicit Run_Dir(std::string input = "") : in(std::move(input)) {
-        dir = fs::temp_directory_path() /
-              ("strativ_frame_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
+        dir = LTCX_Testing::Process_Scratch() / ("strativ_frame_" + std::to_string(std::rand()));
         fs::create_directories(dir);
         MC::Console() = {&out, &in, true};
         if (const char* k = std::getenv("KORVEL")) had_korvel = true, korvel = k;

@@ -11,6 +11,7 @@
 
 #include "math/fixed_format.hpp"
 #include "strativ_test_support.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace Strativ_Test;
 namespace fs = std::filesystem;
@@ -20,8 +21,7 @@ namespace {
 struct Temp_Dir {
     fs::path dir;
     Temp_Dir() {
-        dir = fs::temp_directory_path() /
-              ("strativ_test_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
+        dir = LTCX_Testing::Process_Scratch() / ("strativ_test_" + std::to_string(std::rand()));
         fs::create_directories(dir);
     }
     ~Temp_Dir() {

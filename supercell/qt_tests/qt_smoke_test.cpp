@@ -10,17 +10,17 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "supercell/supercell.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Supercell {
 namespace {
 
 TEST(Supercell_Qt, ResultsInTheTextWindow) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("supercell_qt_smoke_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("supercell_qt_smoke");
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "s.sat") << "smoke\n1 0.001 5 2 1 0\n4 5 6 90 90 90 1.5406\n0.2501\n2 2 2\n";

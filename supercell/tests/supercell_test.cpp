@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "supercell/supercell.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 using namespace Supercell;
@@ -26,7 +27,7 @@ std::string Slurp(const fs::path& p) {
 }
 
 fs::path Fresh_Dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("supercell_test_" + name);
+    fs::path dir = LTCX_Testing::Process_Scratch() / ("supercell_test_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

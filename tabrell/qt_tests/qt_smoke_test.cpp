@@ -20,10 +20,10 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "tabrell/editor.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ int Count_Pixels(const QImage& img, QRect r, bool (*test)(QColor)) {
 
 // A scratch folder with the X-ray example and its data.
 fs::path Example_Folder(const std::string& prefix) {
-    const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Process_Scratch() / (prefix);
     fs::create_directories(dir);
     for (const char* f : {"corundum_xray.kvc", "corundum_xray.dat"})
         fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples" / f, dir / f, fs::copy_options::overwrite_existing);
@@ -173,7 +173,7 @@ TEST(QtSmoke, ProfileDialogColoursTheCodeStates) {
     ASSERT_NE(page, nullptr);
     auto* grid = page->findChild<QTableWidget*>("1381");
     ASSERT_NE(grid, nullptr);
-    const fs::path png = fs::temp_directory_path() / ("tabrell_profile_" + std::to_string(::getpid()) + ".png");
+    const fs::path png = LTCX_Testing::Scratch_Path("tabrell_profile.png");
     const QImage shot = Saved(dialog, png);
     auto count = [&](int column, bool (*test)(QColor)) {
         const QRect cell = grid->visualItemRect(grid->item(0, column)).translated(grid->viewport()->mapTo(dialog, QPoint(0, 0)));
@@ -269,7 +269,7 @@ TEST(QtSmoke, AtomsDialogColoursTheCodesAndMarksTheCount) {
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(grid->rowCount(), 20);
-    const fs::path png = fs::temp_directory_path() / ("tabrell_atoms_" + std::to_string(::getpid()) + ".png");
+    const fs::path png = LTCX_Testing::Scratch_Path("tabrell_atoms.png");
     const QImage shot = Saved(dialog, png);
     auto count = [&](int row, int column, bool (*test)(QColor)) {
         const QRect cell =
@@ -299,7 +299,7 @@ TEST(QtSmoke, AtomsDialogColoursTheCodesAndMarksTheCount) {
 // dialog built and closed: the picture green, one pattern and one phase.
 TEST(QtSmoke, CifConversionShowsThePictureAndTheCounts) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("tabrell_qt_cif_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("tabrell_qt_cif");
     fs::create_directories(dir);
     fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "lib" / "formats" / "tests" / "data" / "rutile_aniso.cif",
                   dir / "x.cif", fs::copy_options::overwrite_existing);

@@ -11,8 +11,6 @@
 #include <random>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/reflections.hpp"
 #include "formats/structure_files.hpp"
@@ -22,6 +20,7 @@
 #include "thermova/thermova_job.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/scene.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -34,7 +33,7 @@ namespace fs = std::filesystem;
 class Work_Folder {
 public:
     explicit Work_Folder(const std::string& name) {
-        dir_ = fs::temp_directory_path() / ("thermova_test_" + name + "_" + std::to_string(::getpid()));
+        dir_ = LTCX_Testing::Process_Scratch() / ("thermova_test_" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         old_ = fs::current_path();

@@ -2,8 +2,6 @@
 // starter and a scripted environment.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +11,7 @@
 
 #include "tkr/toolbar_state.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace tkr_test {
 
@@ -32,8 +31,7 @@ struct Toolbar_Fixture {
 
     explicit Toolbar_Fixture(const std::string& name) {
         static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("tkr_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        dir = LTCX_Testing::Process_Scratch() / ("tkr_" + name + "_" + std::to_string(serial++));
         fs::create_directories(dir / "home");
         fs::create_directories(dir / "work");
         env["HOME"] = (dir / "home").string();

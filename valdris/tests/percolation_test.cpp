@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 #include <sstream>
 
 #include "formats/grid_export.hpp"
 #include "landscapes.hpp"
 #include "valdris/percolation.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Percolation;
 using Valdris_Test::Landscape;
@@ -136,7 +136,7 @@ TEST(ReadGridFile, ReadsWhatTheGridWriterWrites) {
     LTCX_Crystal_Metrics::Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, cell);
     // Written beside the other temporary files, never into the folder the test runs in.
     const std::string root =
-        (std::filesystem::temp_directory_path() / ("valdris_grid_rt_" + std::to_string(getpid()))).string();
+        LTCX_Testing::Scratch_Path("valdris_grid_rt").string();
     LTCX_Grid_Export::Write_Grid_File({map, n[0], n[1], n[2]}, cell, "Bond Valence Energy Landscape", root, "P");
     ASSERT_FALSE(LTCX_Grid_Export::ERR_Grid_Export) << LTCX_Grid_Export::ERR_Grid_Export_Mess;
     Percolation_State st;

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "valdris/valdris_state.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Valdris_Test {
 
 class Work_Dir {
 public:
     explicit Work_Dir(const std::string& name) : old_(std::filesystem::current_path()) {
-        dir_ = std::filesystem::temp_directory_path() / ("valdris_" + name + "_" + std::to_string(::getpid()));
+        dir_ = LTCX_Testing::Process_Scratch() / ("valdris_" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "vectrix/vectrix.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 using namespace Vectrix;
@@ -28,7 +29,7 @@ struct Run_Result {
 
 // Runs the program on a .sat text in a fresh folder.
 Run_Result Run_Text(const std::string& name, const std::string& text, int threads = 0, std::string typed = "") {
-    fs::path dir = fs::temp_directory_path() / ("vectrix_test_" + name);
+    fs::path dir = LTCX_Testing::Process_Scratch() / ("vectrix_test_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "in.sat") << text;
@@ -166,7 +167,7 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        fs::path dir = fs::temp_directory_path() / ("vectrix_test_err" + std::to_string(n++));
+        fs::path dir = LTCX_Testing::Process_Scratch() / ("vectrix_test_err" + std::to_string(n++));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "in.sat") << c.text;
@@ -205,7 +206,7 @@ TEST(Program, FileNames) {
         std::ostringstream con;
         std::istringstream in(c.typed);
         s.console = &con, s.console_in = &in;
-        fs::path dir = fs::temp_directory_path() / ("vectrix_test_names_" + std::to_string(&c - cases));
+        fs::path dir = LTCX_Testing::Process_Scratch() / ("vectrix_test_names_" + std::to_string(&c - cases));
         fs::create_directories(dir);
         auto keep = fs::current_path();
         fs::current_path(dir);
@@ -411,7 +412,7 @@ TEST(Search, MetricAndReportEdges) {
 }
 
 TEST(Program, ClosingWaitEndsOnEndOfInput) {
-    fs::path dir = fs::temp_directory_path() / "vectrix_test_wait";
+    fs::path dir = LTCX_Testing::Process_Scratch() / "vectrix_test_wait";
     fs::create_directories(dir);
     Vectrix_State s;
     std::ostringstream con;

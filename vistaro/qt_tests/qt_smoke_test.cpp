@@ -11,10 +11,10 @@
 #include <QTableWidget>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "ui/qt/shared_kit.hpp"
 #include "vistaro/viewer.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::array<double, 3> Shares(double r, double g, double b) {
 
 TEST(QtSmoke, RutileAtomsBondAndBackground) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("vistaro_qt_smoke_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("vistaro_qt_smoke");
     fs::create_directories(dir);
     Program_State p(kit);
     const std::string scene = (fs::path(KORVEL_TEST_DATA) / "rutile.kvw").string();
@@ -118,7 +118,7 @@ TEST(QtSmoke, AxisTriadInsideTheView) {
         kit.Select_Image(image);
         p.view.view.draw_width = w, p.view.view.draw_height = h;
         Redraw_Scene(p.scene, p.view);
-        const std::string png = (fs::temp_directory_path() / ("vistaro_triad_" + std::to_string(::getpid()) + ".png")).string();
+        const std::string png = LTCX_Testing::Scratch_Path("vistaro_triad.png").string();
         ASSERT_TRUE(kit.Save_Image(image, png));
         kit.Destroy_Image(image);
         const QImage shot(QString::fromStdString(png));

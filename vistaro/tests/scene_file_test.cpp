@@ -12,6 +12,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/scene.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace Vistaro;
 
@@ -415,7 +416,7 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
     // A file read whole has no notes, and the notes name the file read.
     Read(head);
     EXPECT_TRUE(s.read_notes.empty());
-    const fs::path file = fs::temp_directory_path() / ("vistaro_notes_" + std::to_string(::getpid()) + ".kvw");
+    const fs::path file = LTCX_Testing::Scratch_Path("vistaro_notes.kvw");
     std::ofstream(file) << head << "ATOM O1 O 0.5 nan 0.5\n";
     ASSERT_TRUE(Read_Scene_File(s, file.string(), &view));
     ASSERT_EQ(s.read_notes.size(), 1u);
@@ -425,7 +426,7 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
 }
 
 TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
-    const fs::path dir = fs::temp_directory_path() / ("vistaro_scene_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("vistaro_scene");
     fs::create_directories(dir);
     const std::string name = (dir / "old.kvw").string();
     std::ofstream(name) << "ATOM X X 0 0 0\n";

@@ -11,11 +11,10 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
-
 #include "math/files.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/viewer.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace Vistaro;
 using LTCX_UI::Answer;
@@ -41,8 +40,7 @@ struct Viewer : ::testing::Test {
 
     void SetUp() override {
         kit.record_model_calls = false;
-        dir = fs::temp_directory_path() /
-              ("vistaro_viewer_" + std::to_string(::getpid()) + "_" +
+        dir = LTCX_Testing::Process_Scratch() / (std::string("vistaro_viewer_") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "math/tests/process_scratch.hpp"
 
 namespace Korvel::Testing {
 
@@ -47,8 +48,8 @@ class Gui_Folder {
 public:
     explicit Gui_Folder(const std::string& tag) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("wkv2k_" + tag + "_" + std::string(info ? info->name() : "x") + "_" + std::to_string(getpid()));
+        root =
+            LTCX_Testing::Process_Scratch() / ("wkv2k_" + tag + "_" + std::string(info ? info->name() : "x"));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "home");
         before_ = std::filesystem::current_path();

@@ -18,6 +18,7 @@
 #include "search/tests/anneal_job.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/recording.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Korvel {
 namespace {
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 struct In_Folder {
     fs::path old = fs::current_path(), d;
     explicit In_Folder(const std::string& name) {
-        d = fs::temp_directory_path() / ("korvel_search_" + name + "_" + std::to_string(::getpid()));
+        d = LTCX_Testing::Process_Scratch() / ("korvel_search_" + name);
         fs::remove_all(d);
         fs::create_directories(d);
         fs::current_path(d);

@@ -10,7 +10,7 @@
 #include <vector>
 #include <string>
 
-#include <unistd.h>
+#include "math/tests/process_scratch.hpp"
 
 namespace Korvel::Testing {
 
@@ -24,8 +24,7 @@ class Temp_Folder {
 public:
     explicit Temp_Folder(const std::string& tag) {
         static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("korvel_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        path_ = LTCX_Testing::Scratch_Path("korvel_" + tag + "_" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         old_ = std::filesystem::current_path();

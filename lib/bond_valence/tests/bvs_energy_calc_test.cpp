@@ -10,6 +10,7 @@
 #include "crystal/distances.hpp"
 #include "formats/element_tables.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_BVS_Energy_Calc;
 using LTCX_Atom_Lists::Atom_Type;
@@ -81,7 +82,7 @@ double Value_After(const std::string& text, const std::string& head) {
 struct Temp_Dir {
     std::filesystem::path path, old;
     Temp_Dir() {
-        path = std::filesystem::temp_directory_path() /
+        path = LTCX_Testing::Process_Scratch() /
                ("bvs_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);

@@ -11,6 +11,7 @@
 #include "bond_valence/bvel_tables.hpp"
 #include "math/fixed_format.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_BVS_Energy_Calc;
 using LTCX_Atom_Lists::Atom_Type;
@@ -66,7 +67,7 @@ Space_Group_Type Group(const char* symbol) {
 }
 
 std::string Temp(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    return LTCX_Testing::Scratch_Path(name).string();
 }
 
 std::string Read(const std::string& path) {

@@ -8,9 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "test_fixtures.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Distances_Angles;
 using LTCX_Atom_Lists::Atom_List_Type;
@@ -31,7 +30,7 @@ std::string Read(const fs::path& p) {
 }
 
 fs::path Scratch(const std::string& tag) {
-    fs::path d = fs::temp_directory_path() / ("ltcx_restraints_" + tag + "_" + std::to_string(::getpid()));
+    fs::path d = LTCX_Testing::Process_Scratch() / ("ltcx_restraints_" + tag);
     fs::remove_all(d);
     fs::create_directories(d);
     return d;

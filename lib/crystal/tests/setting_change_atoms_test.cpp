@@ -1,7 +1,6 @@
 #include "crystal/setting_change_atoms.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/t_subgroups.hpp"
 #include "test_fixtures.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Distances_Angles;
 using LTCX_Atom_Lists::Atom_Images_List_Type;
@@ -59,8 +59,7 @@ template <class F>
 void In_Fresh_Folder(F f) {
     const auto old = std::filesystem::current_path();
     const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("korvel_setting_" + std::to_string(std::random_device{}()) + std::to_string(::getpid()));
+        LTCX_Testing::Process_Scratch() / ("korvel_setting_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     f();

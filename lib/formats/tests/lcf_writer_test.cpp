@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Structure_Files;
 
@@ -137,7 +137,7 @@ TEST(LcfWriter, LongLabelWidensTheColumnAndCompanionLinesNeedACell) {
 }
 
 TEST(LcfWriter, FileIsWrittenWholeOrNotAtAll) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lcf_writer_test_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("lcf_writer_test");
     std::filesystem::create_directories(dir);
     const auto path = dir / "out.lcf";
     EXPECT_TRUE(Write_LCF_File(path.string(), Cubic_Cell(0), Group("P m -3 m"), Atom_List_Type{}, "empty"));

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
+#include "math/tests/process_scratch.hpp"
 
 namespace Scratch_Files {
 
@@ -21,7 +21,7 @@ inline std::string Read(const std::filesystem::path& p) {
 struct Scratch {
     std::filesystem::path dir;
     explicit Scratch(const std::string& tag)
-        : dir(std::filesystem::temp_directory_path() / ("ltcx_" + tag + "_" + std::to_string(::getpid()))) {
+        : dir(LTCX_Testing::Scratch_Path("ltcx_" + tag)) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

@@ -11,6 +11,7 @@
 #include "crystal/cell.hpp"
 #include "formats/text_case.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Structure_Files;
 using LTCX_Text::Trimmed;
@@ -70,7 +71,7 @@ TEST(FileLines, MissingFileContainsNothingAndLongLinesStayWhole) {
     EXPECT_EQ(f.nlines, 0);
     EXPECT_TRUE(f.line.empty());
 
-    const auto path = std::filesystem::temp_directory_path() / ("structure_files_long_" + std::to_string(::getpid()) + ".txt");
+    const auto path = LTCX_Testing::Scratch_Path("structure_files_long.txt");
     const std::string long_line(300, 'x');
     { std::ofstream(path) << long_line << "\r\nsecond\n"; }
     Get_File_Lines(path.string(), f);
@@ -969,7 +970,7 @@ TEST(CifItemReaders, ValuesAndDefaults) {
 }
 
 TEST(CifItemReaders, LocateBlocks) {
-    const auto path = std::filesystem::temp_directory_path() / ("structure_files_blocks_" + std::to_string(::getpid()) + ".cif");
+    const auto path = LTCX_Testing::Scratch_Path("structure_files_blocks.cif");
     {
         std::ofstream out(path);
         for (int i = 1; i <= 90; ++i) {

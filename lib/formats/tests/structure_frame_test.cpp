@@ -10,11 +10,11 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
-#include <unistd.h>
 
 #include "formats/lcf_writer.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Structure_Files;
 using LTCX_Text::Trimmed;
@@ -29,7 +29,7 @@ std::string Message() { return std::string(Trimmed(ERR_Files_Mess)); }
 struct Temp_File {
     std::filesystem::path path;
     explicit Temp_File(const std::string& name, const std::string& text = {}, bool create = true)
-        : path(std::filesystem::temp_directory_path() / ("frame_test_" + std::to_string(::getpid()) + "_" + name)) {
+        : path(LTCX_Testing::Process_Scratch() / ("frame_test_" + name)) {
         if (create) std::ofstream(path, std::ios::binary) << text;
     }
     ~Temp_File() { std::filesystem::remove(path); }

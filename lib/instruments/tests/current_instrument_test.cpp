@@ -11,6 +11,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/string_utilities.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Vintor_Instrm_Data;
 using namespace Instrm_Test;
@@ -58,7 +59,7 @@ void Check_Instrm_Field(const std::string& field, const std::string& want) {
 
 // A definition file of these lines, read; false when the read failed. A
 // short path, so that the message's 150 characters hold its end.
-std::string Short_Path() { return (fs::temp_directory_path() / ("i" + std::to_string(::getpid()) + ".ins")).string(); }
+std::string Short_Path() { return LTCX_Testing::Scratch_Path("i.ins").string(); }
 bool Read_Text(const Scratch&, const std::string& text) {
     std::ofstream(Short_Path(), std::ios::binary) << text;
     Read_Current_Instrm(Short_Path());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/fixed_text.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Instrm_Test {
 
@@ -41,8 +41,7 @@ inline std::string Slurp(const std::string& path) {
 struct Scratch {
     fs::path dir;
     Scratch() {
-        dir = fs::temp_directory_path() /
-              ("ltcx_instr_" + std::to_string(::getpid()) + "_" +
+        dir = LTCX_Testing::Process_Scratch() / (std::string("ltcx_instr_") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

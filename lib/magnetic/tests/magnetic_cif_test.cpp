@@ -13,6 +13,7 @@
 #include "formats/element_tables.hpp"
 #include "magnetic/magnetic_operators.hpp"
 #include "math/process.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Magnetic_Symmetry;
 namespace fs = std::filesystem;
@@ -519,7 +520,7 @@ TEST(MagneticCifReader, CutAndGarbledFilesGiveAnErrorNeverACrash) {
 }
 
 TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
-    const fs::path dir = fs::temp_directory_path() / ("mcif_writer_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("mcif_writer");
     fs::create_directories(dir);
     std::vector<std::string> written;
     for (const char* name : {"lamno3_old_tags.mcif", "lamno3_new_tags.mcif", "mnf2.mcif", "cr_type4.mcif"}) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Magnetic_Database;
 namespace fs = std::filesystem;
@@ -60,8 +61,7 @@ class Temp_Dir {
   public:
     Temp_Dir() {
         static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("magdb_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        path_ = LTCX_Testing::Process_Scratch() / ("magdb_test_" + std::to_string(counter++));
         fs::create_directories(path_);
     }
     ~Temp_Dir() {

@@ -7,6 +7,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using LTCX_Lines::Data_Lines;
 using LTCX_Lines::Text_List;
@@ -91,7 +92,7 @@ TEST(ListValue, WordsWithoutASinglePrecisionValue) {
 TEST(DataLines, BackOnAFileAndTheCallersCounter) {
     for (const char* text : {"skip\r\nhead\r\n1 2\n3\nlast", "skip\rhead\r1 2\r3\rlast"}) {
         SCOPED_TRACE(text);
-        const std::string path = testing::TempDir() + "data_lines_back.dat";
+        const std::string path = LTCX_Testing::Scratch_Path("data_lines_back.dat").string();
         { std::ofstream(path, std::ios::binary) << text; }
         std::ifstream in(path, std::ios::binary);
         std::string t;
@@ -189,7 +190,7 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
         };
         std::istringstream s(c.text);
         EXPECT_EQ(split(s), c.lines) << c.what;
-        const std::string path = testing::TempDir() + "line_ends.txt";
+        const std::string path = LTCX_Testing::Scratch_Path("line_ends.txt").string();
         { std::ofstream(path, std::ios::binary) << c.text; }
         std::ifstream f(path, std::ios::binary);
         EXPECT_EQ(split(f), c.lines) << c.what;

@@ -1,12 +1,12 @@
 #include "math/directory_time.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,7 @@ namespace {
 class DirectoryExists : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("korvel_dir_test_" + std::to_string(::getpid()));
+        root_ = LTCX_Testing::Scratch_Path("korvel_dir_test");
         fs::create_directories(root_ / "instr data" / "d20");
         std::ofstream(root_ / "file.txt") << "x\n";
     }

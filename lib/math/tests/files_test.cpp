@@ -1,5 +1,6 @@
 #include "math/files.hpp"
 #include "math/job_files.hpp"
+#include "math/tests/process_scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,12 @@ std::string Slurp(const fs::path& p) {
     return s.str();
 }
 
-// A folder of this test process's own: named by mkdtemp, not by the process
-// number, which a later process may get again and find the files of an
-// earlier one there.
+// In a folder of the test's own (made on the first call), inside the folder
+// of this test process's own: some tests count what their folder holds.
 fs::path Scratch(const char* name) {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "korvel_files_test_XXXXXX").string();
-        if (!::mkdtemp(t.data())) throw std::runtime_error("no scratch folder");
-        return fs::path(t);
-    }();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir =
+        LTCX_Testing::Scratch_Path(std::string(test->test_suite_name()) + "." + test->name());
     fs::create_directories(dir);
     return dir / name;
 }

@@ -6,12 +6,12 @@
 // program that cuts a path, shows.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "math/tests/process_scratch.hpp"
 
 namespace LTCX_Testing {
 
@@ -20,8 +20,7 @@ class Deep_Folder {
     explicit Deep_Folder(const std::string& tag, std::size_t length = 200) {
         namespace fs = std::filesystem;
         static int counter = 0;
-        top_ = fs::temp_directory_path() /
-               ("korvel_deep_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        top_ = LTCX_Testing::Scratch_Path("korvel_deep_" + tag + "_" + std::to_string(counter++));
         fs::remove_all(top_);
         fs::path p = top_;
         // Whole steps while more than one step is missing, then one last

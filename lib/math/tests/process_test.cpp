@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "math/tests/process_scratch.hpp"
 
 namespace fs = std::filesystem;
 using namespace LTCX_Process;
@@ -16,7 +16,7 @@ using namespace LTCX_Process;
 namespace {
 
 struct Scratch {
-    fs::path dir = fs::temp_directory_path() / ("process_test_" + std::to_string(::getpid()));
+    fs::path dir = LTCX_Testing::Scratch_Path("process_test");
     Scratch() { fs::create_directories(dir); }
     ~Scratch() { fs::remove_all(dir); }
 };

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "lsq_problems.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "optimization/lsq.hpp"
 #include "text_lines.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_Optimization_LSQ;
 using LSQ_Test::has_line;
@@ -850,7 +850,7 @@ TEST(MarquardtReport, SumOfObservationsNotPositiveGivesZeroFactors) {
 }
 
 TEST(MarquardtReport, FitTableFile) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("marquardt_report_test_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = LTCX_Testing::Scratch_Path("marquardt_report_test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     Report r;

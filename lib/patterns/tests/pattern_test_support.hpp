@@ -5,14 +5,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "patterns/diffraction_patterns.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace Pattern_Test {
 
 inline std::filesystem::path Scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("latticore_patterns_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("latticore_patterns");
     std::filesystem::create_directories(dir);
     return dir / name;
 }

@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "math/latin1.hpp"
 #include "math/tests/editor_files.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace LTCX_UI {
 namespace {
@@ -290,7 +289,7 @@ TEST(Recording_Forms, NestedTabPages) {
 // saved with the text it showed stays byte for byte; an edited text goes
 // back in the file's encoding and line ends.
 TEST(Recording_Forms, EditorSaveKeepsTheFilesBytes) {
-    const auto path = std::filesystem::temp_directory_path() / ("ui_rec_edit_" + std::to_string(::getpid()));
+    const auto path = LTCX_Testing::Scratch_Path("ui_rec_edit");
     const std::string latin = "Title Mg\xc5 20\xb0\r\nCELL 8\r\n";
     const auto slurp = [&] {
         std::ifstream in(path, std::ios::binary);
@@ -309,7 +308,7 @@ TEST(Recording_Forms, EditorSaveKeepsTheFilesBytes) {
 // The scripted user's text with one line edited saves the other bytes of
 // each kind of file as the window does.
 TEST(Recording_Forms, EditorSaveOfOneEditedLineKeepsEveryOtherByte) {
-    const auto path = std::filesystem::temp_directory_path() / ("ui_rec_line_" + std::to_string(::getpid()));
+    const auto path = LTCX_Testing::Scratch_Path("ui_rec_line");
     for (const LTCX_Latin1::Editor_File& f : LTCX_Latin1::Editor_Files()) {
         SCOPED_TRACE(f.name);
         { std::ofstream(path, std::ios::binary) << f.bytes; }

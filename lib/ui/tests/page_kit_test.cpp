@@ -8,6 +8,7 @@
 #include <random>
 
 #include "ui/page_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(PageKit, DrawingCallsBecomeItemsInPointsFromTheTopLeft) {
 }
 
 TEST(PageKit, PdfSvgAndPostScriptPagesAreWholeAndEscapeTheirTexts) {
-    const auto dir = std::filesystem::temp_directory_path() / ("page_kit_" + std::to_string(std::random_device{}()));
+    const auto dir = LTCX_Testing::Process_Scratch() / ("page_kit_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     Page_Kit k({200, 100});
     Draw(k);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <vector>
-#include <unistd.h>
 
 #include "ui/plot_graphics.hpp"
 #include "ui/recording_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace LTCX_UI {
 namespace {
@@ -127,7 +127,7 @@ TEST(Plot_Graphics, RecordKeepsLevelsPolygonsAndLegendInOrder) {
     EXPECT_NE(texts[0].find("\"low\""), std::string::npos);
     EXPECT_NE(texts[1].find("\"high\""), std::string::npos);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("plot_graphics_test_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("plot_graphics_test");
     std::filesystem::create_directories(dir);
     const Image_Id image = kit.Create_Image({100, 80});
     EXPECT_TRUE(kit.Save_Image(image, (dir / "a.png").string()));

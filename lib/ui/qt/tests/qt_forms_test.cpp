@@ -32,6 +32,7 @@
 
 #include "math/tests/editor_files.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace LTCX_UI {
 namespace {
@@ -333,7 +334,7 @@ TEST(Qt_Forms, TreeViewsAndClosingAFormWindow) {
 
 TEST(Qt_Forms, PrintsATextFileToPdf) {
     Qt_Kit& kit = Shared_Kit();
-    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_print_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("ui_qt_print");
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "job.kvc") << "COMM a control file\n! line two\n"; }
     ASSERT_TRUE(kit.Print_Text_File((dir / "job.kvc").string(), (dir / "job.pdf").string()));
@@ -350,7 +351,7 @@ TEST(Qt_Forms, PrintsATextFileToPdf) {
 // for the whole text when the screen has room, and never beyond the screen.
 TEST(Qt_Forms, EditorWindowShowsAListingWhole) {
     Qt_Kit& kit = Shared_Kit();
-    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_viewer_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("ui_qt_viewer");
     std::filesystem::create_directories(dir);
     struct Case {
         int columns, lines;
@@ -413,7 +414,7 @@ TEST(Qt_Forms, EditorWindowShowsAListingWhole) {
 // for byte, and around an edit too.
 TEST(Qt_Forms, EditorSaveKeepsTheFilesEncodingAndLineEnds) {
     Qt_Kit& kit = Shared_Kit();
-    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_save_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("ui_qt_save");
     std::filesystem::create_directories(dir);
     const auto slurp = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -463,7 +464,7 @@ TEST(Qt_Forms, EditorSaveKeepsTheFilesEncodingAndLineEnds) {
 // spaces), byte-order mark, line ends (LF, CR LF, CR, mixed) and last line.
 TEST(Qt_Forms, EditorSaveOfOneEditedLineKeepsEveryOtherByte) {
     Qt_Kit& kit = Shared_Kit();
-    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_line_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("ui_qt_line");
     std::filesystem::create_directories(dir);
     const auto slurp = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -502,7 +503,7 @@ TEST(Qt_Forms, EditorSaveOfOneEditedLineKeepsEveryOtherByte) {
 // asks nothing), Overwrite writes the text shown, Cancel writes nothing.
 TEST(Qt_Forms, EditorAsksBeforeSavingOverAFileChangedOnDisk) {
     Qt_Kit& kit = Shared_Kit();
-    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_changed_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("ui_qt_changed");
     std::filesystem::create_directories(dir);
     const auto path = dir / "job.red";
     const auto slurp = [&] {

@@ -27,6 +27,7 @@
 
 #include "ui/demo/demo_app.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 using namespace LTCX_UI;
 
@@ -387,7 +388,7 @@ TEST_F(QtKit, LinesOfMegabytesAreShownCutAndAtOnce) {
 
 TEST_F(QtKit, FileSelectorConfirmedAndCancelled) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("qt_kit_test_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("qt_kit_test");
     fs::create_directories(dir);
     const fs::path file = dir / "my job.kvc";
     std::ofstream(file) << "title\n";

@@ -11,6 +11,7 @@
 
 #include "ui/plot_graphics.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace LTCX_UI {
 namespace {
@@ -37,7 +38,7 @@ TEST(Qt_Plot_Graphics, PolygonsFillInTheirColoursAndImagesSaveAsPngAndBmp) {
     EXPECT_EQ(im.pixel(55, 100 - 55) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(im.pixel(85, 100 - 85) & 0xFFFFFF, 0xFFFFFFu);  // beyond the hypotenuse
 
-    const auto dir = std::filesystem::temp_directory_path() / ("qt_plot_graphics_test_" + std::to_string(::getpid()));
+    const auto dir = LTCX_Testing::Scratch_Path("qt_plot_graphics_test");
     std::filesystem::create_directories(dir);
     for (const char* name : {"p.png", "p.BMP"}) {
         const std::string path = (dir / name).string();

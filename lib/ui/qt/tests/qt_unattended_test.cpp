@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "ui/qt/scripted_user.hpp"
 #include "ui/qt/shared_kit.hpp"
+#include "math/tests/process_scratch.hpp"
 
 namespace LTCX_UI {
 namespace {
@@ -110,7 +110,7 @@ TEST(QtWindows, ABoxOrAWaitThatNoOneAnswersGivesUpWithWhatTheScreenShows) {
 
 TEST(QtWindows, ScriptedUserTakesItsStepsThroughTheWidgets) {
     Qt_Kit& kit = Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_user_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("qt_scripted_user");
     fs::create_directories(dir);
     const fs::path file = dir / "my job.kvc";
     std::ofstream(file) << "title\n";
@@ -189,7 +189,7 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
 // into a text console, whose text is copied by the window's title.
 TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     Qt_Kit& kit = Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_fields_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("qt_scripted_fields");
     fs::create_directories(dir);
     ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
     Form_Template t;
@@ -399,7 +399,7 @@ bool Open_Plot(Qt_Kit& kit) {
 // named by its first line.
 TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
     Qt_Kit& kit = Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_click_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("qt_scripted_click");
     fs::create_directories(dir);
     ASSERT_TRUE(Open_Plot(kit));
     // Releases told only once a press has been taken, as a program that
