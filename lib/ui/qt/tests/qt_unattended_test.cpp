@@ -508,7 +508,7 @@ TEST(QtWindows, ScriptedUserClicksOnThePlotAndFindsLooselyLaidOutFields) {
 // the axes the program told, written out as the plot shows them.
 TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
     Qt_Kit& kit = Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_drag_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("qt_scripted_drag");
     fs::create_directories(dir);
     const fs::path was = fs::current_path();
     fs::current_path(dir);
