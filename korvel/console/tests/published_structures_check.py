@@ -109,8 +109,9 @@ def structure(case):
     return xs
 
 
-def intensities(xs, lam, job, two_theta_max):
-    """d, multiplicity and F^2 (Friedel mates averaged) of the unique reflections."""
+def intensities(xs, lam, job, two_theta_max, d_min=None):
+    """d, multiplicity and F^2 (Friedel mates averaged) of the unique
+    reflections to 2theta_max at lam, or to d_min when given."""
     if job == 1:
         cctbx_neutron.kv2k_neutron_lengths(xs)
     else:
@@ -119,7 +120,8 @@ def intensities(xs, lam, job, two_theta_max):
             if sc.scattering_type != "H":      # Sasaki's table starts at lithium
                 f = sasaki.table(sc.scattering_type).at_angstrom(lam)
                 sc.fp, sc.fdp = f.fp(), f.fdp()
-    d_min = lam / (2 * math.sin(math.radians(min(two_theta_max + 2.0, 179.0) / 2)))
+    if d_min is None:
+        d_min = lam / (2 * math.sin(math.radians(min(two_theta_max + 2.0, 179.0) / 2)))
     ms = miller.build_set(xs.crystal_symmetry(), anomalous_flag=True, d_min=d_min)
     i = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().intensities().average_bijvoet_mates()
     return (np.array(list(i.d_spacings().data())), np.array(list(i.multiplicities().data()), dtype=float),
@@ -141,13 +143,13 @@ def simulate(case, xs):
     return lam, p, x, y
 
 
-def data_file(path, case, x, y):
+def data_file(path, case, x, y, radiation=None, columns="2theta (degrees)"):
     with open(path, "w") as f:
         # XYDATA and five heading lines, then the points.
         f.write("XYDATA\nSample: %s, simulated by cctbx and numpy, %s\n" %
                 (case["cif"], "Poisson noise, seed %d" % SEED if case.get("noise") else "no noise"))
-        f.write("Radiation: %s\nColumns: 2theta (degrees), counts, sigma\n!\n!\n" %
-                ("Cu Kalpha1 X-rays" if case["job"] == 0 else "neutrons"))
+        f.write("Radiation: %s\nColumns: %s, counts, sigma\n!\n!\n" %
+                (radiation or ("Cu Kalpha1 X-rays" if case["job"] == 0 else "neutrons"), columns))
         for a, b in zip(x, y):
             f.write("%10.3f %14.3f %10.4f\n" % (a, b, math.sqrt(max(b, 1.0))))
 
@@ -240,8 +242,12 @@ def first_edit(kvc, case, lam, p, truth_cell, moved=True):
                 f[5] = "%.5f" % case["biso"]
                 kvc.lines[k] = fmt(f)
         return
-    # Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
-    # the same axes as its site lets it (x, x, 0 to x + d, x + d, 0).
+    move_atoms(kvc, case)
+
+
+def move_atoms(kvc, case):
+    """Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
+    the same axes as its site lets it (x, x, 0 to x + d, x + d, 0)."""
     for n, (k, label, f, kb) in enumerate(kvc.atoms()):
         axes = free_axes(case, label, f)
         for i, a in enumerate("xyz"):
@@ -276,7 +282,7 @@ def stage(kvc, case, n):
         kvc.set_fields(k, {1: "1.00"})
         kvc.refine("!     a ", [0, 1, 2, 3, 4, 5])
     elif n == 3:
-        kvc.refine("!       U ", [0, 1, 2, 4])
+        kvc.refine(*case.get("widths", ("!       U ", [0, 1, 2, 4])))
     elif n == 4:
         for k, label, f, kb in kvc.atoms():
             c = numbers(kvc.lines[k + 1])
@@ -406,6 +412,17 @@ def cif_back(path, got, published, failures, what):
                 failures.append("%s: the CIF's B of %s %.4f, refined %.4f" % (what, m.group(1), b, value))
 
 
+def constant_wavelength(case, xs, work, job):
+    """The simulated pattern beside the job and the user's first edit of its
+    control file: the points, the counts and the simulated values."""
+    lam, p, x, y = simulate(case, xs)
+    data_file(os.path.join(work, job + ".dat"), case, x, y)
+    kvc = Kvc(os.path.join(work, job + ".kvc"))
+    first_edit(kvc, case, lam, p, xs.unit_cell().parameters())
+    kvc.save()
+    return x, y, truth(case, xs, p)
+
+
 def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -430,11 +447,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
             failures.append("%s: phaseport ended with %d:\n%s" % (case["name"], r.returncode, r.stdout))
             return
     xs = structure(case)
-    lam, p, x, y = simulate(case, xs)
-    data_file(os.path.join(work, job + ".dat"), case, x, y)
-    kvc = Kvc(os.path.join(work, job + ".kvc"))
-    first_edit(kvc, case, lam, p, xs.unit_cell().parameters())
-    kvc.save()
+    x, y, want = case.get("build", constant_wavelength)(case, xs, work, job)
     for n in range(1, 6):
         kvc = Kvc(os.path.join(work, job + ".kvc"))
         stage(kvc, case, n)
@@ -465,7 +478,6 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     m = re.findall(r"ALL NON-EXCLUDED POINTS.*\n\n.*\n => Expected : +([0-9.]+)", listing)
     if not m or abs(float(m[-1]) - rexp) > 0.006 + 1e-3 * rexp:
         failures.append("%s: expected Rwp %s, from the data %.3f" % (case["name"], m and m[-1], rexp))
-    want = truth(case, xs, p)
     if case.get("noise"):
         want = {k: (v, None) for k, (v, tol) in want.items()}
     checked = compare(case["name"], values, want, failures, case["name"])
