@@ -133,7 +133,7 @@ def simulate(case, xs):
     first, step, last = case["range"]
     x = first + step * np.arange(int(round((last - first) / step)) + 1)
     d, mult, f2 = intensities(xs, lam, case["job"], last)
-    p = dict(PROFILE, cthm=CTHM_XRAY if case["job"] == 0 else 0.0, zero=ZERO, scale=1.0)
+    p = dict(PROFILE, cthm=CTHM_XRAY if case["job"] == 0 else 0.0, zero=case.get("zero", ZERO), scale=1.0)
     unit = sim.profile(x, [(lam, 1.0)], d, mult, f2, p)
     p["scale"] = float("%.5g" % (PEAK_COUNTS / unit.max()))
     t = (x - first) / (last - first)
@@ -328,7 +328,7 @@ def chi2(screen):
 def truth(case, xs, p):
     """name kv2k gives a refined parameter -> (simulated value, tolerance beside 3 sigma)."""
     a, b, c, al, be, ga = xs.unit_cell().parameters()
-    out = {"Zero_pat1": (ZERO, 0.002), "Scale_ph1_pat1": (p["scale"], 1e-3 * p["scale"])}
+    out = {"Zero_pat1": (p["zero"], 0.002), "Scale_ph1_pat1": (p["scale"], 1e-3 * p["scale"])}
     for name, v in zip("ABCDEF", (a, b, c, al, be, ga)):    # D, E, F: the angles
         out["Cell_%s_ph1_pat1" % name] = (v, 1e-4 * v if name in "ABC" else 0.01)
     for key, name in (("U", "U-Cagl"), ("V", "V-Cagl"), ("W", "W-Cagl"), ("Y", "Y-cos")):
@@ -423,6 +423,24 @@ def constant_wavelength(case, xs, work, job):
     return x, y, truth(case, xs, p)
 
 
+def phaseport_control(phaseport, work, cif, failures, what, patterns=None):
+    """Phaseport's control file of the CIF in work: one X-ray pattern, or
+    from a pattern buffer file one pattern per (Job, data file) of
+    `patterns`. False (the failure said) when Phaseport fails."""
+    argv = [phaseport, cif, "--no-wait"]
+    if patterns:
+        with open(os.path.join(work, "patterns.buf"), "w") as f:
+            f.write("%s\nNPATT %d\n" % (cif, len(patterns)))
+            for job, dat in patterns:
+                f.write("IRF_FILE: 0 %d\nDAT_FILE: %s 10 0\n" % (job, dat))
+        argv = [phaseport, "-file", "patterns.buf", "--no-wait"]
+    r = unattended.run(argv, cwd=work, capture_output=True, text=True)
+    if r.returncode != 0:
+        failures.append("%s: phaseport ended with %d:\n%s" % (what, r.returncode, r.stdout))
+        return False
+    return True
+
+
 def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -441,11 +459,8 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
             failures.append("%s: Tabrell ended with %d and wrote %s:\n%s" % (case["name"], r.returncode,
                             job + ".kvc" if made else "no control file", "\n".join(told) or r.stdout[-1500:]))
             return
-    else:
-        r = unattended.run([phaseport, case["cif"], "--no-wait"], cwd=work, capture_output=True, text=True)
-        if r.returncode != 0:
-            failures.append("%s: phaseport ended with %d:\n%s" % (case["name"], r.returncode, r.stdout))
-            return
+    elif not phaseport_control(phaseport, work, case["cif"], failures, case["name"], case.get("patterns")):
+        return
     xs = structure(case)
     x, y, want = case.get("build", constant_wavelength)(case, xs, work, job)
     for n in range(1, 6):
@@ -537,9 +552,7 @@ def at_published_values(cif, kv2k, phaseport, work, failures):
     os.makedirs(work)
     shutil.copy(os.path.join(DATA, cif), work)
     job = cif[:-4]
-    r = unattended.run([phaseport, cif, "--no-wait"], cwd=work, capture_output=True, text=True)
-    if r.returncode != 0:
-        failures.append("%s: phaseport ended with %d:\n%s" % (cif, r.returncode, r.stdout))
+    if not phaseport_control(phaseport, work, cif, failures, cif):
         return
     xs = structure(case)
     if all(sc.u_iso == 0 and not sc.flags.use_u_aniso() for sc in xs.scatterers()):
