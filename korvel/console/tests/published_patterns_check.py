@@ -29,7 +29,6 @@ pattern, each control file made by Phaseport from a pattern buffer file
 import math
 import os
 import re
-import shutil
 import sys
 import tempfile
 
@@ -234,10 +233,7 @@ def two_patterns(kv2k, phaseport, top, failures):
     case = JOINT[0]
     what = "anatase, X-rays and neutrons"
     work = os.path.join(top, "anatase_joint")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    shutil.copy(os.path.join(ps.DATA, case["cif"]), work)
-    job = case["cif"][:-4]
+    job = ps.fresh_work(work, case["cif"])
     if not ps.phaseport_control(phaseport, work, case["cif"], failures, what,
                                 [(c["job"], "%s_%d.dat" % (job, n)) for n, c in enumerate(JOINT, 1)]):
         return
@@ -257,27 +253,14 @@ def two_patterns(kv2k, phaseport, top, failures):
         got = ps.run_kv2k(kv2k, work, job, failures, "%s, stage %d" % (what, n))
         if got is None:
             return
-    kvc = ps.Kvc(os.path.join(work, job + ".kvc"))
-    kvc.set_fields(kvc.after("!NCY "), {0: "12"})
-    kvc.save()
-    for _ in range(3):
-        got = ps.run_kv2k(kv2k, work, job, failures, "%s, run on" % what)
-        if got is None:
-            return
-        if "Convergence reached" in got[1]:
-            break
-    else:
-        failures.append("%s: no convergence in three runs of 12 cycles" % what)
+    got = ps.run_on(kv2k, work, job, failures, what)
+    if got is None:
+        return
     values, screen = got
     checked = ps.compare(what, values, joint_truth(ps.structure(case), sims), failures, what)
     if ps.chi2(screen) > 0.01:
         failures.append("%s: Chi2 %g" % (what, ps.chi2(screen)))
-    again = ps.run_kv2k(kv2k, work, job, failures, "%s, the written file again" % what)
-    if again is not None:
-        for key, (value, sigma) in values.items():
-            if key in again[0] and abs(again[0][key][0] - value) > 0.1 * sigma + 1e-6 * abs(value):
-                failures.append("%s: %s from %.7g to %.7g on running the written file again" %
-                                (what, key, value, again[0][key][0]))
+    ps.run_again(kv2k, work, job, values, failures, what)
     # One CIF per pattern, each of the shared structure.
     for n in (1, 2):
         ps.cif_back(os.path.join(work, "%s_%d.cif" % (job, n)), values, ps.structure(case), failures,
@@ -299,10 +282,7 @@ def agreement(screen):
 
 def matching(kv2k, phaseport, top, failures):
     work = os.path.join(top, MATCH["name"])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    shutil.copy(os.path.join(ps.DATA, MATCH["cif"]), work)
-    job = MATCH["cif"][:-4]
+    job = ps.fresh_work(work, MATCH["cif"])
     if not ps.phaseport_control(phaseport, work, MATCH["cif"], failures, MATCH["name"], [(-1, job + ".dat")]):
         return
     xs = ps.structure(MATCH)
@@ -380,11 +360,7 @@ def main():
         ps.refine_case(case, kv2k, phaseport, None, os.path.join(top, case["name"]), failures)
     two_patterns(kv2k, phaseport, top, failures)
     matching(kv2k, phaseport, top, failures)
-    for f in failures:
-        print("FAILED " + f)
-    if len(sys.argv) <= 3 and not failures:
-        shutil.rmtree(top, ignore_errors=True)
-    return 1 if failures else 0
+    return ps.report(failures, top, len(sys.argv) > 3)
 
 
 if __name__ == "__main__":

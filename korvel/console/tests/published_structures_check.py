@@ -412,6 +412,39 @@ def cif_back(path, got, published, failures, what):
                 failures.append("%s: the CIF's B of %s %.4f, refined %.4f" % (what, m.group(1), b, value))
 
 
+def run_on(kv2k, work, job, failures, what):
+    """The written file run on, 12 cycles at a time, until it converges: the
+    parameters and screen of the last run, or None (said) when a run fails."""
+    kvc = Kvc(os.path.join(work, job + ".kvc"))
+    kvc.set_fields(kvc.after("!NCY "), {0: "12"})
+    kvc.save()
+    for _ in range(3):
+        got = run_kv2k(kv2k, work, job, failures, "%s, run on" % what)
+        if got is None or "Convergence reached" in got[1]:
+            return got
+    failures.append("%s: no convergence in three runs of 12 cycles" % what)
+    return got
+
+
+def run_again(kv2k, work, job, values, failures, what):
+    """The converged file run once more: every value within 0.1 sigma."""
+    again = run_kv2k(kv2k, work, job, failures, "%s, the written file again" % what)
+    if again is not None:
+        for key, (value, sigma) in values.items():
+            if key in again[0] and abs(again[0][key][0] - value) > 0.1 * sigma + 1e-6 * abs(value):
+                failures.append("%s: %s from %.7g to %.7g on running the written file again" %
+                                (what, key, value, again[0][key][0]))
+
+
+def report(failures, top, keep):
+    """The failures said; the work folder removed after a good run unless kept."""
+    for f in failures:
+        print("FAILED " + f)
+    if not keep and not failures:
+        shutil.rmtree(top, ignore_errors=True)
+    return 1 if failures else 0
+
+
 def constant_wavelength(case, xs, work, job):
     """The simulated pattern beside the job and the user's first edit of its
     control file: the points, the counts and the simulated values."""
@@ -421,6 +454,14 @@ def constant_wavelength(case, xs, work, job):
     first_edit(kvc, case, lam, p, xs.unit_cell().parameters())
     kvc.save()
     return x, y, truth(case, xs, p)
+
+
+def fresh_work(work, cif):
+    """An empty work folder holding the published file: the job's name."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shutil.copy(os.path.join(DATA, cif), work)
+    return cif[:-4]
 
 
 def phaseport_control(phaseport, work, cif, failures, what, patterns=None):
@@ -442,10 +483,7 @@ def phaseport_control(phaseport, work, cif, failures, what, patterns=None):
 
 
 def refine_case(case, kv2k, phaseport, tabrell, work, failures):
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    shutil.copy(os.path.join(DATA, case["cif"]), work)
-    job = case["cif"][:-4]
+    job = fresh_work(work, case["cif"])
     if case.get("road") == "tabrell":
         # The user loads the CIF, accepts the job and leaves, saving it.
         with open(os.path.join(work, "cif.script"), "w") as f:
@@ -469,18 +507,9 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
         got = run_kv2k(kv2k, work, job, failures, "%s, stage %d" % (case["name"], n))
         if got is None:
             return
-    # The written file run on until it converges, then once more: the same values.
-    kvc = Kvc(os.path.join(work, job + ".kvc"))
-    kvc.set_fields(kvc.after("!NCY "), {0: "12"})
-    kvc.save()
-    for _ in range(3):
-        got = run_kv2k(kv2k, work, job, failures, "%s, run on" % case["name"])
-        if got is None:
-            return
-        if "Convergence reached" in got[1]:
-            break
-    else:
-        failures.append("%s: no convergence in three runs of 12 cycles" % case["name"])
+    got = run_on(kv2k, work, job, failures, case["name"])
+    if got is None:
+        return
     values, screen = got
     listing = open(os.path.join(work, job + ".out"), errors="replace").read()
     m = re.search(r"No\. of points: *(\d+)", listing)
@@ -501,12 +530,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     if (case.get("noise") and abs(chi2(screen) - 1.0) > 5 * math.sqrt(2.0 / len(x))) or \
             (not case.get("noise") and chi2(screen) > 0.01):
         failures.append("%s: Chi2 %g" % (case["name"], chi2(screen)))
-    again = run_kv2k(kv2k, work, job, failures, "%s, the written file again" % case["name"])
-    if again is not None:
-        for key, (value, sigma) in values.items():
-            if key in again[0] and abs(again[0][key][0] - value) > 0.1 * sigma + 1e-6 * abs(value):
-                failures.append("%s: %s from %.7g to %.7g on running the written file again" %
-                                (case["name"], key, value, again[0][key][0]))
+    run_again(kv2k, work, job, values, failures, case["name"])
     cif_back(os.path.join(work, job + ".cif"), values, xs, failures, case["name"])
     # The report took the name of the published file the job was started
     # from: that file is kept, through every run of the road.
@@ -548,10 +572,7 @@ OTHERS = ["cod_1502677_lidocaine_menthol.cif", "cod_2100202_caffeine.cif", "cod_
 
 def at_published_values(cif, kv2k, phaseport, work, failures):
     case = dict(name=cif, cif=cif, job=1, range=(10.0, 0.04, 130.0), free={})
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    shutil.copy(os.path.join(DATA, cif), work)
-    job = cif[:-4]
+    job = fresh_work(work, cif)
     if not phaseport_control(phaseport, work, cif, failures, cif):
         return
     xs = structure(case)
@@ -585,11 +606,7 @@ def main():
     for cif in OTHERS:
         at_published_values(cif, kv2k, phaseport, os.path.join(top, cif[:-4]), failures)
     print("%d other published files at their published values" % len(OTHERS))
-    for f in failures:
-        print("FAILED " + f)
-    if len(sys.argv) <= 4 and not failures:
-        shutil.rmtree(top, ignore_errors=True)
-    return 1 if failures else 0
+    return report(failures, top, len(sys.argv) > 4)
 
 
 if __name__ == "__main__":
