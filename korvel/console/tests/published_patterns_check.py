@@ -324,6 +324,15 @@ def matching(kv2k, phaseport, top, failures):
         if "Convergence reached" not in got[1]:
             failures.append("%s: no convergence in 40 cycles" % what)
         results[factor] = (got[0], agreement(got[1]))
+        # The file written back runs again (its extracted intensities start
+        # anew from the atoms, so the values move on by a part of their
+        # deviations, alike in every unit).
+        again = ps.run_kv2k(kv2k, there, job, failures, what + ", the written file again")
+        if again is not None:
+            for i, name in enumerate("ABC"):
+                v = again[0].get("Cell_%s_ph1_pat1" % name, (0.0, 0.0))[0]
+                if abs(v - cell[i]) > 1e-4 * cell[i]:
+                    failures.append("%s: the written file again gives %s %.6f" % (what, name, v))
     if 1.0 not in results:
         return
     values, r1 = results[1.0]
