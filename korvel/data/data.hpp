@@ -125,7 +125,8 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n);
 // Sets up one candidate for each wavelength; `nref` is the pattern's running
 // count of stored reflections, updated. Returns the number stored.
 // The starting F^2 of the generated reflections of profile-matching phases
-// (Jbt 2, -2) that list atoms: |F|^2 of the atoms over the phase's scale.
+// (Jbt 2, -2) that list atoms: |F|^2 of the atoms (the cycles multiply it by the
+// phase's scale, so the start follows the unit of the data with the scale).
 // Runs once the scattering factors of the patterns are set.
 void START_MATCHING_F2(Job_State& job);
 int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim, const Reflection_Candidate& c,

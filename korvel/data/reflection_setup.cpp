@@ -467,8 +467,9 @@ void START_MATCHING_F2(Job_State& job) {
             a.special = &objects;
             float F2 = 0.0f;
             STFAC_CRYSTAL(job, a, F2);
-            const float scale = job.phase_params.value[Phase_Params::Index(k, 1, n)];
-            r.FF(row, col) = scale != 0.0f ? F2 / scale : F2;
+            // The cycles multiply FF by the phase's scale: the start is the
+            // pattern the atoms give at that scale, in the data's own unit.
+            r.FF(row, col) = F2;
         }
     }
 }

@@ -8,7 +8,8 @@ and on a time-of-flight pattern (test
 StructureRoutes.ProfileMatchingPhaseStartsFromTheF2OfItsAtoms), and writes
 each generated reflection's F^2 as the set-up left it. cctbx computes |F|^2 of
 the same atoms by direct summation with the suite's neutron lengths; the
-start must be |F|^2 over the scale.
+start must be |F|^2 itself, whatever the phase's scale (the cycles multiply
+by it).
 
     matching_start_cctbx_check.py <korvel_console_tests>
 """
@@ -41,10 +42,10 @@ def main(program):
     top = max(f2)
     bad = 0
     for r, ref in zip(rows, f2):
-        ours = float(r[4]) * float(r[5])
+        ours = float(r[4])
         if abs(ours - ref) > 1e-4 * max(ref, 1e-3 * top):
-            print("data kind %s, %s %s %s: start %s x scale %s = %s, cctbx |F|^2 %s" % (r[0], r[1], r[2], r[3], r[4],
-                                                                                        r[5], ours, ref))
+            print("data kind %s, %s %s %s: start %s at scale %s, cctbx |F|^2 %s" % (r[0], r[1], r[2], r[3], r[4],
+                                                                                     r[5], ref))
             bad += 1
     print("%d starting F^2 compared, %d differ" % (len(rows), bad))
     return 1 if bad or not rows else 0

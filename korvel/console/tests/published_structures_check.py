@@ -109,8 +109,9 @@ def structure(case):
     return xs
 
 
-def intensities(xs, lam, job, two_theta_max):
-    """d, multiplicity and F^2 (Friedel mates averaged) of the unique reflections."""
+def intensities(xs, lam, job, two_theta_max, d_min=None):
+    """d, multiplicity and F^2 (Friedel mates averaged) of the unique
+    reflections to 2theta_max at lam, or to d_min when given."""
     if job == 1:
         cctbx_neutron.kv2k_neutron_lengths(xs)
     else:
@@ -119,7 +120,8 @@ def intensities(xs, lam, job, two_theta_max):
             if sc.scattering_type != "H":      # Sasaki's table starts at lithium
                 f = sasaki.table(sc.scattering_type).at_angstrom(lam)
                 sc.fp, sc.fdp = f.fp(), f.fdp()
-    d_min = lam / (2 * math.sin(math.radians(min(two_theta_max + 2.0, 179.0) / 2)))
+    if d_min is None:
+        d_min = lam / (2 * math.sin(math.radians(min(two_theta_max + 2.0, 179.0) / 2)))
     ms = miller.build_set(xs.crystal_symmetry(), anomalous_flag=True, d_min=d_min)
     i = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().intensities().average_bijvoet_mates()
     return (np.array(list(i.d_spacings().data())), np.array(list(i.multiplicities().data()), dtype=float),
@@ -131,7 +133,7 @@ def simulate(case, xs):
     first, step, last = case["range"]
     x = first + step * np.arange(int(round((last - first) / step)) + 1)
     d, mult, f2 = intensities(xs, lam, case["job"], last)
-    p = dict(PROFILE, cthm=CTHM_XRAY if case["job"] == 0 else 0.0, zero=ZERO, scale=1.0)
+    p = dict(PROFILE, cthm=CTHM_XRAY if case["job"] == 0 else 0.0, zero=case.get("zero", ZERO), scale=1.0)
     unit = sim.profile(x, [(lam, 1.0)], d, mult, f2, p)
     p["scale"] = float("%.5g" % (PEAK_COUNTS / unit.max()))
     t = (x - first) / (last - first)
@@ -141,13 +143,13 @@ def simulate(case, xs):
     return lam, p, x, y
 
 
-def data_file(path, case, x, y):
+def data_file(path, case, x, y, radiation=None, columns="2theta (degrees)"):
     with open(path, "w") as f:
         # XYDATA and five heading lines, then the points.
         f.write("XYDATA\nSample: %s, simulated by cctbx and numpy, %s\n" %
                 (case["cif"], "Poisson noise, seed %d" % SEED if case.get("noise") else "no noise"))
-        f.write("Radiation: %s\nColumns: 2theta (degrees), counts, sigma\n!\n!\n" %
-                ("Cu Kalpha1 X-rays" if case["job"] == 0 else "neutrons"))
+        f.write("Radiation: %s\nColumns: %s, counts, sigma\n!\n!\n" %
+                (radiation or ("Cu Kalpha1 X-rays" if case["job"] == 0 else "neutrons"), columns))
         for a, b in zip(x, y):
             f.write("%10.3f %14.3f %10.4f\n" % (a, b, math.sqrt(max(b, 1.0))))
 
@@ -240,8 +242,12 @@ def first_edit(kvc, case, lam, p, truth_cell, moved=True):
                 f[5] = "%.5f" % case["biso"]
                 kvc.lines[k] = fmt(f)
         return
-    # Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
-    # the same axes as its site lets it (x, x, 0 to x + d, x + d, 0).
+    move_atoms(kvc, case)
+
+
+def move_atoms(kvc, case):
+    """Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
+    the same axes as its site lets it (x, x, 0 to x + d, x + d, 0)."""
     for n, (k, label, f, kb) in enumerate(kvc.atoms()):
         axes = free_axes(case, label, f)
         for i, a in enumerate("xyz"):
@@ -276,7 +282,7 @@ def stage(kvc, case, n):
         kvc.set_fields(k, {1: "1.00"})
         kvc.refine("!     a ", [0, 1, 2, 3, 4, 5])
     elif n == 3:
-        kvc.refine("!       U ", [0, 1, 2, 4])
+        kvc.refine(*case.get("widths", ("!       U ", [0, 1, 2, 4])))
     elif n == 4:
         for k, label, f, kb in kvc.atoms():
             c = numbers(kvc.lines[k + 1])
@@ -322,7 +328,7 @@ def chi2(screen):
 def truth(case, xs, p):
     """name kv2k gives a refined parameter -> (simulated value, tolerance beside 3 sigma)."""
     a, b, c, al, be, ga = xs.unit_cell().parameters()
-    out = {"Zero_pat1": (ZERO, 0.002), "Scale_ph1_pat1": (p["scale"], 1e-3 * p["scale"])}
+    out = {"Zero_pat1": (p["zero"], 0.002), "Scale_ph1_pat1": (p["scale"], 1e-3 * p["scale"])}
     for name, v in zip("ABCDEF", (a, b, c, al, be, ga)):    # D, E, F: the angles
         out["Cell_%s_ph1_pat1" % name] = (v, 1e-4 * v if name in "ABC" else 0.01)
     for key, name in (("U", "U-Cagl"), ("V", "V-Cagl"), ("W", "W-Cagl"), ("Y", "Y-cos")):
@@ -406,11 +412,78 @@ def cif_back(path, got, published, failures, what):
                 failures.append("%s: the CIF's B of %s %.4f, refined %.4f" % (what, m.group(1), b, value))
 
 
-def refine_case(case, kv2k, phaseport, tabrell, work, failures):
+def run_on(kv2k, work, job, failures, what):
+    """The written file run on, 12 cycles at a time, until it converges: the
+    parameters and screen of the last run, or None (said) when a run fails."""
+    kvc = Kvc(os.path.join(work, job + ".kvc"))
+    kvc.set_fields(kvc.after("!NCY "), {0: "12"})
+    kvc.save()
+    for _ in range(3):
+        got = run_kv2k(kv2k, work, job, failures, "%s, run on" % what)
+        if got is None or "Convergence reached" in got[1]:
+            return got
+    failures.append("%s: no convergence in three runs of 12 cycles" % what)
+    return got
+
+
+def run_again(kv2k, work, job, values, failures, what):
+    """The converged file run once more: every value within 0.1 sigma."""
+    again = run_kv2k(kv2k, work, job, failures, "%s, the written file again" % what)
+    if again is not None:
+        for key, (value, sigma) in values.items():
+            if key in again[0] and abs(again[0][key][0] - value) > 0.1 * sigma + 1e-6 * abs(value):
+                failures.append("%s: %s from %.7g to %.7g on running the written file again" %
+                                (what, key, value, again[0][key][0]))
+
+
+def report(failures, top, keep):
+    """The failures said; the work folder removed after a good run unless kept."""
+    for f in failures:
+        print("FAILED " + f)
+    if not keep and not failures:
+        shutil.rmtree(top, ignore_errors=True)
+    return 1 if failures else 0
+
+
+def constant_wavelength(case, xs, work, job):
+    """The simulated pattern beside the job and the user's first edit of its
+    control file: the points, the counts and the simulated values."""
+    lam, p, x, y = simulate(case, xs)
+    data_file(os.path.join(work, job + ".dat"), case, x, y)
+    kvc = Kvc(os.path.join(work, job + ".kvc"))
+    first_edit(kvc, case, lam, p, xs.unit_cell().parameters())
+    kvc.save()
+    return x, y, truth(case, xs, p)
+
+
+def fresh_work(work, cif):
+    """An empty work folder holding the published file: the job's name."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    shutil.copy(os.path.join(DATA, case["cif"]), work)
-    job = case["cif"][:-4]
+    shutil.copy(os.path.join(DATA, cif), work)
+    return cif[:-4]
+
+
+def phaseport_control(phaseport, work, cif, failures, what, patterns=None):
+    """Phaseport's control file of the CIF in work: one X-ray pattern, or
+    from a pattern buffer file one pattern per (Job, data file) of
+    `patterns`. False (the failure said) when Phaseport fails."""
+    argv = [phaseport, cif, "--no-wait"]
+    if patterns:
+        with open(os.path.join(work, "patterns.buf"), "w") as f:
+            f.write("%s\nNPATT %d\n" % (cif, len(patterns)))
+            for job, dat in patterns:
+                f.write("IRF_FILE: 0 %d\nDAT_FILE: %s 10 0\n" % (job, dat))
+        argv = [phaseport, "-file", "patterns.buf", "--no-wait"]
+    r = unattended.run(argv, cwd=work, capture_output=True, text=True)
+    if r.returncode != 0:
+        failures.append("%s: phaseport ended with %d:\n%s" % (what, r.returncode, r.stdout))
+        return False
+    return True
+
+
+def refine_case(case, kv2k, phaseport, tabrell, work, failures):
+    job = fresh_work(work, case["cif"])
     if case.get("road") == "tabrell":
         # The user loads the CIF, accepts the job and leaves, saving it.
         with open(os.path.join(work, "cif.script"), "w") as f:
@@ -424,35 +497,19 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
             failures.append("%s: Tabrell ended with %d and wrote %s:\n%s" % (case["name"], r.returncode,
                             job + ".kvc" if made else "no control file", "\n".join(told) or r.stdout[-1500:]))
             return
-    else:
-        r = unattended.run([phaseport, case["cif"], "--no-wait"], cwd=work, capture_output=True, text=True)
-        if r.returncode != 0:
-            failures.append("%s: phaseport ended with %d:\n%s" % (case["name"], r.returncode, r.stdout))
-            return
+    elif not phaseport_control(phaseport, work, case["cif"], failures, case["name"], case.get("patterns")):
+        return
     xs = structure(case)
-    lam, p, x, y = simulate(case, xs)
-    data_file(os.path.join(work, job + ".dat"), case, x, y)
-    kvc = Kvc(os.path.join(work, job + ".kvc"))
-    first_edit(kvc, case, lam, p, xs.unit_cell().parameters())
-    kvc.save()
+    x, y, want = case.get("build", constant_wavelength)(case, xs, work, job)
     for n in range(1, 6):
         kvc = Kvc(os.path.join(work, job + ".kvc"))
         stage(kvc, case, n)
         got = run_kv2k(kv2k, work, job, failures, "%s, stage %d" % (case["name"], n))
         if got is None:
             return
-    # The written file run on until it converges, then once more: the same values.
-    kvc = Kvc(os.path.join(work, job + ".kvc"))
-    kvc.set_fields(kvc.after("!NCY "), {0: "12"})
-    kvc.save()
-    for _ in range(3):
-        got = run_kv2k(kv2k, work, job, failures, "%s, run on" % case["name"])
-        if got is None:
-            return
-        if "Convergence reached" in got[1]:
-            break
-    else:
-        failures.append("%s: no convergence in three runs of 12 cycles" % case["name"])
+    got = run_on(kv2k, work, job, failures, case["name"])
+    if got is None:
+        return
     values, screen = got
     listing = open(os.path.join(work, job + ".out"), errors="replace").read()
     m = re.search(r"No\. of points: *(\d+)", listing)
@@ -465,7 +522,6 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     m = re.findall(r"ALL NON-EXCLUDED POINTS.*\n\n.*\n => Expected : +([0-9.]+)", listing)
     if not m or abs(float(m[-1]) - rexp) > 0.006 + 1e-3 * rexp:
         failures.append("%s: expected Rwp %s, from the data %.3f" % (case["name"], m and m[-1], rexp))
-    want = truth(case, xs, p)
     if case.get("noise"):
         want = {k: (v, None) for k, (v, tol) in want.items()}
     checked = compare(case["name"], values, want, failures, case["name"])
@@ -474,12 +530,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     if (case.get("noise") and abs(chi2(screen) - 1.0) > 5 * math.sqrt(2.0 / len(x))) or \
             (not case.get("noise") and chi2(screen) > 0.01):
         failures.append("%s: Chi2 %g" % (case["name"], chi2(screen)))
-    again = run_kv2k(kv2k, work, job, failures, "%s, the written file again" % case["name"])
-    if again is not None:
-        for key, (value, sigma) in values.items():
-            if key in again[0] and abs(again[0][key][0] - value) > 0.1 * sigma + 1e-6 * abs(value):
-                failures.append("%s: %s from %.7g to %.7g on running the written file again" %
-                                (case["name"], key, value, again[0][key][0]))
+    run_again(kv2k, work, job, values, failures, case["name"])
     cif_back(os.path.join(work, job + ".cif"), values, xs, failures, case["name"])
     # The report took the name of the published file the job was started
     # from: that file is kept, through every run of the road.
@@ -521,13 +572,8 @@ OTHERS = ["cod_1502677_lidocaine_menthol.cif", "cod_2100202_caffeine.cif", "cod_
 
 def at_published_values(cif, kv2k, phaseport, work, failures):
     case = dict(name=cif, cif=cif, job=1, range=(10.0, 0.04, 130.0), free={})
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    shutil.copy(os.path.join(DATA, cif), work)
-    job = cif[:-4]
-    r = unattended.run([phaseport, cif, "--no-wait"], cwd=work, capture_output=True, text=True)
-    if r.returncode != 0:
-        failures.append("%s: phaseport ended with %d:\n%s" % (cif, r.returncode, r.stdout))
+    job = fresh_work(work, cif)
+    if not phaseport_control(phaseport, work, cif, failures, cif):
         return
     xs = structure(case)
     if all(sc.u_iso == 0 and not sc.flags.use_u_aniso() for sc in xs.scatterers()):
@@ -560,11 +606,7 @@ def main():
     for cif in OTHERS:
         at_published_values(cif, kv2k, phaseport, os.path.join(top, cif[:-4]), failures)
     print("%d other published files at their published values" % len(OTHERS))
-    for f in failures:
-        print("FAILED " + f)
-    if len(sys.argv) <= 4 and not failures:
-        shutil.rmtree(top, ignore_errors=True)
-    return 1 if failures else 0
+    return report(failures, top, len(sys.argv) > 4)
 
 
 if __name__ == "__main__":

@@ -194,9 +194,10 @@ TEST(StructureRoutes, TimeOfFlightKeepsTheMagneticPartOfAPhaseWithoutPropagation
 }
 
 // The starting F^2 of a profile-matching phase that lists its atoms: |F|^2
-// of the atoms over the phase's scale, which the same atoms give as a
-// crystal phase (the cctbx comparison of the same table is
-// matching_start_cctbx_check.py).
+// of the atoms, which the same atoms give as a crystal phase, whatever the
+// phase's scale (the cycles multiply by it, so the start is the pattern of
+// the atoms at that scale, in the data's unit; the cctbx comparison of the
+// same table is matching_start_cctbx_check.py).
 TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
     Two_Threads threads;
     Temp_Folder dir{"routes_matching"};
@@ -208,8 +209,7 @@ TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
         const std::string code = "matching" + std::to_string(k->uni);
         const double scale = 2.5;
         std::ofstream(code + ".kvc") << Route_Control_File(Route_Fixture("matching"), *k, false, scale);
-        // The atoms' intensities at any scale: the matching phase's starts
-        // the same.
+        // A scale other than the crystal run's: the stored F^2 the same.
         std::ofstream(code + ".dat") << Route_Data_File(*k, crystal.ycalc);
         const Route_Run pm = Run_Route(code, code + ".dat");
         ASSERT_EQ(pm.exit, 0) << pm.console;
@@ -218,7 +218,7 @@ TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
         for (const Route_Reflection& r : pm.start) {
             const auto it = atoms.find({r.h, r.k, r.l, r.v});
             ASSERT_NE(it, atoms.end()) << r.h << ' ' << r.k << ' ' << r.l;
-            EXPECT_NEAR(r.F2, it->second.F2 / scale, 1.0e-5 * std::max(1.0f, it->second.F2)) << r.h << ' ' << r.k << ' ' << r.l;
+            EXPECT_NEAR(r.F2, it->second.F2, 1.0e-5 * std::max(1.0f, it->second.F2)) << r.h << ' ' << r.k << ' ' << r.l;
             ++compared;
             if (out) out << k->uni << ' ' << r.h << ' ' << r.k << ' ' << r.l << ' ' << r.F2 << ' ' << scale << '\n';
         }
