@@ -457,6 +457,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.what = rest;
         } else if (word == "axes") {
             s.kind = User_Step::Kind::Axes, s.what = rest;
+        } else if (word == "view") {
+            s.kind = User_Step::Kind::View, s.what = rest;
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -814,6 +816,22 @@ bool Scripted_User::Take(const User_Step& s) {
             return true;
         }
         case K::Click:
+        case K::View: {
+            Pane* area = modal ? nullptr : Drawing_Area_Shown();
+            // The program at rest, its last frame drawn.
+            if (!area || !area->window()->isEnabled() || area->Messages_Waiting() || !area->view_3d) return false;
+            const View_3D& v = *area->view_3d;
+            const auto g = [](double x) { return Record_Number(x); };
+            std::filesystem::path path(s.what);
+            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            LTCX_Files::Output_File out(path);
+            if (out)
+                out.Stream() << "x " << g(v.left) << " to " << g(v.right) << ", y " << g(v.bottom) << " to " << g(v.top)
+                             << "; viewport " << v.viewport_x << ' ' << v.viewport_y << ' ' << v.viewport_width << ' '
+                             << v.viewport_height << '\n';
+            if (!out || !out.Commit()) Fail("the view of the step `" + s.line + "` cannot be written");
+            return true;
+        }
         case K::Drag:
         case K::Axes: {
             if (modal) return false;
