@@ -167,6 +167,9 @@ class Scripted_User {
     bool Take(const User_Step& step);
     void Fail(const std::string& text);
     bool Texts_Shown_Whole();
+    // The text written whole as the file of that name (from the starting
+    // folder); else the failure `what` names.
+    void Write_File(const std::string& name, const std::string& text, const std::string& what);
     std::vector<User_Step> steps_;
     std::function<void(const std::string&)> fail_;
     int limit_ms_;
