@@ -588,10 +588,7 @@ TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
 // it: the part of space across and up, and the viewport in pixels.
 TEST(QtWindows, ScriptedUserWritesTheViewDrawnLast) {
     Qt_Kit& kit = Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_view_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path was = fs::current_path();
-    fs::current_path(dir);
+    const fs::path told_file = fs::temp_directory_path() / ("qt_scripted_view_" + std::to_string(::getpid()) + ".txt");
     ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
     kit.Select_Window(Main_Window);
     const List_Id list = kit.New_Model_List();
@@ -611,20 +608,19 @@ TEST(QtWindows, ScriptedUserWritesTheViewDrawnLast) {
     kit.Destroy_Image(image);
     std::vector<User_Step> steps;
     std::string error;
-    ASSERT_TRUE(Parse_User_Script("view told.txt\n", steps, error)) << error;
+    ASSERT_TRUE(Parse_User_Script("view " + told_file.string() + "\n", steps, error)) << error;
     std::vector<std::string> failures;
     {
         Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
         while (!user.Finished() && failures.empty()) kit.Wait_Message_For(20);
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
-    std::ifstream told(dir / "told.txt");
+    std::ifstream told(told_file);
     std::string line;
     std::getline(told, line);
     EXPECT_EQ(line, "x -2.5 to 2.5, y -1 to 3; viewport 10 -20 300 300");
     kit.Close();
-    fs::current_path(was);
-    fs::remove_all(dir);
+    fs::remove(told_file);
 }
 
 TEST(QtWindows, ScriptLinesThatAreNoSteps) {
