@@ -1687,6 +1687,9 @@ void Qt_Kit::Shrink_To_Frame() {
 // The selected target for the plot-graphics block (qt_kit_plot_graphics.cpp).
 QImage* Qt_Kit::Selected_Target(const char* caller) { return d_->Target(caller); }
 void Qt_Kit::Target_Drawn() { d_->Drawn(); }
+void Qt_Kit::Target_Viewed(const View_3D& view) {
+    if (!d_->target_image && d_->target_pane) d_->target_pane->view_3d = view;
+}
 
 // A new menu bar in place of the old one (QMainWindow deletes the old bar
 // with its menus and actions, so their entries are dropped first).

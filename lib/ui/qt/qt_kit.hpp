@@ -258,6 +258,8 @@ class Qt_Kit : public Kit {
     // after drawing into it.
     QImage* Selected_Target(const char* caller);
     void Target_Drawn();
+    // The window selected as the target keeps the 3D view drawn into it.
+    void Target_Viewed(const View_3D& view);
 
     // Clipboard, pop-up lists, text-pane colours, marked lines and the
     // rubber band (qt_kit_text_marks.cpp; the colours and the band in

@@ -32,6 +32,7 @@ View_Result Qt_Kit::Draw_Model_View(List_Id list, const View_3D& view) {
             p.drawText(QPointF(t.x, t.y), QString::fromStdString(t.text));
         }
     }
+    Target_Viewed(view);
     Target_Drawn();
     return result;
 }

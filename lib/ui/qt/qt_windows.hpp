@@ -107,6 +107,8 @@ class Pane : public QWidget {
     QPointF band_from, band_to;
     // The data axes of the plot drawn last (Kit::Set_Data_Axes), if told.
     std::optional<Data_Axes> data_axes;
+    // The 3D view drawn last into the window (Kit::Draw_Model_View).
+    std::optional<View_3D> view_3d;
     // The widget point of a data point, through those axes and the units
     // the mouse positions are given in; none without axes.
     std::optional<QPointF> Point_Of_Data(double x, double y) const;

@@ -457,6 +457,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.what = rest;
         } else if (word == "axes") {
             s.kind = User_Step::Kind::Axes, s.what = rest;
+        } else if (word == "view") {
+            s.kind = User_Step::Kind::View, s.what = rest;
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -572,6 +574,14 @@ void Scripted_User::Tick() {
     }
     if (timer_.isActive() && ++waiting_since_ * Tick_ms > limit_ms_)
         Fail("the step `" + s.line + "` could not be taken: " + Shown_Windows());
+}
+
+void Scripted_User::Write_File(const std::string& name, const std::string& text, const std::string& what) {
+    std::filesystem::path path(name);
+    if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+    LTCX_Files::Output_File out(path);
+    if (out) out.Stream() << text;
+    if (!out || !out.Commit()) Fail(what + " cannot be written");
 }
 
 bool Scripted_User::Take(const User_Step& s) {
@@ -761,11 +771,7 @@ bool Scripted_User::Take(const User_Step& s) {
                     if (Same(Trim(first), s.what)) field = text;
                 }
             if (!field) return false;
-            std::filesystem::path path(s.text);
-            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
-            LTCX_Files::Output_File out(path);
-            if (out) out.Stream() << Field_Text(field);
-            if (!out || !out.Commit()) Fail("the text of the step `" + s.line + "` cannot be written");
+            Write_File(s.text, Field_Text(field), "the text of the step `" + s.line + "`");
             return true;
         }
         case K::Choose: {
@@ -813,6 +819,19 @@ bool Scripted_User::Take(const User_Step& s) {
             QApplication::sendEvent(to, &release);
             return true;
         }
+        case K::View: {
+            Pane* area = modal ? nullptr : Drawing_Area_Shown();
+            // The program at rest, its last frame drawn.
+            if (!area || !area->window()->isEnabled() || area->Messages_Waiting() || !area->view_3d) return false;
+            const View_3D& v = *area->view_3d;
+            const auto g = [](double x) { return Record_Number(x); };
+            Write_File(s.what,
+                       "x " + g(v.left) + " to " + g(v.right) + ", y " + g(v.bottom) + " to " + g(v.top) +
+                           "; viewport " + std::to_string(v.viewport_x) + ' ' + std::to_string(v.viewport_y) + ' ' +
+                           std::to_string(v.viewport_width) + ' ' + std::to_string(v.viewport_height) + '\n',
+                       "the view of the step `" + s.line + "`");
+            return true;
+        }
         case K::Click:
         case K::Drag:
         case K::Axes: {
@@ -824,14 +843,10 @@ bool Scripted_User::Take(const User_Step& s) {
             if (s.kind == K::Axes) {
                 const Data_Axes& a = *plot->data_axes;
                 const auto g = [](double v) { return Record_Number(v); };
-                std::filesystem::path path(s.what);
-                if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
-                LTCX_Files::Output_File out(path);
-                if (out)
-                    out.Stream() << "x " << g(a.x1) << " at " << g(a.gx1) << ", " << g(a.x2) << " at " << g(a.gx2)
-                                 << "; y " << g(a.y1) << " at " << g(a.gy1) << ", " << g(a.y2) << " at " << g(a.gy2)
-                                 << '\n';
-                if (!out || !out.Commit()) Fail("the axes of the step `" + s.line + "` cannot be written");
+                Write_File(s.what,
+                           "x " + g(a.x1) + " at " + g(a.gx1) + ", " + g(a.x2) + " at " + g(a.gx2) + "; y " + g(a.y1) +
+                               " at " + g(a.gy1) + ", " + g(a.y2) + " at " + g(a.gy2) + '\n',
+                           "the axes of the step `" + s.line + "`");
                 return true;
             }
             // The points in the pane: through the data axes, or as

@@ -94,6 +94,14 @@
 //                               "x X1 at GX1, X2 at GX2; y Y1 at GY1, Y2 at
 //                               GY2" (data values at graphics points, each
 //                               to six digits): the range the plot shows
+//   view turned.txt             the 3D view of the main window's drawing
+//                               area written to the file, as the program
+//                               drew it last, in the line "x L to R, y B to
+//                               T; viewport X Y W H": the part of space the
+//                               view's square shows across and up (the
+//                               model's units, each to six digits) and
+//                               that square in pixels, from the area's
+//                               lower left corner, its width and height
 //   key Esc                     Esc pressed in the window in front (a
 //                               form or modal window, not the main one)
 //   append notes.txt = a line   the line appended to that file, as
@@ -118,7 +126,7 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes, View };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
@@ -159,6 +167,9 @@ class Scripted_User {
     bool Take(const User_Step& step);
     void Fail(const std::string& text);
     bool Texts_Shown_Whole();
+    // The text written whole as the file of that name (from the starting
+    // folder); else the failure `what` names.
+    void Write_File(const std::string& name, const std::string& text, const std::string& what);
     std::vector<User_Step> steps_;
     std::function<void(const std::string&)> fail_;
     int limit_ms_;

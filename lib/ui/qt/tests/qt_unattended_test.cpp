@@ -584,6 +584,45 @@ TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
     fs::remove_all(dir);
 }
 
+// The 3D view drawn last into the main window, written as the program told
+// it: the part of space across and up, and the viewport in pixels.
+TEST(QtWindows, ScriptedUserWritesTheViewDrawnLast) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path told_file = fs::temp_directory_path() / ("qt_scripted_view_" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    kit.Select_Window(Main_Window);
+    const List_Id list = kit.New_Model_List();
+    kit.Begin_Model_List(list);
+    kit.End_Model_List();
+    View_3D first, last;
+    first.left = -1, first.right = 1;
+    last.left = -2.5, last.right = 2.5, last.bottom = -1, last.top = 3;
+    last.viewport_x = 10, last.viewport_y = -20, last.viewport_width = last.viewport_height = 300;
+    kit.Draw_Model_View(list, first);
+    // An image drawn into is not the window's view.
+    const Image_Id image = kit.Create_Image({40, 30});
+    kit.Draw_Model_View(list, last);
+    kit.Select_Image(image);
+    kit.Draw_Model_View(list, first);
+    kit.Select_Window(Main_Window);
+    kit.Destroy_Image(image);
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("view " + told_file.string() + "\n", steps, error)) << error;
+    std::vector<std::string> failures;
+    {
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+        while (!user.Finished() && failures.empty()) kit.Wait_Message_For(20);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    std::ifstream told(told_file);
+    std::string line;
+    std::getline(told, line);
+    EXPECT_EQ(line, "x -2.5 to 2.5, y -1 to 3; viewport 10 -20 300 300");
+    kit.Close();
+    fs::remove(told_file);
+}
+
 TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
@@ -592,7 +631,7 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
                             "click 1 2 3\n", "click x 2\n", "click 1 nan\n", "type dtt #0 = 1\n", "type dtt #123456789012 = 1\n", "copy Cell\n", "copy Cell >\n",
                             "choose System\n", "choose System =\n", "cell Row 1 = 2\n", "cell Row 1, Sel\n",
                             "cell , Sel = 2\n", "tick\n", "drag 1 2 3\n", "drag right 1 2 3 x\n",
-                            "drag view 1 2\n", "drag view view 0 0 1 1\n", "click view 0 0\n", "axes\n", "tick Auto #0\n"}) {
+                            "drag view 1 2\n", "drag view view 0 0 1 1\n", "click view 0 0\n", "axes\n", "view\n", "tick Auto #0\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
