@@ -588,7 +588,7 @@ TEST(QtWindows, ScriptedUserDragsOnThePlotAndOnTheDrawingArea) {
 // it: the part of space across and up, and the viewport in pixels.
 TEST(QtWindows, ScriptedUserWritesTheViewDrawnLast) {
     Qt_Kit& kit = Shared_Kit();
-    const fs::path told_file = fs::temp_directory_path() / ("qt_scripted_view_" + std::to_string(::getpid()) + ".txt");
+    const fs::path told_file = LTCX_Testing::Scratch_Path("qt_scripted_view.txt");
     ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
     kit.Select_Window(Main_Window);
     const List_Id list = kit.New_Model_List();
