@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cycle/cw_general.hpp"
-#include "math/threads.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/threads.hpp"
 #include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
 #include "state/cycle_tables.hpp"

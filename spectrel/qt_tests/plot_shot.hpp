@@ -41,8 +41,8 @@ inline void Remove_Keeping_Pictures(const std::filesystem::path& dir) {
     if (std::getenv("SPECTREL_KEEP_PNG"))
         for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
             if (e.path().extension() == ".png")
-                fs::copy_file(e.path(), fs::current_path() / e.path().filename(), fs::copy_options::overwrite_existing,
-                              ec);
+                fs::copy_file(e.path(), fs::current_path() / e.path().filename(),
+                              fs::copy_options::overwrite_existing, ec);
     fs::remove_all(dir, ec);
 }
 
