@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #include "codes/codes.hpp"
 #include "codes/unnumbered_codes.hpp"
@@ -111,13 +110,6 @@ void Enable_All(Editor& e) {
 void Default_Picture(Editor& e) {
     e.kit.Form_Select(181);
     e.kit.Form_Picture(1287, "");
-}
-
-std::string Temporary_Kvc() {
-    std::error_code ec;
-    fs::path dir = fs::temp_directory_path(ec);
-    if (ec) dir = ".";
-    return (dir / ("tabrell_unsaved_" + std::to_string(::getpid()) + ".kvc")).string();
 }
 
 // The reader finds the data and resolution files by the names the control
@@ -482,7 +474,15 @@ void Print_File(Editor& e) {
 }
 
 void View_Unsaved_KVC(Editor& e) {
-    const std::string path = Temporary_Kvc();
+    // A folder made anew for the view (never a name another run or user
+    // could have taken first), removed with the file when the view ends.
+    const LTCX_Files::Scratch_Folder scratch("tabrell_unsaved");
+    if (scratch.Path().empty()) {
+        MW::Show_Error_Message(e.kit, e.boxes,
+                               "No folder for the unsaved control file can be made in the temporary folder");
+        return;
+    }
+    const std::string path = (scratch.Path() / "Unsaved.kvc").string();
     if (!Write_Control_File(e, path)) return;
     if (e.set.text_editor.empty()) {
         e.kit.Edit_File({"External Tabrell Text Editor"}, path);
@@ -491,8 +491,6 @@ void View_Unsaved_KVC(Editor& e) {
         argv.push_back(path);
         Start_Tool(e, argv, true);
     }
-    std::error_code ec;
-    fs::remove(path, ec);
 }
 
 void Run_Korvel(Editor& e) {

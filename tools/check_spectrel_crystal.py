@@ -9,14 +9,18 @@ against numpy:
 - the cell volume against gemmi's UnitCell.volume;
 - the straight-line fit against numpy.polyfit, the packed real transform
   and the complex transform against numpy.fft (exp(+2 pi i isign j k / n),
-  no normalisation).
+  no normalisation);
+- the reflection list written in a scratch folder of the run's own, never
+  one standing under a name another run could have taken, and removed.
 
 Usage: check_spectrel_crystal.py <crystal_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when gemmi or numpy is
 missing."""
 import math
+import os
 import re
 import sys
+import tempfile
 
 import unattended
 
@@ -92,6 +96,34 @@ def check_lists():
     return bad
 
 
+def check_scratch():
+    """The hkl lists are written in a folder made anew for the run: a file
+    standing in the temporary folder under the name the run's process number
+    would give (another run's, another user's) changes nothing, and nothing
+    is left there afterwards."""
+    number, _, cell = GROUPS[-1]
+    args = [DUMP, "hkl", number, *cell, WAVELENGTH, TWO_THETA_MAX]
+    expected = run(*args[1:])
+    with tempfile.TemporaryDirectory(prefix="crystal_dump_check_") as tmp:
+
+        def plant():
+            with open(os.path.join(tmp, f"crystal_dump_{os.getpid()}"), "w") as f:
+                f.write("left by another run\n")
+
+        r = unattended.run([str(a) for a in args], capture_output=True, text=True, env=dict(os.environ, TMPDIR=tmp),
+                           preexec_fn=plant)
+        # The planted file is the one file; anything else is the run's.
+        left = sorted(n for n in os.listdir(tmp) if not os.path.isfile(os.path.join(tmp, n)))
+        if r.returncode != 0 or r.stdout != expected:
+            print(f"hkl beside a planted file: exit code {r.returncode}, {'same' if r.stdout == expected else 'other'}"
+                  f" list\n{r.stderr[-500:]}")
+            return 1
+        if left or len(os.listdir(tmp)) != 1:
+            print(f"hkl left {left} in its temporary folder")
+            return 1
+    return 0
+
+
 def check_symbols():
     bad = 0
     for line in run("symbols").splitlines():
@@ -157,7 +189,7 @@ def check_numpy():
 
 
 def main():
-    bad = check_lists() + check_symbols() + check_volumes() + check_numpy()
+    bad = check_lists() + check_scratch() + check_symbols() + check_volumes() + check_numpy()
     if bad:
         print(f"{bad} disagreements")
         return 1

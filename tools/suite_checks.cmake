@@ -48,11 +48,15 @@ set(scratch_runs
     "$<TARGET_FILE:latticore_instruments_tests>|--gtest_filter=NumorLocation.*"
     "$<TARGET_FILE:dunmoor_tests>|--gtest_filter=Calculation.*"
     "$<TARGET_FILE:korvel_control_file_tests>|--gtest_filter=Control_File.*"
+    "$<TARGET_FILE:spectrel_tests>|--gtest_filter=Settings_File.*:Start_Up.*:Crystal*"
     "$<TARGET_FILE:jorren_tests>|--gtest_filter=InputFiles.*Fourier*"
     "$<TARGET_FILE:orvane_observation_files_replay>|${CMAKE_SOURCE_DIR}/fuzz/corpus/orvane_observation_files"
     "$<TARGET_FILE:instruments_numor_files_replay>|${CMAKE_SOURCE_DIR}/fuzz/corpus/instruments_numor_files"
     "$<TARGET_FILE:spectrel2006_pik_file_replay>|${CMAKE_SOURCE_DIR}/fuzz/corpus/spectrel2006_pik_file")
 if(TARGET grid_export_bench)
   list(APPEND scratch_runs "$<TARGET_FILE:grid_export_bench>|--benchmark_min_time=0.01")
+endif()
+if(TARGET xrdml_bench)
+  list(APPEND scratch_runs "$<TARGET_FILE:xrdml_bench>|--benchmark_min_time=0.01")
 endif()
 latticore_add_python_test(suite_tests_leave_no_scratch "${suite_checks}/check_scratch_left.py" ARGS ${scratch_runs})

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cycle/cw_general.hpp"
+#include "math/tests/process_scratch.hpp"
 #include "math/threads.hpp"
 #include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
@@ -306,7 +307,7 @@ private:
 // structure as the program itself calculates it, with sigma sqrt(y).
 std::filesystem::path Folder(const Job_Kind& kind) {
     static std::vector<std::filesystem::path> made;
-    const auto f = std::filesystem::temp_directory_path() / kind.folder;
+    const auto f = LTCX_Testing::Process_Scratch() / kind.folder;
     if (std::find(made.begin(), made.end(), f) != made.end()) return f;
     made.push_back(f);
     {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 #include <vector>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "ui/recording_kit.hpp"
@@ -81,8 +81,7 @@ BENCHMARK(BM_Addition)->Unit(benchmark::kMillisecond);
 void BM_Hkl_Generation(benchmark::State& state) {
     LTCX_UI::Recording_Kit kit;
     Session s(kit);
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_calc_bench_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = LTCX_Testing::Scratch_Path("spectrel_calc_bench");
     std::filesystem::create_directories(dir);
     s.st.working_directory = dir.string();
     Hkl_Gen_Module& h = Hkl_Gen_Of(s);

@@ -2,10 +2,9 @@
 // start values away from the pattern the model made.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "ui/recording_kit.hpp"
@@ -29,8 +28,7 @@ Cw_Pik_Job Job(double shift) {
 void BM_Cw_Fit_20_Peaks_5000_Points(benchmark::State& state) {
     LTCX_UI::Recording_Kit kit;
     Session s(kit);
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_fit_bench_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = LTCX_Testing::Scratch_Path("spectrel_fit_bench");
     std::filesystem::create_directories(dir);
     Cw_Diffraction_Pv m;
     Load_Cw_Job(m, Job(0));

@@ -2,12 +2,11 @@
 // two files, the peak pattern and the prepared job, and the kernel alone.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/calc/peak_search.hpp"
 #include "spectrel/rendering/plot_state.hpp"
 #include "ui/recording_kit.hpp"
@@ -33,8 +32,7 @@ void Pattern(std::vector<float>& x, std::vector<float>& y, int n) {
 void BM_Automatic_Search_100000(benchmark::State& state) {
     LTCX_UI::Recording_Kit kit;
     Session s(kit);
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("spectrel_search_bench_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = LTCX_Testing::Scratch_Path("spectrel_search_bench");
     std::filesystem::create_directories(dir);
     std::vector<float> x, y;
     Pattern(x, y, 100000);

@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/io/io.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace {
 
 std::string Write_File() {
-    const auto path = std::filesystem::temp_directory_path() / "spectrel_bench_prf3.prf";
+    const auto path = LTCX_Testing::Scratch_Path("spectrel_bench_prf3.prf");
     std::ofstream out(path);
     const int npts = 100000, nr = 20000;
     out << "Bench  CELL: 4.75 4.75 12.99   SPGR: R -3 c\n";

@@ -6,13 +6,14 @@
 #include <fstream>
 #include <string>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/io/io.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace {
 
 std::string Write_File() {
-    const auto path = std::filesystem::temp_directory_path() / "spectrel_bench_three.xrdml";
+    const auto path = LTCX_Testing::Scratch_Path("spectrel_bench_three.xrdml");
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xrdMeasurements status=\"Completed\">\n"
            "\t<xrdMeasurement measurementType=\"Scan\">\n\t\t<usedWavelength intended=\"K-Alpha 1\">\n"

@@ -6,8 +6,6 @@
 // lie.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
@@ -19,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
 #include "spectrel/tests/fixture.hpp"
@@ -38,7 +37,7 @@ bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
 
 #if defined(SPECTREL_KV2K) && defined(SPECTREL_EXAMPLES)
 TEST(SpectrelQtRoad, RunKorvelFromTheMenuAndItsProfileInTheSettingsColours) {
-    const fs::path root = fs::temp_directory_path() / ("spectrel_qt_road_" + std::to_string(::getpid()));
+    const fs::path root = LTCX_Testing::Scratch_Path("spectrel_qt_road");
     fs::remove_all(root);
     const fs::path job = root / "my jobs;x", home = root / "korvel home";
     fs::create_directories(job);

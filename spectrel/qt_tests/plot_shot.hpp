@@ -4,23 +4,23 @@
 // colour near a pixel.
 #pragma once
 
-#include <unistd.h>
-
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace Spectrel::Testing {
 
-// A fresh folder standing for SPECTREL (the name and the process number),
+// A fresh folder standing for SPECTREL (the name, in the process's scratch),
 // and the program's first steps on it up to its main window.
 inline std::filesystem::path Start_In_Folder(Session& s, const std::string& name) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path(name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
@@ -30,6 +30,20 @@ inline std::filesystem::path Start_In_Folder(Session& s, const std::string& name
     init_param(s);
     rw_main(s, false);
     return dir;
+}
+
+// A test's folder removed at its end. The process's scratch folder goes
+// when the process ends, so with SPECTREL_KEEP_PNG set the pictures are
+// copied first into the current folder (the test's build folder) for a look.
+inline void Remove_Keeping_Pictures(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (std::getenv("SPECTREL_KEEP_PNG"))
+        for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".png")
+                fs::copy_file(e.path(), fs::current_path() / e.path().filename(),
+                              fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(dir, ec);
 }
 
 // Slots 1 to colours.size() drawn as lines, slot k in colours[k - 1], on a

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
 #include "spectrel/tests/three_patterns.hpp"
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_esc_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_esc");
     fs::remove_all(dir);
     fs::create_directories(dir);
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/fitter/fitter.hpp"
@@ -45,7 +46,7 @@ Cw_Pik_Job Job() {
 TEST(SpectrelQt, FittedCurveOverTheFivePeaksAndTheDifferenceOnItsLine) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_fit_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_fit");
     fs::remove_all(dir);
     fs::create_directories(dir);
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };

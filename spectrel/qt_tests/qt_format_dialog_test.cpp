@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <filesystem>
-#include <unistd.h>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "ui/qt/qt_kit.hpp"
 #include "ui/qt/shared_kit.hpp"
@@ -25,7 +25,7 @@ TEST(SpectrelQt, DataFormatListDrawsItsSixteenRadioButtons) {
     kit.Process_Pending();
     QWidget* form = kit.Form_Widget(3501);
     ASSERT_NE(form, nullptr);
-    const fs::path png = fs::temp_directory_path() / ("spectrel_format_dialog_" + std::to_string(::getpid()) + ".png");
+    const fs::path png = LTCX_Testing::Scratch_Path("spectrel_format_dialog.png");
     ASSERT_TRUE(form->grab().save(QString::fromStdString(png.string())));
     const QImage shot(QString::fromStdString(png.string()));
     ASSERT_FALSE(shot.isNull());

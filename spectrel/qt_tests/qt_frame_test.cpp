@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
+#include "spectrel/qt_tests/plot_shot.hpp"
 #include "spectrel/spectrel.hpp"
 #include "spectrel/tests/fixture.hpp"
 #include "ui/qt/shared_kit.hpp"
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_frame_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_frame");
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n"
@@ -116,7 +116,7 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     EXPECT_EQ(visible, shown);
     EXPECT_LT(shown, int(s.menus.powder_toolbar.bar.buttons.size()) - 10);
     kit.Close();
-    if (!std::getenv("SPECTREL_KEEP_PNG")) fs::remove_all(dir);
+    Spectrel::Testing::Remove_Keeping_Pictures(dir);
 }
 
 }  // namespace

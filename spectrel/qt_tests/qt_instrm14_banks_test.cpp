@@ -2,7 +2,6 @@
 // Qt kit, offscreen, into a 1600 x 1000 picture saved as PNG: each bank's
 // colour lies on that bank's points.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QPushButton>
@@ -25,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr int Width = 1600, Height = 1000;
 
 TEST(SpectrelQtInstrm14, TwoBanksChosenInTheFormatListDrawnInTheirColours) {
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_instrm14_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_instrm14");
     fs::remove_all(dir);
     fs::create_directories(dir);
     // Bank 1 from 1000 to 6000 microseconds about 2000 counts, bank 2 from
@@ -78,7 +77,7 @@ TEST(SpectrelQtInstrm14, TwoBanksChosenInTheFormatListDrawnInTheirColours) {
         }
         EXPECT_GE(found, samples * 9 / 10) << "bank " << p << ": " << found << " of " << samples;
     }
-    if (!std::getenv("SPECTREL_KEEP_PNG")) fs::remove_all(dir);
+    Spectrel::Testing::Remove_Keeping_Pictures(dir);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
+#include "spectrel/qt_tests/plot_shot.hpp"
 #include "spectrel/spectrel.hpp"
 #include "ui/qt/shared_kit.hpp"
 
@@ -36,7 +36,7 @@ Rows Text_Rows(const QImage& img, QRgb text, int y0, int y1) {
 TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("spectrel_qt_intro_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_intro");
     std::filesystem::create_directories(dir);
     s.environment = [d = dir.string()](const std::string& name) { return name == "SPECTREL" ? d : std::string(); };
     Spectrel::init_param(s);
@@ -85,7 +85,7 @@ TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     EXPECT_NE(pane.find(stars + "\n\n Date: "), std::string::npos) << pane;
     EXPECT_EQ(pane.size() - pane.rfind("\n\ndetail"), std::string("\n\ndetail").size()) << pane;
     kit.Close();
-    if (!std::getenv("SPECTREL_KEEP_PNG")) std::filesystem::remove_all(dir);
+    Spectrel::Testing::Remove_Keeping_Pictures(dir);
 }
 
 }  // namespace

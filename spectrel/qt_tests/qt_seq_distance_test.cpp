@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/seq/seq_curves.hpp"
@@ -41,7 +41,7 @@ std::string Distance_File(int files) {
 TEST(SpectrelQtSeq, DistanceCurveWithErrorBars) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_seq_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_seq");
     fs::remove_all(dir);
     fs::create_directories(dir);
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };

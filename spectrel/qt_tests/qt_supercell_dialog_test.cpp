@@ -15,8 +15,8 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/search/search.hpp"
 #include "ui/qt/qt_kit.hpp"
@@ -36,7 +36,7 @@ TEST(SpectrelQt, SupercellDialogShowsItsEditBoxesAndGroupFrames) {
     kit.Process_Pending();
     QWidget* form = kit.Form_Widget(415);
     ASSERT_NE(form, nullptr);
-    const fs::path png = fs::temp_directory_path() / ("spectrel_supercell_dialog_" + std::to_string(::getpid()) + ".png");
+    const fs::path png = LTCX_Testing::Scratch_Path("spectrel_supercell_dialog.png");
     ASSERT_TRUE(form->grab().save(QString::fromStdString(png.string())));
     const QImage shot(QString::fromStdString(png.string()));
     ASSERT_FALSE(shot.isNull());

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "spectrel/io/io.hpp"
 #include "spectrel/qt_tests/plot_shot.hpp"
@@ -63,7 +62,7 @@ bool Colour_In_Box(const QImage& im, int a, int b, int top, int bottom, QRgb c) 
 }
 
 TEST(SpectrelQtXrdml, ThreeScansInTheirColours) {
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_xrdml_scans_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("spectrel_qt_xrdml_scans");
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::vector<Scan_Text> scans{{10, 20, 201, 1000}, {15, 30, 301, 3000}, {25, 40, 151, 5000}};
@@ -128,7 +127,7 @@ TEST(SpectrelQtXrdml, ThreeScansInTheirColours) {
                 << "scan " << p;
         }
     }
-    if (!std::getenv("SPECTREL_KEEP_PNG")) fs::remove_all(dir);
+    Spectrel::Testing::Remove_Keeping_Pictures(dir);
 }
 
 }  // namespace

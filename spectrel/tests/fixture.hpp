@@ -2,14 +2,13 @@
 // and calculations are fakes that write down their calls.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/spectrel.hpp"
 #include "ui/recording_kit.hpp"
 
@@ -41,9 +40,9 @@ struct Fixture {
     std::filesystem::path dir;
 
     explicit Fixture(const std::string& name) {
-        // The process number keeps runs of the same test in other build
-        // folders (or other test programs) out of each other's files.
-        dir = std::filesystem::temp_directory_path() / ("spectrel_test_" + name + "_" + std::to_string(::getpid()));
+        // Inside the process's own scratch folder, so that runs of the same
+        // test in other build folders (or other test programs) never meet.
+        dir = LTCX_Testing::Scratch_Path("spectrel_test_" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         s.environment = [d = dir.string()](const std::string& name) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/spectrel.hpp"
 #include "ui/recording_kit.hpp"
 
@@ -20,7 +20,7 @@ struct Settings {
     Session s{kit};
     fs::path dir;
     explicit Settings(const std::string& name, const std::string& text, bool write = true) {
-        dir = fs::temp_directory_path() / ("spectrel_set_" + std::to_string(::getpid()) + "_" + name);
+        dir = LTCX_Testing::Scratch_Path("spectrel_set_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };

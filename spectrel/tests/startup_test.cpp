@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
+#include "math/tests/process_scratch.hpp"
 #include "spectrel/spectrel.hpp"
 #include "ui/recording_kit.hpp"
 
@@ -22,7 +22,7 @@ struct Start {
     fs::path dir;
     std::map<std::string, std::string> env;
     explicit Start(const std::string& name) {
-        dir = fs::temp_directory_path() / ("spectrel_start_" + std::to_string(::getpid()) + "_" + name);
+        dir = LTCX_Testing::Scratch_Path("spectrel_start_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         s.environment = [this](const std::string& n) {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "math/files.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "ui/recording_kit.hpp"
@@ -25,9 +25,14 @@ int main(int argc, char** argv) {
     if (what == "symbols") {
         for (int i = 0; i < 230; ++i) std::cout << i + 1 << ' ' << spg_table()[std::size_t(i)] << '\n';
     } else if (what == "hkl" && v.size() == 9) {
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("crystal_dump_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        // The lists are written in a folder made anew for this run and
+        // removed with it on every road out of this block.
+        const LTCX_Files::Scratch_Folder scratch("crystal_dump");
+        if (scratch.Path().empty()) {
+            std::cerr << "crystal_dump: no scratch folder can be made in the temporary folder\n";
+            return 1;
+        }
+        const std::filesystem::path& dir = scratch.Path();
         s.st.working_directory = dir.string();
         Hkl_Gen_Module& h = Hkl_Gen_Of(s);
         h.spg_number = int(v[0]);
@@ -37,7 +42,6 @@ int main(int argc, char** argv) {
         h.wavelength = float(v[7]), h.two_theta_min = 0, h.two_theta_max = float(v[8]);
         const bool ok = Generate_Hkl_Lists(s);
         if (ok) std::cout << std::ifstream(dir / "gen_hkl.out").rdbuf();
-        std::filesystem::remove_all(dir);
         return ok ? 0 : 1;
     } else if (what == "volume" && v.size() == 6) {
         for (int k = 0; k < 6; ++k) s.st.cell[k] = v[std::size_t(k)];

@@ -2,6 +2,7 @@
 // dialog as an edit, the run of the refinement program, the outside-change
 // check, and the control-file round trip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "control_file/init_values.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "console/kv2k_main.hpp"
+#include "math/tests/scoped_env.hpp"
 #include "setup/param_names.hpp"
 #include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
@@ -514,6 +516,29 @@ TEST_F(Editor_Test, UnsavedViewUsesATemporaryFile) {
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].find(folder.Path().string() + "/"), std::string::npos);
     EXPECT_FALSE(fs::exists(Here("Unsaved.kvc")));
+}
+
+// The temporary file lies in a folder made for the view: what stands in the
+// temporary folder under the name of the process number (a folder here,
+// which no file can replace) does not stop it, and nothing is left after it.
+TEST_F(Editor_Test, UnsavedViewInAFolderOfItsOwnLeavesNothing) {
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Load_KVC(e);
+    const fs::path tmp = folder.Path() / "tmp";
+    const fs::path planted = tmp / ("tabrell_unsaved_" + std::to_string(::getpid()) + ".kvc");
+    fs::create_directories(planted);
+    {
+        const LTCX_Testing::Scoped_Env env("TMPDIR", tmp.string());
+        View_Unsaved_KVC(e);
+    }
+    const auto edits = kit.Calls_Named("Edit_File");
+    const auto boxes = Box_Texts();
+    ASSERT_EQ(edits.size(), 1u) << (boxes.empty() ? std::string() : boxes.back());
+    EXPECT_NE(edits[0].find(tmp.string() + "/tabrell_unsaved_"), std::string::npos) << edits[0];
+    std::vector<fs::path> left;
+    for (const auto& f : fs::directory_iterator(tmp)) left.push_back(f.path());
+    EXPECT_EQ(left, std::vector<fs::path>{planted});
 }
 
 }  // namespace

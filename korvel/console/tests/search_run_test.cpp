@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "math/process.hpp"
+#include "math/tests/process_scratch.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
 #include "search/tests/anneal_job.hpp"
 #include "state/tests/recording.hpp"
@@ -24,7 +25,7 @@ std::string Read(const fs::path& p) {
 }
 
 TEST(SearchRun, Kv2kAnnealsTheKnownStructureAndWritesItsFiles) {
-    const fs::path dir = fs::temp_directory_path() / ("korvel_search_run_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("korvel_search_run");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / "known_search.kvc", dir / "known_search.kvc");
@@ -70,7 +71,7 @@ TEST(SearchRun, Kv2kAnnealsTheKnownStructureAndWritesItsFiles) {
 // A Biso of -900 makes every cost of the search a NaN: the run fails at its
 // start configuration, and the control file is not rewritten with NaN.
 TEST(SearchRun, Kv2kRefusesAnAnnealingStartOfACostThatIsNotANumber) {
-    const fs::path dir = fs::temp_directory_path() / ("korvel_search_nan_" + std::to_string(::getpid()));
+    const fs::path dir = LTCX_Testing::Scratch_Path("korvel_search_nan");
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string kvc = Read(fs::path(KORVEL_TEST_DATA) / "known_search.kvc");
