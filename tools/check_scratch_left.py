@@ -23,8 +23,8 @@ def main():
             tmp = os.path.join(work, str(n))
             os.mkdir(tmp)
             env = dict(os.environ, TMPDIR=tmp)
-            r = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                               errors="replace", timeout=600)
+            r = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, errors="replace", timeout=600)
             # A run that fails says nothing about its scratch.
             if r.returncode != 0:
                 failures.append(f"{name}: exit code {r.returncode}\n{r.stdout[-2000:]}")
