@@ -80,9 +80,17 @@ std::string In_Block(const CIF_Block& block) {
 
 // A symbol written without blanks, as it must be when it is not quoted
 // ("Pm-3m", "P21/c"), takes the blanks of the settings-table row it packs
-// to; "P21/c:b1" keeps its choice.
-std::string Spaced_HM(std::string_view symbol) {
+// to; "P21/c:b1" keeps its choice. A screw axis written with its subscript
+// marked ("P2_1/c", "P6_3mc", "I4_1/amd", as some programs write it) is the
+// same symbol.
+std::string Spaced_HM(std::string_view written) {
     namespace Tab = LTCX_Symmetry_Tables;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string unmarked;
+    for (std::size_t k = 0; k < written.size(); ++k)
+        if (!(written[k] == '_' && k > 0 && k + 1 < written.size() && digit(written[k - 1]) && digit(written[k + 1])))
+            unmarked += written[k];
+    const std::string_view symbol = unmarked;
     if (symbol.find(' ') != std::string_view::npos) return std::string(symbol);
     const std::size_t colon = symbol.find(':');
     const std::string_view body = symbol.substr(0, colon);

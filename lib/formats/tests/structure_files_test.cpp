@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <unistd.h>
 
 #include "crystal/cell.hpp"
@@ -400,6 +401,38 @@ TEST(CifReader, KeepsOccupanciesOrderAndSigmas) {
     EXPECT_EQ(s.atoms.Atom[0].Scatt_Symbol, "O2-");
     EXPECT_EQ(s.atoms.Atom[1].Chem_Symbol, "Fe");
     EXPECT_EQ(s.atoms.Atom[2].Chem_Symbol, "Ca");
+}
+
+// Some programs write a screw axis with its subscript marked ("P2_1/c") and
+// no operators: the same group as the plain symbol, by its number and
+// multiplicity in the International Tables.
+TEST(CifReader, ScrewAxesWithMarkedSubscriptsAreThePlainSymbols) {
+    struct Case {
+        const char* symbol;
+        const char* cell;
+        int number, multiplicity;
+    };
+    for (const Case& c : {Case{"P2_1/c", "7.1 9.2 6.3 90 101.5 90", 14, 4},
+                          Case{"'P 2_1/c'", "7.1 9.2 6.3 90 101.5 90", 14, 4},
+                          Case{"P6_3mc", "3.82 3.82 6.26 90 90 120", 186, 12},
+                          Case{"I4_1/amd", "3.78 3.78 9.51 90 90 90", 141, 32},
+                          Case{"P4_2/mnm", "4.59 4.59 2.96 90 90 90", 136, 16},
+                          Case{"P2_12_12_1", "5.1 6.2 7.3 90 90 90", 19, 4}}) {
+        SCOPED_TRACE(c.symbol);
+        std::istringstream cell(c.cell);
+        std::string a, b, cc, al, be, ga;
+        cell >> a >> b >> cc >> al >> be >> ga;
+        const auto lines = Split("data_x\n_cell_length_a " + a + "\n_cell_length_b " + b + "\n_cell_length_c " + cc +
+                                 "\n_cell_angle_alpha " + al + "\n_cell_angle_beta " + be + "\n_cell_angle_gamma " + ga +
+                                 "\n_symmetry_space_group_name_H-M " + c.symbol +
+                                 "\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                 "_atom_site_fract_z\nO1 0.1 0.2 0.3\n");
+        Structure s;
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files) << Message();
+        EXPECT_EQ(s.spg.IT_Number, c.number);
+        EXPECT_EQ(s.spg.Multiplicity, c.multiplicity);
+    }
 }
 
 // A site shared by two species, or by one species under two labels
