@@ -242,7 +242,7 @@ TEST(MagneticCifReader, CellContentsAgreeWithPymatgenAndSpglib) {
         }
         ++files;
     }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 7);
     // The older tags (pymatgen reads none of them) give the same cell.
     const auto old_sites = Cell_Content(Read_File(Fixture("lamno3_old_tags.mcif")));
     const auto new_sites = Cell_Content(Read_File(Fixture("lamno3_new_tags.mcif")));
@@ -462,6 +462,14 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   " The number of the parent space group must lie from 1 to 230: -99999999 (test.mcif, line 7)"},
              Case{ops + "_parent_space_group.IT_number 231\n",
                   " The number of the parent space group must lie from 1 to 230: 231 (test.mcif, line 7)"},
+             // An incommensurate structure: no three-dimensional group to read.
+             Case{ops + "_cell_modulation_dimension 1\n",
+                  " The MCIF file describes a modulated structure (_cell_modulation_dimension 1), which is not "
+                  "read (test.mcif, line 7)"},
+             Case{"data_t\n_cell_modulation_dimension 0\nloop_\n_space_group_symop.magn_ssg_id\n"
+                  "_space_group_symop.magn_ssg_operation_algebraic\n1 x1,x2,x3,x4,+1\n",
+                  " The MCIF file describes an incommensurate structure by a superspace group "
+                  "(_space_group_symop_magn_ssg_id), which is not read (test.mcif, line 3)"},
              Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
                         "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
                   " CIF syntax error: data name _space_group_symop.magn_centering_xyz given twice in one data "
@@ -472,7 +480,15 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
         EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)).substr(0, std::string(c.message).size()),
                   c.message);
     }
-    Read_Result r = Read_File("/nonexistent/file.mcif");
+    // The same for a file the Bilbao server wrote: its superspace loop is named.
+    Read_Result r = Read_File(Fixture("pymatgen/magnetic.incommensurate.example.Cr.mcif"));
+    EXPECT_TRUE(ERR_MagSym);
+    EXPECT_NE(ERR_MagSym_Mess.find("superspace group (_space_group_symop_magn_ssg_id), which is not read (" +
+                                   Fixture("pymatgen/magnetic.incommensurate.example.Cr.mcif") + ", line 94)"),
+              std::string::npos)
+        << ERR_MagSym_Mess;
+    EXPECT_EQ(r.atoms.N_Atoms, 0);
+    r = Read_File("/nonexistent/file.mcif");
     EXPECT_TRUE(ERR_MagSym);
     EXPECT_NE(ERR_MagSym_Mess.find("file.mcif"), std::string::npos);
 }
