@@ -581,7 +581,6 @@ bool Reader::Atoms() {
         return Fail(" Error reading the asymmetric unit of magnetic atoms", l->loop->line);
     const int n = l->loop->Rows();
     LTCX_Atom_Lists::Allocate_Magnetic_Atom_List(n, atoms_);
-    std::vector<Vec3<float>> orbit(std::max(g_.Multip, 1));
     std::vector<char> tensor_only(std::size_t(n), 0);
     for (int r = 0; r < n; ++r) {
         Magnetic_Atom_Type& a = atoms_.Atom[r];
@@ -632,8 +631,8 @@ bool Reader::Atoms() {
         // Multiplicity: the file's, or the size of the orbit under the group.
         int m = 0;
         if (mult < 0 || !Read_Integer(Cell(*l, r, mult), m) || m < 1) {
-            if (!Get_Magnetic_Position_Orbit(a.X, g_, m, orbit))
-                return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)), Line(*l, r));
+            m = Get_Magnetic_Site_Multiplicity(a.X, g_);
+            if (m < 1) return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)), Line(*l, r));
         }
         a.Mult = m;
         a.Occ = float(m) * a.Occ / float(g_.Multip);

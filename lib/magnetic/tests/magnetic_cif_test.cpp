@@ -254,6 +254,38 @@ TEST(MagneticCifReader, CellContentsAgreeWithPymatgenAndSpglib) {
     }
 }
 
+// Without a multiplicity column a site's multiplicity is its orbit, a
+// position written to four or five decimals (0.3333 for 1/3) being one
+// site: Ge on 2c and Mn on 6h of Mn3Ge (24 operators).
+TEST(MagneticCifReader, RoundedSpecialPositionsAreOneSite) {
+    std::ifstream in(Fixture("pymatgen/Mn3Ge_IR2.mcif"));
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string text = whole.str();
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("_atom_site_symmetry_multiplicity\n", "");
+    replace("Mn1 Mn   6 h 0.84900 0.69800", "Mn1 Mn   h 0.849 0.698");
+    replace("Ge1 Ge   2 c 0.33333 0.66667", "Ge1 Ge   c GEX GEY");
+    struct Case {
+        const char *x, *y;
+    };
+    for (const Case& c : {Case{"0.33333", "0.66667"}, Case{"0.3333", "0.6667"}, Case{"0.333333", "0.666667"}}) {
+        std::string t = text;
+        t.replace(t.find("GEX"), 3, c.x);
+        t.replace(t.find("GEY"), 3, c.y);
+        const Read_Result r = Read_Text(t);
+        ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+        ASSERT_EQ(r.g.Multip, 24);
+        EXPECT_EQ(Atom(r, "Ge1")->Mult, 2) << c.x;
+        EXPECT_FLOAT_EQ(Atom(r, "Ge1")->Occ, 2.0f / 24.0f) << c.x;
+        EXPECT_EQ(Atom(r, "Mn1")->Mult, 6) << c.x;
+    }
+}
+
 TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
     // x,y,z,+1 and -x,-y,-z,-1: moment matrices from the operators.
     Read_Result r = Read_Text(Small_Group);
