@@ -32,6 +32,9 @@ the suite's Fermi lengths (10^-12 cm), <j0> of the ion the control file
 names (Mn2+, Ni2+) from python3-periodictable. GdB4 is left out there:
 the suite takes the <j0> of Gd3+ from another table than periodictable.
 
+The same Mn3Ge once more without its multiplicity column and with 1/3 and
+2/3 written to four decimals: the same atoms, the same F^2.
+
 The incommensurate Cr file must be refused at its superspace loop, naming
 the file, and no control file written.
 """
@@ -66,6 +69,20 @@ FILES = ["magnetic.example.NiO.mcif", "magnetic.ncl.example.GdB4.mcif", "LaMnO3_
 INTENSITIES = {"magnetic.example.NiO.mcif", "LaMnO3_magnetic.mcif", "Mn3Ge_IR2.mcif",
                "magnetic.disordered.example.CuMnO2.mcif"}
 INCOMMENSURATE = "magnetic.incommensurate.example.Cr.mcif"
+# Mn3Ge as a file without the multiplicity column and with 1/3 written to
+# four decimals: the same cell, the same F^2.
+ROUNDED = "Mn3Ge_rounded.mcif"
+FILES.append(ROUNDED)
+INTENSITIES.add(ROUNDED)
+
+
+def rounded_mn3ge():
+    text = open(os.path.join(DATA, "Mn3Ge_IR2.mcif")).read()
+    for old, new in (("_atom_site_symmetry_multiplicity\n", ""), ("Mn1 Mn   6 h", "Mn1 Mn   h"),
+                     ("Ge1 Ge   2 c 0.33333 0.66667", "Ge1 Ge   c 0.3333 0.6667")):
+        assert old in text
+        text = text.replace(old, new)
+    return text
 # The magnetic scattering length of one Bohr magneton, gamma r_e / 2 (CODATA
 # 2018: gamma 1.91304273, r_e 2.8179403262 fm), in 10^-12 cm.
 MAGNETIC_LENGTH = 0.5 * 1.91304273 * 0.28179403262
@@ -133,7 +150,8 @@ def expand(group, atoms, lattice):
         seen = []
         for r, t, tr in group:
             y = reduced(r @ x + t)
-            if any(np.allclose(np.mod(y - s + 0.5, 1.0) - 0.5, 0, atol=1e-4) for s in seen):
+            # One site within 0.001: files write 1/3 as 0.3333.
+            if any(np.allclose(np.mod(y - s + 0.5, 1.0) - 0.5, 0, rtol=0, atol=1e-3) for s in seen):
                 continue
             seen.append(y)
             out.append((element, y, (tr * round(np.linalg.det(r)) * (r @ mu)) @ lattice, occ))
@@ -192,13 +210,18 @@ def main():
     warnings.simplefilter("ignore")
     with tempfile.TemporaryDirectory() as work:
         for f in FILES:
-            shutil.copy(os.path.join(DATA, f), work)
+            source = os.path.join(work, f)
+            if f == ROUNDED:
+                with open(source, "w") as out:
+                    out.write(rounded_mn3ge())
+            else:
+                shutil.copy(os.path.join(DATA, f), work)
             unattended.run([magport, f, "--no-wait"], cwd=work, check=True, capture_output=True)
             code = f[:-len(".mcif")]
             kvc = os.path.join(work, code + ".kvc")
             t = read_template(kvc)
             lines = open(kvc).read().splitlines()
-            b = raw_block(os.path.join(DATA, f))
+            b = raw_block(source)
             bad = lambda what: failures.append(f"{f}: {what}")  # noqa: E731
 
             cell = np.array([number(value(b, "_cell_length_" + k)) for k in "abc"] +
@@ -268,7 +291,7 @@ def main():
                           [(re.match(r"[A-Z][a-z]?", typ).group(0), a["x"], a["moment"], o)
                            for a, typ, o in zip(t["atoms"], types, held)], lattice)
             if f != "magnetic.disordered.example.CuMnO2.mcif":
-                s = CifParser(os.path.join(DATA, f))
+                s = CifParser(source)
                 s = (s.parse_structures if hasattr(s, "parse_structures") else s.get_structures)(primitive=False)[0]
                 if not np.allclose(s.lattice.abc + s.lattice.angles, cell, atol=1e-4):
                     bad("pymatgen's cell")
