@@ -59,7 +59,7 @@ try:
     import pymatgen.core  # noqa: F401  (before maggroups, which it imports)
     from pymatgen.io.cif import CifParser
     from pymatgen.symmetry.maggroups import MagneticSpaceGroup
-    from magport_reference import closure, parse_op, read_template
+    from magport_reference import closure, number, parse_op, read_template
 except ImportError:
     sys.exit(77)
 
@@ -86,10 +86,6 @@ def rounded_mn3ge():
 # The magnetic scattering length of one Bohr magneton, gamma r_e / 2 (CODATA
 # 2018: gamma 1.91304273, r_e 2.8179403262 fm), in 10^-12 cm.
 MAGNETIC_LENGTH = 0.5 * 1.91304273 * 0.28179403262
-
-
-def number(text):
-    return float(re.sub(r"\(.*\)", "", text))
 
 
 def raw_block(path):
