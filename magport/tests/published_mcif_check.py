@@ -344,7 +344,7 @@ def main():
         run = unattended.run([magport, INCOMMENSURATE, "--no-wait"], cwd=work, capture_output=True, text=True)
         loop = next(i for i, line in enumerate(open(os.path.join(DATA, INCOMMENSURATE)), 1)
                     if line.startswith("_space_group_symop.magn_ssg")) - 1
-        if f"superspace group" not in run.stdout or f"({INCOMMENSURATE}, line {loop})" not in run.stdout:
+        if "superspace group" not in run.stdout or f"({INCOMMENSURATE}, line {loop})" not in run.stdout:
             failures.append(f"{INCOMMENSURATE}: not refused at line {loop}: {run.stdout[-600:]}")
         if os.path.exists(os.path.join(work, INCOMMENSURATE.replace(".mcif", ".kvc"))):
             failures.append(f"{INCOMMENSURATE}: a control file was written")
