@@ -233,6 +233,16 @@ def main():
             if f"number:{bns}" not in symbol_line:
                 bad(f"BNS number: {symbol_line} / {bns}")
 
+            # The settings: to the standard one, from the parent's cell.
+            for head, tags in (("Transform to standard:", ("_magnetic_space_group.transform_to_standard_Pp_abc",
+                                                            "_space_group_magn.transform_BNS_Pp_abc")),
+                               ("Transform from Parent:", ("_magnetic_space_group.transform_from_parent_Pp_abc",
+                                                            "_parent_space_group.child_transform_Pp_abc"))):
+                given = value(b, *tags)
+                written = next(line for line in lines if line.startswith(head))[len(head):].strip()
+                if given is not None and written != re.sub(r"\s", "", given):
+                    bad(f"{head} {written} / {given}")
+
             # The group: the control file's, the file's, pymatgen's.
             file_group = group_of(values(b, "_space_group_symop_magn_operation.xyz", "_space_group_symop.magn_operation_xyz"),
                                   values(b, "_space_group_symop_magn_centering.xyz", "_space_group_symop.magn_centering_xyz"))
