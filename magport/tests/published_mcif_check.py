@@ -32,6 +32,9 @@ the suite's Fermi lengths (10^-12 cm), <j0> of the ion the control file
 names (Mn2+, Ni2+) from python3-periodictable. GdB4 is left out there:
 the suite takes the <j0> of Gd3+ from another table than periodictable.
 
+The magnetic CIF that kv2k writes of each phase must give the file's
+occupancies back.
+
 The same Mn3Ge once more without its multiplicity column and with 1/3 and
 2/3 written to four decimals: the same atoms, the same F^2.
 
@@ -348,6 +351,13 @@ def main():
                     bad(f"F^2 of {hkl}: {f2} / {expected:.5f} (magnetic {magnetic:.5f})")
             if not magnetic_seen:
                 bad("no magnetic intensity among the reflections compared")
+            # The magnetic CIF kv2k writes of the phase: the file's occupancies again.
+            written = gemmi.cif.read(os.path.join(work, code + "_f21.mcif")).sole_block()
+            back = dict(zip(values(written, "_atom_site_label"),
+                            (number(v) for v in values(written, "_atom_site_occupancy"))))
+            for lab, o in zip(labels, occ):
+                if lab not in back or not math.isclose(back[lab], o, abs_tol=2e-4):
+                    bad(f"{lab}: occupancy {back.get(lab)} in kv2k's magnetic CIF / {o}")
 
         # The incommensurate file: refused at its superspace loop.
         shutil.copy(os.path.join(DATA, INCOMMENSURATE), work)
