@@ -14,9 +14,8 @@ gemmi reads them:
   site's multiplicity over the order of the group, the multiplicity being
   the orbit of the file's own operators);
 
-with pymatgen: the group of the BNS number (the same operators when the file
-is in the standard setting, the same number of operators per volume when
-not), and the moments of every atom of the cell, the control file's atoms
+with pymatgen: the group of the BNS number in the file's setting (the same
+operators, and as many per volume), and the moments of every atom of the cell, the control file's atoms
 expanded by its operators against CifParser's expansion (primitive=False;
 pymatgen takes no disordered magnetic file, so CuMnO2 is expanded here by
 the file's operators).
@@ -62,6 +61,7 @@ try:
     import pymatgen.core  # noqa: F401  (before maggroups, which it imports)
     from pymatgen.io.cif import CifParser
     from pymatgen.symmetry.maggroups import MagneticSpaceGroup
+    from pymatgen.symmetry.settings import JonesFaithfulTransformation
     from magport_reference import closure, number, parse_op, read_template
 except ImportError:
     sys.exit(77)
@@ -251,17 +251,24 @@ def main():
                                   values(b, "_space_group_symop_magn_centering.xyz", "_space_group_symop.magn_centering_xyz"))
             if template_group(t) != file_group:
                 bad("the control file's operators do not give the file's group")
-            reference = MagneticSpaceGroup([int(v) for v in bns.split(".")])
+            # pymatgen's group in the file's setting (the standard one through
+            # the inverse of the file's transformation to it), closed with the
+            # translations of the file's cell, which pymatgen leaves out for a
+            # cell larger than the standard one; and as many operators as the
+            # standard group has in the file's volume.
+            label = [int(v) for v in bns.split(".")]
             standard = value(b, "_magnetic_space_group.transform_to_standard_Pp_abc") or "a,b,c;0,0,0"
-            if re.sub(r"\s", "", standard) == "a,b,c;0,0,0":
-                ref = closure([(op.rotation_matrix.round().astype(int), op.translation_vector, int(op.time_reversal))
-                               for op in reference.symmetry_ops], [(np.zeros(3), 1)])
-                if ref != file_group:
-                    bad(f"the group is not pymatgen's {reference.sg_symbol}")
-            else:
-                ratio = len(reference.symmetry_ops) / abs(np.linalg.det(basis_matrix(standard)))
-                if not math.isclose(len(file_group), ratio):
-                    bad(f"{len(file_group)} operators, pymatgen's {reference.sg_symbol} gives {ratio} in this cell")
+            setting = JonesFaithfulTransformation.from_transformation_string(standard).inverse.transformation_string
+            reference = MagneticSpaceGroup(label, setting_transformation=setting)
+            lattice_translations = [(np.array(k[1]), 1) for k in file_group
+                                    if k[2] == 1 and k[0] == tuple(np.eye(3, dtype=int).flatten())]
+            ref = closure([(op.rotation_matrix.round().astype(int), op.translation_vector, int(op.time_reversal))
+                           for op in reference.symmetry_ops], lattice_translations)
+            if ref != file_group:
+                bad(f"the group is not pymatgen's {reference.sg_symbol} in the setting {setting}")
+            ratio = len(MagneticSpaceGroup(label).symmetry_ops) / abs(np.linalg.det(basis_matrix(standard)))
+            if not math.isclose(len(file_group), ratio):
+                bad(f"{len(file_group)} operators, pymatgen's {reference.sg_symbol} gives {ratio} in this cell")
 
             # The atoms of the asymmetric unit.
             lattice = np.array(gemmi.UnitCell(*cell).orth.mat.tolist()).T  # rows: a, b, c in Angstrom
