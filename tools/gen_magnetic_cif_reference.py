@@ -18,7 +18,10 @@ import os
 import sys
 import warnings
 
-FIXTURES = ["lamno3_new_tags.mcif", "mnf2.mcif", "cr_type4.mcif"]
+FIXTURES = ["lamno3_new_tags.mcif", "mnf2.mcif", "cr_type4.mcif",
+            # Written by the Bilbao server and by ISOCIF (the README beside them).
+            "pymatgen/magnetic.example.NiO.mcif", "pymatgen/magnetic.ncl.example.GdB4.mcif",
+            "pymatgen/LaMnO3_magnetic.mcif", "pymatgen/Mn3Ge_IR2.mcif"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "lib", "magnetic", "tests", "data")

@@ -203,14 +203,13 @@ int Site_Multiplicity(const Job_State& job, int p, int a, int M, int otherwise) 
     // crystal group counts the images one makes twice).
     if (!Magnetic_Phase(job, p) || M <= 0 || M != cr.MGp.Multip || std::size_t(M) > cr.MGp.SymOp.size())
         return otherwise;
-    std::vector<LTCX_Math::Vec3<float>> orbit(static_cast<std::size_t>(M));
-    int count = 0;
     const LTCX_Math::Vec3<float> x{Atom_Value(job, a, 1), Atom_Value(job, a, 2), Atom_Value(job, a, 3)};
-    if (!LTCX_Magnetic_Symmetry::Get_Magnetic_Position_Orbit(x, cr.MGp, count, orbit)) {
+    const int count = LTCX_Magnetic_Symmetry::Get_Magnetic_Site_Multiplicity(x, cr.MGp);
+    if (count < 1) {
         LTCX_Magnetic_Symmetry::Init_Err_MagSym();  // the other multiplicity stands
         return otherwise;
     }
-    return count > 0 ? count : otherwise;
+    return count;
 }
 
 Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {

@@ -5,7 +5,8 @@
 // The reader takes the older underscore tags and the newer dotted ones of
 // the magnetic CIF dictionary side by side, and its own writer's operator
 // tags; values may be quoted or not, tags in any order and case. Every
-// failure goes to ERR_MagSym with the file and line.
+// failure goes to ERR_MagSym with the file and line; a file of an
+// incommensurate structure (superspace operators) is refused so.
 #pragma once
 
 #include <iosfwd>

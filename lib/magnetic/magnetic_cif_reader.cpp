@@ -267,7 +267,9 @@ bool Reader::Items() {
     // The transformation to the standard setting from the transforms loop.
     if (const Loop_View* l = Find({"_space_group_magn_transforms_id"})) {
         const int abc = l->Column({"_space_group_magn_transforms_pp_abc"});
-        const int what = l->Column({"_space_group_magn_transforms_description"});
+        // The setting a row leads to is named in its description or, as
+        // ISOCIF writes it, in its source ("BNS", "OG").
+        const int what = l->Column({"_space_group_magn_transforms_description", "_space_group_magn_transforms_source"});
         if (abc < 0 || what < 0)
             return Fail(" Error reading _space_group_magn_transforms in loop", l->loop->line);
         for (int r = 0; r < l->loop->Rows(); ++r)
@@ -321,6 +323,21 @@ bool Reader::Operators() {
                         l.loop->line);
         if (l.Column(cen_id) >= 0 && l.Column(cen_xyz) < 0)
             return Fail(" Error reading the _space_group_symop_magn_centering loop", l.loop->line);
+    }
+    // An incommensurate structure: superspace operators (x1,x2,x3,x4), no
+    // three-dimensional group to build.
+    for (const auto& l : loops_)
+        for (const auto& name : l.names)
+            if (name.find("_magn_ssg_") != std::string::npos)
+                return Fail(" The MCIF file describes an incommensurate structure by a superspace group (" +
+                                name + "), which is not read",
+                            l.loop->line);
+    if (auto it = items_.find("_cell_modulation_dimension"); it != items_.end() && !Null(*it->second)) {
+        int d = 0;
+        if (!Read_Integer(Text(*it->second), d) || d != 0)
+            return Fail(" The MCIF file describes a modulated structure (_cell_modulation_dimension " +
+                            std::string(LTCX_Text::Stripped(Text(*it->second))) + "), which is not read",
+                        it->second->line);
     }
     const Loop_View* ops = Find(xyz_tags);
     if (!ops) return Fail(" No symmetry operators have been provided in the MCIF file " + f_.name, 0);
@@ -564,7 +581,6 @@ bool Reader::Atoms() {
         return Fail(" Error reading the asymmetric unit of magnetic atoms", l->loop->line);
     const int n = l->loop->Rows();
     LTCX_Atom_Lists::Allocate_Magnetic_Atom_List(n, atoms_);
-    std::vector<Vec3<float>> orbit(std::max(g_.Multip, 1));
     std::vector<char> tensor_only(std::size_t(n), 0);
     for (int r = 0; r < n; ++r) {
         Magnetic_Atom_Type& a = atoms_.Atom[r];
@@ -615,8 +631,8 @@ bool Reader::Atoms() {
         // Multiplicity: the file's, or the size of the orbit under the group.
         int m = 0;
         if (mult < 0 || !Read_Integer(Cell(*l, r, mult), m) || m < 1) {
-            if (!Get_Magnetic_Position_Orbit(a.X, g_, m, orbit))
-                return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)), Line(*l, r));
+            m = Get_Magnetic_Site_Multiplicity(a.X, g_);
+            if (m < 1) return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)), Line(*l, r));
         }
         a.Mult = m;
         a.Occ = float(m) * a.Occ / float(g_.Multip);

@@ -37,6 +37,10 @@ bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Grou
 bool Get_Magnetic_Orbit(const Vec3<float>& x, const Vec3<float>& moment, const Magnetic_Space_Group_Type& g,
                         int& count, std::span<Vec3<float>> orbit, std::span<Vec3<float>> moments,
                         std::span<int> ops = {});
+// The number of positions of the orbit of x, images closer than 0.001 (in
+// each fraction) counted once, as the nuclear readers count a site: a file
+// gives 1/3 as 0.3333. 0, with the error set, for a group not held.
+int Get_Magnetic_Site_Multiplicity(const Vec3<float>& x, const Magnetic_Space_Group_Type& g);
 // The operators (with translations of -1, 0, 1) that bring x back onto
 // itself; entry 1 is the identity. x is not reduced first.
 bool Get_Magnetic_Stabilizer(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& order,

@@ -1,4 +1,5 @@
 // Orbits, stabilisers and moment constraints of one site of a magnetic group.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
 #include "math/norms.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_algebra.hpp"
@@ -188,6 +190,13 @@ Moment_Ties Ties_Of(const Moment_Range& r) {
 bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& count,
                                  std::span<Vec3<float>> orbit, std::span<int> ops) {
     return Orbit(x, nullptr, g, count, orbit, {}, ops);
+}
+
+int Get_Magnetic_Site_Multiplicity(const Vec3<float>& x, const Magnetic_Space_Group_Type& g) {
+    LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    std::vector<Vec3<float>> orbit(std::size_t(std::max(g.Multip, 1)));
+    int count = 0;
+    return Orbit(x, nullptr, g, count, orbit, {}, {}) ? count : 0;
 }
 
 bool Get_Magnetic_Orbit(const Vec3<float>& x, const Vec3<float>& moment, const Magnetic_Space_Group_Type& g,

@@ -80,7 +80,8 @@ def read_template(path):
             j = i + 1
             while not lines[j].startswith("!"):
                 w = lines[j].split()
-                atom = {"label": w[0], "x": np.array(list(map(float, w[4:7]))), "moment": np.zeros(3)}
+                atom = {"label": w[0], "type": w[1], "x": np.array(list(map(float, w[4:7]))), "occ": float(w[8]),
+                        "moment": np.zeros(3)}
                 j += 2
                 if "<-MagPar" in lines[j]:
                     atom["moment"] = np.array(list(map(float, lines[j].split()[:3])))

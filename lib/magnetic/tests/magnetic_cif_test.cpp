@@ -242,7 +242,7 @@ TEST(MagneticCifReader, CellContentsAgreeWithPymatgenAndSpglib) {
         }
         ++files;
     }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 7);
     // The older tags (pymatgen reads none of them) give the same cell.
     const auto old_sites = Cell_Content(Read_File(Fixture("lamno3_old_tags.mcif")));
     const auto new_sites = Cell_Content(Read_File(Fixture("lamno3_new_tags.mcif")));
@@ -251,6 +251,38 @@ TEST(MagneticCifReader, CellContentsAgreeWithPymatgenAndSpglib) {
         bool found = false;
         for (const Site& o : new_sites) found = found || Same_Site(s, o);
         EXPECT_TRUE(found) << s.element;
+    }
+}
+
+// Without a multiplicity column a site's multiplicity is its orbit, a
+// position written to four or five decimals (0.3333 for 1/3) being one
+// site: Ge on 2c and Mn on 6h of Mn3Ge (24 operators).
+TEST(MagneticCifReader, RoundedSpecialPositionsAreOneSite) {
+    std::ifstream in(Fixture("pymatgen/Mn3Ge_IR2.mcif"));
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string text = whole.str();
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("_atom_site_symmetry_multiplicity\n", "");
+    replace("Mn1 Mn   6 h 0.84900 0.69800", "Mn1 Mn   h 0.849 0.698");
+    replace("Ge1 Ge   2 c 0.33333 0.66667", "Ge1 Ge   c GEX GEY");
+    struct Case {
+        const char *x, *y;
+    };
+    for (const Case& c : {Case{"0.33333", "0.66667"}, Case{"0.3333", "0.6667"}, Case{"0.333333", "0.666667"}}) {
+        std::string t = text;
+        t.replace(t.find("GEX"), 3, c.x);
+        t.replace(t.find("GEY"), 3, c.y);
+        const Read_Result r = Read_Text(t);
+        ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+        ASSERT_EQ(r.g.Multip, 24);
+        EXPECT_EQ(Atom(r, "Ge1")->Mult, 2) << c.x;
+        EXPECT_FLOAT_EQ(Atom(r, "Ge1")->Occ, 2.0f / 24.0f) << c.x;
+        EXPECT_EQ(Atom(r, "Mn1")->Mult, 6) << c.x;
     }
 }
 
@@ -462,6 +494,14 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   " The number of the parent space group must lie from 1 to 230: -99999999 (test.mcif, line 7)"},
              Case{ops + "_parent_space_group.IT_number 231\n",
                   " The number of the parent space group must lie from 1 to 230: 231 (test.mcif, line 7)"},
+             // An incommensurate structure: no three-dimensional group to read.
+             Case{ops + "_cell_modulation_dimension 1\n",
+                  " The MCIF file describes a modulated structure (_cell_modulation_dimension 1), which is not "
+                  "read (test.mcif, line 7)"},
+             Case{"data_t\n_cell_modulation_dimension 0\nloop_\n_space_group_symop.magn_ssg_id\n"
+                  "_space_group_symop.magn_ssg_operation_algebraic\n1 x1,x2,x3,x4,+1\n",
+                  " The MCIF file describes an incommensurate structure by a superspace group "
+                  "(_space_group_symop_magn_ssg_id), which is not read (test.mcif, line 3)"},
              Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
                         "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
                   " CIF syntax error: data name _space_group_symop.magn_centering_xyz given twice in one data "
@@ -472,7 +512,15 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
         EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)).substr(0, std::string(c.message).size()),
                   c.message);
     }
-    Read_Result r = Read_File("/nonexistent/file.mcif");
+    // The same for a file the Bilbao server wrote: its superspace loop is named.
+    Read_Result r = Read_File(Fixture("pymatgen/magnetic.incommensurate.example.Cr.mcif"));
+    EXPECT_TRUE(ERR_MagSym);
+    EXPECT_NE(ERR_MagSym_Mess.find("superspace group (_space_group_symop_magn_ssg_id), which is not read (" +
+                                   Fixture("pymatgen/magnetic.incommensurate.example.Cr.mcif") + ", line 94)"),
+              std::string::npos)
+        << ERR_MagSym_Mess;
+    EXPECT_EQ(r.atoms.N_Atoms, 0);
+    r = Read_File("/nonexistent/file.mcif");
     EXPECT_TRUE(ERR_MagSym);
     EXPECT_NE(ERR_MagSym_Mess.find("file.mcif"), std::string::npos);
 }
