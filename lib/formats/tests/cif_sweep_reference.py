@@ -136,8 +136,16 @@ def compare(path, dump, where, block, st, ops, ours, expected):
     multip = ours["multip"]
     group = [to_op(k) for k in ops]
     in_cell = 0
+    # gemmi reads U_ij alone: B_ij are U_ij times 8 pi^2 (the file's values).
+    b_aniso = {}
+    for row in block.find("_atom_site_aniso_", ["label", "B_11", "B_22", "B_33", "B_12", "B_13", "B_23"]):
+        b_aniso[row[0]] = [value_sigma(row[k])[0] / (8 * math.pi ** 2) for k in range(1, 7)]
     for site, atom in zip(sites, atoms):
         label = site.label
+        if label in b_aniso:
+            check(atom["aniso"] and all(abs(u - v) < 1e-7 for u, v in zip(atom["u"], b_aniso[label])),
+                  f"{where}: {label} U_ij {atom['u']} != B_ij / 8 pi^2 {b_aniso[label]}")
+            atom = dict(atom, aniso=False)  # the rest as gemmi reads it
         ref.check_site(where, site, atom, sigmas[label], multip)
         if site.element.name != "X":
             check(atom["chem"] == site.element.name, f"{where}: {label} element {atom['chem']} != {site.element.name}")
@@ -326,13 +334,16 @@ def sweep_one(job):
                   f"and {texts}")
             check(refused_reason_holds(path, reason), f"{name}: refused for \"{reason}\", which gemmi/cctbx do not see")
         else:
-            ours = read_ours(dump, path, 1, where)
+            number = int(name.split("#")[1]) if "#" in name else 1
+            ours = read_ours(dump, path, number, where)
             if ours is not None:
                 doc = gemmi.cif.read(path)
-                block = real_cif_reference.blocks_we_count(doc)[0]
+                block = real_cif_reference.blocks_we_count(doc)[number - 1]
                 st = gemmi.make_small_structure_from_block(block)
                 ops = reference_group(block, st)
                 compare(path, dump, where, block, st, ops, ours, expected)
+                if number > 1:  # the programs take the first block
+                    return name, list(ref.failures)
                 lcf_road(valdris, "LCF_file.lcf", dump, path, where, ops, st, ours)
                 if name.split("/")[1] in IONIC_FOLDERS:
                     refused = ionwise_refusal.get("ionwise " + name)
@@ -362,15 +373,17 @@ def main():
                     files.append((prefix + os.path.relpath(p, root), p))
     files.sort()
     seen = {n for n, _ in files}
-    missing = [n for n in table if n.split(" ")[-1] not in seen]
+    missing = [n for n in table if n.split(" ")[-1].split("#")[0] not in seen]
     programs = (dump, valdris, ionwise, probe)
     # The programs' parallel loops have nothing to share out here; the
     # files run side by side instead.
     os.environ["OMP_NUM_THREADS"] = "1"
     with ProcessPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         ionwise_refusal = {k: v for k, v in table.items() if k.startswith("ionwise ")}
-        results = list(pool.map(sweep_one, [(n, p, table.get(n), ionwise_refusal, programs) for n, p in files],
-                                chunksize=8))
+        # Further data blocks of a file, listed in the table as FILE#N.
+        blocks = [(k, dict(files)[k.split("#")[0]]) for k in table if "#" in k and k.split("#")[0] in seen]
+        results = list(pool.map(sweep_one, [(n, p, table.get(n), ionwise_refusal, programs)
+                                            for n, p in files + blocks], chunksize=8))
     failures = [f for _, fs in results for f in fs] + [f"{n}: in the table, not on this machine" for n in missing]
     for f in failures:
         print("FAIL", f)
