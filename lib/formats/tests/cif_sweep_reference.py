@@ -6,8 +6,9 @@ The files: the mineral and inorganic structures of Debian's libavogadro-data
 (COD entries from the American Mineralogist database, IZA zeolites) where
 the package puts them, and pymatgen's test CIFs kept in data/pymatgen. Every
 file either reads, or is refused with the message cif_sweep_table.txt
-names, the line and the file's path as given; a refused file is unusable by
-the reasons listed there, each checked again here with gemmi or cctbx. The
+names, the line and the file's path as given, by the reader, valdris,
+ionwise and Tabrell's import alike; a refused file is unusable by the
+reasons listed there, each checked again here with gemmi or cctbx. The
 table also holds, for every file read, the atoms listed and the atoms of
 the whole cell as gemmi counts them.
 
@@ -317,6 +318,24 @@ def ionwise_refuses(ionwise, path, name, refused):
     check(refused_reason_holds(path, refused[2]), f"ionwise {name}: \"{refused[2]}\", which gemmi does not see")
 
 
+def programs_refuse(programs, path, name, texts):
+    """Valdris, ionwise and Tabrell's import refuse the file as the reader
+    does, naming it as given, and write nothing from it."""
+    _, valdris, ionwise, probe = programs
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copy(path, os.path.join(work, "job.cif"))
+        for program, written in ((valdris, "LCF_file.lcf"), (ionwise, "job_fch.lcf")):
+            run = unattended.run([program, "job", "--no-wait"], cwd=work, capture_output=True, text=True,
+                                 time_limit=60)
+            said = run.stdout + run.stderr
+            check(run.returncode != 0 and "job.cif" in said and all(t in said for t in texts)
+                  and not os.path.exists(os.path.join(work, written)),
+                  f"{os.path.basename(program)} {name}: exit {run.returncode}, not refused with {texts}")
+        run = unattended.run([probe, "cif", "job.cif"], cwd=work, capture_output=True, text=True)
+        check(run.returncode != 0 and "job.cif" in run.stderr and all(t in run.stderr for t in texts),
+              f"tabrell {name}: exit {run.returncode}, not refused with {texts}")
+
+
 def sweep_one(job):
     name, path, expected, ionwise_refusal, programs = job
     del ref.failures[:]
@@ -333,6 +352,7 @@ def sweep_one(job):
                   f"{name}: exit {run.returncode}, {run.stderr.strip()[:300]!r} does not name the file, a line "
                   f"and {texts}")
             check(refused_reason_holds(path, reason), f"{name}: refused for \"{reason}\", which gemmi/cctbx do not see")
+            programs_refuse(programs, path, name, texts)
         else:
             number = int(name.split("#")[1]) if "#" in name else 1
             ours = read_ours(dump, path, number, where)
