@@ -300,6 +300,10 @@ def refused_reason_holds(path, reason):
     if reason.startswith("no transition"):  # ionwise sets the charges of transition and rare-earth ions
         st = gemmi.make_small_structure_from_block(block)
         return not any(s.element.is_metal and s.element.name not in MAIN_GROUP_METALS for s in st.sites)
+    if reason.startswith("label"):  # the label "Wat..." read as W, no element of the formula; gemmi names none
+        st = gemmi.make_small_structure_from_block(block)
+        formula = set(re.findall(r"[A-Z][a-z]?", gemmi.cif.as_string(block.find_value("_chemical_formula_sum"))))
+        return any(s.label.startswith("Wat") and s.element.name == "X" for s in st.sites) and "W" not in formula
     # Otherwise cctbx cannot build a structure from it either.
     try:
         iotbx_cif.reader(file_path=path).build_crystal_structures()
