@@ -39,6 +39,7 @@ from cctbx import sgtbx  # noqa: E402
 import gemmi_reference as ref  # noqa: E402
 from gemmi_reference import check, close, op_key, program_lcf, read_ours, value_sigma  # noqa: E402
 import real_cif_reference  # noqa: E402
+from real_cif_reference import wrapped  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -98,10 +99,6 @@ def to_op(key):
     op = gemmi.Op()
     op.rot, op.tran = [list(r) for r in key[0]], list(key[1])
     return op
-
-
-def wrapped(a, b, tol):
-    return all(abs(((x - y) + 0.5) % 1.0 - 0.5) <= tol for x, y in zip(a, b))
 
 
 def images(ops, x):
