@@ -51,6 +51,7 @@ IONIC_FOLDERS = ("oxides", "halides", "titanates", "carbonates", "sulfates")
 # The metals that are no transition or rare-earth element.
 MAIN_GROUP_METALS = {"Li", "Na", "K", "Rb", "Cs", "Be", "Mg", "Ca", "Sr", "Ba", "Al", "Ga", "In", "Tl", "Sn", "Pb",
                      "Bi"}
+PAIRS = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]  # the order of beta_11 ... beta_23
 MERGE = 1e-3  # images closer than this (fractional) are one site, as our programs count them
 
 
@@ -176,6 +177,13 @@ def compare(path, dump, where, block, st, ops, ours, expected):
                   f"cctbx {ss.multiplicity()}")
 
 
+def betas(cell, u):
+    """beta_ij = 2 pi^2 a*_i a*_j U_ij (11 22 33 12 13 23)."""
+    rc = cell.reciprocal()
+    star = [rc.a, rc.b, rc.c]
+    return [2 * math.pi ** 2 * u[k] * star[i] * star[j] for k, (i, j) in enumerate(PAIRS)]
+
+
 def lcf_road(program, written, dump, path, where, ops, st, ours):
     """The LCF file the program writes, read back: operators and atoms."""
     where = f"{os.path.basename(program)} {where}"
@@ -197,6 +205,14 @@ def lcf_road(program, written, dump, path, where, ops, st, ours):
         check(abs(atom["occ"] - read["occ"]) <= 0.5 * read["occ_sigma"] + 5.1e-6 + 1e-6 * read["occ"],
               f"{where}: {label} occupancy {atom['occ']} != {read['occ']}")
         check(atom["aniso"] == read["aniso"], f"{where}: {label} aniso {atom['aniso']}, in the CIF {read['aniso']}")
+        if read["aniso"] and atom["aniso"] and site.aniso.nonzero():
+            # The betas, each written to the digit of its sigma or to 5 decimals.
+            a = site.aniso
+            mine = betas(st.cell, atom["u"])
+            want = betas(st.cell, [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23])
+            sig = [abs(v) for v in betas(st.cell, read["u_sigma"])]
+            check(all(abs(p - q) <= 0.5 * e + 5.1e-5 + 1e-6 * abs(q) for p, q, e in zip(mine, want, sig)),
+                  f"{where}: {label} betas {mine} != {want}")
         if not read["aniso"]:
             u = site.u_iso if site.u_iso else read["uiso"]
             b = 8 * math.pi ** 2 * u
@@ -225,7 +241,7 @@ def tabrell_road(probe, path, where, ops, st):
             op.tran = [round(float(v) * gemmi.Op.DEN) for v in w[10:13]]
             mine.add(op_key(op.wrap()))
         elif w[0] == "ATOM":
-            atoms.append((w[1], [float(v) for v in w[3:6]], float(w[6])))
+            atoms.append((w[1], [float(v) for v in w[3:6]], float(w[6]), float(w[7]), [float(v) for v in w[9:15]]))
     c = st.cell
     check(all(abs(a - b) <= 1e-5 * max(1.0, b) for a, b in zip(cell, [c.a, c.b, c.c, c.alpha, c.beta, c.gamma])),
           f"{where}: cell {cell}")
@@ -238,11 +254,20 @@ def tabrell_road(probe, path, where, ops, st):
           f"{where}: {len(mine)} operators, gemmi {len(ops)}")
     check(len(atoms) == len(st.sites), f"{where}: {len(atoms)} atoms, gemmi {len(st.sites)}")
     group = [to_op(k) for k in ops]
-    for site, (label, x, occ) in zip(st.sites, atoms):
+    for site, (label, x, occ, b, beta) in zip(st.sites, atoms):
         check(label == site.label, f"{where}: label {label} != {site.label}")
         check(wrapped(x, site.fract.tolist(), 1e-5), f"{where}: {label} at {x}, gemmi {site.fract.tolist()}")
         share = len(images(group, site.fract.tolist())) / max(len(ops), 1)
         check(close(occ, site.occ * share, 1e-5), f"{where}: {label} occupancy {occ} != {site.occ} x {share}")
+        # B = 8 pi^2 U of an isotropic atom, beta_ij = 2 pi^2 a*_i a*_j U_ij of an anisotropic one.
+        a = site.aniso
+        if a.nonzero():
+            want = betas(st.cell, [a.u11, a.u22, a.u33, a.u12, a.u13, a.u23])
+            check(all(abs(p - q) <= 1e-5 * abs(q) + 1e-7 for p, q in zip(beta, want)),
+                  f"{where}: {label} betas {beta} != {want}")
+        elif site.u_iso:
+            check(abs(b - 8 * math.pi ** 2 * site.u_iso) <= 1e-5 * b + 1e-6,
+                  f"{where}: {label} B {b} != 8 pi^2 U {8 * math.pi ** 2 * site.u_iso}")
 
 
 def refused_reason_holds(path, reason):
