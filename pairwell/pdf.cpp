@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "math/fft.hpp"
+#include "math/math_general.hpp"
 #include "math/threads.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
@@ -153,6 +154,10 @@ void Expand_Supercell(Job& job, int iph) {
     work.reserve(std::size_t(atoms.N_Atoms) * std::size_t(std::max(spg.Multiplicity, 1)));
     std::vector<Vec3f> orb(std::size_t(std::max(spg.Multiplicity, 1)));
     std::vector<int> ops(orb.size());
+    // Each image carries Occ over Mult/Multip, so the images must be those
+    // Mult counts: closer than 1e-3 they are one (a site written to four
+    // decimals near a special position), else the site weighs double.
+    const LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
     for (int i = 0; i < atoms.N_Atoms; ++i) {
         const auto& a = atoms.Atom[std::size_t(i)];
         const float frac = a.Occ / (float(a.Mult) / multip);

@@ -191,6 +191,8 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
     if (c_x[0] < 0 || c_x[1] < 0 || c_x[2] < 0)
         return Report(" Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z", file_name,
                       loop->line);
+    // The formula, against which a label's element is checked where no type names it.
+    const std::string_view formula = Text_Of(doc, block.Find_Value("_chemical_formula_sum"));
     const int rows = loop->Rows();
     // A loop cut after its names is a file cut short, not a structure.
     if (rows == 0) return Report(" Error reading atoms: the atom loop holds no atom", file_name, loop->line);
@@ -207,6 +209,9 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         } else {
             atom.Chem_Symbol = Chem_Symbol_Of(label);
             atom.Scatt_Symbol = atom.Chem_Symbol;
+            if (const std::string why = Label_Element_Outside_Formula(label, atom.Chem_Symbol, formula);
+                !why.empty())
+                return Report(" Error reading atoms: " + why, file_name, loop->At(r, c_label).line);
         }
         if (atom.Chem_Symbol.empty())
             return Report(" Error reading atoms: neither the label " + atom.Label +

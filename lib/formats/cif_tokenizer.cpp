@@ -98,9 +98,12 @@ bool Parser::Value(std::string_view text, CIF_Value_Kind kind, int line) {
     if (pending_name_.empty()) {
         // Words after an unquoted value on its data name's line join it: a
         // symbol written with blanks but no quotes (P 21/c) is one value.
+        // Only there: a value on the lines below its name is one word, and
+        // words after it are a row without its loop_ (a damaged file).
         if (kind == CIF_Value_Kind::Unquoted && !doc_.blocks.empty() && !doc_.blocks.back().items.empty()) {
+            const CIF_Item& item = doc_.blocks.back().items.back();
             CIF_Value& last = doc_.blocks.back().items.back().value;
-            if (last.line == line && last.kind == CIF_Value_Kind::Unquoted &&
+            if (item.line == line && last.line == line && last.kind == CIF_Value_Kind::Unquoted &&
                 last.offset + last.size == doc_.text.size()) {
                 doc_.text += ' ';
                 doc_.text.append(text);

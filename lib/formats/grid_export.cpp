@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/files.hpp"
+#include "math/math_general.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/norms.hpp"
@@ -190,7 +191,10 @@ void Write_PDB_File(const Cell_Type& cell, const LTCX_Crystallographic_Symmetry:
         s << "     " << Fmt_F(0.0f, 10, 5) << "\n";
     }
     // The orbit routine merges images modulo the lattice, so a point just
-    // below 1 and one just above 0 are one site.
+    // below 1 and one just above 0 are one site; images closer than 1e-3
+    // are one too (a site written to four decimals near a special
+    // position), the tolerance its multiplicity is counted with.
+    const LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
     std::vector<Vec3<float>> orbit(std::size_t(std::max(spg.Multiplicity, 1)));
     const int n = std::max(0, std::min<int>(atoms.N_Atoms, int(atoms.Atom.size())));
     int serial = 0;

@@ -209,6 +209,30 @@ void Split_Words(std::string_view line, std::vector<std::string_view>& words) {
 
 std::string Chem_Symbol_Of(std::string_view word) { return LTCX_Element_Tables::Leading_Element(Strip(word)); }
 
+std::string Label_Element_Outside_Formula(std::string_view label, std::string_view element,
+                                          std::string_view formula) {
+    const std::string_view l = Strip(label);
+    const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (element.empty() || l.size() <= element.size() || !small(l[element.size()])) return {};
+    bool any = false;
+    for (std::size_t i = 0; i < formula.size();) {
+        // Each word of the formula begins with its element: "Fe", "O2.25", "Cl.5", "(O".
+        while (i < formula.size() && (formula[i] == ' ' || formula[i] == '\t' || formula[i] == '(')) ++i;
+        std::size_t j = i;
+        while (j < formula.size() && formula[j] != ' ' && formula[j] != '\t') ++j;
+        if (j > i && formula[i] >= 'A' && formula[i] <= 'Z') {
+            const std::size_t n = j > i + 1 && small(formula[i + 1]) ? 2 : 1;
+            if (formula.substr(i, n) == element) return {};
+            any = true;
+        }
+        i = j;
+    }
+    if (!any) return {};
+    return "the label " + std::string(l) + " (and no _atom_site_type_symbol) reads as " + std::string(element) +
+           ", which the formula '" + std::string(Strip(formula)) +
+           "' does not hold: the atom's _atom_site_type_symbol names its element";
+}
+
 namespace {
 // GetNum_Std and GetNum split on blanks only: tabs become blanks.
 std::string_view Detabbed(std::string_view text, std::string& buffer) {

@@ -34,6 +34,14 @@ void Split_Words(std::string_view line, std::vector<std::string_view>& words);
 // name an element (Fe3+, FE, O2-, Cl1, OW1 gives O, HN1 H); empty when the
 // word begins with no element, which the readers refuse.
 std::string Chem_Symbol_Of(std::string_view word);
+// Where an atom's element comes from its label alone and the label runs on
+// in small letters past it ("Wat" read as W, "Ob1" as O), the label names
+// the atom by a convention of its own; when the formula of the block
+// (_chemical_formula_sum, empty if none) names elements but not that one,
+// the reading is wrong: the reason, for the reader's message. Empty when
+// the element stands.
+std::string Label_Element_Outside_Formula(std::string_view label, std::string_view element,
+                                          std::string_view formula);
 
 // value(sigma) pairs and plain numbers of a text, as many as read before
 // the first word that is not one.

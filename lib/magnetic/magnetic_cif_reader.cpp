@@ -597,6 +597,13 @@ bool Reader::Atoms() {
         if (a.Chem_Symbol.empty()) a.Chem_Symbol = LTCX_Structure_Files::Detail::Chem_Symbol_Of(Cell(*l, r, label));
         if (a.Chem_Symbol.empty())
             return Fail(" The atom " + a.Label + " names no chemical element: " + Row_Text(*l, r), Line(*l, r));
+        if (type < 0 || Cell(*l, r, type).empty()) {
+            const auto formula = items_.find("_chemical_formula_sum");
+            const std::string why = LTCX_Structure_Files::Detail::Label_Element_Outside_Formula(
+                Cell(*l, r, label), a.Chem_Symbol,
+                formula != items_.end() && !Null(*formula->second) ? Text(*formula->second) : std::string_view{});
+            if (!why.empty()) return Fail(" Error reading atoms: " + why, Line(*l, r));
+        }
         a.Scatt_Symbol = type >= 0 ? Field(sym, 4) : a.Chem_Symbol;
         for (int i = 0; i < 3; ++i)
             if (!Read_Number(Cell(*l, r, xc[i]), a.X[i], a.X_Sigma[i])) return bad("coordinates");

@@ -185,6 +185,40 @@ TEST(Gaussians, SumsWindowsAndProfiles) {
     EXPECT_EQ(g[0], g[2]);
 }
 
+// Sites written to four decimals on special positions, as published files
+// give them: the supercell holds each as often as its multiplicity, with the
+// weight of the exact position, not once per image the rounding keeps apart.
+TEST(Expand, ARoundedSpecialPositionWeighsAsTheExactOne) {
+    struct Case {
+        const char* cell;
+        const char* symbol;
+        const char* rounded;
+        const char* exact;
+        int mult;
+    };
+    const Case cases[] = {
+        {"2.46 2.46 6.71 90 90 120", "P 63/m m c", "0.3333 0.6667 0.25", "0.33333333 0.66666667 0.25", 2},
+        // Chabazite's O2 (IZA) on a twofold axis: 18 as cctbx and gemmi count it.
+        {"13.675 13.675 14.767 90 90 120", "R -3 m", "0.9767 0.3101 0.1667", "0.9767 0.3101 0.16666667", 18},
+        {"5.64 5.64 5.64 90 90 90", "F m -3 m", "0.25 0.25 0.25", "0.25 0.25 0.25", 8},
+    };
+    for (const Case& c : cases) {
+        float weight[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const std::string text = std::string("PATTERN_1\nRADIATION X\nPDF_RANGE 0.5 0.005 9.0\nSCALE_FACTOR 0.9\n") +
+                                     "PHASE_1 1.0\nCell " + c.cell + "\nSpgr " + c.symbol +
+                                     "\nDELTAS 0.3 0.2\nAtom O1 O " + (k ? c.exact : c.rounded) + " 0.5 1.0\nEND\n";
+            Job job = Read_Test_Job(text, "special.lcf");
+            ASSERT_FALSE(job.Asym_Atoms.empty()) << c.symbol;
+            Expand_Supercell(job, 0);
+            const auto& cell_atoms = job.Supercell_Atoms[0];
+            EXPECT_EQ(cell_atoms.N_Atoms, c.mult) << c.symbol << (k ? " exact" : " rounded");
+            for (const auto& a : cell_atoms.Atom) weight[k] += a.Occ;
+        }
+        EXPECT_NEAR(weight[0], weight[1], 1e-5f * weight[1]) << c.symbol;
+    }
+}
+
 TEST(Replicate, CellsLabelsPositionsAndOperatorsOfEachPhase) {
     Job job;
     job.Gen_Operator.resize(2);

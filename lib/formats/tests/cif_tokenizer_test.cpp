@@ -114,6 +114,9 @@ TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
     };
     for (const auto& c : {Case{{"data_a", "_a 1", "2"}, 3, "value '2' without a data name"},
                           Case{{"data_a", "_a '1' 2"}, 2, "value '2' without a data name"},
+                          // A row left after its loop's names were cut: the first
+                          // word is the value of the name above, the rest stand alone.
+                          Case{{"data_a", "_fract_z", "Er 0.33333 0.66667"}, 3, "value '0.33333' without a data name"},
                           Case{{"data_a", "_a", "_b 1"}, 2, "data name _a has no value"},
                           Case{{"data_a", "_a", "data_b"}, 2, "data name _a has no value"},
                           Case{{"data_a", "loop_", "1 2"}, 2, "loop_ without data names"},

@@ -125,6 +125,40 @@ TEST(GridExport, PdbOrbitsModuloTheLatticeAndScaleRows) {
         EXPECT_NEAR(scale[r][0] * x[0] + scale[r][1] * x[1] + scale[r][2] * x[2], want[r], 2e-4) << r;
 }
 
+// Sites written to four decimals on special positions, as published files
+// give them: each is listed as often as its multiplicity, not once per
+// image that the rounding keeps apart (1e-4 off).
+TEST(GridExport, PdbListsARoundedSpecialPositionAsOftenAsItsMultiplicity) {
+    struct Case {
+        const char* symbol;
+        LTCX_Math::Vec3<float> lengths, angles, x;
+        int mult;
+    };
+    const Case cases[] = {
+        {"P 63/m m c", {2.46f, 2.46f, 6.71f}, {90, 90, 120}, {0.3333f, 0.6667f, 0.25f}, 2},  // graphite's 2c
+        {"P -3 m 1", {3.14f, 3.14f, 4.77f}, {90, 90, 120}, {0.3333f, 0.6667f, 0.2216f}, 2},  // brucite's O, 2d
+        // Chabazite's O2 (IZA), on a twofold axis: 18 as cctbx and gemmi count it.
+        {"R -3 m", {13.675f, 13.675f, 14.767f}, {90, 90, 120}, {0.9767f, 0.3101f, 0.1667f}, 18},
+        {"F m -3 m", {5.64f, 5.64f, 5.64f}, {90, 90, 90}, {0.25f, 0.25f, 0.25f}, 8},  // fluorite's F, exact
+    };
+    for (const Case& c : cases) {
+        Scratch tmp;
+        Cell_Type cell;
+        ASSERT_TRUE(Set_Crystal_Cell(c.lengths, c.angles, cell)) << c.symbol;
+        LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(c.symbol, g);
+        LTCX_Atom_Lists::Atom_List_Type atoms;
+        LTCX_Atom_Lists::Allocate_Atom_List(1, atoms);
+        atoms.Atom[0].Chem_Symbol = "O", atoms.Atom[0].X = c.x;
+        Write_PDB_File(cell, g, atoms, tmp / "s");
+        ASSERT_FALSE(ERR_Grid_Export) << c.symbol;
+        std::istringstream in(Read(tmp / "s.pdb"));
+        int listed = 0;
+        for (std::string l; std::getline(in, l);) listed += l.rfind("ATOM", 0) == 0;
+        EXPECT_EQ(listed, c.mult) << c.symbol;
+    }
+}
+
 // A failure is reported with the file name and extension; the next call
 // that succeeds clears it.
 TEST(GridExport, OpenFailureReportedAndClearedBySuccess) {

@@ -12,6 +12,12 @@ latticore_add_python_test(structure_files_gemmi "${CMAKE_CURRENT_SOURCE_DIR}/tes
 # ionwise.
 latticore_add_python_test(structure_files_real_cif "${CMAKE_CURRENT_SOURCE_DIR}/tests/real_cif_reference.py"
   ARGS $<TARGET_FILE:structure_dump> $<TARGET_FILE:valdris> $<TARGET_FILE:ionwise> ${data})
+# Some 580 CIFs nobody here wrote (libavogadro-data's crystals, pymatgen's
+# test files) through the reader, valdris, ionwise and Tabrell's import,
+# against gemmi and cctbx; the files refused as unusable listed with why.
+latticore_add_python_test(structure_files_cif_sweep "${CMAKE_CURRENT_SOURCE_DIR}/tests/cif_sweep_reference.py"
+  ARGS $<TARGET_FILE:structure_dump> $<TARGET_FILE:valdris> $<TARGET_FILE:ionwise>
+       $<TARGET_FILE:tabrell_import_probe> ${data})
 latticore_add_python_test(structure_files_iotbx_shelx "${CMAKE_CURRENT_SOURCE_DIR}/tests/shelx_reference.py"
   ARGS $<TARGET_FILE:structure_dump> ${data})
 # The files of the structure writers read by gemmi, PyCifRW and iotbx.shelx.

@@ -10,6 +10,7 @@
 
 #include "formats/structure_files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/symmetry_records.hpp"
 
@@ -90,9 +91,12 @@ int main(int argc, char** argv) {
                   << ", \"uiso\": " << Num(a.Uequiv) << ", \"biso\": " << Num(a.Biso) << ", \"biso_sigma\": " << Num(a.Biso_Sigma)
                   << ", \"aniso\": " << (a.Thermal_Kind == "aniso" ? "true" : "false")
                   << ", \"u\": " << List(u) << ", \"u_sigma\": " << List(us) << ", \"orbit\": [";
-        // The images of the atom in the cell, as the programs expand it.
+        // The images of the atom in the cell, as the programs expand it:
+        // images closer than 1e-3 are one (a site written to four decimals
+        // near a special position), the tolerance of the multiplicity.
         std::array<LTCX_Math::Vec3<float>, 192> orbit;
         int n = 0;
+        const LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
         LTCX_Crystallographic_Symmetry::Get_Orbit(a.X, spg, n, orbit);
         for (int j = 0; j < n; ++j) std::cout << (j ? ", " : "") << List(orbit[std::size_t(j)]);
         std::cout << "]}";

@@ -775,6 +775,44 @@ TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
     EXPECT_TRUE(ERR_Files);
     EXPECT_EQ(Message(), " Error reading atoms: neither the label Q1 (and no _atom_site_type_symbol) begins with a "
                          "chemical element (w.cif, line 13)");
+
+    // A label that runs on in small letters past its element names the atom
+    // by a convention of its own ("Wat" for water): against a formula that
+    // lacks the element it would give, the reading is refused at the atom.
+    struct Formula_Case {
+        const char* formula;
+        const char* row;
+        const char* element;  // nullptr: refused
+    };
+    for (const Formula_Case& c : {Formula_Case{"'Fe O2.25 Cl.5 H2.75'", "Wat 0.1 0.1 0.5", nullptr},
+                                  Formula_Case{"'(O H2)'", "Wat1 0.1 0.1 0.5", nullptr},
+                                  Formula_Case{"'W O3'", "Wat 0.1 0.1 0.5", "W"},       // the formula holds W
+                                  Formula_Case{"?", "Wat 0.1 0.1 0.5", "W"},            // nothing to go against
+                                  Formula_Case{"'Al Si2 O6 H'", "Ob1 0.1 0.1 0.5", "O"},
+                                  Formula_Case{"'Ca O'", "OW1 0.1 0.1 0.5", "O"},       // OW: no small letter
+                                  Formula_Case{"'Ca O'", "W1 0.1 0.1 0.5", "W"}}) {     // W1 is tungsten
+        lines = Split("data_a\n_chemical_formula_sum " + std::string(c.formula) + "\n" + head.substr(7) + "Ca1 0 0 0\n" +
+                      c.row + "\n");
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "w.cif");
+        if (c.element) {
+            ASSERT_FALSE(ERR_Files) << c.row << ": " << Message();
+            EXPECT_EQ(s.atoms.Atom[1].Chem_Symbol, c.element) << c.row;
+        } else {
+            EXPECT_TRUE(ERR_Files) << c.row;
+            const std::string label = std::string(c.row).substr(0, std::string(c.row).find(' '));
+            EXPECT_EQ(Message(), " Error reading atoms: the label " + label +
+                                     " (and no _atom_site_type_symbol) reads as W, which the formula '" +
+                                     std::string(c.formula).substr(1, std::string(c.formula).size() - 2) +
+                                     "' does not hold: the atom's _atom_site_type_symbol names its element (w.cif, "
+                                     "line 14)");
+        }
+    }
+    // A type symbol says what the label does not.
+    lines = Split("data_a\n_chemical_formula_sum 'Fe O H'\n" + head.substr(7, head.size() - 8) +
+                  "\n_atom_site_type_symbol\nWat 0.1 0.1 0.5 O\n");
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "O");
 }
 
 TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
