@@ -208,10 +208,9 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
             if (atom.Chem_Symbol.empty()) atom.Chem_Symbol = Chem_Symbol_Of(label);
         } else {
             atom.Chem_Symbol = Chem_Symbol_Of(label);
-            atom.Scatt_Symbol = atom.Chem_Symbol;
-            if (const std::string why = Label_Element_Outside_Formula(label, atom.Chem_Symbol, formula);
-                !why.empty())
+            if (const std::string why = Check_Label_Element(label, atom.Chem_Symbol, formula); !why.empty())
                 return Report(" Error reading atoms: " + why, file_name, loop->At(r, c_label).line);
+            atom.Scatt_Symbol = atom.Chem_Symbol;
         }
         if (atom.Chem_Symbol.empty())
             return Report(" Error reading atoms: neither the label " + atom.Label +

@@ -209,12 +209,11 @@ void Split_Words(std::string_view line, std::vector<std::string_view>& words) {
 
 std::string Chem_Symbol_Of(std::string_view word) { return LTCX_Element_Tables::Leading_Element(Strip(word)); }
 
-std::string Label_Element_Outside_Formula(std::string_view label, std::string_view element,
-                                          std::string_view formula) {
+std::string Check_Label_Element(std::string_view label, std::string& element, std::string_view formula) {
     const std::string_view l = Strip(label);
     const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
     if (element.empty() || l.size() <= element.size() || !small(l[element.size()])) return {};
-    bool any = false;
+    bool any = false, oxygen = false;
     for (std::size_t i = 0; i < formula.size();) {
         // Each word of the formula begins with its element: "Fe", "O2.25", "Cl.5", "(O".
         while (i < formula.size() && (formula[i] == ' ' || formula[i] == '\t' || formula[i] == '(')) ++i;
@@ -223,12 +222,17 @@ std::string Label_Element_Outside_Formula(std::string_view label, std::string_vi
         if (j > i && formula[i] >= 'A' && formula[i] <= 'Z') {
             const std::size_t n = j > i + 1 && small(formula[i + 1]) ? 2 : 1;
             if (formula.substr(i, n) == element) return {};
+            if (formula.substr(i, n) == "O") oxygen = true;
             any = true;
         }
         i = j;
     }
     if (!any) return {};
-    return "the label " + std::string(l) + " (and no _atom_site_type_symbol) reads as " + std::string(element) +
+    if (element == "W" && oxygen && l.size() >= 2 && (l[1] == 'a' || l[1] == 'A')) {
+        element = "O";
+        return {};
+    }
+    return "the label " + std::string(l) + " (and no _atom_site_type_symbol) reads as " + element +
            ", which the formula '" + std::string(Strip(formula)) +
            "' does not hold: the atom's _atom_site_type_symbol names its element";
 }

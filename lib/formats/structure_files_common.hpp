@@ -36,12 +36,13 @@ void Split_Words(std::string_view line, std::vector<std::string_view>& words);
 std::string Chem_Symbol_Of(std::string_view word);
 // Where an atom's element comes from its label alone and the label runs on
 // in small letters past it ("Wat" read as W, "Ob1" as O), the label names
-// the atom by a convention of its own; when the formula of the block
-// (_chemical_formula_sum, empty if none) names elements but not that one,
-// the reading is wrong: the reason, for the reader's message. Empty when
-// the element stands.
-std::string Label_Element_Outside_Formula(std::string_view label, std::string_view element,
-                                          std::string_view formula);
+// the atom by a convention of its own. Against the formula of the block
+// (_chemical_formula_sum, empty if none): a water label ("Wat", "WA1") where
+// the formula holds O but no W is the water's oxygen, and element becomes
+// "O"; any other label whose element the formula lacks (while it names
+// some) is read wrongly: the reason, for the reader's message. Empty when
+// the element stands or was so set.
+std::string Check_Label_Element(std::string_view label, std::string& element, std::string_view formula);
 
 // value(sigma) pairs and plain numbers of a text, as many as read before
 // the first word that is not one.

@@ -599,7 +599,7 @@ bool Reader::Atoms() {
             return Fail(" The atom " + a.Label + " names no chemical element: " + Row_Text(*l, r), Line(*l, r));
         if (type < 0 || Cell(*l, r, type).empty()) {
             const auto formula = items_.find("_chemical_formula_sum");
-            const std::string why = LTCX_Structure_Files::Detail::Label_Element_Outside_Formula(
+            const std::string why = LTCX_Structure_Files::Detail::Check_Label_Element(
                 Cell(*l, r, label), a.Chem_Symbol,
                 formula != items_.end() && !Null(*formula->second) ? Text(*formula->second) : std::string_view{});
             if (!why.empty()) return Fail(" Error reading atoms: " + why, Line(*l, r));

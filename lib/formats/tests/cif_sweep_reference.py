@@ -111,6 +111,12 @@ def images(ops, x):
     return out
 
 
+def formula_elements(block):
+    """The elements _chemical_formula_sum names (none without one)."""
+    value = block.find_value("_chemical_formula_sum")
+    return set(re.findall(r"[A-Z][a-z]?", gemmi.cif.as_string(value))) if value else set()
+
+
 def cctbx_structure(path, block):
     try:
         return iotbx_cif.reader(file_path=path).build_crystal_structures()[block.name]
@@ -167,8 +173,13 @@ def compare(path, dump, where, block, st, ops, ours, expected):
         for site, sc, atom in zip(sites, xs.scatterers(), atoms):
             label = site.label
             check(sc.label == label, f"{where}: label {label}, cctbx {sc.label}")
-            check(real_cif_reference.element_of(sc.scattering_type) == atom["chem"],
-                  f"{where}: {label} element {atom['chem']}, cctbx type {sc.scattering_type}")
+            # cctbx reads water written "Wat" with no type symbol as tungsten;
+            # where the block's formula holds O and no W it is the water's oxygen.
+            element = real_cif_reference.element_of(sc.scattering_type)
+            if label.upper().startswith("WAT") and element == "W" and {"O"} <= formula_elements(block) \
+                    and "W" not in formula_elements(block):
+                element = "O"
+            check(element == atom["chem"], f"{where}: {label} element {atom['chem']}, cctbx type {sc.scattering_type}")
             check(close(atom["occ"] * multip / atom["mult"], sc.occupancy, 1e-5),
                   f"{where}: {label} occupancy, cctbx {sc.occupancy}")
             a = max(uc.parameters()[:3])
@@ -322,10 +333,6 @@ def refused_reason_holds(path, reason):
     if reason.startswith("no transition"):  # ionwise sets the charges of transition and rare-earth ions
         st = gemmi.make_small_structure_from_block(block)
         return not any(s.element.is_metal and s.element.name not in MAIN_GROUP_METALS for s in st.sites)
-    if reason.startswith("label"):  # the label "Wat..." read as W, no element of the formula; gemmi names none
-        st = gemmi.make_small_structure_from_block(block)
-        formula = set(re.findall(r"[A-Z][a-z]?", gemmi.cif.as_string(block.find_value("_chemical_formula_sum"))))
-        return any(s.label.startswith("Wat") and s.element.name == "X" for s in st.sites) and "W" not in formula
     # Otherwise cctbx cannot build a structure from it either.
     try:
         iotbx_cif.reader(file_path=path).build_crystal_structures()

@@ -777,15 +777,19 @@ TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
                          "chemical element (w.cif, line 13)");
 
     // A label that runs on in small letters past its element names the atom
-    // by a convention of its own ("Wat" for water): against a formula that
-    // lacks the element it would give, the reading is refused at the atom.
+    // by a convention of its own: against a formula that lacks the element it
+    // would give, a water label ("Wat") is the water's oxygen where the
+    // formula holds O, and any other reading is refused at the atom.
     struct Formula_Case {
         const char* formula;
         const char* row;
         const char* element;  // nullptr: refused
     };
-    for (const Formula_Case& c : {Formula_Case{"'Fe O2.25 Cl.5 H2.75'", "Wat 0.1 0.1 0.5", nullptr},
-                                  Formula_Case{"'(O H2)'", "Wat1 0.1 0.1 0.5", nullptr},
+    for (const Formula_Case& c : {Formula_Case{"'Fe O2.25 Cl.5 H2.75'", "Wat 0.1 0.1 0.5", "O"},
+                                  Formula_Case{"'(O H2)'", "Wat1 0.1 0.1 0.5", "O"},
+                                  Formula_Case{"'Ca O H2'", "WAT2 0.1 0.1 0.5", "W"},   // no small letter
+                                  Formula_Case{"'Fe Cl3'", "Wat 0.1 0.1 0.5", nullptr},  // no oxygen either
+                                  Formula_Case{"'Ca Cl2'", "Wox1 0.1 0.1 0.5", nullptr}, // no water mark
                                   Formula_Case{"'W O3'", "Wat 0.1 0.1 0.5", "W"},       // the formula holds W
                                   Formula_Case{"?", "Wat 0.1 0.1 0.5", "W"},            // nothing to go against
                                   Formula_Case{"'Al Si2 O6 H'", "Ob1 0.1 0.1 0.5", "O"},
@@ -797,6 +801,7 @@ TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
         if (c.element) {
             ASSERT_FALSE(ERR_Files) << c.row << ": " << Message();
             EXPECT_EQ(s.atoms.Atom[1].Chem_Symbol, c.element) << c.row;
+            EXPECT_EQ(s.atoms.Atom[1].Scatt_Symbol, c.element) << c.row;
         } else {
             EXPECT_TRUE(ERR_Files) << c.row;
             const std::string label = std::string(c.row).substr(0, std::string(c.row).find(' '));

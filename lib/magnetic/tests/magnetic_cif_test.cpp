@@ -487,9 +487,10 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                         "_atom_site_moment_crystalaxis_x\n_atom_site_moment_crystalaxis_y\n"
                         "_atom_site_moment_crystalaxis_z\nNd1 1 0 0\n",
                   " No magnetic form factor for the atom Nd1 (Nd4+ -> MND4) (test.mcif, line 13)"},
-             // "Wat" (water) read as tungsten, which the formula lacks.
-             Case{ops + "_chemical_formula_sum 'Fe O H2'\n" + atom_head + "Wat 0.1 0.1 0.5\n",
-                  " Error reading atoms: the label Wat (and no _atom_site_type_symbol) reads as W, which the "
+             // "Wox" read as tungsten, which the formula lacks (a water label
+             // "Wat" would be its oxygen).
+             Case{ops + "_chemical_formula_sum 'Fe O H2'\n" + atom_head + "Wox 0.1 0.1 0.5\n",
+                  " Error reading atoms: the label Wox (and no _atom_site_type_symbol) reads as W, which the "
                   "formula 'Fe O H2' does not hold: the atom's _atom_site_type_symbol names its element (test.mcif, "
                   "line 13)"},
              Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
