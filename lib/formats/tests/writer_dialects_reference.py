@@ -236,6 +236,26 @@ def ase_res(source, out):
             "types": False}
 
 
+def ase_res_keeping_group(source, out):
+    """ASE's SHELX writer on a structure that keeps its group (as read, or
+    built by ase.spacegroup.crystal): it writes the group's description
+    over the lines after TITL, which no SHELX program (nor pymatgen's
+    reader) takes: the file is refused at its second line."""
+    ase_io.write(out, ase_io.read(source, format="cif"), format="res")
+    return {"refusal": "Bad atom line", "line": 2}
+
+
+def airss_result(source, out):
+    """An AIRSS result file, which looks like SHELX (TITL with the run's
+    figures, REM, CELL, LATT -1, SFAC, the element as the label, the
+    occupancy): the structure as pymatgen's AIRSS reader gives it."""
+    shutil.copy(source, out)
+    s = AirssProvider.from_file(source).structure
+    whole = [(site.specie.symbol, site.specie.symbol, 1.0, list(site.frac_coords)) for site in s]
+    return {"cell": list(s.lattice.abc) + list(s.lattice.angles), "cell_tol": 5e-6, "ops": IDENTITY, "atoms": None,
+            "whole": whole, "types": False}
+
+
 def openbabel_cif(source, out):
     """Open Babel's CIF writer: the group by its H-M and Hall symbols and its
     operators (none where Open Babel does not know the symbol: the file is
@@ -290,7 +310,11 @@ WRITERS = {
     "ase with labels": ase_written(labels=True),
     "ase SHELX .res": ase_res,
     "openbabel": openbabel_cif,
+    "ase SHELX, group kept .res": ase_res_keeping_group,
 }
+# Files as other programs left them, each with the reading of the program
+# that reads them.
+KEPT = [("AIRSS result, pymatgen's reading .res", airss_result, "pymatgen/res/coc-115925-9326-14.res")]
 # Structures a writer cannot take: pymatgen guesses no charges for a
 # molecule; gemmi writes the H-M symbol alone, without the origin choice
 # the published file gives by its operators (the symbol then names the
@@ -299,7 +323,7 @@ WRITERS = {
 NOT_WRITTEN = {(w, s) for w in ("pymatgen with charges", "pymatgen, mixed site with charges")
                for s in ("thpp.cif", "cod_7103910_paracetamol.cif", "cod_2100202_caffeine.cif")} | \
     {("gemmi small structure", "cod_9009086_anatase.cif")} | \
-    {(w, "cod_4300180_nacl.cif") for w in ("ase P 1", "ase with labels", "ase SHELX .res")}
+    {(w, "cod_4300180_nacl.cif") for w in WRITERS if w.startswith("ase")}
 
 
 def orbit_points(ours, occ_digits=0.0):
@@ -399,13 +423,24 @@ def tabrell_road(probe, path, where, ref):
     compare_whole(where, mine, ref["whole"], 2e-5, types=False)
 
 
-def refused(dump, probe, path, where, text):
-    """The reader and Tabrell's import refuse the file, saying why and where."""
-    for road, command in (("reader", [dump, path]),
-                          ("tabrell", [probe, "shelx" if path.endswith((".ins", ".res")) else "cif", path])):
-        run = unattended.run(command, capture_output=True, text=True)
-        check(run.returncode != 0 and text in run.stderr and path in run.stderr and "line" in run.stderr,
-              f"{road} {where}: exit {run.returncode}, not refused as expected: {run.stderr.strip()[:200]}")
+def refused(dump, probe, phaseport, path, where, ref):
+    """The reader, Tabrell's import and Phaseport refuse the file, saying
+    why and where."""
+    def expect(road, run, named):
+        text = run.stderr + run.stdout
+        where_text = f"{named}, line {ref['line']}" if "line" in ref else named
+        check(run.returncode != 0 and ref["refusal"] in text and where_text in text and "line" in text,
+              f"{road} {where}: exit {run.returncode}, not refused as expected: {text.strip()[-300:]}")
+    expect("reader", unattended.run([dump, path], capture_output=True, text=True), path)
+    kind = "shelx" if path.endswith((".ins", ".res")) else "cif"
+    expect("tabrell", unattended.run([probe, kind, path], capture_output=True, text=True), path)
+    with tempfile.TemporaryDirectory() as work:
+        name = "s0" + os.path.splitext(path)[1]
+        shutil.copy(path, os.path.join(work, name))
+        with open(os.path.join(work, "phases.buf"), "w") as buf:
+            buf.write(name + "\n")
+        expect("phaseport", unattended.run([phaseport, "phases.buf", "--no-wait"], cwd=work, capture_output=True,
+                                           text=True, time_limit=60), name)
 
 
 def lcf_road(program, written, dump, path, where, ref):
@@ -482,11 +517,12 @@ def main():
     dump, probe, valdris, ionwise, phaseport, data = sys.argv[1:7]
     cases = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for writer, write in WRITERS.items():
+        roads = [(writer, write, [s for s in STRUCTURES if (writer, s[0]) not in NOT_WRITTEN])
+                 for writer, write in WRITERS.items()]
+        roads += [(name, read, [(path, "kept")]) for name, read, path in KEPT]
+        for writer, write, structures in roads:
             written = []
-            for name, kind in STRUCTURES:
-                if (writer, name) in NOT_WRITTEN:
-                    continue
+            for name, kind in structures:
                 where = f"{writer}, {name}"
                 shelx = writer.endswith((".ins", ".res"))
                 path = os.path.join(tmp, f"w{cases}" + (writer[-4:] if shelx else ".cif"))
@@ -494,7 +530,7 @@ def main():
                 if ref is None:
                     continue
                 if "refusal" in ref:
-                    refused(dump, probe, path, where, ref["refusal"])
+                    refused(dump, probe, phaseport, path, where, ref)
                     continue
                 written.append((path, (where, ref)))
                 cases += 1
@@ -509,10 +545,11 @@ def main():
                 lcf_road(valdris, "LCF_file.lcf", dump, path, f"valdris {where}", ref)
                 if kind == "ionic":
                     lcf_road(ionwise, "job_fch.lcf", dump, path, f"ionwise {where}", ref)
-            phaseport_road(phaseport, dump, written, writer)
+            if written:
+                phaseport_road(phaseport, dump, written, writer)
     for f in failures:
         print("FAIL", f)
-    print(f"{cases} files of {len(WRITERS)} writers read: {len(failures)} differences")
+    print(f"{cases} files of {len(roads)} writers read: {len(failures)} differences")
     return 1 if failures else 0
 
 
