@@ -48,7 +48,6 @@ from gemmi_reference import check, failures, program_lcf, read_ours  # noqa: E40
 from iotbx.shelx import writer as shelx_writer  # noqa: E402
 
 from ase import Atoms  # noqa: E402
-from ase.spacegroup import crystal  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
