@@ -295,6 +295,25 @@ def openbabel_cif(source, out):
             "cell_tol": 1e-5, "ops": ops, "atoms": listed, "whole": whole, "occ_digits": 5.1e-4}
 
 
+def openbabel_cell_only(source, out):
+    """Open Babel's CIF writer on atoms it holds in a cell without a group
+    (the whole cell placed by hand): like a symbol it does not know, the
+    file has no symbol and no operator, and our readers refuse it."""
+    atoms = plain_atoms(source)
+    mol = openbabel.OBMol()
+    for z, x in zip(atoms.get_atomic_numbers(), atoms.get_positions()):
+        a = mol.NewAtom()
+        a.SetAtomicNum(int(z))
+        a.SetVector(*(float(v) for v in x))
+    cell = openbabel.OBUnitCell()
+    cell.SetData(*(float(v) for v in atoms.cell.cellpar()))
+    mol.CloneData(cell)
+    conv = openbabel.OBConversion()
+    conv.SetOutFormat("cif")
+    conv.WriteFile(mol, out)
+    return {"refusal": "No Space Group/No Symmetry information"}
+
+
 WRITERS = {
     "pymatgen P 1": pymatgen_written(None),
     "pymatgen symmetrised (spglib)": pymatgen_written(0.01),
@@ -309,6 +328,7 @@ WRITERS = {
     "ase with labels": ase_written(labels=True),
     "ase SHELX .res": ase_res,
     "openbabel": openbabel_cif,
+    "openbabel, cell without group": openbabel_cell_only,
     "ase SHELX, group kept .res": ase_res_keeping_group,
 }
 # Files as other programs left them, each with the reading of the program
@@ -318,11 +338,11 @@ KEPT = [("AIRSS result, pymatgen's reading .res", airss_result, "pymatgen/res/co
 # molecule; gemmi writes the H-M symbol alone, without the origin choice
 # the published file gives by its operators (the symbol then names the
 # first origin, the atoms lie at the second); ASE reads no old symbol
-# (F m 3 m).
+# (F m 3 m), and the structure without its group is taken from ASE.
 NOT_WRITTEN = {(w, s) for w in ("pymatgen with charges", "pymatgen, mixed site with charges")
                for s in ("thpp.cif", "cod_7103910_paracetamol.cif", "cod_2100202_caffeine.cif")} | \
     {("gemmi small structure", "cod_9009086_anatase.cif")} | \
-    {(w, "cod_4300180_nacl.cif") for w in WRITERS if w.startswith("ase")}
+    {(w, "cod_4300180_nacl.cif") for w in WRITERS if w.startswith("ase") or w.endswith("without group")}
 
 
 def orbit_points(ours, occ_digits=0.0):
