@@ -205,7 +205,12 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         if (!type.empty()) {
             atom.Scatt_Symbol = std::string(type.substr(0, std::min<std::size_t>(type.size(), 4)));
             atom.Chem_Symbol = Chem_Symbol_Of(type);
-            if (atom.Chem_Symbol.empty()) atom.Chem_Symbol = Chem_Symbol_Of(label);
+            // A type naming no element (Open Babel's "*" for an atom it could
+            // not place) is no scattering type either: the label's element is both.
+            if (atom.Chem_Symbol.empty()) {
+                atom.Chem_Symbol = Chem_Symbol_Of(label);
+                atom.Scatt_Symbol = atom.Chem_Symbol;
+            }
         } else {
             atom.Chem_Symbol = Chem_Symbol_Of(label);
             if (const std::string why = Check_Label_Element(label, atom.Chem_Symbol, formula); !why.empty())

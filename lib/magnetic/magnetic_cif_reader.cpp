@@ -594,6 +594,8 @@ bool Reader::Atoms() {
             type >= 0 && !Cell(*l, r, type).empty() ? Cell(*l, r, type) : Cell(*l, r, label);
         if (sym.empty()) return bad("label");
         a.Chem_Symbol = LTCX_Structure_Files::Detail::Chem_Symbol_Of(sym);
+        // A type naming no element is no scattering type: the label's element is both.
+        const bool typed = type >= 0 && !Cell(*l, r, type).empty() && !a.Chem_Symbol.empty();
         if (a.Chem_Symbol.empty()) a.Chem_Symbol = LTCX_Structure_Files::Detail::Chem_Symbol_Of(Cell(*l, r, label));
         if (a.Chem_Symbol.empty())
             return Fail(" The atom " + a.Label + " names no chemical element: " + Row_Text(*l, r), Line(*l, r));
@@ -604,7 +606,7 @@ bool Reader::Atoms() {
                 formula != items_.end() && !Null(*formula->second) ? Text(*formula->second) : std::string_view{});
             if (!why.empty()) return Fail(" Error reading atoms: " + why, Line(*l, r));
         }
-        a.Scatt_Symbol = type >= 0 ? Field(sym, 4) : a.Chem_Symbol;
+        a.Scatt_Symbol = typed ? Field(sym, 4) : a.Chem_Symbol;
         for (int i = 0; i < 3; ++i)
             if (!Read_Number(Cell(*l, r, xc[i]), a.X[i], a.X_Sigma[i])) return bad("coordinates");
         float v = 0, sv = 0;

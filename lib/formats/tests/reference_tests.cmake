@@ -39,9 +39,9 @@ latticore_add_python_test(structure_files_r_axes_cctbx "${CMAKE_CURRENT_SOURCE_D
 # reader, valdris and ionwise, against cctbx's U_eq of the same files.
 latticore_add_python_test(structure_files_aniso_only_cctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/aniso_only_reference.py"
   ARGS $<TARGET_FILE:structure_dump> $<TARGET_FILE:valdris> $<TARGET_FILE:ionwise> ${data})
-# Structures written by pymatgen (after spglib), cctbx (CIF and SHELX) and gemmi, in their own
-# dialects, through the reader, Tabrell's CIF import, valdris, ionwise and Phaseport,
-# against the writing library's structure.
+# Structures written by pymatgen (after spglib), cctbx (CIF and SHELX), gemmi, ASE (CIF and
+# SHELX) and Open Babel, in their own dialects, through the reader, Tabrell's import, valdris,
+# ionwise and Phaseport, against the writing library's structure.
 latticore_add_python_test(structure_files_writer_dialects "${CMAKE_CURRENT_SOURCE_DIR}/tests/writer_dialects_reference.py"
   ARGS $<TARGET_FILE:structure_dump> $<TARGET_FILE:tabrell_import_probe> $<TARGET_FILE:valdris>
        $<TARGET_FILE:ionwise> $<TARGET_FILE:phaseport> ${data})

@@ -764,11 +764,16 @@ TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
     for (std::size_t k = 0; k < std::size(labels); ++k)
         EXPECT_EQ(s.atoms.Atom[k].Chem_Symbol, labels[k].second) << labels[k].first;
 
-    // A type symbol that names no element leaves the label to say it.
-    lines = Split(head.substr(0, head.size() - 1) + "\n_atom_site_type_symbol\nOW1 0 0 0 Q\n");
-    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
-    ASSERT_FALSE(ERR_Files) << Message();
-    EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "O");
+    // A type symbol that names no element (Open Babel writes "*" for an atom
+    // it found none for) leaves the label to say it, as the element and as
+    // the scattering type.
+    for (const char* type : {"Q", "*"}) {
+        lines = Split(head.substr(0, head.size() - 1) + "\n_atom_site_type_symbol\nOW1 0 0 0 " + type + "\n");
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files) << Message();
+        EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "O") << type;
+        EXPECT_EQ(s.atoms.Atom[0].Scatt_Symbol, "O") << type;
+    }
 
     lines = Split(head + "Ca1 0 0 0\nQ1 0.5 0.5 0.5\n");
     Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "w.cif");

@@ -6,15 +6,20 @@ pymatgen's CifWriter (the whole cell in P 1; with symprec, spglib's
 standard setting with the quoted operators, the oxidation states as type
 symbols, the site multiplicities, a site shared by two cations; spglib's
 primitive cell in P 1), by cctbx (as_cif_simple in dotted names, and the
-model block in the core CIF names) and by gemmi's small-molecule writer
-(the H-M symbol alone, the anisotropic loop), and by cctbx's SHELX writer
-(ionic SFAC names, occupancies as shares of the general position). Each
+model block in the core CIF names), by gemmi's small-molecule writer
+(the H-M symbol alone, the anisotropic loop), by cctbx's SHELX writer
+(ionic SFAC names, occupancies as shares of the general position), by
+ASE's CIF writer (the whole cell in P 1, its own labels or the caller's, a
+shared site as two rows) and its SHELX writer (LATT -1, the element as the
+label), and by Open Babel's CIF writer (H-M and Hall symbols with the
+operators, "*" as the type of an atom it found no element for, no
+symmetry at all for a symbol it does not know). Each
 file is read by our structure reader, by Tabrell's import, by valdris and
 ionwise through the LCF file each writes from a CIF, and by Phaseport into
 its control file; what they make is compared with the writing library's own structure: the
 cell, the group by its operators, every atom of the whole cell with its
-element, scattering type and occupancy, and the displacement parameters
-the file carries.
+element, scattering type and occupancy, the labels, and the displacement
+parameters the file carries.
 
 usage: writer_dialects_reference.py STRUCTURE_DUMP TABRELL_IMPORT_PROBE VALDRIS IONWISE PHASEPORT DATA_DIR
 (exit 77: a writing library is missing)
@@ -32,11 +37,17 @@ gemmi = reference_module("gemmi")
 iotbx_cif = reference_module("iotbx.cif")
 pymatgen_cif = reference_module("pymatgen.io.cif")
 reference_module("spglib")
+ase_io = reference_module("ase.io")
+openbabel = reference_module("openbabel.openbabel")
+openbabel.obErrorLog.StopLogging()
+from pymatgen.io.res import AirssProvider  # noqa: E402
 from pymatgen.core import Species  # noqa: E402
 from pymatgen.symmetry.analyzer import SpacegroupAnalyzer  # noqa: E402
 from cctbx import adptbx  # noqa: E402
 from gemmi_reference import check, failures, program_lcf, read_ours  # noqa: E402
 from iotbx.shelx import writer as shelx_writer  # noqa: E402
+
+from ase import Atoms  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -178,6 +189,131 @@ def gemmi_small(source, out):
             "cell_tol": 1e-5}
 
 
+IDENTITY = {op_key(gemmi.Op("x,y,z"))}
+
+
+def ase_written(labels=False):
+    """ASE's CIF writer. It puts down the whole cell in P 1 whatever group
+    the structure keeps, a site that two elements share as two rows at one
+    position, occupancies with four decimals and no displacements."""
+    def write(source, out):
+        atoms = ase_io.read(source, format="cif")
+        # The occupancies are kept by site: each atom names its site.
+        sites = atoms.arrays.get("spacegroup_kinds", atoms.get_tags())
+        shares = atoms.info.get("occupancy")
+        symbols = atoms.get_chemical_symbols()
+        rows = [shares[str(k)] if shares else {e: 1.0} for k, e in zip(sites, symbols)]
+        # Each atom's own element first, in the atoms' order, then the other
+        # elements of the shared sites.
+        positions = [list(x) for x in atoms.get_scaled_positions()]
+        whole = [(e, e, row[e], x) for e, row, x in zip(symbols, rows, positions)]
+        whole += [(f, f, o, x) for e, row, x in zip(symbols, rows, positions) for f, o in row.items() if f != e]
+        # A label for each row written: each element of a shared site has its own.
+        names = [f"{e}_{i + 1}" for i, (e, _, _, _) in enumerate(whole)]
+        ase_io.write(out, atoms, format="cif", labels=[names] if labels else None)
+        listed = [(name, e, None, None) for name, (e, _, _, _) in zip(names, whole)] if labels else None
+        return {"cell": list(atoms.cell.cellpar()), "cell_tol": 1e-5, "ops": IDENTITY, "atoms": listed,
+                "whole": whole, "occ_digits": 5.1e-5}
+    return write
+
+
+def plain_atoms(source):
+    """The structure as ASE reads it, without what ASE keeps beside it (the
+    group, the occupancies): what a user builds from symbols, cell and
+    positions."""
+    read = ase_io.read(source, format="cif")
+    return Atoms(read.get_chemical_symbols(), cell=read.cell, scaled_positions=read.get_scaled_positions(), pbc=True)
+
+
+def ase_res(source, out):
+    """ASE's SHELX writer: LATT -1 and the whole cell, the element as the
+    label, occupancy 1, six decimals."""
+    atoms = plain_atoms(source)
+    ase_io.write(out, atoms, format="res")
+    whole = [(e, e, 1.0, list(x)) for e, x in zip(atoms.get_chemical_symbols(), atoms.get_scaled_positions())]
+    return {"cell": list(atoms.cell.cellpar()), "cell_tol": 5e-6, "ops": IDENTITY, "atoms": None, "whole": whole,
+            "types": False}
+
+
+def ase_res_keeping_group(source, out):
+    """ASE's SHELX writer on a structure that keeps its group (as read, or
+    built by ase.spacegroup.crystal): it writes the group's description
+    over the lines after TITL, which no SHELX program (nor pymatgen's
+    reader) takes: the file is refused at its second line."""
+    ase_io.write(out, ase_io.read(source, format="cif"), format="res")
+    return {"refusal": "Bad atom line", "line": 2}
+
+
+def airss_result(source, out):
+    """An AIRSS result file, which looks like SHELX (TITL with the run's
+    figures, REM, CELL, LATT -1, SFAC, the element as the label, the
+    occupancy): the structure as pymatgen's AIRSS reader gives it."""
+    shutil.copy(source, out)
+    s = AirssProvider.from_file(source).structure
+    whole = [(site.specie.symbol, site.specie.symbol, 1.0, list(site.frac_coords)) for site in s]
+    return {"cell": list(s.lattice.abc) + list(s.lattice.angles), "cell_tol": 5e-6, "ops": IDENTITY, "atoms": None,
+            "whole": whole, "types": False}
+
+
+def openbabel_cif(source, out):
+    """Open Babel's CIF writer: the group by its H-M and Hall symbols and its
+    operators (none where Open Babel does not know the symbol: the file is
+    then the listed atoms alone), the type symbol as the element,
+    occupancies with three decimals and no displacements."""
+    conv = openbabel.OBConversion()
+    conv.SetInAndOutFormats("cif", "cif")
+    mol = openbabel.OBMol()
+    if not conv.ReadFile(mol, source) or not conv.WriteFile(mol, out):
+        failures.append(f"openbabel: {source} not converted")
+        return None
+    cell = openbabel.toUnitCell(mol.GetData(openbabel.UnitCell))
+    group = cell.GetSpaceGroup()
+    if group is None:
+        # A symbol it does not know (R -3 c without its axes' letter): the
+        # file then holds no symbol and no operator, which our readers
+        # refuse rather than guess P 1 and lose atoms of the cell.
+        return {"refusal": "No Space Group/No Symmetry information"}
+    ops = {op_key(op) for op in gemmi.symops_from_hall(group.GetHallName())}
+    # Open Babel keeps the source's occupancy by the atom's label (its
+    # binding hands out no value of it); the whole cell is its own filling.
+    # An upper-case label without a type symbol (NA1) gives it no element:
+    # its file then has the type "*", and the element is the source's.
+    source_st = gemmi.read_small_structure(source)
+    occupancy = {site.label: site.occ for site in source_st.sites}
+    element = {site.label: site.element.name for site in source_st.sites}
+
+    def atoms():
+        for a in openbabel.OBMolAtomIter(mol):
+            x = cell.CartesianToFractional(a.GetVector())
+            label = a.GetData("_atom_site_label").GetValue()
+            yield label, openbabel.GetSymbol(a.GetAtomicNum()) if a.GetAtomicNum() else element[label], \
+                [x.GetX(), x.GetY(), x.GetZ()]
+    listed = [(label, e, None, None) for label, e, _ in atoms()]
+    cell.FillUnitCell(mol)
+    whole = [(e, e, occupancy[label], x) for label, e, x in atoms()]
+    return {"cell": [cell.GetA(), cell.GetB(), cell.GetC(), cell.GetAlpha(), cell.GetBeta(), cell.GetGamma()],
+            "cell_tol": 1e-5, "ops": ops, "atoms": listed, "whole": whole, "occ_digits": 5.1e-4}
+
+
+def openbabel_cell_only(source, out):
+    """Open Babel's CIF writer on atoms it holds in a cell without a group
+    (the whole cell placed by hand): like a symbol it does not know, the
+    file has no symbol and no operator, and our readers refuse it."""
+    atoms = plain_atoms(source)
+    mol = openbabel.OBMol()
+    for z, x in zip(atoms.get_atomic_numbers(), atoms.get_positions()):
+        a = mol.NewAtom()
+        a.SetAtomicNum(int(z))
+        a.SetVector(*(float(v) for v in x))
+    cell = openbabel.OBUnitCell()
+    cell.SetData(*(float(v) for v in atoms.cell.cellpar()))
+    mol.CloneData(cell)
+    conv = openbabel.OBConversion()
+    conv.SetOutFormat("cif")
+    conv.WriteFile(mol, out)
+    return {"refusal": "No Space Group/No Symmetry information"}
+
+
 WRITERS = {
     "pymatgen P 1": pymatgen_written(None),
     "pymatgen symmetrised (spglib)": pymatgen_written(0.01),
@@ -188,13 +324,25 @@ WRITERS = {
     "cctbx core names": cctbx_core_names,
     "gemmi small structure": gemmi_small,
     "cctbx SHELX .ins": cctbx_shelx,
+    "ase P 1": ase_written(),
+    "ase with labels": ase_written(labels=True),
+    "ase SHELX .res": ase_res,
+    "openbabel": openbabel_cif,
+    "openbabel, cell without group": openbabel_cell_only,
+    "ase SHELX, group kept .res": ase_res_keeping_group,
 }
+# Files as other programs left them, each with the reading of the program
+# that reads them.
+KEPT = [("AIRSS result, pymatgen's reading .res", airss_result, "pymatgen/res/coc-115925-9326-14.res")]
 # Structures a writer cannot take: pymatgen guesses no charges for a
 # molecule; gemmi writes the H-M symbol alone, without the origin choice
 # the published file gives by its operators (the symbol then names the
-# first origin, the atoms lie at the second).
+# first origin, the atoms lie at the second); ASE reads no old symbol
+# (F m 3 m), and the structure without its group is taken from ASE.
 NOT_WRITTEN = {(w, s) for w in ("pymatgen with charges", "pymatgen, mixed site with charges")
-               for s in ("thpp.cif", "cod_7103910_paracetamol.cif", "cod_2100202_caffeine.cif")} | {("gemmi small structure", "cod_9009086_anatase.cif")}
+               for s in ("thpp.cif", "cod_7103910_paracetamol.cif", "cod_2100202_caffeine.cif")} | \
+    {("gemmi small structure", "cod_9009086_anatase.cif")} | \
+    {(w, "cod_4300180_nacl.cif") for w in WRITERS if w.startswith("ase") or w.endswith("without group")}
 
 
 def orbit_points(ours, occ_digits=0.0):
@@ -250,7 +398,9 @@ def compare_atoms(where, ours, ref):
             continue
         if ref.get("types", True):
             check(a["scatt"] == scatt[:4], f"{where}: {label} type {a['scatt']}, the writer's {scatt}")
-        if u is None:
+        if u is None and uiso is None:  # the writer gives no displacement
+            check(not a["aniso"], f"{where}: {label} anisotropic, the writer gives no displacement")
+        elif u is None:
             check(abs(a["uiso"] - uiso) <= u_tol + 1e-4 * abs(uiso), f"{where}: {label} U {a['uiso']} != {uiso}")
             check(not a["aniso"], f"{where}: {label} anisotropic, the writer's isotropic")
         else:
@@ -262,7 +412,7 @@ def compare_atoms(where, ours, ref):
 
 def tabrell_road(probe, path, where, ref):
     """Tabrell's import: positions and occupancy over the operators' count."""
-    run = unattended.run([probe, "shelx" if path.endswith(".ins") else "cif", path], capture_output=True, text=True)
+    run = unattended.run([probe, "shelx" if path.endswith((".ins", ".res")) else "cif", path], capture_output=True, text=True)
     if run.returncode != 0:
         failures.append(f"{where}: not imported: {run.stderr.strip()}")
         return
@@ -290,6 +440,26 @@ def tabrell_road(probe, path, where, ref):
             scale = len(ops) / len(images)
             mine.append((element, element, occ * scale, y, ref.get("occ_digits", 0.0) * scale))
     compare_whole(where, mine, ref["whole"], 2e-5, types=False)
+
+
+def refused(dump, probe, phaseport, path, where, ref):
+    """The reader, Tabrell's import and Phaseport refuse the file, saying
+    why and where."""
+    def expect(road, run, named):
+        text = run.stderr + run.stdout
+        where_text = f"{named}, line {ref['line']}" if "line" in ref else named
+        check(run.returncode != 0 and ref["refusal"] in text and where_text in text and "line" in text,
+              f"{road} {where}: exit {run.returncode}, not refused as expected: {text.strip()[-300:]}")
+    expect("reader", unattended.run([dump, path], capture_output=True, text=True), path)
+    kind = "shelx" if path.endswith((".ins", ".res")) else "cif"
+    expect("tabrell", unattended.run([probe, kind, path], capture_output=True, text=True), path)
+    with tempfile.TemporaryDirectory() as work:
+        name = "s0" + os.path.splitext(path)[1]
+        shutil.copy(path, os.path.join(work, name))
+        with open(os.path.join(work, "phases.buf"), "w") as buf:
+            buf.write(name + "\n")
+        expect("phaseport", unattended.run([phaseport, "phases.buf", "--no-wait"], cwd=work, capture_output=True,
+                                           text=True, time_limit=60), name)
 
 
 def lcf_road(program, written, dump, path, where, ref):
@@ -358,7 +528,7 @@ def phaseport_road(phaseport, dump, files, writer):
             element = "".join(c for c in atom["species"] if c.isalpha()).capitalize()
             for y in images:
                 scale = len(ops) / len(images)
-                mine.append((element, element, atom["occ"] * scale, y, 5.1e-6 * scale))
+                mine.append((element, element, atom["occ"] * scale, y, (5.1e-6 + ref.get("occ_digits", 0.0)) * scale))
         compare_whole(where, mine, ref["whole"], 1.1e-4, types=False)
 
 
@@ -366,16 +536,20 @@ def main():
     dump, probe, valdris, ionwise, phaseport, data = sys.argv[1:7]
     cases = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for writer, write in WRITERS.items():
+        roads = [(writer, write, [s for s in STRUCTURES if (writer, s[0]) not in NOT_WRITTEN])
+                 for writer, write in WRITERS.items()]
+        roads += [(name, read, [(path, "kept")]) for name, read, path in KEPT]
+        for writer, write, structures in roads:
             written = []
-            for name, kind in STRUCTURES:
-                if (writer, name) in NOT_WRITTEN:
-                    continue
+            for name, kind in structures:
                 where = f"{writer}, {name}"
-                shelx = writer.endswith(".ins")
-                path = os.path.join(tmp, f"w{cases}" + (".ins" if shelx else ".cif"))
+                shelx = writer.endswith((".ins", ".res"))
+                path = os.path.join(tmp, f"w{cases}" + (writer[-4:] if shelx else ".cif"))
                 ref = write(os.path.join(data, name), path)
                 if ref is None:
+                    continue
+                if "refusal" in ref:
+                    refused(dump, probe, phaseport, path, where, ref)
                     continue
                 written.append((path, (where, ref)))
                 cases += 1
@@ -390,10 +564,11 @@ def main():
                 lcf_road(valdris, "LCF_file.lcf", dump, path, f"valdris {where}", ref)
                 if kind == "ionic":
                     lcf_road(ionwise, "job_fch.lcf", dump, path, f"ionwise {where}", ref)
-            phaseport_road(phaseport, dump, written, writer)
+            if written:
+                phaseport_road(phaseport, dump, written, writer)
     for f in failures:
         print("FAIL", f)
-    print(f"{cases} files of {len(WRITERS)} writers read: {len(failures)} differences")
+    print(f"{cases} files of {len(roads)} writers read: {len(failures)} differences")
     return 1 if failures else 0
 
 

@@ -401,6 +401,16 @@ TEST(MagneticCifReader, AtomRowsConstraintsAndAtomTypes) {
     EXPECT_EQ(Atom(u, "Co1")->X, (Vec3<float>{0.1f, 0.2f, 0.3f}));
     EXPECT_FLOAT_EQ(Atom(u, "Co1")->Occ, 0.5f);
     EXPECT_FLOAT_EQ(Atom(u, "Co1")->Occ_Sigma, 0.1f);
+
+    // A type naming no element (Open Babel's "*" for an atom it found none
+    // for) is no scattering type: the label gives both.
+    const Read_Result t = Read_Text(std::string(Small_Group) +
+                                    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                                    "_atom_site_fract_y\n_atom_site_fract_z\nMN1 * 0.1 0.2 0.3\nO1 O2- 0 0 0\n");
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    EXPECT_EQ(Atom(t, "MN1")->Chem_Symbol, "Mn");
+    EXPECT_EQ(Atom(t, "MN1")->Scatt_Symbol, "Mn");
+    EXPECT_EQ(Atom(t, "O1")->Scatt_Symbol, "O2-");
 }
 
 // An atom given only in the anisotropic loop gets B = 8 pi^2 U_eq; on
