@@ -94,43 +94,119 @@ def short(path):
 
 
 def element_of(t):
-    m = re.match(r"([A-Z][a-z]?)", t)
-    return m.group(1) if m else t
+    """The element a type symbol or label begins with, in any case (SI4+ is
+    Si, o2- is O, D is deuterium)."""
+    from cctbx.eltbx import tiny_pse
+    m = re.match(r"([A-Za-z])([A-Za-z]?)", t)
+    if not m:
+        return t
+    for e in (m.group(1).upper() + m.group(2).lower(), m.group(1).upper()):
+        try:
+            if tiny_pse.table(e).symbol() == e:
+                return e
+        except (RuntimeError, ValueError):
+            continue
+    return t
+
+
+def number(text):
+    """A CIF number without its deviation."""
+    return float(re.sub(r"\(\d+\)$", "", str(text)))
 
 
 def reference(path):
     """cctbx's structure of the first block of the CIF with atoms."""
-    blocks = iotbx.cif.reader(file_path=path).build_crystal_structures()
+    reader = iotbx.cif.reader(file_path=path)
+    blocks = reader.build_crystal_structures()
     for name, xs in blocks.items():
         if xs.scatterers().size():
-            return xs
+            block = reader.model()[name]
+            raw = [[number(v) for v in block["_atom_site_fract_" + a]] for a in "xyz"]
+            if len(raw[0]) == xs.scatterers().size():
+                for sc, x, y, z in zip(xs.scatterers(), *raw):
+                    sc.site = (x, y, z)
+            # iotbx drops a whole U_iso column that holds a "?" (ice IV: the
+            # anisotropic oxygens '?', the hydrogens 0.02406): the isotropic
+            # atoms take their value from the file.
+            for key, f in (("_atom_site_U_iso_or_equiv", 1.0), ("_atom_site_B_iso_or_equiv", 1 / (8 * math.pi ** 2))):
+                if key in block and len(block[key]) == xs.scatterers().size():
+                    for sc, v in zip(xs.scatterers(), block[key]):
+                        if not sc.flags.use_u_aniso() and sc.u_iso == 0 and v not in ("?", "."):
+                            sc.u_iso = number(v) * f
+            # cctbx moves an atom within 0.5 A of its image onto the special
+            # position; a split or disordered site the file places off it
+            # (brucite's H at x, -x, z, 0.13 A from 1/3, 2/3, z) stays where
+            # the file puts it, as in kv2k. 0.05 A still joins the rounded
+            # fractions (0.3333) of special positions.
+            sps = xs.crystal_symmetry().special_position_settings(min_distance_sym_equiv=0.05)
+            return xray.structure(special_position_settings=sps, scatterers=xs.scatterers())
     raise ValueError("no block with atoms")
 
 
-def scattering(xs, job, road):
+# Neutron lengths where cctbx's table departs from the printed one of
+# Neutron News 3 (1992) 29 (fm): Hf 7.77, Np (237) 10.55, Pa 9.1 (cctbx
+# has 7.70, 9.36 and 5.13). Plutonium has no natural length there: the
+# files of plutonium are compared with X-rays alone.
+NEUTRON_NEWS_PRINTED = {"Hf": 7.77, "Np": 10.55, "Pa": 9.1}
+NO_NEUTRON_LENGTH = ("Pu",)
+
+
+def water_label(label):
+    """A label that marks a water oxygen (Wat5, WA1, OW is oxygen anyway)."""
+    return label[:2].upper() == "WA"
+
+
+def scattering(xs, job, road, typed):
+    """The structure with the scattering both roads give it: the element of
+    an ion's symbol (the control file names no charge), the oxygen of a
+    water label, and Phaseport's B 1.0 for an isotropic atom without a
+    displacement (below 0.005 A^2: a value a refinement can start from).
+    None when the reference has no length."""
     xs = xs.deep_copy_scatterers()
-    if road == "phaseport":
-        # Phaseport starts an isotropic atom without a displacement (B
-        # below 0.005 A^2) at B 1.0, a value a refinement can start from.
-        for sc in xs.scatterers():
-            if not sc.flags.use_u_aniso() and 8 * math.pi ** 2 * sc.u_iso < 0.005:
-                sc.u_iso = 1.0 / (8 * math.pi ** 2)
+    for sc in xs.scatterers():
+        e = element_of(sc.scattering_type)
+        if e == "W" and (water_label(sc.label) and not typed.get(sc.label) or water_label(sc.scattering_type)):
+            e = "O"
+        elif e not in ("K", "Kr") and sc.scattering_type[:1] in "Kk":
+            e = "K"
+        sc.scattering_type = e
+        if road == "phaseport" and not sc.flags.use_u_aniso() and 8 * math.pi ** 2 * sc.u_iso < 0.005:
+            sc.u_iso = 1.0 / (8 * math.pi ** 2)
     if job == 3:
         custom = {}
         for sc in xs.scatterers():
             t = sc.scattering_type
+            if t in NO_NEUTRON_LENGTH:
+                return None
             if t not in custom:
-                b = neutron.neutron_news_1992_table(element_of(t)).bound_coh_scatt_length()
-                custom[t] = xray.eltbx.xray_scattering.gaussian(b.real / 10.0)
+                b = NEUTRON_NEWS_PRINTED.get(t, neutron.neutron_news_1992_table(t).bound_coh_scatt_length().real)
+                custom[t] = xray.eltbx.xray_scattering.gaussian(b / 10.0)
         xs.scattering_type_registry(custom_dict=custom)
     else:
         xs.scattering_type_registry(table="it1992")
         for sc in xs.scatterers():
-            e = element_of(sc.scattering_type)
-            if e not in ("H", "D", "He"):        # Sasaki's table starts at lithium
-                f = sasaki.table(e).at_angstrom(CU_KA1)
+            if sc.scattering_type not in ("H", "D", "He"):        # Sasaki's table starts at lithium
+                f = sasaki.table(sc.scattering_type).at_angstrom(CU_KA1)
                 sc.fp, sc.fdp = f.fp(), f.fdp()
     return xs
+
+
+def typed_labels(path):
+    """label -> whether the file gives the atom a type symbol."""
+    out = {}
+    try:
+        import gemmi
+        doc = gemmi.cif.read(path)
+        for b in doc:
+            labels = list(b.find_values("_atom_site_label"))
+            types = list(b.find_values("_atom_site_type_symbol"))
+            if labels:
+                for i, lab in enumerate(labels):
+                    out[lab] = i < len(types) and types[i] not in ("?", ".")
+                break
+    except Exception:  # noqa: BLE001
+        pass
+    return out
 
 
 def cctbx_f2(xs, indices):
@@ -303,7 +379,8 @@ def one_file(args):
     result = dict(name=name, status="same", notes=[])
     try:
         xs = reference(path)
-        refs = {(road, job): scattering(xs, job, road) for job in (2, 3) for road in ("phaseport", "tabrell")}
+        typed = typed_labels(path)
+        refs = {(road, job): scattering(xs, job, road, typed) for job in (2, 3) for road in ("phaseport", "tabrell")}
     except Exception as e:  # noqa: BLE001
         refs = None
         result["reference"] = "cctbx cannot take it: %s" % str(e).splitlines()[0][:200] if str(e) else type(e).__name__
@@ -325,7 +402,7 @@ def one_file(args):
             if listed is None:
                 result.setdefault("refused", {})[what] = why
                 continue
-            if refs is None:
+            if refs is None or refs[road, job] is None:
                 continue
             try:
                 bad = compare(refs[road, job], lam, listed)
