@@ -49,7 +49,7 @@ THMIN, STEP, THMAX = 2.0, 0.05, 100.0
 
 try:
     import iotbx.cif
-    from cctbx import miller, xray
+    from cctbx import adptbx, miller, xray
     from cctbx.array_family import flex
     from cctbx.eltbx import neutron, sasaki
 except ImportError as e:
@@ -62,11 +62,47 @@ except ImportError as e:
 
 # Files refused by a road, with the message it must give and why the
 # refusal is right: file (relative to its set) -> (road, text of the message, reason).
+# Both roads refuse these, Phaseport on its console and Tabrell in a box;
+# cctbx refuses most of them too, or computes what the file does not mean.
+WRITTEN_TWICE = ("stands on the place of atom", "the group's operators repeat an atom of the file "
+                 "(the structure written out in P 1 under its group's symbol): it would count twice")
 REFUSED = {
+    "avogadro/carbides/W2C.cif": ("is not a cell of the group P -3 (Trigonal)",
+                                  "a trigonal group on a cell with gamma 90"),
+    "avogadro/elements/In-Indium.cif": ("is not a cell of the group I 4/m m m (Tetragonal)",
+                                        "the cell's lengths and angles written in each other's places"),
+    "avogadro/oxides/WO2.cif": ("is not a cell of the group P 42/m n m (Tetragonal)",
+                                "a tetragonal group on a cell with gamma 120"),
+    "avogadro/elements/Eu-Europium.cif": ("data name _atom_site_fract_z given twice in one data block",
+                                          "a damaged atom loop"),
+    "avogadro/elements/Se-Selenium.cif": ("not whole rows", "a damaged atom loop: values left over"),
+    "avogadro/sulfides/Bi2S3-Bismuthinite.cif": ("not whole rows", "a damaged atom loop: values left over"),
+    "avogadro/halides/AlCl3.cif": ("neither the label ? (and no _atom_site_type_symbol) begins with a chemical element",
+                                   "no atoms: the loop's one row is ? ? ? ?"),
+    "avogadro/other/LiNbO3-LithiumNiobate.cif": (
+        "The space-group symbol is longer than 20 characters: R 3 c {rhombohedral axes}",
+        "no operators and a symbol with a remark that contradicts the file's hexagonal cell (a = b, gamma 120, Z 6)"),
+    "avogadro/nitrides/BN.cif": WRITTEN_TWICE,
+    "avogadro/sulfates/CoSO4.cif": WRITTEN_TWICE,
+    "avogadro/sulfates/CuSO4.cif": WRITTEN_TWICE,
+    "avogadro/titanates/MgTiO3.cif": WRITTEN_TWICE,
+    "avogadro/ice/H2O-Ice-VI.cif": ("The atom Wat3 stands on the place of atom Wat2",
+                                    "(0, 0, 0) and (1/2, 1/2, 1/2) are one site of the file's operators "
+                                    "(P 42/n m c, origin choice 1), each given whole"),
+    "pymatgen/ICSD59959.cif": ("coordinate '.' of atom F1", "an atom without coordinates"),
+    "pymatgen/srycoo.cif": ("quoted value opened by ' is not closed on its line",
+                            "a quoted value running over two lines, not CIF"),
 }
 
-# Files cctbx cannot take: no reference, the roads still must not crash.
+# Files cctbx cannot take: no reference, the roads must still give a job
+# kv2k runs.
 SKIPPED = {
+    "avogadro/elements/Ac-Actinium.cif": "iotbx makes the label Ac (no type symbol) the scattering type AC, unknown to it",
+    "avogadro/elements/Am-Americium.cif": "iotbx makes the label Am (no type symbol) the scattering type AM, unknown to it",
+    "avogadro/elements/Th-Thorium.cif": "iotbx makes the label Th (no type symbol) the scattering type TH, unknown to it",
+    "avogadro/elements/Er-Erbium.cif": ("a stray data name _fract_z and a row after the atom loop: cctbx "
+                                        "refuses the file, the suite's reader takes the loop (a reader "
+                                        "matter of lib/formats)"),
 }
 
 
@@ -125,6 +161,16 @@ def reference(path):
             if len(raw[0]) == xs.scatterers().size():
                 for sc, x, y, z in zip(xs.scatterers(), *raw):
                     sc.site = (x, y, z)
+            # and the U_ij as given (iotbx makes them fit the site it moved
+            # the atom onto).
+            if "_atom_site_aniso_label" in block and "_atom_site_aniso_U_11" in block:
+                names = ("11", "22", "33", "12", "13", "23")
+                given = {str(lab): [number(block["_atom_site_aniso_U_" + n][k]) for n in names]
+                         for k, lab in enumerate(block["_atom_site_aniso_label"])
+                         if all(block["_atom_site_aniso_U_" + n][k] not in ("?", ".") for n in names)}
+                for sc in xs.scatterers():
+                    if sc.flags.use_u_aniso() and sc.label in given:
+                        sc.u_star = adptbx.u_cif_as_u_star(xs.unit_cell(), given[sc.label])
             # iotbx drops a whole U_iso column that holds a "?" (ice IV: the
             # anisotropic oxygens '?', the hydrogens 0.02406): the isotropic
             # atoms take their value from the file.
@@ -149,6 +195,15 @@ def reference(path):
 # files of plutonium are compared with X-rays alone.
 NEUTRON_NEWS_PRINTED = {"Hf": 7.77, "Np": 10.55, "Pa": 9.1}
 NO_NEUTRON_LENGTH = ("Pu",)
+
+# f' and f'' at Cu Kalpha1 where Sasaki's table is no reference: nickel,
+# whose K edge (1.488 A) lies 0.05 A below the line, where Sasaki's f'
+# (-3.06) and that of International Tables C, Table 4.2.6.8 (-2.956, f''
+# 0.509, the suite's) part by 0.1 electron; and protactinium, neptunium and
+# plutonium, which cctbx's table lacks (it gives them all one value, 0.28
+# and 0.43): their files are compared with neutrons alone.
+XRAY_PRINTED = {"Ni": (-2.956, 0.509)}
+NO_XRAY_DISPERSION = ("Pa", "Np", "Pu")
 
 
 def water_label(label):
@@ -185,8 +240,13 @@ def scattering(xs, job, road, typed):
     else:
         xs.scattering_type_registry(table="it1992")
         for sc in xs.scatterers():
-            if sc.scattering_type not in ("H", "D", "He"):        # Sasaki's table starts at lithium
-                f = sasaki.table(sc.scattering_type).at_angstrom(CU_KA1)
+            t = sc.scattering_type
+            if t in NO_XRAY_DISPERSION:
+                return None
+            if t in XRAY_PRINTED:
+                sc.fp, sc.fdp = XRAY_PRINTED[t]
+            elif t not in ("H", "D", "He"):        # Sasaki's table starts at lithium
+                f = sasaki.table(t).at_angstrom(CU_KA1)
                 sc.fp, sc.fdp = f.fp(), f.fdp()
     return xs
 
@@ -248,7 +308,16 @@ def tabrell_road(tabrell, work, cif):
     told = [line for line in r.stdout.splitlines() if line.startswith("KORVEL_UI_SCRIPT:")]
     kvc = os.path.join(work, cif[:-4] + ".kvc")
     if r.returncode != 0 or told or not os.path.exists(kvc):
-        return None, "tabrell ended with %d: %s" % (r.returncode, "\n".join(told) or r.stdout.strip()[-600:])
+        said = "\n".join(told) or r.stdout.strip()[-600:]
+        if r.returncode == 0 and not told:
+            # A box the script answered: shown again to a step that expects
+            # a text it cannot hold, which tells the box's own text.
+            with open(os.path.join(work, "said.script"), "w") as f:
+                f.write("button Load CIF file\nfile %s\nbox OK: (no such text)\n" % cif)
+            env["KORVEL_UI_SCRIPT"] = os.path.join(work, "said.script")
+            r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
+            said = "\n".join(line for line in (r.stdout + r.stderr).splitlines() if line.startswith("KORVEL_UI_SCRIPT:"))
+        return None, "tabrell ended with %d: %s" % (r.returncode, said)
     return kvc, None
 
 
@@ -441,7 +510,12 @@ def main():
         if not os.path.isdir(AVOGADRO):
             print("libavogadro-data is not installed (%s)" % AVOGADRO, file=sys.stderr)
             return 1 if os.environ.get("CI") == "true" else 77
-        files = all_files() if every else [f for f in all_files() if short(f) in SUBSET]
+        files = all_files() if every else [f for f in all_files() if short(f).startswith("pymatgen/") or
+                                                short(f) in SUBSET or short(f) in REFUSED or short(f) in SKIPPED]
+        missing = SUBSET - set(short(f) for f in files)
+        if missing:
+            print("files of the subset not found: %s" % sorted(missing), file=sys.stderr)
+            return 1
     top = keep or tempfile.mkdtemp(prefix="cif_roads_")
     os.makedirs(top, exist_ok=True)
     with multiprocessing.Pool(jobs) as pool:
@@ -450,30 +524,73 @@ def main():
     counts = {}
     for r in results:
         name = r["name"]
-        status = []
-        if "reference" in r:
-            status.append("noref")
-        if r.get("refused"):
-            status.append("refused")
-        if r.get("different"):
-            status.append("different")
-        key = "+".join(status) or "same"
-        counts[key] = counts.get(key, 0) + 1
-        line = "%-10s %s" % (key, name)
-        if "reference" in r:
-            line += "\n    " + r["reference"]
-        for what, why in sorted(r.get("refused", {}).items()):
-            line += "\n    refused (%s): %s" % (what, why.replace("\n", " | ")[:400])
+        bad = []
+        refused = r.get("refused", {})
+        if name in REFUSED:
+            text, _ = REFUSED[name]
+            for road in ("phaseport", "tabrell"):
+                if road not in refused:
+                    bad.append("%s takes the file, refused before with \"%s\"" % (road, text))
+                elif text not in refused[road]:
+                    bad.append("%s refuses it without \"%s\": %s" % (road, text, refused[road]))
+            refused = {k: v for k, v in refused.items() if k not in ("phaseport", "tabrell")}
+        for what, why in sorted(refused.items()):
+            bad.append("refused (%s): %s" % (what, why.replace("\n", " | ")[:500]))
+        if "reference" in r and name not in SKIPPED and name not in REFUSED:
+            bad.append(r["reference"])
+        if name in SKIPPED and "reference" not in r:
+            bad.append("cctbx takes the file now: take it off SKIPPED")
         for what, why in sorted(r.get("different", {}).items()):
-            line += "\n    different (%s): %s" % (what, why[:600])
-        print(line)
+            bad.append("different (%s): %s" % (what, why[:700]))
+        key = "refused" if name in REFUSED else "skipped" if name in SKIPPED else "same"
+        if bad:
+            key = "FAILED"
+            failures += 1
+        counts[key] = counts.get(key, 0) + 1
+        print("%-8s %s%s" % (key, name, "".join("\n    " + b for b in bad)))
     print(counts)
     if keep is None and not failures:
         shutil.rmtree(top, ignore_errors=True)
     return 1 if failures else 0
 
 
-SUBSET = set()
+# The files of the check (--all runs all of them): every pymatgen file (the
+# dialects: several blocks, one-line operator loops, no symmetry, rounded
+# fractions, implicit hydrogens, type symbols unlike the labels, broken
+# files); of libavogadro-data's, the files refused or without a reference
+# (REFUSED, SKIPPED); six of each crystal system, spread over the folders,
+# and the groups given without a symbol (C 1, operators, Hall); every
+# origin choice and rhombohedral-axes setting but some zeolites; and the
+# files that once differed: water labels, ions and odd type symbols,
+# split and disordered sites off special positions, U_ij that break the
+# site symmetry, a U_iso column with "?", nickel's f' at Cu Kalpha, the
+# actinides.
+AVOGADRO_SUBSET = """
+clays/Al2Si2O9H4-Kaolinite.cif oxides/PdO.cif silicates/Be3Al2(SiO3)6-Beryl.cif clays/AlSi2O6H-Pyrophyllite.cif
+clays/Mg2Al2SiO9H4-Amesite.cif antimonides/AlSb.cif arsenides/AlAs.cif carbides/SiC-3C-beta.cif
+elements/Ac-Actinium.cif halides/AgBr-Bromargyrite.cif hydrides/KH.cif arsenides/NiAs-Nickeline.cif
+carbides/SiC-2H-Moissanite.cif clays/Mn1.854Fe1.656Mg0.537Si0.953O9H4-Guidottiite.cif elements/Am-Americium.cif
+halides/CdI2.cif ice/H2O-Ice-Ih.cif carbonates/Li2CO3-Zabuyelite.cif clays/Al2Si2O9H4-Dickite.cif
+elements/Pu-Plutonium-alpha.cif halides/AlNa3F6-Cryolite.cif other/C10H10Fe-Ferrocene.cif oxides/AgO.cif
+clays/Mg4Si6O22.82H13.64-Sepiolite.cif elements/As-Arsenolamprite.cif halides/CrCl2.cif ice/H2O-Ice-II.cif
+other/YBa2Cu3O6.9-YBCO.cif oxides/MoO3-Molybdite.cif elements/Np-Neptunium-beta.cif halides/HgCl-Calomel.cif
+hydroxides/LiOH.cif intermetallics/AuCu-Tetraauricupride.cif other/CaC2O6.375H6-Oxalate-Weddellite.cif
+oxides/GeO2-Argutite-tetrag.cif clays/Al2Si4O12Ca0.5-Montmorillonite.cif carbonates/CaCO3-Calcite.cif
+clays/Fe2.25Cl0.5H2.75-Fougerite.cif elements/As-Arsenic.cif halides/CdCl2.cif hydroxides/Ca(OH)2-Portlandite.cif
+ice/H2O-Ice-IV.cif
+carbonates/MgCO3-Magnesite.cif elements/Bi-Bismuth.cif elements/C-Diamond.cif elements/Pu-Plutonium-gamma.cif
+elements/S8-Sulfur-alpha.cif elements/Sb-Antimony.cif elements/Sn-Tin-beta.cif halides/FeCl3-Molysite.cif
+halides/PbFCl-Matlockite.cif ice/H2O-Ice-VII.cif oxides/Al2O3-Corundum.cif oxides/CoFe2O4.cif
+oxides/Cu2O-Cuprite.cif oxides/Fe2O3-Hematite.cif oxides/Fe3O4-Magnetite.cif oxides/NiFe2O4.cif oxides/SnO.cif
+oxides/TiO2-Anatase.cif oxides/(MgAl2)O4-Spinel.cif titanates/Mg2TiO4-Qandilite-cubic.cif zeolites/FAU.cif
+zeolites/GIS.cif zeolites/NAT.cif zeolites/VSV.cif zeolites/MTN.cif
+clays/Zn2SiO5H2-Hemimorphite.cif zeolites/ZSM-5.cif clays/Lepidolite.cif hydroxides/Mg(OH)2-Brucite.cif
+oxides/La2O3-LanthanumOxide-A.cif carbides/SiC-6H-alpha.cif nitrides/Si3N4-beta.cif oxides/B2O3.cif
+oxides/NiO-Bunsenite.cif elements/Ni-Nickel.cif hydroxides/Ni(OH)2-Theophrastite.cif elements/Hf-Hafnium.cif
+oxides/HfO2.cif elements/Np-Neptunium-gamma.cif elements/Pu-Plutonium-epsilon.cif other/H3N-Ammonia.cif
+other/FeMnO3-Bixbyite.cif oxides/In2O3.cif halides/CrCl3.cif hydroxides/KOH.cif
+""".split()
+SUBSET = set("avogadro/" + n for n in AVOGADRO_SUBSET)
 
 if __name__ == "__main__":
     sys.exit(main())
