@@ -11,7 +11,13 @@ sites, occupancies and displacements as given; the X-ray factors of
 International Tables, it1992, with Sasaki's f' and f''; the bound coherent
 lengths of Neutron News 1992), and the two must agree on the reflections
 present (the absences), their multiplicities and F^2 within the rounding
-of the tables.
+of the tables. The structure is the one both roads mean to write: the
+element of an ion's symbol (a control file names no charge), oxygen for a
+water label or type (Wat, WA), Phaseport's B 1.0 for an isotropic atom the
+file gives no displacement; and the atoms where the file puts them with
+the U_ij it gives (cctbx moves an atom within 0.5 A of a special position
+onto it and fits its U_ij to the new site, which a split site of a
+published file is not).
 
 A file is either the same, or refused by a road with a clear message (the
 files listed in REFUSED, with the message expected and why), or skipped
@@ -42,21 +48,25 @@ import unattended  # noqa: E402
 
 AVOGADRO = "/usr/share/avogadro2/crystals"
 PYMATGEN = os.path.join(ROOT, "lib", "formats", "tests", "data", "pymatgen")
+# Small files of the type symbols and labels that name no element as they
+# stand, each atom on a site of its own.
+FIXTURES = os.path.join(HERE, "data", "cif_roads")
 
 CU_KA1 = 1.540560
 NEUTRON_LAMBDA = 1.5940
 THMIN, STEP, THMAX = 2.0, 0.05, 100.0
 
 try:
+    import gemmi
     import iotbx.cif
     from cctbx import adptbx, miller, xray
     from cctbx.array_family import flex
     from cctbx.eltbx import neutron, sasaki
 except ImportError as e:
     if os.environ.get("CI") == "true":
-        print("python3-cctbx is needed (%s)" % e, file=sys.stderr)
+        print("python3-cctbx and python3-gemmi are needed (%s)" % e, file=sys.stderr)
         sys.exit(1)
-    print("python3-cctbx is needed (%s)" % e, file=sys.stderr)
+    print("python3-cctbx and python3-gemmi are needed (%s)" % e, file=sys.stderr)
     sys.exit(77)
 
 
@@ -111,7 +121,7 @@ SKIPPED = {
 
 def all_files():
     out = []
-    for top, tag in ((AVOGADRO, "avogadro"), (PYMATGEN, "pymatgen")):
+    for top, tag in ((AVOGADRO, "avogadro"), (PYMATGEN, "pymatgen"), (FIXTURES, "fixtures")):
         for d, _, names in os.walk(top):
             for n in sorted(names):
                 if n.endswith(".cif"):
@@ -120,7 +130,7 @@ def all_files():
 
 
 def short(path):
-    for top, tag in ((AVOGADRO, "avogadro"), (PYMATGEN, "pymatgen")):
+    for top, tag in ((AVOGADRO, "avogadro"), (PYMATGEN, "pymatgen"), (FIXTURES, "fixtures")):
         if path.startswith(top + "/"):
             return tag + "/" + os.path.relpath(path, top)
     return path
@@ -255,17 +265,16 @@ def typed_labels(path):
     """label -> whether the file gives the atom a type symbol."""
     out = {}
     try:
-        import gemmi
         doc = gemmi.cif.read(path)
-        for b in doc:
-            labels = list(b.find_values("_atom_site_label"))
-            types = list(b.find_values("_atom_site_type_symbol"))
-            if labels:
-                for i, lab in enumerate(labels):
-                    out[lab] = i < len(types) and types[i] not in ("?", ".")
-                break
-    except Exception:  # noqa: BLE001
-        pass
+    except Exception:  # noqa: BLE001  (a file gemmi refuses: its atoms count as untyped)
+        return out
+    for b in doc:
+        labels = list(b.find_values("_atom_site_label"))
+        types = list(b.find_values("_atom_site_type_symbol"))
+        if labels:
+            for i, lab in enumerate(labels):
+                out[lab] = i < len(types) and types[i] not in ("?", ".")
+            break
     return out
 
 
@@ -510,7 +519,7 @@ def main():
         if not os.path.isdir(AVOGADRO):
             print("libavogadro-data is not installed (%s)" % AVOGADRO, file=sys.stderr)
             return 1 if os.environ.get("CI") == "true" else 77
-        files = all_files() if every else [f for f in all_files() if short(f).startswith("pymatgen/") or
+        files = all_files() if every else [f for f in all_files() if short(f).startswith(("pymatgen/", "fixtures/")) or
                                                 short(f) in SUBSET or short(f) in REFUSED or short(f) in SKIPPED]
         missing = SUBSET - set(short(f) for f in files)
         if missing:
