@@ -107,9 +107,8 @@ REFUSED = {
 # Files cctbx cannot take: no reference, the roads must still give a job
 # kv2k runs.
 SKIPPED = {
-    "avogadro/elements/Ac-Actinium.cif": "iotbx makes the label Ac (no type symbol) the scattering type AC, unknown to it",
-    "avogadro/elements/Am-Americium.cif": "iotbx makes the label Am (no type symbol) the scattering type AM, unknown to it",
-    "avogadro/elements/Th-Thorium.cif": "iotbx makes the label Th (no type symbol) the scattering type TH, unknown to it",
+    "avogadro/elements/Ac-Actinium.cif": "cctbx has neither f', f'' nor a neutron length of actinium",
+    "avogadro/elements/Am-Americium.cif": "cctbx has neither f', f'' nor a neutron length of americium",
     "avogadro/elements/Er-Erbium.cif": ("a stray data name _fract_z and a row after the atom loop: cctbx "
                                         "refuses the file, the suite's reader takes the loop (a reader "
                                         "matter of lib/formats)"),
@@ -160,10 +159,36 @@ def number(text):
     return float(re.sub(r"\(\d+\)$", "", str(text)))
 
 
+def from_gemmi(path):
+    """cctbx's structure of the CIF as gemmi reads it (cell, operators,
+    sites, occupancies, U): for a file whose labels alone name the
+    elements and that iotbx cannot type (Th, Ac, Am)."""
+    from cctbx import crystal, sgtbx
+    st = gemmi.read_small_structure(path)
+    ops = gemmi.find_spacegroup_by_name(st.spacegroup_hm).operations() if st.spacegroup_hm else None
+    if ops is None:
+        raise ValueError("no group")
+    cs = crystal.symmetry(unit_cell=st.cell.parameters,
+                          space_group=sgtbx.space_group(ops.hall if hasattr(ops, "hall") else
+                                                        gemmi.find_spacegroup_by_name(st.spacegroup_hm).hall))
+    scatterers = flex.xray_scatterer()
+    for site in st.sites:
+        e = site.element.name if site.element.name != "X" else element_of(site.label)
+        scatterers.append(xray.scatterer(label=site.label, site=(site.fract.x, site.fract.y, site.fract.z),
+                                         u=site.u_iso, occupancy=site.occ, scattering_type=e))
+    sps = cs.special_position_settings(min_distance_sym_equiv=0.05)
+    return xray.structure(special_position_settings=sps, scatterers=scatterers)
+
+
 def reference(path):
     """cctbx's structure of the first block of the CIF with atoms."""
     reader = iotbx.cif.reader(file_path=path)
-    blocks = reader.build_crystal_structures()
+    try:
+        blocks = reader.build_crystal_structures()
+    except RuntimeError as e:
+        if "Unknown scattering type label" not in str(e):
+            raise
+        return from_gemmi(path)
     for name, xs in blocks.items():
         if xs.scatterers().size():
             block = reader.model()[name]
@@ -209,11 +234,12 @@ NO_NEUTRON_LENGTH = ("Pu",)
 # f' and f'' at Cu Kalpha1 where Sasaki's table is no reference: nickel,
 # whose K edge (1.488 A) lies 0.05 A below the line, where Sasaki's f'
 # (-3.06) and that of International Tables C, Table 4.2.6.8 (-2.956, f''
-# 0.509, the suite's) part by 0.1 electron; and protactinium, neptunium and
-# plutonium, which cctbx's table lacks (it gives them all one value, 0.28
-# and 0.43): their files are compared with neutrons alone.
+# 0.509, the suite's) part by 0.1 electron; and the actinides but uranium,
+# which cctbx's table lacks (Ac, Th, Am unknown to it; Pa, Np and Pu all
+# given one value, 0.28 and 0.43): their files are compared with neutrons
+# alone.
 XRAY_PRINTED = {"Ni": (-2.956, 0.509)}
-NO_XRAY_DISPERSION = ("Pa", "Np", "Pu")
+NO_XRAY_DISPERSION = ("Ac", "Th", "Pa", "Np", "Pu", "Am")
 
 
 def water_label(label):
@@ -596,7 +622,7 @@ zeolites/GIS.cif zeolites/NAT.cif zeolites/VSV.cif zeolites/MTN.cif
 clays/Zn2SiO5H2-Hemimorphite.cif zeolites/ZSM-5.cif clays/Lepidolite.cif hydroxides/Mg(OH)2-Brucite.cif
 oxides/La2O3-LanthanumOxide-A.cif carbides/SiC-6H-alpha.cif nitrides/Si3N4-beta.cif oxides/B2O3.cif
 oxides/NiO-Bunsenite.cif elements/Ni-Nickel.cif hydroxides/Ni(OH)2-Theophrastite.cif elements/Hf-Hafnium.cif
-oxides/HfO2.cif elements/Np-Neptunium-gamma.cif elements/Pu-Plutonium-epsilon.cif other/H3N-Ammonia.cif
+elements/Th-Thorium.cif oxides/HfO2.cif elements/Np-Neptunium-gamma.cif elements/Pu-Plutonium-epsilon.cif other/H3N-Ammonia.cif
 other/FeMnO3-Bixbyite.cif oxides/In2O3.cif halides/CrCl3.cif hydroxides/KOH.cif
 """.split()
 SUBSET = set("avogadro/" + n for n in AVOGADRO_SUBSET)
