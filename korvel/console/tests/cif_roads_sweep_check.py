@@ -444,7 +444,6 @@ def compare(xs, lam, listed):
     keys = list(listed)
     f2, mult = cctbx_f2(xs, keys)
     scale = max(f2) if f2 else 1.0
-    worst = None
     for key, want, m in zip(keys, f2, mult):
         mk, tt, got = listed[key]
         if mk != m:
@@ -454,8 +453,6 @@ def compare(xs, lam, listed):
         # a floor for reflections that are nearly absent.
         tol = 5e-3 * want + 2e-4 * scale + 1e-4
         if not (abs(got - want) <= tol):
-            if worst is None or abs(got - want) / (want + 1e-9) > worst[0]:
-                worst = (abs(got - want) / (want + 1e-9), key, got, want)
             bad.append("%s: F^2 %.5f, cctbx %.5f" % (key, got, want))
     # The reflections present: cctbx's unique set of the range against kv2k's.
     ms = cctbx_present(xs, lam)
