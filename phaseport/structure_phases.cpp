@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "control_file/phase/phase_group.hpp"
+#include "control_file/phase/structure_species.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/files.hpp"
@@ -78,24 +79,6 @@ std::string Phase_Label(const std::string& label, std::string_view mode) {
         return Fixed_Text(s, 6);
     }
     return {};
-}
-
-// The species of an atom from its chemical symbol: water oxygens (WA) are
-// oxygen, and a potassium written with a charge or a second letter other
-// than r (krypton) is potassium. The readers take the element a word begins
-// with (WA gives W), so the water mark is looked for in the type symbol and
-// the label the element came from.
-std::string Phase_Species(const LTCX_Atom_Lists::Atom_Type& atom) {
-    const std::string& chem = atom.Chem_Symbol;
-    auto water = [](std::string_view word) {
-        word = Trimmed(word);
-        return word.size() >= 2 && LTCX_String_Utilities::U_Case(word.substr(0, 2)) == "WA";
-    };
-    if (Trimmed(chem) == "W" && (water(atom.Scatt_Symbol) || water(atom.Label))) return "O";
-    std::string s = Fixed_Text(chem, 2);
-    if (LTCX_String_Utilities::U_Case(s) == "WA") return "O";
-    if ((s[0] == 'K' || s[0] == 'k') && s[1] != 'r' && s[1] != 'R') return "K";
-    return std::string(Trimmed(s));
 }
 
 }  // namespace
@@ -188,7 +171,7 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
         auto v = [&](int k) -> float& { return at.value[Korvel::Atom_Tables::Index(i, k)]; };
         const std::string mode = LTCX_String_Utilities::U_Case(Trimmed(label_mode));
         if (mode == "N" || mode == "F") at.Label[std::size_t(i - 1)] = std::string(Trimmed(Phase_Label(a.Label, mode)));
-        at.Species[std::size_t(i - 1)] = Phase_Species(a);
+        at.Species[std::size_t(i - 1)] = Korvel::Structure_Species(a);
         v(1) = a.X[0];
         v(2) = a.X[1];
         v(3) = a.X[2];

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "control_file/phase/phase_group.hpp"
+#include "control_file/phase/structure_species.hpp"
 #include "formats/structure_files.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
@@ -68,15 +69,6 @@ bool Reader_Failed(Editor& e, const std::string& path) {
     return true;
 }
 
-// A species as the control file names it: an ion's charge digits and sign
-// blanked, so "O2-" is "O".
-std::string Element_Of(const std::string& scatt) {
-    std::string s = scatt.substr(0, std::min<std::size_t>(scatt.size(), 4));
-    for (char& c : s)
-        if ((c >= '0' && c <= '9') || c == '+' || c == '-') c = ' ';
-    return Trim(s);
-}
-
 // A new model of one pattern and one phase holding the structure, put
 // through the control-file writer and reader so that it is the job its
 // saved file gives (the reader's derived values included); the earlier
@@ -129,7 +121,7 @@ bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
         auto v = [&](int k) -> float& { return at.value[Korvel::Atom_Tables::Index(i, k)]; };
         at.Label[std::size_t(i - 1)] = a.Label.substr(0, std::min<std::size_t>(a.Label.size(), 6));
         at.Species[std::size_t(i - 1)] =
-            s.cif ? Element_Of(a.Scatt_Symbol.empty() ? a.Chem_Symbol : a.Scatt_Symbol)
+            s.cif ? Korvel::Structure_Species(a)
                   : Trim(a.Chem_Symbol.substr(0, std::min<std::size_t>(a.Chem_Symbol.size(), s.shelx ? 2 : 4)));
         for (int k = 0; k < 3; ++k) v(k + 1) = a.X[k];
         v(5) = a.Occ;

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "formats/structure_files.hpp"
+#include "math/string_utilities.hpp"
 #include "state/bounds.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/tests/fixture.hpp"
@@ -81,6 +83,33 @@ TEST_F(Import_Test, CifGivesThePhaseWithOccupanciesAndBetas) {
     EXPECT_EQ(Atom(1, 4), 0.0f);
     EXPECT_EQ(job.kvc.Title.rfind("COMM", 0), 0u);
     EXPECT_TRUE(e.st.imported);
+}
+
+// Type symbols and labels that name no element as they stand: an ion (in
+// either order of charge and sign, in any case) gives its element, the
+// role marks of water and hydroxyl oxygens and water hydrogens (Ow, Oh,
+// Wat, Hw) theirs, D stays deuterium, a potassium written Ka is K; without
+// type symbols a label Wat or WA is a water oxygen, not tungsten, and W1
+// is tungsten. Every species is one the refinement program's tables hold.
+TEST_F(Import_Test, CifTypeSymbolsAndWaterLabelsGiveTheirElements) {
+    const struct {
+        const char* file;
+        std::vector<const char*> species;
+    } cases[] = {
+        {"type_symbols.cif", {"Fe", "Nb", "Ca", "Si", "O", "O", "O", "O", "O", "H", "D", "K", "K"}},
+        {"water_labels.cif", {"Mg", "O", "O", "O", "W"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path source = fs::path(KORVEL_SOURCE_ROOT) / "korvel" / "console" / "tests" / "data" / "cif_roads" / c.file;
+        e.st.code = Copy(source.string(), "t.cif").substr(0, Here("t.cif").size() - 4);
+        ASSERT_TRUE(Import_CIF(e));
+        ASSERT_EQ(e.job->phase.phase[0].Nat, int(c.species.size()));
+        for (int i = 1; i <= int(c.species.size()); ++i)
+            EXPECT_EQ(LTCX_String_Utilities::U_Case(Species(i)),
+                      LTCX_String_Utilities::U_Case(c.species[std::size_t(i - 1)]))
+                << Label(i);
+    }
 }
 
 // Glycine (.res, LATT 1 with one SYMM): the wavelength for both lines,
