@@ -85,6 +85,9 @@ REFUSED = {
                                 "a tetragonal group on a cell with gamma 120"),
     "avogadro/elements/Eu-Europium.cif": ("data name _atom_site_fract_z given twice in one data block",
                                           "a damaged atom loop"),
+    "avogadro/elements/Er-Erbium.cif": ("value '0.33333' without a data name",
+                                        "a stray data name _fract_z and a row after the atom loop (cctbx "
+                                        "refuses it too)"),
     "avogadro/elements/Se-Selenium.cif": ("not whole rows", "a damaged atom loop: values left over"),
     "avogadro/sulfides/Bi2S3-Bismuthinite.cif": ("not whole rows", "a damaged atom loop: values left over"),
     "avogadro/halides/AlCl3.cif": ("neither the label ? (and no _atom_site_type_symbol) begins with a chemical element",
@@ -109,9 +112,6 @@ REFUSED = {
 SKIPPED = {
     "avogadro/elements/Ac-Actinium.cif": "cctbx has neither f', f'' nor a neutron length of actinium",
     "avogadro/elements/Am-Americium.cif": "cctbx has neither f', f'' nor a neutron length of americium",
-    "avogadro/elements/Er-Erbium.cif": ("a stray data name _fract_z and a row after the atom loop: cctbx "
-                                        "refuses the file, the suite's reader takes the loop (a reader "
-                                        "matter of lib/formats)"),
 }
 
 
