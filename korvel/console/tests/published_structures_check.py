@@ -106,6 +106,13 @@ def structure(case):
     if "biso" in case:
         for sc in xs.scatterers():
             sc.u_iso = case["biso"] / (8 * math.pi ** 2)
+    # The species of the control file: Phaseport writes the chemical symbol
+    # (Si of Si4+, `neutral`), and O for a water labelled Wat that cctbx
+    # takes for tungsten (`types`, label -> species).
+    for sc in xs.scatterers():
+        if case.get("neutral"):
+            sc.scattering_type = re.match(r"[A-Z][a-z]?", sc.scattering_type).group(0)
+        sc.scattering_type = case.get("types", {}).get(sc.label, sc.scattering_type)
     return xs
 
 
@@ -457,11 +464,12 @@ def constant_wavelength(case, xs, work, job):
 
 
 def fresh_work(work, cif):
-    """An empty work folder holding the published file: the job's name."""
+    """An empty work folder holding the published file (one of DATA, or
+    a path of its own): the job's name."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     shutil.copy(os.path.join(DATA, cif), work)
-    return cif[:-4]
+    return os.path.basename(cif)[:-4]
 
 
 def phaseport_control(phaseport, work, cif, failures, what, patterns=None):
@@ -487,7 +495,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     if case.get("road") == "tabrell":
         # The user loads the CIF, accepts the job and leaves, saving it.
         with open(os.path.join(work, "cif.script"), "w") as f:
-            f.write("button Load CIF file\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % case["cif"])
+            f.write("button Load CIF file\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % (job + ".cif"))
         env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                    QT_QPA_PLATFORM="offscreen", KORVEL_UI_SCRIPT=os.path.join(work, "cif.script"))
         r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
@@ -497,7 +505,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
             failures.append("%s: Tabrell ended with %d and wrote %s:\n%s" % (case["name"], r.returncode,
                             job + ".kvc" if made else "no control file", "\n".join(told) or r.stdout[-1500:]))
             return
-    elif not phaseport_control(phaseport, work, case["cif"], failures, case["name"], case.get("patterns")):
+    elif not phaseport_control(phaseport, work, job + ".cif", failures, case["name"], case.get("patterns")):
         return
     xs = structure(case)
     x, y, want = case.get("build", constant_wavelength)(case, xs, work, job)
@@ -536,7 +544,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     # from: that file is kept, through every run of the road.
     kept = os.path.join(work, job + ".cif.old")
     if not os.path.exists(kept) or open(kept, "rb").read() != open(os.path.join(DATA, case["cif"]), "rb").read():
-        failures.append("%s: the published %s is not kept as %s.old" % (case["name"], case["cif"], job + ".cif"))
+        failures.append("%s: the published %s is not kept as %s.old" % (case["name"], job + ".cif", job + ".cif"))
     if case.get("polar"):
         polar_origin(case, kv2k, work, job, failures)
     print("%-12s %3d refined values checked, Chi2 %s" % (case["name"], checked, chi2(screen)))

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""The staged road of published_structures_check.py (Phaseport's control
+file, a pattern simulated with cctbx and numpy, scale and background, zero
+and cell, widths, positions, displacements, each stage on the file kv2k
+wrote back; every refined value within 3 sigma of the simulated one, the
+written file run again, its CIF read by gemmi and cctbx) on published
+mineral files of Debian's libavogadro-data (/usr/share/avogadro2/crystals,
+public domain), chosen for what the COD fixtures do not hold:
+
+- the spinel magnetite Fe3O4 (F d -3 m, origin choice 2, O on x,x,x; no
+  displacements given);
+- calcite (R -3 c in hexagonal axes, O on x,0,1/4);
+- the zeolite BSV (I a -3 d, a = 17.25 A, three general sites, 1200
+  reflections to 70 degrees; no displacements given);
+- coesite (C 2/c, five general sites and two special);
+- beta-Si3N4 (P 63/m, N1 written 0.3333 0.6667 0.25), neutrons;
+- alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667);
+- weddellite (I 4/m, a hydrate whose waters Wat3 and Wat30 are read as
+  oxygen, partly occupied, anisotropic among isotropic hydrogens).
+
+    published_minerals_check.py <kv2k> <phaseport> [work folder]
+"""
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import published_structures_check as ps  # noqa: E402  (the road: stages, runs and checks)
+
+CRYSTALS = "/usr/share/avogadro2/crystals"
+
+CASES = [
+    dict(name="magnetite", cif="oxides/Fe3O4-Magnetite.cif", job=0, range=(15.0, 0.03, 140.0),
+         free={"O": "xyz"}, biso=0.5),
+    dict(name="calcite", cif="carbonates/CaCO3-Calcite.cif", job=0, range=(15.0, 0.03, 130.0),
+         free={"O": "x"}),
+    dict(name="bsv", cif="zeolites/BSV.cif", job=0, range=(8.0, 0.02, 70.0),
+         free={"O1": "xyz", "O2": "xyz", "T1": "xyz"}, biso=0.8),
+    dict(name="coesite", cif="oxides/SiO2-Coesite.cif", job=0, range=(10.0, 0.02, 90.0),
+         free={"Si1": "xyz", "Si2": "xyz", "O2": "y", "O3": "xyz", "O4": "xyz", "O5": "xyz"}),
+    dict(name="si3n4", cif="nitrides/Si3N4-beta.cif", job=1, range=(15.0, 0.04, 140.0),
+         free={"N2": "xy", "Si1": "xy"}, biso=0.5),
+    dict(name="quartz", cif="oxides/SiO2-Quartz-alpha.cif", job=0, range=(15.0, 0.03, 120.0),
+         free={"Si1": "x", "O1": "xyz"}, biso=0.6, neutral=True),
+    dict(name="weddellite", cif="other/CaC2O6.375H6-Oxalate-Weddellite.cif", job=0, range=(8.0, 0.02, 80.0),
+         free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "z",
+               "Wat30": "z"}, types={"Wat3": "O", "Wat30": "O"}),
+]
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    if not os.path.isdir(CRYSTALS):
+        print("libavogadro-data is needed (%s)" % CRYSTALS, file=sys.stderr)
+        return 1 if os.environ.get("CI") == "true" else 77
+    kv2k, phaseport = sys.argv[1:3]
+    top = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="minerals_")
+    only = os.environ.get("MINERALS_ONLY")
+    failures = []
+    for case in CASES:
+        if only and case["name"] != only:
+            continue
+        case = dict(case, cif=os.path.join(CRYSTALS, case["cif"]))
+        ps.refine_case(case, kv2k, phaseport, None, os.path.join(top, case["name"]), failures)
+    return ps.report(failures, top, len(sys.argv) > 3)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
