@@ -7,8 +7,8 @@ written file run again, its CIF read by gemmi and cctbx) on published
 mineral files of Debian's libavogadro-data (/usr/share/avogadro2/crystals,
 public domain), chosen for what the COD fixtures do not hold:
 
-- the spinel magnetite Fe3O4 (F d -3 m, origin choice 2, O on x,x,x; no
-  displacements given);
+- the spinel magnetite Fe3O4 (F d -3 m, origin choice 2, O on x,x,x, all
+  anisotropic);
 - calcite (R -3 c in hexagonal axes, O on x,0,1/4);
 - the zeolite BSV (I a -3 d, a = 17.25 A, three general sites, 1200
   reflections to 70 degrees; no displacements given);
@@ -33,21 +33,44 @@ CRYSTALS = "/usr/share/avogadro2/crystals"
 
 CASES = [
     dict(name="magnetite", cif="oxides/Fe3O4-Magnetite.cif", job=0, range=(15.0, 0.03, 140.0),
-         free={"O": "xyz"}, biso=0.5),
+         free={"O": "xyz"}),
     dict(name="calcite", cif="carbonates/CaCO3-Calcite.cif", job=0, range=(15.0, 0.03, 130.0),
-         free={"O": "x"}),
+         free={"O": "xyz"}, move={"O": "x"}, fixed={"O": "yz"}),
     dict(name="bsv", cif="zeolites/BSV.cif", job=0, range=(8.0, 0.02, 70.0),
          free={"O1": "xyz", "O2": "xyz", "T1": "xyz"}, biso=0.8),
     dict(name="coesite", cif="oxides/SiO2-Coesite.cif", job=0, range=(10.0, 0.02, 90.0),
          free={"Si1": "xyz", "Si2": "xyz", "O2": "y", "O3": "xyz", "O4": "xyz", "O5": "xyz"}),
     dict(name="si3n4", cif="nitrides/Si3N4-beta.cif", job=1, range=(15.0, 0.04, 140.0),
-         free={"N2": "xy", "Si1": "xy"}, biso=0.5),
+         free={"N1": "xyz", "N2": "xy", "Si1": "xy"}, move={"N1": ""}, biso=0.5,
+         fixed={"N1": "xyz", "N2": "z", "Si1": "z"}),
     dict(name="quartz", cif="oxides/SiO2-Quartz-alpha.cif", job=0, range=(15.0, 0.03, 120.0),
-         free={"Si1": "x", "O1": "xyz"}, biso=0.6, neutral=True),
+         free={"Si1": "xyz", "O1": "xyz"}, move={"Si1": "x"}, biso=0.6,
+         neutral=True, fixed={"Si1": "yz"}),
     dict(name="weddellite", cif="other/CaC2O6.375H6-Oxalate-Weddellite.cif", job=0, range=(8.0, 0.02, 80.0),
-         free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "z",
-               "Wat30": "z"}, types={"Wat3": "O", "Wat30": "O"}),
+         free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "xyz",
+               "Wat30": "xyz"}, move={"Wat3": "z", "Wat30": "z"}, types={"Wat3": "O", "Wat30": "O"},
+         fixed={"Ca": "z", "OW1": "z", "OW2": "z", "Wat3": "xy", "Wat30": "xy"}),
 ]
+
+
+def site_fixed(case, work, failures):
+    """The coordinates a site fixes (`fixed`, label -> axes; a site written
+    rounded, 0.3333 for 1/3, among them) carry no code in the control file
+    kv2k wrote, and keep their published values, whatever the user coded."""
+    job = os.path.basename(case["cif"])[:-4]
+    published = {sc.label: sc.site for sc in ps.structure(case).scatterers()}
+    try:
+        kvc = ps.Kvc(os.path.join(work, job + ".kvc"))
+        atoms = {label: (f, ps.numbers(kvc.lines[k + 1])) for k, label, f, kb in kvc.atoms()}
+    except (OSError, SystemExit) as e:
+        failures.append("%s: no written control file to read (%s)" % (case["name"], e))
+        return
+    for label, axes in case.get("fixed", {}).items():
+        f, codes = atoms[label]
+        for i, a in enumerate("xyz"):
+            if a in axes and (float(codes[i]) != 0.0 or abs(float(f[2 + i]) - published[label][i]) > 1e-4):
+                failures.append("%s: %s of %s, fixed by its site, written %s with code %s" %
+                                (case["name"], a, label, f[2 + i], codes[i]))
 
 
 def main():
@@ -56,16 +79,14 @@ def main():
         return 2
     if not os.path.isdir(CRYSTALS):
         print("libavogadro-data is needed (%s)" % CRYSTALS, file=sys.stderr)
-        return 1 if os.environ.get("CI") == "true" else 77
+        return 77
     kv2k, phaseport = sys.argv[1:3]
     top = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="minerals_")
-    only = os.environ.get("MINERALS_ONLY")
     failures = []
     for case in CASES:
-        if only and case["name"] != only:
-            continue
         case = dict(case, cif=os.path.join(CRYSTALS, case["cif"]))
         ps.refine_case(case, kv2k, phaseport, None, os.path.join(top, case["name"]), failures)
+        site_fixed(case, os.path.join(top, case["name"]), failures)
     return ps.report(failures, top, len(sys.argv) > 3)
 
 

@@ -254,9 +254,10 @@ def first_edit(kvc, case, lam, p, truth_cell, moved=True):
 
 def move_atoms(kvc, case):
     """Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
-    the same axes as its site lets it (x, x, 0 to x + d, x + d, 0)."""
+    the same axes as its site lets it (x, x, 0 to x + d, x + d, 0), or
+    along those of `move` (label -> axes) where the user codes more."""
     for n, (k, label, f, kb) in enumerate(kvc.atoms()):
-        axes = free_axes(case, label, f)
+        axes = case.get("move", {}).get(label, free_axes(case, label, f))
         for i, a in enumerate("xyz"):
             if a in axes:
                 f[2 + i] = "%.5f" % (float(f[2 + i]) + (0.004 if n % 2 else -0.004))
