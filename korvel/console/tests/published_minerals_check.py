@@ -16,9 +16,17 @@ public domain), chosen for what the COD fixtures do not hold:
 - beta-Si3N4 (P 63/m, N1 written 0.3333 0.6667 0.25), neutrons;
 - alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667);
 - weddellite (I 4/m, a hydrate whose waters Wat3 and Wat30 are read as
-  oxygen, partly occupied, anisotropic among isotropic hydrogens).
+  oxygen, partly occupied, anisotropic among isotropic hydrogens), by
+  Phaseport and by Tabrell;
+- cryolite (P 1 21/n 1, beta 90.28 degrees, anisotropic);
+- gypsum (I 1 2/c 1, its U columns in the order U11 U12 U13 U22 U23 U33,
+  anisotropic hydrogens of the water, neutrons).
 
-    published_minerals_check.py <kv2k> <phaseport> [work folder]
+Where the user codes a coordinate that the site fixes (1/3 written 0.3333
+among them), kv2k must drop the code: the written file keeps it uncoded at
+its published value.
+
+    published_minerals_check.py <kv2k> <phaseport> <tabrell> [work folder]
 """
 import os
 import sys
@@ -40,6 +48,9 @@ CASES = [
          free={"O1": "xyz", "O2": "xyz", "T1": "xyz"}, biso=0.8),
     dict(name="coesite", cif="oxides/SiO2-Coesite.cif", job=0, range=(10.0, 0.02, 90.0),
          free={"Si1": "xyz", "Si2": "xyz", "O2": "y", "O3": "xyz", "O4": "xyz", "O5": "xyz"}),
+    dict(name="cryolite", cif="halides/AlNa3F6-Cryolite.cif", job=0, range=(10.0, 0.02, 100.0),
+         free={"Al": "xyz", "Na2": "xyz", "F1": "xyz", "F2": "xyz", "F3": "xyz"}, move={"Al": ""},
+         fixed={"Al": "xyz", "Na1": "xyz"}),
     dict(name="si3n4", cif="nitrides/Si3N4-beta.cif", job=1, range=(15.0, 0.04, 140.0),
          free={"N1": "xyz", "N2": "xy", "Si1": "xy"}, move={"N1": ""}, biso=0.5,
          fixed={"N1": "xyz", "N2": "z", "Si1": "z"}),
@@ -50,7 +61,11 @@ CASES = [
          free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "xyz",
                "Wat30": "xyz"}, move={"Wat3": "z", "Wat30": "z"}, types={"Wat3": "O", "Wat30": "O"},
          fixed={"Ca": "z", "OW1": "z", "OW2": "z", "Wat3": "xy", "Wat30": "xy"}),
+    dict(name="gypsum", cif="sulfates/CaSO4-2(H2O)-Gypsum.cif", job=1, range=(10.0, 0.04, 140.0),
+         free="heavy", move={"CA1": "y", "S2": "y"}, fixed={"CA1": "xz", "S2": "xz"}),
 ]
+# Weddellite again from Tabrell's "Load CIF file", the other reader of Wat.
+CASES.append(dict(next(c for c in CASES if c["name"] == "weddellite"), name="weddellite_tabrell", road="tabrell"))
 
 
 def site_fixed(case, work, failures):
@@ -74,20 +89,20 @@ def site_fixed(case, work, failures):
 
 
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         print(__doc__)
         return 2
     if not os.path.isdir(CRYSTALS):
         print("libavogadro-data is needed (%s)" % CRYSTALS, file=sys.stderr)
         return 77
-    kv2k, phaseport = sys.argv[1:3]
-    top = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="minerals_")
+    kv2k, phaseport, tabrell = sys.argv[1:4]
+    top = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="minerals_")
     failures = []
     for case in CASES:
         case = dict(case, cif=os.path.join(CRYSTALS, case["cif"]))
-        ps.refine_case(case, kv2k, phaseport, None, os.path.join(top, case["name"]), failures)
+        ps.refine_case(case, kv2k, phaseport, tabrell, os.path.join(top, case["name"]), failures)
         site_fixed(case, os.path.join(top, case["name"]), failures)
-    return ps.report(failures, top, len(sys.argv) > 3)
+    return ps.report(failures, top, len(sys.argv) > 4)
 
 
 if __name__ == "__main__":

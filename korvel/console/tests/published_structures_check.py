@@ -264,7 +264,7 @@ def move_atoms(kvc, case):
         if kb is None and heavy(f):
             f[5] = "%.5f" % (float(f[5]) + 0.4)
         kvc.lines[k] = fmt(f)
-        if kb is not None:
+        if kb is not None and heavy(f):     # a hydrogen's betas stay, as they are not refined
             b = numbers(kvc.lines[kb])
             kvc.lines[kb] = fmt(["%.8f" % (float(t) * (1.3 if float(t) != 0 else 1.0)) for t in b])
 
