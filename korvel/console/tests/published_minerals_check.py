@@ -10,17 +10,24 @@ public domain), chosen for what the COD fixtures do not hold:
 - the spinel magnetite Fe3O4 (F d -3 m, origin choice 2, O on x,x,x, all
   anisotropic);
 - calcite (R -3 c in hexagonal axes, O on x,0,1/4);
-- the zeolite BSV (I a -3 d, a = 17.25 A, three general sites, 1200
-  reflections to 70 degrees; no displacements given);
+- the zeolite BSV (I a -3 d, a = 17.25 A, three general sites, 288 atoms
+  in the cell, 421 independent reflections to 140 degrees; no
+  displacements given);
 - coesite (C 2/c, five general sites and two special);
 - beta-Si3N4 (P 63/m, N1 written 0.3333 0.6667 0.25), neutrons;
-- alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667);
+- alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667) and trigonal B2O3
+  (P 31 2 1, O2 on x,0,1/3 written 0.3333);
+- beryl (P 6/m c c, Al on 2/3,1/3,0 written 0.6667 0.3333);
 - weddellite (I 4/m, a hydrate whose waters Wat3 and Wat30 are read as
   oxygen, partly occupied, anisotropic among isotropic hydrogens), by
   Phaseport and by Tabrell;
 - cryolite (P 1 21/n 1, beta 90.28 degrees, anisotropic);
 - gypsum (I 1 2/c 1, its U columns in the order U11 U12 U13 U22 U23 U33,
   anisotropic hydrogens of the water, neutrons).
+
+The truth takes the species the control file names: Phaseport writes the
+chemical symbol (Si of Si4+, `neutral`), and a water labelled Wat is
+oxygen where cctbx takes it for tungsten (`types`).
 
 Where the user codes a coordinate that the site fixes (1/3 written 0.3333
 among them), kv2k must drop the code: the written file keeps it uncoded at
@@ -44,7 +51,7 @@ CASES = [
          free={"O": "xyz"}),
     dict(name="calcite", cif="carbonates/CaCO3-Calcite.cif", job=0, range=(15.0, 0.03, 130.0),
          free={"O": "xyz"}, move={"O": "x"}, fixed={"O": "yz"}),
-    dict(name="bsv", cif="zeolites/BSV.cif", job=0, range=(8.0, 0.02, 70.0),
+    dict(name="bsv", cif="zeolites/BSV.cif", job=0, range=(8.0, 0.02, 140.0),
          free={"O1": "xyz", "O2": "xyz", "T1": "xyz"}, biso=0.8),
     dict(name="coesite", cif="oxides/SiO2-Coesite.cif", job=0, range=(10.0, 0.02, 90.0),
          free={"Si1": "xyz", "Si2": "xyz", "O2": "y", "O3": "xyz", "O4": "xyz", "O5": "xyz"}),
@@ -57,6 +64,13 @@ CASES = [
     dict(name="quartz", cif="oxides/SiO2-Quartz-alpha.cif", job=0, range=(15.0, 0.03, 120.0),
          free={"Si1": "xyz", "O1": "xyz"}, move={"Si1": "x"}, biso=0.6,
          neutral=True, fixed={"Si1": "yz"}),
+    dict(name="b2o3", cif="oxides/B2O3.cif", job=0, range=(12.0, 0.03, 130.0),
+         free={"O1": "xyz", "O2": "xyz", "B1": "xyz"}, move={"O2": "x"}, biso=0.6, neutral=True,
+         fixed={"O2": "yz"}),
+    dict(name="beryl", cif="silicates/Be3Al2(SiO3)6-Beryl.cif", job=0, range=(8.0, 0.02, 100.0),
+         free={"Al1": "xyz", "Be1": "xyz", "Si1": "xyz", "O1": "xyz", "O2": "xyz"},
+         move={"Al1": "", "Be1": "", "Si1": "xy", "O2": "xy"}, biso=0.5, neutral=True,
+         fixed={"Al1": "xyz", "Be1": "xyz", "Si1": "z", "O2": "z"}),
     dict(name="weddellite", cif="other/CaC2O6.375H6-Oxalate-Weddellite.cif", job=0, range=(8.0, 0.02, 80.0),
          free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "xyz",
                "Wat30": "xyz"}, move={"Wat3": "z", "Wat30": "z"}, types={"Wat3": "O", "Wat30": "O"},
