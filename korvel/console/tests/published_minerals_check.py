@@ -13,7 +13,7 @@ public domain), chosen for what the COD fixtures do not hold:
 - the zeolite BSV (I a -3 d, a = 17.25 A, three general sites, 288 atoms
   in the cell, 421 independent reflections to 140 degrees; no
   displacements given);
-- coesite (C 2/c, five general sites and two special);
+- coesite (C 2/c, five general sites and two special), with Poisson noise;
 - beta-Si3N4 (P 63/m, N1 written 0.3333 0.6667 0.25), neutrons;
 - alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667) and trigonal B2O3
   (P 31 2 1, O2 on x,0,1/3 written 0.3333);
@@ -54,7 +54,7 @@ CASES = [
     dict(name="bsv", cif="zeolites/BSV.cif", job=0, range=(8.0, 0.02, 140.0),
          free={"O1": "xyz", "O2": "xyz", "T1": "xyz"}, biso=0.8),
     dict(name="coesite", cif="oxides/SiO2-Coesite.cif", job=0, range=(10.0, 0.02, 90.0),
-         free={"Si1": "xyz", "Si2": "xyz", "O2": "y", "O3": "xyz", "O4": "xyz", "O5": "xyz"}),
+         free={"Si1": "xyz", "Si2": "xyz", "O2": "y", "O3": "xyz", "O4": "xyz", "O5": "xyz"}, noise=True),
     dict(name="cryolite", cif="halides/AlNa3F6-Cryolite.cif", job=0, range=(10.0, 0.02, 100.0),
          free={"Al": "xyz", "Na2": "xyz", "F1": "xyz", "F2": "xyz", "F3": "xyz"}, move={"Al": ""},
          fixed={"Al": "xyz", "Na1": "xyz"}),
