@@ -25,9 +25,9 @@ public domain), chosen for what the COD fixtures do not hold:
 - gypsum (I 1 2/c 1, its U columns in the order U11 U12 U13 U22 U23 U33,
   anisotropic hydrogens of the water, neutrons).
 
-The truth takes the species the control file names: Phaseport writes the
-chemical symbol (Si of Si4+, `neutral`), and a water labelled Wat is
-oxygen where cctbx takes it for tungsten (`types`).
+The truth takes the species the control file names: Phaseport
+writes the chemical symbol (Si of Si4+), and a water labelled Wat is
+oxygen where cctbx takes it for tungsten.
 
 Where the user codes a coordinate that the site fixes (1/3 written 0.3333
 among them), kv2k must drop the code: the written file keeps it uncoded at
@@ -43,8 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import published_structures_check as ps  # noqa: E402  (the road: stages, runs and checks)
-
-CRYSTALS = "/usr/share/avogadro2/crystals"
+from cif_roads_sweep_check import AVOGADRO  # noqa: E402
 
 CASES = [
     dict(name="magnetite", cif="oxides/Fe3O4-Magnetite.cif", job=0, range=(15.0, 0.03, 140.0),
@@ -63,17 +62,17 @@ CASES = [
          fixed={"N1": "xyz", "N2": "z", "Si1": "z"}),
     dict(name="quartz", cif="oxides/SiO2-Quartz-alpha.cif", job=0, range=(15.0, 0.03, 120.0),
          free={"Si1": "xyz", "O1": "xyz"}, move={"Si1": "x"}, biso=0.6,
-         neutral=True, fixed={"Si1": "yz"}),
+         fixed={"Si1": "yz"}),
     dict(name="b2o3", cif="oxides/B2O3.cif", job=0, range=(12.0, 0.03, 130.0),
-         free={"O1": "xyz", "O2": "xyz", "B1": "xyz"}, move={"O2": "x"}, biso=0.6, neutral=True,
+         free={"O1": "xyz", "O2": "xyz", "B1": "xyz"}, move={"O2": "x"}, biso=0.6,
          fixed={"O2": "yz"}),
     dict(name="beryl", cif="silicates/Be3Al2(SiO3)6-Beryl.cif", job=0, range=(8.0, 0.02, 100.0),
          free={"Al1": "xyz", "Be1": "xyz", "Si1": "xyz", "O1": "xyz", "O2": "xyz"},
-         move={"Al1": "", "Be1": "", "Si1": "xy", "O2": "xy"}, biso=0.5, neutral=True,
+         move={"Al1": "", "Be1": "", "Si1": "xy", "O2": "xy"}, biso=0.5,
          fixed={"Al1": "xyz", "Be1": "xyz", "Si1": "z", "O2": "z"}),
     dict(name="weddellite", cif="other/CaC2O6.375H6-Oxalate-Weddellite.cif", job=0, range=(8.0, 0.02, 80.0),
          free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "xyz",
-               "Wat30": "xyz"}, move={"Wat3": "z", "Wat30": "z"}, types={"Wat3": "O", "Wat30": "O"},
+               "Wat30": "xyz"}, move={"Wat3": "z", "Wat30": "z"},
          fixed={"Ca": "z", "OW1": "z", "OW2": "z", "Wat3": "xy", "Wat30": "xy"}),
     dict(name="gypsum", cif="sulfates/CaSO4-2(H2O)-Gypsum.cif", job=1, range=(10.0, 0.04, 140.0),
          free="heavy", move={"CA1": "y", "S2": "y"}, fixed={"CA1": "xz", "S2": "xz"}),
@@ -106,14 +105,14 @@ def main():
     if len(sys.argv) < 4:
         print(__doc__)
         return 2
-    if not os.path.isdir(CRYSTALS):
-        print("libavogadro-data is needed (%s)" % CRYSTALS, file=sys.stderr)
+    if not os.path.isdir(AVOGADRO):
+        print("libavogadro-data is needed (%s)" % AVOGADRO, file=sys.stderr)
         return 77
     kv2k, phaseport, tabrell = sys.argv[1:4]
     top = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="minerals_")
     failures = []
     for case in CASES:
-        case = dict(case, cif=os.path.join(CRYSTALS, case["cif"]))
+        case = dict(case, cif=os.path.join(AVOGADRO, case["cif"]), species=True)
         ps.refine_case(case, kv2k, phaseport, tabrell, os.path.join(top, case["name"]), failures)
         site_fixed(case, os.path.join(top, case["name"]), failures)
     return ps.report(failures, top, len(sys.argv) > 4)

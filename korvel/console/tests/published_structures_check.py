@@ -106,13 +106,14 @@ def structure(case):
     if "biso" in case:
         for sc in xs.scatterers():
             sc.u_iso = case["biso"] / (8 * math.pi ** 2)
-    # The species of the control file: Phaseport writes the chemical symbol
-    # (Si of Si4+, `neutral`), and O for a water labelled Wat that cctbx
-    # takes for tungsten (`types`, label -> species).
-    for sc in xs.scatterers():
-        if case.get("neutral"):
-            sc.scattering_type = re.match(r"[A-Z][a-z]?", sc.scattering_type).group(0)
-        sc.scattering_type = case.get("types", {}).get(sc.label, sc.scattering_type)
+    if case.get("species"):
+        # The species Phaseport writes in the control file: the element of
+        # an ion's symbol (Si of Si4+), the oxygen of a water labelled Wat
+        # that cctbx takes for tungsten.
+        from cif_roads_sweep_check import element_of, water_label
+        for sc in xs.scatterers():
+            e = element_of(sc.scattering_type)
+            sc.scattering_type = "O" if e == "W" and water_label(sc.label) else e
     return xs
 
 
