@@ -21,6 +21,8 @@ public domain), chosen for what the COD fixtures do not hold:
 - weddellite (I 4/m, a hydrate whose waters Wat3 and Wat30 are read as
   oxygen, partly occupied, anisotropic among isotropic hydrogens), by
   Phaseport and by Tabrell;
+- hemimorphite (I m m 2, polar: Zn's z the origin, and refined too the run
+  must fail naming it; its water Wat5, the hydroxyl labelled O-H3);
 - cryolite (P 1 21/n 1, beta 90.28 degrees, anisotropic);
 - gypsum (I 1 2/c 1, its U columns in the order U11 U12 U13 U22 U23 U33,
   anisotropic hydrogens of the water, neutrons).
@@ -74,6 +76,10 @@ CASES = [
          free={"C": "xyz", "Ca": "xy", "O1": "xyz", "O2": "xyz", "OW1": "xy", "OW2": "xy", "Wat3": "xyz",
                "Wat30": "xyz"}, move={"Wat3": "z", "Wat30": "z"},
          fixed={"Ca": "z", "OW1": "z", "OW2": "z", "Wat3": "xy", "Wat30": "xy"}),
+    dict(name="hemimorphite", cif="clays/Zn2SiO5H2-Hemimorphite.cif", job=0, range=(10.0, 0.02, 110.0),
+         free={"Zn": "xy", "Si": "xyz", "O1": "xyz", "O2": "xyz", "O-H3": "xyz", "O4": "xyz", "Wat5": "xyz"},
+         move={"Si": "yz", "O2": "yz", "O-H3": "xz", "O4": "z", "Wat5": "z"},
+         fixed={"Si": "x", "O2": "x", "O-H3": "y", "O4": "xy", "Wat5": "xy"}, polar="Zn"),
     dict(name="gypsum", cif="sulfates/CaSO4-2(H2O)-Gypsum.cif", job=1, range=(10.0, 0.04, 140.0),
          free="heavy", move={"CA1": "y", "S2": "y"}, fixed={"CA1": "xz", "S2": "xz"}),
 ]

@@ -563,7 +563,7 @@ def polar_origin(case, kv2k, work, job, failures):
             kvc.set_fields(k + 1, {2: "1.00"})
     kvc.save()
     r = unattended.run([kv2k, job], cwd=there, capture_output=True, text=True, time_limit=120)
-    said = re.search(r"Z_\w+ and Z_\w+ cannot be refined together", r.stdout)
+    said = re.search(r"(?:Z_\S+, )*Z_\S+ and Z_\S+ cannot be refined together", r.stdout)
     if r.returncode != 1 or not said or "Z_%s_ph1" % case["polar"] not in said.group(0):
         failures.append("%s: both z of the polar axis refined ended with %d:\n%s" %
                         (case["name"], r.returncode, r.stdout[-1500:]))
