@@ -15,7 +15,8 @@ public domain), chosen for what the COD fixtures do not hold:
   displacements given);
 - coesite (C 2/c, five general sites and two special), with Poisson noise;
 - beta-Si3N4 (P 63/m, N1 written 0.3333 0.6667 0.25), neutrons;
-- alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667) and trigonal B2O3
+- alpha-quartz (P 32 2 1, Si on x,0,2/3 written 0.6667; Si4+ and O2-), by
+  Phaseport and by Tabrell, and trigonal B2O3
   (P 31 2 1, O2 on x,0,1/3 written 0.3333);
 - beryl (P 6/m c c, Al on 2/3,1/3,0 written 0.6667 0.3333);
 - weddellite (I 4/m, a hydrate whose waters Wat3 and Wat30 are read as
@@ -83,8 +84,9 @@ CASES = [
     dict(name="gypsum", cif="sulfates/CaSO4-2(H2O)-Gypsum.cif", job=1, range=(10.0, 0.04, 140.0),
          free="heavy", move={"CA1": "y", "S2": "y"}, fixed={"CA1": "xz", "S2": "xz"}),
 ]
-# Weddellite again from Tabrell's "Load CIF file", the other reader of Wat.
-CASES.append(dict(next(c for c in CASES if c["name"] == "weddellite"), name="weddellite_tabrell", road="tabrell"))
+# Weddellite and quartz again from Tabrell's "Load CIF file", the other
+# reader of Wat, of ions' type symbols and of sites written rounded.
+CASES += [dict(c, name=c["name"] + "_tabrell", road="tabrell") for c in CASES if c["name"] in ("weddellite", "quartz")]
 
 
 def site_fixed(case, work, failures):
