@@ -106,6 +106,14 @@ def structure(case):
     if "biso" in case:
         for sc in xs.scatterers():
             sc.u_iso = case["biso"] / (8 * math.pi ** 2)
+    if case.get("species"):
+        # The species Phaseport writes in the control file: the element of
+        # an ion's symbol (Si of Si4+), the oxygen of a water labelled Wat
+        # that cctbx takes for tungsten.
+        from cif_roads_sweep_check import element_of, water_label
+        for sc in xs.scatterers():
+            e = element_of(sc.scattering_type)
+            sc.scattering_type = "O" if e == "W" and water_label(sc.label) else e
     return xs
 
 
@@ -247,16 +255,17 @@ def first_edit(kvc, case, lam, p, truth_cell, moved=True):
 
 def move_atoms(kvc, case):
     """Positions 0.004 and displacements 0.4 A^2 off; an atom moved along
-    the same axes as its site lets it (x, x, 0 to x + d, x + d, 0)."""
+    the same axes as its site lets it (x, x, 0 to x + d, x + d, 0), or
+    along those of `move` (label -> axes) where the user codes more."""
     for n, (k, label, f, kb) in enumerate(kvc.atoms()):
-        axes = free_axes(case, label, f)
+        axes = case.get("move", {}).get(label, free_axes(case, label, f))
         for i, a in enumerate("xyz"):
             if a in axes:
                 f[2 + i] = "%.5f" % (float(f[2 + i]) + (0.004 if n % 2 else -0.004))
         if kb is None and heavy(f):
             f[5] = "%.5f" % (float(f[5]) + 0.4)
         kvc.lines[k] = fmt(f)
-        if kb is not None:
+        if kb is not None and heavy(f):     # a hydrogen's betas stay, as they are not refined
             b = numbers(kvc.lines[kb])
             kvc.lines[kb] = fmt(["%.8f" % (float(t) * (1.3 if float(t) != 0 else 1.0)) for t in b])
 
@@ -457,11 +466,12 @@ def constant_wavelength(case, xs, work, job):
 
 
 def fresh_work(work, cif):
-    """An empty work folder holding the published file: the job's name."""
+    """An empty work folder holding the published file (one of DATA, or
+    a path of its own): the job's name."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     shutil.copy(os.path.join(DATA, cif), work)
-    return cif[:-4]
+    return os.path.basename(cif)[:-4]
 
 
 def phaseport_control(phaseport, work, cif, failures, what, patterns=None):
@@ -487,7 +497,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     if case.get("road") == "tabrell":
         # The user loads the CIF, accepts the job and leaves, saving it.
         with open(os.path.join(work, "cif.script"), "w") as f:
-            f.write("button Load CIF file\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % case["cif"])
+            f.write("button Load CIF file\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % (job + ".cif"))
         env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                    QT_QPA_PLATFORM="offscreen", KORVEL_UI_SCRIPT=os.path.join(work, "cif.script"))
         r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
@@ -497,7 +507,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
             failures.append("%s: Tabrell ended with %d and wrote %s:\n%s" % (case["name"], r.returncode,
                             job + ".kvc" if made else "no control file", "\n".join(told) or r.stdout[-1500:]))
             return
-    elif not phaseport_control(phaseport, work, case["cif"], failures, case["name"], case.get("patterns")):
+    elif not phaseport_control(phaseport, work, job + ".cif", failures, case["name"], case.get("patterns")):
         return
     xs = structure(case)
     x, y, want = case.get("build", constant_wavelength)(case, xs, work, job)
@@ -536,7 +546,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
     # from: that file is kept, through every run of the road.
     kept = os.path.join(work, job + ".cif.old")
     if not os.path.exists(kept) or open(kept, "rb").read() != open(os.path.join(DATA, case["cif"]), "rb").read():
-        failures.append("%s: the published %s is not kept as %s.old" % (case["name"], case["cif"], job + ".cif"))
+        failures.append("%s: the published %s is not kept as %s.old" % (case["name"], job + ".cif", job + ".cif"))
     if case.get("polar"):
         polar_origin(case, kv2k, work, job, failures)
     print("%-12s %3d refined values checked, Chi2 %s" % (case["name"], checked, chi2(screen)))
@@ -553,7 +563,7 @@ def polar_origin(case, kv2k, work, job, failures):
             kvc.set_fields(k + 1, {2: "1.00"})
     kvc.save()
     r = unattended.run([kv2k, job], cwd=there, capture_output=True, text=True, time_limit=120)
-    said = re.search(r"Z_\w+ and Z_\w+ cannot be refined together", r.stdout)
+    said = re.search(r"(?:Z_\S+, )*Z_\S+ and Z_\S+ cannot be refined together", r.stdout)
     if r.returncode != 1 or not said or "Z_%s_ph1" % case["polar"] not in said.group(0):
         failures.append("%s: both z of the polar axis refined ended with %d:\n%s" %
                         (case["name"], r.returncode, r.stdout[-1500:]))
