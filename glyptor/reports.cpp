@@ -10,6 +10,7 @@
 #include "glyptor/glyptor.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
 #include "symmetry/geometric_symbol.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/user_operators.hpp"
@@ -111,7 +112,12 @@ void Show_Space_Group_Orbit(Kit& kit, Glyptor_State& s) {
     }
     std::array<LTCX_Math::Vec3<float>, 192> orbit{};
     int mult = 0;
-    Sym::Get_Orbit(x, s.current, mult, orbit);
+    {
+        // A point typed to four decimals near a special position (0.3333)
+        // has the orbit of the exact one, as its multiplicity counts it.
+        const LTCX_Math_General::Scoped_Epsg tolerance(Sym::Site_Tolerance);
+        Sym::Get_Orbit(x, s.current, mult, orbit);
+    }
     s.text = "  Equivalent positions of the atom provided in Orbit of an Atom\r\n  " + std::string(61, '=') +
              "\r\n\r\n";
     for (int i = 1; i <= mult && i <= int(orbit.size()); ++i) {

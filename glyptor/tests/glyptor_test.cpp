@@ -233,6 +233,31 @@ TEST_F(Glyptor_Test, WyckoffOrbitAndExtinctions) {
     EXPECT_EQ(Pane(), "");
 }
 
+// A point typed to four decimals near a special position has the orbit of
+// the exact site (International Tables, as cctbx's site_symmetry counts
+// them), not the general position's images.
+TEST_F(Glyptor_Test, OrbitOfARoundedSpecialPointIsTheExactOne) {
+    struct Case {
+        const char* group;
+        const char* point;
+        std::size_t mult;
+    };
+    const Case cases[] = {
+        {"P 63/m m c", "0.3333 0.6667 0.25", 2},  // 2c
+        {"P 63/m m c", "0.1234 0.2469 0.25", 6},  // 6h x,2x,1/4
+        {"P -3 m 1", "0.3333 0.6667 0.2194", 2},  // 2d
+        {"P 63/m m c", "0.3333 0.6667 0.251", 4}, // 0.001 off the mirror: 4f
+    };
+    for (const auto& c : cases) {
+        Type(Id::Symbol, c.group);
+        Press(Id::Go);
+        Type(Id::Point, c.point);
+        Press(Id::Orbit);
+        // Two title lines and a blank before the points.
+        EXPECT_EQ(Pane_Lines().size(), 3u + c.mult) << c.group << " " << c.point;
+    }
+}
+
 // Every group's Wyckoff list and operator list: each triplet a word of its
 // own, however long (I a -3 d, 32e: "-x+3/4,-x+3/4,-x+3/4" fills its 20
 // columns), every representative position of the table listed.

@@ -14,6 +14,7 @@
 #include "magnetic_output/magnetic_output.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
 #include "output/scene_file.hpp"
 #include "search/cost.hpp"
 #include "search/places.hpp"
@@ -398,6 +399,9 @@ void Annealing::Snl_Frame(int t, int off) {
     out << "   \n";
     const auto& g = job.crystal.phase[std::size_t(t - 1)].SpG;
     const int nat = std::max(job.phase.phase[std::size_t(t - 1)].Nat, 0);
+    // The images the multiplicity counts: a site written to four decimals
+    // near a special position is drawn as often as the exact one.
+    const LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     for (int a = off + 1; a <= off + nat && a <= NATS; ++a) {
         const LTCX_Math::Vec3<float> x{job.atoms.value[Atom_Tables::Index(a, 1)], job.atoms.value[Atom_Tables::Index(a, 2)],
                                        job.atoms.value[Atom_Tables::Index(a, 3)]};

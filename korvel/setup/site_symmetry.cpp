@@ -6,6 +6,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
 #include "math/norms.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
@@ -36,7 +37,12 @@ void WRITE_SITE_SYMMETRY(Job_State& job, int p, int n, std::ostream& sym, int co
     std::array<Vec3<float>, Max_Orbit> orbit{};
     std::array<int, Max_Orbit> orbit_op{};
     int mult = 0;
-    LTCX_Crystallographic_Symmetry::Get_Orbit(r, g, mult, orbit, orbit_op);
+    {
+        // The images the multiplicity counts: a site written to four
+        // decimals near a special position lists those of the exact one.
+        const LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
+        LTCX_Crystallographic_Symmetry::Get_Orbit(r, g, mult, orbit, orbit_op);
+    }
     std::array<int, Max_Orbit> stab{};
     std::array<Vec3<float>, Max_Orbit> shift{};
     int order = 0;

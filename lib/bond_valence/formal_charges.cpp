@@ -26,20 +26,6 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-// The caller's global tolerance, back in place on every way out of a call.
-class Epss_Scope {
-  public:
-    explicit Epss_Scope(float tol) : saved_(LTCX_Math_General::Epss_Val()) {
-        LTCX_Math_General::Set_Epsg(tol);
-    }
-    ~Epss_Scope() { LTCX_Math_General::Set_Epsg(saved_); }
-    Epss_Scope(const Epss_Scope&) = delete;
-    Epss_Scope& operator=(const Epss_Scope&) = delete;
-
-  private:
-    float saved_;
-};
-
 // Two images of one site: equal coordinates up to 0.01 of a cell edge,
 // modulo lattice translations (0.99999 and 0.00001 are one site).
 bool Same_Site(const Vec3<float>& a, const Vec3<float>& b) {
@@ -274,7 +260,8 @@ void SET_IONWISE(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
     ERR_Charges = false;
     WRN_Charges = false;
     Banner(Lun, SpG);
-    const Epss_Scope tolerance(Tol.value_or(0.01f));
+    // The caller's global tolerance comes back on every way out.
+    const LTCX_Math_General::Scoped_Epsg tolerance(Tol.value_or(0.01f));
     bool non_integer = false;
     Ionwise(SpG, Cell, A, Lun, non_integer);
     if (non_integer) Lun << " => WARNING: Non-integer valences found\n\n";

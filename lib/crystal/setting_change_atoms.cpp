@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/jacobi3.hpp"
+#include "math/math_general.hpp"
 #include "math/math_3d.hpp"
 #include "math/norms.hpp"
 #include "math/string_utilities.hpp"
@@ -46,6 +47,7 @@ std::string F3(const Vec3<float>& v) { return Fmt_F(v[0], 8, 4) + Fmt_F(v[1], 8,
 // Orbit numbers of the first n points of xs (orbit[k] for xs[k]).
 void Number_Orbits(const Space_Group_Type& g, const std::vector<Vec3<float>>& xs, int n,
                    std::vector<int>& orbit) {
+    const LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     std::fill(orbit.begin(), orbit.begin() + n, 0);
     const int n_ops = std::clamp(g.Multiplicity, 0, int(g.SymOp.size()));
     const std::span<const Vec3<float>> centring(
@@ -270,6 +272,9 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
         commit();
         return true;
     }
+    // Mult and Occ are those the readers count: a site written to four
+    // decimals near a special position is the exact one.
+    const LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     std::array<Vec3<float>, 192> orb{};
     for (std::size_t s = 0; s < work.size(); ++s) {
         auto& atom = new_atoms.Atom[s];

@@ -17,7 +17,8 @@ namespace LTCX_Distances_Angles {
 
 // Orbit of every point under space_group (1, 2, ... in the order of their
 // first point): a point joins the orbit of an earlier one when it differs
-// from one of its images by a lattice translation of the group. A list
+// from one of its images by a lattice translation of the group (to
+// Site_Tolerance on each coordinate, as the multiplicity counts). A list
 // holding fewer points than N_Points sets ERR_Geometry (false).
 bool Set_Point_Orbits(const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                       Point_List_Type& points);
@@ -37,7 +38,8 @@ void Transform_Point_List(const Mat3<float>& matrix, const Vec3<float>& origin, 
 // the translations a larger cell needs, split by the orbits of space_group
 // (given in the new setting): an atom Fe_1 whose images fall into three
 // orbits gives Fe, Fea and Feb, with Mult the size of their orbits and
-// Occ = Mult / Multip. With debug true the steps go to "similar_debug.lis"
+// Occ = Mult / Multip (both as the readers count them: a site written
+// 0.3333, 0.6667 is the exact one). With debug true the steps go to "similar_debug.lis"
 // in the current folder (written whole or not at all). A singular matrix,
 // an empty image list or one holding fewer images than it counts sets
 // ERR_Geometry and returns false with new_atoms empty; the error state is

@@ -25,11 +25,10 @@ Vec3<float> Minus(const Vec3<float>& a, const Vec3<float>& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
-// Counts the distinct images of x (one per coset of the lattice lat), with
-// the tolerance the counting routines use.
+// Counts the distinct images of x (one per coset of the lattice lat), one
+// point to Site_Tolerance.
 int Distinct_Images(const Vec3<float>& x, const Space_Group_Type& g, std::string_view lat) {
-    const float saved = LTCX_Math_General::Epss_Val();
-    LTCX_Math_General::Set_Epsg(0.001f);
+    const LTCX_Math_General::Scoped_Epsg tolerance(Site_Tolerance);
     std::array<Vec3<float>, 192> kept{};
     int n = 1;
     kept[0] = x;
@@ -40,7 +39,6 @@ int Distinct_Images(const Vec3<float>& x, const Space_Group_Type& g, std::string
         for (int k = 0; k < n && !known; ++k) known = Lattice_Trans(Minus(kept[k], y), lat, g.Latt_trans);
         if (!known) kept[n++] = y;
     }
-    LTCX_Math_General::Set_Epsg(saved);
     return n;
 }
 
@@ -124,9 +122,13 @@ void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order,
                 const Vec3<float> l{static_cast<float>(l1), static_cast<float>(l2), static_cast<float>(l3)};
                 for (int m = 1; m < n; ++m) {
                     const Vec3<float>& y = images[m];
-                    const float d = std::fabs(y[0] + l[0] - x[0]) + std::fabs(y[1] + l[1] - x[1]) +
-                                    std::fabs(y[2] + l[2] - x[2]);
-                    if (d > 0.0004f) continue;
+                    // Each coordinate to the tolerance the multiplicity is
+                    // counted with, so that the order of the stabiliser is
+                    // always the group's over the multiplicity.
+                    if (std::fabs(y[0] + l[0] - x[0]) > Site_Tolerance ||
+                        std::fabs(y[1] + l[1] - x[1]) > Site_Tolerance ||
+                        std::fabs(y[2] + l[2] - x[2]) > Site_Tolerance)
+                        continue;
                     if (static_cast<std::size_t>(order) == room)
                         return void(
                             LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Stabilizer arrays too small"));

@@ -12,6 +12,16 @@
 
 namespace LTCX_Crystallographic_Symmetry {
 
+// Two images of a site closer than this on every coordinate (in cell
+// fractions, modulo the lattice) are one point: a site written to four
+// decimals near a special position (0.3333, 0.6667; x = 0.1234 with
+// y = 0.2469 for x,2x,z) has the multiplicity, the orbit and the stabiliser
+// of the exact one, while a general position 0.001 off a mirror, whose
+// image lies 0.002 away, stays general. The multiplicity is counted with it;
+// a caller of Get_Orbit that lists or weighs the images of a site sets it
+// for the call (LTCX_Math_General::Scoped_Epsg).
+inline constexpr float Site_Tolerance = 0.001f;
+
 // Positions equivalent to x in the conventional cell (centring images
 // counted), and that count over the multiplicity of the group (0 for a
 // group never built).
@@ -28,8 +38,8 @@ void Get_Orbit(const Vec3<float>& x, const Space_Group_Type& g, int& mult, std::
                std::span<int> op_index = {}, bool use_group_lattice = false, bool symmetric_range = false,
                bool no_reduction = false);
 
-// The operators m with SymOp(m) x + L = x for a shift L in {-1,0,1}^3, the
-// identity first, with their shifts. More than the arrays hold sets ERR_Symm.
+// The operators m with SymOp(m) x + L = x for a shift L in {-1,0,1}^3 (to
+// Site_Tolerance on each coordinate), the identity first, with their shifts. More than the arrays hold sets ERR_Symm.
 void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order, std::span<int> op_index,
                     std::span<Vec3<float>> lattice_shift);
 

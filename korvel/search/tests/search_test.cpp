@@ -375,6 +375,42 @@ TEST(SearchAnnealing, ThreeTemperaturesWriteTheirRecordsFramesAndBlocks) {
     EXPECT_NE(listing.find(" => Average value of parameters, sigmas and steps:"), std::string::npos);
 }
 
+// A fixed atom written to four decimals on a special position is drawn in
+// each frame as often as its site holds it: graphite's 2c (0.3333, 0.6667,
+// 1/4) of P 63/m m c twice, not six times, beside the 24 images of the
+// searched atom in a general position.
+TEST(SearchAnnealing, FramesDrawARoundedSpecialSiteAsTheExactOne) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
+    In_Folder here("rounded");
+    Anneal_Job a("P 63/m m c", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}, {"C1", "C", 0.3333, 0.6667, 0.25, 0.5}});
+    Job_State& job = *a.job;
+    a.t->cj->Open_Listing();
+    job.patt.pattern[0].Ls2 = 6;
+    // Only the first atom is searched.
+    for (int s = 1; s <= 3; ++s) a.t->cj->Refine(2, s, 0, 0.0f);
+    job.closing.limits.resize(3);
+    job.kvc.Nre = 3;
+    Search_Params& s = job.closing.search;
+    s.NumTemps = 2, s.Nconfg = 4, s.NumThCyc = 0, s.Accept = 0.0f, s.NAlgor = 2;
+    SIMULATED_ANNEALING(job, 1, 3);
+    // After the header, each frame is a blank line and its images, the
+    // first frame labelled.
+    std::istringstream snl(Read("job.snl"));
+    std::vector<int> lines;   // per frame
+    int c1_first = 0;
+    std::string line;
+    while (std::getline(snl, line)) {
+        if (line == "   ") lines.push_back(0);
+        else if (!lines.empty()) {
+            ++lines.back();
+            if (lines.size() == 1 && line.find("C1") != std::string::npos) ++c1_first;
+        }
+    }
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(c1_first, 2);
+    for (std::size_t f = 0; f < lines.size(); ++f) EXPECT_EQ(lines[f], 24 + 2) << "frame " << f + 1;
+}
+
 TEST(SearchAnnealing, FramesStopAtTheAnnouncedCountWithOneWarning) {
     Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     In_Folder here("cap");

@@ -245,3 +245,45 @@ TEST(SetPointOrbits, NumbersOrbitsInOrderOfTheirFirstPoint) {
     EXPECT_TRUE(ERR_Geometry);
     Init_Err_Geometry();
 }
+
+// A site written to four decimals near a special position splits, counts
+// and weighs in the new setting as the exact site does: same atoms, same
+// Mult and Occ, in the group and in each of its translationengleiche
+// subgroups (graphite's 2c written 0.3333, 0.6667 was counted 6 times).
+TEST(ChangeSettingSG, RoundedSpecialSitesCountAsTheExactOnes) {
+    struct Case {
+        const char* group;
+        Vec3<float> rounded, exact;
+    };
+    const Case cases[] = {
+        {"P 63/m m c", {0.3333f, 0.6667f, 0.25f}, {1 / 3.0f, 2 / 3.0f, 0.25f}},
+        {"P 63/m m c", {0.3333f, 0.6667f, 0.0621f}, {1 / 3.0f, 2 / 3.0f, 0.0621f}},
+        {"P 63/m m c", {0.1234f, 0.2469f, 0.25f}, {0.12345f, 0.2469f, 0.25f}},
+        {"P -3 m 1", {0.3333f, 0.6667f, 0.2194f}, {1 / 3.0f, 2 / 3.0f, 0.2194f}},
+        {"R -3 m", {0.5f, 0.5f, 0.1667f}, {0.5f, 0.5f, 1 / 6.0f}},
+        {"F d -3 m:2", {0.2625f, 0.2625f, 0.2625f}, {0.2625f, 0.2625f, 0.2625f}},
+        {"C 1 2/c 1", {0.0f, 0.1234f, 0.25f}, {0.0f, 0.1234f, 0.25f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.rounded[1]));
+        const Space_Group_Type g = Group(c.group);
+        std::vector<Space_Group_Type> groups(64);
+        int n_sub = 0;
+        LTCX_Crystallographic_Symmetry::Get_T_Subgroups(g, groups, n_sub);
+        groups.resize(std::size_t(std::max(n_sub, 0)));
+        groups.insert(groups.begin(), g);
+        const auto rounded = Images(g, Test_Fixtures::Atoms({{"C_1", c.rounded}}));
+        const auto exact = Images(g, Test_Fixtures::Atoms({{"C_1", c.exact}}));
+        for (const auto& h : groups) {
+            Atom_List_Type r, e;
+            ASSERT_TRUE(Change_Setting_SG(h, rounded, Identity, {0, 0, 0}, r));
+            ASSERT_TRUE(Change_Setting_SG(h, exact, Identity, {0, 0, 0}, e));
+            ASSERT_EQ(r.N_Atoms, e.N_Atoms) << h.Hall_Symbol;
+            for (int k = 0; k < r.N_Atoms; ++k) {
+                EXPECT_EQ(r.Atom[std::size_t(k)].Mult, e.Atom[std::size_t(k)].Mult) << h.Hall_Symbol;
+                EXPECT_FLOAT_EQ(r.Atom[std::size_t(k)].Occ, e.Atom[std::size_t(k)].Occ) << h.Hall_Symbol;
+            }
+            EXPECT_EQ(Cell_Content(r), rounded.Atom[0].N_Images) << h.Hall_Symbol;
+        }
+    }
+}
