@@ -306,7 +306,7 @@ bool Symbol_Without_Annotation(std::string_view symbol, std::string_view file_na
     const std::string_view remark = Symbol_Annotation(symbol);
     if (remark.empty()) return true;
     return Report(" The space-group symbol '" + std::string(Strip(symbol)) + "' carries an annotation that is not read: " +
-                      std::string(remark) + " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)",
+                      std::string(Strip(remark)) + " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)",
                   file_name, line);
 }
 
