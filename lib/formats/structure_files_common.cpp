@@ -302,12 +302,16 @@ std::string_view Symbol_Annotation(std::string_view symbol) {
     return symbol.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open + 1);
 }
 
-bool Symbol_Without_Annotation(std::string_view symbol, std::string_view file_name, int line) {
+std::string Annotation_Refusal(std::string_view symbol) {
     const std::string_view remark = Symbol_Annotation(symbol);
-    if (remark.empty()) return true;
-    return Report(" The space-group symbol '" + std::string(Strip(symbol)) + "' carries an annotation that is not read: " +
-                      std::string(Strip(remark)) + " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)",
-                  file_name, line);
+    if (remark.empty()) return {};
+    return " The space-group symbol '" + std::string(Strip(symbol)) + "' carries an annotation that is not read: " +
+           std::string(Strip(remark)) + " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)";
+}
+
+bool Symbol_Without_Annotation(std::string_view symbol, std::string_view file_name, int line) {
+    const std::string why = Annotation_Refusal(symbol);
+    return why.empty() || Report(why, file_name, line);
 }
 
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
