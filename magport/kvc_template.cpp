@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "control_file/phase/structure_species.hpp"
 #include "magnetic/magnetic_cif.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
@@ -208,8 +209,12 @@ bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,
     for (int i = 0; i < atoms.N_Atoms && i < int(atoms.Atom.size()); ++i) {
         const auto& a = atoms.Atom[std::size_t(i)];
         const bool magnetic = a.Moment > 0.001f;
-        const std::string type =
-            magnetic ? LTCX_Magnetic_Symmetry::Write_Magnetic_Form_Code(LTCX_Text::Fixed_Text(a.Scatt_Symbol, 6)) : a.Scatt_Symbol;
+        // A nonmagnetic atom is named by its element, as the scattering
+        // tables know it: a type written for its role ("Ow") or its charge
+        // ("O2-") names no species of theirs.
+        const std::string type = magnetic
+                                     ? LTCX_Magnetic_Symmetry::Write_Magnetic_Form_Code(LTCX_Text::Fixed_Text(a.Scatt_Symbol, 6))
+                                     : Korvel::Structure_Species(a);
         // Labels are texts of 10, types of 6: A6 and A4 take their first characters.
         L(Fmt_A(LTCX_Text::Fixed_Text(a.Label, 10), 6) + Fmt_X(1) + Fmt_A(LTCX_Text::Fixed_Text(type, 6), 4) + Fmt_X(3) + Fmt_I(1, 4) + Fmt_X(1) + Fmt_I(0, 2) + Fmt_X(1) +
           Fmt_F(a.X[0], 10, 5) + Fmt_F(a.X[1], 10, 5) + Fmt_F(a.X[2], 10, 5) + Fmt_F(a.Biso, 10, 5) + Fmt_F(a.Occ, 10, 5) +

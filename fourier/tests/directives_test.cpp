@@ -85,6 +85,13 @@ TEST_F(Directives, RSymbolsTakeTheirAxesFromTheCell) {
     EXPECT_TRUE(job.error);
     EXPECT_NE(console_.str().find("leaves the axes of its R lattice open"), std::string::npos) << console_.str();
     EXPECT_NE(console_.str().find("File: t.inp, line 2"), std::string::npos) << console_.str();
+    // A remark beside the symbol is named, never read for the axes.
+    console_.str("");
+    job = Job_From("titl x\n" + hex + "spgr R 3 c {rhombohedral axes}\n", false);
+    EXPECT_TRUE(job.error);
+    EXPECT_NE(console_.str().find("carries an annotation that is not read: {rhombohedral axes}"), std::string::npos)
+        << console_.str();
+    EXPECT_NE(console_.str().find("File: t.inp, line 3"), std::string::npos) << console_.str();
 }
 
 TEST_F(Directives, KeywordsTakeTheirValues) {

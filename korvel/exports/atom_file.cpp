@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "math/jacobi3.hpp"
 #include "output/moment_helpers.hpp"
+#include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -99,7 +100,7 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
     out << "CELL ";
     for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(cr.Cell.lengths[i], 11, 6);
     for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(cr.Cell.angles[i], 11, 6);
-    out << '\n' << "SPGR " << Fixed_Text(pe.SpaceGroup_Symbol, 20) << '\n';
+    out << '\n' << "SPGR " << LTCX_Text::Padded_Text(Phase_Group_Label(job, p), 20) << '\n';
 
     const int irf1 = job.phase.In_Pattern(p, 1).Irf;
     const int nk_all = int(cr.Kvec.size());

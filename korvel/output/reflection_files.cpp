@@ -28,8 +28,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
-
 bool Hkl_File(int hkl) { return hkl != 0 && hkl != 10; }
 
 // The fields of the lists that free-format readers take (the suite's
@@ -321,7 +319,7 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int ph, int n) {
     job.output.EXTRACTED.clear();
     const auto& data = job.data.pattern[std::size_t(n - 1)];
     const std::array<float, 6> cell = Cycle_Access::Direct_Cell(job, ph, n);
-    const std::string sg = Trim(phase.SpaceGroup_Symbol);
+    const std::string sg = Phase_Group_Label(job, ph);
     if (pf.Fou != 0 && std::abs(pf.Fou) != 7) {
         const std::string head = " Phase No.: " + Fmt_I(ph, 3) + ' ' + LTCX_Text::Fixed_Text(phase.Name, 30);
         if (std::abs(pf.Fou) == 2)

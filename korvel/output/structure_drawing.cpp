@@ -6,6 +6,7 @@
 #include "codes/slot_walk.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -59,7 +60,7 @@ void WRITE_SCH(Job_State& job, int k) {
     OPEN_RUN_FILE(job, 15, 1, k);
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     std::ostream& f = job.run.files.Out(18);
-    const std::string title = Fixed_Text(ph.Name, 70), symbol = Fixed_Text(ph.SpaceGroup_Symbol, 20);
+    const std::string title = Fixed_Text(ph.Name, 70), symbol = LTCX_Text::Padded_Text(Phase_Group_Label(job, k), 20);
     Sym::Latsym_Of_Group(ph.SpaceGroup_Symbol);  // "R -3 m:r" is primitive
     const int lattice = Sym::Nlat > 1 ? Sym::Inlat : 1;
     const char letter = Sym::Lat_Ch.empty() ? ' ' : Sym::Lat_Ch[0];

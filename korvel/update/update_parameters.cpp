@@ -6,6 +6,7 @@
 #include "cycle/phase_r_factors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "output/output.hpp"
 #include "setup/setup.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
@@ -112,7 +113,7 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
         if (uc.summary_flag) {
             const std::string dash(78, '-');
             sum << '\n' << dash << "\n => Phase No. " << Fmt_I(p, 2) << ' ' << Padded(f.Name, 40)
-                << Padded(f.SpaceGroup_Symbol, 20) << '\n' << dash << "\n\n";
+                << Padded(Phase_Group_Label(job, p), 20) << '\n' << dash << "\n\n";
             for (int n = 1; n <= npatt; ++n) {
                 if (!Used(job, n) || job.phase.In_Pattern(p, n).Contribution == 0) continue;
                 const auto& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -124,7 +125,7 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
             if (k.Rpa > 0) {
                 // Two digits, so phases 10 to 16 are not starred.
                 rpa << "PHAS" << (p < 10 ? Fmt_I(p, 1) : Fmt_I(p, 2)) << ' ' << Padded(f.Name, 30) << '\n'
-                    << "SPGR " << Padded(f.SpaceGroup_Symbol, 20) << '\n'
+                    << "SPGR " << Padded(Phase_Group_Label(job, p), 20) << '\n'
                     << "NATM " << Fmt_I(nat, 4) << '\n'
                     << "COND " << Fmt_I(job.stfac.phase[std::size_t(p - 1)].Jbt, 4)
                     << Fmt_I(job.codes.Atom_Level[std::size_t(p - 1)], 4) << Fmt_I(f.Str, 4) << Fmt_I(f.Furth, 4)

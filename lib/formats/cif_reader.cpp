@@ -438,6 +438,19 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     // An R symbol that does not name its axes takes those of the cell
     // (before the choice letters are read: "R -3 c H" names them).
     std::string hm = HM_Text(doc, block, hm_line);
+    const std::string hall = Hall_Of(doc, block, hall_line);
+    std::vector<std::string> ops;
+    Symops_Of(doc, block, ops, ops_line);
+    // A symbol with a remark beside it gives way to the file's other
+    // symmetry; alone, it is refused naming the remark.
+    if (!Symbol_Annotation(hm).empty()) {
+        if (hall.empty() && ops.empty()) {
+            Symbol_Without_Annotation(hm, file_name, hm_line);
+            atoms = Atom_List_Type{};
+            return;
+        }
+        hm.clear();
+    }
     if (!hm.empty()) {
         std::string why;
         if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(hm, cell.lengths, cell.angles, hm, why)) {
@@ -447,9 +460,6 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         }
         hm = Normalise_CIF_HM(hm);
     }
-    const std::string hall = Hall_Of(doc, block, hall_line);
-    std::vector<std::string> ops;
-    Symops_Of(doc, block, ops, ops_line);
     if (hm.empty() && hall.empty() && ops.empty()) {
         Report(" => No Space Group/No Symmetry information in this file: no symbol and no operators" +
                    In_Block(block),

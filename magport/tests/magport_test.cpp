@@ -223,6 +223,7 @@ TEST_F(Magport_Test, AtomFieldsAreCut) {
     atoms.Atom[0].Moment = 99.0f;
     atoms.Atom[0].SkR[0] = {1.0f, -2.0f, 3.5f};
     atoms.Atom[1].Label = "Oxygen";
+    atoms.Atom[1].Chem_Symbol = "O";
     atoms.Atom[1].Scatt_Symbol = "O2-";
     std::ostringstream out;
     Write_Magnetic_KVC_Template("c", out, {}, {}, atoms, Instrument_Values{});
@@ -231,7 +232,8 @@ TEST_F(Magport_Test, AtomFieldsAreCut) {
     ASSERT_GT(a, 0);
     EXPECT_EQ(L[std::size_t(a + 1)].substr(0, 16), "Holmiu JHO3     ");
     EXPECT_EQ(L[std::size_t(a + 3)].substr(0, 32), "     1.00000  -2.00000   3.50000");
-    EXPECT_EQ(L[std::size_t(a + 5)].substr(0, 16), "Oxygen O2-      ");
+    // A nonmagnetic atom is named by its element, its charge dropped.
+    EXPECT_EQ(L[std::size_t(a + 5)].substr(0, 16), "Oxygen O        ");
     EXPECT_EQ(L[std::size_t(a + 5)].substr(72, 10), "    0    0");
 }
 

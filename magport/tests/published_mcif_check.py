@@ -31,8 +31,9 @@ the suite's Fermi lengths (10^-12 cm), <j0> of the ion the control file
 names (Mn2+, Ni2+) from python3-periodictable. GdB4 is left out there:
 the suite takes the <j0> of Gd3+ from another table than periodictable.
 
-The magnetic CIF that kv2k writes of each phase must give the file's
-occupancies back.
+The header of kv2k's reflection file must name the file's BNS symbol and
+number whole. The magnetic CIF that kv2k writes of each phase must give the
+file's occupancies back.
 
 The same Mn3Ge once more without its multiplicity column and with 1/3 and
 2/3 written to four decimals: the same atoms, the same F^2.
@@ -337,6 +338,13 @@ def main():
             rows = read_hkl(os.path.join(work, code + "_f2.hkl"))
             if len(rows) < 20:
                 bad(f"{len(rows)} reflections in the reflection file")
+            # The reflection file's header names the group whole: the file's
+            # BNS symbol and number, however far they run past 20 columns.
+            name = value(b, "_space_group.magn_name_BNS", "_space_group_magn.name_BNS")
+            head = next((line for line in open(os.path.join(work, code + "_f2.hkl")) if "SPGR:" in line), "")
+            group = head.split("SPGR:", 1)[-1].split(";", 1)[0]
+            if group.replace(" ", "") != f"{name}number:{bns}".replace(" ", ""):
+                bad(f"the reflection file's group '{group.strip()}' / '{name}' number {bns}")
             forms = {re.match(r"[A-Z][a-z]?", typ).group(0): a["type"] for a, typ in zip(t["atoms"], types)}
             reciprocal = np.linalg.inv(lattice).T  # rows: a*, b*, c*
             magnetic_seen = False

@@ -93,7 +93,7 @@ REFUSED = {
     "avogadro/halides/AlCl3.cif": ("neither the label ? (and no _atom_site_type_symbol) begins with a chemical element",
                                    "no atoms: the loop's one row is ? ? ? ?"),
     "avogadro/other/LiNbO3-LithiumNiobate.cif": (
-        "The space-group symbol is longer than 20 characters: R 3 c {rhombohedral axes}",
+        "carries an annotation that is not read: {rhombohedral axes}",
         "no operators and a symbol with a remark that contradicts the file's hexagonal cell (a = b, gamma 120, Z 6)"),
     "avogadro/nitrides/BN.cif": WRITTEN_TWICE,
     "avogadro/sulfates/CoSO4.cif": WRITTEN_TWICE,

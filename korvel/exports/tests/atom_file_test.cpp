@@ -70,6 +70,19 @@ TEST(Atom_File, CentredCellWithoutDuplicates) {
               std::string::npos);
 }
 
+// The SPGR line names the group whole: a magnetic phase by its BNS symbol
+// and number, where the 20 columns of its symbol field end inside them.
+TEST(Atom_File, GroupNamedWhole) {
+    Testing::Temp_Folder tmp("atm_group");
+    Centred j;
+    auto& ph = j.job.phase.phase[1];
+    ph.Magnetic_SG_Phase = true;
+    ph.SpaceGroup_Symbol = "P_C4_2/nnm  number:1";
+    j.job.crystal.phase[1].MGp.BNS_Symbol = "P_C4_2/nnm";
+    j.job.crystal.phase[1].MGp.BNS_Number = "134.482";
+    EXPECT_NE(j.Atm(1).find("\nSPGR P_C4_2/nnm  number:134.482\n"), std::string::npos) << Read_File("job2.atm");
+}
+
 // A centre off the origin (P 4/n m m, origin 1) is not among the reduced
 // operators: a general atom still has its 16 images, Fe on 2a its 2.
 TEST(Atom_File, CentreOffTheOrigin) {

@@ -17,6 +17,7 @@
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
+#include "output/profile_layouts.hpp"
 #include "output/pending_writers.hpp"
 #include "output/result_files.hpp"
 #include "output/tests/output_cases.hpp"
@@ -158,6 +159,38 @@ TEST(ReflectionFiles, EveryFourierAndReflectionLayoutMatchesItsGoldenFile) {
 // with small values (an F^2 of 1.1E7 once ran into the Q before it), and
 // no field of asterisks. The SHELX file (Fou 2 and -2) and the format-4
 // list keep their columns: their readers read by column.
+// The headers name the phase's group whole: a magnetic phase by the BNS
+// symbol and number of its group line (which the 20 columns of the symbol
+// field cut), a long Hall symbol as it was read.
+TEST(ReflectionFiles, HeadersNameTheGroupWhole) {
+    struct Case {
+        const char* stored;  // the symbol field as the control file reader keeps it
+        const char* bns;
+        const char* number;
+        const char* label;
+    };
+    for (const Case& c : {Case{"R -3 c", "", "", "R -3 c"},
+                          Case{"-P 2ac 2ab (1/2 1/4 0)", "", "", "-P 2ac 2ab (1/2 1/4 0)"},
+                          Case{"P6_3/m'm'c'  number:", "P6_3/m'm'c'", "194.271", "P6_3/m'm'c'  number:194.271"},
+                          Case{"Pn'ma'  number:62.44", "Pn'ma'", "62.448", "Pn'ma'  number:62.448"},
+                          Case{"P_C4_2/nnm  number:1", "P_C4_2/nnm", "134.482", "P_C4_2/nnm  number:134.482"}}) {
+        Files_Job f;
+        auto& ph = f.job.phase.phase[0];
+        ph.SpaceGroup_Symbol = c.stored;
+        ph.Magnetic_SG_Phase = *c.bns != 0;
+        f.job.crystal.phase[0].MGp.BNS_Symbol = c.bns;
+        f.job.crystal.phase[0].MGp.BNS_Number = c.number;
+        const std::vector<std::string> hkl = Lines(f.Hkl(2));
+        ASSERT_GE(hkl.size(), 2u) << c.label;
+        EXPECT_EQ(hkl[1].substr(0, hkl[1].find(";  CELL:")), std::string("!  SPGR: ") + c.label);
+        // The profile file's title: a field of at least 20 characters.
+        std::string field = c.label;
+        if (field.size() < 20) field.resize(20, ' ');
+        const std::string title = Prf_Title_Line(f.job);
+        EXPECT_NE(title.find("SPGR: " + field + "   TEMP:"), std::string::npos) << title;
+    }
+}
+
 TEST(ReflectionFiles, LargeValuesNeverRunTogether) {
     const auto words = [](const std::string& text) {
         std::vector<std::size_t> n;

@@ -1386,6 +1386,50 @@ TEST(StructureReaders, RSymbolsTakeTheirAxesFromTheCell) {
     }
 }
 
+// A remark in braces beside the symbol, as old files write the axes, is
+// never read as a group: the symbol alone is refused naming the remark,
+// and operators listed beside it build the group.
+TEST(StructureReaders, ASymbolWithARemarkIsRefusedNamingIt) {
+    const std::string head = "data_linbo3\n_cell_length_a 5.2719\n_cell_length_b 5.2719\n_cell_length_c 13.8601\n"
+                             "_cell_angle_gamma 120\n_symmetry_space_group_name_H-M 'R 3 c {rhombohedral axes}'\n";
+    const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                              "Nb 0 0 0.0093\n";
+    // R 3 c on hexagonal axes: its six operators with the two centrings.
+    std::string ops = "loop_\n_symmetry_equiv_pos_as_xyz\n";
+    for (const char* o : {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,z+1/2", "-x+y,y,z+1/2", "x,x-y,z+1/2",
+                          "x+2/3,y+1/3,z+1/3", "-y+2/3,x-y+1/3,z+1/3", "-x+y+2/3,-x+1/3,z+1/3",
+                          "-y+2/3,-x+1/3,z+5/6", "-x+y+2/3,y+1/3,z+5/6", "x+2/3,x-y+1/3,z+5/6",
+                          "x+1/3,y+2/3,z+2/3", "-y+1/3,x-y+2/3,z+2/3", "-x+y+1/3,-x+2/3,z+2/3",
+                          "-y+1/3,-x+2/3,z+1/6", "-x+y+1/3,y+2/3,z+1/6", "x+1/3,x-y+2/3,z+1/6"})
+        ops += std::string("'") + o + "'\n";
+    const std::string remark = " The space-group symbol 'R 3 c {rhombohedral axes}' carries an annotation that is not read:"
+                               " {rhombohedral axes} (give the symbol alone, with :H or :R for its axes, or the symmetry"
+                               " operators)";
+    struct Case {
+        const char* name;
+        std::string text;
+        int multip;  // 0: refused at line 6 (cif) or 3 (lcf)
+    };
+    for (const Case& c : {Case{"l.cif", head + atoms, 0}, Case{"l.cif", head + ops + atoms, 18},
+                          Case{"l.lcf", "TITLE linbo3\nCELL 5.2719 5.2719 13.8601 90 90 120\n"
+                                        "SPGR R 3 c {rhombohedral axes}\nATOM Nb Nb 0 0 0.0093 0.5 1\n", 0}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        const std::string name = c.name;
+        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        else Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
+        if (c.multip == 0) {
+            EXPECT_TRUE(ERR_Files) << name;
+            EXPECT_EQ(Message(), remark + " (" + name + ", line " + (name.ends_with("cif") ? "6" : "3") + ")");
+            EXPECT_EQ(s.atoms.N_Atoms, 0) << name;
+            continue;
+        }
+        ASSERT_FALSE(ERR_Files) << name << ": " << Message();
+        EXPECT_EQ(s.spg.Multiplicity, c.multip);
+        EXPECT_EQ(s.atoms.N_Atoms, 1);
+    }
+}
+
 // A cell its group forbids (tetragonal P 42/m n m with gamma 120) is the
 // file's own fault: every reader refuses it at the cell's line, none
 // squares the angle in silence.

@@ -323,6 +323,17 @@ TEST(PhaseSymmetry, GroupsFromPhaseLinesAgreeWithGemmi) {
     }
 }
 
+// A remark beside the symbol (cut, as the field is, at 20 columns) is named
+// and refused, never read as a group.
+TEST(PhaseSymmetry, ASymbolWithARemarkIsRefusedNamingIt) {
+    Phase_Job a = Fresh();
+    EXPECT_FALSE(Read_Phases(*a, Symbol_Phase({"R 3 c {rhombohedral axes}", false, 0, false, ""})));
+    const auto r = Report();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0], " The space-group symbol 'R 3 c {rhombohedral' carries an annotation that is not read: {rhombohedral"
+                    " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)");
+}
+
 // The operators of every group, written as matrix lines (Isy 1), read back
 // to the same integer matrices and translations.
 TEST(PhaseSymmetry, OperatorLinesReadBackForEveryGroup) {
