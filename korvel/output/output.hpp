@@ -122,11 +122,6 @@ void Write_Listing_Line(std::ostream& out, Listing_Layout layout, int uni, const
 
 // ---- the profile file ----------------------------------------------------------
 
-// The group of phase p as the headers of the output files name it, whole: a
-// magnetic phase by its BNS symbol and number ("Pn'ma'  number:62.448"), as
-// its group line in the control file gives them; any other phase by its
-// symbol, a long Hall symbol included.
-std::string Phase_Group_Label(const Job_State& job, int p);
 
 // The tab-separated profile file of pattern n (Prf 3 and -3).
 void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, float bmin, float ymax);

@@ -17,19 +17,6 @@ namespace Korvel {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
-std::string Phase_Group_Label(const Job_State& job, int p) {
-    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
-    if (ph.Magnetic_SG_Phase) {
-        // The symbol field of the group line holds 20 columns, where the
-        // symbol and its BNS number often run on past them.
-        const auto& g = job.crystal.phase[std::size_t(p - 1)].MGp;
-        const std::string_view symbol = LTCX_Text::Stripped(g.BNS_Symbol), number = LTCX_Text::Stripped(g.BNS_Number);
-        if (!symbol.empty())
-            return std::string(symbol) + (number.empty() ? std::string() : "  number:" + std::string(number));
-    }
-    return std::string(LTCX_Text::Trimmed(ph.SpaceGroup_Symbol));
-}
-
 std::string Prf_Title_Line(const Job_State& job) {
     std::string title = job.kvc.Title;
     if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);

@@ -1,8 +1,10 @@
 // The job state's own constructor: every table sized for its pattern slots
-// and reset to the defaults of a job. The routines of the task folders are
-// bound by the run driver when it starts a job (Bind_Default_Routines).
+// and reset to the defaults of a job (the routines of the task folders are
+// bound by the run driver when it starts a job, Bind_Default_Routines), and
+// the group of a phase as the output files name it.
 #include "state/job_state.hpp"
 
+#include "math/fixed_text.hpp"
 #include "state/init_values.hpp"
 
 namespace Korvel {
@@ -20,5 +22,18 @@ Cycle_Routines::Cycle_Routines()
       cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}, {}, {}},
       cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", {}, {}, {}, {}},
       cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}, {}, {}} {}
+
+std::string Phase_Group_Label(const Job_State& job, int p) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    if (ph.Magnetic_SG_Phase) {
+        // The symbol field of the group line holds 20 columns, where the
+        // symbol and its BNS number often run on past them.
+        const auto& g = job.crystal.phase[std::size_t(p - 1)].MGp;
+        const std::string_view symbol = LTCX_Text::Stripped(g.BNS_Symbol), number = LTCX_Text::Stripped(g.BNS_Number);
+        if (!symbol.empty())
+            return std::string(symbol) + (number.empty() ? std::string() : "  number:" + std::string(number));
+    }
+    return std::string(LTCX_Text::Trimmed(ph.SpaceGroup_Symbol));
+}
 
 }  // namespace Korvel

@@ -106,4 +106,10 @@ struct Job_State {
     Output_Tables output;
 };
 
+// The group of phase p as the headers of the output files name it, whole: a
+// magnetic phase by its BNS symbol and number ("Pn'ma'  number:62.448"), as
+// its group line in the control file gives them; any other phase by its
+// symbol, a long Hall symbol included.
+std::string Phase_Group_Label(const Job_State& job, int p);
+
 }  // namespace Korvel

@@ -6,7 +6,6 @@
 #include "cycle/phase_r_factors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "output/output.hpp"
 #include "setup/setup.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
