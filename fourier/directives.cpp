@@ -102,9 +102,6 @@ struct Directive_Reader {
         // The symbol is read whole (a Hall symbol with its change of basis
         // runs past any fixed width); a comment after '!' is no part of it.
         const std::string symbol = U_Case(rest.substr(0, rest.find('!')));
-        if (const std::string why = LTCX_Structure_Files::Detail::Annotation_Refusal(rest.substr(0, rest.find('!')));
-            !why.empty())
-            return Fail(LTCX_Text::Stripped(why));
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(Trimmed(symbol), job.spg);
         if (LTCX_Crystallographic_Symmetry::ERR_Symm || job.spg.Multiplicity < 1)
             return Fail(LTCX_Crystallographic_Symmetry::ERR_Symm

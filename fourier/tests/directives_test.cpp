@@ -89,7 +89,8 @@ TEST_F(Directives, RSymbolsTakeTheirAxesFromTheCell) {
     console_.str("");
     job = Job_From("titl x\n" + hex + "spgr R 3 c {rhombohedral axes}\n", false);
     EXPECT_TRUE(job.error);
-    EXPECT_NE(console_.str().find("carries an annotation that is not read: {rhombohedral axes}"), std::string::npos)
+    // (The directive reads its symbol in capitals.)
+    EXPECT_NE(console_.str().find("carries an annotation that is not read: {RHOMBOHEDRAL AXES}"), std::string::npos)
         << console_.str();
     EXPECT_NE(console_.str().find("File: t.inp, line 3"), std::string::npos) << console_.str();
 }

@@ -443,9 +443,9 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     Symops_Of(doc, block, ops, ops_line);
     // A symbol with a remark beside it gives way to the file's other
     // symmetry; alone, it is refused naming the remark.
-    if (!Symbol_Annotation(hm).empty()) {
+    if (!LTCX_Crystallographic_Symmetry::Symbol_Annotation(hm).empty()) {
         if (hall.empty() && ops.empty()) {
-            Symbol_Without_Annotation(hm, file_name, hm_line);
+            Build_Group(hm, spg, {}, 0, {}, file_name, hm_line);  // refused, naming the remark
             atoms = Atom_List_Type{};
             return;
         }

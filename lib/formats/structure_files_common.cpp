@@ -295,29 +295,9 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
     return true;
 }
 
-std::string_view Symbol_Annotation(std::string_view symbol) {
-    const std::size_t open = symbol.find('{');
-    if (open == std::string_view::npos) return {};
-    const std::size_t close = symbol.find('}', open);
-    return symbol.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open + 1);
-}
-
-std::string Annotation_Refusal(std::string_view symbol) {
-    const std::string_view remark = Symbol_Annotation(symbol);
-    if (remark.empty()) return {};
-    return " The space-group symbol '" + std::string(Strip(symbol)) + "' carries an annotation that is not read: " +
-           std::string(Strip(remark)) + " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)";
-}
-
-bool Symbol_Without_Annotation(std::string_view symbol, std::string_view file_name, int line) {
-    const std::string why = Annotation_Refusal(symbol);
-    return why.empty() || Report(why, file_name, line);
-}
-
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
                  int n_gens, std::string_view mode, std::string_view file_name, int line) {
     namespace Sym = LTCX_Crystallographic_Symmetry;
-    if (mode.empty() && !Symbol_Without_Annotation(symbol, file_name, line)) return false;
     if (mode.empty())
         Sym::Set_SpaceGroup(symbol, spg);
     else
@@ -368,7 +348,6 @@ bool Cell_Allowed_By_Group(const Cell_Type& cell, const Space_Group_Type& spg, s
 
 bool Build_Group_In_Cell(std::string_view symbol, const Cell_Type& cell, Space_Group_Type& spg,
                          std::string_view file_name, int line) {
-    if (!Symbol_Without_Annotation(symbol, file_name, line)) return false;
     std::string resolved, why;
     if (!LTCX_Crystallographic_Symmetry::Symbol_For_Cell(symbol, cell.lengths, cell.angles, resolved, why))
         return Report(why, file_name, line);

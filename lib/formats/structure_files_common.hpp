@@ -93,17 +93,6 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
                 std::optional<char> frame, const LTCX_Math::Vec3<float>* length_sigmas,
                 const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name,
                 int line);
-// The remark an old file writes beside an H-M symbol, in braces ("R 3 c
-// {rhombohedral axes}"), braces included; empty when there is none. No
-// group is read from it: it may contradict the file's own cell.
-std::string_view Symbol_Annotation(std::string_view symbol);
-// The refusal of a symbol that carries such a remark, naming it (empty when
-// there is none): what the user can mend, where the group builder would
-// only find the symbol too long or unknown.
-std::string Annotation_Refusal(std::string_view symbol);
-// The same refusal reported in ERR_Files at the file and line (true when
-// there is no remark).
-bool Symbol_Without_Annotation(std::string_view symbol, std::string_view file_name, int line);
 // Builds the group; a failure of the symmetry module is reported in
 // ERR_Files with that module's message.
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,

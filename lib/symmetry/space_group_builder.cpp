@@ -617,6 +617,13 @@ void Hall_In_New_Basis(const Hall_Change_Of_Basis& cb, std::string_view given, S
 
 }  // namespace
 
+std::string_view Symbol_Annotation(std::string_view symbol) {
+    const std::size_t open = symbol.find('{');
+    if (open == std::string_view::npos) return {};
+    const std::size_t close = symbol.find('}', open);
+    return symbol.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open + 1);
+}
+
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
                     std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
     Reset_Record(g);
@@ -627,6 +634,10 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
 
     std::string symbol(symbol_text);
     LTCX_Text::Adjust_Left(symbol);
+    if (const std::string_view remark = Symbol_Annotation(symbol); !remark.empty())
+        return void(Fail(" The space-group symbol '" + std::string(Trimmed(symbol)) +
+                         "' carries an annotation that is not read: " + std::string(remark) +
+                         " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)"));
     // A Hall symbol with a change of basis: an origin shift is the Hall
     // reader's, any other change the group carried into the new basis.
     std::string cb_error;

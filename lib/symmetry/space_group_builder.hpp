@@ -28,10 +28,17 @@ namespace LTCX_Crystallographic_Symmetry {
 // Failures set ERR_Symm (cleared on entry) and leave the record part filled.
 // The operator texts (SymopSymb) and the orbits (Wyckoff.Orbits) are made
 // when first read, from the operators as the build left them.
+// A symbol carrying a remark in braces, as old files write one beside it
+// ("R 3 c {rhombohedral axes}"), is refused naming the remark: no group is
+// read from it, since it may contradict the file's own cell.
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
                     std::span<const std::string> gen_texts = {},
                     std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
                     bool force_hall = false);
+
+// The remark in braces beside a symbol, braces included; empty when there
+// is none (Set_SpaceGroup refuses a symbol that has one).
+std::string_view Symbol_Annotation(std::string_view symbol);
 
 // The H-M symbol with its setting ("F d -3 m:2", "R -3 c:H") for a group of
 // two origins or on hexagonal axes, whose bare symbol other programs read as

@@ -588,8 +588,6 @@ bool Phase_Reader::Space_Group_Line() {
             Set_SpaceGroup(symbol, spg, {}, std::nullopt, "HAL");
         } else {
             ph.Symbol_Kind = 0;
-            if (const std::string why = LTCX_Structure_Files::Detail::Annotation_Refusal(symbol); !why.empty())
-                return Fail({why, " Error in the space group symbol \"" + symbol + "\" of phase " + Fmt_I(p, 2)});
             Set_SpaceGroup(symbol, spg);
         }
         ph.SpaceGroup_Symbol = symbol;

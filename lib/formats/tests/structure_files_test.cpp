@@ -1420,7 +1420,8 @@ TEST(StructureReaders, ASymbolWithARemarkIsRefusedNamingIt) {
         else Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
         if (c.multip == 0) {
             EXPECT_TRUE(ERR_Files) << name;
-            EXPECT_EQ(Message(), remark + " (" + name + ", line " + (name.ends_with("cif") ? "6" : "3") + ")");
+            EXPECT_EQ(Message(), remark + " [R 3 c {rhombohedral axes}] (" + name + ", line " +
+                                     (name.ends_with("cif") ? "6" : "3") + ")");
             EXPECT_EQ(s.atoms.N_Atoms, 0) << name;
             continue;
         }

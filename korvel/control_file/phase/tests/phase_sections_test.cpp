@@ -330,7 +330,8 @@ TEST(PhaseSymmetry, ASymbolWithARemarkIsRefusedNamingIt) {
     EXPECT_FALSE(Read_Phases(*a, Symbol_Phase({"R 3 c {rhombohedral axes}", false, 0, false, ""})));
     const auto r = Report();
     ASSERT_FALSE(r.empty());
-    EXPECT_EQ(r[0], " The space-group symbol 'R 3 c {rhombohedral' carries an annotation that is not read: {rhombohedral"
+    // The group builder's message, as the reader writes each of them.
+    EXPECT_EQ(r[0], "  The space-group symbol 'R 3 c {rhombohedral' carries an annotation that is not read: {rhombohedral"
                     " (give the symbol alone, with :H or :R for its axes, or the symmetry operators)");
 }
 
