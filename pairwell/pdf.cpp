@@ -157,7 +157,7 @@ void Expand_Supercell(Job& job, int iph) {
     // Each image carries Occ over Mult/Multip, so the images must be those
     // Mult counts: closer than 1e-3 they are one (a site written to four
     // decimals near a special position), else the site weighs double.
-    const LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    const LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     for (int i = 0; i < atoms.N_Atoms; ++i) {
         const auto& a = atoms.Atom[std::size_t(i)];
         const float frac = a.Occ / (float(a.Mult) / multip);

@@ -21,6 +21,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "symmetry/lattice.hpp"
+#include "symmetry/orbits.hpp"
 
 namespace Korvel {
 
@@ -31,7 +32,7 @@ constexpr int Max_List = 48;   // labels of one list, occurrences in one line
 // The tolerance of the symmetry searches while the constraints are made,
 // back to its default on every way out.
 struct Scoped_Tolerance {
-    Scoped_Tolerance() { LTCX_Math_General::Set_Epsg(0.001f); }
+    Scoped_Tolerance() { LTCX_Math_General::Set_Epsg(LTCX_Crystallographic_Symmetry::Site_Tolerance); }
     ~Scoped_Tolerance() { LTCX_Math_General::Set_Epsg_Default(); }
     Scoped_Tolerance(const Scoped_Tolerance&) = delete;
     Scoped_Tolerance& operator=(const Scoped_Tolerance&) = delete;

@@ -34,6 +34,7 @@
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
 #include "symmetry/space_group_report.hpp"
+#include "symmetry/orbits.hpp"
 
 namespace Korvel {
 
@@ -135,7 +136,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     if (phase < 1 || phase > NPHT) return;
     // The symmetry tests of the reader and the distance search work at
     // 0.001; the tolerance goes back on every way out, a stop included.
-    LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     const auto& pe = job.phase.phase[std::size_t(phase - 1)];
     const int jbt = job.stfac.phase[std::size_t(phase - 1)].Jbt;
     const std::string root = Lcf_Name_Root(job, phase);

@@ -412,7 +412,7 @@ void WRITE_PHASE_DATA(Job_State& job, int p) {
 
     // The listing and the content analysis work at 0.001; the guard puts the
     // tolerance back on every way out, a stop included.
-    LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     job.setup.SiteFraction.assign(std::size_t(std::max(ph.Nat, 0)), 0.0f);
     if (jbt == 0 || ajbt == 2 || ajbt == 6 || codes.Isy == 2) {
         Nuclear_List(job, p, n0);

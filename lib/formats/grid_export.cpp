@@ -194,7 +194,7 @@ void Write_PDB_File(const Cell_Type& cell, const LTCX_Crystallographic_Symmetry:
     // below 1 and one just above 0 are one site; images closer than 1e-3
     // are one too (a site written to four decimals near a special
     // position), the tolerance its multiplicity is counted with.
-    const LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    const LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     std::vector<Vec3<float>> orbit(std::size_t(std::max(spg.Multiplicity, 1)));
     const int n = std::max(0, std::min<int>(atoms.N_Atoms, int(atoms.Atom.size())));
     int serial = 0;

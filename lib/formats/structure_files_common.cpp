@@ -228,7 +228,7 @@ std::string Check_Label_Element(std::string_view label, std::string& element, st
         i = j;
     }
     if (!any) return {};
-    if (element == "W" && oxygen && l.size() >= 2 && (l[1] == 'a' || l[1] == 'A')) {
+    if (element == "W" && oxygen && l[1] == 'a') {  // "Wat", "Wa1": water
         element = "O";
         return {};
     }

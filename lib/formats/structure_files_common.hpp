@@ -37,7 +37,7 @@ std::string Chem_Symbol_Of(std::string_view word);
 // Where an atom's element comes from its label alone and the label runs on
 // in small letters past it ("Wat" read as W, "Ob1" as O), the label names
 // the atom by a convention of its own. Against the formula of the block
-// (_chemical_formula_sum, empty if none): a water label ("Wat", "WA1") where
+// (_chemical_formula_sum, empty if none): a water label ("Wat", "Wa1") where
 // the formula holds O but no W is the water's oxygen, and element becomes
 // "O"; any other label whose element the formula lacks (while it names
 // some) is read wrongly: the reason, for the reader's message. Empty when

@@ -13,6 +13,7 @@
 #include "math/norms.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
 
 namespace LTCX_Magnetic_Symmetry {
 
@@ -193,7 +194,7 @@ bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Grou
 }
 
 int Get_Magnetic_Site_Multiplicity(const Vec3<float>& x, const Magnetic_Space_Group_Type& g) {
-    LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     std::vector<Vec3<float>> orbit(std::size_t(std::max(g.Multip, 1)));
     int count = 0;
     return Orbit(x, nullptr, g, count, orbit, {}, {}) ? count : 0;
