@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "formats/cif_tokenizer.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"

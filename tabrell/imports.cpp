@@ -10,7 +10,9 @@
 
 #include "control_file/phase/phase_group.hpp"
 #include "control_file/phase/structure_species.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
 #include "state/job_state.hpp"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "formats/cif_tokenizer.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/structure_files.hpp"
+#include "formats/shelx_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "symmetry/orbits.hpp"
 

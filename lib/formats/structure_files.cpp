@@ -1,5 +1,5 @@
 // File lines and the job description of an LCF phase.
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -3,6 +3,10 @@
 
 #include <filesystem>
 
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "math/files.hpp"
 #include "math/keyword_lines.hpp"

@@ -18,9 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 
 namespace LTCX_Structure_Files {
+
+struct Job_Description_Type;  // lcf_reader.hpp
 
 // The longest line a structure reader is given.
 inline constexpr std::size_t Reader_Line_Length = 132;

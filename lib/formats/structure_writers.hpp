@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 
 namespace LTCX_Structure_Files {
 

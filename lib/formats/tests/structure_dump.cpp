@@ -8,7 +8,10 @@
 #include <iostream>
 #include <string>
 
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
 #include "symmetry/orbits.hpp"

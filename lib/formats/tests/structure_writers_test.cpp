@@ -1,5 +1,8 @@
 #include "formats/structure_writers.hpp"
 
+#include "formats/cif_reader.hpp"
+#include "formats/shelx_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include "scratch_files.hpp"
