@@ -15,13 +15,24 @@
 namespace LTCX_Structure_Files {
 
 // Data block iphase of a CIF file (data_global blocks are not counted).
+// A site occupancy given is that occupancy (0 and 1E-5 too); a missing one
+// ('?', '.', no column) is the whole site. With max_atoms >= 0, a file of
+// more atoms is refused ("Too many atoms") at the first row beyond, before
+// the rest of it is read.
 void Read_CIF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
                         Space_Group_Type& spg, Atom_List_Type& atoms,
                         std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
-                        std::string_view file_name = {});
+                        std::string_view file_name = {}, int max_atoms = -1);
 void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
-                        int iphase = 1);
+                        int iphase = 1, int max_atoms = -1);
+
+// For each atom of data block iphase (the atoms Read_CIF_Structure gives,
+// in their order), whether the file gives it a displacement: a U or B
+// value, or a row of the anisotropic loop; not for no column, '?' or '.'
+// (a program that needs a starting value then takes its own). False when
+// the block has no atom loop.
+bool Read_CIF_Displacements_Given(const File_Lines_Type& file, int iphase, std::vector<char>& given);
 
 // The item readers work on lines start..end (from 1) and move `start` to the
 // line of the item they read; an absent or unreadable item keeps its default.

@@ -33,8 +33,18 @@ struct File_Lines_Type {
     std::string name;  // the file they came from, for messages
 };
 
-// Empty or missing file: "The file NAME contains nothing", record empty.
-void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines);
+// How much of a file is text the reader takes: all of it, or a SHELX file
+// up to its END instruction (SHELX reads nothing after it, and files carry
+// padding there: Q-peaks, a line of NUL bytes).
+enum class Text_Until { End_Of_File, SHELX_End };
+
+// Empty or missing file: "The file NAME contains nothing", record empty. A
+// line of bytes no text holds is refused at its line, within the text the
+// reader takes; lines after a SHELX END are not kept.
+void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines,
+                    Text_Until until = Text_Until::End_Of_File);
+// Whether a SHELX line (its first 80 columns) is the END instruction.
+bool Is_SHELX_End(std::string_view line);
 // The lines of a text already in memory (split at '\n', a '\r' before it dropped).
 void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name = {});
 

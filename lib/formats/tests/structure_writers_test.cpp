@@ -191,6 +191,12 @@ TEST(SHELXTemplate, LatticeCodesAndReadBack) {
         EXPECT_NE(text.find("\nTREF \nHKLF 4\nEND \n"), std::string::npos);
         File_Lines_Type lines;
         Get_File_Lines(f, lines);
+        // A template of no atom reads as none (the reader refuses it): one
+        // atom put in to read its group back.
+        for (std::string& l : lines.line)
+            if (l.rfind("SFAC", 0) == 0) l = "SFAC C";
+        lines.line.insert(lines.line.end() - 2, "C1 1 0.1 0.2 0.3 11 0.02");
+        lines.nlines = int(lines.line.size());
         Cell_Type cell;
         Space_Group_Type spg;
         Atom_List_Type atoms;

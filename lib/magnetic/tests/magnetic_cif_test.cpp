@@ -503,7 +503,7 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   " Error reading atoms: the label Wox (and no _atom_site_type_symbol) reads as W, which the "
                   "formula 'Fe O H2' does not hold: the atom's _atom_site_type_symbol names its element (test.mcif, "
                   "line 13)"},
-             Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
+             Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a': '5.1(x' is no CIF number"},
              Case{ops + "_parent_space_group.IT_number 6x\n",
                   " Error reading the number of the parent space group (test.mcif, line 7)"},
              Case{ops + "_parent_space_group.IT_number -99999999\n",
@@ -520,8 +520,7 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   "(_space_group_symop_magn_ssg_id), which is not read (test.mcif, line 3)"},
              Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
                         "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
-                  " CIF syntax error: data name _space_group_symop.magn_centering_xyz given twice in one data "
-                  "block (first at line 8) (test.mcif, line 11)"},
+                  " A second loop of centring operators in the MCIF file (test.mcif, line 10)"},
          }) {
         const Read_Result r = Read_Text(c.text);
         EXPECT_TRUE(ERR_MagSym) << c.text;
