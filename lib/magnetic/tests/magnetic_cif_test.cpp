@@ -470,6 +470,10 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
     for (const Case& c : {
              Case{"data_t\n_space_group_magn.name_BNS P1\n",
                   " No symmetry operators have been provided in the MCIF file test.mcif"},
+             // An ordinary CIF named .mcif: its operators are there, and not magnetic.
+             Case{"data_t\n_space_group_name_H-M_alt 'P -1'\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n-x,-y,-z\n",
+                  " The symmetry operators of the file (_space_group_symop_operation_xyz) are not magnetic: a magnetic "
+                  "CIF gives them with their time reversal (_space_group_symop_magn_operation_xyz) (test.mcif, line 3)"},
              Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation."
                   "xyz\n1 x,y,z,+2\n",
                   " Error reading the time inversion in line: 1 x,y,z,+2 (test.mcif, line 5)"},
