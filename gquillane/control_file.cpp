@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "gquillane/gquillane.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"

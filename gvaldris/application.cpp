@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "gvaldris/gvaldris.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"

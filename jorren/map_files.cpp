@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "formats/structure_frame.hpp"
 #include "fourier/binary_map.hpp"
 #include "jorren/jorren.hpp"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "formats/cif_tokenizer.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
@@ -238,6 +238,16 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         return true;
     }
     if (!parsed) return error = "CIF syntax error in " + shown + ", " + syntax, false;
+    // A list of F (SHELXL's LIST 3 .fcf) is no list of F^2: said so, with
+    // the names that are needed, not read as no reflection.
+    for (const auto& b : doc.blocks) {
+        int col = -1;
+        if (const LTCX_CIF::CIF_Loop* loop = b.Find_Loop("_refln_f_meas", col))
+            return error = "The reflection loop of " + shown + " (line " + std::to_string(loop->line) +
+                           ") gives F (_refln_F_meas, as a SHELXL LIST 3 file does): the reflections are read "
+                           "as F squared, from _refln_F_squared_meas and _refln_F_squared_sigma (LIST 4 or 6)",
+                   false;
+    }
     return true;  // no reflection loop: no reflections
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "formats/cif_items.hpp"
 #include "codes/slot_walk.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_writers.hpp"
@@ -325,10 +326,8 @@ void Symmetry_Lines(Lines& L, const Job_State& job, int p) {
 }
 
 void Cell_Lines(Lines& L, const Job_State& job, int p, int n, bool any_job) {
-    static constexpr std::array<const char*, 6> Names = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
-                                                         "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
     const auto t = Cell_Texts(job, p, n, any_job);
-    for (std::size_t i = 0; i < 6; ++i) L(Pad(Names[i], 37) + t[i]);
+    for (std::size_t i = 0; i < 6; ++i) L(Pad(LTCX_CIF::Cell_Item_Names[i], 37) + t[i]);
     L(Pad("_cell_volume", 37) + Volume_Text(job, p, n));
 }
 

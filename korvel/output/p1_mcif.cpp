@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "formats/cif_items.hpp"
 #include "formats/structure_writers.hpp"
 #include "math/degrees.hpp"
 #include "math/directory_time.hpp"
@@ -348,13 +349,13 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
       << "_space_group.magn_number_BNS  ?\n_space_group.magn_name_BNS    ?\n"
       << "_space_group.magn_number_OG   ?\n_space_group.magn_name_OG     ?\n\n\n";
     const auto& c = cr.Cell;
-    const char* items[6] = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    ",
-                            "_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
     for (int j = 0; j < 6; ++j) {
         const float factor = j < 3 ? float(multcell ? multcell[j] : cell.m[std::size_t(j)]) : 1.0f;
         const float v = j < 3 ? c.lengths[j] * factor : c.angles[j - 3];
         const float sg = j < 3 ? c.length_sigmas[j] * factor : c.angle_sigmas[j - 3];
-        f << items[j] << Trim(LTCX_String_Utilities::SetNum_Std_Whole(v, sg)) << '\n';
+        std::string item(LTCX_CIF::Cell_Item_Names[std::size_t(j)]);
+        item.resize(std::max<std::size_t>(item.size() + 1, 18), ' ');
+        f << item << Trim(LTCX_String_Utilities::SetNum_Std_Whole(v, sg)) << '\n';
     }
     f << '\n';
     if (K >= 1) {

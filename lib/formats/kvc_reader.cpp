@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "symmetry/group_closure.hpp"
 #include "symmetry/operator_text.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "math/string_utilities.hpp"
 #include "math/symmetry_text.hpp"

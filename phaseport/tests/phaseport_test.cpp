@@ -242,9 +242,10 @@ TEST_F(Phaseport_Test, PhasesFromStructureFiles) {
     EXPECT_EQ(job.phase.phase[1].Name, "perovskite.cif");
     EXPECT_EQ(job.phase.phase[1].SpaceGroup_Symbol, "P m -3 m");
     // Labels cut to six, species: K for potassium, Kr kept, O for water.
+    // A B the file gives is that B (0.004, 0): no floor of 0.005.
     struct Atom_Case { int i; const char* label; const char* species; float biso; };
-    for (const Atom_Case& c : {Atom_Case{1, "K1", "K", 0.0f}, Atom_Case{2, "Kr2", "Kr", 1.0f}, Atom_Case{3, "Wa3", "O", 0.0051f},
-                               Atom_Case{4, "Fe11", "Fe", 1.0f}, Atom_Case{5, "Sr1", "Sr", 0.3947842f}}) {
+    for (const Atom_Case& c : {Atom_Case{1, "K1", "K", 0.0f}, Atom_Case{2, "Kr2", "Kr", 0.004f}, Atom_Case{3, "Wa3", "O", 0.0051f},
+                               Atom_Case{4, "Fe11", "Fe", 0.0f}, Atom_Case{5, "Sr1", "Sr", 0.3947842f}}) {
         EXPECT_EQ(job.atoms.Label[std::size_t(c.i - 1)], c.label);
         EXPECT_EQ(job.atoms.Species[std::size_t(c.i - 1)], c.species) << c.label;
         EXPECT_NEAR(Atom(*r->st, c.i, 4), c.biso, 1e-6) << c.label;

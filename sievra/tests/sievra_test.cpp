@@ -169,6 +169,15 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
         EXPECT_FALSE(Read_Reflection_File("cut.hkl", st, r, error)) << bad;
         EXPECT_EQ(error.rfind("Damaged reflection in the file " + Here("cut.hkl") + " (line 2): ", 0), 0u) << error;
     }
+    // A SHELXL LIST 3 .fcf (drawxtl's csas.fcf) gives F, not F^2: said so,
+    // naming the data names needed.
+    st.format_code = 2;
+    ASSERT_FALSE(Read_Reflection_File(std::string(KORVEL_TEST_DATA) + "/drawxtl_csas_list3.fcf",
+                                      st, r, error));
+    EXPECT_NE(error.find("(line 46) gives F (_refln_F_meas, as a SHELXL LIST 3 file does): the reflections are read as "
+                         "F squared, from _refln_F_squared_meas and _refln_F_squared_sigma"),
+              std::string::npos)
+        << error;
     // CIF: columns by name, whatever the spacing; two-line records need no
     // special case; 0 0 0 ends the list.
     st.format_code = 2;

@@ -13,7 +13,7 @@
 
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/reflections.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_builder.hpp"
