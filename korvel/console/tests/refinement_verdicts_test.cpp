@@ -199,18 +199,22 @@ TEST_F(Refinement_Verdicts, SharedOccupancyIsNamedAfterTheAtomItsValueIs) {
     EXPECT_NEAR(occ("Mg1") + occ("Ni1"), 4.0 / 192.0, 2e-5);
 }
 
-// Starts that cannot be fitted end with the reason.
+// Starts that cannot be fitted end with the reason. A matrix found
+// singular in cycle 1 quotes that cycle's Chi2 (its R-factor line is never
+// written), on the screen and in the listing.
 TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
     struct Case {
         const char* code;
         const char* data;
         const char* reason;
+        bool singular_in_cycle_1 = true;
     };
     const Case cases[] = {
         // B(O1) of -90: exp(90 s^2) overflows the calculated profile.
-        {"ceo2_hopeless", "ceo2", "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number"},
+        {"ceo2_hopeless", "ceo2", "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number", false},
         // A fixed background of -2000 under Iwg 1: most points have no weight.
-        {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped"},
+        {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped",
+         false},
         // Two B on one site: derivatives in the ratio of the scattering lengths.
         {"mgnio_two_b", "mgnio",
          "==> Biso_Mg1_ph1 and Biso_Ni1_ph1 cannot be refined together: their derivatives are correlated at 1.000000"},
@@ -227,6 +231,16 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
         SCOPED_TRACE(c.code);
         const Run_Result r = Testing::Expect_Failed_Run(c.code, c.data, c.reason);
         EXPECT_FALSE(Contains(r.console, "value to be written at line")) << "a misleading refusal of the writer";
+        if (!c.singular_in_cycle_1) continue;
+        const std::string mark = " => Chi2 of cycle 1, whose step was not taken: ";
+        const std::size_t at = r.console.find(mark);
+        ASSERT_NE(at, std::string::npos) << r.console;
+        const std::string line = r.console.substr(at, r.console.find('\n', at) - at);
+        EXPECT_TRUE(Contains(Read_File(std::string(c.code) + ".out"), line + "\n")) << line;
+        // A figure of the fit: finite and positive.
+        const double chi2 = std::stod(line.substr(mark.size()));
+        EXPECT_GT(chi2, 0.0) << line;
+        EXPECT_LT(r.console.find(mark), r.console.find("Singular")) << "the figure before the failure";
     }
     // The scale of 0 is named as the cause, and the listing names every
     // parameter the console's line leaves out.
