@@ -92,6 +92,12 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
     return r;
 }
 
+std::string Dropped_Code_Text(const Job_State& job, int number) {
+    for (const Dropped_Code& d : job.codes.Dropped_Codes)
+        if (d.number == number) return d.why;
+    return "";
+}
+
 void REPAIR_ZERO_VARIANCES(Job_State& job, int n) {
     const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
     auto y = Point_Column(job.work.point.Y, n, npts);
@@ -158,13 +164,22 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             const Hole_Result holes = Find_Holes(job, n_params);
             for (int ph = 1; ph <= nphase; ++ph)
                 job.setup.Refined_Atom_Params[std::size_t(ph - 1)] = holes.atom_params[std::size_t(ph - 1)];
+            bool unexplained = false;
             for (const int k : holes.missing) {
                 WRITE_MESSAGE_VALUES(job, " => Hole in the matrix!, missing element:", k, 0.0f, 1);
                 Setup_Listing::Out(job) << " => Hole in the matrix!, element " << Fmt_I(k, 3)
                                         << "in the Normal matrix is missing\n";
+                // A code the user gave that the set-up replaced or dropped:
+                // named, with what became of it.
+                const std::string tied = Dropped_Code_Text(job, k);
+                if (tied.empty()) unexplained = true;
+                else {
+                    WRITE_MESSAGE(job, tied);
+                    Setup_Listing::Out(job) << tied << '\n';
+                }
             }
             // Which file the count of refined parameters and the codes come from.
-            if (!holes.missing.empty())
+            if (unexplained)
                 WRITE_MESSAGE(job, " => No code of the control file " +
                                        std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
                                        ".kvc refines them: its number of refined parameters and its codes differ");

@@ -250,6 +250,57 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
                          "W-Cagl_ph1_pat1, Biso_Ce_ph1 and Biso_O1_ph1 have no effect on the calculated pattern"));
 }
 
+// Codes the set-up replaces leave holes in the numbering: each is named
+// after the parameter the user coded and what became of it, never called a
+// code the control file lacks. b and c of the cubic CeO2 cell coded on
+// their own (the lattice gives them a's code), a coded alpha (fixed at 90),
+// and the scale of a profile-matching phase of fixed scale (Jbt 2).
+TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;   // text of ceo2_truth.kvc replaced
+        std::vector<const char*> named;
+    };
+    const std::string cell = "   31.00000   31.00000   31.00000    0.00000";
+    const std::string count = "      10    !Number";
+    const Case cases[] = {
+        {"b and c of a cubic cell",
+         {{cell, "   31.00000  111.00000  121.00000    0.00000"}, {count, "      12    !Number"}},
+         {" => Parameter 11 is the code 111.00 of the cell parameter b of phase 1: the lattice of the phase ties b to "
+          "a, which gives it its code (code it as a, or 0)",
+          " => Parameter 12 is the code 121.00 of the cell parameter c of phase 1: the lattice of the phase ties c to "
+          "a"}},
+        {"alpha of a cubic cell",
+         {{cell, "   31.00000   31.00000   31.00000  111.00000"}, {count, "      11    !Number"}},
+         {" => Parameter 11 is the code 111.00 of the cell parameter alpha of phase 1: the lattice of the phase fixes "
+          "it (code it 0)"}},
+        {"the scale of a fixed-scale profile-matching phase",
+         {{"   0   0   0   0   0        688.460", "   2   0   0   0   0        688.460"},
+          {"    91.00", "     0.00"}, {"   101.00", "     0.00"}, {count, "       8    !Number"}},
+         {" => Parameter 2 is the code 21.00 of the scale factor of phase 1: a profile-matching phase (Jbt 2) keeps "
+          "its scale fixed (code it 0)"}},
+    };
+    const std::string truth = Read_File("ceo2_truth.kvc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string kvc = truth;
+        for (const auto& [from, to] : c.edits) {
+            const std::size_t at = kvc.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            kvc.replace(at, from.size(), to);
+        }
+        Write_File("tied.kvc", kvc);
+        const Run_Result r = Testing::Run_Kv2k("tied", false, "ceo2");
+        EXPECT_NE(r.exit, 0);
+        EXPECT_TRUE(Contains(r.console, "Hole(s) in the Normal Matrix")) << r.console;
+        for (const char* line : c.named) {
+            EXPECT_TRUE(Contains(r.console, line)) << r.console;
+            EXPECT_TRUE(Contains(Read_File("tied.out"), line));
+        }
+        EXPECT_FALSE(Contains(r.console, "No code of the control file")) << r.console;
+    }
+}
+
 // Starts whose Chi2 inflates every deviation, so that the shifts look small
 // while Chi2 falls by three quarters a cycle: B(O1) of -45 (Chi2 6E+23) and
 // of -51 (Chi2 2E+27, whose first halved step looks small though it
