@@ -1096,6 +1096,17 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
     const std::vector<float> shifts(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
     r_.CLEAR_STFAC_FLAGS(job_);
+    // The ranges are ordered from the widths of the pass before: those of
+    // the values before the step, which may have had a Gaussian width held
+    // at its floor (a range of no points) where the values written have
+    // none, or peaks narrower than theirs (the Chi2 said 10.5 where the
+    // re-run found 5.4). A first pass makes the widths of the values
+    // written; the pass judged orders its ranges from them, as the re-run's
+    // set-up does.
+    if (job_.kvc.Cry == 0) {
+        Calculate_Patterns(c, true);
+        r_.CLEAR_STFAC_FLAGS(job_);
+    }
     Calculate_Patterns(c, true);
     const float chi2 = Chi2(c, 0);
     std::copy(inverse.begin(), inverse.end(), Rjac());
