@@ -92,6 +92,7 @@ private:
     // Of each pattern, the width (FWHM) of each reflection its ranges were
     // ordered with.
     std::vector<std::vector<float>> ordered_widths_;
+    std::vector<unsigned char> held_in_run_;   // of each pattern: a width held at its floor in the run
     bool Widths_Grew(int n) const;
     // `widest`: each range from the larger of its reflection's width and
     // the width it was last ordered with.
@@ -294,20 +295,19 @@ void Cycles::Tof_Constant_Warnings(int n) {
 }
 
 // The range of each reflection is ordered from the widths of the pass
-// before (Wdt times its FWHM each side), and kept for the run. A width that
-// grew since has its tails cut: a width held at its floor (1E-10, its
-// Gaussian width squared below 0) gave its reflection a range of no points,
-// which kept it out of the pattern for the rest of the run once the widths
-// came back (a long run converged at 1.07 where a re-run of its file,
-// ordered anew, found 0.99), and a start narrower than the peaks (U and W
-// at a third of the truth) cut every peak to the ranges of cycle 1 (1.08
-// where the re-run found 1.05). A pattern with a reflection wider than this
-// many times the width of its range is ordered again, whatever made the
-// range narrow.
+// before (Wdt times its FWHM each side), and kept for the run. A width held
+// at its floor (1E-10, its Gaussian width squared below 0) gave its
+// reflection a range of no points, which kept it out of the pattern for the
+// rest of the run once the widths came back (a long run converged at 1.07
+// where a re-run of its file, ordered anew, found 0.99); a width that grew
+// since has its tails cut. A pattern whose widths were held in the run,
+// with a reflection wider than this many times the width of its range, is
+// ordered again.
 constexpr float Width_Grown = 1.25f;
 
 bool Cycles::Widths_Grew(int n) const {
-    if (std::size_t(n) > ordered_widths_.size()) return false;
+    if (std::size_t(n) > ordered_widths_.size() || std::size_t(n) > held_in_run_.size() || !held_in_run_[std::size_t(n - 1)])
+        return false;
     const std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
     const auto& refs = job_.work.refl.REFS;
     for (std::size_t j = 0; j < was.size(); ++j) {
@@ -368,6 +368,8 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
+        held_in_run_.resize(std::size_t(npatt_), 0);
+        if (gauss || lorentz) held_in_run_[std::size_t(n - 1)] = 1;
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
