@@ -227,6 +227,8 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
           << "      Output correlations higher than " << Fmt_I(c.corrmax, 4) << "%\n"
           << "      Tolerance for convergence: " << Fmt_G(c.tol, 12, 5) << "\n"
           << "      Number of cycles/function evaluations: " << Fmt_I(c.maxfun, 6) << "\n";
+        // Never raised in silence.
+        if (maxcyc < c.maxfun) o << "      (MAXCYC " << maxcyc << " is below 5: " << c.maxfun << " are used)\n";
         if (c.constr)
             o << "      Box constraints applied for a percentage +/-" << Fmt_F(c.boxp, 6, 1) << " of the initial values\n";
         else

@@ -111,6 +111,8 @@ private:
     bool last_step_whole_ = false;
     std::vector<unsigned char> acting_at_start_;   // parameters with derivatives in cycle 1
     bool cycle_listed_ = false;   // the lines of the cycle's values (its Chi2) are written
+    bool linear_ = false;   // every refined parameter acts linearly on the calculated pattern
+    bool Linear_Fit() const;
     float Predicted_Drop() const;
     void Degenerate_Set(float chi2);
     void Unlisted_Chi2(int c);
@@ -179,6 +181,49 @@ void Cycles::Before_Cycles() {
     }
     std::fill(previous_.begin(), previous_.end(), 0.0f);
     job_.cycle.CHI2_INITIAL = 0.0f;   // set by the first cycle of this run
+    linear_ = Linear_Fit();
+}
+
+// Whether the calculated pattern is linear in every refined parameter, so
+// that a whole Gauss-Newton step lands on the minimum itself: each number
+// refines only scale factors of phases in profile patterns and coefficients
+// of a polynomial background, under weights of the observed counts (Iwg
+// 0), without relaxation. A number found anywhere else (an atom, a cell, a
+// width, a propagation vector) makes the fit non-linear.
+bool Cycles::Linear_Fit() const {
+    const int n = nparam_;
+    if (n < 1 || job_.kvc.Cry != 0) return false;
+    const Run_Scalars& k = job_.kvc;
+    if (k.R_at != 1.0f || k.R_an != 1.0f || k.R_pr != 1.0f || k.R_gl != 1.0f) return false;
+    std::vector<unsigned char> linear(std::size_t(n) + 1, 0);
+    const auto other = [&](long long num) { return num >= 1 && num <= n; };
+    for (int p = 1; p <= npatt_; ++p) {
+        const Pattern_Entry& pf = Pattern(job_, p);
+        for (int g = 1; g <= NGL; ++g) {
+            const int num = Global_Number(job_, g, p);
+            if (!other(num)) continue;
+            if (!Refined(job_, p) || Intint(job_, p) || g < 14 || pf.Nba != 0 || pf.Iwg != 0) return false;
+            linear[std::size_t(num)] = 1;
+        }
+        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+            for (int slot = 1; slot <= MPAR; ++slot) {
+                const int num = Phase_Param_Number(job_, ph, slot, p);
+                if (!other(num)) continue;
+                if (slot != Phase_Params::Scale || !Refined(job_, p) || Intint(job_, p) || pf.Iwg != 0) return false;
+                linear[std::size_t(num)] = 1;
+            }
+    }
+    for (const auto num : job_.atoms.number)
+        if (other(num)) return false;
+    for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+        for (const auto& v : job_.codes.Kvec[std::size_t(ph - 1)].number)
+            for (const int num : v)
+                if (other(num)) return false;
+    for (const auto& set : job_.domains.Set)
+        for (const auto& d : set.Domain)
+            for (const float code : d.Pop_Number)
+                if (code >= 1.0f && code <= float(n)) return false;
+    return std::all_of(linear.begin() + 1, linear.end(), [](unsigned char l) { return l != 0; });
 }
 
 // How the fit ran away, for the message of the divergence ("" when it has
@@ -1053,6 +1098,17 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
     const std::vector<float> shifts(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
     r_.CLEAR_STFAC_FLAGS(job_);
+    // The ranges are ordered from the widths of the pass before: those of
+    // the values before the step, which may have had a Gaussian width held
+    // at its floor (a range of no points) where the values written have
+    // none, or peaks narrower than theirs (the Chi2 said 10.5 where the
+    // re-run found 5.4). A first pass makes the widths of the values
+    // written; the pass judged orders its ranges from them, as the re-run's
+    // set-up does.
+    if (job_.kvc.Cry == 0) {
+        Calculate_Patterns(c, true);
+        r_.CLEAR_STFAC_FLAGS(job_);
+    }
     Calculate_Patterns(c, true);
     const float chi2 = Chi2(c, 0);
     std::copy(inverse.begin(), inverse.end(), Rjac());
@@ -1198,6 +1254,9 @@ int Cycles::Run() {
             if (v.Is(Verdict::Rule_Id::Singular_After_Run_Away)) {
                 Diverged(c, v.message);
             } else if (v.Is(Verdict::Rule_Id::Singular_Matrix)) {
+                // The cycle's Chi2 was formed before its matrix failed: a
+                // first cycle would leave the run without any figure.
+                Unlisted_Chi2(c);
                 if (singular_at_ > 0) Singular(singular_at_);
                 else Singular_Pivot();
                 WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
@@ -1209,13 +1268,20 @@ int Cycles::Run() {
         // A cycle whose step a far scale changed has not tried the whole
         // step. The scales' own step is exact for these linear parameters:
         // no halving, and it counts as their last accepted shift.
-        const Scale_Step scale_step = Scale_Guard(c);
+        // A linear fit's whole step is its minimum: no guard or damping
+        // can better it (a halved first step left such a fit short of its
+        // minimum for another cycle).
+        const Scale_Step scale_step = linear_ ? Scale_Step::Whole : Scale_Guard(c);
         // Scales far from the data right after a whole step: that step sent
         // them there, a run away.
         if (scale_step == Scale_Step::Scales_Alone && last_step_whole_ && scales_left_at_ == 0) scales_left_at_ = c - 1;
         last_step_whole_ = scale_step == Scale_Step::Whole;
-        if (scale_step == Scale_Step::Scales_Alone) std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
-        else Damp(c);
+        if (scale_step == Scale_Step::Scales_Alone || linear_) {
+            std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
+            halve_.assign(std::size_t(n), 0);
+        } else {
+            Damp(c);
+        }
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
         cycle_listed_ = true;
@@ -1272,6 +1338,10 @@ int Cycles::Run() {
         fig_.bragg_not_finite = Bragg_Not_Finite();
         fig_.most_moved = n > 0 ? Name_Of(job_, Largest_Shift()) : std::string();
         fig_.skipped = Most_Skipped();
+        // A background cut at 0 somewhere is no longer linear in its terms.
+        fig_.exact_step = linear_ && scale_step == Scale_Step::Whole &&
+                          std::all_of(halve_.begin(), halve_.end(), [](unsigned char h) { return h == 0; }) &&
+                          Most_Negative().count == 0;
         Degenerate_Set(chi2);
         const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
         if (v.consequence() == Verdict::Consequence::Failure) {
@@ -1285,7 +1355,17 @@ int Cycles::Run() {
             ran_out_ = Verdict::Judge(Verdict::Moment::Cycle_End, fig_).message;
             break;
         }
-        if (v.Is(Verdict::Rule_Id::Converged)) {
+        // The values written are the minimum: their Chi2 (the cycle's lines
+        // are of the values before the step) is quoted with the convergence.
+        if (v.Is(Verdict::Rule_Id::Exact_Minimum)) {
+            if (!Chi2_Of_Written_Values(c)) return 1;
+            // The inverse is the same at any values of a linear fit; the
+            // deviations take the Chi2 of the values they are written with.
+            const float to = std::max(1.0f, fig_.written) / std::max(1.0f, chi2);
+            for (int j = 1; j <= n; ++j)
+                for (int i = 1; i <= n; ++i) A(i, j) *= to;
+        }
+        if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum)) {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
             job_.cycle.ICYCLE = job_.kvc.NCY;
             if (job_.kvc.Cry == 0) Chi2(c, 123);

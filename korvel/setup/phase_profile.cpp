@@ -135,6 +135,12 @@ void WRITE_PHASE_PROFILE(Job_State& job, int p, int n) {
     // A fixed-scale profile-matching phase never refines its scale.
     if (std::abs(jbt) == 2 && std::abs(a.C(1)) >= 1.0e-7f) {
         WRITE_MESSAGE_VALUES(job, " Scale factor fixed for phase:", p, 0.0f, 1);
+        if (const int number = int(std::fabs(a.C(1)) / 10.0f); number > 0)
+            job.codes.Dropped_Codes.push_back(
+                {number, " => Parameter " + std::to_string(number) + " is the code " +
+                             std::string(LTCX_Text::Stripped(Fmt_F(a.C(1), 10, 2))) + " of the scale factor of phase " +
+                             std::to_string(p) + ": a profile-matching phase (Jbt " + std::to_string(jbt) +
+                             ") keeps its scale fixed (code it 0)"});
         a.C(1) = 0.0f;
     }
 

@@ -373,6 +373,37 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     EXPECT_EQ(job->refine.refine_structure, 0);
 }
 
+// A MAXFUN below five calls per free parameter is raised by the fit: said
+// on the screen and in the listing with the count the fit was allowed; a
+// count above it is used as given, nothing said.
+TEST(RunFrame, RaisedCountOfFunctionCallsIsSaid) {
+    for (const int maxfun : {2, 20}) {
+        SCOPED_TRACE(maxfun);
+        Run_Dir r;
+        r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
+        r.Put("nothing.bgr", "5.0 1.0\n5.4 1.0\n");
+        const std::string input = r.Put(
+            "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                             "LMA\nCORRMAX 50\nMAXFUN " + std::to_string(maxfun) +
+                                 "\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " + (r.dir / "obs.dat").string() +
+                                 " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " + (r.dir / "nothing.bgr").string() + "\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0);
+        const std::string out = r.out.str();
+        const int used = job->calc.lsq_conditions.maxfun;
+        const std::string said = " => MAXFUN 2 is below 5 times the 1 free parameters: the fit was allowed " +
+                                 std::to_string(used) + " function calls";
+        if (maxfun == 20) {
+            EXPECT_EQ(used, 20);
+            EXPECT_EQ(out.find("is below 5 times"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_GE(used, 5);
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_NE(r.Text("fit_1.out").find(said), std::string::npos);
+    }
+}
+
 // A file the refinement names that is missing, or that does not read, ends
 // the run before any fit: its whole path named, exit 1, no profile and no
 // new input file written.

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "console/tests/examples.hpp"
 #include "console/tests/run_kv2k.hpp"
 #include "run/tests/sx_job.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -111,6 +113,50 @@ TEST(Single_Crystal_Program, ACalculationJobWritesTheF2OfItsStructure) {
     EXPECT_TRUE(Testing::Slurp("sx.out").find(" => The wavelength used for getting limits is:     0.7107") != std::string::npos);
     EXPECT_GE(listed, compared);
     EXPECT_GE(compared, int(0.9 * double(truth.size()))) << listed << " listed";
+}
+
+// A start whose observed intensities are more than 50 % off the calculated
+// ones has its scale replaced by the ratio of their sums: said on the
+// screen and in the listing, with the phase, the scale as read and as used
+// (as read times the ratio). The forsterite example (scale 1 simulated)
+// from 0.5 and 3; from 1.2, within the rule, nothing is said or replaced.
+TEST(Single_Crystal_Program, ScaleReplacedAtTheStartIsSaid) {
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder dir{"sx_rescale"};
+    for (const char* f : {"forsterite.kvc", "forsterite.int"})
+        std::filesystem::copy_file(Testing::Examples() / "kv2k_single_crystal" / f, f);
+    const std::string kvc = Testing::With_Ncy(Testing::Read_File("forsterite.kvc"), 1);
+    const std::string given = "   1.20000    0.00000    0.00000";
+    ASSERT_NE(kvc.find(given), std::string::npos);
+    const std::string mark = " => Start of phase 1 in pattern 1: the observed intensities are ";
+    for (const double scale : {0.5, 3.0, 1.2}) {
+        SCOPED_TRACE(scale);
+        std::string job = kvc;
+        char text[16];
+        std::snprintf(text, sizeof text, "%10.5f", scale);
+        job.replace(job.find(given), 10, text);
+        Testing::Write_File("fo.kvc", job);
+        const Testing::Run_Result r = Testing::Run_Kv2k("fo", false, "forsterite");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const std::size_t at = r.console.find(mark);
+        if (scale == 1.2) {
+            EXPECT_EQ(at, std::string::npos) << r.console;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << r.console;
+        const std::string line = r.console.substr(at, r.console.find('\n', at) - at);
+        EXPECT_NE(Testing::Read_File("fo.out").find(line + "\n"), std::string::npos) << line;
+        double ratio = 0, read = 0, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + mark.size(),
+                              "%lf times the calculated ones (more than 50 %% off): the scale factor %lf as read, %lf",
+                              &ratio, &read, &used),
+                  3)
+            << line;
+        EXPECT_GT(std::abs(ratio - 1.0), 0.5);
+        EXPECT_DOUBLE_EQ(read, scale);
+        // The ratio is shown to four decimals, the scales to six digits.
+        EXPECT_NEAR(used, read * ratio, 0.00005 * read + 1e-6 * used);
+    }
 }
 
 }  // namespace

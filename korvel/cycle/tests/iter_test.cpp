@@ -244,7 +244,9 @@ TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
 
 // The cycles running out while chi2 still falls fast is a normal end: the
 // last update is the result, and the screen says that
-// convergence was not reached. (S 1000 then 100 over the 81 points.)
+// convergence was not reached. (S 1000 then 100 over the 81 points; the
+// values written get the last cycle's 100: their own step did not fall, so
+// the end is not said to be still falling.)
 TEST(Iter, CyclesRunningOutWhileChiSquareFallsEndNormally) {
     Scripted s(1);
     s.job->kvc.NCY = 2;
@@ -253,7 +255,7 @@ TEST(Iter, CyclesRunningOutWhileChiSquareFallsEndNormally) {
     s.S = {1000.0f, 100.0f};
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0"}));
-    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Convergence not reached in 2 cycles, Chi2 still falling, from "));
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Convergence not reached in 2 cycles, Chi2 from "));
     EXPECT_EQ(s.hooks->messages.back(), "Normal end, final calculations and writing...");
     EXPECT_TRUE(s.hooks->stop_boxes.empty());
 }

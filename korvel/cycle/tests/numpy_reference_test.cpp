@@ -144,15 +144,15 @@ TEST(NumpyReference, LinearBackgroundProblemsMatchLstsq) {
         Case c = Read_Case(f);
         const auto& sol = c["solution"];
         {
-            // Cycle 1 from zero coefficients: the undamped shifts are the solution
-            // (the damping halves a negative first shift).
+            // Cycle 1 from zero coefficients: a linear fit takes its whole
+            // step, the solution itself (no damping halves a negative one).
             Linear_Job lj(c, 1);
             int abort = 0;
             ITER(*lj.job, abort, int(sol.size()));
             ASSERT_EQ(abort, 0) << f;
             ASSERT_FALSE(lj.shifts.empty()) << f;   // cycle 1 reaches the update
             std::vector<float> undamped;
-            for (float s : lj.shifts[0]) undamped.push_back(s < 0.0f ? 2.0f * s : s);
+            for (float s : lj.shifts[0]) undamped.push_back(s);
             EXPECT_LT(Relative(undamped, sol), 1e-4) << f << " " << ::testing::PrintToString(undamped) << " " << ::testing::PrintToString(sol);
         }
         {
