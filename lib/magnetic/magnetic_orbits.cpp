@@ -64,8 +64,8 @@ bool Orbit(const Vec3<float>& x, const Vec3<float>* moment, const Magnetic_Space
         op_index = own_ops;
     }
     const bool fits = LTCX_Crystallographic_Symmetry::Site_Orbit(
-        x, std::span(g.SymOp).first(std::size_t(g.Multip)), LTCX_Crystallographic_Symmetry::Site_Tolerance, count,
-        orbit.first(room), op_index.empty() ? op_index : op_index.first(room));
+        x, std::span(g.SymOp).first(std::size_t(g.Multip)), {}, count, orbit.first(room),
+        op_index.empty() ? op_index : op_index.first(room));
     if (moment)
         for (int k = 0; k < count; ++k) moments[k] = Times(g.MSymOp[std::size_t(op_index[k] - 1)].Rotation, *moment);
     if (!fits)

@@ -116,18 +116,19 @@ void Close(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops) {
 
 // Adds, as generators, the operators that bring the point p back within tol
 // on every coordinate and are not yet elements; true when any was added.
-bool Add_Candidates(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops, const D3& p, double tol) {
+bool Add_Candidates(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops, const D3& p,
+                    const Site_Nearness& near) {
     bool added = false;
     for (std::size_t m = 0; m < ops.size(); ++m) {
         const D3 y = Image(ops[m], p);
         Element c;
-        bool near = true;
-        for (int i = 0; i < 3 && near; ++i) {
-            const double d = y[i] - p[i];
-            c.shift[i] = -int(std::lround(d));
-            near = std::fabs(d + c.shift[i]) <= tol;
+        D3 d{};
+        for (int i = 0; i < 3; ++i) {
+            d[i] = y[i] - p[i];
+            c.shift[i] = -int(std::lround(d[i]));
+            d[i] += c.shift[i];
         }
-        if (!near) continue;
+        if (!near.Near(d)) continue;
         c.key = Key(ops[m].Rotation);
         if (h.Find(c.key) >= 0) continue;
         if (h.order == int(h.e.size()) || h.num_gens == int(h.gens.size())) {
@@ -190,33 +191,36 @@ struct Lattice_Vectors {
     }
 };
 
-double Compare_Tolerance(double tol) { return std::max(tol / 4.0, 1.0e-7); }
-
 std::span<const Symmetry_Operator_Type> Group_Operators(const Space_Group_Type& g) {
     return std::span(g.SymOp).first(std::size_t(std::clamp<int>(g.Multiplicity, 0, int(g.SymOp.size()))));
 }
 
-// The images of x one per coset of its stabiliser (to tol) and of the
+// The images of x one per coset of its stabiliser (by near) and of the
 // lattice lat, x first; op_index the operator of each from 1, s_images the
-// images of the snapped site (room for as many as orb). False when orb,
-// op_index or s_images runs short (count the points kept).
-bool Orbit_Walk(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, double tol,
+// images of the snapped site (room for as many as orb), point_of (when not
+// empty) the point (from 0) each operator gives. False when orb, op_index or
+// s_images runs short (count the points kept).
+bool Orbit_Walk(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Nearness& near,
                 std::string_view lat, std::span<const Vec3<float>> centring, bool reduce, int& count,
-                std::span<Vec3<float>> orb, std::span<int> op_index, std::span<D3> s_images) {
+                std::span<Vec3<float>> orb, std::span<int> op_index, std::span<D3> s_images,
+                std::span<int> point_of = {}) {
     count = 0;
     if (orb.empty() || s_images.empty()) return false;
-    const Site_Stabiliser h = Find_Site_Stabiliser(x, ops, float(tol));
-    const double eps = Compare_Tolerance(tol);
+    const Site_Stabiliser h = Find_Site_Stabiliser(x, ops, near);
+    const double eps = near.Exact();
     const Lattice_Vectors lattice(lat, centring);
     orb[0] = x;
     s_images[0] = h.point;
     if (!op_index.empty()) op_index[0] = 1;
+    if (!point_of.empty()) point_of[0] = 0;
     count = 1;
     for (std::size_t m = 1; m < ops.size(); ++m) {
         const D3 ys = Image(ops[m], h.point);
-        bool known = false;
-        for (int k = 0; k < count && !known; ++k) known = Same_Image(s_images[k], ys, lattice.v, eps);
-        if (known) continue;
+        int known = -1;
+        for (int k = 0; k < count && known < 0; ++k)
+            if (Same_Image(s_images[k], ys, lattice.v, eps)) known = k;
+        if (m < point_of.size()) point_of[m] = known < 0 ? count : known;
+        if (known >= 0) continue;
         if (count == int(orb.size()) || count == int(s_images.size()) ||
             (!op_index.empty() && count == int(op_index.size())))
             return false;
@@ -243,7 +247,20 @@ struct Image_Room {
 
 }  // namespace
 
+bool Site_Nearness::Near(const std::array<double, 3>& d) const {
+    if (!metric) return std::fabs(d[0]) <= tol && std::fabs(d[1]) <= tol && std::fabs(d[2]) <= tol;
+    double q = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += d[i] * (*metric)[i][j] * d[j];
+    return q <= tol * tol;
+}
+
 Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, float tol) {
+    return Find_Site_Stabiliser(x, ops, Site_Nearness{tol});
+}
+
+Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops,
+                                     const Site_Nearness& near) {
     Stabiliser_Room h;
     Element id;
     id.r = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -260,11 +277,11 @@ Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symme
     // bring that point back, as long as it stays near the site given.
     for (int step = 0; step < 8; ++step) {
         const Stabiliser_Room before = h;
-        if (!Add_Candidates(h, ops, s, tol)) break;
+        if (!Add_Candidates(h, ops, s, near)) break;
         const D3 next = Mean_Image(h, x0);
-        bool near = true;
-        for (int i = 0; i < 3 && step > 0; ++i) near = near && std::fabs(next[i] - x0[i]) <= 2.0 * tol;
-        if (!near) {
+        // Within twice the tolerance of the site.
+        const D3 half{(next[0] - x0[0]) / 2, (next[1] - x0[1]) / 2, (next[2] - x0[2]) / 2};
+        if (step > 0 && !near.Near(half)) {
             h = before;
             break;
         }
@@ -282,7 +299,7 @@ Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symme
     };
     std::array<Kept, Site_Stabiliser::Max_Order> kept;
     int n = 0;
-    const double eps = std::max(std::min(double(tol) / 4.0, 2.0e-5), 1.0e-7);
+    const double eps = near.Exact();
     for (std::size_t m = 0; m < ops.size(); ++m) {
         const D3 y = Image(ops[m], out.point);
         Kept k{{0, 0, 0}, int(m)};
@@ -325,7 +342,7 @@ int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g) {
     std::vector<Vec3<float>> orb(ops.size());
     std::vector<D3> s_images(ops.size());
     int count = 0;
-    Orbit_Walk(x, ops, Site_Tolerance, "P", {}, true, count, orb, {}, s_images);
+    Orbit_Walk(x, ops, Site_Nearness{Site_Tolerance}, "P", {}, true, count, orb, {}, s_images);
     return count;
 }
 
@@ -340,8 +357,8 @@ void Get_Orbit(const Vec3<float>& x, const Space_Group_Type& g, int& mult, std::
     mult = 0;
     if (orb.empty()) return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     Image_Room room;
-    if (!Orbit_Walk(x, Group_Operators(g), LTCX_Math_General::Epss_Val(), lat, g.Latt_trans, !no_reduction, mult,
-                    orb, op_index, room.For(orb.size())))
+    if (!Orbit_Walk(x, Group_Operators(g), Site_Nearness{LTCX_Math_General::Epss_Val()}, lat, g.Latt_trans,
+                    !no_reduction, mult, orb, op_index, room.For(orb.size())))
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     if (symmetric_range)
         for (int k = 0; k < mult; ++k)
@@ -376,14 +393,14 @@ void Get_SubOrbits(const Vec3<float>& x, const Space_Group_Type& g, std::span<co
     std::fill(sub_orbit.begin(), sub_orbit.end(), 0);
     if (orb.empty()) return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     const auto ops = Group_Operators(g);
-    const double tol = LTCX_Math_General::Epss_Val();
+    const Site_Nearness near{LTCX_Math_General::Epss_Val()};
     Image_Room room;
     const std::span<D3> s_images = room.For(orb.size());
-    if (!Orbit_Walk(x, ops, tol, lat, g.Latt_trans, !no_reduction, mult, orb, {}, s_images))
+    if (!Orbit_Walk(x, ops, near, lat, g.Latt_trans, !no_reduction, mult, orb, {}, s_images))
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     if (static_cast<int>(sub_orbit.size()) < mult)
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Sub-orbit array too small"));
-    const double eps = Compare_Tolerance(tol);
+    const double eps = near.Exact();
     const Lattice_Vectors lattice(lat, g.Latt_trans);
     int label = 1;
     const int n = static_cast<int>(ops.size());
@@ -403,10 +420,11 @@ void Get_SubOrbits(const Vec3<float>& x, const Space_Group_Type& g, std::span<co
     }
 }
 
-bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, float tol, int& count,
-                std::span<Vec3<float>> orb, std::span<int> op_index) {
+bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Orbit_Rule& rule,
+                int& count, std::span<Vec3<float>> orb, std::span<int> op_index, std::span<int> point_of) {
     Image_Room room;
-    return Orbit_Walk(x, ops, tol, "P", {}, true, count, orb, op_index, room.For(orb.size()));
+    return Orbit_Walk(x, ops, rule.near, rule.lattice, rule.centring, rule.reduce, count, orb, op_index,
+                      room.For(orb.size()), point_of);
 }
 
 void Wyckoff_Orbit(const Space_Group_Type& g, std::string_view position_text, int& n_orbit,

@@ -3,6 +3,7 @@
 // site-symmetry constraints on anisotropic displacement parameters.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -22,12 +23,23 @@ namespace LTCX_Crystallographic_Symmetry {
 // of a site sets it for the call (LTCX_Math_General::Scoped_Epsg).
 inline constexpr float Site_Tolerance = 0.001f;
 
+// When an image of a site and the site are one point: within tol on every
+// coordinate (cell fractions), or, given the metric tensor of the cell
+// (A^2), within tol Angstrom. Exact() is the much smaller tolerance (in
+// fractions) within which images of the snapped site are the same point.
+struct Site_Nearness {
+    double tol = Site_Tolerance;
+    const std::array<std::array<double, 3>, 3>* metric = nullptr;
+    bool Near(const std::array<double, 3>& d) const;
+    double Exact() const { return std::max(std::min(metric ? 2.0e-5 : tol / 4.0, 2.0e-5), 1.0e-7); }
+};
+
 // The stabiliser of a site x among the operators of a group (the whole
-// list, as SymOp holds it): the operators that bring x back to tol on every
-// coordinate, with whatever their products add, so that it is a group, and
-// then those that bring back the point that group fixes (while that point
-// stays within twice tol of x). A site is thus on one special position or
-// on none: its images are the orbit of that point, as many as the group's
+// list, as SymOp holds it): the operators that bring x back near it, with
+// whatever their products add, so that it is a group, and then those that
+// bring back the point that group fixes (while that point stays within
+// twice the tolerance of x). A site is thus on one special position or on
+// none: its images are the orbit of that point, as many as the group's
 // order over the stabiliser's. The identity first, then by shift and
 // operator; point is the snapped site (the mean of x's images under the
 // stabiliser); every operator of the list that keeps that point is listed
@@ -42,14 +54,25 @@ struct Site_Stabiliser {
     bool closed = true;
 };
 Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, float tol);
+Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops,
+                                     const Site_Nearness& near);
 
 // The images of x under ops, x first, one for each point of the orbit of
-// the snapped site (Find_Site_Stabiliser to tol) in the cell, reduced into
-// [0,1); op_index (when not empty) the operator number (from 1) of each.
-// False when orb or op_index is too short (count the points kept): the
-// orbit routine of the magnetic groups.
-bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, float tol, int& count,
-                std::span<Vec3<float>> orb, std::span<int> op_index = {});
+// the snapped site (Find_Site_Stabiliser) modulo the lattice (the letter,
+// or "Z" with its centring vectors, null vector first), in the order of the
+// operators that first give them; reduced into [0,1) unless told not to.
+// op_index (when not empty) the operator number (from 1) of each point,
+// point_of (when not empty, one entry per operator) the point (from 0) each
+// operator gives. False when orb or op_index is too short (count the points
+// kept). The orbit walk of the magnetic groups and of the cell contents.
+struct Site_Orbit_Rule {
+    Site_Nearness near{};
+    std::string_view lattice = "P";
+    std::span<const Vec3<float>> centring{};
+    bool reduce = true;
+};
+bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Orbit_Rule& rule,
+                int& count, std::span<Vec3<float>> orb, std::span<int> op_index = {}, std::span<int> point_of = {});
 
 // Positions equivalent to x in the conventional cell (centring images
 // counted), and that count over the multiplicity of the group (0 for a
