@@ -46,47 +46,110 @@ std::uint64_t Key(const Mat3<int>& r) {
 
 // One element of a site's stabiliser: an operator of the list with the
 // lattice shift that brings the site back, as the affine map it makes.
+// Left unset where made: every field is written before it is read (the
+// closure makes many and keeps few).
 struct Element {
-    int op = 0;
-    std::array<int, 3> shift{};
-    Mat3<int> r{};
-    D3 t{};
-    std::uint64_t key = 0;
+    int op;
+    std::array<int, 3> shift;
+    Mat3<int> r;
+    D3 t;
+    std::uint64_t key;
 };
 
 struct Stabiliser_Room {
     int order = 0;
-    std::array<Element, 64> e;  // a point group has at most 48
+    std::array<Element, 64> e;  // a point group has at most 48; entries from order on unset
     std::array<int, 8> gens{};  // indices into e
     int num_gens = 0;
+    int done_order = 0, done_gens = 0;  // the products Close has formed
     bool closed = true;
+    struct Counts {
+        int order, num_gens, done_order, done_gens;
+        bool closed;
+    };
+    Counts Saved() const { return {order, num_gens, done_order, done_gens, closed}; }
+    void Restore(const Counts& c) {
+        order = c.order, num_gens = c.num_gens, done_order = c.done_order, done_gens = c.done_gens;
+        closed = c.closed;
+    }
+    std::array<std::uint64_t, 64> keys;  // of the elements, apart: Find reads nothing else
     int Find(std::uint64_t key) const {
         for (int k = 0; k < order; ++k)
-            if (e[k].key == key) return k;
+            if (keys[std::size_t(k)] == key) return k;
         return -1;
     }
 };
 
-// The operator of the list that a product is, modulo whole cells; -1 when
-// the list does not hold it (a list that is no group).
-int Operator_Of(std::span<const Symmetry_Operator_Type> ops, const Mat3<int>& r, const D3& t) {
-    for (std::size_t m = 0; m < ops.size(); ++m) {
-        if (!(ops[m].Rotation == r)) continue;
-        bool same = true;
-        for (int i = 0; i < 3 && same; ++i) {
-            const double d = t[i] - ops[m].Translation[i];
-            same = std::fabs(d - std::round(d)) < 1.0e-3;
+// The operators of the list by their rotations, made when a product is
+// first looked up (a general position never needs it): open addressing on
+// the rotation's word, the operators of one rotation (its centring copies)
+// found by probing on.
+class Operator_Lookup {
+  public:
+    explicit Operator_Lookup(std::span<const Symmetry_Operator_Type> ops) : ops_(ops) {}
+    // The operator of the list that a product is, modulo whole cells; -1
+    // when the list does not hold it (a list that is no group).
+    int Of(const Mat3<int>& r, const D3& t) {
+        if (ops_.size() > Slots / 2) {
+            for (std::size_t m = 0; m < ops_.size(); ++m)
+                if (Same(int(m), r, t)) return int(m);
+            return -1;
         }
-        if (same) return int(m);
+        if (!made_) Make();
+        const std::uint64_t key = Key(r);
+        for (std::size_t s = Slot(key);; s = (s + 1) % Slots) {
+            const int m = slot_[s];
+            if (m < 0) return -1;
+            if (keys_[std::size_t(m)] == key && Same(m, r, t)) return m;
+        }
     }
-    return -1;
-}
+
+    // The operator's translation plus the whole cells that make t of it.
+    D3 Translation(int m, const D3& t, std::array<int, 3>& shift) const {
+        D3 out{};
+        for (int p = 0; p < 3; ++p) {
+            const double tm = ops_[std::size_t(m)].Translation[p];
+            shift[p] = int(std::lround(t[p] - tm));
+            out[p] = tm + shift[p];
+        }
+        return out;
+    }
+
+  private:
+    static constexpr std::size_t Slots = 512;
+    static std::size_t Slot(std::uint64_t key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 55); }
+    bool Same(int m, const Mat3<int>& r, const D3& t) const {
+        const auto& op = ops_[std::size_t(m)];
+        if (!(op.Rotation == r)) return false;
+        for (int i = 0; i < 3; ++i) {
+            const double d = t[i] - op.Translation[i];
+            if (std::fabs(d - std::round(d)) >= 1.0e-3) return false;
+        }
+        return true;
+    }
+    void Make() {
+        slot_.fill(-1);
+        for (std::size_t m = 0; m < ops_.size(); ++m) {
+            keys_[m] = Key(ops_[m].Rotation);
+            std::size_t s = Slot(keys_[m]);
+            while (slot_[s] >= 0) s = (s + 1) % Slots;
+            slot_[s] = std::int16_t(m);
+        }
+        made_ = true;
+    }
+    std::span<const Symmetry_Operator_Type> ops_;
+    bool made_ = false;
+    std::array<std::int16_t, Slots> slot_;
+    std::array<std::uint64_t, Slots / 2> keys_;
+};
 
 // Closes the elements under products with the generators (the list of
-// operators says which operator and shift each product is).
-void Close(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops) {
+// operators says which operator and shift each product is); the products
+// formed by an earlier call are not formed again.
+void Close(Stabiliser_Room& h, Operator_Lookup& lookup) {
     for (int i = 0; i < h.order; ++i)
         for (int j = 0; j < h.num_gens; ++j) {
+            if (i < h.done_order && j < h.done_gens) continue;
             const Element& a = h.e[i];
             const Element& b = h.e[h.gens[j]];
             Element c;
@@ -101,23 +164,23 @@ void Close(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops) {
             }
             c.key = Key(c.r);
             if (h.Find(c.key) >= 0) continue;
-            c.op = Operator_Of(ops, c.r, c.t);
+            c.op = lookup.Of(c.r, c.t);
             if (c.op < 0 || h.order == int(h.e.size())) {
                 h.closed = false;
                 continue;
             }
-            for (int p = 0; p < 3; ++p) {
-                c.shift[p] = int(std::lround(c.t[p] - ops[std::size_t(c.op)].Translation[p]));
-                c.t[p] = ops[std::size_t(c.op)].Translation[p] + c.shift[p];
-            }
+            c.t = lookup.Translation(c.op, c.t, c.shift);
+            h.keys[std::size_t(h.order)] = c.key;
             h.e[h.order++] = c;
         }
+    h.done_order = h.order;
+    h.done_gens = h.num_gens;
 }
 
 // Adds, as generators, the operators that bring the point p back within tol
 // on every coordinate and are not yet elements; true when any was added.
-bool Add_Candidates(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops, const D3& p,
-                    const Site_Nearness& near) {
+bool Add_Candidates(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> ops, Operator_Lookup& lookup,
+                    const D3& p, const Site_Nearness& near) {
     bool added = false;
     for (std::size_t m = 0; m < ops.size(); ++m) {
         const D3 y = Image(ops[m], p);
@@ -125,7 +188,7 @@ bool Add_Candidates(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> 
         D3 d{};
         for (int i = 0; i < 3; ++i) {
             d[i] = y[i] - p[i];
-            c.shift[i] = -int(std::lround(d[i]));
+            c.shift[i] = -int(std::floor(d[i] + 0.5));  // the nearest whole cell
             d[i] += c.shift[i];
         }
         if (!near.Near(d)) continue;
@@ -139,8 +202,9 @@ bool Add_Candidates(Stabiliser_Room& h, std::span<const Symmetry_Operator_Type> 
         c.r = ops[m].Rotation;
         for (int i = 0; i < 3; ++i) c.t[i] = ops[m].Translation[i] + c.shift[i];
         h.gens[h.num_gens++] = h.order;
+        h.keys[std::size_t(h.order)] = c.key;
         h.e[h.order++] = c;
-        Close(h, ops);
+        Close(h, lookup);
         added = true;
     }
     return added;
@@ -263,26 +327,34 @@ Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symme
                                      const Site_Nearness& near) {
     Stabiliser_Room h;
     Element id;
+    id.shift = {0, 0, 0};
+    id.t = {0, 0, 0};
     id.r = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     id.key = Key(id.r);
     id.op = -1;
     for (std::size_t m = 0; m < ops.size() && id.op < 0; ++m)
-        if (ops[m].Rotation == id.r && Operator_Of(ops.subspan(m, 1), id.r, {0, 0, 0}) == 0) id.op = int(m);
+        if (ops[m].Rotation == id.r && std::all_of(ops[m].Translation.begin(), ops[m].Translation.end(),
+                                                    [](float v) { return std::fabs(v - std::round(v)) < 1.0e-3f; }))
+            id.op = int(m);
     h.e[0] = id;
+    h.keys[0] = id.key;
     h.order = 1;
+    Operator_Lookup lookup(ops);
     const D3 x0{x[0], x[1], x[2]};
     D3 s = x0;
     // The operators that bring the site back, made a group, and the point
     // they all fix (the mean of its images under them); then those that
     // bring that point back, as long as it stays near the site given.
     for (int step = 0; step < 8; ++step) {
-        const Stabiliser_Room before = h;
-        if (!Add_Candidates(h, ops, s, near)) break;
+        // What a step adds is dropped by putting the counts back: the
+        // elements and generators before them are not touched.
+        const Stabiliser_Room::Counts before = h.Saved();
+        if (!Add_Candidates(h, ops, lookup, s, near)) break;
         const D3 next = Mean_Image(h, x0);
         // Within twice the tolerance of the site.
         const D3 half{(next[0] - x0[0]) / 2, (next[1] - x0[1]) / 2, (next[2] - x0[2]) / 2};
         if (step > 0 && !near.Near(half)) {
-            h = before;
+            h.Restore(before);
             break;
         }
         s = next;
