@@ -278,25 +278,42 @@ bool Read_Component(std::string_view c, std::array<double, 3>& row, double& t) {
 // others. Otherwise the generators close to a group with translations the
 // lattice lacks ('P 3 2"a', 'R 4', 'I -3'), which the symbol does not write.
 // The reason for the message, empty when they do make one.
+// ids: the rotation numbers of the table's entries when the closure knew
+// them all (each rotation then once), else null.
 std::string Group_Fault(std::span<const Op24> table, std::size_t ngen, std::span<const Op24> inversions,
-                        std::span<const Tr24> centring, bool each_rotation_once, char letter) {
-    const std::string lattice = std::string("its lattice ") + letter;
-    auto same_coset = [&](const Tr24& a, const Tr24& b) { return Canonical(a, centring) == Canonical(b, centring); };
+                        std::span<const Tr24> centring, const std::uint8_t* ids, char letter) {
+    // The reasons, made only when one is given: a symbol read must not pay for them.
+    auto lattice = [&] { return std::string("its lattice ") + letter; };
+    auto extra = [&] { return "its generators make translations that " + lattice() + " does not hold"; };
+    // a - b a centring vector (the null vector among them).
+    auto same_coset = [&](const Tr24& a, const Tr24& b) {
+        const Tr24 d = Mod(Tr24{a[0] - b[0], a[1] - b[1], a[2] - b[2]});
+        if (d == Tr24{0, 0, 0}) return true;
+        for (const Tr24& c : centring)
+            if (Mod(c) == d) return true;
+        return false;
+    };
     for (std::size_t k = 1; k <= ngen && k < table.size(); ++k)
         for (const Tr24& c : centring) {
             Tr24 rc{0, 0, 0};
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) rc[i] += table[k].r[i][j] * c[j];
-            if (!same_coset(Mod(rc), {0, 0, 0})) return lattice + " is not kept by its rotations";
+            if (!same_coset(Mod(rc), {0, 0, 0})) return lattice() + " is not kept by its rotations";
         }
-    const std::string extra = "its generators make translations that " + lattice + " does not hold";
-    if (!each_rotation_once)
+    // The entry of each rotation, by its number.
+    const Known_Rotations& known_rotations = Known_Rotation_Table();
+    std::array<std::int16_t, Known_Rotations::Max> where;
+    if (ids && !inversions.empty()) {
+        where.fill(-1);
+        for (std::size_t k = 0; k < table.size(); ++k) where[ids[k]] = std::int16_t(k);
+    }
+    if (!ids)
         for (std::size_t a = 0; a < table.size(); ++a)
             for (std::size_t b = a + 1; b < table.size(); ++b)
-                if (Same(table[a].r, table[b].r)) return extra;
+                if (Same(table[a].r, table[b].r)) return extra();
     for (std::size_t v = 0; v < inversions.size(); ++v) {
         const Op24& inv = inversions[v];
-        if (v > 0 && !same_coset(inv.t, inversions[0].t)) return extra;
+        if (v > 0 && !same_coset(inv.t, inversions[0].t)) return extra();
         for (std::size_t k = 1; k <= ngen && k < table.size(); ++k) {
             // inv g inv = (R, v - R v - t) must be g itself.
             const Op24& g = table[k];
@@ -306,13 +323,19 @@ std::string Group_Fault(std::span<const Op24> table, std::size_t ngen, std::span
                 for (int j = 0; j < 3; ++j) rv += g.r[i][j] * inv.t[j];
                 conj[i] = Mod(inv.t[i] - rv - g.t[i]);
             }
-            if (!same_coset(conj, g.t)) return extra;
+            if (!same_coset(conj, g.t)) return extra();
         }
-        for (const Op24& g : table) {
+        for (std::size_t k = 0; k < table.size(); ++k) {
             // inv g, against the entry of the same rotation.
-            const Op24 p = Mul(inv, g);
+            const Op24 p = Mul(inv, table[k]);
+            if (ids) {
+                const std::uint8_t minus = known_rotations.minus[ids[k]];
+                if (minus != Known_Rotations::None && where[minus] >= 0 && !same_coset(table[std::size_t(where[minus])].t, p.t))
+                    return extra();
+                continue;
+            }
             for (const Op24& e : table)
-                if (Same(e.r, p.r) && !same_coset(e.t, p.t)) return extra;
+                if (Same(e.r, p.r) && !same_coset(e.t, p.t)) return extra();
         }
     }
     return {};
@@ -492,7 +515,8 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
 
     if (const std::string fault =
             Group_Fault(std::span<const Op24>(table.data(), table.size()), ngen,
-                        std::span<const Op24>(inversions.data(), inversions.size()), centring, known, letter);
+                        std::span<const Op24>(inversions.data(), inversions.size()), centring,
+                        known ? ids.data() : nullptr, letter);
         !fault.empty())
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
                               " The Hall symbol '" + std::string(LTCX_Text::Stripped(hall)) + "' builds no group: " +

@@ -339,6 +339,15 @@ Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symme
     h.e[0] = id;
     h.keys[0] = id.key;
     h.order = 1;
+    if (!(std::fabs(x[0]) < 1.0e6f && std::fabs(x[1]) < 1.0e6f && std::fabs(x[2]) < 1.0e6f)) {
+        // No point to bring back (a refinement that diverged, a site a
+        // million cells away, whose shifts no integer holds): the identity alone.
+        Site_Stabiliser out;
+        out.order = 1;
+        out.op[0] = std::max(id.op, 0);
+        out.point = {x[0], x[1], x[2]};
+        return out;
+    }
     Operator_Lookup lookup(ops);
     const D3 x0{x[0], x[1], x[2]};
     D3 s = x0;
@@ -409,7 +418,7 @@ int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g) {
     if (g.Multiplicity < 2) return nl;
     const auto ops = Group_Operators(g);
     const Site_Stabiliser h = Find_Site_Stabiliser(x, ops, Site_Tolerance);
-    if (h.closed && int(ops.size()) % h.order == 0) return int(ops.size()) / h.order;
+    if (h.closed && h.order > 0 && int(ops.size()) % h.order == 0) return int(ops.size()) / h.order;
     // A list that is no group: the distinct images of the snapped site.
     std::vector<Vec3<float>> orb(ops.size());
     std::vector<D3> s_images(ops.size());
