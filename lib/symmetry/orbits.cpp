@@ -366,6 +366,7 @@ Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symme
             h.Restore(before);
             break;
         }
+        if (next == s) break;  // the same point: the same operators bring it back
         s = next;
     }
     Site_Stabiliser out;
