@@ -569,3 +569,24 @@ TEST_F(Phaseport_Test, DatabaseFilesOfOpenAxesLabelsAndForbiddenCells) {
 }
 
 }  // namespace
+
+// A CIF whose only symmetry item is a Hall symbol whose generators close to
+// a group of another lattice than its letter's ('P 3 2"a' gains the
+// translations (1/2,0,0) and (0,1/2,0); R 4 and I -3 move their centring
+// vectors) is refused, naming the symbol and the file; no control file is
+// written, where one with HALL P 3 2"A was.
+TEST_F(Phaseport_Test, AHallSymbolThatBuildsNoGroupIsRefusedByName) {
+    for (const std::string hall : {"P 3 2\"a", "R 4", "I -3"}) {
+        SCOPED_TRACE(hall);
+        std::filesystem::remove("nogroup.kvc");
+        Write_File("nogroup.cif", "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 6\n"
+                                  "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                                  "_symmetry_space_group_name_Hall '" + hall + "'\nloop_\n_atom_site_label\n"
+                                  "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 0.3\n");
+        auto r = Phaseport_Run({"nogroup.cif", "--no-wait"});
+        EXPECT_EQ(r->status, 1);
+        EXPECT_NE(r->console.str().find("'" + hall + "' builds no group"), std::string::npos) << r->console.str();
+        EXPECT_NE(r->console.str().find("nogroup.cif"), std::string::npos) << r->console.str();
+        EXPECT_FALSE(std::filesystem::exists("nogroup.kvc"));
+    }
+}
