@@ -132,7 +132,7 @@ void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> rati
         const auto say = [&](const std::string& what, float was, float now) {
             const std::string line = " => Start of phase " + std::to_string(ph) + " in pattern " + std::to_string(n) +
                                      ": the observed intensities are " +
-                                     std::string(LTCX_Text::Stripped(Fmt_F(r, 12, 4))) +
+                                     std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(r, 14, 6))) +
                                      " times the calculated ones (more than 50 % off): " + what + " " +
                                      std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(was, 14, 6))) +
                                      " as read, " + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(now, 14, 6))) +
