@@ -462,8 +462,9 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
-            if (rest != "Esc") {
-                error = "line " + std::to_string(number) + " of the script names no key it knows (Esc): " + line;
+            if (rest != "Esc" && rest != "Enter" && rest != "Tab" && rest != "Shift+Tab") {
+                error = "line " + std::to_string(number) +
+                        " of the script names no key it knows (Esc, Enter, Tab, Shift+Tab): " + line;
                 return false;
             }
             s.kind = User_Step::Kind::Key, s.what = rest;
@@ -813,8 +814,13 @@ bool Scripted_User::Take(const User_Step& s) {
             if (!front) return false;
             front->activateWindow();
             QWidget* to = front->focusWidget() ? front->focusWidget() : front;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            const Qt::Key key = s.what == "Enter"       ? Qt::Key_Return
+                                : s.what == "Tab"       ? Qt::Key_Tab
+                                : s.what == "Shift+Tab" ? Qt::Key_Backtab
+                                                        : Qt::Key_Escape;
+            const Qt::KeyboardModifiers held = s.what == "Shift+Tab" ? Qt::ShiftModifier : Qt::NoModifier;
+            QKeyEvent press(QEvent::KeyPress, key, held);
+            QKeyEvent release(QEvent::KeyRelease, key, held);
             QApplication::sendEvent(to, &press);
             QApplication::sendEvent(to, &release);
             return true;

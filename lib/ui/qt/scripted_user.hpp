@@ -103,7 +103,9 @@
 //                               that square in pixels, from the area's
 //                               lower left corner, its width and height
 //   key Esc                     Esc pressed in the window in front (a
-//                               form or modal window, not the main one)
+//                               form or modal window, not the main one);
+//                               also Enter, Tab and Shift+Tab, pressed
+//                               where the focus is in that window
 //   append notes.txt = a line   the line appended to that file, as
 //                               another program would while the windows stay
 // Before each step, and after the last, every window shown is looked at:
