@@ -784,7 +784,9 @@ class Form_Window : public QWidget {
 
   private:
     bool Press_Default() {
-        QWidget* focus = QApplication::focusWidget();
+        // The focus of this window (active or not yet, as a window just
+        // raised may be).
+        QWidget* focus = focusWidget();
         // In a grid, Enter ends the edit of a cell (and is the grid's).
         for (QWidget* w = focus; w && w != this; w = w->parentWidget())
             if (qobject_cast<QTableWidget*>(w)) return false;

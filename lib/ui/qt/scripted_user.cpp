@@ -611,8 +611,11 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::File: {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             if (!fd) return false;
-            std::filesystem::path path(s.what);
-            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            // "@name": the name alone typed in the folder the selector offers.
+            const bool offered = s.what.starts_with('@');
+            std::filesystem::path path(offered ? s.what.substr(1) : s.what);
+            if (offered) path = std::filesystem::path(fd->directory().absolutePath().toStdString()) / path;
+            else if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
             // Typed into the name field in its folder, as a user would; its
             // own accept would wait for the folder's listing.
             fd->setDirectory(QString::fromStdString(path.parent_path().string()));

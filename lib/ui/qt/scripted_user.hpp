@@ -18,6 +18,8 @@
 //   button Open file            the toolbar button of that tooltip
 //   file TiO2.lcf               the file selector answered with that file
 //                               (a relative name from the starting folder)
+//   file @saved.kvc             ... with that name typed in the folder the
+//                               selector offers
 //   box OK                      the next box answered with its OK button
 //   box No: holds lines         ... after checking that its text holds that
 //   close Valdris Text Editor   the modal window of that title closed (with
