@@ -458,7 +458,8 @@ struct Placed {
 // (a label as wide as its text, a tab control as wide as its pages) moves
 // right as far, the template's gap kept, so nothing shown overlaps its
 // neighbour: a row at a time, the controls of one column (one left edge,
-// one kind) moved together, a group box widened around what it holds. A
+// one kind) moved together, a group box widened around what it holds and
+// what it holds moved with it. A
 // one-line text reaches as far as the text: a control the template put
 // over the end of a label's text moves off it too. The pixels the form has
 // grown by.
@@ -486,6 +487,10 @@ int Make_Room(std::vector<Placed>& placed) {
         for (const Placed& a : placed)
             for (Placed& c : placed)
                 if (a.kind == c.kind && a.place.left() == c.place.left()) at_least(c, a.shift);
+        // A group box moved carries what it holds.
+        for (const Placed& g : placed)
+            for (Placed& c : placed)
+                if (holds(g, c)) at_least(c, g.shift);
         for (Placed& g : placed)
             for (const Placed& c : placed)
                 if (holds(g, c)) {
