@@ -679,6 +679,7 @@ bool Scripted_User::Take(const User_Step& s) {
             // is answered, and the box is the next step's.
             for (QWidget* w : places)
                 if (QAbstractButton* b = Button_In(w, s.what)) {
+                    worked_in_ = b->window();
                     QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
                     return true;
                 }
@@ -687,6 +688,7 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::Type: {
             QWidget* field = Field_Labelled(s.what, s.order);
             if (!field || !field->isEnabled()) return false;
+            worked_in_ = field->window();
             Type_Into(field, s.text);
             return true;
         }
@@ -699,6 +701,7 @@ bool Scripted_User::Take(const User_Step& s) {
             // Into the cell's own editor, as a user types there, and Enter
             // ends the edit: the editor's rules (whole numbers only, the
             // items of a list) hold for the script too.
+            worked_in_ = at.grid->window();
             at.grid->window()->activateWindow();
             at.grid->setFocus(Qt::MouseFocusReason);
             at.grid->setCurrentCell(at.row, at.column);
@@ -810,8 +813,12 @@ bool Scripted_User::Take(const User_Step& s) {
             return false;
         }
         case K::Key: {
-            // The window in front: the modal one, else a form or dialog.
+            // The window in front: the modal one, else the one the user
+            // worked in last (several forms may be shown beside each
+            // other), else a form or dialog.
             QWidget* front = modal;
+            if (!front && worked_in_ && worked_in_->isVisible() && !qobject_cast<QMainWindow*>(worked_in_.data()))
+                front = worked_in_;
             for (QWidget* w : Windows_Shown())
                 if (!front && !qobject_cast<QMainWindow*>(w)) front = w;
             if (!front) return false;

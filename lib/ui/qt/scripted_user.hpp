@@ -104,8 +104,10 @@
 //                               model's units, each to six digits) and
 //                               that square in pixels, from the area's
 //                               lower left corner, its width and height
-//   key Esc                     Esc pressed in the window in front (a
-//                               form or modal window, not the main one);
+//   key Esc                     Esc pressed in the window in front (the
+//                               modal one, else the window of the field,
+//                               cell or button of the step before, else a
+//                               form or dialog, not the main one);
 //                               also Enter, Tab and Shift+Tab, pressed
 //                               where the focus is in that window
 //   append notes.txt = a line   the line appended to that file, as
@@ -191,6 +193,7 @@ class Scripted_User {
         Qt::MouseButton button;
     };
     QPointer<QWidget> pointer_to_;  // ---- a Pane
+    QPointer<QWidget> worked_in_;   // ---- the window of the last field typed in, cell or button
     std::deque<Pointer_Event> pointer_;
     QObject guard_;
     QTimer timer_;
