@@ -47,7 +47,8 @@ inline Qt_Kit& Shared_Kit() {
     return *kit;
 }
 
-// A form on the screen as a user opens it (a form window of its own), at
+// A form on the screen as a user opens it (a form window of its own, its
+// grids given two rows when they have none), at
 // the application's font and at one a quarter larger: what of it does not
 // hold, a one-line text or group title not shown whole on any of its pages
 // (Texts_Not_Shown_Whole), a control that Tab or Shift+Tab never reaches
@@ -69,6 +70,17 @@ inline std::string Form_Faults_On_Screen(Qt_Kit& kit, const Form_Template& t,
             faults += "form " + std::to_string(t.id) + " does not load" + size + "\n";
             break;
         }
+        // Grids with rows, as a user meets them filled, so Tab has cells
+        // to go through.
+        for (const Form_Template* f : [&] {
+                 std::vector<const Form_Template*> all{&t};
+                 for (const Form_Template& p : pages) all.push_back(&p);
+                 return all;
+             }())
+            for (const Form_Control& c : f->controls)
+                if (c.kind == Form_Control_Kind::Grid && kit.Form_Select(f->id) && kit.Grid_Row_Count(c.id) == 0)
+                    kit.Grid_Rows(c.id, 2);
+        kit.Form_Select(t.id);
         kit.Form_Show(Form_Place::Semi_Modeless);
         QWidget* w = kit.Form_Widget(t.id);
         if (!w) {
