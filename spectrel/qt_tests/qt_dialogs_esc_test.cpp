@@ -1,7 +1,7 @@
 // Every plot dialog of the plotter run on the Qt kit, offscreen, as a user
-// meets it: each one-line text of the dialog shows whole (widths from the
-// font shown, none under its neighbour), and Esc closes it as its Cancel
-// does, the state left as it was.
+// meets it: each one-line text and group title of the dialog shows whole
+// (widths from the font shown, none under its neighbour), and Esc closes it
+// as its Cancel does, the state left as it was.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,7 +66,8 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
         {"reflexion text", reflexion_text_dialog_box1},
         {"reflexion text 2t d", reflexion_text_dialog_box_2t_d},
         {"reflexion text phases", [](Session& x) { reflexion_text_dialog_box3(x, 1); }},
-        {"microstructure", kvmic_dialog_box}};
+        {"microstructure", kvmic_dialog_box},
+        {"marker", [](Session& x) { dialog_box_select_marker(x, 1); }}};
     for (const auto& [name, open] : dialogs) {
         SCOPED_TRACE(name);
         const Plot_Values plot_before = Plot_Of(s);
