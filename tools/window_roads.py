@@ -1307,6 +1307,23 @@ def road_command_file_refusal_ends_at_once(r):
                    "spectrel good.cmd ended with status %d:\n%s" % (rc, screen[-1500:]))
 
 
+def road_vistaro_moments_unsaved(r):
+    """vistaro's List magnetic moments in a folder where temp.dat cannot be
+    written (a folder of that name stands there, as a read-only folder
+    would refuse it, also to root): the list is shown all the same, headed
+    by the file it could not write and why."""
+    with open(os.path.join(r.work, "mnf2.kvw"), "w") as f:
+        f.write(MNF2_SCENE)
+    os.makedirs(os.path.join(r.work, "temp.dat", "in the way"))
+    if r.play("vistaro", ["mnf2.kvw"], ["menu Magnetic structure > List magnetic moments",
+                                         "copy Vistaro Magnetic list > moments.txt", "close Vistaro Magnetic list",
+                                         "menu File > Exit"]) is None:
+        return
+    shown = ex.read_text(os.path.join(r.work, "moments.txt"), r.checks) or ""
+    r.checks.check(shown.startswith(" => This list is not saved: cannot write ") and "temp.dat" in shown.splitlines()[0]
+                   and "Atom : Mn1" in shown, "the list shown:\n" + shown[:600])
+
+
 # The roads of every window program on its worked example.
 EXAMPLE_ROADS = ("dunmoor", "gvaldris", "gquillane", "jorren", "tkr", "tabrell", "wkv2k", "spectrel", "spectrel2006",
                  "glyptor", "ferrisk", "sievra", "supercell", "vistaro", "orvane")
