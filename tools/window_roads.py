@@ -1182,7 +1182,9 @@ def folder_files(folder):
 def road_comma_locales(r):
     """Every worked example through the window programs' own roads under
     de_DE.UTF-8 and fr_FR.UTF-8 (comma decimals, where strtod reads "1.5"
-    as 1 and printf writes "1,5"): wkv2k's refinement of corundum, Tabrell's
+    as 1 and printf writes "1,5"): wkv2k's refinements of corundum, of
+    forsterite's single-crystal data, of nickel's time-of-flight pattern and
+    of MnF2's magnetic structure, Tabrell's
     save of its control file and its CIF import of spinel, Spectrel's
     command file on the pattern, Dunmoor's calculation of rutile. Each
     writes the same files, byte for byte, as under C; what differs between
@@ -1195,6 +1197,12 @@ def road_comma_locales(r):
         plans = {
             "wkv2k": (("corundum_xray.kvc", "corundum_xray.dat"), "wkv2k", ["corundum_xray.kvc"],
                       ["menu Run", "menu Exit"]),
+            "wkv2k_single_crystal": (("kv2k_single_crystal/forsterite.kvc", "kv2k_single_crystal/forsterite.int"),
+                                     "wkv2k", ["forsterite.kvc"], ["menu Run", "menu Exit"]),
+            "wkv2k_tof": (("kv2k_tof/nickel.kvc", "kv2k_tof/nickel.dat"), "wkv2k", ["nickel.kvc"],
+                          ["menu Run", "menu Exit"]),
+            "wkv2k_magnetic": (("kv2k_magnetic/mnf2.kvc", "kv2k_magnetic/mnf2.dat"), "wkv2k", ["mnf2.kvc"],
+                               ["menu Run", "menu Exit"]),
             "tabrell": (("corundum_xray.kvc", "corundum_xray.dat"), "tabrell", ["corundum_xray.kvc"],
                         ["menu File > Save", "menu File > Exit"]),
             "tabrell_cif": (("phaseport/spinel.cif",), "tabrell", [],
@@ -1240,7 +1248,10 @@ def road_comma_locales(r):
                                                                                      len(lines)))
                     continue
                 for k, (a, b) in enumerate(zip(lines, other)):
-                    steady = k < len(again) and again[k] == a  # the same in both runs under C
+                    # The same in both runs under C, and no run time (the
+                    # line after "CPU Time" holds its minutes).
+                    timed = k > 0 and b"CPU Time" in lines[k - 1] or b"CPU Time" in a
+                    steady = k < len(again) and again[k] == a and not timed
                     if steady and a != b:
                         r.checks.check(False, "%s/%s line %d under %s: %r, under C %r" % (name, path, k + 1, tag, b, a))
                         break
