@@ -288,10 +288,11 @@ void Status_Label::Show_Fitted() {
     QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
                                                               : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
     if (shown != text()) QLabel::setText(shown);
-    // The elided text as the label measures it (glyphs of another font, the
-    // ellipsis among them, may come out wider than the eliding counted):
-    // narrowed until it fits.
-    for (int r = room; shown != full_ && r > 0;) {
+    // The text as the label measures it (glyphs of another font, the
+    // ellipsis among them, may come out wider than the eliding counted; a
+    // path the eliding found short enough may still be wider by the label's
+    // bounds): narrowed until it fits.
+    for (int r = room; (path_ || shown != full_) && r > 0;) {
         const int over = QLabel::sizeHint().width() - width();
         if (over <= 0) break;
         r -= over;
