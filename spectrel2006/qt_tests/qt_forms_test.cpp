@@ -12,6 +12,7 @@
 
 #include "math/tests/process_scratch.hpp"
 #include "spectrel2006/spectrel2006.hpp"
+#include "spectrel2006/tests/fixture.hpp"
 #include "ui/qt/forms_met.hpp"
 #include "ui/qt/shared_kit.hpp"
 
@@ -44,18 +45,7 @@ TEST(QtForms, EveryFormOfTheMenusHoldsOnTheScreen) {
     s.env.home = (root / "home").string();
     s.env.korvel = (root / "suite").string();
     s.env.system = "linux";
-    {
-        // The default preferences saved first: the start shows no box.
-        S_State t;
-        t.env = s.env;
-        LTCX_UI::Recording_Kit k;
-        init_configure(k, t);
-        Set_Default_Preferences(t.prefs);
-        int ierr = 0;
-        std::string message;
-        Write_Preferences(t, ierr, message, "global");
-        ASSERT_EQ(ierr, 0) << message;
-    }
+    ASSERT_EQ(Testing::Write_Default_Preferences_For(s.env), "");  // ---- the start shows no box
     const std::vector<std::string> args{"job.prf"};
     ASSERT_TRUE(Start_Spectrel2006(rec, args, s));
     std::vector<int> ids;

@@ -38,11 +38,8 @@ int Dark_Pixels_In(const QImage& img, const QRect& r) {
     return n;
 }
 
-}  // namespace
-
-TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
-    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    TKR::TOOLBAR_STATE st;
+// A toolbar of a home of its own in the temporary folder, starting nothing.
+void Quiet_Toolbar(TKR::TOOLBAR_STATE& st) {
     st.environment = [](const char* n) -> std::optional<std::string> {
         if (std::string(n) == "HOME") return std::filesystem::temp_directory_path().string() + "/tkr_qt_home";
         return std::nullopt;
@@ -50,6 +47,14 @@ TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
     st.starter = [](const std::vector<std::string>&, LTCX_Process::Wait_Mode) {
         return LTCX_Process::Process_Result{};
     };
+}
+
+}  // namespace
+
+TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    TKR::TOOLBAR_STATE st;
+    Quiet_Toolbar(st);
     st.today = "19/12/2026";
     TKR::Init_Toolbar(st, "LINU");
     st.work_dir = "/data/crystals/run/";
@@ -102,13 +107,7 @@ TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
 TEST(ToolbarWindow, EveryFormHoldsOnTheScreen) {
     LTCX_UI::Forms_Met_Kit rec;
     TKR::TOOLBAR_STATE st;
-    st.environment = [](const char* n) -> std::optional<std::string> {
-        if (std::string(n) == "HOME") return std::filesystem::temp_directory_path().string() + "/tkr_qt_home";
-        return std::nullopt;
-    };
-    st.starter = [](const std::vector<std::string>&, LTCX_Process::Wait_Mode) {
-        return LTCX_Process::Process_Result{};
-    };
+    Quiet_Toolbar(st);
     TKR::Init_Toolbar(st, "LINU");
     TKR::Buffer_File_Dialog(rec, st);
     TKR::Phaseport_Dialog(rec, st);
