@@ -69,6 +69,7 @@ void Add_Control(LTCX_UI::Form_Template& t, int id, Form_Control_Kind kind, std:
 LTCX_UI::Form_Template Ferrisk_Dialog() {
     LTCX_UI::Form_Template t;
     t.id = Id::Dialog;
+    t.default_button = Id::Go;  // ---- Enter looks the group up
     t.width = 520;
     t.height = 345;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {

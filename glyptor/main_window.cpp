@@ -38,6 +38,7 @@ void Error(Kit& kit, Glyptor_State& s, std::string_view message) {
 LTCX_UI::Form_Template Glyptor_Dialog() {
     LTCX_UI::Form_Template t;
     t.id = Id::Dialog;
+    t.default_button = Id::Go;  // ---- Enter looks the group up
     t.width = 520;
     t.height = 345;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
