@@ -5,15 +5,17 @@
 //
 // A real that its decimals would cut (a beta of 2.312e-4 in F9.5 keeps two
 // digits) is written with as many more as the field holds after its blank,
-// up to those that give it to single precision: " .0002312" in F9.5; one
-// that needs more than the field holds, and that the field shows as other
-// than zero, takes the columns it needs (" .00002849"). A value
-// that its decimals already give to that precision is written as before, so
-// a file read and written again does not change, and the last bits that a
-// sum leaves in a float (1 - 0.92 is 0.07999992) are not written as digits.
+// up to those that read back as the very float held: " .0002312" in F9.5;
+// one that needs more than the field holds, and that the field shows as
+// other than zero, takes the columns it needs (" .00002849"). A value is
+// given back bit for bit, so that a run started from the file it wrote
+// starts where the last one stopped (a refined y moving by 1E-6 a cycle
+// is no 0.39799 read back 7E-7 away, a hundredth of its deviation, which
+// a chain of one-cycle runs would never see converge); a value its
+// decimals already give back is written as before, so a file read and
+// written again does not change.
 #pragma once
 
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -30,12 +32,9 @@ std::string Widened(int w, Put put) {
     return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
-// The text gives x to single precision: it reads back the same float, or one
-// within 16 roundings of it (what a few sums and products of floats carry).
+// The text gives x to single precision: it reads back the same float.
 inline bool Holds(const std::string& text, double x) {
-    const double back = std::strtod(text.c_str(), nullptr);
-    return static_cast<float>(back) == static_cast<float>(x) ||
-           std::fabs(back - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x);
+    return std::strtof(text.c_str(), nullptr) == static_cast<float>(x);
 }
 
 // `s` (the field at `digits`), or the text at more digits that fits w - 1

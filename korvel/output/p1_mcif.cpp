@@ -11,7 +11,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "exports/cif_lines.hpp"
 #include "formats/cif_items.hpp"
+#include "formats/cif_tokenizer.hpp"
 #include "formats/structure_writers.hpp"
 #include "math/degrees.hpp"
 #include "math/directory_time.hpp"
@@ -384,15 +386,25 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         previous = Trim(label);
         std::string l = previous + "_" + std::to_string(counter);
         l.erase(std::remove(l.begin(), l.end(), ' '), l.end());
+        l = LTCX_CIF::CIF_Word(l);  // a label starting with _ is quoted
         labels[e] = Fixed_Text(l, std::max<std::size_t>(15, l.size()));
     }
+    // Each entry keeps the occupancy of its site (a full one as 1.0000): a
+    // site of 1E-5 written as full would put a whole atom where the run had none.
+    std::vector<std::string> occupancy(std::size_t(NATS + 1));
     std::vector<std::string> types(std::size_t(NATS + 1));
     for (std::size_t e = 0; e < cell.x.size(); ++e) {
         if (!cell.keep[e]) continue;
         std::string& t = types[std::size_t(cell.atom[e])];
         if (t.empty()) t = "  " + Fixed_Text(Mcif_Type_Symbol(job.atoms.Species[std::size_t(cell.atom[e] - 1)]), 4);
+        std::string& o = occupancy[std::size_t(cell.atom[e])];
+        if (o.empty()) {
+            o = Cif::Site_Of(job, ph, cell.atom[e], Cif::Site_File::mcif).occ;
+            const bool full = o.find('(') == std::string::npos && std::strtod(o.c_str(), nullptr) == 1.0;
+            o = full ? Fmt_F(1.0, 8, 4) : (o.size() < 8 ? std::string(8 - o.size(), ' ') : " ") + o;
+        }
         f << labels[e] << t << Whole_Field(cell.x[e][0]) << Whole_Field(cell.x[e][1]) << Whole_Field(cell.x[e][2])
-          << Fmt_F(1.0, 8, 4) << '\n';
+          << o << '\n';
     }
     f << "\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
       << "_atom_site_moment.crystalaxis_z\n";

@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "formats/structure_writers.hpp"
-#include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -20,6 +22,18 @@ namespace {
 std::string Apart(std::string field) { return field.empty() || field[0] == ' ' ? field : " " + field; }
 
 }  // namespace
+
+std::string Shelx_Fixed_Sof(float sof, int w) {
+    std::string t = LTCX_String_Utilities::Shortest_Float_Text(sof, 5);
+    if (t.find('E') != std::string::npos || t[0] == '-' || !(sof < 1.0e6f)) {
+        t = std::string(Trimmed(Fmt_F(10.0 + double(sof), 0, 12)));
+    } else {
+        const std::size_t point = t.find('.');
+        const std::string whole = t.substr(0, point), decimals = point == std::string::npos ? "" : t.substr(point);
+        t = std::to_string(std::stoll(whole) + 10) + decimals;
+    }
+    return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+}
 
 void Write_SHELX_Template(std::string_view filename, int code, std::string_view title, float lambda, int z,
                           const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms) {
@@ -69,8 +83,9 @@ void Write_SHELX_Template(std::string_view filename, int code, std::string_view 
         const int na = std::max(0, std::min<int>(atoms.N_Atoms, int(atoms.Atom.size())));
         for (int k = 0; k < na; ++k) {
             const Atom_Type& a = atoms.Atom[std::size_t(k)];
-            l.push_back(Fixed_Text(a.Label, 4) + Fmt_I(0, 3) + Fmt_F(a.X[0], 11, 5) + Fmt_F(a.X[1], 11, 5) +
-                        Fmt_F(a.X[2], 11, 5) + Fmt_F(a.Occ + 10.0f, 11, 5));
+            using LTCX_String_Utilities::Float_Field_Text;
+            l.push_back(Fixed_Text(a.Label, 4) + Fmt_I(0, 3) + Float_Field_Text(a.X[0], 11, 5) +
+                        Float_Field_Text(a.X[1], 11, 5) + Float_Field_Text(a.X[2], 11, 5) + Shelx_Fixed_Sof(a.Occ, 11));
         }
     }
     l.push_back("HKLF 4");

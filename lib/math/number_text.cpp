@@ -155,6 +155,40 @@ std::string Fixed_Field_Text(double x, int w, int d) {
     return Fmt_F(x, w, d);
 }
 
+std::string Shortest_Float_Text(float x, int d) {
+    if (!std::isfinite(x)) return std::string(LTCX_Text::Stripped(Real_To_Text(x, 8)));
+    if (x == 0.0f) x = 0.0f;  // negative zero is written as zero
+    // Fmt_F rounds the exact binary value, so the first number of decimals
+    // whose text reads back is the shortest fixed text of the float.
+    for (int k = std::max(d, 0); k <= 16; ++k) {
+        std::string t(LTCX_Text::Stripped(Fmt_F(x, 0, k)));
+        if (t.size() > 16) break;
+        if (std::strtof(t.c_str(), nullptr) != x) continue;
+        if (!t.empty() && t.back() == '.') t.pop_back();
+        if (t.empty() || t == "-") t = "0";
+        if (t[0] == '.') t.insert(t.begin(), '0');
+        if (t.size() > 1 && t[0] == '-' && t[1] == '.') t.insert(t.begin() + 1, '0');
+        return t;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    std::string t(buf, r.ptr);
+    // As the suite's readers and a Fortran program take it: 1.2E-30.
+    for (char& c : t)
+        if (c == 'e') c = 'E';
+    return t;
+}
+
+std::string Float_Field_Text(float x, int w, int d) {
+    const std::string s = Fmt_F(x, w, d);
+    if (!std::isfinite(x)) return s;
+    if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos &&
+        std::strtof(s.c_str(), nullptr) == x)
+        return s;
+    const std::string t = Shortest_Float_Text(x, d);
+    return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+}
+
 std::string Whole_Real_Text(float value) {
     const std::string eight(LTCX_Text::Stripped(Real_To_Text(value, 8)));
     if (!std::isfinite(value)) return eight;

@@ -540,9 +540,9 @@ TEST_F(Scene_File, NumbersAreWrittenInTheirFieldsWhereTheyReadBack) {
         for (std::size_t k = 0; k < s.mag_atoms.size(); ++k)
             EXPECT_EQ(s.mag_atoms[k].xyz, held.mag_atoms[k].xyz) << c.line;
     }
-    // The fixture shows the fault: the held position is not the float 0.3048.
+    // A position already in the cell is held as read, bit for bit.
     Read("ATOM O O 0.3048 0 0\n");
-    EXPECT_NE(s.atoms.at(0).xyz[0], 0.3048f);
+    EXPECT_EQ(s.atoms.at(0).xyz[0], 0.3048f);
 }
 
 }  // namespace
