@@ -221,14 +221,15 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
         const bool tof = pf.Uni == 1;
         if (!vectors) {
             line = I(id.code, 3) + HKL(id, 4) + I(v.mult, 6) + F(v.d, 10, 6) + F(v.x0, 10, 3);
-            line += tof ? F(v.H, 10, 3) + F(res.Iobs, 9, 1) + F(res.Icalc, 9, 1) + F(res.Iobs - res.Icalc, 9, 1)
-                        : F(v.H, 10, 6) + F(res.Iobs, 12, 1) + F(res.Icalc, 12, 1) +
-                              F(res.Iobs - res.Icalc, 12, 1);
+            line += tof ? F(v.H, 10, 3) + Figures(res.Iobs, 9, 1) + Figures(res.Icalc, 9, 1) +
+                              Figures(res.Iobs - res.Icalc, 9, 1)
+                        : F(v.H, 10, 6) + Figures(res.Iobs, 12, 1) + Figures(res.Icalc, 12, 1) +
+                              Figures(res.Iobs - res.Icalc, 12, 1);
         } else {
             line = I(v.ivk, 3);
             for (float h : v.HH) line += F(h, 8, 4);
             line += I(v.mult, 8) + F(v.d, 9, 5) + F(v.x0, 10, 3);
-            line += (tof ? F(v.H, 10, 3) : F(v.H, 10, 6)) + F(res.Iobs, 9, 2) + F(res.Icalc, 9, 2);
+            line += (tof ? F(v.H, 10, 3) : F(v.H, 10, 6)) + Figures(res.Iobs, 9, 2) + Figures(res.Icalc, 9, 2);
         }
     } else {
         if (id.code != 1) return;

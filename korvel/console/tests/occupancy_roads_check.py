@@ -3,8 +3,9 @@
 program's own road and back.
 
 Each CIF below is written here: a P m m m cell (a 4.1, b 5.3, c 6.7 A) with
-a full iron site at a general position and one more atom, Sr, on a special
-(1/2, 1/2, z: 2t of 8) or a general position, with an occupancy of 0, 1E-5,
+an iron site at a general position (full, or half occupied where Sr is on
+a general position) and one more atom, Sr, on a special (1/2, 1/2, z: 2t
+of 8) or a general position, with an occupancy of 0, 1E-5,
 1/12 or 1 and a displacement small or large (U_iso 1E-5 or 0.5 A^2, or
 U_ij of 1E-5 and 0.3). Through the roads:
 
@@ -17,7 +18,8 @@ U_ij of 1E-5 and 0.3). Through the roads:
   cctbx (iotbx.cif) and pymatgen gives Sr's occupancy and U as the run
   holds them (to single precision), the SHELX .ins its sof (10 + the
   occupancy times m/M) to single precision, which iotbx.shelx takes to
-  five decimals as SHELX does;
+  five decimals as SHELX does; the HKLF file's F, times its scale, are
+  the square roots of the same run's F^2;
 - Magport: a magnetic CIF of the same sites (group Pm'm'm, a moment on
   iron) gives the control file's occupancy of Sr as the file's.
 
@@ -48,6 +50,9 @@ except ImportError as e:
 
 CELL = (4.1, 5.3, 6.7)
 FE = ("Fe1", "Fe", (0.13, 0.27, 0.41))
+# The first atom half occupied with Sr on the general position: the SHELX
+# file's F are those of the run's F^2, never divided by the half.
+FE_OCCUPANCY = {"special": "1", "general": "0.5"}
 SITES = {"special": ((0.5, 0.5, 0.2381), 2), "general": ((0.3117, 0.0812012, 0.3417012), 8)}
 OCCUPANCIES = {"0": 0.0, "1E-5": 1.0e-5, "1/12": 0.0833333358168602, "1": 1.0}
 # (kind, value): an isotropic U or the U_ij (U11 U22 U33, no cross terms,
@@ -92,7 +97,7 @@ def cif_text(site, occ, disp, magnetic=False):
                                         "-x,y,z")]
     rows = ["loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
             "_atom_site_fract_z", "_atom_site_occupancy", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type",
-            "Fe1 Fe %.4f %.4f %.4f 1 0.01 Uiso" % FE[2],
+            "Fe1 Fe %.4f %.4f %.4f %s 0.01 Uiso" % (FE[2] + (FE_OCCUPANCY[site],)),
             "Sr1 Sr %s %s %s %s %s %s" % (repr(x), repr(y), repr(z), occ_text, repr(u) if kind == "iso" else "?",
                                          "Uiso" if kind == "iso" else "Uani")]
     if kind == "aniso":
@@ -199,6 +204,27 @@ def read_back(case, site, work, job, occ_site, u_iso, u_ij):
             check(False, "%s: iotbx.shelx cannot read the .ins: %s" % (case, str(e)[:200]))
 
 
+def hklf_against_hkl(case, work, job):
+    """The HKLF file's F (times the .ins HKLF scale) against sqrt(F^2) of the run's list."""
+    scale = 1.0
+    for line in open(os.path.join(work, job + ".ins")):
+        w = line.split()
+        if w[:2] == ["HKLF", "3"] and len(w) > 2:
+            scale = float(w[2])
+    hkl = sweep.read_hkl(os.path.join(work, job + ".hkl"))
+    bad = []
+    for line in open(os.path.join(work, job + ".fou")):
+        if len(line) < 28 or "Phase" in line:
+            continue
+        h, k, l = int(line[0:4]), int(line[4:8]), int(line[8:12])
+        f = float(line[12:20]) * scale
+        if (h, k, l) in hkl:
+            want = math.sqrt(hkl[(h, k, l)][2])
+            if abs(f - want) > 0.005 * scale + 1e-4 * want:
+                bad.append("%s: HKLF F %.3f, sqrt(F^2) %.3f" % ((h, k, l), f, want))
+    check(not bad, "%s: %s" % (case, "; ".join(bad[:3])))
+
+
 def one_case(top, tools, site, occ, disp):
     kv2k, phaseport, tabrell, magport = tools
     case = "occupancy %s, %s position, %s" % (occ, site, disp)
@@ -237,6 +263,7 @@ def one_case(top, tools, site, occ, disp):
         bad = sweep.compare(ref, lam, listed)
         check(not bad, "%s %s: F^2 against cctbx: %s" % (case, road, "; ".join(bad[:3])))
         read_back(case + " (" + road + ")", site, work, job, occ_site, u_iso, u_ij)
+        hklf_against_hkl(case + " (" + road + ")", work, job)
     # Magport on the magnetic CIF of the same sites.
     work = os.path.join(top, name, "magport")
     os.makedirs(work)
