@@ -56,8 +56,12 @@ namespace {
 
 // F9.5 with a blank before it, widened where the value needs more (a MagPh
 // of 1500) and with the digits that give back the float (a moment of
-// 2.5E-6): the viewer reads the scene's numbers as words.
-std::string F9(float v) { return LTCX_String_Utilities::Float_Field_Text(v, 9, 5); }
+// 2.5E-6): the viewer reads the scene's numbers as words. Below a unit of
+// the sixth decimal a component is the rounding of a zero (cos 90 in
+// float), written as zero as the viewer writes it.
+std::string F9(float v) {
+    return std::fabs(v) < 0.5e-6f ? Fmt_F(0.0, 9, 5) : LTCX_String_Utilities::Float_Field_Text(v, 9, 5);
+}
 std::string Vec_Text(const Vec3f& v) { return F9(v[0]) + F9(v[1]) + F9(v[2]); }
 
 }  // namespace
