@@ -16,6 +16,7 @@
 // written again does not change.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -32,16 +33,20 @@ std::string Widened(int w, Put put) {
     return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
-// The text gives x to single precision: it reads back the same float.
-inline bool Holds(const std::string& text, double x) {
-    return std::strtof(text.c_str(), nullptr) == static_cast<float>(x);
+// The text gives x to single precision: it reads back the same float, or,
+// for a value shown and never read back (`shown`), one within 16 roundings
+// of it (the last bits of a sum: 1 - 0.92 is 0.07999992, shown as 0.08).
+inline bool Holds(const std::string& text, double x, bool shown = false) {
+    const float back = std::strtof(text.c_str(), nullptr);
+    return back == static_cast<float>(x) ||
+           (shown && std::fabs(double(back) - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x));
 }
 
 // `s` (the field at `digits`), or the text at more digits that fits w - 1
 // columns and first holds x; the last that fits when none does.
 template <class Put>
-std::string Significant(double x, int w, int digits, std::string s, Put put) {
-    if (!std::isfinite(x) || Holds(s, x) || w < 2) return s;
+std::string Significant(double x, int w, int digits, std::string s, Put put, bool shown = false) {
+    if (!std::isfinite(x) || Holds(s, x, shown) || w < 2) return s;
     std::string best;
     double best_value = 0.0;
     for (int more = digits + 1; more <= digits + 12; ++more) {
@@ -51,17 +56,17 @@ std::string Significant(double x, int w, int digits, std::string s, Put put) {
         // read back is written as it was.
         const double value = std::strtod(t.c_str(), nullptr);
         if (best.empty() || value != best_value) best = t, best_value = value;
-        if (Holds(t, x)) break;
+        if (Holds(t, x, shown)) break;
     }
     if (best.empty()) return s;
     // A value the columns show but cannot hold (a beta of 2.849e-5 in F9.5
     // keeps three digits in them) takes the further columns its digits
     // need; one they show as zero stays in them.
-    if (!Holds(best, x) && best_value != 0.0)
+    if (!Holds(best, x, shown) && best_value != 0.0)
         for (int more = digits + 1; more <= digits + 12; ++more) {
             std::string t = put(w + 12, more);
             t.erase(0, t.find_first_not_of(' '));
-            if (t.find('*') == std::string::npos && Holds(t, x)) return " " + t;
+            if (t.find('*') == std::string::npos && Holds(t, x, shown)) return " " + t;
         }
     return " " + best;
 }
@@ -70,6 +75,13 @@ std::string Significant(double x, int w, int digits, std::string s, Put put) {
 inline std::string Kvc_F(double x, int w, int d) {
     auto put = [&](int n, int dd) { return LTCX_Format::Fmt_F(x, n, dd); };
     return Kvc_Field_Detail::Significant(x, w, d, Kvc_Field_Detail::Widened(w, [&](int n) { return put(n, d); }), put);
+}
+// Kvc_F of a value the file shows and no reader takes back (a fraction
+// derived from the others): its last rounding bits are not written.
+inline std::string Kvc_F_Shown(double x, int w, int d) {
+    auto put = [&](int n, int dd) { return LTCX_Format::Fmt_F(x, n, dd); };
+    return Kvc_Field_Detail::Significant(x, w, d, Kvc_Field_Detail::Widened(w, [&](int n) { return put(n, d); }), put,
+                                         true);
 }
 inline std::string Kvc_G(double x, int w, int d) {
     auto put = [&](int n, int dd) { return LTCX_Format::Fmt_G(x, n, dd); };

@@ -268,7 +268,8 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     const float r = M > 0 && m > 0 ? float(m) / float(M) : 1.0f;
     const float fn = Occupancy_Scale(job, p);
     const int on = Atom_Number(job, a, 5);
-    float occ = Atom_Value(job, a, 5) / r / fn, socc = Sigma_Of(job, on) / r / fn;
+    float occ = Site_Occupancy_Of_Files(Atom_Value(job, a, 5), m, M, job.output.PN[std::size_t(p - 1)]),
+          socc = Sigma_Of(job, on) / r / fn;
     const bool occ_modes = modes && pm.N_scalar_modes > 0;
     if (occ_modes) {
         double v = 0.0;

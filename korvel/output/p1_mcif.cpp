@@ -11,7 +11,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "exports/cif_lines.hpp"
 #include "formats/cif_items.hpp"
 #include "formats/cif_tokenizer.hpp"
 #include "formats/structure_writers.hpp"
@@ -399,9 +398,12 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         if (t.empty()) t = "  " + Fixed_Text(Mcif_Type_Symbol(job.atoms.Species[std::size_t(cell.atom[e] - 1)]), 4);
         std::string& o = occupancy[std::size_t(cell.atom[e])];
         if (o.empty()) {
-            o = Cif::Site_Of(job, ph, cell.atom[e], Cif::Site_File::mcif).occ;
-            const bool full = o.find('(') == std::string::npos && std::strtod(o.c_str(), nullptr) == 1.0;
-            o = full ? Fmt_F(1.0, 8, 4) : (o.size() < 8 ? std::string(8 - o.size(), ' ') : " ") + o;
+            const std::size_t a = std::size_t(cell.atom[e] - 1);
+            const float occ = Site_Occupancy_Of_Files(job.atoms.value[Atom_Tables::Index(cell.atom[e], 5)],
+                                                      job.atoms.Mult[a], cr.SpG.Multiplicity,
+                                                      job.output.PN[std::size_t(ph - 1)]);
+            // Full within the magnetic CIF's rounding of 1 (as the magnetic CIF writes it).
+            o = std::fabs(occ - 1.0f) <= 0.001f ? Fmt_F(1.0, 8, 4) : LTCX_String_Utilities::Float_Field_Text(occ, 8, 4);
         }
         f << labels[e] << t << Whole_Field(cell.x[e][0]) << Whole_Field(cell.x[e][1]) << Whole_Field(cell.x[e][2])
           << o << '\n';
