@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "formats/lcf_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -114,6 +115,10 @@ void Write_LCF_Atom_Block(std::ostream& out, std::span<const Atom_Type> atoms, c
            "Charge    "
            "Info\n";
     for (const Atom_Type& atom : atoms) {
+        // This format reads an occupancy below 1E-5 as the full site: an
+        // atom of less (a vacancy a CIF keeps) stays a comment, never a full atom.
+        const bool empty = atom.Occ < LCF_Full_Site_Below;
+        if (empty) out << "! " << Trimmed(atom.Label) << ": an occupancy below 1E-5 reads as the full site here\n!";
         // Fmt_A right-justifies a label shorter than its L + 1 columns.
         out << "Atom   " << Fmt_A(Trimmed(atom.Label), L + 1) << "  " << Fixed_Text(LCF_Type_Symbol(atom), 4)
             << ' ';
@@ -122,7 +127,7 @@ void Write_LCF_Atom_Block(std::ostream& out, std::span<const Atom_Type> atoms, c
         out << LTCX_String_Utilities::Float_Field_Text(atom.Moment, 8, 2)
             << LTCX_String_Utilities::Float_Field_Text(atom.Charge, 8, 2) << "   # " << Fixed_Text(atom.Info, 40)
             << '\n';
-        if (atom.Thermal_Kind == "aniso") Aniso_Lines(out, atom, cell);
+        if (atom.Thermal_Kind == "aniso" && !empty) Aniso_Lines(out, atom, cell);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,18 @@ std::string Apart(std::string field) { return field.empty() || field[0] == ' ' ?
 }  // namespace
 
 std::string Shelx_Fixed_Sof(float sof, int w) {
+    if (!std::isfinite(sof)) return Fmt_F(10.0 + double(sof), w, 5);
     std::string t = LTCX_String_Utilities::Shortest_Float_Text(sof, 5);
-    if (t.find('E') != std::string::npos || t[0] == '-' || !(sof < 1.0e6f)) {
-        t = std::string(Trimmed(Fmt_F(10.0 + double(sof), 0, 12)));
+    const std::size_t point = t.find('.');
+    if (t.find('E') != std::string::npos) {
+        // Below 1E-12 or so: as many decimals as a double keeps beside 10.
+        t = std::string(Trimmed(Fmt_F(10.0 + double(sof), 0, 14)));
+    } else if (t[0] == '-' || !(sof < 1.0e6f)) {
+        // A sum of at most seven digits each side: exact in a double, so
+        // the sof's decimals give it back.
+        t = std::string(Trimmed(Fmt_F(10.0 + double(sof), 0, int(t.size() - point - 1))));
     } else {
-        const std::size_t point = t.find('.');
-        const std::string whole = t.substr(0, point), decimals = point == std::string::npos ? "" : t.substr(point);
-        t = std::to_string(std::stoll(whole) + 10) + decimals;
+        t = std::to_string(std::stoll(t.substr(0, point)) + 10) + t.substr(point);
     }
     return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
 }

@@ -23,7 +23,12 @@ U_ij of 1E-5 and 0.3). Through the roads:
 - Magport: a magnetic CIF of the same sites (group Pm'm'm, a moment on
   iron) gives the control file's occupancy of Sr as the file's.
 
-    occupancy_roads_check.py <kv2k> <phaseport> <tabrell> <magport>
+- Dunmoor: File > Open on the CIF, then File > Save as: the saved atom
+  list's occupancy of Sr is the file's times m/M and its B 8 pi^2 U; that
+  file calculated (with its reflection list) gives the |F|^2 cctbx gives
+  the CIF with the suite's neutron lengths.
+
+    occupancy_roads_check.py <kv2k> <phaseport> <tabrell> <magport> <dunmoor> <dunmoor_open_and_calculate>
 """
 import math
 import os
@@ -44,6 +49,10 @@ try:
     import iotbx.shelx
     from pymatgen.io.cif import CifParser
     import cif_roads_sweep_check as sweep
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    from cctbx.eltbx import xray_scattering
+    from make_example_pattern import suite_scattering
 except ImportError as e:
     print("a reference package is missing: %s" % e, file=sys.stderr)
     sys.exit(1 if CI else 77)
@@ -225,8 +234,65 @@ def hklf_against_hkl(case, work, job):
     check(not bad, "%s: %s" % (case, "; ".join(bad[:3])))
 
 
+def dunmoor_road(case, work, dunmoor, driver, cif, site, occ_site, u_iso, iso):
+    """Dunmoor's saved atom list of the CIF, and its |F|^2 against cctbx's."""
+    open(os.path.join(work, "save.script"), "w").write(
+        "menu File > Open\nfile %s\nmenu File > Save as ...\nfile saved.lcf\nmenu File > Exit\n" % cif)
+    env = dict(os.environ, HOME=os.path.join(work, "home"), QT_QPA_PLATFORM="offscreen",
+               KORVEL_UI_SCRIPT=os.path.join(work, "save.script"))
+    r = unattended.run([dunmoor], cwd=work, capture_output=True, text=True, env=env, time_limit=60)
+    saved = os.path.join(work, "saved.lcf")
+    if not check(r.returncode == 0 and os.path.exists(saved), "%s dunmoor: %s" % (case, (r.stdout + r.stderr)[-400:])):
+        return
+    m = SITES[site][1]
+    lines = open(saved).read().split("\n")
+    sr = [line.split() for line in lines if line.split()[:1] == ["Atom"] and line.split()[1:2] == ["Sr1"]]
+    if occ_site * m / 8 < 1.0e-5:
+        # The atom list reads an occupancy below 1E-5 as the full site: such
+        # an atom is saved as a comment, never as a full atom.
+        check(not sr and any(line.startswith("!Atom Sr1") for line in lines),
+              "%s dunmoor: an occupancy of %r saved as %s" % (case, occ_site * m / 8, sr))
+    elif check(len(sr) == 1 and len(sr[0]) >= 8, "%s dunmoor: no Sr1 atom saved" % case):
+        b, o = float(sr[0][6]), float(sr[0][7])
+        check(same_float(o, occ_site * m / 8), "%s dunmoor: saved Occ %r, the file's %r x %d/8" % (case, o, occ_site, m))
+        if iso:
+            check(same_float(b, 8 * math.pi ** 2 * u_iso), "%s dunmoor: saved B %r, 8 pi^2 U %r" %
+                  (case, b, 8 * math.pi ** 2 * u_iso))
+    # The saved file calculated with its reflection list.
+    if not any(line.split()[:1] == ["Reflist"] for line in lines):
+        lines.insert(1, "Reflist")
+    open(os.path.join(work, "listed.lcf"), "w").write("\n".join(lines))
+    r = unattended.run([driver, "listed.lcf", "true"], cwd=work, capture_output=True, text=True, time_limit=60)
+    listed = {}
+    if os.path.exists(os.path.join(work, "listed.powder")):
+        for line in open(os.path.join(work, "listed.powder")):
+            w = line.split()
+            if len(w) == 12 and all(t.lstrip("-").isdigit() for t in w[:4]):
+                listed[tuple(int(t) for t in w[:3])] = float(w[6])
+    if not check(r.returncode == 0 and len(listed) >= 10, "%s dunmoor: %d reflections listed: %s" %
+                 (case, len(listed), (r.stdout + r.stderr)[-300:])):
+        return
+    xs = sweep.reference(os.path.join(work, cif))
+    if not iso:
+        # Dunmoor takes an atom of U_ij as isotropic, at its U_eq.
+        for sc in xs.scatterers():
+            if sc.flags.use_u_aniso():
+                sc.u_iso = sc.u_iso_or_equiv(xs.unit_cell())
+                sc.flags.set_use_u_aniso(False)
+                sc.flags.set_use_u_iso(True)
+    scat = suite_scattering(("Fe", "Sr"))
+    xs.scattering_type_registry(custom_dict={el: xray_scattering.gaussian(scat[el]["fermi"]) for el in scat})
+    indices = list(listed)
+    ms = miller.set(xs.crystal_symmetry(), flex.miller_index(indices), anomalous_flag=False)
+    want = [abs(f) ** 2 for f in ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().data()]
+    top = max(want)
+    bad = ["%s: |F|^2 %.6f, cctbx %.6f" % (h, listed[h] ** 2, w) for h, w in zip(indices, want)
+           if abs(listed[h] ** 2 - w) > 1e-4 * w + 2e-5 * top + 2e-5]   # |Fc| has 5 decimals
+    check(not bad, "%s dunmoor: %s" % (case, "; ".join(bad[:3])))
+
+
 def one_case(top, tools, site, occ, disp):
-    kv2k, phaseport, tabrell, magport = tools
+    kv2k, phaseport, tabrell, magport, dunmoor, driver = tools
     case = "occupancy %s, %s position, %s" % (occ, site, disp)
     name = "occ_%s_%s_%s" % (occ.replace("/", "_"), site, disp.replace(" ", "_"))
     (pos, m) = SITES[site]
@@ -264,6 +330,11 @@ def one_case(top, tools, site, occ, disp):
         check(not bad, "%s %s: F^2 against cctbx: %s" % (case, road, "; ".join(bad[:3])))
         read_back(case + " (" + road + ")", site, work, job, occ_site, u_iso, u_ij)
         hklf_against_hkl(case + " (" + road + ")", work, job)
+    # Dunmoor on the same CIF.
+    work = os.path.join(top, name, "dunmoor")
+    os.makedirs(work)
+    open(os.path.join(work, name + ".cif"), "w").write(cif_text(site, occ, disp))
+    dunmoor_road(case, work, dunmoor, driver, name + ".cif", site, occ_site, u_iso, kind == "iso")
     # Magport on the magnetic CIF of the same sites.
     work = os.path.join(top, name, "magport")
     os.makedirs(work)
@@ -278,10 +349,10 @@ def one_case(top, tools, site, occ, disp):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 7:
         print(__doc__)
         return 2
-    tools = [os.path.abspath(p) for p in sys.argv[1:5]]
+    tools = [os.path.abspath(p) for p in sys.argv[1:7]]
     top = tempfile.mkdtemp(prefix="occupancy_roads_")
     n = 0
     for site in SITES:

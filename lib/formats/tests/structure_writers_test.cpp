@@ -225,7 +225,7 @@ TEST(SHELXTemplate, FixedSofsGiveBackTheirFloat) {
     struct Case { float sof; const char* text; };
     for (auto c : {Case{1.0f / 12.0f, " 10.083333336"}, Case{1.0e-5f, "    10.00001"}, Case{2.5e-6f, "  10.0000025"},
                    Case{0.5f, "    10.50000"}, Case{1.0f, "    11.00000"}, Case{0.0f, "    10.00000"},
-                   Case{0.1375f, "    10.13750"}}) {
+                   Case{0.1375f, "    10.13750"}, Case{-0.5f, "     9.50000"}}) {
         const std::string t = Shelx_Fixed_Sof(c.sof, 12);
         EXPECT_EQ(t, c.text) << c.sof;
         EXPECT_EQ(float(std::strtod(t.c_str(), nullptr) - 10.0), c.sof) << t;
