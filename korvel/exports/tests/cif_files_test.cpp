@@ -312,7 +312,9 @@ TEST(Cif_Simple, LabelsWithBlanksOrAnUnderscoreAreQuoted) {
     Three_Phase j;
     j.job.atoms.Label[2] = "Fe 1";   // phase 2's anisotropic atom
     j.job.atoms.Label[3] = "_O1";
-    const std::string t = Written("job_parent.cif", [&](const std::string& f) { WRITE_SIMPLE_CIF(j.job, f, 1); });
+    // Not kept among the samples the reference check reads, whose sites keep their labels.
+    WRITE_SIMPLE_CIF(j.job, "job_parent.cif", 1);
+    const std::string t = Read_File("job_parent.cif");
     EXPECT_NE(t.find("\n 'Fe 1' "), std::string::npos) << t;
     EXPECT_NE(t.find("\n '_O1' "), std::string::npos) << t;
     LTCX_Structure_Files::File_Lines_Type lines;
