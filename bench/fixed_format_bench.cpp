@@ -4,6 +4,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 
 namespace {
 
@@ -48,5 +49,22 @@ void BM_Put_G(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK(BM_Put_G);
+
+// The atom values of the files read back (the SHELX, Magport, scene and
+// atom-list writers): F10.5 where it gives back the float, the shortest
+// further decimals where not. Half the values of the row hold in F10.5
+// (0.5, 0.25, the cell's 90), half need more (1/12, refined coordinates).
+void BM_Float_Field_Text(benchmark::State& state) {
+    std::string line;
+    constexpr float row[10] = {0.5f, 0.0833333358f, 0.3979907f, 0.25f, 1.0e-5f,
+                               90.0f, 0.0812012f, 2.5e-7f, 1.0f, 11.2314f};
+    for (auto _ : state) {
+        line.clear();
+        for (float x : row) line += LTCX_String_Utilities::Float_Field_Text(x, 10, 5);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_Float_Field_Text);
 
 }  // namespace

@@ -238,7 +238,10 @@ void Reader::Orientation(std::size_t i) {
         const Quaternion qz{std::cos(v[2] * rad / 2), 0, 0, std::sin(v[2] * rad / 2)};
         *view = Quat_Product(Quat_Product(qz, qy), qx);
     }
-    if (Keyed(i, "ROTAX", v, 4, kept)) *view = Quat_From_Axis(v[0], {v[1], v[2], v[3]});
+    if (Keyed(i, "ROTAX", v, 4, kept)) {
+        *view = Quat_From_Axis(v[0], {v[1], v[2], v[3]});
+        s.rotax_read = Viewer_State::Rotax_Read{{v[0], v[1], v[2], v[3]}, *view};
+    }
     // SPHERICAL (the magnetic block's flag) holds no angles.
     if (lines[i].Has("SPHER") && !lines[i].Has("SPHERICAL") && Keyed(i, "SPHER", v, 2, kept)) {
         const double th = v[0] * rad, ph = v[1] * rad;
@@ -670,7 +673,10 @@ void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view, cons
     s.title.clear();
     s.read_notes.clear();
     s.lines_left_out.clear();
-    if (view) *view = {1, 0, 0, 0};
+    if (view) {
+        *view = {1, 0, 0, 0};
+        s.rotax_read.reset();
+    }
     r.Read_All();
 }
 

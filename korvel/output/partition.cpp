@@ -57,7 +57,9 @@ Partition_Context Make_Partition_Context(const Job_State& job, int phase, int pa
     c.geometry = pf.Job == 1 || pf.Job == 3 || pf.Ilo == 3 || pf.Ilo == -2;
     c.scale = Phase_Param(job, phase, Phase_Params::Scale, pattern);
     c.vS = vS;
-    c.pn = job.output.PN[std::size_t(phase - 1)];
+    // The F of the Fourier and reflection files divide by the normalisation
+    // as the atom files divide their occupancies, only where it exceeds 1.
+    c.pn = Occupancy_Scale_Of_Files(job.output.PN[std::size_t(phase - 1)]);
     c.zero = Global(job, 1, pattern);
     c.sycos = Global(job, 2, pattern);
     c.sysin = Global(job, 3, pattern);

@@ -128,7 +128,7 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Kvc_F(irf.Sig2_i + V(3), 10, 3) + Kvc_F(irf.Sig1_i + V(4), 11, 3) + Kvc_F(irf.Sig0_i + V(5), 11, 3) +
+            Line("!" + Kvc_F_Shown(irf.Sig2_i + V(3), 10, 3) + Kvc_F_Shown(irf.Sig1_i + V(4), 11, 3) + Kvc_F_Shown(irf.Sig0_i + V(5), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
     Widths(3, 2, 4);
@@ -137,8 +137,8 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Kvc_F(irf.Gamma2_i + V(46), 9, 3) + Kvc_F(irf.Gamma1_i + V(47), 10, 3) +
-                 Kvc_F(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
+            Line("!" + Kvc_F_Shown(irf.Gamma2_i + V(46), 9, 3) + Kvc_F_Shown(irf.Gamma1_i + V(47), 10, 3) +
+                 Kvc_F_Shown(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
     }
     Pair({46, 47, 48, 49, 50}, 10, 3, 10, 2);
 }
@@ -163,7 +163,7 @@ void Writer::Fractions() {
         if (with_scale) v += Kvc_G(V(1), 12, 4);
         for (int i = first; i <= last; ++i) {
             head += with_scale ? "        Dom" + std::to_string(i % 10) : "       Dom" + Fmt_I(i, 2);
-            v += Kvc_F(f[std::size_t(i)], 12, 6);
+            v += i == n ? Kvc_F_Shown(f[std::size_t(i)], 12, 6) : Kvc_F(f[std::size_t(i)], 12, 6);
         }
         if (with_scale) c += Kvc_F(C(1), 12, 2);
         for (int i = first; i <= std::min(last, n - 1); ++i) c += Kvc_F(C(Domain_Slot(i)), 12, 2);
@@ -237,15 +237,15 @@ void Writer::Orientation_Lines() {
             if (irf.Has_AlfBet_List)
                 Line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
             else
-                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0_i + V(14), 12, 6) + Kvc_F(irf.Beta0_i + V(35), 12, 6) +
-                     Kvc_F(irf.Alpha1_i + V(36), 12, 6) + Kvc_F(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0_i + V(14), 12, 6) + Kvc_F_Shown(irf.Beta0_i + V(35), 12, 6) +
+                     Kvc_F_Shown(irf.Alpha1_i + V(36), 12, 6) + Kvc_F_Shown(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
         }
         Pair({12, 13, 14, 35, 36, 37}, 12, 6, 12, 2);
         if (npr == 10) {
             Line("!     alph0t      beta0t      alph1t      beta1t");
             if (res)
-                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F(irf.Beta0t_i + V(61), 12, 6) +
-                     Kvc_F(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F_Shown(irf.Beta0t_i + V(61), 12, 6) +
+                     Kvc_F_Shown(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F_Shown(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
             Pair({60, 61, 62, 63}, 12, 6, 12, 2);
         }
     } else if (npr == 7) {
