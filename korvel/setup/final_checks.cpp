@@ -184,7 +184,7 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             const Hole_Result holes = Find_Holes(job, n_params);
             for (int ph = 1; ph <= nphase; ++ph)
                 job.setup.Refined_Atom_Params[std::size_t(ph - 1)] = holes.atom_params[std::size_t(ph - 1)];
-            bool unexplained = false;
+            bool unexplained = false, named = false;
             for (const int k : holes.missing) {
                 WRITE_MESSAGE_VALUES(job, " => Hole in the matrix!, missing element:", k, 0.0f, 1);
                 Setup_Listing::Out(job) << " => Hole in the matrix!, element " << Fmt_I(k, 3)
@@ -196,13 +196,19 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
                 else {
                     WRITE_MESSAGE(job, tied);
                     Setup_Listing::Out(job) << tied << '\n';
+                    named = true;
                 }
+            }
+            const std::string kvc = std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + ".kvc";
+            if (named) {
+                const std::string where = " => The codes named are those of the control file " + kvc;
+                WRITE_MESSAGE(job, where);
+                Setup_Listing::Out(job) << where << '\n';
             }
             // Which file the count of refined parameters and the codes come from.
             if (unexplained)
-                WRITE_MESSAGE(job, " => No code of the control file " +
-                                       std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
-                                       ".kvc refines them: its number of refined parameters and its codes differ");
+                WRITE_MESSAGE(job, " => No code of the control file " + kvc +
+                                       " refines them: its number of refined parameters and its codes differ");
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
         }
     }
