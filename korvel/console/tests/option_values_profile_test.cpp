@@ -708,6 +708,71 @@ TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
     }
 }
 
+// The three free-format lists of a bank (sigma^2 and gamma, alpha and beta,
+// the shift), two in one file in either order: every column either list
+// gives reaches each reflection, interpolated in d, and what neither gives
+// stays the control file's alone.
+TEST(ProfileOptions, TwoResolutionListsOfOneBankBothReachEachReflection) {
+    Temp_Folder dir{"option_res_tof_two_lists"};
+    const double dtt1 = 10000.0, sig1 = 210.0;
+    const std::vector<std::array<double, 6>> rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
+                                                   {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
+                                                   {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
+                                                   {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
+                                                   {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+    const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
+    struct List {
+        const char* keyword;
+        std::vector<std::size_t> columns;   // of the rows above, after d
+    };
+    const List sig{"LISTSIGGAM", {1, 2}}, alf{"LISTALFBET", {3, 4}}, shift{"LIST_SHIFT", {5}};
+    const auto list_text = [&](const List& l) {
+        std::string t = std::string(l.keyword) + " " + std::to_string(rows.size()) + "\n";
+        for (const auto& r : rows) {
+            t += Fmt("%8.3f", r[0]);
+            for (std::size_t c : l.columns) t += Fmt(" %10.5f", r[c]);
+            t += "\n";
+        }
+        return t;
+    };
+    const std::pair<const List*, const List*> pairs[] = {{&sig, &alf},   {&alf, &sig},   {&sig, &shift},
+                                                          {&shift, &sig}, {&alf, &shift}, {&shift, &alf}};
+    int run = 0;
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first->keyword) + " then " + second->keyword);
+        const auto given = [&](std::size_t c) {
+            for (const List* l : {first, second})
+                if (std::find(l->columns.begin(), l->columns.end(), c) != l->columns.end()) return true;
+            return false;
+        };
+        Data_Kind kind = Time_Of_Flight;
+        kind.npr = 9;
+        std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+        t = Replace_After(t, "!      Pref1      Pref2        alph0",
+                          Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", 0.0, 0.03, 0.2, 0.005));
+        const std::string code = Fmt("two_lists%d", ++run);
+        t = Replace_After(t, "!Job Npr", "  -3   9   1   0   0   0   0   0   0   0   0   5   0   0   0   1   0   0   0");
+        t = Insert_After(t, "!Job Npr", 0, code + ".irf\n");
+        Write_File(code + ".irf", "two lists of one bank\n" + list_text(*first) + list_text(*second) + "END\n");
+        const Profile_Run r = Run_Profile(code, t);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double d = 1.0 / std::sqrt(Q_Of(p));
+            const auto part = [&](std::size_t c) { return given(c) ? Column(c, d) : 0.0; };
+            const double sigma2 = sig1 * d * d + part(1), gamma = part(2);
+            const double alpha = 0.2 / d + part(3), beta = 0.03 + 0.005 / std::pow(d, 4) + part(4);
+            const double position = dtt1 * d + part(5);
+            EXPECT_NEAR(p.T, position, 1.0e-6 * position + 2.0e-3);
+            EXPECT_NEAR(p.HG, sigma2, 2.0e-5 * sigma2);
+            EXPECT_NEAR(p.HL, gamma, 2.0e-5 * gamma + 1.0e-9);
+            EXPECT_NEAR(p.alpha_run, alpha, 2.0e-5 * alpha);
+            EXPECT_NEAR(p.beta_run, beta, 2.0e-5 * beta);
+        }
+    }
+}
+
 TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
     Temp_Folder dir{"option_npr_edx"};
     // Peaks at E = StE1/d keV, of Gaussian width sqrt(W + V E + U E^2) and,
