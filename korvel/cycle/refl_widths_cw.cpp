@@ -242,8 +242,10 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
     int m = 0;
     std::array<float, 5> s{};
-    // Modes 1 and 5 have no special reflections, propagation vectors,
-    // microstructure or resolution-file Gaussian term.
+    // Modes 1 and 5 have no special reflections, propagation vectors or
+    // microstructure. They take the resolution file's Gaussian term as the
+    // other modes do: without it a pattern whose widths come from its
+    // resolution file would have none in the routine modes.
     if (!reduced && refl.SPEC_REF(row, col) != 0) {
         m = refl.ICOD(row, col);
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
@@ -329,7 +331,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const bool ds = pf.Debye_Scherrer;
     const float c_t = ds ? cos2t : cs;
 
-    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + (reduced ? 0.0f : refl.GGI(row, col)) + s[0] + Hlay * Hlay;
+    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + refl.GGI(row, col) + s[0] + Hlay * Hlay;
     const float SL = P(41), DL = P(42);
     const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
     if (npr == 11 && Tp <= 90.0f) HG2 += SL / tan2;

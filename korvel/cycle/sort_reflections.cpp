@@ -29,14 +29,13 @@ void Permute(Work_Array<T>& a, std::size_t offset, const std::vector<int>& perm)
 void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code) {
     const int n = pattern;
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
-    int first = 1, m = 0, width_code = 7;
+    int first = 1, m = 0;
     if (code == 1000) {
         for (int k = 1; k <= nph; ++k) m += job.data.NREF(k, n);
     } else {
         if (code < 1 || code > NPHT) return;
         for (int k = 1; k < code; ++k) first += job.data.NREF(k, n);
         m = job.data.NREF(code, n);
-        width_code = job.phase.In_Pattern(code, n).Npr;
     }
     Reflection_Arrays& ra = job.work.refl;
     const std::size_t R = ra.MLT.extent[0];
@@ -72,25 +71,21 @@ void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code) {
     Permute(ra.BSFA, col, perm);
     // The phases read per reflection follow their reflections.
     Permute(ra.FHASEN, col, perm);
-    if (width_code >= 7) {
-        Permute(ra.HALFL, col, perm);
-        Permute(ra.HALFG, col, perm);
-        Permute(ra.SPEC_REF, col, perm);
-        const Pattern_Entry& pf = Pattern(job, n);
-        if (pf.Res != 0 && pf.Uni != 1) {
-            Permute(ra.CCI, col, perm);
-            Permute(ra.GGI, col, perm);
-            Permute(ra.SL_I, col, perm);
-            Permute(ra.DL_I, col, perm);
-        } else if (pf.Uni == 1 && pf.Res != 0) {
-            // Every term interpolated in d (the shift among them, and those
-            // of the crossover's file too) follows its reflection.
-            Permute(ra.CCI, col, perm);
-            Permute(ra.GGI, col, perm);
-            Permute(ra.ALFI, col, perm);
-            Permute(ra.BETI, col, perm);
-            Permute(ra.SL_I, col, perm);
-        }
+    // The widths, the special-reflection mark and the resolution file's
+    // terms follow their reflections whatever the profile code: left in
+    // place, they belong to other reflections after the sort (the
+    // instrument's width of one reflection given to another, a special
+    // reflection's parameters to an ordinary one).
+    Permute(ra.HALFL, col, perm);
+    Permute(ra.HALFG, col, perm);
+    Permute(ra.SPEC_REF, col, perm);
+    if (Pattern(job, n).Res != 0) {
+        Permute(ra.CCI, col, perm);
+        Permute(ra.GGI, col, perm);
+        Permute(ra.ALFI, col, perm);
+        Permute(ra.BETI, col, perm);
+        Permute(ra.SL_I, col, perm);
+        Permute(ra.DL_I, col, perm);
     }
 }
 

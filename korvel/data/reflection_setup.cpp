@@ -103,7 +103,9 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
     switch (p.Uni) {
         case 0: {
             const float thmax = 0.5f * p.Thmax / Rad, t = std::tan(thmax);
-            float ext = std::min(p.Wdt * std::sqrt(std::fabs(v.P(3) * t * t + v.P(4) * t + v.P(5))), 10.0f);
+            // The instrument's Gaussian term widens the last peaks too.
+            const float inst = p.Res != 0 ? Irf_Widths_At(v.irf(), p.Res, 1, p.Thmax, t * t, t, std::cos(thmax)).ggi : 0.0f;
+            float ext = std::min(p.Wdt * std::sqrt(std::fabs(v.P(3) * t * t + v.P(4) * t + v.P(5) + inst)), 10.0f);
             if (std::abs(jbt) == 2 && nat == 0) ext = 0.0f;
             const float thup = std::min(thmax + 0.5f * ext / Rad, 1.5620697f);
             lim.s_max = std::sin(thup) / l1;
@@ -275,7 +277,10 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             if (along && N > 0 && std::lround(c.g[std::size_t(a0)]) % N == 0) S = float(N);
         }
         const int npr = pp.Npr;
-        const float U = v.P(3), Vv = v.P(4), W = v.P(5), IG = v.P(34), X = v.P(15), Y = v.P(16);
+        // The second wavelength's own widths when the pattern gives them
+        // (its ratio given negative), as the cycle takes them.
+        const int su = w == 2 && p.Ratio_Sign == 1 ? 43 : 3;
+        const float U = v.P(su), Vv = v.P(su + 1), W = v.P(su + 2), IG = v.P(34), X = v.P(15), Y = v.P(16);
         float& H = r.REFS(row, 0, col);
         if (p.Uni == 1) {
             const float xi = v.P(33);
@@ -328,13 +333,18 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             H = h;
             r.GAM(row, col) = eta;
         } else if (npr != 7) {
+            // The instrument's Gaussian term belongs to every profile's
+            // width: the first ranges are cut from this width, and the
+            // cycle's widths, which take it, would be cut to a range of
+            // the sample's width alone (one point, when that is 0).
             float f2 = 0.0f;
             if (p.Uni == 0) {
                 const float L = tl * 114.59156f * lam / costh;
-                f2 = (U + ST) * tn * tn + Vv * tn + W + IG / (costh * costh) + L * L;
+                f2 = (U + ST) * tn * tn + Vv * tn + W + IG / (costh * costh) + L * L + r.GGI(row, col);
+                if (npr == 11 && x <= 90.0f && tn > 0.0f) f2 += v.P(41) / (tn * tn);
                 H = f2 < 0.0f ? 0.0f : std::sqrt(f2);
             } else if (p.Uni == 2) {
-                f2 = W + IG + SZ + E * Vv + E * E * (U + ST);
+                f2 = W + IG + SZ + E * Vv + E * E * (U + ST) + r.GGI(row, col);
                 H = f2 < 0.0f ? 0.0f : std::sqrt(f2);
             } else {
                 const float id = 1.0f / d;
@@ -342,7 +352,8 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             }
             if (npr == 11 && (p.Uni == 0 || p.Uni == 2)) {
                 const float xs = p.Uni == 0 ? tn : E;
-                const float r2 = v.P(46) * xs * xs + v.P(47) * xs + v.P(48);
+                float r2 = v.P(46) * xs * xs + v.P(47) * xs + v.P(48);
+                if (x > 90.0f && xs > 0.0f) r2 += v.P(42) / (xs * xs);
                 r.HALFL(row, col) = r2 < 0.0f ? 0.0f : std::sqrt(r2);
             }
         }
