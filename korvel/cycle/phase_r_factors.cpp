@@ -177,7 +177,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     // Profile matching rewrites FF in order (a second-wavelength reflection
     // takes its twin's new value) and Pearson VII can stop the run: those stay
     // on one thread; otherwise the reflections are independent.
-    const bool parallel = std::abs(jbt) != 2 && code != 6 && Profile_Code_Valid(code) && nref >= 64;
+    const bool parallel = std::abs(jbt) != 2 && Profile_Of(code).shape != Peak_Shape::Pearson_VII && Profile_Code_Valid(code) && nref >= 64;
     // Profile matching carries the ratios into the next cycle's intensities:
     // its window sums keep their point order.
     const bool split_sums = std::abs(jbt) != 2;

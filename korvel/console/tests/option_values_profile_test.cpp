@@ -389,17 +389,17 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
     };
     const char* const illegal = " Illegal profile function request";
     const Case cases[] = {
-        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile", illegal},
-        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile", illegal},
-        {&Time_Of_Flight, 9, 14, "(Npr =  14) has no time-of-flight profile", illegal},
+        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)", illegal},
+        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)", illegal},
+        {&Time_Of_Flight, 9, 14, "(Npr =  14) has no time-of-flight profile (Npr 7, 9, 10 or 13)", illegal},
         // The time-of-flight shapes need a rise and decay no angle sets.
-        {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile"},
-        {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile"},
-        {&Energy_Dispersive, 6, 6, "(Npr =   6) has no energy-dispersive profile"},
-        {&Energy_Dispersive, 7, 6, "(Npr =   6) has no energy-dispersive profile"},
+        {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)"},
+        {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)"},
+        {&Energy_Dispersive, 6, 6, "(Npr =   6) has no energy-dispersive profile (Npr 0 to 3, 5 or 7)"},
+        {&Energy_Dispersive, 7, 6, "(Npr =   6) has no energy-dispersive profile (Npr 0 to 3, 5 or 7)"},
         // The job line's code of a time-of-flight pattern becomes 9; a
         // phase's own code stays as written.
-        {&Time_Of_Flight, 9, 5, "(Npr =   5) has no time-of-flight profile"},
+        {&Time_Of_Flight, 9, 5, "(Npr =   5) has no time-of-flight profile (Npr 7, 9, 10 or 13)"},
     };
     int number = 0;
     for (const Case& c : cases) {
