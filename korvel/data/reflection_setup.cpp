@@ -17,6 +17,7 @@
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_mag.hpp"
@@ -207,7 +208,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 HKL_SHIFTS(micro, slot_next, 1, c.g[0], c.g[1], c.g[2], d, delta, q2, Mu);
                 sinth = 0.5f * G9;
                 costh = std::sqrt(std::max(0.0f, 1.0f - sinth * sinth));
-                if (p.Npr == 10) {
+                if (Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
                     const float wc = v.G(8) + irf.wcross_i, xc = v.G(7) + irf.xcross_i;
                     Q = 0.5f * std::erfc(wc * (xc - 1.0f / d));
                     t = Q * (d * v.Dtt1() + v.G(1) + irf.Zero_i) +
@@ -276,7 +277,8 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             const long N = ph.Layer_Order;
             if (along && N > 0 && std::lround(c.g[std::size_t(a0)]) % N == 0) S = float(N);
         }
-        const int npr = pp.Npr;
+        const Profile_Code& code = Profile_Of(pp.Npr);
+        const bool tch = Tch_Widths(code, Beam_Of_Unit(p.Uni)), split = code.width == Width_Rule::Split;
         // The second wavelength's own widths when the pattern gives them
         // (its ratio given negative), as the cycle takes them.
         const int su = w == 2 && p.Ratio_Sign == 1 ? 43 : 3;
@@ -295,25 +297,26 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             TCH_FWHM_ETA(std::sqrt(5.5451775f * std::max(sig2, 0.0f)), std::max(gam, 1.0e-10f), h, eta);
             H = h;
             r.GAM(row, col) = eta;
-            // Exponential coefficients by the pattern's profile code; profile
-            // function 7 has none.
+            // Exponential coefficients by the pattern's profile code; the
+            // phase's TCH pseudo-Voigt has none.
             const float a0 = v.P(14) + irf.Alpha0_i, b0 = v.P(35) + irf.Beta0_i, a1 = v.P(36) + irf.Alpha1_i,
                         b1 = v.P(37) + irf.Beta1_i;
             float& al = r.REFS(row, 4, col);
             float& be = r.REFS(row, 5, col);
-            if (npr == 7) {
+            const Rise_Decay rise = Profile_Of(p.Npr).rise_decay;
+            if (code.shape == Peak_Shape::Tch_Pseudo_Voigt) {
                 al = be = 0.0f;
-            } else if (p.Npr == 10) {
+            } else if (rise == Rise_Decay::Crossover) {
                 al = 1.0f / (Q * (a0 + a1 * d) + (1.0f - Q) * (v.P(60) + irf.Alpha0t_i - (v.P(62) + irf.Alpha1t_i) / d));
                 be = 1.0f / (Q * (b0 + b1 * d) + (1.0f - Q) * (v.P(61) + irf.Beta0t_i - (v.P(63) + irf.Beta1t_i) / d));
-            } else if (p.Npr == 9) {
+            } else if (rise == Rise_Decay::Jorgensen) {
                 al = a1 / d + a0 + r.ALFI(row, col);
                 be = b1 / (d * d * d * d) + b0 + r.BETI(row, col);
-            } else if (p.Npr == 13) {
+            } else if (rise == Rise_Decay::Ikeda_Carpenter) {
                 al = 1.0f / (a0 + a1 * d * G9) + r.ALFI(row, col);
                 be = 1.0f / b0 + r.BETI(row, col);
             }
-        } else if (npr == 7 && (p.Uni == 0 || p.Uni == 2)) {
+        } else if (tch && (p.Uni == 0 || p.Uni == 2)) {
             float hg2, hl;
             if (p.Uni == 0) {
                 const float L = tl * 114.59156f * lam / costh;
@@ -332,7 +335,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             TCH_FWHM_ETA(hg, hl, h, eta);
             H = h;
             r.GAM(row, col) = eta;
-        } else if (npr != 7) {
+        } else if (!tch) {
             // The instrument's Gaussian term belongs to every profile's
             // width: the first ranges are cut from this width, and the
             // cycle's widths, which take it, would be cut to a range of
@@ -341,7 +344,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             if (p.Uni == 0) {
                 const float L = tl * 114.59156f * lam / costh;
                 f2 = (U + ST) * tn * tn + Vv * tn + W + IG / (costh * costh) + L * L + r.GGI(row, col);
-                if (npr == 11 && x <= 90.0f && tn > 0.0f) f2 += v.P(41) / (tn * tn);
+                if (split && x <= 90.0f && tn > 0.0f) f2 += v.P(41) / (tn * tn);
                 H = f2 < 0.0f ? 0.0f : std::sqrt(f2);
             } else if (p.Uni == 2) {
                 f2 = W + IG + SZ + E * Vv + E * E * (U + ST) + r.GGI(row, col);
@@ -350,7 +353,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 const float id = 1.0f / d;
                 H = (p.Uni == 3 ? Two_Pi : 1.0f) * (id * id * U + id * (ST + Vv) + SZ + IG + W);
             }
-            if (npr == 11 && (p.Uni == 0 || p.Uni == 2)) {
+            if (split && (p.Uni == 0 || p.Uni == 2)) {
                 const float xs = p.Uni == 0 ? tn : E;
                 float r2 = v.P(46) * xs * xs + v.P(47) * xs + v.P(48);
                 if (x > 90.0f && xs > 0.0f) r2 += v.P(42) / (xs * xs);

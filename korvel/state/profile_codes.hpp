@@ -193,6 +193,18 @@ inline constexpr const Profile_Code& Profile_Of(int code) {
 
 inline constexpr bool Serves(const Profile_Code& c, std::uint8_t beam) { return (c.beams & beam) != 0; }
 
+// The kind of pattern whose routines a pattern of x unit `uni` takes (Q and
+// 1/d patterns are the constant-wavelength routines').
+inline constexpr std::uint8_t Beam_Of_Unit(int uni) {
+    return uni == 1 ? Beam::Time_Of_Flight : uni == 2 ? Beam::Energy_Dispersive : Beam::Constant_Wavelength;
+}
+
+// Whether a code has a Gaussian and a Lorentzian width on patterns of that
+// kind: its rule is TCH and their routines compute it.
+inline constexpr bool Tch_Widths(const Profile_Code& c, std::uint8_t beam) {
+    return c.width == Width_Rule::Tch && Serves(c, beam);
+}
+
 // The code a time-of-flight pattern takes when its job line gives one no
 // time-of-flight routine computes.
 inline constexpr int Default_Tof_Code = 9;
