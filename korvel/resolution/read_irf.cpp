@@ -17,6 +17,7 @@
 #include "resolution/resolution.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 
 namespace Korvel {
@@ -229,7 +230,8 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
                 std::array<float, 4> v{};
                 if (!r.Values(l, std::span<int>(&npr, 1)) || !r.Values(l, v)) break;
                 p.Npr = npr;
-                if (npr == 7) break;
+                // The TCH pseudo-Voigt takes no shape values from the line.
+                if (Profile_Of(npr).shape == Peak_Shape::Tch_Pseudo_Voigt) break;
                 // A profile block read later sets these again.
                 std::vector<float>& value = r.job.phase_params.value;
                 for (int ph = 1; ph <= std::min(r.job.kvc.Nph, NPHT); ++ph) {
