@@ -18,6 +18,7 @@
 #include "output/profile_layouts.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 
 namespace Korvel {
 
@@ -135,7 +136,7 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                     const float d = refl.REFS(row, 3, ca);
                     pp.TOF_D = d;
                     pp.USE_ASYM = false;
-                    if (pf.Npr != 10) pos = zero + T + dtt2 * d * d + irf.Zero_i;
+                    if (Profile_Of(pf.Npr).rise_decay != Rise_Decay::Crossover) pos = zero + T + dtt2 * d * d + irf.Zero_i;
                 } else if (pf.Uni == 2) {
                     const float d4 = refl.REFS(row, 3, ca);
                     pp.TOF_D = d4 != 0.0f ? 1.0f / d4 : 0.0f;

@@ -15,6 +15,7 @@
 #include "resolution/pseudo_voigt.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 
 namespace Korvel {
@@ -272,7 +273,7 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
 void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern) {
     auto& m = job.output.mic;
     if (!m.open) return;
-    if (job.phase.In_Pattern(phase, pattern).Npr == 7) {
+    if (Profile_Of(job.phase.In_Pattern(phase, pattern).Npr).shape == Peak_Shape::Tch_Pseudo_Voigt) {
         const std::string pad(20, ' ');
         // The average and spread of one quantity, or why there is none.
         auto block = [&](int n, double sum, double sq, const std::string& label, int digits, const std::string& none,
