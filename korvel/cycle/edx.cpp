@@ -228,7 +228,8 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         pp.IPH = ph;
         const std::size_t si = Profile_Shape_Tables::Index(ph, n);
         if (shape == Peak_Shape::Pseudo_Voigt)
-            sh.ETA_CUR[si] = Phase_Param(job, ph, 15, n) * refl.REFS(row, 1, col) + Phase_Param(job, ph, 17, n);
+            sh.ETA_CUR[si] =
+                Phase_Param(job, ph, 15, n) * refl.REFS(row, 1, col) + Phase_Param(job, ph, 17, n);
         else if (shape == Peak_Shape::Tch_Pseudo_Voigt)
             sh.ETA_CUR[si] = refl.GAM(row, col);
         const float T = wr.position;

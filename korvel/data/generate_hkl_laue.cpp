@@ -101,7 +101,8 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
             smin = std::max(std::sin(thmin) / l1, 0.001f);
             const float t = std::tan(thmax), c = std::cos(thmax);
             // The width of the last peaks with the instrument's terms.
-            const Irf_Widths inst = p.Res != 0 ? Irf_Widths_At(irf, p.Res, 1, p.Thmax, t * t, t, c) : Irf_Widths{};
+            const Irf_Widths inst =
+                p.Res != 0 ? Irf_Widths_At(irf, p.Res, 1, p.Thmax, t * t, t, c) : Irf_Widths{};
             const float h2 = P(3) * t * t + P(4) * t + P(5) + P(34) / (c * c) + inst.ggi;
             float H = h2 >= 1.0e-20f ? std::sqrt(h2) : 1.0e-10f;
             if (Tch_Widths(Profile_Of(pp.Npr), Beam::Constant_Wavelength)) {
@@ -126,7 +127,8 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
         case 1: {
             float xp = p.Thmin;
             if (p.Nex >= 1 && p.Exc_Low[0] <= p.Thmin && p.Thmin < p.Exc_High[0]) xp = p.Exc_High[0];
-            dmax = Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover ? p.Thmax / (G(5) + irf.Dtt1t_i) : p.Thmax / C;
+            const bool crossover = Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover;
+            dmax = crossover ? p.Thmax / (G(5) + irf.Dtt1t_i) : p.Thmax / C;
             const float dl = xp / C;
             dmin = dl < 0.5f ? dl - 0.05f : dl < 0.6f ? dl - 0.08f : dl < 0.7f ? dl - 0.1f : dl - 0.15f;
             dmin = std::max(dmin, 0.1f);

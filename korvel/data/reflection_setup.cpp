@@ -105,8 +105,10 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
         case 0: {
             const float thmax = 0.5f * p.Thmax / Rad, t = std::tan(thmax);
             // The instrument's Gaussian term widens the last peaks too.
-            const float inst = p.Res != 0 ? Irf_Widths_At(v.irf(), p.Res, 1, p.Thmax, t * t, t, std::cos(thmax)).ggi : 0.0f;
-            float ext = std::min(p.Wdt * std::sqrt(std::fabs(v.P(3) * t * t + v.P(4) * t + v.P(5) + inst)), 10.0f);
+            const float inst =
+                p.Res != 0 ? Irf_Widths_At(v.irf(), p.Res, 1, p.Thmax, t * t, t, std::cos(thmax)).ggi : 0.0f;
+            const float h2 = v.P(3) * t * t + v.P(4) * t + v.P(5) + inst;
+            float ext = std::min(p.Wdt * std::sqrt(std::fabs(h2)), 10.0f);
             if (std::abs(jbt) == 2 && nat == 0) ext = 0.0f;
             const float thup = std::min(thmax + 0.5f * ext / Rad, 1.5620697f);
             lim.s_max = std::sin(thup) / l1;

@@ -324,7 +324,8 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
             for (int j = 0; j < 3; ++j) lv.H[std::size_t(j)] += kv[std::size_t(lv.ivk - 1)][std::size_t(j)];
         Write_Listing_Line(out, layout, pf.Uni, lv);
         if (layout == Listing_Layout::A3 && pf.Uni == 1 && job.output.TOF_MARK[nn]) WRITE_TOF_IRF_REFLECTION(job, n, r, res.x);
-        if (profile.width == Width_Rule::Tch && pf.Res != 0) WRITE_MIC_REFLECTION(job, ph, n, r, res.Icalc, res.Iobs);
+        if (profile.width == Width_Rule::Tch && pf.Res != 0)
+            WRITE_MIC_REFLECTION(job, ph, n, r, res.Icalc, res.Iobs);
         // The measured F2 beside the calculated one: FF Iobs / Icalc.
         if (std::abs(jbt) != 2) refl.FOBS(rr, nn) = res.N > 0.0f ? lv.ff * res.R / res.N : 0.0f;
     }

@@ -204,7 +204,8 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
     // the sample where the instrument is.
     if (pf.Uni == 1) {
         w.HGo = Fwhm_Sigma * std::sqrt(std::max(R.HALFG(rr, nn), 0.0f));
-        w.HGi = Fwhm_Sigma * std::sqrt(std::max((irf.Sig2_i * d * d + irf.Sig1_i) * d * d + irf.Sig0_i + R.GGI(rr, nn), 0.0f));
+        const float sigma2 = (irf.Sig2_i * d * d + irf.Sig1_i) * d * d + irf.Sig0_i + R.GGI(rr, nn);
+        w.HGi = Fwhm_Sigma * std::sqrt(std::max(sigma2, 0.0f));
         w.HLi = irf.Gamma1_i * d + irf.Gamma0_i + irf.Gamma2_i * d * d + R.CCI(rr, nn);
     } else {
         w.HGo = R.HALFG(rr, nn);

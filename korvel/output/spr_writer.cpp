@@ -166,7 +166,8 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
                 // The Lorentzian part only where the reflection has one.
                 const bool lorentzian = refl.HALFL(rr, nn) > 0.001f;
                 const float alpha = refl.REFS(rr, 4, nn), beta = refl.REFS(rr, 5, nn), eta = refl.GAM(rr, nn);
-                const float dt = profile.rise_decay == Rise_Decay::Crossover ? delta : delta - job.irf.pattern[nn].Zero_i;
+                const bool crossover = profile.rise_decay == Rise_Decay::Crossover;
+                const float dt = crossover ? delta : delta - job.irf.pattern[nn].Zero_i;
                 float T = 0.0f;
                 if (profile.shape == Peak_Shape::Back_To_Back_Pseudo_Voigt)
                     tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, eta, lorentzian, T, nullptr);

@@ -348,9 +348,10 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool wit
     // Without its own shift column the table leaves the shift at 0, or to
     // a LIST_SHIFT read before it.
     if (with_shift)
-        return Store_List(r, e, keyword, n, v, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift},
-                          {true, true, true});
-    return Store_List(r, e, keyword, n, v, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet}, {true, true, false});
+        return Store_List(r, e, keyword, n, v,
+                          {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift}, {true, true, true});
+    return Store_List(r, e, keyword, n, v, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet},
+                      {true, true, false});
 }
 
 // The free-format lists: n groups of d and the list's own columns.

@@ -171,7 +171,8 @@ void Analytic(Lines& L, const Irf_Entry& e, const Pattern_Entry& p) {
         Energy_Lines(L, e, "  > En = Zero-inst + StE1_inst * S + StE2_inst * S^2");
         L("    The U,V,W parameters correspond to HG^2 = U * En^2 + V * En + W");
         L("    The X,Y,Z parameters correspond to HL = X * En + Y  (Z is not used)");
-        if (Profile_Of(p.Npr).shape == Peak_Shape::Tch_Pseudo_Voigt) L("    Strains affect U and Sizes affect W in energy space");
+        if (Profile_Of(p.Npr).shape == Peak_Shape::Tch_Pseudo_Voigt)
+            L("    Strains affect U and Sizes affect W in energy space");
     }
     L("");
     if (p.Res == -1) {

@@ -30,8 +30,9 @@ int Phase_Kind(const Job_State& job, int ph, int n) {
     const int jtyp = pp.Jtyp;
     // The routine modes take the TCH pseudo-Voigt of a 2theta pattern only.
     const Profile_Code& code = Profile_Of(pp.Npr);
+    const bool two_theta = job.patt.pattern[std::size_t(n - 1)].Uni == 0;
     const bool simple = No_Microstructure(job, ph) && code.routine_modes &&
-                        (code.shape != Peak_Shape::Tch_Pseudo_Voigt || job.patt.pattern[std::size_t(n - 1)].Uni == 0);
+                        (code.shape != Peak_Shape::Tch_Pseudo_Voigt || two_theta);
     switch (jbt) {
         case 4:
             if (jtyp == 0 || jtyp == 2) return 7;

@@ -286,7 +286,8 @@ bool Block::Orientation_Lines() {
 
 bool Block::Shift_Lines() {
     if (P().Ratio_Sign == 1 && !Pair({43, 44, 45})) return false;
-    if (Profile_Of(E().Npr).sl_dl == Sl_Dl_Line::Shape && !in.Items("ffff", V(41), C(41), V(42), C(42))) return false;
+    if (Profile_Of(E().Npr).sl_dl == Sl_Dl_Line::Shape && !in.Items("ffff", V(41), C(41), V(42), C(42)))
+        return false;
     if (Ph().Sol != 1) return true;
     Profile_Phase_Entry& pe = Pe();
     if (!in.Items("fffi", V(38), V(39), V(40), pe.ModS)) return false;
@@ -340,7 +341,8 @@ bool Block::Micro_Lines() {
     } else if (str == 3) {
         if (!Pair(general) || !Pair(twelve_a) || !Pair(twelve_b)) return false;
     }
-    if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) return in.Items("ff", V(33), C(33));
+    if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
+        return in.Items("ff", V(33), C(33));
     return true;
 }
 
