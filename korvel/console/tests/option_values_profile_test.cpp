@@ -656,6 +656,14 @@ double Table_Column(const std::vector<std::array<double, N>>& rows, std::size_t 
     return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
 }
 
+// The rows of the time-of-flight resolution tables: d, sigma^2, gamma,
+// alpha, beta, shift; every column moves with d, none in step with another.
+const std::vector<std::array<double, 6>> Tof_Table_Rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
+                                                        {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
+                                                        {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
+                                                        {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
+                                                        {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+
 // A time-of-flight resolution file's table in d (sigma^2, gamma, alpha,
 // beta, shift) gives every reflection its own row values, interpolated
 // linearly in d between the rows that bracket it and held at the ends:
@@ -665,13 +673,7 @@ double Table_Column(const std::vector<std::array<double, N>>& rows, std::size_t 
 TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
     Temp_Folder dir{"option_res_tof_lists"};
     const double dtt1 = 10000.0, sig1 = 210.0;
-    // d, sigma^2, gamma, alpha, beta, shift: every column moves with d, none
-    // in step with another.
-    const std::vector<std::array<double, 6>> rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
-                                                   {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
-                                                   {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
-                                                   {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
-                                                   {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+    const std::vector<std::array<double, 6>>& rows = Tof_Table_Rows;
     const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
     std::string table = "time-of-flight table\nLIST_SIG_GAM_ALF_BET_SHIFT " + std::to_string(rows.size()) + "\n";
     for (const auto& r : rows) table += Fmt("%8.3f %10.4f %10.4f %10.5f %10.5f %10.4f\n", r[0], r[1], r[2], r[3], r[4], r[5]);
@@ -751,11 +753,7 @@ TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
 TEST(ProfileOptions, TwoResolutionListsOfOneBankBothReachEachReflection) {
     Temp_Folder dir{"option_res_tof_two_lists"};
     const double dtt1 = 10000.0, sig1 = 210.0;
-    const std::vector<std::array<double, 6>> rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
-                                                   {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
-                                                   {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
-                                                   {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
-                                                   {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+    const std::vector<std::array<double, 6>>& rows = Tof_Table_Rows;
     const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
     struct List {
         const char* keyword;
