@@ -1,5 +1,6 @@
 // The reflections reaching each point of a pattern, packed into KR.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -91,9 +92,12 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
 
     // The range of each reflection.
     const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+    // The rules of each phase's code, looked up once for all its reflections.
+    std::array<const Profile_Code*, NPHT> phase_codes{};
+    for (int k = 1; k <= NPHT; ++k) phase_codes[std::size_t(k - 1)] = &Profile_Of(job.phase.In_Pattern(k, n).Npr);
     for (int j = 1; j <= d; ++j) {
         const int ph = std::clamp(Unpack_IREFS(at(ra.IREFS, j)).phase, 1, NPHT);
-        const Profile_Code& code = Profile_Of(job.phase.In_Pattern(ph, n).Npr);
+        const Profile_Code& code = *phase_codes[std::size_t(ph - 1)];
         const float H = refs(j, 1), P = refs(j, 2);
         float L = pf.Wdt * H, Rr = pf.Wdt * H, shift = 0.0f;
         if (code.width == Width_Rule::Split) Rr = pf.Wdt * at(ra.HALFL, j);
