@@ -16,6 +16,7 @@
 #include "math/fixed_text.hpp"
 #include "state/cycle_access.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 
 namespace Korvel {
@@ -284,9 +285,11 @@ void Cycles::Tof_Constant_Warnings(int n) {
         for (int ph = 1; ph <= std::min(job_.kvc.Nph, 32); ++ph) {
             if (!(c.phases & (std::uint32_t(1) << (ph - 1)))) continue;
             const int npr = job_.phase.In_Pattern(ph, n).Npr;
-            const char* names = npr == 10 ? (c.alpha ? "alph0, alph1, alph0t, alph1t" : "beta0, beta1, beta0t, beta1t")
-                                : npr == 13 ? (c.alpha ? "alph0, alph1" : "beta0")
-                                            : (c.alpha ? "alph0, alph1" : "beta0, beta1");
+            const Rise_Decay rise = Profile_Of(npr).rise_decay;
+            const char* names = rise == Rise_Decay::Crossover
+                                    ? (c.alpha ? "alph0, alph1, alph0t, alph1t" : "beta0, beta1, beta0t, beta1t")
+                                : rise == Rise_Decay::Ikeda_Carpenter ? (c.alpha ? "alph0, alph1" : "beta0")
+                                                                      : (c.alpha ? "alph0, alph1" : "beta0, beta1");
             WRITE_MESSAGE(job_, " Made by the parameters " + std::string(names) + " of phase " + std::to_string(ph) +
                                     " (Npr " + std::to_string(npr) + ")");
         }

@@ -16,6 +16,7 @@
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -94,7 +95,7 @@ bool Reflection_Position(const Job_State& job, const Partition_Context& c, int r
     const float d = Refs(job, r, 4, c.pattern);
     float shift = 0.0f;
     if (c.uni == 1) {
-        shift = c.npr == 10 ? -c.zero : c.dtt2 * d * d;
+        shift = Profile_Of(c.npr).rise_decay == Rise_Decay::Crossover ? -c.zero : c.dtt2 * d * d;
     } else if (c.uni == 2) {
         shift = d != 0.0f ? c.dtt2 / (d * d) : 0.0f;
     } else {
@@ -134,10 +135,11 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
     // The window of the peak, widened on a time-of-flight pattern by the
     // exponential tails.
     float eleft = c.wdt * H, eright = eleft;
-    if (c.uni == 1 && c.npr != 7 && c.npr != 10) {
+    const Rise_Decay rise = Profile_Of(c.npr).rise_decay;
+    if (c.uni == 1 && rise != Rise_Decay::None && rise != Rise_Decay::Crossover) {
         const float alpha = Refs(job, r, 5, n), beta = Refs(job, r, 6, n);
         const float ln4 = std::log(4.0f);
-        const float tail_l = c.npr == 13 ? beta : alpha;
+        const float tail_l = rise == Rise_Decay::Ikeda_Carpenter ? beta : alpha;
         eleft = c.wdt * (H + (tail_l != 0.0f ? ln4 / tail_l : 0.0f));
         eright = c.wdt * (H + (beta != 0.0f ? ln4 / beta : 0.0f));
     }
@@ -154,7 +156,7 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
         tan1 = std::tan(0.5f * x0 * Rad_Per_Degree);
         tan2 = std::tan(x0 * Rad_Per_Degree);
     }
-    const float hr = c.npr == 11 ? Refl(refl.HALFL, r, n) : H;
+    const float hr = Profile_Of(c.npr).width == Width_Rule::Split ? Refl(refl.HALFL, r, n) : H;
     const float wdt2 = c.wdt * c.wdt;
     const float small = 1.0e-6f * c.ymax_obs;
     double N = 0.0, R = 0.0, s2 = 0.0;
@@ -433,27 +435,30 @@ void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT
 
 void Mixing_Values(Job_State& job, int phase, int pattern, int r, Profile_Shape_Tables& shapes, float& hwg,
                    float& hwl) {
-    const int npr = job.phase.In_Pattern(phase, pattern).Npr;
+    const Profile_Code& code = Profile_Of(job.phase.In_Pattern(phase, pattern).Npr);
     const float x0 = Refs(job, r, 2, pattern);
     auto P = [&](int k) { return Phase_Param(job, phase, k, pattern); };
     const std::size_t k = Output_Tables::Index(phase, pattern);
     float& eta = job.output.ETA_LIST[k];
     const auto& refl = job.work.refl;
-    if (npr == 5 || npr == 11 || npr == 12) {
+    using Shape = Peak_Shape;
+    if (code.shape == Shape::Pseudo_Voigt || code.shape == Shape::Split_Pseudo_Voigt ||
+        code.shape == Shape::Axial_Pseudo_Voigt) {
         eta = P(15) * x0 + P(17);
-    } else if (npr == 6) {
+    } else if (code.shape == Shape::Pearson_VII) {
         eta = x0 != 0.0f ? 100.0f * P(15) / x0 + P(17) + 10000.0f * P(16) / (x0 * x0) : P(17);
         shapes.ETA_CUR[Profile_Shape_Tables::Index(phase, pattern)] = eta;
         PROFILE_POINT pp;
         pp.IPH = phase;
         PEARSON_VII_SETUP(pp, shapes, pattern);
-    } else if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
-        // Function 13 takes its widths from its own reflection, as 7, 9, 10.
-        if (npr != 13) eta = Refl(refl.GAM, r, pattern);
+    } else if (code.width == Width_Rule::Tch) {
+        // Ikeda-Carpenter's takes its widths from its own reflection, as the
+        // other codes of both widths, and its mixing from its shape.
+        if (code.shape != Shape::Ikeda_Carpenter_Pseudo_Voigt) eta = Refl(refl.GAM, r, pattern);
         hwg = Refl(refl.HALFG, r, pattern);
         hwl = Refl(refl.HALFL, r, pattern);
     }
-    if (npr == 11) job.output.ETAR_LIST[k] = P(50) * x0 + P(49);
+    if (code.width == Width_Rule::Split) job.output.ETAR_LIST[k] = P(50) * x0 + P(49);
     // The shapes of the partition read the same values.
     shapes.ETA_CUR[Profile_Shape_Tables::Index(phase, pattern)] = eta;
     shapes.ETA_RIGHT[Profile_Shape_Tables::Index(phase, pattern)] = job.output.ETAR_LIST[k];

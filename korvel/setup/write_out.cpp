@@ -24,6 +24,7 @@
 #include "state/job_state.hpp"
 #include "state/kvc_places.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {
@@ -342,7 +343,7 @@ void WRITE_OUT(Job_State& job) {
     bool profile_read = false;
     for (int n = 1; n <= npatt; ++n) {
         const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-        if (p.Npr == 8 && !profile_read) {
+        if (Profile_Of(p.Npr).shape == Peak_Shape::Numerical && !profile_read) {
             READ_NUMERICAL_PROFILE(job, n);
             profile_read = true;
         }
