@@ -615,7 +615,7 @@ TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
     const Case cases[] = {
         {"", "   1   2   3  9.0e18    5.00\n" + ok, "Intensity or sigma of 1e18 or beyond (" },
         {"", ok + "   1   1   1   20.00  2.1e19\n", "Intensity or sigma of 1e18 or beyond ("},
-        {"SCALE 1e15\n", ok + "   1   1   1  50000.0  2.00\n",
+        {"SCALE 1e15\n", ok + "   1   1   1 50000.0    2.00\n",
          "The scale factor makes an intensity or sigma of 1e18 or beyond: at most"},
     };
     int k = 0;
