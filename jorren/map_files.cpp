@@ -154,7 +154,7 @@ std::string Clean(std::string line) {
 // false on a word that is no number or too few values.
 bool Read_Values(std::istream& in, std::vector<float>& v, std::size_t count, int& line_no) {
     v.clear();
-    v.reserve(count);
+    LTCX_Lines::Reserve_Claimed(count, v);  // a count from the file's head
     std::string line;
     while (v.size() < count && LTCX_Lines::Get_Line(in, line)) {
         ++line_no;

@@ -364,6 +364,15 @@ private:
     bool refuse_commas_ = false;
 };
 
+// What a count read from a file's head may reserve before the values it
+// counts are read: beyond it the array grows as they come, so a head that
+// claims a billion of them costs nothing before the file shows them.
+inline constexpr std::size_t Claimed_Reserve = std::size_t(1) << 16;
+template <class... V>
+void Reserve_Claimed(std::size_t claimed, V&... v) {
+    (v.reserve(claimed < Claimed_Reserve ? claimed : Claimed_Reserve), ...);
+}
+
 // The lines `in` still holds from where it stands, counted up to `at_most`;
 // the stream is left where it stood (one that cannot step back, a pipe, is
 // taken to hold `at_most`). For a head whose counts claim lines: the

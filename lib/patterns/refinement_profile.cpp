@@ -94,14 +94,7 @@ struct Columns {
     }
 };
 
-// What a head's count may reserve before its lines are read: beyond it the
-// arrays grow as the lines come.
-constexpr std::size_t Claimed_Reserve = std::size_t(1) << 16;
-
-template <class... V>
-void Reserve_Claimed(std::size_t n, V&... v) {
-    (v.reserve(std::min(n, Claimed_Reserve)), ...);
-}
+using LTCX_Lines::Reserve_Claimed;
 
 struct Prf_Reader {
     LTCX_Lines::Data_Lines lines;
@@ -239,7 +232,7 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     // ends at its last line.
     const std::size_t n = std::size_t(prf.npts), nr = std::size_t(total);
     Reserve_Claimed(n, prf.x, prf.yobs, prf.ycalc, prf.diff, prf.back);
-    prf.refl.reserve(std::min(nr, Claimed_Reserve));
+    Reserve_Claimed(nr, prf.refl);
     // (F12.4,4(1X,F8.0)): the abscissa and four intensities.
     auto point_columns = [&](Columns& c) {
         float v[5];

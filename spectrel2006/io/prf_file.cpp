@@ -314,7 +314,7 @@ bool Read_Fixed_Array(Data_Lines& lines, std::vector<T>& v, std::size_t n, int p
     // The array grows with the lines read: a count claimed by the head
     // costs nothing before the file shows its values.
     v.clear();
-    v.reserve(std::min<std::size_t>(n, std::size_t(1) << 16));
+    LTCX_Lines::Reserve_Claimed(n, v);
     while (v.size() < n) {
         if (!lines.Get(line)) return false;
         LTCX_Format::Formatted_Reader r(line, *f);
