@@ -197,12 +197,18 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             if (Starts(line, 5) == "INTER") {
                 std::string text = line, format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
                 LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
-                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job, in);
                 std::string key, error;
                 float fx = 1.0f, fy = 1.0f;
                 int iinter = 0;
-                if (!LTCX_Format::Read_Formatted(text, Trimmed(format), error, key, fx, fy, iinter, stepint))
-                    Stop_At(job, in, Data_Error);
+                // A value that does not read (a mode of 2^31, a word) is said
+                // with the file and the line, as the values beyond a pattern's.
+                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0 ||
+                    !LTCX_Format::Read_Formatted(text, Trimmed(format), error, key, fx, fy, iinter, stepint))
+                    Stop_At(job, in, " => The INTER line of the data file " + in.File() + " (line " +
+                                         std::to_string(in.Line_Number()) +
+                                         ") does not read: INTER, the x and y factors, a whole interpolation mode "
+                                         "and its step are expected: " +
+                                         std::string(Trimmed(line)) + " ");
                 f.st.FAC_X = fx <= 0.0f ? 1.0f : fx;
                 f.st.FAC_Y = fy <= 0.0f ? 1.0f : fy;
                 mode = iinter;

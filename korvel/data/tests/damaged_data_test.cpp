@@ -196,6 +196,8 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
          "1e-20: its square (the variance) has no single-precision value", 7},
         {"INSTR 10, an interpolation step of no precision", "XYDATA\nINTER 1.0 1.0 1 1E-45\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n",
          10, 0, 0, "p.xy", "The INTER line of the data file p.xy (line 2) gives the interpolation step 1e-45", 2},
+        {"INSTR 10, an interpolation mode of 2^31", "XYDATA\nINTER 1.0 1.0 2147483648 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n",
+         10, 0, 0, "p.xy", "The INTER line of the data file p.xy (line 2) does not read: INTER, the x and y factors", 2},
         {"INSTR 0, a count of 2^63", "10.0 0.05 20.0\n" + Counts("9223372036854775808"), 0, 0, 0, "p.dat",
          "The intensity 9.223372e+18 of the data file p.dat (line 3)", 3},
         {"INSTR 0, a heading beyond 180", "10.0 0.05 200.0\n" + Counts(), 0, 0, 0, "p.dat", "The x value 200", 1},
