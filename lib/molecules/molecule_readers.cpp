@@ -215,7 +215,6 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
     // whole at most) are a split site and read.
     const bool placed = m.Coordinates_Type == "F" || m.Coordinates_Type == "C";
     std::map<std::tuple<std::string, long long, long long, long long>, std::pair<int, double>> places;
-    int first_numbers = 0;  // the numbers the first atom line gives
     for (int i = 1; i <= n; ++i) {
         const std::size_t a = std::size_t(i - 1);
         auto l = next_used();
@@ -249,21 +248,14 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         const int coordinates = m.Coordinates_Type == "Z" ? std::min(i - 1, 3) : 3;
         if (num.n < int(Words(rest, 10).size()) || num.n < coordinates)
             return Report("Error reading the atoms in the molecule: " + name + ", atom " + m.Atom_Label[a]);
-        // An atom split over two lines: its first line stops after some of
-        // the numbers the atoms give, and its second, read as the next atom,
-        // has a number for a label and species. Either would take the
-        // values left out as defaults, unseen.
+        // An atom split over two lines: its second, read as the next atom,
+        // has a number for a label and species, and the first would keep
+        // the values left out as defaults, unseen (the atoms of a block may
+        // give their Biso, occupancy or connectivity or not).
         double number = 0;
         if (LTCX_Lines::List_Value(label, number) && LTCX_Lines::List_Value(species, number))
             return Report("A line of numbers stands for an atom (an atom split over two lines?): " + name +
                           ", atom " + std::to_string(i) + ": " + std::string(Trimmed(*l)));
-        if (m.Coordinates_Type != "Z") {
-            if (i == 1) first_numbers = num.n;
-            else if (num.n != first_numbers)
-                return Report("The atom " + m.Atom_Label[a] + " gives " + std::to_string(num.n) + " numbers where " +
-                              m.Atom_Label[0] + " gives " + std::to_string(first_numbers) +
-                              " (an atom split over two lines?): " + name);
-        }
         for (int k = 0; k < 3; ++k) m.Atom_Coords[a][k] = k < num.n ? num.v[std::size_t(k)] : 0.0f;
         Vec3<int> refs{0, 0, 0};
         for (int k = 0; k < 3; ++k)
