@@ -221,6 +221,8 @@ struct Reader {
 
 void Reader::Orientation(std::size_t i) {
     constexpr double rad = 0.017453292519943295;
+    Quaternion kept_view{1, 0, 0, 0};  // where the view is not wanted
+    Quaternion* const view = this->view ? this->view : &kept_view;
     double v[4];
     const char* const kept = "the orientation before it is kept";
     if (Keyed(i, "VIEW", v, 3, kept)) {
@@ -504,7 +506,9 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (Keyed(i, "RADIUS", v, 1, "the radius before it is kept")) radius = v[0];
     if (in_block && Keyed(i, "SCALE", v, 1, "the moments keep the scale before it")) moment_scale = v[0];
     // Step 8: the orientation.
-    if (view) Orientation(i);
+    // Read without a view (a reload keeps the one shown), the orientation
+    // lines are still read, so that one that does not read is told.
+    Orientation(i);
     // Step 9: the group from its symbol.
     if (l.Has("SPACEG") || l.Has("SPGR")) {
         std::string t = l.After(l.Has("SPACEG") ? "SPACEG" : "SPGR");

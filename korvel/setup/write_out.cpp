@@ -147,6 +147,8 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
     OPEN_RUN_FILE(job, 21, n, 1);
     Stop_On_Open_Error(job);
     Data_Lines r(job.run.files.In(Correction_Channel), Channel_Name(job, Correction_Channel));
+    // Its factors enter the fit: a refinement that fails with them names it.
+    job.kvc_places.Note_Data_File(Channel_Name(job, Correction_Channel));
     const std::string what = " => Error reading the intensity-correction file";
     Correction_Table& c = job.setup.correction[std::size_t(n - 1)];
     const int icorr = job.patt.pattern[std::size_t(n - 1)].Cor;

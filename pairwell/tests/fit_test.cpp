@@ -28,6 +28,38 @@ const std::string Rutile_Like =
 // A refined parameter for the field: a new code with multiplier 1.
 int Code_For(float value, const char* name) { return RC::Append_Refined_Param(value, name, -1e30f, 1e30f, 0.01f, 0, 0); }
 
+// The values of LSQ_CONDITIONS read as list items: a Fortran d exponent
+// is an exponent (10.d-7 is 1E-6, not 10); a word that starts with a
+// number, a count that is no whole number, NaN are refused at their line.
+TEST(Fit, ConditionsReadTheirValuesAsListItems) {
+    const auto job_with = [](const std::string& conditions) {
+        return "LSQ_CONDITIONS\n" + conditions + "\nEND\n" + Rutile_Like;
+    };
+    {
+        Job job = Read(job_with("MAXCYC 12\nTOL 10.d-7"));
+        LTCX_Optimization_LSQ::LSQ_Conditions c;
+        std::string message;
+        ASSERT_TRUE(Read_Refinement_Instructions(job, c, message, nullptr)) << message;
+        EXPECT_EQ(c.maxfun, 12);
+        EXPECT_FLOAT_EQ(c.tol, 1.0e-6f);
+    }
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (const Case& k : {Case{"MAXCYC 12x5", "Unreadable value after maxcyc (fit.lcf, line 2)"},
+                          Case{"MAXCYC 12.5", "The value after maxcyc must be a whole number: 12.5 (fit.lcf, line 2)"},
+                          Case{"TOL nan", "Unreadable value after tol (fit.lcf, line 2)"},
+                          Case{"TOL 1e-5x", "Unreadable value after tol (fit.lcf, line 2)"},
+                          Case{"CORRMAX inf", "Unreadable value after corrmax (fit.lcf, line 2)"}}) {
+        Job job = Read(job_with(k.line));
+        LTCX_Optimization_LSQ::LSQ_Conditions c;
+        std::string message;
+        EXPECT_FALSE(Read_Refinement_Instructions(job, c, message, nullptr)) << k.line;
+        EXPECT_EQ(message, k.message);
+    }
+}
+
 TEST(Fit, SyntheticPatternRefinesBackToTheTruth) {
     Job job = Read(Rutile_Like);
     auto& pat = job.Patterns[0];

@@ -501,6 +501,12 @@ TEST(Run, AnEngineThatRefusesItsVectorEndsWithAnError) {
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1);
     EXPECT_FALSE(fs::exists("abc_sol.lcf"));
     EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
+    // Said in the file's terms, naming it: no vary line, not the engine's NPAR.
+    EXPECT_NE(w.console.str().find(" => No parameter to optimise: no vary line of " + (fs::current_path() / "abc.lcf").string() +
+                                   " names a parameter of the structure"),
+              std::string::npos)
+        << w.console.str();
+    EXPECT_EQ(w.console.str().find("NPAR"), std::string::npos) << w.console.str();
 }
 
 // A refused instruction line ends the run before any annealing, naming its

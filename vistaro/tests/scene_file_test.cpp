@@ -422,6 +422,12 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
     ASSERT_EQ(s.read_notes.size(), 1u);
     EXPECT_NE(s.read_notes[0].find("(" + file.string() + ", line 3): ATOM O1 O 0.5 nan 0.5"), std::string::npos)
         << s.read_notes[0];
+    // Read again without the view (a reload keeps the one shown): the
+    // orientation that does not read is told all the same.
+    std::ofstream(file) << head << "SPHER 30 12x5\n";
+    ASSERT_TRUE(Read_Scene_File(s, file.string()));
+    ASSERT_EQ(s.read_notes.size(), 1u);
+    EXPECT_EQ(s.read_notes[0].rfind("SPHER not read, its 2 values do not read", 0), 0u) << s.read_notes[0];
     fs::remove(file);
 }
 
