@@ -184,12 +184,36 @@ void Cycles::Before_Cycles() {
     linear_ = Linear_Fit();
 }
 
+// Whether the background of a pattern is linear in its global parameter g:
+// the calculated background is a sum of fixed functions times the
+// coefficient (the polynomial and its inverse powers, the cosine and
+// Chebyshev series, the heights of points joined by straight lines, the
+// Debye amplitudes, the scale and offset of a background read from a file,
+// the user's background profiles). Not the Debye distances (in sin(qr)/qr),
+// nor the stretch and shift of a background read from a file.
+bool Linear_Background_Term(const Pattern_Entry& pf, int g) {
+    if (g >= 391 && g <= 400) return pf.MORE == 2 || pf.MORE == 3;
+    const bool negative = pf.Nba_Sign == -1;
+    const bool debye_amplitude = negative && pf.Nba == 1 && g >= 26 && g <= 31;
+    // A background read from a file is transformed on the fly, whatever
+    // the heights do.
+    if (!negative && pf.Nba == 1) return !pf.Bkg_Refined && (g == 14 || g == 15);
+    if (pf.Bkg_Refined) return (g >= 14 && g <= 13 + std::min(pf.Nba, IBACP)) || debye_amplitude;
+    if (pf.Nba == 0 || (negative && pf.Nba == 3)) return g >= 14 && g <= 25;
+    if (negative && pf.Nba == 1) return (g >= 14 && g <= 25) || debye_amplitude;
+    if (negative && pf.Nba == 4) return g >= 14 && g <= 31;
+    if (negative && pf.Nba == 5) return g >= 14 && g <= 37;
+    return false;
+}
+
 // Whether the calculated pattern is linear in every refined parameter, so
 // that a whole Gauss-Newton step lands on the minimum itself: each number
-// refines only scale factors of phases in profile patterns and coefficients
-// of a polynomial background, under weights of the observed counts (Iwg
-// 0), without relaxation. A number found anywhere else (an atom, a cell, a
-// width, a propagation vector) makes the fit non-linear.
+// refines only scale factors of phases in profile patterns and background
+// terms the background is linear in, under weights of the observed counts
+// (Iwg 0), without relaxation. A number found anywhere else (an atom, a
+// cell, a width, a propagation vector) makes the fit non-linear, as does a
+// pattern whose calculation moves between cycles by itself: a background
+// filtered from the residual, intensities extracted by profile matching.
 bool Cycles::Linear_Fit() const {
     const int n = nparam_;
     if (n < 1 || job_.kvc.Cry != 0) return false;
@@ -197,15 +221,22 @@ bool Cycles::Linear_Fit() const {
     if (k.R_at != 1.0f || k.R_an != 1.0f || k.R_pr != 1.0f || k.R_gl != 1.0f) return false;
     std::vector<unsigned char> linear(std::size_t(n) + 1, 0);
     const auto other = [&](long long num) { return num >= 1 && num <= n; };
+    const int nph = std::min(job_.kvc.Nph, NPHT);
     for (int p = 1; p <= npatt_; ++p) {
         const Pattern_Entry& pf = Pattern(job_, p);
+        if (Refined(job_, p) && !Intint(job_, p)) {
+            if (pf.Nba_Sign == -1 && pf.Nba == 2) return false;
+            for (int ph = 1; ph <= nph; ++ph)
+                if (job_.phase.In_Pattern(ph, p).Contribution != 0 && std::abs(job_.stfac.phase[std::size_t(ph - 1)].Jbt) == 2)
+                    return false;
+        }
         for (int g = 1; g <= NGL; ++g) {
             const int num = Global_Number(job_, g, p);
             if (!other(num)) continue;
-            if (!Refined(job_, p) || Intint(job_, p) || g < 14 || pf.Nba != 0 || pf.Iwg != 0) return false;
+            if (!Refined(job_, p) || Intint(job_, p) || pf.Iwg != 0 || !Linear_Background_Term(pf, g)) return false;
             linear[std::size_t(num)] = 1;
         }
-        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+        for (int ph = 1; ph <= nph; ++ph)
             for (int slot = 1; slot <= MPAR; ++slot) {
                 const int num = Phase_Param_Number(job_, ph, slot, p);
                 if (!other(num)) continue;
@@ -215,7 +246,7 @@ bool Cycles::Linear_Fit() const {
     }
     for (const auto num : job_.atoms.number)
         if (other(num)) return false;
-    for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+    for (int ph = 1; ph <= nph; ++ph)
         for (const auto& v : job_.codes.Kvec[std::size_t(ph - 1)].number)
             for (const int num : v)
                 if (other(num)) return false;
