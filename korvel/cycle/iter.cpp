@@ -96,11 +96,10 @@ private:
     // Of each pattern, the width (FWHM) of each reflection its ranges were
     // ordered with.
     std::vector<std::vector<float>> ordered_widths_;
-    std::vector<unsigned char> held_in_run_;   // of each pattern: a width held at its floor in the run
-    bool Widths_Grew(int n) const;
-    // `widest`: each range from the larger of its reflection's width and
-    // the width it was last ordered with.
-    void Order_Reflections(int n, bool widest);
+    bool Widths_Moved(int n) const;
+    // `keep_held`: a reflection whose width is held at its floor keeps the
+    // width it was last ordered with.
+    void Order_Reflections(int n, bool keep_held);
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
     // What the verdict reads: the Chi2 of every finished cycle with the
     // figure its lines showed, and the facts of the cycle being judged.
@@ -331,41 +330,43 @@ void Cycles::Tof_Constant_Warnings(int n) {
 }
 
 // The range of each reflection is ordered from the widths of the pass
-// before (Wdt times its FWHM each side), and kept for the run. A width held
-// at its floor (1E-10, its Gaussian width squared below 0) gave its
-// reflection a range of no points, which kept it out of the pattern for the
-// rest of the run once the widths came back (a long run converged at 1.07
-// where a re-run of its file, ordered anew, found 0.99); a width that grew
-// since has its tails cut. A pattern whose widths were held in the run,
-// with a reflection wider than this many times the width of its range, is
-// ordered again.
-constexpr float Width_Grown = 1.25f;
+// before (Wdt times its FWHM each side). Kept for the run, it cut the tails
+// of a reflection whose width grew since (U and W started at a third of the
+// truth converged at 1.08 where a re-run of the file found 1.05) and reached
+// beyond one whose width shrank (a long run that ordered again only as
+// widths grew ended at 319.4 under Iwg 2, where its chains of short runs,
+// each ordered from its own start, ended at 326): ranges follow the widths,
+// ordered again once a width moved by more than this share of the width its
+// range was ordered with, either way.
+constexpr float Width_Moved = 0.01f;
+// A width held at its floor (1E-10, its Gaussian and Lorentzian widths
+// squared below 0) keeps the range it had: ordered from it, the reflection
+// would reach no point in the next cycle, its width back or not (a long run
+// converged at 1.07 where a re-run of its file found 0.99).
+constexpr float Held_Width = 1.0e-9f;
 
-bool Cycles::Widths_Grew(int n) const {
-    if (std::size_t(n) > ordered_widths_.size() || std::size_t(n) > held_in_run_.size() || !held_in_run_[std::size_t(n - 1)])
-        return false;
+bool Cycles::Widths_Moved(int n) const {
+    if (std::size_t(n) > ordered_widths_.size()) return false;
     const std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
     const auto& refs = job_.work.refl.REFS;
     for (std::size_t j = 0; j < was.size(); ++j) {
         const float h = refs(j, 0, std::size_t(n - 1));
-        if (std::isfinite(h) && h > Width_Grown * was[j]) return true;
+        if (std::isfinite(h) && h > Held_Width && std::fabs(h - was[j]) > Width_Moved * was[j]) return true;
     }
     return false;
 }
 
-void Cycles::Order_Reflections(int n, bool widest) {
+void Cycles::Order_Reflections(int n, bool keep_held) {
     ordered_widths_.resize(std::size_t(npatt_));
     std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
     int d = 0;
     for (int k = 1; k <= std::clamp(job_.kvc.Nph, 0, NPHT); ++k) d += job_.data.NREF(k, n);
     auto& refs = job_.work.refl.REFS;
     const std::size_t count = std::size_t(std::clamp(d, 0, int(refs.extent[0]))), col = std::size_t(n - 1);
-    // A width held at its floor now and then must not take its range back
-    // to nothing: a range ordered anew only widens. (The pass of the cycle
-    // computes every width it uses afresh.)
-    if (widest && was.size() == count)
+    // (The pass of the cycle computes every width it uses afresh.)
+    if (keep_held && was.size() == count)
         for (std::size_t j = 0; j < count; ++j)
-            if (std::isfinite(refs(j, 0, col))) refs(j, 0, col) = std::max(refs(j, 0, col), was[j]);
+            if (!(refs(j, 0, col) > Held_Width) && std::isfinite(was[j])) refs(j, 0, col) = was[j];
     ORDER_REFLECTIONS(job_, n, Npts(job_, n));
     was.assign(count, 0.0f);
     for (std::size_t j = 0; j < count; ++j) was[j] = refs(j, 0, col);
@@ -377,7 +378,7 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
     for (int n : patterns) {
         if (order || job_.kvc.Ias == 1 || c == 1) Order_Reflections(n, false);
-        else if (Widths_Grew(n)) Order_Reflections(n, true);
+        else if (Widths_Moved(n)) Order_Reflections(n, true);
     }
     for (int n : patterns) {
         Cycle_Pattern& cp = Cycle(job_, n);
@@ -404,8 +405,6 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
-        held_in_run_.resize(std::size_t(npatt_), 0);
-        if (gauss || lorentz) held_in_run_[std::size_t(n - 1)] = 1;
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
@@ -1479,18 +1478,23 @@ int Cycles::Run() {
         fig_.exact_step = linear_ && scale_step == Scale_Step::Whole &&
                           std::all_of(halve_.begin(), halve_.end(), [](unsigned char h) { return h == 0; }) &&
                           Most_Negative().count == 0;
+        fig_.chi2_test = !job_.cycle.CONV_TEST;
         Degenerate_Set(chi2);
-        const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
+        Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
         if (v.consequence() == Verdict::Consequence::Failure) {
             if (v.Is(Verdict::Rule_Id::Far_Beyond_Start)) Diverged(c, v.message);
             else Failed(c, v.message);
             return 1;
         }
         if (v.consequence() == Verdict::Consequence::Warning) {
-            // The message quotes the Chi2 of the values written.
+            // The message quotes the Chi2 of the values written, which may
+            // meet a test of Chi2 as the cycle after the last.
             if (!Chi2_Of_Written_Values(c)) return 1;
-            ran_out_ = Verdict::Judge(Verdict::Moment::Cycle_End, fig_).message;
-            break;
+            v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
+            if (!v.Is(Verdict::Rule_Id::Written_Within_Chi2_Test)) {
+                ran_out_ = v.message;
+                break;
+            }
         }
         // The values written are the minimum: their Chi2 (the cycle's lines
         // are of the values before the step) is quoted with the convergence.
@@ -1502,7 +1506,8 @@ int Cycles::Run() {
             for (int j = 1; j <= n; ++j)
                 for (int i = 1; i <= n; ++i) A(i, j) *= to;
         }
-        if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum)) {
+        if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum) ||
+            v.Is(Verdict::Rule_Id::Written_Within_Chi2_Test)) {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
             job_.cycle.ICYCLE = job_.kvc.NCY;
             if (job_.kvc.Cry == 0) Chi2(c, 123);
