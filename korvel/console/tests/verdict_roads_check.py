@@ -148,10 +148,10 @@ class Runner:
             self.failures += 1
         return ok
 
-    def short_runs(self, label, kvc, data):
+    def short_runs(self, label, kvc, data, cycles=(1, 2, 3, 5)):
         """NCY 1, 2, 3, 5: the Chi2 of the values written is the next run's
         first."""
-        for ncy in (1, 2, 3, 5):
+        for ncy in cycles:
             r = self.run("short", kvc, ncy, data)
             self.table.append(("%s, NCY %d" % (label, ncy), r.verdict()))
             self.check(r.ok(), "%s, NCY %d ends normally: %s" % (label, ncy, r.verdict()))
@@ -301,7 +301,10 @@ def main(program):
     # Two phases, every group refined, Gaussian widths squared below 0.
     r = run.run("short", mixture_job, 1, "mix")
     run.check("negative GAUSSIAN FWHM" in r.console, "the mixture's start holds a negative Gaussian width")
-    run.short_runs("two phases, V far below", mixture_job, "mix")
+    # NCY 9 and 16 end as widths leave or reach their floor: ranges ordered
+    # from the last cycle's widths said 24.37 and 4.618 of the values
+    # written, where the next run starts at 23.89 and 4.659.
+    run.short_runs("two phases, V far below", mixture_job, "mix", (1, 2, 3, 5, 9, 16))
 
     # Widths from far converge where the truth does.
     ends = {}
