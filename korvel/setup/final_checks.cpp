@@ -228,8 +228,14 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
         if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
             STOP_WARNING(job, " Too many reflections or too many points! ", true);
         if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
+            // Judged by the factor that fits the observations under the
+            // refinement's weights, not by the ratio of their sums: a model
+            // that misses the weak reflections parts the two (3.3 for a
+            // scale the program had refined and written), and every next
+            // run replaced the scale its last had refined by the same one.
+            std::array<float, NPHT> sums{};
             ratio.fill(0.0f);
-            CALC_INTINT_PATT(job, n, ratio);
+            CALC_INTINT_PATT(job, n, sums, ratio);
             RESCALE_INTENSITY_PHASES(job, n, ratio);
         }
     }
