@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "setup/listing.hpp"
+#include "setup/param_names.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/int_data.hpp"
@@ -93,8 +94,15 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
 }
 
 std::string Dropped_Code_Text(const Job_State& job, int number) {
-    for (const Dropped_Code& d : job.codes.Dropped_Codes)
-        if (d.number == number) return d.why;
+    for (const Dropped_Code& d : job.codes.Dropped_Codes) {
+        if (d.number != number) continue;
+        if (d.atom <= 0) return d.why;
+        const int jbt = job.stfac.phase[std::size_t(std::clamp(d.phase, 1, NPHT) - 1)].Jbt;
+        return " => Parameter " + std::to_string(number) + " is the code " +
+               std::string(LTCX_Text::Stripped(Fmt_F(d.code, 10, 2))) + " of " +
+               std::string(LTCX_Text::Stripped(ATOM_PARAM_NAME(job, d.atom, d.slot, d.phase))) +
+               ": a profile-matching phase (Jbt " + std::to_string(jbt) + ") refines no atom (code it 0)";
+    }
     return "";
 }
 
