@@ -140,7 +140,7 @@ void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> rati
         const auto say = [&](const std::string& what, float was, float now) {
             const std::string line = " => Start of phase " + std::to_string(ph) + " in pattern " + std::to_string(n) +
                                      ": the observed intensities are " +
-                                     std::string(LTCX_Text::Stripped(Fmt_F(r, 12, 4))) +
+                                     std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(r, 14, 6))) +
                                      " times the calculated ones (more than 50 % off): " + what + " " +
                                      std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(was, 14, 6))) +
                                      " as read, " + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(now, 14, 6))) +
@@ -211,6 +211,8 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
                 WRITE_MESSAGE(job, " => No code of the control file " +
                                        std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
                                        ".kvc refines them: its number of refined parameters and its codes differ");
+            else if (!holes.missing.empty() && !job.kvc_places.File_Place().empty())
+                WRITE_MESSAGE(job, job.kvc_places.File_Place());
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
         }
     }

@@ -154,7 +154,7 @@ TEST(Single_Crystal_Program, ScaleReplacedAtTheStartIsSaid) {
             << line;
         EXPECT_GT(std::abs(ratio - 1.0), 0.5);
         EXPECT_DOUBLE_EQ(read, scale);
-        // The ratio is shown to four decimals, the scales to six digits.
+        // The factor and the scales are shown to six digits.
         EXPECT_NEAR(used, read * ratio, 0.00005 * read + 1e-6 * used);
     }
 }
