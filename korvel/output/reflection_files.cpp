@@ -412,6 +412,12 @@ void WRITE_HKL_REFLECTION(Job_State& job, int ph, int n, int r, const Reflection
         Profile_Matching_Lines(job, ph, n, r, res, id, v);
 }
 
+void WRITE_MATCHING_LINE(Job_State& job, int ph, int n, int r, const Reflection_Result& res) {
+    const Reflection_Identity id = Unpack_IREFS(job.work.refl.IREFS(std::size_t(r - 1), std::size_t(n - 1)));
+    if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && id.code == 1)
+        Profile_Matching_Lines(job, ph, n, r, res, id, Values_Of(job, ph, n, r, res, id));
+}
+
 void WRITE_SHELX_ROWS(Job_State& job) {
     auto& rows = job.output.SHELX_ROWS;
     // The largest and the most negative value decide the scale: a power of

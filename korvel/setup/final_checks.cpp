@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "setup/listing.hpp"
+#include "setup/param_names.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/int_data.hpp"
@@ -93,8 +94,15 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
 }
 
 std::string Dropped_Code_Text(const Job_State& job, int number) {
-    for (const Dropped_Code& d : job.codes.Dropped_Codes)
-        if (d.number == number) return d.why;
+    for (const Dropped_Code& d : job.codes.Dropped_Codes) {
+        if (d.number != number) continue;
+        if (d.atom <= 0) return d.why;
+        const int jbt = job.stfac.phase[std::size_t(std::clamp(d.phase, 1, NPHT) - 1)].Jbt;
+        return " => Parameter " + std::to_string(number) + " is the code " +
+               std::string(LTCX_Text::Stripped(Fmt_F(d.code, 10, 2))) + " of " +
+               std::string(LTCX_Text::Stripped(ATOM_PARAM_NAME(job, d.atom, d.slot, d.phase))) +
+               ": a profile-matching phase (Jbt " + std::to_string(jbt) + ") refines no atom (code it 0)";
+    }
     return "";
 }
 
@@ -184,7 +192,7 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             const Hole_Result holes = Find_Holes(job, n_params);
             for (int ph = 1; ph <= nphase; ++ph)
                 job.setup.Refined_Atom_Params[std::size_t(ph - 1)] = holes.atom_params[std::size_t(ph - 1)];
-            bool unexplained = false, named = false;
+            bool unexplained = false;
             for (const int k : holes.missing) {
                 WRITE_MESSAGE_VALUES(job, " => Hole in the matrix!, missing element:", k, 0.0f, 1);
                 Setup_Listing::Out(job) << " => Hole in the matrix!, element " << Fmt_I(k, 3)
@@ -196,19 +204,15 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
                 else {
                     WRITE_MESSAGE(job, tied);
                     Setup_Listing::Out(job) << tied << '\n';
-                    named = true;
                 }
-            }
-            const std::string kvc = std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + ".kvc";
-            if (named) {
-                const std::string where = " => The codes named are those of the control file " + kvc;
-                WRITE_MESSAGE(job, where);
-                Setup_Listing::Out(job) << where << '\n';
             }
             // Which file the count of refined parameters and the codes come from.
             if (unexplained)
-                WRITE_MESSAGE(job, " => No code of the control file " + kvc +
-                                       " refines them: its number of refined parameters and its codes differ");
+                WRITE_MESSAGE(job, " => No code of the control file " +
+                                       std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
+                                       ".kvc refines them: its number of refined parameters and its codes differ");
+            else if (!holes.missing.empty() && !job.kvc_places.File_Place().empty())
+                WRITE_MESSAGE(job, job.kvc_places.File_Place());
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
         }
     }
@@ -234,8 +238,14 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
         if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
             STOP_WARNING(job, " Too many reflections or too many points! ", true);
         if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
+            // Judged by the factor that fits the observations under the
+            // refinement's weights, not by the ratio of their sums: a model
+            // that misses the weak reflections parts the two (3.3 for a
+            // scale the program had refined and written), and every next
+            // run replaced the scale its last had refined by the same one.
+            std::array<float, NPHT> sums{};
             ratio.fill(0.0f);
-            CALC_INTINT_PATT(job, n, ratio);
+            CALC_INTINT_PATT(job, n, sums, ratio);
             RESCALE_INTENSITY_PHASES(job, n, ratio);
         }
     }

@@ -284,5 +284,30 @@ TEST(Fit, FreeFlagsFollowTheFirstHolderOfACode) {
     EXPECT_NE(out.str().find("Scalef_01"), std::string::npos);
 }
 
+// A MAXCYC below 5 is raised by the fit to 5: said in the conditions of the
+// listing with the count used; one above it is used as given, nothing said.
+TEST(Fit, RaisedCountOfCyclesIsSaid) {
+    for (const int maxcyc : {2, 20}) {
+        SCOPED_TRACE(maxcyc);
+        std::string text = Rutile_Like;
+        text.replace(text.find("SCALE_FACTOR 1.0\n"), 17, "SCALE_FACTOR 1.0\nGVARY scalef\n");
+        text.replace(text.rfind("END\n"), 4, "LSQ_CONDITIONS\nMAXCYC " + std::to_string(maxcyc) + "\nEND\n");
+        Job job = Read(text);
+        SF::Get_Text_Lines(text, job.Job_Lines, "fit.lcf");
+        LTCX_Optimization_LSQ::LSQ_Conditions c;
+        std::string message;
+        std::ostringstream out;
+        ASSERT_TRUE(Read_Refinement_Instructions(job, c, message, &out)) << message;
+        const std::string said = "(MAXCYC 2 is below 5: 5 are used)";
+        if (maxcyc == 20) {
+            EXPECT_EQ(c.maxfun, 20);
+            EXPECT_EQ(out.str().find("is below 5"), std::string::npos) << out.str();
+            continue;
+        }
+        EXPECT_EQ(c.maxfun, 5);
+        EXPECT_NE(out.str().find(said), std::string::npos) << out.str();
+    }
+}
+
 }  // namespace
 }  // namespace Pairwell
