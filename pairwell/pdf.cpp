@@ -383,6 +383,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const float rlo = std::max(pat.Rmin - D, 0.1f), rhi = pat.Rmax + D;
     const float lo2 = rlo * rlo, hi2 = rhi * rhi;
     const int nT = job.N_Translations;
+    // Every pair is kept with its key: a job whose numbers exceed the key's
+    // fields is refused now, before its pairs take the memory.
+    if (!Pair_Keys_Fit(nA, nB, nT, long(kinds.Kinds.size()))) {
+        message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
+        return false;
+    }
     std::vector<Vec3f> Tc(static_cast<std::size_t>(nT)), Bc(static_cast<std::size_t>(nB)), Ac(static_cast<std::size_t>(nA));
     for (int l = 0; l < nT; ++l) Tc[std::size_t(l)] = Mul(super, job.Lattice_Translations[std::size_t(l)]);
     for (int j = 0; j < nB; ++j) Bc[std::size_t(j)] = Mul(super, B.Atom[std::size_t(j)].X);
@@ -453,8 +459,10 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         const auto& ai = A.Atom[std::size_t(i)];
         float* out = acc.data() + std::size_t(t) * std::size_t(npts);
         std::fill(out, out + npts, 0.0f);
+        // Room for every translation of its atoms, touched only as pairs come.
         auto& list = pairs[std::size_t(t)];
         list.clear();
+        list.reserve(std::size_t((jb + 1) * nB / nJB - jb * nB / nJB) * std::size_t(nT));
         const float ci = ai.Occ / (float(ai.Mult) / multip);
         for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
             const auto& aj = B.Atom[std::size_t(j)];
@@ -498,19 +506,25 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             for (int l = 0; l < nT; ++l) {
                 const double W = wb[std::size_t(l)], r = rb[std::size_t(l)];
                 if (W < 0.0) continue;
-                list.push_back({float(r), float(W), kind, ai.Mult, i, j, l});
+                list.push_back({float(r), float(W), Pack_Pair_Key(j, i, l, kind)});
                 Add_Pair_Gaussian(out, npts, Rmin, Dr, inv_Dr, r, W, w);
             }
         }
     }
     // The task accumulators summed point by point in task order, in chunks
-    // taken as threads come free (a thread the system holds back leaves its
-    // share to the others).
-#pragma omp for schedule(dynamic, 512)
-    for (int k = 0; k < npts; ++k) {
-        double s = 0.0;
-        for (int t = 0; t < ntask; ++t) s += acc[std::size_t(t) * std::size_t(npts) + std::size_t(k)];
-        sum[std::size_t(k)] = s;
+    // of points taken as threads come free (a thread the system holds back
+    // leaves its share to the others); each chunk task after task, along
+    // the rows.
+    constexpr int Chunk = 512;
+#pragma omp for schedule(dynamic, 1)
+    for (int k0 = 0; k0 < npts; k0 += Chunk) {
+        const int k1 = std::min(npts, k0 + Chunk);
+        double* const s = sum.data();
+        std::fill(s + k0, s + k1, 0.0);
+        for (int t = 0; t < ntask; ++t) {
+            const float* const row = acc.data() + std::size_t(t) * std::size_t(npts);
+            for (int k = k0; k < k1; ++k) s[k] += double(row[k]);
+        }
     }
     }
     // The task lists are joined in task order (the order of acceptance) by

@@ -301,7 +301,15 @@ TEST(Pairs, GroupingToleranceIsHalfTheStepFromTheFirstPair) {
         job.Phases.resize(1);
         job.Phases[0].Write_Pairs = true;
         job.Phases[0].N_Pair_Kinds = 1;
-        for (std::size_t k = 0; k < c.r.size(); ++k) job.Pairs.push_back({c.r[k], 0.1f, 0, k == 1 && c.r.size() == 2 && c.mult.size() == 1 ? 2 : 1, 0, int(k), 0});
+        // A pair's multiplicity is its atom i's: atom 2 has 2.
+        job.Asym_Atoms.resize(1);
+        job.Asym_Atoms[0].Atom.resize(2);
+        job.Asym_Atoms[0].Atom[0].Mult = 1;
+        job.Asym_Atoms[0].Atom[1].Mult = 2;
+        for (std::size_t k = 0; k < c.r.size(); ++k) {
+            const int i = k == 1 && c.r.size() == 2 && c.mult.size() == 1 ? 1 : 0;
+            job.Pairs.push_back({c.r[k], 0.1f, Pack_Pair_Key(int(k), i, 0, 0)});
+        }
         std::string message;
         ASSERT_TRUE(Build_Pair_Histogram(job, 0, 0.01f, message));
         const auto& kh = job.PDF_Pairs.Kinds[0];
@@ -360,7 +368,7 @@ TEST(PDF, SharpeningNarrowsOnlyPairsInsideTheCell) {
         const double W0 = 2.35482 * std::sqrt(1.0 / (8 * M_PI * M_PI));
         for (const auto& p : job.Pairs) {
             // The C1-O1 pair at 1.5 A inside the cell (i = C1, j = O1, null translation).
-            const bool inside = p.l == 0 && ((p.i == 0 && p.j == 1) || (c.both_ways && p.i == 1 && p.j == 0));
+            const bool inside = p.l() == 0 && ((p.i() == 0 && p.j() == 1) || (c.both_ways && p.i() == 1 && p.j() == 0));
             EXPECT_NEAR(p.W, (inside ? c.factor : 1.0) * W0, 1e-5) << c.model << p.r;
         }
     }
@@ -467,7 +475,7 @@ TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
         const auto a = Decode_Pair_Key(keys[k - 1]), b = Decode_Pair_Key(keys[k]);
         const auto dist = [&](const std::array<int, 4>& f) {
             for (const auto& p : one.Pairs)
-                if (p.i == f[1] && p.j == f[0] && p.l == f[2]) return p.r;
+                if (p.i() == f[1] && p.j() == f[0] && p.l() == f[2]) return p.r;
             return -1.0f;
         };
         EXPECT_LE(dist(a), dist(b));
