@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <omp.h>
 
 #include "math/files.hpp"
@@ -38,46 +37,20 @@ namespace {
 // distance that is not above 0 first).
 inline std::uint32_t Distance_Bits(float r) { return r > 0.0f ? std::bit_cast<std::uint32_t>(r) : 0u; }
 
-// The pairs being sorted: consecutive lists, read in their order.
-struct Pair_Lists {
-    std::vector<std::span<const Accepted_Pair>> lists;
-    std::vector<std::size_t> first{0};  // where each list begins, and the total after the last
-    void Add(std::span<const Accepted_Pair> l) {
-        lists.push_back(l);
-        first.push_back(first.back() + l.size());
-    }
-    std::size_t Size() const { return first.back(); }
-    // f(pair) for the pairs lo .. hi - 1 of the lists joined.
-    template <class F>
-    void For_Range(std::size_t lo, std::size_t hi, F&& f) const {
-        if (lo >= hi) return;
-        std::size_t t = std::size_t(std::upper_bound(first.begin(), first.end(), lo) - first.begin()) - 1;
-        for (std::size_t k = lo; k < hi; ++t) {
-            const std::size_t end = std::min(hi, first[t + 1]);
-            const Accepted_Pair* p = lists[t].data() + (k - first[t]);
-            for (; k < end; ++k) f(*p++);
-        }
-    }
-};
-Pair_Lists One_List(const Pair_List& v) {
-    Pair_Lists l;
-    l.Add(v);
-    return l;
-}
-
 // One stable pass of a counting sort on thread c of T (inside their
-// parallel region): the pairs of `from` into `to` by their digit (below
+// parallel region): the m pairs at `from` into `to` by their digit (below
 // `buckets`), the chunk of each thread placed after the same digit of the
-// chunks before it. `counts` holds T x buckets counts (the pass leaves
-// them), `at` this thread's places. Two barriers.
+// chunks before it; with `skip_empty`, the empty slots (a width below 0)
+// left out. `counts` holds T x buckets counts (the pass leaves them), `at`
+// this thread's places. Two barriers.
 template <class Digit>
-void Counting_Pass(int c, int T, const Pair_Lists& from, Accepted_Pair* to, Digit digit, int buckets,
-                   std::size_t* counts, std::vector<std::size_t>& at) {
-    const std::size_t n = from.Size();
-    const std::size_t lo = n * std::size_t(c) / std::size_t(T), hi = n * std::size_t(c + 1) / std::size_t(T);
+void Counting_Pass(int c, int T, const Accepted_Pair* from, std::size_t m, bool skip_empty, Accepted_Pair* to,
+                   Digit digit, int buckets, std::size_t* counts, std::vector<std::size_t>& at) {
+    const std::size_t lo = m * std::size_t(c) / std::size_t(T), hi = m * std::size_t(c + 1) / std::size_t(T);
     std::size_t* const mine = counts + std::size_t(c) * std::size_t(buckets);
     std::fill(mine, mine + buckets, std::size_t(0));
-    from.For_Range(lo, hi, [&](const Accepted_Pair& p) { ++mine[digit(p)]; });
+    for (std::size_t k = lo; k < hi; ++k)
+        if (!(skip_empty && from[k].W < 0.0f)) ++mine[digit(from[k])];
 #pragma omp barrier
     at.resize(std::size_t(buckets));
     std::size_t run = 0;
@@ -90,7 +63,8 @@ void Counting_Pass(int c, int T, const Pair_Lists& from, Accepted_Pair* to, Digi
         at[std::size_t(d)] = place;
     }
     std::size_t* const where = at.data();
-    from.For_Range(lo, hi, [&](const Accepted_Pair& p) { to[where[digit(p)]++] = p; });
+    for (std::size_t k = lo; k < hi; ++k)
+        if (!(skip_empty && from[k].W < 0.0f)) to[where[digit(from[k])]++] = from[k];
 #pragma omp barrier
 }
 
@@ -102,64 +76,63 @@ inline auto Distance_Digit(int pass) {
 
 }  // namespace
 
-bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads, std::vector<Pair_List>* lists,
-                          int n_lists) {
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads, Pair_List* slots) {
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
     Pair_List& pairs = job.Pairs;
-    Pair_List other;
-    Pair_Lists source;
-    if (lists)
-        for (int t = 0; t < n_lists; ++t) source.Add((*lists)[std::size_t(t)]);
-    else
-        source.Add(pairs);
-    const std::size_t n = source.Size();
+    // Three passes on 11 bits of the distances, from the lowest: the pairs by
+    // increasing distance, equal distances in the order of acceptance, from
+    // the source into one buffer and then there and back between it and the
+    // other; a last pass puts each kind's pairs together, still by distance.
+    // With slots, the source is the other buffer (read by the first pass
+    // only) and the pairs end in job.Pairs; else job.Pairs is the source and
+    // the other, and the sorted pairs are put in it at the end.
+    Pair_List local;
+    const Pair_List& source = slots ? *slots : pairs;
+    Pair_List& first_to = slots ? pairs : local;
+    Pair_List& second_to = slots ? *slots : pairs;
+    const std::size_t m = source.size();
     const int nthreads = threads > 0 ? threads : omp_get_max_threads();
-    const int T = n > 200000 ? std::max(nthreads, 1) : 1;
+    const int T = m > 200000 ? std::max(nthreads, 1) : 1;
     const bool write_hist = ph.Write_Pairs;
     const int n_kinds = write_hist ? std::max(ph.N_Pair_Kinds, 0) : 0;
     std::vector<std::size_t> counts(std::size_t(T) * std::size_t(std::max(Digits, n_kinds)));
-    // Three passes on 11 bits of the distances, from the lowest: the pairs by
-    // increasing distance, equal distances in the order of acceptance. The
-    // first goes from the source into one buffer; the source is then done
-    // with (the task lists are returned, or job.Pairs itself becomes the
-    // other buffer), and the two others go there and back.
-    Pair_List& first_to = lists ? pairs : other;
-    first_to.resize(n);
-#pragma omp parallel num_threads(T) if (T > 1)
-    {
-        std::vector<std::size_t> at;
-        Counting_Pass(T > 1 ? omp_get_thread_num() : 0, T, source, first_to.data(), Distance_Digit(0), Digits,
-                      counts.data(), at);
-    }
-    if (lists)
-        for (int t = 0; t < n_lists; ++t) Pair_List().swap((*lists)[std::size_t(t)]);
-    Pair_List& second_to = lists ? other : pairs;
-    second_to.resize(n);
+    // Room for every slot; only the pairs' is touched.
+    first_to.resize(m);
+    std::size_t n = 0;
     Pairs_PDF& h = job.PDF_Pairs;
-    h.Keys.resize(n);
     // The kinds are checked with the atoms before the pairs are made: the
     // keys' fourth field of every pair is within the table.
     const auto kind_digit = [n_kinds](const Accepted_Pair& p) { return std::min(p.kind(), n_kinds - 1); };
-    const Pair_Lists first_list = One_List(first_to), second_list = One_List(second_to);
 #pragma omp parallel num_threads(T) if (T > 1)
     {
         const int c = T > 1 ? omp_get_thread_num() : 0;
         std::vector<std::size_t> at;
-        Counting_Pass(c, T, first_list, second_to.data(), Distance_Digit(1), Digits, counts.data(), at);
-        Counting_Pass(c, T, second_list, first_to.data(), Distance_Digit(2), Digits, counts.data(), at);
+        Counting_Pass(c, T, source.data(), m, slots != nullptr, first_to.data(), Distance_Digit(0), Digits,
+                      counts.data(), at);
+#pragma omp single
+        {
+            for (const std::size_t k : counts) n += k;
+            // Shrunk in place: no pair moves.
+            first_to.resize(n);
+            second_to.resize(n);
+            h.Keys.resize(n);
+        }
+        Counting_Pass(c, T, first_to.data(), n, false, second_to.data(), Distance_Digit(1), Digits, counts.data(), at);
+        Counting_Pass(c, T, second_to.data(), n, false, first_to.data(), Distance_Digit(2), Digits, counts.data(), at);
         // first_to holds the pairs in order; the keys in that order.
         const std::size_t lo = n * std::size_t(c) / std::size_t(T), hi = n * std::size_t(c + 1) / std::size_t(T);
         for (std::size_t k = lo; k < hi; ++k) h.Keys[k] = first_to[k].key;
         // Each kind's pairs together, still by distance, into the other buffer.
-        if (n_kinds > 0) Counting_Pass(c, T, first_list, second_to.data(), kind_digit, n_kinds, counts.data(), at);
+        if (n_kinds > 0)
+            Counting_Pass(c, T, first_to.data(), n, false, second_to.data(), kind_digit, n_kinds, counts.data(), at);
     }
-    if (!lists) std::swap(pairs, other);  // the sorted pairs in job.Pairs, the kinds' in the other
+    if (!slots) std::swap(pairs, local);  // the sorted pairs in job.Pairs, the kinds' in the other
     if (!write_hist) return true;
 
     h.N_Kinds = ph.N_Pair_Kinds;
     // Made anew, each kind's arrays emptied (their room kept for the next calculation).
     h.Kinds.resize(std::size_t(std::max(h.N_Kinds, 0)));
-    const Pair_List& by_kind = other;
+    const Pair_List& by_kind = slots ? *slots : local;
     // Where each kind's pairs begin among them.
     std::vector<std::size_t> kind_first(std::size_t(n_kinds) + 1, 0);
     for (int m = 0; m < n_kinds; ++m) {
@@ -171,9 +144,9 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int
     if (std::size_t(iph) < job.Asym_Atoms.size())
         for (const auto& a : job.Asym_Atoms[std::size_t(iph)].Atom) mult.push_back(a.Mult);
     const long tol = std::lround(5000.0 * double(dr));
-    // nint(10000 r): 10000 r is exact in double and not negative, and
-    // adding the half is exact at its size.
-    const auto units = [](float r) { return long(std::floor(10000.0 * double(r) + 0.5)); };
+    // nint(10000 r): 10000 r is exact in double and not negative, adding
+    // the half is exact at its size, and the whole part is then its floor.
+    const auto units = [](float r) { return long(10000.0 * double(r) + 0.5); };
     std::atomic<bool> too_frequent{false};
 #pragma omp parallel for schedule(dynamic, 64) num_threads(T) if (T > 1)
     for (int m = 0; m < n_kinds; ++m) {

@@ -185,11 +185,11 @@ struct Job {
     Pair_List Pairs;
     Pairs_PDF PDF_Pairs;
     // Work buffers of the pair sums, kept so that a repeated calculation
-    // allocates little: per-task accumulators; the per-task pair lists
-    // (returned once sorted: the pairs are most of a calculation's memory).
+    // allocates little: per-task sums of G; the pairs as the tasks left them
+    // (the sort's second buffer, then each kind's pairs together).
     struct Work_Buffers {
-        std::vector<float> Acc;
-        std::vector<Pair_List> Task_Pairs;
+        std::vector<double> Task_G;
+        Pair_List Pair_Slots;
         // The derivative pass: per task G and column sums, per phase and
         // pattern G_p, its envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
@@ -285,11 +285,11 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 // order of acceptance), lists their keys and, when the phase writes its
 // pairs, groups each kind's distances within half the r step of the first
 // (the multiplicity of a pair that of its atom i). False with a message
-// when a multiplicity exceeds its key field. With `lists`, the pairs are
-// those of its first `n_lists` lists in order (emptied, their memory
-// returned, once read), else job.Pairs as it stands.
+// when a multiplicity exceeds its key field. With `slots`, the pairs are
+// those it holds in order but the empty ones (a width below 0), and it is
+// used as the sort's other buffer; else job.Pairs as it stands.
 bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads = 0,
-                          std::vector<Pair_List>* lists = nullptr, int n_lists = 0);
+                          Pair_List* slots = nullptr);
 
 // The pairs file of phase iph with the kinds of pattern ipat; false with a message.
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);

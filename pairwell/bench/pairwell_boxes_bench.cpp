@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -166,13 +167,31 @@ void Start_Peak() {
     }
 }
 
-// Arguments: atoms, 1 for the supercell series, threads (ours).
-void BM_Box_PDF(benchmark::State& state) {
+// Arguments: atoms, 1 for the supercell series, threads (ours). Warm: the
+// calculation repeated, its buffers kept (as a fit's repeated calculations
+// would find them); first call: every buffer returned before each, so
+// each takes its memory anew (the program's one calculation).
+void Box_PDF(benchmark::State& state, bool first_call) {
     Pairwell::Job job = Box_Of(int(state.range(0)), state.range(1) != 0);
     std::string message;
+    const auto release = [&] {
+        Pairwell::Pair_List().swap(job.Pairs);
+        Pairwell::Pair_List().swap(job.Work.Pair_Slots);
+        std::vector<double>().swap(job.Work.Task_G);
+        decltype(job.PDF_Pairs.Keys)().swap(job.PDF_Pairs.Keys);
+        job.PDF_Pairs.Kinds.clear();
+        job.PDF_Pairs.Kinds.shrink_to_fit();
+    };
     Start_Peak();
     const double before = Memory_Bytes("VmRSS");
+    if (!first_call && !Pairwell::Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, int(state.range(2))))
+        state.SkipWithError(message.c_str());
     for (auto _ : state) {
+        if (first_call) {
+            state.PauseTiming();
+            release();
+            state.ResumeTiming();
+        }
         if (!Pairwell::Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, int(state.range(2))))
             state.SkipWithError(message.c_str());
         benchmark::DoNotOptimize(job.Patterns[0].G_Calc.data());
@@ -184,6 +203,9 @@ void BM_Box_PDF(benchmark::State& state) {
     state.counters["differ"] = Difference(Direct_Sum(job), job.Patterns[0].G_Calc);
     state.SetItemsProcessed(state.iterations() * std::int64_t(pairs));
 }
+
+void BM_Box_PDF(benchmark::State& state) { Box_PDF(state, false); }
+void BM_Box_PDF_First_Call(benchmark::State& state) { Box_PDF(state, true); }
 
 void BM_Box_PDF_Direct_Sum(benchmark::State& state) {
     const Pairwell::Job job = Box_Of(int(state.range(0)), state.range(1) != 0);
@@ -204,8 +226,14 @@ void Box_Sizes(benchmark::internal::Benchmark* b, bool peer) {
 }
 
 BENCHMARK(BM_Box_PDF)->Apply([](auto* b) { Box_Sizes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Box_PDF_First_Call)->Apply([](auto* b) { Box_Sizes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Box_PDF_Direct_Sum)->Apply([](auto* b) { Box_Sizes(b, true); })->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }
+int main(int argc, char** argv) {
+    // Large blocks mapped and returned at once (no threshold that moves
+    // with the blocks freed), so that each benchmark's peak is its own.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    return LTCX_Threads::Benchmark_Main(argc, argv);
+}
