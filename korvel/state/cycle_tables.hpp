@@ -183,6 +183,7 @@ inline float Agreement_Log(double yo, float yc, float b) {
 struct Point_Pass_Room {
     Unset_Floats block_sums;   // the normal equations of each block of points
     std::vector<float> block_total;   // their totals while they are added up
+    std::vector<float> block_spare;   // a block's sums apart, when more rows than a tile's are added at once
     std::vector<unsigned char> block_used;
     std::vector<int> block_bad, block_order;
     std::vector<long> block_cost;
