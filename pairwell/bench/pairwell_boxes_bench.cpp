@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "math/threads_benchmark.hpp"
+#include "pairwell/bench/bench_job.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace {
@@ -55,14 +56,7 @@ std::string MgO_Box_Text(std::array<int, 3> n, std::array<int, 3> sup) {
 }
 
 Pairwell::Job MgO_Box(std::array<int, 3> n, std::array<int, 3> sup) {
-    LTCX_Structure_Files::File_Lines_Type lines;
-    LTCX_Structure_Files::Get_Text_Lines(MgO_Box_Text(n, sup), lines, "box.lcf");
-    Pairwell::Job job;
-    std::string message;
-    if (!Pairwell::Read_LCF_Lines(job, lines, message) || !Pairwell::Set_Scattering_Factors(job, message))
-        std::fprintf(stderr, "%s\n", message.c_str());
-    Pairwell::Make_Grid(job.Patterns[0]);
-    return job;
+    return Pairwell_Bench::Job_Of_Text(MgO_Box_Text(n, sup));
 }
 
 // The boxes by their number of atoms: P 1 boxes (every atom its own) and
