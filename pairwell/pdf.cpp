@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <numeric>
@@ -481,6 +482,8 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     // grows and none is joined to another.
     std::vector<std::size_t> task_first(std::size_t(ntask) + 1, 0);
     auto& slots = job.Work.Pair_Slots;
+    double memory_needed = 0.0;
+    bool too_many = false;
     // Far beyond either end of the grid a Gaussian adds nothing a float G
     // can show (Add_Pair_Gaussian's own test, made here first).
     const double grid_end = Rmin + double(npts - 1) * Dr;
@@ -502,8 +505,13 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 #pragma omp single
     {
         for (int t = 0; t < ntask; ++t) task_first[std::size_t(t) + 1] += task_first[std::size_t(t)];
-        slots.resize(task_first.back());
+        // The pair list, the sort's other list and the keys: refused here,
+        // before they take the memory, when the machine cannot hold them.
+        memory_needed = double(task_first.back()) * double(2 * sizeof(Accepted_Pair) + sizeof(Pair_Key));
+        if (memory_needed <= double(LTCX_Threads::Physical_Memory())) slots.resize(task_first.back());
+        else too_many = true;
     }
+    if (!too_many) {
     // Distance and width of every translation of one pair of atoms, found in
     // a pass of their own, in vector lanes.
     std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
@@ -563,6 +571,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         for (Accepted_Pair* const end = slots.data() + task_first[std::size_t(t) + 1]; slot < end; ++slot)
             *slot = {0.0f, -1.0f, 0};
     }
+    }
     // The task accumulators summed point by point in task order, in chunks
     // of points taken as threads come free (a thread the system holds back
     // leaves its share to the others); each chunk task after task, along
@@ -578,6 +587,16 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             for (int k = k0; k < k1; ++k) s[k] += row[k];
         }
     }
+    }
+    if (too_many) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "The %.0f pairs of %s up to r = %g Angstroms would take %.0f MB, more than the %.0f MB of this "
+                      "machine",
+                      double(task_first.back()), who.c_str(), double(pat.Rmax), memory_needed / 1048576.0,
+                      double(LTCX_Threads::Physical_Memory()) / 1048576.0);
+        message = text;
+        return false;
     }
     const std::clock_t hist = std::clock();
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &slots)) return false;

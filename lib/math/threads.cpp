@@ -60,6 +60,12 @@ int Free_Now() {
 
 }  // namespace
 
+std::int64_t Physical_Memory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return INT64_MAX;
+    return std::int64_t(pages) * std::int64_t(page);
+}
+
 int Usable_Processors() {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -11,6 +11,7 @@
 
 #include "pairwell/pairwell_job.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/threads.hpp"
 
 namespace Pairwell {
 namespace {
@@ -594,6 +595,40 @@ TEST(PDF, AQmaxBeyondTheGridCutsNothing) {
         ASSERT_TRUE(Terminate_At_Qmax(kept.data(), int(kept.size()), qmax, 0.01f)) << qmax;
         for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(kept[i], g[i], 1e-4f) << qmax << " at " << i;
     }
+}
+
+// A calculation whose pairs the machine cannot hold is refused once they are
+// counted, before their lists take any memory, naming their count and the
+// memory: 96 atoms in a 20 A P 1 cell up to the r that makes twice the
+// pairs this machine's memory holds (a machine whose memory needs more
+// translations than a key holds is not tried: the key refuses first).
+TEST(PDF, PairsBeyondTheMachinesMemoryAreRefusedBeforeTheyAreMade) {
+    const double memory = double(LTCX_Threads::Physical_Memory());
+    const int atoms = 96;
+    const double a = 20.0, bytes_per_pair = 2 * sizeof(Accepted_Pair) + sizeof(Pair_Key);
+    const double translations = 2.0 * memory / bytes_per_pair / (double(atoms) * atoms);
+    if (!(translations < 200000.0)) GTEST_SKIP() << "the machine's memory needs more translations than a key holds";
+    const double D = a * std::sqrt(3.0);
+    const double rmax = std::cbrt(3.0 * translations * a * a * a / (4.0 * M_PI)) - D;
+    ASSERT_LT(rmax, 1000.0);
+    char head[200];
+    std::snprintf(head, sizeof head, "PATTERN_1\nPDF_RANGE 0.5 0.5 %.1f\nPHASE_1 1.0\nCell %.1f %.1f %.1f 90 90 90\nSpgr P 1\n",
+                  rmax, a, a, a);
+    std::string text = head;
+    for (int i = 0; i < atoms; ++i) {
+        char line[120];
+        std::snprintf(line, sizeof line, "Atom C%d C %.5f %.5f %.5f 0.5 1.0\n", i + 1, (i % 5) / 5.0, (i / 5 % 5) / 5.0,
+                      (i / 25) / 5.0);
+        text += line;
+    }
+    Job job = Read(text + "END\n");
+    Make_Grid(job.Patterns[0]);
+    std::string message;
+    EXPECT_FALSE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 0));
+    EXPECT_NE(message.find("pairs of phase 1, pattern 1 up to r = "), std::string::npos) << message;
+    EXPECT_NE(message.find(" MB, more than the "), std::string::npos) << message;
+    EXPECT_EQ(job.Work.Pair_Slots.capacity(), 0u);
+    EXPECT_EQ(job.Pairs.capacity(), 0u);
 }
 
 }  // namespace
