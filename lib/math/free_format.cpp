@@ -256,7 +256,13 @@ constexpr std::array<bool, 256> Ends_Number = [] {
 // digits: its record in `checked` and its last position, the number
 // starting after position q (s[n] the character at n). 0, with `checked`
 // not touched, for any other text.
-template <bool real>
+//
+// With Exponents, a real may have an exponent too (E, e, D or d, an
+// optional sign, digits) that keeps it well inside the range of double:
+// for the lines the common road leaves, such as those of programs that
+// write every real with an exponent. Its power of ten is kept while it is
+// small enough to matter, as the field by field check keeps it.
+template <bool real, bool Exponents = false>
 [[gnu::always_inline]] inline int Quick_Number(const char* s, int q, int line_length,
                                                LTCX_Format::Checked_Field& checked) {
     // Position q is the last character taken: the number starts at s[q + 1],
@@ -287,49 +293,9 @@ template <bool real>
             digits += decimals;
         }
     }
-    const int next = int(c - s);  // the position of *c
-    if (!(next > line_length || Ends_Number[static_cast<unsigned char>(*c)]) || unsigned(digits - 1) >= 18) return 0;
-    const int last = next - 1;
-    // Columns from 0: the number with its sign, to its last character.
-    // With at most 18 digits it is well within the 64 characters of a
-    // plain real.
-    checked = {q, last, char(!real ? 'I' : point ? 'F' : 0), negative, digits, decimals, mantissa};
-    return last;
-}
-
-// Quick_Number's number, or one of those with an exponent (E, e, D or d,
-// an optional sign, digits) well inside the range of double: for lines the
-// common road leaves, such as the lines of programs that write every real
-// with an exponent. Its power of ten is kept while it is small enough to
-// matter, as the field by field check keeps it.
-template <bool real>
-[[gnu::always_inline]] inline int Quick_Number_Exponent(const char* s, int q, int line_length,
-                                                        LTCX_Format::Checked_Field& checked) {
-    if constexpr (!real) {
-        return Quick_Number<false>(s, q, line_length, checked);
-    } else {
-        const char* const start = s + q + 1;
-        const bool negative = *start == '-';
-        const char* const first = start + negative;
-        const char* c = first;
-        unsigned long long mantissa = 0;
-        auto digit_run = [&] {
-            unsigned d;
-            while ((d = static_cast<unsigned char>(*c - '0')) < 10) {
-                mantissa = 10 * mantissa + d;  // wraps harmlessly past 18 digits: not used then
-                ++c;
-            }
-        };
-        digit_run();
-        int digits = int(c - first), decimals = 0, power = 0;
-        bool point = false, exponent = false;
-        if (*c == '.') {
-            point = true;
-            const char* const after_point = ++c;
-            digit_run();
-            decimals = int(c - after_point);
-            digits += decimals;
-        }
+    int power = 0;
+    bool exponent = false;
+    if constexpr (real && Exponents) {
         if ((*c | 0x20) == 'e' || (*c | 0x20) == 'd') {
             const char* e = c + 1;
             const bool power_negative = *e == '-';
@@ -345,18 +311,24 @@ template <bool real>
             exponent = true;
             c = e;
         }
-        const int next = int(c - s);  // the position of *c
-        if (!(next > line_length || Ends_Number[static_cast<unsigned char>(*c)]) || unsigned(digits - 1) >= 18)
-            return 0;
-        const int last = next - 1;
+    }
+    const int next = int(c - s);  // the position of *c
+    if (!(next > line_length || Ends_Number[static_cast<unsigned char>(*c)]) || unsigned(digits - 1) >= 18) return 0;
+    const int last = next - 1;
+    if constexpr (real && Exponents) {
         // A value the formatted reader has the last word on (beyond the
-        // range of double) goes the general way.
+        // range of double) goes the general way; a real with its point,
+        // within the 64 characters of a plain real.
         const int magnitude = digits - decimals + power;
         if (exponent && !(magnitude > -290 && magnitude < 290)) return 0;
-        // A real with its point, within the 64 characters of a plain real.
         checked = {q, last, char(point && last - q <= 64 ? 'F' : 0), negative, digits, decimals, mantissa, power};
         return last;
     }
+    // Columns from 0: the number with its sign, to its last character.
+    // With at most 18 digits it is well within the 64 characters of a
+    // plain real.
+    checked = {q, last, char(!real ? 'I' : point ? 'F' : 0), negative, digits, decimals, mantissa};
+    return last;
 }
 
 // The field check of TreatNumerField; `checked` (when given) receives where
@@ -733,8 +705,22 @@ bool Set_First_Width(Built_Layout& built, LTCX_Format::Checked_Record& checked, 
     return true;
 }
 
-// The check of a line whose fields are numbers as Quick_Number_Exponent
-// takes them and words, each after blanks or (a number) after a tab just
+// The fields of the model from `from` on as blank ones (each of one
+// column), the line being used up; false for a character of the model that
+// is none.
+[[gnu::always_inline]] inline bool Blank_Fields(std::string_view model, int from, Layout_Field* shapes,
+                                                LTCX_Format::Checked_Field* fields) {
+    for (int j = from; j < int(model.size()); ++j) {
+        const int rest = Decode_Field(model[std::size_t(j)]);
+        if (rest == 0) return false;
+        shapes[j] = {rest, 1, 0, 0, 0};
+        fields[j].plain = 0;
+    }
+    return true;
+}
+
+// The check of a line whose fields are numbers as Quick_Number takes them
+// with exponents and words, each after blanks or (a number) after a tab just
 // after the field before, which the field by field check makes a blank, as
 // this does: the kind and width of each field in `shapes` (as the field by
 // field check finds them) and each number's record in `fields`. True when
@@ -759,8 +745,8 @@ bool Set_First_Width(Built_Layout& built, LTCX_Format::Checked_Record& checked, 
             while (*c == ' ') ++c;
             const int q = int(c - data);  // the last blank
             if (q >= line_length || (p > 1 && q == p)) return false;
-            const int end = code == Code_Real ? Quick_Number_Exponent<true>(s, q, line_length, fields[k])
-                                              : Quick_Number_Exponent<false>(s, q, line_length, fields[k]);
+            const int end = code == Code_Real ? Quick_Number<true, true>(s, q, line_length, fields[k])
+                                              : Quick_Number<false, true>(s, q, line_length, fields[k]);
             if (end == 0) return false;
             count = end - p;
             p = end;
@@ -769,16 +755,8 @@ bool Set_First_Width(Built_Layout& built, LTCX_Format::Checked_Record& checked, 
             fields[k].plain = 0;
         }
         shapes[k] = {code, count, 0, 0, 0};
-        if (p >= line_length) {
-            // The line is used up: the remaining fields are blank ones.
-            for (int j = k + 1; j < nfields; ++j) {
-                const int rest = Decode_Field(model[std::size_t(j)]);
-                if (rest == 0) return false;
-                shapes[j] = {rest, 1, 0, 0, 0};
-                fields[j].plain = 0;
-            }
-            return true;
-        }
+        // The line used up: the remaining fields are blank ones.
+        if (p >= line_length) return Blank_Fields(model, k + 1, shapes, fields);
     }
     return true;
 }
@@ -1125,16 +1103,8 @@ struct Line_Bits {
             shapes[k] = {code, start - p, 0, 0, 0};
         }
         p = end;
-        if (p >= line_length) {
-            // The line is used up: the remaining fields are blank ones.
-            for (int j = k + 1; j < nfields; ++j) {
-                const int rest = Decode_Field(model[std::size_t(j)]);
-                if (rest == 0) return false;
-                shapes[j] = {rest, 1, 0, 0, 0};
-                fields[j].plain = 0;
-            }
-            return true;
-        }
+        // The line used up: the remaining fields are blank ones.
+        if (p >= line_length) return Blank_Fields(model, k + 1, shapes, fields);
     }
     return true;
 }
