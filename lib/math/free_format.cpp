@@ -1114,25 +1114,32 @@ struct Line_Bits {
 // built from its fields.
 int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                       int line_length, std::string_view fields_model, std::string& format, bool reusable,
-                      int last_fields) {
+                      int last_fields, bool same_model) {
     const int nfields = int(fields_model.size());
     const Layout_Field* const shapes = built.shapes.data();
     Layout_Field* const layout = built.fields.data();
-    const bool same_model = built.model == fields_model;
+    // The fields that lie as the last line's keep their part of its format.
+    int same = 0;
     if (reusable && nfields == last_fields && same_model) {
-        int k = 0;
-        while (k < nfields && shapes[k].code == layout[k].code && shapes[k].count == layout[k].count) ++k;
-        if (k == nfields) {
+        while (same < nfields && shapes[same].code == layout[same].code && shapes[same].count == layout[same].count)
+            ++same;
+        if (same == nfields) {
             const Layout_Field& kept = layout[nfields - 1];
             built.text.length = kept.text_end;
             built.n_fields = nfields;
             return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
         }
     }
-    int n_items = 0, n_steps = 0, column = 0;
+    int n_items = 0, n_steps = same, column = 0;
+    if (same > 0) {
+        const Layout_Field& kept = layout[same - 1];
+        built.text.length = kept.text_end;
+        n_items = kept.items_end;
+        column = kept.column_end;
+    }
     LTCX_Format::Format_Item* const items = built.items.data();
     LTCX_Format::Format_Step* const steps = built.steps.data();
-    for (int k = 0; k < nfields; ++k)
+    for (int k = same; k < nfields; ++k)
         if (!Append_Field(built.text, items, steps, layout, shapes[k].code, shapes[k].count, n_items, n_steps,
                           column)) {
             // No room in the format text: the field by field check reports
@@ -1243,21 +1250,24 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         built.n_fields = nfields;
         return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
     };
-    const bool comparable = reusable && nfields == last_fields && built.model == fields_model;
+    const bool same_model = built.model == fields_model;
+    const bool comparable = reusable && nfields == last_fields && same_model;
     const bool shortcuts = !built.exponents;
     built.exponents = false;
     if (shortcuts) {
         if (comparable && built.repeating && try_like_last()) return accept_like_last();
         if (line_length <= Line_Bits::Max_Length &&
             Check_Plain_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-            return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
+            return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                     same_model);
         if (comparable && !like_last_tried && try_like_last()) return accept_like_last();
     }
     // A third quick check, of what the others leave: reals written with an
     // exponent, numbers after tabs.
     if (Check_Exponent_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data())) {
         built.exponents = true;
-        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                     same_model);
     }
     // (The check above leaves the fields before the one it stops at as the
     // like-last check found them, when it ran.)

@@ -668,6 +668,11 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
         "   1   2   3  1.2345E+400  2.5E-01   1", "   1   2   3  1.2345E  2.5E-01   1", "   8   2   3    4.50    0.10   1\r",
         "  88   2   3    4.50    0.10   1\r", "1.5 2 3 4.5 0.1 1", "  -8   2   3   4.50-0.10   1",
         "   8   2   3    4.50    0.10",
+        // Single blanks and tabs, one later field wider or narrower than
+        // the last line's: the fields before it keep their part of its
+        // format.
+        "5 12 0 4.51 0.42 2", "5 12 0 14.51 0.42 2", "5 12 0 4.51 10.42 2", "5 12 10 4.51 0.42 2",
+        "5 12 0 4.51 0.42 12", "5\t12\t0\t14.51\t0.42\t2", "5\t12\t0\t4.51\t0.42\t12", "5 12 0 1.5E+01 0.42 2",
         // Mantissas beyond a float's exact ones: read the general way, at
         // the columns of the format's steps.
         "   5  12   0 16777217.5 0.42   2", "  15  12   0 16777217.5 0.42   2", " -15  12   0 16777217.5 0.42   2"};
