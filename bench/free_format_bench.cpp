@@ -167,27 +167,14 @@ const std::string& Reflection_Text_Of(int layout) {
 
 template <class Take>
 long Read_Reflections_Free(const std::string& text, bool ours, Take&& take) {
-    std::istringstream in(text);
-    std::string line, fmt, err;
     Reflection v;
+    if (ours)
+        return Bench_Inputs::Read_Free_Format_Lines(text, "IIIFFI", [&] { take(v); }, v.h, v.k, v.l, v.f2, v.s, v.code);
+    std::istringstream in(text);
+    std::string line;
     long n = 0;
-    if (ours) {
-        LTCX_String_Utilities::Init_FindFMT();
-        while (LTCX_String_Utilities::FindFMT(&in, line, "IIIFFI", fmt) == 0) {
-            if (!LTCX_Format::Read_Formatted(line, fmt, err, v.h, v.k, v.l, v.f2, v.s, v.code)) return -1;
-            take(v), ++n;
-        }
-        return n;
-    }
     while (std::getline(in, line)) {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        const auto word = [&](auto& x) {
-            while (p < end && (*p == ' ' || *p == '\t')) ++p;
-            const char* const b = p;
-            while (p < end && *p != ' ' && *p != '\t' && *p != '\r') ++p;
-            std::from_chars(b, p, x);
-        };
+        Bench_Inputs::From_Chars_Words word(line);
         word(v.h), word(v.k), word(v.l), word(v.f2), word(v.s), word(v.code);
         take(v), ++n;
     }
