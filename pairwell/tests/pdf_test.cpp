@@ -599,12 +599,12 @@ TEST(PDF, AQmaxBeyondTheGridCutsNothing) {
 
 // A calculation whose pairs the machine cannot hold is refused once they are
 // counted, before their lists take any memory, naming their count and the
-// memory: 96 atoms in a 20 A P 1 cell up to the r that makes twice the
+// memory: 192 atoms in a 20 A P 1 cell up to the r that makes twice the
 // pairs this machine's memory holds (a machine whose memory needs more
 // translations than a key holds is not tried: the key refuses first).
 TEST(PDF, PairsBeyondTheMachinesMemoryAreRefusedBeforeTheyAreMade) {
     const double memory = double(LTCX_Threads::Physical_Memory());
-    const int atoms = 96;
+    const int atoms = 192;
     const double a = 20.0, bytes_per_pair = 2 * sizeof(Accepted_Pair) + sizeof(Pair_Key);
     const double translations = 2.0 * memory / bytes_per_pair / (double(atoms) * atoms);
     if (!(translations < 200000.0)) GTEST_SKIP() << "the machine's memory needs more translations than a key holds";
@@ -617,8 +617,8 @@ TEST(PDF, PairsBeyondTheMachinesMemoryAreRefusedBeforeTheyAreMade) {
     std::string text = head;
     for (int i = 0; i < atoms; ++i) {
         char line[120];
-        std::snprintf(line, sizeof line, "Atom C%d C %.5f %.5f %.5f 0.5 1.0\n", i + 1, (i % 5) / 5.0, (i / 5 % 5) / 5.0,
-                      (i / 25) / 5.0);
+        std::snprintf(line, sizeof line, "Atom C%d C %.5f %.5f %.5f 0.5 1.0\n", i + 1, (i % 6) / 6.0, (i / 6 % 6) / 6.0,
+                      (i / 36) / 6.0);
         text += line;
     }
     Job job = Read(text + "END\n");
