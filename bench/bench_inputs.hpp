@@ -2,16 +2,20 @@
 // comparison time the same data.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crystal/atoms.hpp"
 #include "maps/maps_calculations.hpp"
 #include "math/fft.hpp"
 #include "math/fixed_format.hpp"
+#include "math/free_format.hpp"
 #include "math/matrix.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -195,6 +199,42 @@ inline std::vector<std::string> Large_CIF(int n_atoms) {
         lines.emplace_back(buf);
     }
     return lines;
+}
+
+// The words of a line between blanks and tabs (a CR ends one too) read in
+// turn with from_chars: the peer's way of reading a free-format line.
+struct From_Chars_Words {
+    const char* p;
+    const char* end;
+    explicit From_Chars_Words(const std::string& line) : p(line.data()), end(line.data() + line.size()) {}
+    // The first character of the next word (end when none is left).
+    const char* Skip() {
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        return p;
+    }
+    template <class T>
+    void operator()(T& x) {
+        const char* b = Skip();
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+        std::from_chars(b, p, x);
+    }
+};
+
+// The lines of `text` read as the suite's readers read free-format data:
+// FindFMT with `model`, then Read_Formatted into `values` with the format it
+// built, and take() after each line. The lines read, or -1 at the first the
+// reader refuses.
+template <class Take, class... Values>
+long Read_Free_Format_Lines(const std::string& text, std::string_view model, Take&& take, Values&... values) {
+    std::istringstream in(text);
+    std::string line, fmt, err;
+    long n = 0;
+    LTCX_String_Utilities::Init_FindFMT();
+    while (LTCX_String_Utilities::FindFMT(&in, line, model, fmt) == 0) {
+        if (!LTCX_Format::Read_Formatted(line, fmt, err, values...)) return -1;
+        take(), ++n;
+    }
+    return n;
 }
 
 }  // namespace Bench_Inputs

@@ -213,27 +213,8 @@ void Plain_Columns(const std::string& line, Reflection_Values& v) {
     Column(line, 28, 4, v.code);
 }
 
-// The blank-separated words of a line read in turn with from_chars: the
-// peer's way of reading a free-format line.
-struct From_Chars_Words {
-    const char* p;
-    const char* end;
-    explicit From_Chars_Words(const std::string& line) : p(line.data()), end(line.data() + line.size()) {}
-    // The first character of the next word (end when none is left).
-    const char* Skip() {
-        while (p < end && *p == ' ') ++p;
-        return p;
-    }
-    template <class T>
-    void operator()(T& x) {
-        const char* b = Skip();
-        while (p < end && *p != ' ') ++p;
-        std::from_chars(b, p, x);
-    }
-};
-
 bool Plain_Words(const std::string& line, Reflection_Values& v) {
-    From_Chars_Words word(line);
+    Bench_Inputs::From_Chars_Words word(line);
     if (const char* first = word.Skip(); first == word.end || *first == '!') return false;
     word(v.h);
     word(v.k);
@@ -364,20 +345,15 @@ const std::string& Varying_Text() {
 
 template <class Take>
 long Read_Varying(const std::string& text, bool ours, Take&& take) {
-    std::istringstream in(text);
-    std::string line, fmt, err;
     Varying_Values v;
+    if (ours)
+        return Bench_Inputs::Read_Free_Format_Lines(text, "IFFFFF", [&] { take(v); }, v.n, v.x[0], v.x[1], v.x[2],
+                                                    v.x[3], v.x[4]);
+    std::istringstream in(text);
+    std::string line;
     long n = 0;
-    if (ours) {
-        LTCX_String_Utilities::Init_FindFMT();
-        while (LTCX_String_Utilities::FindFMT(&in, line, "IFFFFF", fmt) == 0) {
-            LTCX_Format::Read_Formatted(line, fmt, err, v.n, v.x[0], v.x[1], v.x[2], v.x[3], v.x[4]);
-            take(v), ++n;
-        }
-        return n;
-    }
     while (std::getline(in, line)) {
-        From_Chars_Words word(line);
+        Bench_Inputs::From_Chars_Words word(line);
         word(v.n);
         for (float& x : v.x) word(x);
         take(v), ++n;

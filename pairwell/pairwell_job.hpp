@@ -13,6 +13,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "math/matrix.hpp"
+#include "math/unset_allocator.hpp"
 #include "optimization/lsq.hpp"
 #include "formats/lcf_reader.hpp"
 #include "formats/vesta_writer.hpp"
@@ -102,12 +103,6 @@ struct Pair_Scatts {
     std::vector<std::array<float, 6>> Width_Tensor;
 };
 
-// One accepted pair of the last G(r) calculation.
-struct Accepted_Pair {
-    float r = 0.0f, W = 0.0f;
-    int kind = 0, mult = 0, i = 0, j = 0, l = 0;
-};
-
 // A packed pair: j (bits 0-17), i (18-29), translation (30-47), a fourth
 // field (48-63): kind in the key list, multiplicity in a histogram group.
 using Pair_Key = std::uint64_t;
@@ -119,6 +114,27 @@ inline Pair_Key Pack_Pair_Key(int j, int i, int t, int fourth) {
 inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
     return {int(k & Key_J_Max), int(k >> 18 & Key_I_Max), int(k >> 30 & Key_T_Max), int(k >> 48 & Key_F_Max)};
 }
+// Whether every pair of nA asymmetric atoms, nB supercell atoms, nT
+// translations and `kinds` pair kinds fits the key's fields: known before
+// any pair is made.
+inline bool Pair_Keys_Fit(long nA, long nB, long nT, long kinds) {
+    return nA - 1 <= long(Key_I_Max) && nB - 1 <= long(Key_J_Max) && nT - 1 <= long(Key_T_Max) &&
+           kinds - 1 <= long(Key_F_Max);
+}
+
+// One accepted pair of the last G(r) calculation: its distance and width,
+// and its key (j, i, translation and kind); the multiplicity is that of
+// atom i. Sixteen bytes: the pair list is most of a calculation's memory.
+// Left unset by a resize of its lists (every pair is written before read).
+struct Accepted_Pair {
+    float r, W;
+    Pair_Key key;
+    int j() const { return int(key & Key_J_Max); }
+    int i() const { return int(key >> 18 & Key_I_Max); }
+    int l() const { return int(key >> 30 & Key_T_Max); }
+    int kind() const { return int(key >> 48 & Key_F_Max); }
+};
+using Pair_List = std::vector<Accepted_Pair, LTCX_Memory::Unset_Allocator<Accepted_Pair>>;
 std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys);
 // keys[k] = the key of (j[k], i[k], t[k], fourth[k]) for every k of j (the
 // four of one length); an empty j leaves keys as they are.
@@ -133,7 +149,7 @@ struct Pair_Kind_Hist {
 };
 struct Pairs_PDF {
     int N_Kinds = 0;
-    std::vector<Pair_Key> Keys;  // by increasing distance, fourth field the kind
+    std::vector<Pair_Key, LTCX_Memory::Unset_Allocator<Pair_Key>> Keys;  // by increasing distance, fourth field the kind
     std::vector<Pair_Kind_Hist> Kinds;
 };
 
@@ -166,16 +182,14 @@ struct Job {
     int N_Translations = 0;
     long N_Gaussians = 0;
     double PDF_Seconds = 0.0, Histogram_Seconds = 0.0;  // processor time of the last calculation
-    std::vector<Accepted_Pair> Pairs;
+    Pair_List Pairs;
     Pairs_PDF PDF_Pairs;
     // Work buffers of the pair sums, kept so that a repeated calculation
-    // allocates nothing: per-task accumulators and pair lists, sort keys.
+    // allocates little: per-task sums of G; the pairs as the tasks left them
+    // (the sort's second buffer, then each kind's pairs together).
     struct Work_Buffers {
-        std::vector<float> Acc;
-        std::vector<std::vector<Accepted_Pair>> Task_Pairs;
-        std::vector<std::uint64_t> Sort_A, Sort_B;
-        std::vector<Pair_Key> Packed;
-        std::vector<std::uint32_t> Order;
+        std::vector<double> Task_G;
+        Pair_List Pair_Slots;
         // The derivative pass: per task G and column sums, per phase and
         // pattern G_p, its envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
@@ -267,12 +281,15 @@ void Gaussian_Array(const float* x, int n, float F, float* g);
 // False with a message naming the phase when the sums cannot be normalised.
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
 
-// Sorts the accepted pairs, packs their keys and, when the phase writes its
-// pairs, groups each kind's distances within half the r step of the first.
-// False with a message when a number exceeds its key field.
-// With `lists`, job.Pairs is first made of its first `n_lists` lists in order.
+// Sorts the accepted pairs by distance (job.Pairs, equal distances in the
+// order of acceptance), lists their keys and, when the phase writes its
+// pairs, groups each kind's distances within half the r step of the first
+// (the multiplicity of a pair that of its atom i). False with a message
+// when a multiplicity exceeds its key field. With `slots`, the pairs are
+// those it holds in order but the empty ones (a width below 0), and it is
+// used as the sort's other buffer; else job.Pairs as it stands.
 bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads = 0,
-                          const std::vector<std::vector<Accepted_Pair>>* lists = nullptr, int n_lists = 0);
+                          Pair_List* slots = nullptr);
 
 // The pairs file of phase iph with the kinds of pattern ipat; false with a message.
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <numeric>
@@ -11,6 +12,7 @@
 #include "math/fft.hpp"
 #include "math/math_general.hpp"
 #include "math/threads.hpp"
+#include "pairwell/pair_widths.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -95,14 +97,22 @@ void Add_Gaussian_Lanes(float* out, long n, double x0, double Dr, double a, doub
     else Gaussian_Lanes<2>(out, n, x0, Dr, a, amp);
 }
 
+// The points from..to of the grid that a run of Gaussians wrote.
+struct Touched {
+    long from, to;
+    void Add(long a, long b) { from = std::min(from, a), to = std::max(to, b); }
+};
+
 // The unit-area Gaussian of FWHM W at r, weight w, on its window of
-// +-2.15 W clamped to the grid (a window beyond the grid keeps its end point).
-void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_Dr, double r, double W, double w) {
+// +-2.15 W clamped to the grid (a window beyond the grid keeps its end
+// point); the points written are added to `touched`.
+void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_Dr, double r, double W, double w,
+                       Touched& touched) {
     if (W < 1.0e-3 * Dr) {
         // Too narrow to sample: its unit area goes into the nearest point.
         const double u = (r - Rmin) * inv_Dr;
         const long k = u < 0.0 ? (u > -0.5 ? 0 : -1) : long(u + 0.5);
-        if (k >= 0 && k < npts) out[k] += float(w / Dr);
+        if (k >= 0 && k < npts) out[k] += float(w / Dr), touched.Add(k, k);
         return;
     }
     // Far beyond either end of the grid the one point left would be below
@@ -117,6 +127,7 @@ void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_
     const double inv_W = 1.0 / W, a = 2.7725887 * inv_W * inv_W, amp = w * 0.93943727 * inv_W;
     const double x0 = Rmin + double(i1) * Dr - r;
     const long n = i2 - i1 + 1;
+    touched.Add(i1, i2);
     if (n == 1) {
         // A point below 1e-17 of the peak adds nothing a float G can show.
         if (a * x0 * x0 < 39.0) out[i1] += float(amp * std::exp(-a * x0 * x0));
@@ -135,6 +146,15 @@ void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_
         q *= qq;
     }
 }
+
+// Pairs of atoms (i, j) are summed by this many tasks, each over a run of
+// them in the order of acceptance (i outermost) into an accumulator of its
+// own, whatever the number of threads: the sums keep their bits, and the
+// accumulators take a few grids. A task's Gaussians are summed in single
+// precision (the lanes' own) over this many pairs of atoms at a time, each
+// such sum then added to the task's in double: a float sum of a few
+// thousand Gaussians loses nothing a float G(r) shows.
+constexpr long Pair_Tasks = 64, Chunk_Pairs = 32;
 
 }  // namespace
 
@@ -383,6 +403,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const float rlo = std::max(pat.Rmin - D, 0.1f), rhi = pat.Rmax + D;
     const float lo2 = rlo * rlo, hi2 = rhi * rhi;
     const int nT = job.N_Translations;
+    // Every pair is kept with its key: a job whose numbers exceed the key's
+    // fields is refused now, before its pairs take the memory.
+    if (!Pair_Keys_Fit(nA, nB, nT, long(kinds.Kinds.size()))) {
+        message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
+        return false;
+    }
     std::vector<Vec3f> Tc(static_cast<std::size_t>(nT)), Bc(static_cast<std::size_t>(nB)), Ac(static_cast<std::size_t>(nA));
     for (int l = 0; l < nT; ++l) Tc[std::size_t(l)] = Mul(super, job.Lattice_Translations[std::size_t(l)]);
     for (int j = 0; j < nB; ++j) Bc[std::size_t(j)] = Mul(super, B.Atom[std::size_t(j)].X);
@@ -428,68 +454,100 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const double Dr = pat.Dr, Rmin = pat.Rmin, inv_Dr = 1.0 / Dr;
     const double qb2 = double(pat.Qbroad) * double(pat.Qbroad), d1 = ph.delta1, d2 = ph.delta2;
     const double sharp_factor = ph.Sharpf, rcut = ph.Rcut, sratio = ph.Sratio;
-    // Tasks of one asymmetric atom and a block of supercell atoms, each with
+    // The tasks: runs of the pairs of atoms (i, j), i outermost, each with
     // its own accumulator, summed in task order: the same bits for any
     // number of threads.
-    const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
-    // Work buffers kept in the job: a repeated calculation allocates nothing.
+    const long atom_pairs = long(nA) * long(nB);
+    const int ntask = int(std::min(atom_pairs, Pair_Tasks));
+    // Work buffers kept in the job: a repeated calculation allocates little.
     // (Each task clears its own accumulator, on its thread.)
-    auto& acc = job.Work.Acc;
+    auto& acc = job.Work.Task_G;
     acc.resize(std::size_t(ntask) * std::size_t(npts));
     std::vector<double> sum(static_cast<std::size_t>(npts));
-    auto& pairs = job.Work.Task_Pairs;
-    if (pairs.size() < std::size_t(ntask)) pairs.resize(std::size_t(ntask));
+    // The translations by components, for the lanes of the widths.
+    std::vector<double> tx(static_cast<std::size_t>(nT)), ty(static_cast<std::size_t>(nT)), tz(static_cast<std::size_t>(nT));
+    for (int l = 0; l < nT; ++l) {
+        tx[std::size_t(l)] = double(Tc[std::size_t(l)][0]);
+        ty[std::size_t(l)] = double(Tc[std::size_t(l)][1]);
+        tz[std::size_t(l)] = double(Tc[std::size_t(l)][2]);
+    }
+    const auto displacement = [&](int i, int j) {
+        return std::array<double, 3>{double(Bc[std::size_t(j)][0]) - double(Ac[std::size_t(i)][0]),
+                                     double(Bc[std::size_t(j)][1]) - double(Ac[std::size_t(i)][1]),
+                                     double(Bc[std::size_t(j)][2]) - double(Ac[std::size_t(i)][2])};
+    };
+    // The pairs go into one list in the order of acceptance, each task's
+    // at its place: counted first by their distances alone (a pair then
+    // dropped for its width leaves its slot marked empty), so that no list
+    // grows and none is joined to another.
+    std::vector<std::size_t> task_first(std::size_t(ntask) + 1, 0);
+    auto& slots = job.Work.Pair_Slots;
+    double memory_needed = 0.0;
+    bool too_many = false;
+    // What this run may take: the machine's memory, or a limit of the
+    // process or of its control group.
+    const std::int64_t memory_limit = LTCX_Threads::Usable_Memory();
+    // Far beyond either end of the grid a Gaussian adds nothing a float G
+    // can show (Add_Pair_Gaussian's own test, made here first).
+    const double grid_end = Rmin + double(npts - 1) * Dr;
     // About 40 operations a translation of a pair, besides the Gaussians.
     const long work = long(nA) * long(nB) * long(nT) * 40;
     const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
 #pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
     {
-    // Distance and width of every translation of one pair of atoms, found in
-    // a loop of its own so that the square roots of the translations overlap.
-    std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
 #pragma omp for schedule(dynamic, 1)
     for (int t = 0; t < ntask; ++t) {
-        const int i = t / nJB, jb = t % nJB;
-        const auto& ai = A.Atom[std::size_t(i)];
-        float* out = acc.data() + std::size_t(t) * std::size_t(npts);
-        std::fill(out, out + npts, 0.0f);
-        auto& list = pairs[std::size_t(t)];
-        list.clear();
-        const float ci = ai.Occ / (float(ai.Mult) / multip);
-        for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
+        const long q0 = atom_pairs * t / ntask, q1 = atom_pairs * (t + 1) / ntask;
+        std::size_t count = 0;
+        for (long q = q0; q < q1; ++q) {
+            const auto b = displacement(int(q / nB), int(q % nB));
+            count += std::size_t(Translations_In_Range(tx.data(), ty.data(), tz.data(), nT, b[0], b[1], b[2], lo2, hi2));
+        }
+        task_first[std::size_t(t) + 1] = count;
+    }
+#pragma omp single
+    {
+        for (int t = 0; t < ntask; ++t) task_first[std::size_t(t) + 1] += task_first[std::size_t(t)];
+        // The pair list, the sort's other list and the keys: refused here,
+        // before they take the memory, when the machine cannot hold them.
+        memory_needed = double(task_first.back()) * double(2 * sizeof(Accepted_Pair) + sizeof(Pair_Key));
+        if (memory_needed <= double(memory_limit)) slots.resize(task_first.back());
+        else too_many = true;
+    }
+    if (!too_many) {
+    // Distance and width of every translation of one pair of atoms, found in
+    // a pass of their own, in vector lanes.
+    std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
+    // The float sums of a run of pairs of atoms, and the points they wrote.
+    std::vector<float> run(static_cast<std::size_t>(npts), 0.0f);
+    float* const out = run.data();
+#pragma omp for schedule(dynamic, 1)
+    for (int t = 0; t < ntask; ++t) {
+        const long q0 = atom_pairs * t / ntask, q1 = atom_pairs * (t + 1) / ntask;
+        double* const task_g = acc.data() + std::size_t(t) * std::size_t(npts);
+        std::fill(task_g, task_g + npts, 0.0);
+        Touched touched{npts, -1};
+        Accepted_Pair* slot = slots.data() + task_first[std::size_t(t)];
+        for (long q = q0; q < q1; ++q) {
+            const int i = int(q / nB), j = int(q % nB);
+            const auto& ai = A.Atom[std::size_t(i)];
+            const float ci = ai.Occ / (float(ai.Mult) / multip);
             const auto& aj = B.Atom[std::size_t(j)];
             const int kind = kinds.Kind[std::size_t(parent[std::size_t(j)] * kinds.nA + i)];
             const double w = double(ai.Mult) * double(ci) * double(kinds.Kinds[std::size_t(kind)].Amp) * double(aj.Occ);
-            const bool iso = ai.Thermal_Kind == "isotr" && aj.Thermal_Kind == "isotr";
-            const double s2iso = (double(ai.Biso) + double(aj.Biso)) * 0.012665148;
+            Pair_Width_Terms c;
+            c.iso = ai.Thermal_Kind == "isotr" && aj.Thermal_Kind == "isotr";
+            c.s2iso = (double(ai.Biso) + double(aj.Biso)) * 0.012665148;
             // The symmetric tensor of the pair once: xx, yy, zz, 2xy, 2xz, 2yz.
             const auto& P = UA[std::size_t(i)];
             const auto& S = UB[std::size_t(j)];
-            const double Q[6] = {P[0] + S[0], P[4] + S[4], P[8] + S[8], 2.0 * (P[1] + S[1]), 2.0 * (P[2] + S[2]),
-                                 2.0 * (P[5] + S[5])};
+            c.Q[0] = P[0] + S[0], c.Q[1] = P[4] + S[4], c.Q[2] = P[8] + S[8];
+            c.Q[3] = 2.0 * (P[1] + S[1]), c.Q[4] = 2.0 * (P[2] + S[2]), c.Q[5] = 2.0 * (P[5] + S[5]);
             const bool sharp_j = sharp && gen[std::size_t(j)] == 1 && sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)];
-            const double bx = double(Bc[std::size_t(j)][0]) - double(Ac[std::size_t(i)][0]),
-                         by = double(Bc[std::size_t(j)][1]) - double(Ac[std::size_t(i)][1]),
-                         bz = double(Bc[std::size_t(j)][2]) - double(Ac[std::size_t(i)][2]);
-            // sigma^2 f of translation l, or -1 when the pair is dropped.
-            const auto width2 = [&](int l, double& r) {
-                const double dx = bx + double(Tc[std::size_t(l)][0]), dy = by + double(Tc[std::size_t(l)][1]),
-                             dz = bz + double(Tc[std::size_t(l)][2]);
-                const double r2 = dx * dx + dy * dy + dz * dz;
-                r = std::sqrt(r2);
-                const double inv_r2 = 1.0 / r2, inv_r = r * inv_r2;
-                const double s2 = iso ? s2iso
-                                      : (Q[0] * dx * dx + Q[1] * dy * dy + Q[2] * dz * dz + Q[3] * dx * dy +
-                                         Q[4] * dx * dz + Q[5] * dy * dz) * inv_r2;
-                const double f = r2 * qb2 + 1.0 - d1 * inv_r - d2 * inv_r2;
-                return r2 < lo2 || r2 > hi2 || s2 < 0.0 || f < 0.0 ? -1.0 : s2 * f;
-            };
-            for (int l = 0; l < nT; ++l) {
-                double r = 0.0;
-                const double x = width2(l, r);
-                rb[std::size_t(l)] = r;
-                wb[std::size_t(l)] = x < 0.0 ? -1.0 : 2.35482 * std::sqrt(x) * (r < rcut ? sratio : 1.0);
-            }
+            const auto b = displacement(i, j);
+            c.bx = b[0], c.by = b[1], c.bz = b[2];
+            c.lo2 = lo2, c.hi2 = hi2, c.qb2 = qb2, c.d1 = d1, c.d2 = d2, c.rcut = rcut, c.sratio = sratio;
+            Pair_Widths(tx.data(), ty.data(), tz.data(), nT, c, rb.data(), wb.data());
             // Sharpened: the pair inside the cell with a copy made by the identity.
             if (sharp_j && wb[0] >= 0.0) {
                 const double r = rb[0], sf = exponent ? 1.0 - std::exp(-sharp_factor * r) : sharp_factor;
@@ -498,25 +556,53 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             for (int l = 0; l < nT; ++l) {
                 const double W = wb[std::size_t(l)], r = rb[std::size_t(l)];
                 if (W < 0.0) continue;
-                list.push_back({float(r), float(W), kind, ai.Mult, i, j, l});
-                Add_Pair_Gaussian(out, npts, Rmin, Dr, inv_Dr, r, W, w);
+                *slot++ = {float(r), float(W), Pack_Pair_Key(j, i, l, kind)};
+                if (r - 3.75 * W > grid_end + Dr || r + 3.75 * W < Rmin - Dr) continue;
+                Add_Pair_Gaussian(out, npts, Rmin, Dr, inv_Dr, r, W, w, touched);
+            }
+            // The run's sums into the task's, at the end of each run of
+            // Chunk_Pairs pairs of atoms (counted from the first) and of the task.
+            if ((q + 1) % Chunk_Pairs == 0 || q + 1 == q1) {
+                for (long k = touched.from; k <= touched.to; ++k) {
+                    task_g[k] += double(out[k]);
+                    out[k] = 0.0f;
+                }
+                touched = {npts, -1};
             }
         }
+        // The slots of pairs dropped for their width, marked empty.
+        for (Accepted_Pair* const end = slots.data() + task_first[std::size_t(t) + 1]; slot < end; ++slot)
+            *slot = {0.0f, -1.0f, 0};
+    }
     }
     // The task accumulators summed point by point in task order, in chunks
-    // taken as threads come free (a thread the system holds back leaves its
-    // share to the others).
-#pragma omp for schedule(dynamic, 512)
-    for (int k = 0; k < npts; ++k) {
-        double s = 0.0;
-        for (int t = 0; t < ntask; ++t) s += acc[std::size_t(t) * std::size_t(npts) + std::size_t(k)];
-        sum[std::size_t(k)] = s;
+    // of points taken as threads come free (a thread the system holds back
+    // leaves its share to the others); each chunk task after task, along
+    // the rows.
+    constexpr int Chunk = 512;
+#pragma omp for schedule(dynamic, 1)
+    for (int k0 = 0; k0 < npts; k0 += Chunk) {
+        const int k1 = std::min(npts, k0 + Chunk);
+        double* const s = sum.data();
+        std::fill(s + k0, s + k1, 0.0);
+        for (int t = 0; t < ntask; ++t) {
+            const double* const row = acc.data() + std::size_t(t) * std::size_t(npts);
+            for (int k = k0; k < k1; ++k) s[k] += row[k];
+        }
     }
     }
-    // The task lists are joined in task order (the order of acceptance) by
-    // the histogram's own pass over the pairs.
+    if (too_many) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "The %.0f pairs of %s up to r = %g Angstroms would take %.0f MB, more than the %.0f MB this "
+                      "run may take",
+                      double(task_first.back()), who.c_str(), double(pat.Rmax), memory_needed / 1048576.0,
+                      double(memory_limit) / 1048576.0);
+        message = text;
+        return false;
+    }
     const std::clock_t hist = std::clock();
-    if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &pairs, ntask)) return false;
+    if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &slots)) return false;
     job.N_Gaussians = long(job.Pairs.size());
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
     std::vector<float> env(std::size_t(npts), 1.0f);

@@ -31,6 +31,14 @@ add_test(NAME suite_console_habits
                  "${CMAKE_SOURCE_DIR}/examples")
 set_tests_properties(suite_install_stands_alone suite_jobs_in_another_folder suite_programs_keep_their_names
                      suite_console_habits PROPERTIES TIMEOUT 300 ENVIRONMENT "OMP_NUM_THREADS=2")
+# No fused multiply-add in any program: the same bits on every machine.
+set(fma_programs "")
+foreach(program ${KORVEL_SUITE_PROGRAMS})
+  list(APPEND fma_programs "$<TARGET_FILE:${program}>")
+endforeach()
+add_test(NAME suite_no_fused_multiply_add
+         COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_no_fused_multiply_add.sh" ${fma_programs})
+set_tests_properties(suite_no_fused_multiply_add PROPERTIES TIMEOUT 300)
 # Values a job may give that fill their listing's field (Fourier's F000,
 # Valdris' map Delta, Pairwell's density): shown whole, never asterisks.
 latticore_add_python_test(suite_wide_listing_fields "${suite_checks}/check_wide_listing_fields.py"

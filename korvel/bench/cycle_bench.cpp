@@ -78,16 +78,54 @@ void BM_Normal_Block_Sums_500(benchmark::State& state) {
         {
             const std::size_t t = std::size_t(omp_get_thread_num());
 #pragma omp for schedule(dynamic, 1)
-            for (int start = 0; start < npts; start += block) {
-                std::fill(sums[t].begin(), sums[t].end(), 0.0f);
-                Add_Point_Rows_Packed(rows[t], 0, block, sums[t].data());
-            }
+            for (int start = 0; start < npts; start += block) Add_Point_Rows_Packed(rows[t], 0, block, sums[t].data());
         }
         benchmark::DoNotOptimize(sums.data());
     }
     state.SetItemsProcessed(state.iterations() * npts);
 }
 BENCHMARK(BM_Normal_Block_Sums_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cycle's own road for the same 10,000 points x 500 parameters: blocks
+// of 64 points; on one thread each block's sums added to the totals as they
+// are made, in block order, as many together as a panel holds; on a team each block's sums kept apart (a
+// 500-parameter triangle each) by the thread that takes it, then added up
+// in block order by the team (Add_Block_Sums). Both give the same bits.
+void BM_Normal_Road_500(benchmark::State& state) {
+    const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
+    const int nblocks = (npts + block - 1) / block;
+    omp_set_num_threads(threads);
+    // One thread takes two blocks together.
+    std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, threads == 1 ? Point_Rows::Panel_Points : block));
+    const std::size_t size = Block_Sums_Size(n);
+    std::vector<float> sums(threads > 1 ? size * std::size_t(nblocks) : 0), total, room;
+    std::vector<unsigned char> used(std::size_t(nblocks), 1);
+    std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        if (threads == 1) {
+            Pack_Totals(rjac.data(), n, vx.data(), n, total);
+            constexpr int Runs = Point_Rows::Panel_Points / 64;
+            for (int b = 0; b < nblocks; b += Runs) {
+                int ends[Runs];
+                for (int k = 0; k < Runs; ++k) ends[k] = std::max(0, std::min((k + 1) * block, npts - b * block));
+                Add_Point_Rows_Into(rows[0], ends, std::min(Runs, nblocks - b), total.data(), room);
+            }
+            Unpack_Totals(total, n, rjac.data(), n, vx.data());
+        } else {
+#pragma omp parallel
+            {
+                Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+                for (int b = 0; b < nblocks; ++b)
+                    Add_Point_Rows_Packed(mine, 0, std::min(block, npts - b * block), sums.data() + size * std::size_t(b));
+            }
+            Add_Block_Sums(sums.data(), used.data(), nblocks, n, rjac.data(), n, vx.data(), total, threads);
+        }
+        benchmark::DoNotOptimize(rjac.data());
+    }
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_Normal_Road_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if KORVEL_PEER_OPENBLAS
 // The same sums by OpenBLAS on one thread: the triangle by its rank-k update

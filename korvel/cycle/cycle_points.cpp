@@ -238,7 +238,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         fill_terms = false;
     }
     const std::size_t sums_size = Block_Sums_Size(nparam);
-    if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
+    const bool rows_wanted = accumulate && nparam > 0;
     room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
     // The log terms of the agreement sums, made beside each point's profile
@@ -257,13 +257,16 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // end. With the reaches of the reflections a block costs by the pairs
     // its points make (known once the widths are); without them by the
     // reflections of the points' ranges.
+    // (On one thread they go in their order, each block's sums added to the
+    // totals as soon as they are made: see `one_thread` below.)
+    bool one_thread = false;
     auto order_blocks = [&]() {
         room.block_order.resize(std::size_t(nblocks));
         std::iota(room.block_order.begin(), room.block_order.end(), 0);
-        std::stable_sort(room.block_order.begin(), room.block_order.end(),
-                         [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
+        if (!one_thread)
+            std::stable_sort(room.block_order.begin(), room.block_order.end(),
+                             [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
     };
-    if (!cut) order_blocks();
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
     // thread that finished the last one (the others wait asleep): the
@@ -308,6 +311,17 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                       (widths ? long(max_last) * Width_Work : 0);
     const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
     room.team = team;
+    // The normal equations of the blocks of points: on one thread the blocks
+    // are taken in their order, a few together, and their sums added to the
+    // totals as they are made, the totals packed as a block's sums (in
+    // cache; no block's sums are kept). On a team each block's sums are
+    // kept apart by the thread that takes it and added up in block order
+    // after the pass. Either way each entry is RJAC + S_1 + S_2 + ... in
+    // block order, S_b from zero over the block's points: the same bits.
+    one_thread = team == 1;
+    if (!cut) order_blocks();
+    if (rows_wanted && one_thread) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
+    if (rows_wanted && !one_thread) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     std::vector<Seen> seen(static_cast<std::size_t>(team));
     // Each thread's pairs of the point blocks, by the points its reflections reach.
     std::vector<long>& thread_pairs = room.thread_pairs;
@@ -457,8 +471,16 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             ctx.dense = &room.dense;
             ctx.dense_sum.assign(std::size_t(room.dense.stride), 0.0f);
         }
+        // On one thread, the rows of Runs blocks (ends: where each block's rows end).
+        constexpr int Runs = Point_Rows::Panel_Points / Rows_Block;
         Point_Rows rows;
-        rows.Resize(nparam, Rows_Block, false);
+        rows.Resize(nparam, one_thread ? Runs * Rows_Block : Rows_Block, false);
+        std::array<int, Runs> ends{};
+        int runs = 0;
+        auto add_runs = [&] {
+            if (runs > 0) Add_Point_Rows_Into(rows, ends.data(), runs, room.block_total.data(), room.block_spare);
+            runs = 0;
+        };
         // A block's points taken together by the pair's block routine:
         // their ranges, and the sums it gives (the reflection sum and the
         // sums over the dense numbers of each point).
@@ -549,7 +571,9 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 pb.sums = block_dense.data();
                 taken = pair.block(cjob, n, ctx, pb);
             }
-            int count = 0, bad_here = 0;
+            // This block's rows follow those of the blocks held before it.
+            const int base = one_thread && runs > 0 ? ends[std::size_t(runs - 1)] : 0;
+            int count = base, bad_here = 0;
             for (int k = k0; k < k1; ++k) {
                 const float* const sums_k =
                     taken ? block_dense.data() + std::size_t(k - k0) * std::size_t(room.dense.stride) : nullptr;
@@ -558,20 +582,25 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 else if (s == 2) ++bad_here;
             }
             block_bad[blk] = bad_here;
-            if (count == 0 || nparam <= 0) continue;
-            float* const sums = block_sums + std::size_t(blk) * sums_size;
-            std::fill(sums, sums + sums_size, 0.0f);
-            Add_Point_Rows_Packed(rows, 0, count, sums);
+            if (count == base || !rows_wanted) continue;
+            if (one_thread) {
+                ends[std::size_t(runs++)] = count;
+                if (runs == Runs) add_runs();
+                continue;
+            }
+            Add_Point_Rows_Packed(rows, 0, count, block_sums + std::size_t(blk) * sums_size);
             block_used[blk] = 1;
         }
+        if (one_thread) add_runs();
     }
     if (logs && stop_at < 0) room.log_pattern = n;
     if (fill_terms && stop_at >= 0) room.terms_pattern = 0;   // no point was taken
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
-    if (accumulate && nparam > 0)
-        Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx, room.block_total);
+    if (rows_wanted && one_thread) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
+    if (rows_wanted && !one_thread)
+        Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx, room.block_total, team);
     cp.Bad_Weights = bad;
     // Kept for the writers after the cycles (who read neither the rows nor
     // the texts) and for the room of the next pass.

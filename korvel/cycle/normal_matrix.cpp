@@ -270,24 +270,24 @@ template <int H, bool Packed>
     }
 }
 
-// Tile (p0, q0) of 8 H rows by qn columns over kn points: g their g numbers
-// of those rows, dq their d numbers of columns q0 .. q0 + Q - 1 (Q a
-// point). Each entry adds the points in their order; only the entries
-// p <= q are read and written.
+// How a tile's sums meet the matrix: added point by point to what it holds
+// (Onto), or the points' sums from zero written over it (Fresh).
+enum class Tile_Mode { Onto, Fresh };
+
+// The entries of columns q0 .. q0 + qn - 1, rows p0 .. p0 + 8 H - 1 (only
+// those p <= q) into registers, and back.
 template <int H>
-[[gnu::always_inline]] inline void Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
-                                        int ld) {
+[[gnu::always_inline]] inline void Load_Tile(V8 (&acc)[Q][H], int p0, int q0, int qn, const float* rjac, int ld) {
     constexpr int R = 8 * H;
     // The tile is above the diagonal when its last row is at most its
     // first column: whole column chunks then, loaded and stored as they are
     // (straight between the matrix and the registers: a register loaded
     // from halves just stored would wait for them).
     const bool whole = p0 + R - 1 <= q0;
-    V8 acc[Q][H];
     for (int c = 0; c < Q; ++c) {
         for (int h = 0; h < H; ++h) acc[c][h] = V8{};
         if (c >= qn) continue;
-        const float* const col = Column_Of(rjac, ld, q0 + c) + p0;
+        const float* const col = Column_Of(const_cast<float*>(rjac), ld, q0 + c) + p0;
         if (whole) {
             for (int h = 0; h < H; ++h) std::memcpy(&acc[c][h], col + 8 * h, sizeof(V8));
             continue;
@@ -296,8 +296,11 @@ template <int H>
         for (int t = 0; t < R && p0 + t <= q0 + c; ++t) init[t] = col[t];
         for (int h = 0; h < H; ++h) std::memcpy(&acc[c][h], init + 8 * h, sizeof(V8));
     }
-    if (g.act) Tile_Points<H, false>(g, dq, kn, acc);
-    else Tile_Points<H, true>(g, dq, kn, acc);
+}
+template <int H>
+[[gnu::always_inline]] inline void Store_Tile(const V8 (&acc)[Q][H], int p0, int q0, int qn, float* rjac, int ld) {
+    constexpr int R = 8 * H;
+    const bool whole = p0 + R - 1 <= q0;
     for (int c = 0; c < qn; ++c) {
         float* const col = Column_Of(rjac, ld, q0 + c) + p0;
         if (whole) {
@@ -310,15 +313,66 @@ template <int H>
     }
 }
 
+// Tile (p0, q0) of 8 H rows by qn columns over kn points: g their g numbers
+// of those rows, dq their d numbers of columns q0 .. q0 + Q - 1 (Q a
+// point). Each entry adds the points in their order; only the entries
+// p <= q are read and written.
+template <int H, Tile_Mode Mode>
+[[gnu::always_inline]] inline void Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
+                                        int ld) {
+    V8 acc[Q][H];
+    if constexpr (Mode == Tile_Mode::Onto) {
+        Load_Tile<H>(acc, p0, q0, qn, rjac, ld);
+    } else {
+        for (int c = 0; c < Q; ++c)
+            for (int h = 0; h < H; ++h) acc[c][h] = V8{};
+    }
+    if (g.act) Tile_Points<H, false>(g, dq, kn, acc);
+    else Tile_Points<H, true>(g, dq, kn, acc);
+    Store_Tile<H>(acc, p0, q0, qn, rjac, ld);
+}
+
+// The packed points of runs of rows (run s ends at point ends[s] of the
+// panel, from 0), each run's sums from zero added in turn to the totals'
+// tile (p0, q0): one addition an entry for each run, in their order, as
+// Add_Block_Sums adds blocks. g and dq as for Tile, from the panel's first
+// point.
+template <int H>
+[[gnu::always_inline]] inline void Tile_Runs(const float* g, const float* dq, const int* ends, int runs, int p0,
+                                             int q0, int qn, float* total) {
+    V8 sum[Q][H];
+    Load_Tile<H>(sum, p0, q0, qn, total, 0);
+    for (int s = 0, j0 = 0; s < runs; j0 = ends[s++]) {
+        if (ends[s] == j0) continue;
+        V8 acc[Q][H];
+        for (int c = 0; c < Q; ++c)
+            for (int h = 0; h < H; ++h) acc[c][h] = V8{};
+        Tile_Points<H, true>(G_Source{g + std::size_t(j0) * C, nullptr, C}, dq + std::size_t(j0) * Q, ends[s] - j0, acc);
+        for (int c = 0; c < Q; ++c)
+            for (int h = 0; h < H; ++h) sum[c][h] = sum[c][h] + acc[c][h];
+    }
+    Store_Tile<H>(sum, p0, q0, qn, total, 0);
+}
+
 // A tile of C rows, and one of 8 for the diagonal where the rows below
 // p0 + 8 alone reach the columns (half the work).
+template <Tile_Mode Mode>
 KORVEL_SIMD_CLONES void Add_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
                                  int ld) {
-    Tile<C / 8>(g, dq, kn, p0, q0, qn, rjac, ld);
+    Tile<C / 8, Mode>(g, dq, kn, p0, q0, qn, rjac, ld);
 }
+template <Tile_Mode Mode>
 KORVEL_SIMD_CLONES void Add_Half_Tile(G_Source g, const float* dq, int kn, int p0, int q0, int qn, float* rjac,
                                       int ld) {
-    Tile<1>(g, dq, kn, p0, q0, qn, rjac, ld);
+    Tile<1, Mode>(g, dq, kn, p0, q0, qn, rjac, ld);
+}
+KORVEL_SIMD_CLONES void Add_Tile_Runs(const float* g, const float* dq, const int* ends, int runs, int p0, int q0,
+                                      int qn, float* total) {
+    Tile_Runs<C / 8>(g, dq, ends, runs, p0, q0, qn, total);
+}
+KORVEL_SIMD_CLONES void Add_Half_Tile_Runs(const float* g, const float* dq, const int* ends, int runs, int p0,
+                                           int q0, int qn, float* total) {
+    Tile_Runs<1>(g, dq, ends, runs, p0, q0, qn, total);
 }
 
 template <bool Packed>
@@ -339,11 +393,12 @@ template <bool Packed>
 }
 
 // VX(p) += r g(p) for p0 <= p < p0 + C over the active rows a0 .. a1 - 1
-// (g their g numbers of those rows), in point order.
+// (g their g numbers of those rows), in point order; VX met as a tile is.
+template <Tile_Mode Mode>
 KORVEL_SIMD_CLONES void Add_Vector(const Point_Rows& rows, G_Source g, int a0, int a1, int p0, float* vx) {
     const int m = std::min(C, rows.n - p0);
     float init[C] = {};
-    std::copy(vx + p0, vx + p0 + m, init);
+    if constexpr (Mode == Tile_Mode::Onto) std::copy(vx + p0, vx + p0 + m, init);
     V8 acc0, acc1;
     std::memcpy(&acc0, init, sizeof acc0);
     std::memcpy(&acc1, init + 8, sizeof acc1);
@@ -352,6 +407,28 @@ KORVEL_SIMD_CLONES void Add_Vector(const Point_Rows& rows, G_Source g, int a0, i
     std::memcpy(init, &acc0, sizeof acc0);
     std::memcpy(init + 8, &acc1, sizeof acc1);
     std::copy(init, init + m, vx + p0);
+}
+
+// The vector's entries p0 .. p0 + C - 1 as Tile_Runs takes the tiles: the
+// packed rows b0 .. of the runs (run s ends at row b0 + ends[s]).
+KORVEL_SIMD_CLONES void Add_Vector_Runs(const Point_Rows& rows, const float* g, int b0, const int* ends, int runs,
+                                        int p0, float* vx) {
+    const int m = std::min(C, rows.n - p0);
+    float held[C] = {};
+    std::copy(vx + p0, vx + p0 + m, held);
+    V8 sum0, sum1;
+    std::memcpy(&sum0, held, sizeof sum0);
+    std::memcpy(&sum1, held + 8, sizeof sum1);
+    for (int s = 0, j0 = 0; s < runs; j0 = ends[s++]) {
+        if (ends[s] == j0) continue;
+        V8 acc0 = {}, acc1 = {};
+        Vector_Points<true>(rows, G_Source{g + std::size_t(j0) * C, nullptr, C}, b0 + j0, b0 + ends[s], acc0, acc1);
+        sum0 = sum0 + acc0;
+        sum1 = sum1 + acc1;
+    }
+    std::memcpy(held, &sum0, sizeof sum0);
+    std::memcpy(held + 8, &sum1, sizeof sum1);
+    std::copy(held, held + m, vx + p0);
 }
 
 // Points a tile takes at a time, its sums held in registers: the rows'
@@ -363,6 +440,7 @@ constexpr int Block_Points = Point_Rows::Panel_Points;
 // their numbers read from the rows' panels when `packed` (as Pack_Rows
 // leaves those of a0 .. a1 - 1), else from the rows, the group's d numbers
 // gathered first.
+template <Tile_Mode Mode>
 void Add_Group(const Point_Rows& rows, bool packed, int group, int a0, int a1, int b0, int b1, float* rjac, int ld,
                float* vx) {
     const int n = rows.n;
@@ -372,7 +450,7 @@ void Add_Group(const Point_Rows& rows, bool packed, int group, int a0, int a1, i
         return G_Source{rows.g.data() + std::size_t(p0), rows.active.data() + b0, stride};
     };
     if (group < 0) {
-        for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, strip(p0), b0, b1, p0, vx);
+        for (int p0 = 0; p0 < n; p0 += C) Add_Vector<Mode>(rows, strip(p0), b0, b1, p0, vx);
         return;
     }
     const int q0 = group * Q, qn = std::min(Q, n - q0);
@@ -388,53 +466,117 @@ void Add_Group(const Point_Rows& rows, bool packed, int group, int a0, int a1, i
         dq = gathered;
     }
     for (int p0 = 0; p0 < len; p0 += C) {
-        if (len - p0 <= 8) Add_Half_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
-        else Add_Tile(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+        if (len - p0 <= 8) Add_Half_Tile<Mode>(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
+        else Add_Tile<Mode>(strip(p0), dq, b1 - b0, p0, q0, qn, rjac, ld);
     }
 }
 
 // The sums over the active rows a0 .. a1 - 1 on the calling thread: the
 // rows packed, then block by block of points, each over every group while
-// its packed numbers are in cache.
-void Add_Packed(Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx) {
+// its packed numbers are in cache. The first block meets the matrix as
+// `first` says, the others add onto it.
+void Add_Packed(Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx, Tile_Mode first) {
     const int groups = (rows.n + Q - 1) / Q;
     for (int b0 = a0; b0 < a1; b0 += Block_Points) {
         const int b1 = std::min(a1, b0 + Block_Points);
+        const Tile_Mode mode = b0 == a0 ? first : Tile_Mode::Onto;
         Pack_Rows(rows, b0, b1);
-        for (int group = -1; group < groups; ++group) Add_Group(rows, true, group, b0, b1, b0, b1, rjac, ld, vx);
+        for (int group = -1; group < groups; ++group) {
+            if (mode == Tile_Mode::Fresh) Add_Group<Tile_Mode::Fresh>(rows, true, group, b0, b1, b0, b1, rjac, ld, vx);
+            else Add_Group<Tile_Mode::Onto>(rows, true, group, b0, b1, b0, b1, rjac, ld, vx);
+        }
+    }
+}
+
+// The runs of the active rows 0 .. ends[runs - 1] - 1 (at most
+// Block_Points of them), each run's sums from zero added in turn to the
+// packed totals: the rows packed once, then every tile of the totals
+// loaded and stored once for all the runs.
+void Add_Runs_Packed(Point_Rows& rows, const int* ends, int runs, float* total) {
+    const int n = rows.n, groups = (n + Q - 1) / Q, count = ends[runs - 1];
+    Pack_Rows(rows, 0, count);
+    float* const vx = total + Packed_Column(n);
+    for (int p0 = 0; p0 < n; p0 += C)
+        Add_Vector_Runs(rows, rows.panel.data() + std::size_t(p0 / C) * std::size_t(count) * C, 0, ends, runs, p0, vx);
+    for (int group = 0; group < groups; ++group) {
+        const int q0 = group * Q, qn = std::min(Q, n - q0), len = q0 + qn;
+        const float* const dq = rows.dpanel.data() + std::size_t(group) * std::size_t(count) * Q;
+        for (int p0 = 0; p0 < len; p0 += C) {
+            const float* const g = rows.panel.data() + std::size_t(p0 / C) * std::size_t(count) * C;
+            if (len - p0 <= 8) Add_Half_Tile_Runs(g, dq, ends, runs, p0, q0, qn, total);
+            else Add_Tile_Runs(g, dq, ends, runs, p0, q0, qn, total);
+        }
     }
 }
 
 }  // namespace
 
 void Add_Point_Rows_Packed(Point_Rows& rows, int a0, int a1, float* sums) {
-    if (rows.n <= 0 || a1 <= a0) return;
-    Add_Packed(rows, a0, a1, sums, 0, sums + Packed_Column(rows.n));
+    if (rows.n <= 0) return;
+    if (a1 <= a0) {
+        std::fill(sums, sums + Block_Sums_Size(rows.n), 0.0f);
+        return;
+    }
+    Add_Packed(rows, a0, a1, sums, 0, sums + Packed_Column(rows.n), Tile_Mode::Fresh);
 }
 
-void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld,
-                    float* vx, std::vector<float>& total) {
+void Add_Point_Rows_Into(Point_Rows& rows, const int* ends, int runs, float* total, std::vector<float>& room) {
+    if (rows.n <= 0 || runs <= 0 || ends[runs - 1] <= 0) return;
+    if (ends[runs - 1] <= Block_Points) {
+        Add_Runs_Packed(rows, ends, runs, total);
+        return;
+    }
+    // More rows than a tile holds its sums over: each run's sums apart first.
+    room.resize(Block_Sums_Size(rows.n));
+    for (int s = 0, a0 = 0; s < runs; a0 = ends[s++]) {
+        if (ends[s] == a0) continue;
+        Add_Point_Rows_Packed(rows, a0, ends[s], room.data());
+        for (std::size_t e = 0; e < room.size(); ++e) total[e] += room[e];
+    }
+}
+
+void Pack_Totals(const float* rjac, int ld, const float* vx, int n, std::vector<float>& total) {
     if (n <= 0) return;
-    // The totals packed like the blocks, from RJAC and VX as they stand:
-    // each entry then adds the blocks' in their order, as it would in place,
-    // with the blocks added as one run of floats each.
-    const std::size_t size = Block_Sums_Size(n), tri = Packed_Column(n);
-    total.resize(size);
+    total.resize(Block_Sums_Size(n));
     float* const t = total.data();
     for (int q = 0; q < n; ++q)
         std::copy(rjac + std::size_t(ld) * std::size_t(q), rjac + std::size_t(ld) * std::size_t(q) + q + 1,
                   t + Packed_Column(q));
-    std::copy(vx, vx + n, t + tri);
-    for (int b = 0; b < blocks; ++b) {
-        if (!used[b]) continue;
-        const float* const m = sums + std::size_t(b) * size;
-#pragma omp simd
-        for (std::size_t e = 0; e < size; ++e) t[e] += m[e];
-    }
+    std::copy(vx, vx + n, t + Packed_Column(n));
+}
+
+void Unpack_Totals(const std::vector<float>& total, int n, float* rjac, int ld, float* vx) {
+    if (n <= 0) return;
+    const float* const t = total.data();
     for (int q = 0; q < n; ++q)
-        std::copy(t + Packed_Column(q), t + Packed_Column(q) + q + 1,
-                  rjac + std::size_t(ld) * std::size_t(q));
-    std::copy(t + tri, t + size, vx);
+        std::copy(t + Packed_Column(q), t + Packed_Column(q) + q + 1, rjac + std::size_t(ld) * std::size_t(q));
+    std::copy(t + Packed_Column(n), t + Block_Sums_Size(n), vx);
+}
+
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld,
+                    float* vx, std::vector<float>& total, int threads) {
+    if (n <= 0) return;
+    // The totals packed like the blocks, from RJAC and VX as they stand:
+    // each entry then adds the blocks' in their order, as it would in place,
+    // with the blocks added as one run of floats each. The entries are
+    // shared among the threads by runs short enough to stay in cache while
+    // every block's run is added to them.
+    Pack_Totals(rjac, ld, vx, n, total);
+    const std::size_t size = Block_Sums_Size(n);
+    float* const t = total.data();
+    constexpr std::size_t Run = 4096;
+    const long runs = long((size + Run - 1) / Run);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(threads, 1)) if (threads > 1 && runs > 1)
+    for (long r = 0; r < runs; ++r) {
+        const std::size_t e0 = std::size_t(r) * Run, e1 = std::min(size, e0 + Run);
+        for (int b = 0; b < blocks; ++b) {
+            if (!used[b]) continue;
+            const float* const m = sums + std::size_t(b) * size;
+#pragma omp simd
+            for (std::size_t e = e0; e < e1; ++e) t[e] += m[e];
+        }
+    }
+    Unpack_Totals(total, n, rjac, ld, vx);
 }
 
 void Add_Point_Rows(Point_Rows& rows, float* rjac, int ld, float* vx) {
@@ -449,15 +591,15 @@ void Add_Point_Rows(Point_Rows& rows, float* rjac, int ld, float* vx) {
     // for the team would take another barrier, and each thread would read
     // the packed rows from the others' caches).
     if (omp_get_num_threads() == 1) {
-        Add_Packed(rows, 0, count, rjac, ld, vx);
+        Add_Packed(rows, 0, count, rjac, ld, vx, Tile_Mode::Onto);
         return;
     }
     const int groups = (n + Q - 1) / Q;
 #pragma omp for schedule(dynamic, 1)
     for (int task = -1; task < groups; ++task)
         for (int b0 = 0; b0 < count; b0 += Block_Points)
-            Add_Group(rows, false, task < 0 ? -1 : groups - 1 - task, 0, count, b0, std::min(count, b0 + Block_Points),
-                      rjac, ld, vx);
+            Add_Group<Tile_Mode::Onto>(rows, false, task < 0 ? -1 : groups - 1 - task, 0, count, b0,
+                                       std::min(count, b0 + Block_Points), rjac, ld, vx);
 }
 
 }  // namespace Korvel

@@ -38,7 +38,7 @@ struct Point_Rows {
     std::vector<int> active;   // the rows to add (count of them), in point order
     // The g and d of up to Panel_Points active rows packed for adding
     // (room kept by the rows; what it holds is no value).
-    static constexpr int Panel_Points = 128;
+    static constexpr int Panel_Points = 256;
     Unset_Floats panel, dpanel;
     // Room for `rows` rows of nparam values, zeros when growing unless
     // `zero` is false (the caller then writes every row it adds, padding
@@ -62,17 +62,32 @@ void Add_Point_Rows(Point_Rows& rows, float* rjac, int ld, float* vx);
 inline std::size_t Packed_Column(int q) { return std::size_t(q) * std::size_t(q + 1) / 2; }
 inline std::size_t Block_Sums_Size(int n) { return Packed_Column(n) + std::size_t(std::max(n, 0)); }
 
-// The same sums over the active rows a0 .. a1 - 1 into one block's sums
-// (laid out as above), on the calling thread alone (safe inside a parallel
-// region, for rows of its own).
+// The same sums over the active rows a0 .. a1 - 1 as one block's sums (laid
+// out as above, each entry from zero; what `sums` held is not read), on
+// the calling thread alone (safe inside a parallel region, for rows of its
+// own).
 void Add_Point_Rows_Packed(Point_Rows& rows, int a0, int a1, float* sums);
+
+// Blocks of points in turn into the totals `total` (laid out as a block's
+// sums): block s the active rows ends[s - 1] .. ends[s] - 1 (from 0), its
+// sums from zero added to the totals in one addition an entry, an empty
+// block not at all: what Add_Block_Sums makes of those blocks, without
+// holding their sums apart. Up to Point_Rows::Panel_Points rows together
+// load and store each entry of the totals once; beyond, `room` holds each
+// block's sums.
+void Add_Point_Rows_Into(Point_Rows& rows, const int* ends, int runs, float* total, std::vector<float>& room);
+
+// RJAC(p, q) for p <= q and VX packed as a block's sums, and back.
+void Pack_Totals(const float* rjac, int ld, const float* vx, int n, std::vector<float>& total);
+void Unpack_Totals(const std::vector<float>& total, int n, float* rjac, int ld, float* vx);
 
 // RJAC(p, q) += S_b(p, q) for p <= q and VX(p) += s_b(p), block after block
 // in their order, over the blocks b with used[b] true; `sums` holds the
 // blocks Block_Sums_Size(n) floats apart. The sums then depend only on how
-// the points are cut into blocks, not on which thread summed which block.
-// `total` is room for one block's sums (kept by the caller).
+// the points are cut into blocks, not on which thread summed which block,
+// nor on the `threads` that share the entries here. `total` is room for
+// one block's sums (kept by the caller). Call outside a parallel region.
 void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx,
-                    std::vector<float>& total);
+                    std::vector<float>& total, int threads = 1);
 
 }  // namespace Korvel

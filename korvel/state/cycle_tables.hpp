@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "math/unset_allocator.hpp"
 #include "state/bounds.hpp"
 #include "state/microstructure_model.hpp"
 #include "state/profile_point.hpp"
@@ -164,24 +165,7 @@ struct Dense_Use {
 // pass are written by the thread that takes the point before anything reads
 // them, so their pages are first touched by those threads, not all zeroed
 // by one before the pass.
-template <class T>
-struct Unset_Allocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = Unset_Allocator<U>;
-    };
-    Unset_Allocator() = default;
-    template <class U>
-    Unset_Allocator(const Unset_Allocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
+using LTCX_Memory::Unset_Allocator;
 using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
 
 // The logarithm in the deviance term of the agreement sums of a point with
@@ -199,6 +183,7 @@ inline float Agreement_Log(double yo, float yc, float b) {
 struct Point_Pass_Room {
     Unset_Floats block_sums;   // the normal equations of each block of points
     std::vector<float> block_total;   // their totals while they are added up
+    std::vector<float> block_spare;   // a block's sums apart, when more rows than a tile's are added at once
     std::vector<unsigned char> block_used;
     std::vector<int> block_bad, block_order;
     std::vector<long> block_cost;

@@ -256,7 +256,13 @@ constexpr std::array<bool, 256> Ends_Number = [] {
 // digits: its record in `checked` and its last position, the number
 // starting after position q (s[n] the character at n). 0, with `checked`
 // not touched, for any other text.
-template <bool real>
+//
+// With Exponents, a real may have an exponent too (E, e, D or d, an
+// optional sign, digits) that keeps it well inside the range of double:
+// for the lines the common road leaves, such as those of programs that
+// write every real with an exponent. Its power of ten is kept while it is
+// small enough to matter, as the field by field check keeps it.
+template <bool real, bool Exponents = false>
 [[gnu::always_inline]] inline int Quick_Number(const char* s, int q, int line_length,
                                                LTCX_Format::Checked_Field& checked) {
     // Position q is the last character taken: the number starts at s[q + 1],
@@ -287,9 +293,37 @@ template <bool real>
             digits += decimals;
         }
     }
+    int power = 0;
+    bool exponent = false;
+    if constexpr (real && Exponents) {
+        if ((*c | 0x20) == 'e' || (*c | 0x20) == 'd') {
+            const char* e = c + 1;
+            const bool power_negative = *e == '-';
+            if (*e == '-' || *e == '+') ++e;
+            const char* const power_first = e;
+            unsigned d;
+            while ((d = static_cast<unsigned char>(*e - '0')) < 10) {
+                if (power < 100000) power = 10 * power + int(d);
+                ++e;
+            }
+            if (e == power_first) return 0;  // an exponent without digits
+            if (power_negative) power = -power;
+            exponent = true;
+            c = e;
+        }
+    }
     const int next = int(c - s);  // the position of *c
     if (!(next > line_length || Ends_Number[static_cast<unsigned char>(*c)]) || unsigned(digits - 1) >= 18) return 0;
     const int last = next - 1;
+    if constexpr (real && Exponents) {
+        // A value the formatted reader has the last word on (beyond the
+        // range of double) goes the general way; a real with its point,
+        // within the 64 characters of a plain real.
+        const int magnitude = digits - decimals + power;
+        if (exponent && !(magnitude > -290 && magnitude < 290)) return 0;
+        checked = {q, last, char(point && last - q <= 64 ? 'F' : 0), negative, digits, decimals, mantissa, power};
+        return last;
+    }
     // Columns from 0: the number with its sign, to its last character.
     // With at most 18 digits it is well within the 64 characters of a
     // plain real.
@@ -559,23 +593,11 @@ struct Built_Layout {
     bool accepted = false;  // the last line was accepted: the checked record holds its format
     bool repeating = true;  // ... with the format of the line before it
     std::string model;      // the model it was checked against
-    // The last line wrote a real with an exponent, which only the field by
-    // field check takes: the next one, likely written the same way, goes
-    // there straight away.
+    // The last line was one the common quick checks leave and the check of
+    // exponents and tabs takes: the next one, likely written the same way,
+    // goes there straight away.
     bool exponents = false;
 };
-
-// Whether a real of the line just accepted is written with an exponent.
-bool Writes_Exponents(const LTCX_Format::Checked_Record& checked) {
-    const std::string& r = checked.record;
-    for (std::size_t k = 0; k < checked.format.steps.size(); ++k) {
-        const LTCX_Format::Checked_Field& f = checked.fields[k];
-        if (f.plain != 'F') continue;
-        for (int i = std::max(f.from, 0); i < f.to && i < int(r.size()); ++i)
-            if ((r[std::size_t(i)] | 0x20) == 'e' || (r[std::size_t(i)] | 0x20) == 'd') return true;
-    }
-    return false;
-}
 
 // `to` made a copy of the n characters at `from`: straight over its own
 // characters when it has as many (the common case, a line like the last).
@@ -598,11 +620,18 @@ Built_Layout& Last_Layout() {
 // the first were found so (the general check goes on from there: they end
 // where their columns in the last line's format end). No other state is
 // touched.
+//
+// The first field, a number, may be of another width than the last line's
+// but of as many digits in its descriptor: the line's leading blanks are not
+// its own, so the first number's width is its digits'. Its width is then
+// left in `first_count` (else the last line's).
 [[gnu::noinline]] int Check_Like_Last(const std::string& line, int line_length, std::string_view model,
-                                      const Layout_Field* layout, LTCX_Format::Checked_Field* fields) {
+                                      const Layout_Field* layout, LTCX_Format::Checked_Field* fields,
+                                      int& first_count) {
     const char* const data = line.data();
     const char* const s = data - 1;  // s[n] is the character at position n
     const int nfields = int(model.size());
+    first_count = layout[0].count;
     int p = 0;
     for (int k = 0; k < nfields; ++k) {
         // The last line was checked against this model: its numbers' codes
@@ -627,7 +656,11 @@ Built_Layout& Last_Layout() {
             if (code <= 0 || Word_Field(code, line, line_length, p, count) != 0) return k;
             fields[k].plain = 0;
         }
-        if (layout[k].code != code || layout[k].count != count) return k;
+        if (layout[k].code != code) return k;
+        if (layout[k].count != count) {
+            if (k != 0 || code >= 0 || (count < 10) != (layout[0].count < 10) || count >= 100) return k;
+            first_count = count;
+        }
         if (p >= line_length) {
             // The line is used up: the remaining fields are blank ones.
             for (int j = k + 1; j < nfields; ++j) {
@@ -639,6 +672,93 @@ Built_Layout& Last_Layout() {
         }
     }
     return nfields;
+}
+
+// The last line's layout, and the format the checked record holds (its
+// format), made those of a line like it but for the width of its first
+// field, a number of as many digits in its descriptor (see
+// Check_Like_Last): the digits of the first descriptor and the first
+// item's width changed, every later field moved. False, with nothing
+// changed, when the record does not hold the layout's format.
+bool Set_First_Width(Built_Layout& built, LTCX_Format::Checked_Record& checked, int nfields, int count) {
+    Layout_Field* const layout = built.fields.data();
+    const int shift = count - layout[0].count;
+    auto& items = checked.format.items;
+    auto& steps = checked.format.steps;
+    if (checked.format_text.size() != std::size_t(layout[nfields - 1].text_end) || items.empty() ||
+        steps.size() != std::size_t(nfields))
+        return false;
+    // "(i3," or "(f12.0,": the digits from the third character.
+    char digits[2];
+    const int n = count < 10 ? 1 : 2;
+    if (n == 1) digits[0] = char('0' + count);
+    else digits[0] = char('0' + count / 10), digits[1] = char('0' + count % 10);
+    for (int d = 0; d < n; ++d) built.text.text[2 + d] = checked.format_text[std::size_t(2 + d)] = digits[d];
+    built.items[0].width = items[0].width = count;
+    for (int k = 0; k < nfields; ++k) {
+        layout[k].column_end += shift;
+        if (k == 0) continue;
+        built.steps[std::size_t(k)].column += shift;
+        steps[std::size_t(k)].column += shift;
+    }
+    layout[0].count = count;
+    return true;
+}
+
+// The fields of the model from `from` on as blank ones (each of one
+// column), the line being used up; false for a character of the model that
+// is none.
+[[gnu::always_inline]] inline bool Blank_Fields(std::string_view model, int from, Layout_Field* shapes,
+                                                LTCX_Format::Checked_Field* fields) {
+    for (int j = from; j < int(model.size()); ++j) {
+        const int rest = Decode_Field(model[std::size_t(j)]);
+        if (rest == 0) return false;
+        shapes[j] = {rest, 1, 0, 0, 0};
+        fields[j].plain = 0;
+    }
+    return true;
+}
+
+// The check of a line whose fields are numbers as Quick_Number takes them
+// with exponents and words, each after blanks or (a number) after a tab just
+// after the field before, which the field by field check makes a blank, as
+// this does: the kind and width of each field in `shapes` (as the field by
+// field check finds them) and each number's record in `fields`. True when
+// every field of the model was found so; no other state is touched but the
+// line's tabs made blanks (as the field by field check would make them).
+[[gnu::noinline]] bool Check_Exponent_Line(std::string& line, int line_length, std::string_view model,
+                                           Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
+    char* const data = line.data();
+    const char* const s = data - 1;  // s[n] is the character at position n
+    const int nfields = int(model.size());
+    int p = 0;
+    for (int k = 0; k < nfields; ++k) {
+        int code = Decode_Field(model[std::size_t(k)]);
+        if (code == 0) return false;
+        int count;
+        if (code < 0) {
+            // Past line_length come blanks and then the string's final
+            // null: the blanks need no bound. A field of blanks to the end
+            // of the line is left to the general check.
+            char* c = data + p;
+            if (p >= 1 && *c == '\t') *c = ' ';
+            while (*c == ' ') ++c;
+            const int q = int(c - data);  // the last blank
+            if (q >= line_length || (p > 1 && q == p)) return false;
+            const int end = code == Code_Real ? Quick_Number<true, true>(s, q, line_length, fields[k])
+                                              : Quick_Number<false, true>(s, q, line_length, fields[k]);
+            if (end == 0) return false;
+            count = end - p;
+            p = end;
+        } else {
+            if (Word_Field(code, line, line_length, p, count) != 0) return false;
+            fields[k].plain = 0;
+        }
+        shapes[k] = {code, count, 0, 0, 0};
+        // The line used up: the remaining fields are blank ones.
+        if (p >= line_length) return Blank_Fields(model, k + 1, shapes, fields);
+    }
+    return true;
 }
 
 // Field n_steps of a layout built anew: its descriptor and comma in `fmt`,
@@ -983,16 +1103,8 @@ struct Line_Bits {
             shapes[k] = {code, start - p, 0, 0, 0};
         }
         p = end;
-        if (p >= line_length) {
-            // The line is used up: the remaining fields are blank ones.
-            for (int j = k + 1; j < nfields; ++j) {
-                const int rest = Decode_Field(model[std::size_t(j)]);
-                if (rest == 0) return false;
-                shapes[j] = {rest, 1, 0, 0, 0};
-                fields[j].plain = 0;
-            }
-            return true;
-        }
+        // The line used up: the remaining fields are blank ones.
+        if (p >= line_length) return Blank_Fields(model, k + 1, shapes, fields);
     }
     return true;
 }
@@ -1002,25 +1114,32 @@ struct Line_Bits {
 // built from its fields.
 int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                       int line_length, std::string_view fields_model, std::string& format, bool reusable,
-                      int last_fields) {
+                      int last_fields, bool same_model) {
     const int nfields = int(fields_model.size());
     const Layout_Field* const shapes = built.shapes.data();
     Layout_Field* const layout = built.fields.data();
-    const bool same_model = built.model == fields_model;
+    // The fields that lie as the last line's keep their part of its format.
+    int same = 0;
     if (reusable && nfields == last_fields && same_model) {
-        int k = 0;
-        while (k < nfields && shapes[k].code == layout[k].code && shapes[k].count == layout[k].count) ++k;
-        if (k == nfields) {
+        while (same < nfields && shapes[same].code == layout[same].code && shapes[same].count == layout[same].count)
+            ++same;
+        if (same == nfields) {
             const Layout_Field& kept = layout[nfields - 1];
             built.text.length = kept.text_end;
             built.n_fields = nfields;
             return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
         }
     }
-    int n_items = 0, n_steps = 0, column = 0;
+    int n_items = 0, n_steps = same, column = 0;
+    if (same > 0) {
+        const Layout_Field& kept = layout[same - 1];
+        built.text.length = kept.text_end;
+        n_items = kept.items_end;
+        column = kept.column_end;
+    }
     LTCX_Format::Format_Item* const items = built.items.data();
     LTCX_Format::Format_Step* const steps = built.steps.data();
-    for (int k = 0; k < nfields; ++k)
+    for (int k = same; k < nfields; ++k)
         if (!Append_Field(built.text, items, steps, layout, shapes[k].code, shapes[k].count, n_items, n_steps,
                           column)) {
             // No room in the format text: the field by field check reports
@@ -1113,7 +1232,13 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     bool like_last_tried = false;
     const auto try_like_last = [&] {
         like_last_tried = true;
-        like_last = Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data());
+        int first_count = 0;
+        like_last = Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data(),
+                                    first_count);
+        // The first field's width alone changed: the layout follows it.
+        if (first_count != built.fields[0].count &&
+            (like_last < nfields || !Set_First_Width(built, checked, nfields, first_count)))
+            like_last = 0;
         // A field takes as many characters as its columns in the format.
         if (like_last > 0) position = built.fields[std::size_t(like_last - 1)].column_end;
         return like_last == nfields;
@@ -1125,20 +1250,29 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         built.n_fields = nfields;
         return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
     };
-    const bool comparable = reusable && nfields == last_fields && built.model == fields_model;
+    const bool same_model = built.model == fields_model;
+    const bool comparable = reusable && nfields == last_fields && same_model;
     const bool shortcuts = !built.exponents;
     built.exponents = false;
     if (shortcuts) {
         if (comparable && built.repeating && try_like_last()) return accept_like_last();
         if (line_length <= Line_Bits::Max_Length &&
             Check_Plain_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-            return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
+            return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                     same_model);
         if (comparable && !like_last_tried && try_like_last()) return accept_like_last();
     }
-    const int code = Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
-                                like_last, position);
-    if (code == 0 && checked.valid) built.exponents = Writes_Exponents(checked);
-    return code;
+    // A third quick check, of what the others leave: reals written with an
+    // exponent, numbers after tabs.
+    if (Check_Exponent_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data())) {
+        built.exponents = true;
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                     same_model);
+    }
+    // (The check above leaves the fields before the one it stops at as the
+    // like-last check found them, when it ran.)
+    return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields, like_last,
+                      position);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {

@@ -1,6 +1,7 @@
 #include "math/threads.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <omp.h>
 #include <sched.h>
 #include <strings.h>
@@ -12,6 +13,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <tuple>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -59,6 +63,65 @@ int Free_Now() {
 }
 
 }  // namespace
+
+std::int64_t Physical_Memory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return INT64_MAX;
+    return std::int64_t(pages) * std::int64_t(page);
+}
+
+namespace {
+
+// The first number of a file of the kernel's ("max" is none).
+std::int64_t File_Number(const char* path) {
+    std::ifstream in(path);
+    std::string text;
+    if (!(in >> text)) return -1;
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && v >= 0 ? v : -1;
+}
+
+}  // namespace
+
+std::int64_t Usable_Memory() {
+    std::int64_t limit = Physical_Memory();
+    const long page = ::sysconf(_SC_PAGE_SIZE);
+    // The process's address space and data now (in pages: size, resident,
+    // shared, text, library, data).
+    std::int64_t size_now = 0, data_now = 0;
+    if (std::ifstream statm("/proc/self/statm"); statm) {
+        std::int64_t v[6] = {};
+        for (std::int64_t& x : v) statm >> x;
+        if (statm && page > 0) size_now = v[0] * page, data_now = v[5] * page;
+    }
+    const auto cap = [&](std::int64_t max, std::int64_t used) {
+        if (max >= 0) limit = std::min(limit, std::max<std::int64_t>(max - used, 0));
+    };
+    for (const auto& [resource, used] : {std::pair{RLIMIT_AS, size_now}, std::pair{RLIMIT_DATA, data_now}}) {
+        struct rlimit r {};
+        if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < rlim_t(INT64_MAX))
+            cap(std::int64_t(r.rlim_cur), used);
+    }
+    // The control group's limit and use: its own folder (/proc/self/cgroup),
+    // or the mount's root where a container shows its group there.
+    std::string v2 = "/", v1 = "/";
+    if (std::ifstream groups("/proc/self/cgroup"); groups)
+        for (std::string line; std::getline(groups, line);) {
+            if (line.rfind("0::", 0) == 0) v2 = line.substr(3);
+            const std::size_t m = line.find(":memory:");
+            if (m != std::string::npos) v1 = line.substr(m + 8);
+        }
+    for (const auto& [folder, max_file, use_file] :
+         {std::tuple{"/sys/fs/cgroup" + v2, "/memory.max", "/memory.current"},
+          std::tuple{std::string("/sys/fs/cgroup"), "/memory.max", "/memory.current"},
+          std::tuple{"/sys/fs/cgroup/memory" + v1, "/memory.limit_in_bytes", "/memory.usage_in_bytes"},
+          std::tuple{std::string("/sys/fs/cgroup/memory"), "/memory.limit_in_bytes", "/memory.usage_in_bytes"}}) {
+        const std::int64_t max = File_Number((folder + max_file).c_str());
+        if (max >= 0) cap(max, std::max<std::int64_t>(File_Number((folder + use_file).c_str()), 0));
+    }
+    return limit;
+}
 
 int Usable_Processors() {
     cpu_set_t set;

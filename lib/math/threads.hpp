@@ -17,6 +17,8 @@
 // is never cut; results do not depend on the thread count either way.
 #pragma once
 
+#include <cstdint>
+
 #include <string_view>
 
 namespace LTCX_Threads {
@@ -32,6 +34,14 @@ inline constexpr long Free_Reading_Interval_Ms = 50;
 
 // The processors this process may run on (its affinity mask), at least 1.
 int Usable_Processors();
+// The machine's memory in bytes (INT64_MAX when the system does not say):
+// the most a run's arrays can take.
+std::int64_t Physical_Memory();
+// The memory the process may still take: the machine's, or less where a
+// limit of the process (its address space, its data) or of its control
+// group, less what it holds already, is below that. A size beyond it is
+// refused where it is read, not at some allocation far from the file.
+std::int64_t Usable_Memory();
 
 // The threads a region of `work` operations pays for: one per
 // Min_Parallel_Work, at most the threads of the run, at least 1; with the

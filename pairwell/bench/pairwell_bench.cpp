@@ -5,6 +5,7 @@
 #include <string>
 
 #include "math/threads_benchmark.hpp"
+#include "pairwell/bench/bench_job.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace {
@@ -22,14 +23,7 @@ Pairwell::Job Make_Job() {
                       0.008 + 0.01 * rnd(), 0.002 * rnd(), -0.002 * rnd(), 0.001 * rnd());
         text += line;
     }
-    LTCX_Structure_Files::File_Lines_Type lines;
-    LTCX_Structure_Files::Get_Text_Lines(text, lines, "bench.lcf");
-    Pairwell::Job job;
-    std::string message;
-    if (!Pairwell::Read_LCF_Lines(job, lines, message) || !Pairwell::Set_Scattering_Factors(job, message))
-        std::fprintf(stderr, "%s\n", message.c_str());
-    Pairwell::Make_Grid(job.Patterns[0]);
-    return job;
+    return Pairwell_Bench::Job_Of_Text(text);
 }
 
 void BM_Calc_Pairs_PDF(benchmark::State& state) {

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <algorithm>
 #include <cstdio>
 
 #include "pairwell/pairwell_job.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/threads.hpp"
 
 namespace Pairwell {
 namespace {
@@ -301,7 +303,15 @@ TEST(Pairs, GroupingToleranceIsHalfTheStepFromTheFirstPair) {
         job.Phases.resize(1);
         job.Phases[0].Write_Pairs = true;
         job.Phases[0].N_Pair_Kinds = 1;
-        for (std::size_t k = 0; k < c.r.size(); ++k) job.Pairs.push_back({c.r[k], 0.1f, 0, k == 1 && c.r.size() == 2 && c.mult.size() == 1 ? 2 : 1, 0, int(k), 0});
+        // A pair's multiplicity is its atom i's: atom 2 has 2.
+        job.Asym_Atoms.resize(1);
+        job.Asym_Atoms[0].Atom.resize(2);
+        job.Asym_Atoms[0].Atom[0].Mult = 1;
+        job.Asym_Atoms[0].Atom[1].Mult = 2;
+        for (std::size_t k = 0; k < c.r.size(); ++k) {
+            const int i = k == 1 && c.r.size() == 2 && c.mult.size() == 1 ? 1 : 0;
+            job.Pairs.push_back({c.r[k], 0.1f, Pack_Pair_Key(int(k), i, 0, 0)});
+        }
         std::string message;
         ASSERT_TRUE(Build_Pair_Histogram(job, 0, 0.01f, message));
         const auto& kh = job.PDF_Pairs.Kinds[0];
@@ -360,7 +370,7 @@ TEST(PDF, SharpeningNarrowsOnlyPairsInsideTheCell) {
         const double W0 = 2.35482 * std::sqrt(1.0 / (8 * M_PI * M_PI));
         for (const auto& p : job.Pairs) {
             // The C1-O1 pair at 1.5 A inside the cell (i = C1, j = O1, null translation).
-            const bool inside = p.l == 0 && ((p.i == 0 && p.j == 1) || (c.both_ways && p.i == 1 && p.j == 0));
+            const bool inside = p.l() == 0 && ((p.i() == 0 && p.j() == 1) || (c.both_ways && p.i() == 1 && p.j() == 0));
             EXPECT_NEAR(p.W, (inside ? c.factor : 1.0) * W0, 1e-5) << c.model << p.r;
         }
     }
@@ -441,7 +451,9 @@ namespace {
 
 TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
     // 20 anisotropic atoms in a 10 A P1 cell to 40 A: enough work for the
-    // parallel pair loop and the parallel sort of the pair list.
+    // parallel pair loop, the parallel sort of the pair list and the
+    // grouping of the kinds. G, the keys, the histogram and the pairs file
+    // the same bits on 1, 2, 4 and 8 threads.
     std::string text = "PATTERN_1\nPDF_RANGE 0.5 0.01 40.0\nPHASE_1 1.0\nCell 10 10 10 90 90 90\nSpgr P 1\n";
     unsigned s = 777;
     auto rnd = [&] { return float((s = s * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
@@ -452,26 +464,119 @@ TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
                       0.005 + 0.01 * rnd(), 0.001 * rnd());
         text += line;
     }
-    Job one = Read(text), many = Read(text);
+    const auto dir = LTCX_Testing::Scratch_Path("pairwell_threads");
+    std::filesystem::create_directories(dir);
     std::string message;
-    Make_Grid(one.Patterns[0]);
-    Make_Grid(many.Patterns[0]);
-    ASSERT_TRUE(Calc_Pairs_PDF(one, 0, 0, one.Patterns[0], message, 1)) << message;
-    ASSERT_TRUE(Calc_Pairs_PDF(many, 0, 0, many.Patterns[0], message, 7)) << message;
+    const auto run = [&](Job& job, int threads) {
+        Make_Grid(job.Patterns[0]);
+        job.Phases[0].Write_Pairs = true;
+        EXPECT_TRUE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, threads)) << message;
+        const std::string name = (dir / ("pairs_" + std::to_string(threads) + ".lst")).string();
+        EXPECT_TRUE(Write_Pairs_File(job, 0, 0, name, message)) << message;
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    Job one = Read(text);
+    const std::string one_file = run(one, 1);
     ASSERT_GT(one.Pairs.size(), 200000u);
-    EXPECT_EQ(one.Patterns[0].G_Calc, many.Patterns[0].G_Calc);
-    EXPECT_EQ(one.PDF_Pairs.Keys, many.PDF_Pairs.Keys);
-    // Keys by increasing distance.
-    const auto& keys = one.PDF_Pairs.Keys;
-    for (std::size_t k = 1; k < keys.size(); k += 997) {
-        const auto a = Decode_Pair_Key(keys[k - 1]), b = Decode_Pair_Key(keys[k]);
-        const auto dist = [&](const std::array<int, 4>& f) {
-            for (const auto& p : one.Pairs)
-                if (p.i == f[1] && p.j == f[0] && p.l == f[2]) return p.r;
-            return -1.0f;
-        };
-        EXPECT_LE(dist(a), dist(b));
+    ASSERT_GT(one_file.size(), 10000u);
+    for (const int threads : {2, 4, 8}) {
+        Job many = Read(text);
+        EXPECT_TRUE(run(many, threads) == one_file) << threads;
+        EXPECT_EQ(one.Patterns[0].G_Calc, many.Patterns[0].G_Calc) << threads;
+        EXPECT_TRUE(one.PDF_Pairs.Keys == many.PDF_Pairs.Keys) << threads;
+        ASSERT_EQ(one.PDF_Pairs.Kinds.size(), many.PDF_Pairs.Kinds.size());
+        for (std::size_t k = 0; k < one.PDF_Pairs.Kinds.size(); ++k) {
+            const auto &a = one.PDF_Pairs.Kinds[k], &b = many.PDF_Pairs.Kinds[k];
+            EXPECT_TRUE(a.Keys == b.Keys && a.Mult == b.Mult && a.Rij == b.Rij && a.Fwhm == b.Fwhm) << threads << " " << k;
+        }
     }
+    std::filesystem::remove_all(dir);
+    // Keys by increasing distance, equal distances in the order of
+    // acceptance (i, then j, then the translation).
+    std::map<std::array<int, 3>, float> distance;
+    for (const auto& p : one.Pairs) distance[{p.i(), p.j(), p.l()}] = p.r;
+    const auto& keys = one.PDF_Pairs.Keys;
+    ASSERT_EQ(distance.size(), keys.size());
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        const auto a = Decode_Pair_Key(keys[k - 1]), b = Decode_Pair_Key(keys[k]);
+        const float ra = distance[{a[1], a[0], a[2]}], rb = distance[{b[1], b[0], b[2]}];
+        ASSERT_TRUE(ra < rb || (ra == rb && std::array{a[1], a[0], a[2]} < std::array{b[1], b[0], b[2]})) << k;
+    }
+}
+
+// Numbers beyond the fields of the pair keys are refused before any pair
+// is made: more than 361 atoms in the asymmetric unit (their pair kinds
+// beyond 65,536), more than 262,144 lattice translations.
+TEST(PDF, PairKeyLimitsAreCheckedBeforeThePairsAreMade) {
+    struct Case {
+        const char* what;
+        int atoms;
+        float a, rmax;
+        bool refused;
+    } cases[] = {{"362 atoms", 362, 30.0f, 2.0f, true},
+                 {"a 2 A cell to 80 A", 1, 2.0f, 80.0f, true},
+                 {"a 2 A cell to 20 A", 1, 2.0f, 20.0f, false}};
+    for (const auto& c : cases) {
+        char head[200];
+        std::snprintf(head, sizeof head, "PATTERN_1\nPDF_RANGE 0.5 0.01 %.1f\nPHASE_1 1.0\nCell %.1f %.1f %.1f 90 90 90\nSpgr P 1\n",
+                      c.rmax, c.a, c.a, c.a);
+        std::string text = head;
+        for (int i = 0; i < c.atoms; ++i) {
+            char line[120];
+            std::snprintf(line, sizeof line, "Atom C%d C %.5f %.5f %.5f 0.5 1.0\n", i + 1, (i % 8) / 8.0,
+                          (i / 8 % 8) / 8.0, (i / 64) / 8.0);
+            text += line;
+        }
+        Job job = Read(text);
+        Make_Grid(job.Patterns[0]);
+        std::string message;
+        EXPECT_EQ(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1), !c.refused) << c.what << ": " << message;
+        if (!c.refused) continue;
+        EXPECT_EQ(message, "Too many atoms, translations or pair kinds for the pair keys of phase 1") << c.what;
+        EXPECT_EQ(job.Work.Pair_Slots.capacity(), 0u) << c.what;
+        EXPECT_EQ(job.Pairs.capacity(), 0u) << c.what;
+    }
+}
+
+// The pairs file's lines as printf writes "%6d%12.6f%12.6f %5d": exact
+// halves of the sixth decimal to even (1/128 = 0.0078125), values that
+// fill the field, numbers past its width.
+TEST(Pairs, PairsFileLinesAreThoseOfPrintf) {
+    Job job;
+    job.Phases.resize(1);
+    job.Phases[0].Chem_Form = "C1";
+    job.Scatts.assign(1, std::vector<Pair_Scatts>(1));
+    Pair_Scatt kind;
+    kind.Label = "C1-C1";
+    kind.bi = kind.bj = 6.0f;
+    kind.Amp = 1.0f;
+    job.Scatts[0][0].Kinds = {kind};
+    job.PDF_Pairs.N_Kinds = 1;
+    job.PDF_Pairs.Kinds.resize(1);
+    auto& kh = job.PDF_Pairs.Kinds[0];
+    kh.Rij = {0.0078125f, 0.0234375f, 1.5f, 99999.9921875f, 123456.5f, 2.0f};
+    kh.Fwhm = {0.1171875f, 0.0f, 1.0e-7f, 0.2f, 3.0f, 0.015625f};
+    kh.Mult = {1, 12, 65535, 3, 123456, 7};
+    kh.N_Dist = int(kh.Rij.size());
+    const auto dir = LTCX_Testing::Scratch_Path("pairwell_pairs_file");
+    std::filesystem::create_directories(dir);
+    const std::string name = (dir / "p.lst").string();
+    std::string message;
+    ASSERT_TRUE(Write_Pairs_File(job, 0, 0, name, message)) << message;
+    std::ifstream in(name);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string expect;
+    for (int n = 0; n < kh.N_Dist; ++n) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%6d%12.6f%12.6f %5d\n", n + 1, double(kh.Rij[std::size_t(n)]),
+                      double(kh.Fwhm[std::size_t(n)]), kh.Mult[std::size_t(n)]);
+        expect += line;
+    }
+    const std::string header = "#   Num   Rij         fwhm        mult\n";
+    ASSERT_NE(text.find(header), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find(header) + header.size()), expect);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -490,6 +595,40 @@ TEST(PDF, AQmaxBeyondTheGridCutsNothing) {
         ASSERT_TRUE(Terminate_At_Qmax(kept.data(), int(kept.size()), qmax, 0.01f)) << qmax;
         for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(kept[i], g[i], 1e-4f) << qmax << " at " << i;
     }
+}
+
+// A calculation whose pairs the machine cannot hold is refused once they are
+// counted, before their lists take any memory, naming their count and the
+// memory: 192 atoms in a 20 A P 1 cell up to the r that makes twice the
+// pairs this machine's memory holds (a machine whose memory needs more
+// translations than a key holds is not tried: the key refuses first).
+TEST(PDF, PairsBeyondTheMachinesMemoryAreRefusedBeforeTheyAreMade) {
+    const double memory = double(LTCX_Threads::Usable_Memory());
+    const int atoms = 192;
+    const double a = 20.0, bytes_per_pair = 2 * sizeof(Accepted_Pair) + sizeof(Pair_Key);
+    const double translations = 2.0 * memory / bytes_per_pair / (double(atoms) * atoms);
+    if (!(translations < 200000.0)) GTEST_SKIP() << "the machine's memory needs more translations than a key holds";
+    const double D = a * std::sqrt(3.0);
+    const double rmax = std::cbrt(3.0 * translations * a * a * a / (4.0 * M_PI)) - D;
+    ASSERT_LT(rmax, 1000.0);
+    char head[200];
+    std::snprintf(head, sizeof head, "PATTERN_1\nPDF_RANGE 0.5 0.5 %.1f\nPHASE_1 1.0\nCell %.1f %.1f %.1f 90 90 90\nSpgr P 1\n",
+                  rmax, a, a, a);
+    std::string text = head;
+    for (int i = 0; i < atoms; ++i) {
+        char line[120];
+        std::snprintf(line, sizeof line, "Atom C%d C %.5f %.5f %.5f 0.5 1.0\n", i + 1, (i % 6) / 6.0, (i / 6 % 6) / 6.0,
+                      (i / 36) / 6.0);
+        text += line;
+    }
+    Job job = Read(text + "END\n");
+    Make_Grid(job.Patterns[0]);
+    std::string message;
+    EXPECT_FALSE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 0));
+    EXPECT_NE(message.find("pairs of phase 1, pattern 1 up to r = "), std::string::npos) << message;
+    EXPECT_NE(message.find(" MB, more than the "), std::string::npos) << message;
+    EXPECT_EQ(job.Work.Pair_Slots.capacity(), 0u);
+    EXPECT_EQ(job.Pairs.capacity(), 0u);
 }
 
 }  // namespace

@@ -295,5 +295,84 @@ TEST(AddBlockSums, SameBitsAsSquareBlocksAddedInOrder) {
     EXPECT_EQ(std::memcmp(vx.data(), vref.data(), vx.size() * sizeof(float)), 0);
 }
 
+// The two roads of a pass's blocks: each block's sums kept apart and added
+// up in block order by a team of 1, 2, 4 or 8 threads (Add_Block_Sums), and
+// the blocks added to the packed totals as they come, several together
+// (Add_Point_Rows_Into, the one-thread road): the same bits. Blocks of
+// 64 rows and of other sizes, empty ones, numbers of many magnitudes (any
+// other order of the additions shows), more rows together than a panel
+// holds, parameter counts across the tiles.
+TEST(AddBlockSums, BothRoadsGiveTheSameBitsOnAnyTeam) {
+    struct Case {
+        int n;
+        std::vector<int> block_rows;   // active rows of each block
+    };
+    const std::vector<Case> cases = {{500, {64, 64, 0, 64, 17, 64, 64}},
+                                     {37, {5, 0, 0, 64, 64, 64, 64, 64, 3}},
+                                     {97, {200, 64, 1}},
+                                     {1, {64, 64}}};
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> e(-12, 12);
+    for (const Case& c : cases) {
+        const int n = c.n, ld = n + 5, blocks = int(c.block_rows.size());
+        const std::size_t size = Block_Sums_Size(n);
+        int rows_total = 0;
+        for (int r : c.block_rows) rows_total += r;
+        // All the blocks' rows one after the other, as the one-thread road holds them.
+        Point_Rows all;
+        all.Resize(n, std::max(rows_total, 1));
+        for (int k = 0; k < rows_total; ++k) {
+            for (int p = 0; p < n; ++p) {
+                all.D(k)[p] = std::ldexp(u(gen), e(gen));
+                all.G(k)[p] = std::ldexp(u(gen), e(gen));
+            }
+            all.r[std::size_t(k)] = std::ldexp(u(gen), e(gen));
+            all.active[std::size_t(k)] = k;
+        }
+        all.count = rows_total;
+        std::vector<float> start(std::size_t(ld) * std::size_t(n)), vstart(static_cast<std::size_t>(n));
+        for (float& x : start) x = std::ldexp(u(gen), e(gen));
+        for (float& x : vstart) x = u(gen);
+        // Each block's sums apart.
+        std::vector<float> sums(size * std::size_t(blocks), 0.0f);
+        std::vector<unsigned char> used(std::size_t(blocks), 0);
+        std::vector<int> ends;
+        for (int b = 0, a0 = 0; b < blocks; a0 += c.block_rows[std::size_t(b++)]) {
+            ends.push_back(a0 + c.block_rows[std::size_t(b)]);
+            if (c.block_rows[std::size_t(b)] == 0) continue;
+            Add_Point_Rows_Packed(all, a0, ends.back(), sums.data() + size * std::size_t(b));
+            used[std::size_t(b)] = 1;
+        }
+        std::vector<float> first, vfirst, total;
+        for (const int threads : {1, 2, 4, 8}) {
+            std::vector<float> rjac = start, vx = vstart;
+            Add_Block_Sums(sums.data(), used.data(), blocks, n, rjac.data(), ld, vx.data(), total, threads);
+            if (first.empty()) {
+                first = rjac, vfirst = vx;
+                continue;
+            }
+            EXPECT_EQ(std::memcmp(rjac.data(), first.data(), rjac.size() * sizeof(float)), 0) << n << " " << threads;
+            EXPECT_EQ(std::memcmp(vx.data(), vfirst.data(), vx.size() * sizeof(float)), 0) << n << " " << threads;
+        }
+        // The blocks as they come, as many together as fit in a panel.
+        std::vector<float> rjac = start, vx = vstart, packed, room;
+        Pack_Totals(rjac.data(), ld, vx.data(), n, packed);
+        for (std::size_t b0 = 0; b0 < ends.size(); b0 += 4) {
+            const std::size_t b1 = std::min(ends.size(), b0 + 4);
+            // The rows of blocks b0 .. b1 - 1 moved to the front, as the road holds them.
+            const int from = b0 == 0 ? 0 : ends[b0 - 1];
+            Point_Rows held = all;
+            for (int k = from; k < ends[b1 - 1]; ++k) held.active[std::size_t(k - from)] = k;
+            std::vector<int> run_ends;
+            for (std::size_t b = b0; b < b1; ++b) run_ends.push_back(ends[b] - from);
+            Add_Point_Rows_Into(held, run_ends.data(), int(run_ends.size()), packed.data(), room);
+        }
+        Unpack_Totals(packed, n, rjac.data(), ld, vx.data());
+        EXPECT_EQ(std::memcmp(rjac.data(), first.data(), rjac.size() * sizeof(float)), 0) << n;
+        EXPECT_EQ(std::memcmp(vx.data(), vfirst.data(), vx.size() * sizeof(float)), 0) << n;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel

@@ -313,7 +313,7 @@ TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
         }
     }
     std::vector<float> first_rjac, first_vx, first_yc, first_bk;
-    for (int threads : {1, 2, 8, 15}) {
+    for (int threads : {1, 2, 4, 8, 15}) {
         Big b;
         omp_set_num_threads(threads);
         ORDER_REFLECTIONS(*b.job, 1, 20000);

@@ -649,3 +649,91 @@ TEST(FindFMT, RealsWithAnExponentReadAsFromChars) {
     EXPECT_TRUE(LTCX_Format::Read_Formatted("1.5E+300", fmt, err, d));
     EXPECT_EQ(d, 1.5e300);
 }
+
+TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
+    // A file read line after line, as the readers read it: the leading
+    // blanks are not the line's, so the first number's width changes with
+    // its digits while the rest repeats (a random order of h k l); tabs
+    // between the fields; reals with exponents, CR LF line ends. Each line
+    // must give the code, line, format text and values (Read_Formatted,
+    // bit for bit) that the same line gives read alone on a thread that has
+    // seen no line yet.
+    const std::vector<std::string> lines = {
+        "   5  12   0    4.51    0.42   2", "  -5  12   0    4.51    0.42   2", "  15  12   0    4.51    0.42   2",
+        " -15  12   0    4.51    0.42   2", "   9  -3   4   12.00    1.10   1", "  10  -3   4   12.00    1.10   1",
+        " 123  -3   4   12.00    1.10   1", "   7  -3   4   12.00    1.10   1", "   7  -3   4  123.00    1.10   1",
+        "5\t12\t0\t4.51\t0.42\t2",          "-15\t12\t0\t4.51\t0.42\t2",        "5 \t12 0 4.51 0.42 2",
+        "5\t 12 0 4.51 0.42 2",             "   1   2   3  1.2345E+03  2.5000E-01   1",
+        "  -1   2   3  1.2345E+03  2.5000E-01   1", "  11   2   3 -1.2345e+03  2.5000d-01   1",
+        "   1   2   3  1.2345E+400  2.5E-01   1", "   1   2   3  1.2345E  2.5E-01   1", "   8   2   3    4.50    0.10   1\r",
+        "  88   2   3    4.50    0.10   1\r", "1.5 2 3 4.5 0.1 1", "  -8   2   3   4.50-0.10   1",
+        "   8   2   3    4.50    0.10",
+        // Single blanks and tabs, one later field wider or narrower than
+        // the last line's: the fields before it keep their part of its
+        // format.
+        "5 12 0 4.51 0.42 2", "5 12 0 14.51 0.42 2", "5 12 0 4.51 10.42 2", "5 12 10 4.51 0.42 2",
+        "5 12 0 4.51 0.42 12", "5\t12\t0\t14.51\t0.42\t2", "5\t12\t0\t4.51\t0.42\t12", "5 12 0 1.5E+01 0.42 2",
+        // Mantissas beyond a float's exact ones: read the general way, at
+        // the columns of the format's steps.
+        "   5  12   0 16777217.5 0.42   2", "  15  12   0 16777217.5 0.42   2", " -15  12   0 16777217.5 0.42   2"};
+    struct Outcome {
+        int code;
+        std::string line, format, values;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto values = [](const std::string& line, const std::string& format) {
+        int h = 0, k = 0, l = 0, c = 0;
+        float f = 0.0f, s = 0.0f;
+        std::string err;
+        if (!LTCX_Format::Read_Formatted(line, format, err, h, k, l, f, s, c)) return "error: " + err;
+        char b[160];
+        std::snprintf(b, sizeof b, "%d %d %d %a %a %d", h, k, l, double(f), double(s), c);
+        return std::string(b);
+    };
+    const auto read_alone = [&](const std::string& text) {
+        Outcome o;
+        std::thread([&] {
+            std::istringstream in(text + "\n");
+            Init_FindFMT();
+            o.code = FindFMT(&in, o.line, "IIIFFI", o.format);
+            if (o.code == 0) o.values = values(o.line, o.format);
+        }).join();
+        return o;
+    };
+    std::mt19937 rng(243);
+    std::string file;
+    std::vector<std::string> order;
+    for (int k = 0; k < 600; ++k) order.push_back(lines[rng() % lines.size()]);
+    for (const auto& l : order) file += l + "\n";
+    std::istringstream in(file);
+    Init_FindFMT();
+    int accepted = 0;
+    for (const auto& l : order) {
+        Outcome o;
+        o.code = FindFMT(&in, o.line, "IIIFFI", o.format);
+        if (o.code == 0) o.values = values(o.line, o.format);
+        const Outcome alone = read_alone(l);
+        ASSERT_TRUE(o == alone) << "'" << l << "': " << o.format << " " << o.values << " / " << alone.format << " "
+                                << alone.values;
+        // The compiled format handed to the reader is the format text's.
+        if (o.code == 0) {
+            const auto& c = LTCX_Format::Last_Checked_Record();
+            LTCX_Format::Read_Format compiled;
+            std::string err;
+            ASSERT_TRUE(compiled.Compile(o.format, err)) << o.format;
+            ASSERT_EQ(c.format.items.size(), compiled.items.size()) << o.format;
+            for (std::size_t k = 0; k < compiled.items.size(); ++k)
+                EXPECT_TRUE(c.format.items[k].code == compiled.items[k].code &&
+                            c.format.items[k].width == compiled.items[k].width)
+                    << o.format << " item " << k;
+            ASSERT_EQ(c.format.steps.size(), compiled.steps.size()) << o.format;
+            for (std::size_t k = 0; k < compiled.steps.size(); ++k)
+                EXPECT_TRUE(c.format.steps[k].item == compiled.steps[k].item &&
+                            c.format.steps[k].column == compiled.steps[k].column)
+                    << o.format << " step " << k;
+        }
+        accepted += o.code == 0;
+        // A refused line leaves the reader's line count on it; the file goes on.
+    }
+    EXPECT_GT(accepted, 400);
+}
