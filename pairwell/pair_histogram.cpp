@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
 #include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -184,10 +185,16 @@ bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name
         std::snprintf(buf, sizeof buf, "  %-8s %12.6f %12.6f %12.6f\n", s.Label.c_str(), double(s.bi), double(s.bj),
                       double(s.Amp));
         out << "# Label      bi          bj           amp\n" << buf << "#   Num   Rij         fwhm        mult\n";
+        // A distance or width that fills its field or is wider keeps a
+        // blank before it: the numbers of a line never run together.
+        std::string line;
         for (int n = 0; n < kh.N_Dist; ++n) {
-            std::snprintf(buf, sizeof buf, "%6d%12.6f%12.6f %5d\n", n + 1, double(kh.Rij[std::size_t(n)]),
-                          double(kh.Fwhm[std::size_t(n)]), kh.Mult[std::size_t(n)]);
-            out << buf;
+            std::snprintf(buf, sizeof buf, "%6d", n + 1);
+            line.assign(buf);
+            LTCX_Format::Put_F_Float_Wide(line, kh.Rij[std::size_t(n)], 12, 6);
+            LTCX_Format::Put_F_Float_Wide(line, kh.Fwhm[std::size_t(n)], 12, 6);
+            std::snprintf(buf, sizeof buf, " %5d\n", kh.Mult[std::size_t(n)]);
+            out << line << buf;
         }
     }
     return Committed(file, name, message);
