@@ -18,7 +18,8 @@ U_ij of 1E-5 and 0.3). Through the roads:
   cctbx (iotbx.cif) and pymatgen gives Sr's occupancy and U as the run
   holds them (to single precision), the SHELX .ins its sof (10 + the
   occupancy times m/M) to single precision, which iotbx.shelx takes to
-  five decimals as SHELX does; the HKLF file's F, times its scale, are
+  five decimals as SHELX does and Phaseport (the library's SHELX reader)
+  to single precision; the HKLF file's F, times its scale, are
   the square roots of the same run's F^2;
 - Magport: a magnetic CIF of the same sites (group Pm'm'm, a moment on
   iron) gives the control file's occupancy of Sr as the file's.
@@ -213,6 +214,21 @@ def read_back(case, site, work, job, occ_site, u_iso, u_ij):
             check(False, "%s: iotbx.shelx cannot read the .ins: %s" % (case, str(e)[:200]))
 
 
+def ins_through_phaseport(case, phaseport, work, job, want):
+    """kv2k's .ins read back by Phaseport (the library's SHELX reader): Sr's
+    control-file Occ is the sof written, 10 + sof less 10, to single precision."""
+    sub = os.path.join(work, "ins_read")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(os.path.join(work, job + ".ins"), sub)
+    open(os.path.join(sub, "ins.buf"), "w").write(job + ".ins\n")  # Phaseport takes a SHELX file from a list
+    kvc, why = sweep.phaseport_road(phaseport, sub, "ins.buf")
+    if not check(kvc is not None, "%s: Phaseport on the .ins: %s" % (case, why)):
+        return
+    atom = kvc_atom(kvc, "Sr1")
+    check(atom is not None and same_float(atom[1], want),
+          "%s: Phaseport reads the .ins sof as Occ %r, written %r" % (case, atom[1] if atom else None, want))
+
+
 def hklf_against_hkl(case, work, job):
     """The HKLF file's F (times the .ins HKLF scale) against sqrt(F^2) of the run's list."""
     scale = 1.0
@@ -329,6 +345,7 @@ def one_case(top, tools, site, occ, disp):
         bad = sweep.compare(ref, lam, listed)
         check(not bad, "%s %s: F^2 against cctbx: %s" % (case, road, "; ".join(bad[:3])))
         read_back(case + " (" + road + ")", site, work, job, occ_site, u_iso, u_ij)
+        ins_through_phaseport(case + " (" + road + ")", phaseport, work, job, occ_site * m / 8)
         hklf_against_hkl(case + " (" + road + ")", work, job)
     # Dunmoor on the same CIF.
     work = os.path.join(top, name, "dunmoor")
