@@ -265,7 +265,9 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                     file_name, l.line);
             atom.Uequiv = -atom.Uequiv * it->Uequiv;
         }
-        atom.Biso = Eight_Pi2 * atom.Uequiv;
+        // The tensor carries an anisotropic atom's displacement: a B beside
+        // it would be counted twice by the structure factors (U_eq is kept).
+        atom.Biso = atom.Thermal_Kind == "aniso" ? 0.0f : Eight_Pi2 * atom.Uequiv;
         if (!Atom_Values_In_Range(atom, file_name, l.line)) return;
         atoms.Atom.push_back(std::move(atom));
     }
@@ -381,7 +383,7 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                                 file_name, l.line);
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
-            atom.Biso = Eight_Pi2 * atom.Uequiv;
+            atom.Biso = 0.0f;
             Aniso_To_Betas(atom, cell);
         } else {
             atom.Biso = Eight_Pi2 * atom.Uequiv;
