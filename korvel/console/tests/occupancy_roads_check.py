@@ -50,7 +50,7 @@ try:
     import iotbx.shelx
     from pymatgen.io.cif import CifParser
     import cif_roads_sweep_check as sweep
-    from cctbx import crystal, miller, xray
+    from cctbx import adptbx, crystal, miller, xray
     from cctbx.array_family import flex
     from cctbx.eltbx import xray_scattering
     from make_example_pattern import suite_scattering
@@ -205,11 +205,23 @@ def read_back(case, site, work, job, occ_site, u_iso, u_ij):
         # iotbx.shelx takes a fixed sof to five decimals (10.08333334 as
         # 0.08333, 10.00001 as 0), as SHELX does, and gives the site's
         # occupancy, sof x M/m.
+        # As SHELX reads it: 80 columns of each line (a U_ij or a
+        # continuation mark beyond them would be lost).
+        cut = os.path.join(work, job + "_80.res")
+        with open(cut, "w") as f:
+            f.writelines(line.rstrip("\n")[:80] + "\n" for line in open(ins))
         try:
-            xi = iotbx.shelx.parse_smtbx_refinement_model(file=open(ins)).structure
+            xi = iotbx.shelx.parse_smtbx_refinement_model(file=open(cut)).structure
             sc = [t for t in xi.scatterers() if t.label.upper() == "SR1"]
             check(len(sc) == 1 and abs(sc[0].occupancy - occ_site) <= 1.0e-5 * 8 / m,
                   "%s: iotbx.shelx reads occupancy %r, written %r" % (case, sc[0].occupancy if sc else None, occ_site))
+            if sc and u_ij is not None:
+                got = adptbx.u_star_as_u_cif(xi.unit_cell(), sc[0].u_star)[:3] if sc[0].flags.use_u_aniso() else None
+                check(got is not None and all(abs(a - b) <= 1.0e-6 * b for a, b in zip(got, u_ij)),
+                      "%s: iotbx.shelx reads U_ij %s from the .ins, given %s" % (case, got, u_ij))
+            elif sc:
+                check(abs(sc[0].u_iso - u_iso) <= 1.0e-6 * u_iso,
+                      "%s: iotbx.shelx reads U_iso %r from the .ins, given %r" % (case, sc[0].u_iso, u_iso))
         except Exception as e:  # noqa: BLE001
             check(False, "%s: iotbx.shelx cannot read the .ins: %s" % (case, str(e)[:200]))
 
