@@ -179,6 +179,17 @@ struct Sx_Files : ::testing::Test {
         // The cell slots hold the reciprocal metric, as the cycles leave them.
         for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(p, 6 + q, 1)] = q < 3 ? 1.0f / (a * a) : 0.0f;
     }
+    // The merged intensity file `code`.int read back as phase p's data of
+    // pattern 1, the observed values cleared first.
+    void Read_Merged(const char* code, int p) {
+        for (auto& v : job.work.refl.FOBS.data) v = 0.0f;
+        job.shell.CODEFIL[1] = code;
+        job.shell.INTEGRATED_DATA[1] = true;
+        job.shell.DATA_EXT[1] = ".int";
+        job.phase.In_Pattern(p, 1).Irf = 4;
+        job.int_data.At(1, p) = Int_Phase_Data{};
+        READ_INT_FILE(job, 1, p);
+    }
     // The lines of the maximum-entropy data set of phase 1 (none when it
     // could not be opened).
     std::vector<std::string> Mem_Data_Lines() {
@@ -480,13 +491,7 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
               "   1   0   0      11.0000       2.0000  1 10.0000  0.2000\n"
               "   2   0   0       3.0000       1.0000  1  2.0000  0.3000\n");
     // The merged file reads back as written.
-    for (auto& v : R.FOBS.data) v = 0.0f;
-    job.shell.CODEFIL[1] = "run1_12_1_merged";
-    job.shell.INTEGRATED_DATA[1] = true;
-    job.shell.DATA_EXT[1] = ".int";
-    job.phase.In_Pattern(k, 1).Irf = 4;
-    job.int_data.At(1, k) = Int_Phase_Data{};
-    READ_INT_FILE(job, 1, k);
+    Read_Merged("run1_12_1_merged", k);
     ASSERT_EQ(job.int_data.At(1, k).Nref, 2);
     const std::size_t top = std::size_t(job.dims.MaxREFLX - 1);
     EXPECT_EQ(Unpack_Int_Reflection(R.IREFS(top, 0)).h, 1);
@@ -536,13 +541,7 @@ TEST_F(Sx_Files, MergedFilesKeepWideValuesInTheirColumns) {
     MERGE_MAG_REFLECTIONS(job, 1, ph, rf);
     const std::string merged = Read_File("run1_2_1_merged.int");
     EXPECT_EQ(merged.find('*'), std::string::npos) << merged;
-    for (auto& v : R.FOBS.data) v = 0.0f;
-    job.shell.CODEFIL[1] = "run1_2_1_merged";
-    job.shell.INTEGRATED_DATA[1] = true;
-    job.shell.DATA_EXT[1] = ".int";
-    job.phase.In_Pattern(ph, 1).Irf = 4;
-    job.int_data.At(1, ph) = Int_Phase_Data{};
-    READ_INT_FILE(job, 1, ph);
+    Read_Merged("run1_2_1_merged", ph);
     ASSERT_EQ(job.int_data.At(1, ph).Nref, 1) << merged;
     EXPECT_NEAR(R.FOBS(row, 0), 1.2345678e9f, 1e-6 * 1.2345678e9f) << merged;
     EXPECT_NEAR(R.SIGM(row, 0), 3.5e7f, 1e-6 * 3.5e7f) << merged;
