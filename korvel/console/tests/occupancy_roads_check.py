@@ -42,6 +42,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
 import unattended  # noqa: E402
+from shelx_columns import as_shelx_reads  # noqa: E402
 
 CI = os.environ.get("CI") == "true"
 try:
@@ -205,13 +206,9 @@ def read_back(case, site, work, job, occ_site, u_iso, u_ij):
         # iotbx.shelx takes a fixed sof to five decimals (10.08333334 as
         # 0.08333, 10.00001 as 0), as SHELX does, and gives the site's
         # occupancy, sof x M/m.
-        # As SHELX reads it: 80 columns of each line (a U_ij or a
-        # continuation mark beyond them would be lost).
-        cut = os.path.join(work, job + "_80.res")
-        with open(cut, "w") as f:
-            f.writelines(line.rstrip("\n")[:80] + "\n" for line in open(ins))
+        # As SHELX reads it: 80 columns of each line.
         try:
-            xi = iotbx.shelx.parse_smtbx_refinement_model(file=open(cut)).structure
+            xi = iotbx.shelx.parse_smtbx_refinement_model(file=open(as_shelx_reads(ins))).structure
             sc = [t for t in xi.scatterers() if t.label.upper() == "SR1"]
             check(len(sc) == 1 and abs(sc[0].occupancy - occ_site) <= 1.0e-5 * 8 / m,
                   "%s: iotbx.shelx reads occupancy %r, written %r" % (case, sc[0].occupancy if sc else None, occ_site))

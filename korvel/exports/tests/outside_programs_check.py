@@ -25,6 +25,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
+from shelx_columns import as_shelx_reads  # noqa: E402
 
 try:
     import numpy as np
@@ -117,12 +118,7 @@ def main():
         for ins in files:
             name = os.path.basename(ins)
             ref = json.load(open(ins[:-4] + ".json"))
-            # As SHELX reads the file: 80 columns of each line, so a value
-            # or a continuation mark beyond them is lost.
-            cut = ins[:-4] + "_80.res"
-            with open(cut, "w") as f:
-                f.writelines(line.rstrip("\n")[:80] + "\n" for line in open(ins))
-            s = xray.structure.from_shelx(filename=cut, strictly_shelxl=False)
+            s = xray.structure.from_shelx(filename=as_shelx_reads(ins), strictly_shelxl=False)
             uc = s.unit_cell()
             for got, want in zip(uc.parameters(), ref["cell"]):
                 check(abs(got - want) < 1e-3, "%s: cell %s" % (name, uc.parameters()))
