@@ -319,21 +319,24 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
         // below the first value.
         constexpr std::size_t Atom_Indent = 10;
         const std::string head = Fixed_Text(names[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
-        const std::string x = Atom_Field(Atom_Value(job, a, 1), 12), y = Atom_Field(Atom_Value(job, a, 2), 12),
+        const std::string x = Atom_Field(Atom_Value(job, a, 1), 12),
+                          y = Atom_Field(Atom_Value(job, a, 2), 12),
                           z = Atom_Field(Atom_Value(job, a, 3), 12);
         const std::string fixed_sof = LTCX_Structure_Files::Shelx_Fixed_Sof(sof, 12);
         // Every atom with betas, a magnetic one's too, keeps them.
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if ((nt == 2 || nt == 3 || nt == 5) && jbt != 4) {
             const auto u = Cif::Anisotropic_U(job, 1, a).u;
-            Put_Shelx_Line(out, head,
-                           {x, y, z, fixed_sof, Atom_Field(u[0], 12), Atom_Field(u[1], 12), Atom_Field(u[2], 12),
-                            Atom_Field(u[5], 12), Atom_Field(u[4], 12), Atom_Field(u[3], 12)},
-                           Atom_Indent);
+            Put_Shelx_Line(
+                out, head,
+                {x, y, z, fixed_sof, Atom_Field(u[0], 12), Atom_Field(u[1], 12), Atom_Field(u[2], 12),
+                 Atom_Field(u[5], 12), Atom_Field(u[4], 12), Atom_Field(u[3], 12)},
+                Atom_Indent);
         } else {
-            Put_Shelx_Line(out, head,
-                           {x, y, z, fixed_sof, Atom_Field(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12)},
-                           Atom_Indent);
+            Put_Shelx_Line(
+                out, head,
+                {x, y, z, fixed_sof, Atom_Field(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12)},
+                Atom_Indent);
         }
     }
     // The reflection file's values were divided by HKLF_SCALE to keep their

@@ -229,15 +229,17 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         }
         int missing = 0;
         bool ok = true;
-        for (int k = 0; k < 3; ++k) ok = Decode(atom.X[k], words[std::size_t(k + 2)], fvar, n_fvar, missing) && ok;
-        if (n >= 5) ok = Decode(atom.Occ, words[5], fvar, n_fvar, missing) && ok;
-        else ok = Decode(atom.Occ, {}, fvar, n_fvar, missing) && ok;
+        for (int k = 0; k < 3; ++k)
+            ok = Decode(atom.X[k], words[std::size_t(k + 2)], fvar, n_fvar, missing) && ok;
+        ok = Decode(atom.Occ, n >= 5 ? words[5] : std::string_view(), fvar, n_fvar, missing) && ok;
         if (n == 11) {
             // The words of U11 U22 U33 U23 U13 U12 in our order.
             constexpr std::size_t word_of[6] = {6, 7, 8, 11, 10, 9};
-            for (int k = 0; k < 6; ++k) ok = Decode(atom.Aniso[k], words[word_of[k]], fvar, n_fvar, missing) && ok;
+            for (int k = 0; k < 6; ++k)
+                ok = Decode(atom.Aniso[k], words[word_of[k]], fvar, n_fvar, missing) && ok;
         } else if (atom.Uequiv >= 5.0f) {
-            ok = Decode(atom.Uequiv, n == 6 || n == 7 ? words[6] : std::string_view(), fvar, n_fvar, missing) && ok;
+            const std::string_view u = n == 6 || n == 7 ? words[6] : std::string_view();
+            ok = Decode(atom.Uequiv, u, fvar, n_fvar, missing) && ok;
         }
         if (!ok && missing == 0)
             return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name,

@@ -62,8 +62,11 @@ std::vector<Export_Atom> Many_Species() {
     std::vector<Export_Atom> atoms;
     const char* species[] = {"H", "LI", "BE", "B", "C", "N", "O", "F", "NA", "MG", "AL", "SI", "P", "S"};
     for (int k = 0; k < 14; ++k) {
-        std::string label = std::string(1, species[k][0]) + (species[k][1] ? std::string(1, char(std::tolower(species[k][1]))) : "") + "1";
-        atoms.push_back({label, species[k], 0.05f * float(k + 1), 0.5f - 0.03f * float(k), 0.02f * float(k), 0.5f + 0.1f * float(k), 1.0f});
+        std::string label(1, species[k][0]);
+        if (species[k][1]) label += char(std::tolower(species[k][1]));
+        const float t = float(k);
+        atoms.push_back(
+            {label + "1", species[k], 0.05f * (t + 1), 0.5f - 0.03f * t, 0.02f * t, 0.5f + 0.1f * t, 1.0f});
     }
     return atoms;
 }
@@ -122,7 +125,8 @@ TEST(Shelx_File, ReferencePhases) {
         LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
         LTCX_Atom_Lists::Atom_List_Type atoms;
         LTCX_Structure_Files::Read_SHELX_Structure(l, int(l.size()), cell, spg, atoms);
-        ASSERT_FALSE(LTCX_Structure_Files::ERR_Files) << c.name << ": " << LTCX_Structure_Files::ERR_Files_Mess;
+        ASSERT_FALSE(LTCX_Structure_Files::ERR_Files)
+            << c.name << ": " << LTCX_Structure_Files::ERR_Files_Mess;
         ASSERT_EQ(atoms.N_Atoms, int(c.atoms.size())) << c.name;
         for (std::size_t i = 0; i < c.atoms.size(); ++i) {
             const auto& got = atoms.Atom[i];
@@ -131,7 +135,8 @@ TEST(Shelx_File, ReferencePhases) {
             if (c.atoms[i].n_t != 2) continue;
             for (int k = 0; k < 6; ++k) {  // read as U_ij, held as betas: those of the phase
                 const float want = c.atoms[i].beta[std::size_t(k)];
-                EXPECT_NEAR(got.Aniso[std::size_t(k)], want, 1e-5 * std::fabs(want) + 1e-9) << c.name << " beta" << k;
+                EXPECT_NEAR(got.Aniso[std::size_t(k)], want, 1e-5 * std::fabs(want) + 1e-9)
+                    << c.name << " beta" << k;
             }
         }
         if (Samples().empty()) continue;
