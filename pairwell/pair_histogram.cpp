@@ -12,6 +12,7 @@
 #include <omp.h>
 
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
 #include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -191,7 +192,8 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int
 namespace {
 
 // printf's "%*d" and "%*.6f" of the pairs file, without its parsing: the
-// same text (std::to_chars rounds as printf does, exact halves to even).
+// same text (std::to_chars rounds as printf does, exact halves to even),
+// but a real that fills its field or is wider gets a blank before it.
 inline char* Put_Int(char* at, long v, int width) {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, v);
@@ -204,6 +206,7 @@ inline char* Put_Fixed6(char* at, float v, int width) {
     char digits[400];
     const auto r = std::to_chars(digits, digits + sizeof digits, double(v), std::chars_format::fixed, 6);
     const int len = int(r.ptr - digits);
+    if (len >= width) *at++ = ' ';
     for (int k = len; k < width; ++k) *at++ = ' ';
     std::memcpy(at, digits, std::size_t(len));
     return at + len;
@@ -240,7 +243,9 @@ bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name
         block += buf;
         block += "#   Num   Rij         fwhm        mult\n";
         for (int n = 0; n < kh.N_Dist; ++n) {
-            // "%6d%12.6f%12.6f %5d\n"; a line of numbers is at most about 370 characters.
+            // "%6d%12.6f%12.6f %5d\n", but a distance or width that fills its
+            // field or is wider keeps a blank before it, so the numbers of a
+            // line never run together; a line is at most about 370 characters.
             char line[1024];
             char* p = Put_Int(line, n + 1, 6);
             p = Put_Fixed6(p, kh.Rij[std::size_t(n)], 12);

@@ -7,6 +7,7 @@
 
 #include "tkr/toolbar_state.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_text.hpp"
 #include "tkr/toolbar_text.hpp"
 
 namespace TKR {
@@ -93,8 +94,9 @@ std::string Put_Dimension(const std::string& line, int value) {
 std::string Put_Shorten(const std::string& line, double value) {
     const std::size_t e = line.find('=');
     if (e == std::string::npos) return line;
-    char num[32];
-    std::snprintf(num, sizeof num, "%6.3f ", value);
+    // F6.3 where it gives back the fraction (a 32-bit real, as the window
+    // build reads it), else the figures that do: 0.0004 never becomes 0.000.
+    const std::string num = LTCX_String_Utilities::Float_Field_Text(float(value), 6, 3) + " ";
     std::string l = line;
     if (l.size() < e + 2) l.resize(e + 2, ' ');
     const std::size_t b = l.find('!', e);

@@ -1,9 +1,11 @@
 // The atom list: orbits, the display list of each atom and the combined list.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "math/norms.hpp"
 #include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
 #include "vistaro/scene.hpp"
 
 namespace Vistaro {
@@ -27,23 +29,23 @@ void Generate_Orbit(const Viewer_State& s, Scene_Atom_Type& atom, const Space_Gr
         atom.multiplicity = 1;
         return;
     }
-    // Images are generated from the reduced position itself and compared
-    // modulo the lattice; only then are zero coordinates raised to 1e-4 (the
-    // origin to (1e-4, 1e-4, 1e-4)), so that the raise never splits one
-    // position into two (an image at -1e-4 would sit a whole cell away).
+    // One image for each point of the orbit of the reduced position (the
+    // site snapped to the special position its images name within the
+    // viewer's 2e-4, as a chain of near images never is); only then are zero
+    // coordinates raised to 1e-4 (the origin to (1e-4, 1e-4, 1e-4)), so that
+    // the raise never splits one position into two (an image at -1e-4 would
+    // sit a whole cell away).
+    namespace CS = LTCX_Crystallographic_Symmetry;
     const Vec3f p0 = LTCX_Math_General::Modulo_Lat_Exact(atom.xyz);
-    auto lat = [](float d) { return std::abs(d - std::round(d)); };
-    std::vector<Vec3f> kept{p0};
-    for (std::size_t j = 1; j < group.SymOp.size(); ++j) {
-        Vec3f q = LTCX_Math_General::Modulo_Lat_Exact(LTCX_Crystallographic_Symmetry::ApplySO(group.SymOp[j], p0));
-        bool seen = false;
-        for (const Vec3f& o : kept)
-            if (lat(q[0] - o[0]) + lat(q[1] - o[1]) + lat(q[2] - o[2]) < 2.0e-4f) {
-                seen = true;
-                break;
-            }
-        if (!seen) kept.push_back(q);
-    }
+    CS::Site_Orbit_Rule rule;
+    rule.near = CS::Site_Nearness{2.0e-4};
+    rule.reduce = false;
+    std::vector<Vec3f> kept(std::max<std::size_t>(group.SymOp.size(), 1));
+    int count = 0;
+    CS::Site_Orbit(p0, group.SymOp, rule, count, kept);
+    kept.resize(std::size_t(std::max(count, 1)));
+    kept[0] = p0;
+    for (std::size_t k = 1; k < kept.size(); ++k) kept[k] = LTCX_Math_General::Modulo_Lat_Exact(kept[k]);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         Vec3f q = kept[k];
         for (float& x : q)

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "exports/atom_file.hpp"
 #include "exports/outside_programs.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -17,6 +16,8 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
+#include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
@@ -29,7 +30,6 @@ using LTCX_Text::Fixed_Text;
 namespace {
 
 constexpr int Channel_Atm = 22;
-constexpr float Image_Tolerance = 0.0002f;
 
 float Value(const Job_State& job, int a, int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; }
 float Code(const Job_State& job, int a, int k) { return job.atoms.code[Atom_Tables::Index(a, k)]; }
@@ -71,14 +71,6 @@ std::string Position_Label(const std::string& label, int n) {
 }
 
 }  // namespace
-
-bool Same_Image(const Vec3f& a, const Vec3f& b) {
-    for (int i = 0; i < 3; ++i) {
-        const float d = a[i] - b[i];
-        if (std::fabs(d - std::round(d)) > Image_Tolerance) return false;
-    }
-    return true;
-}
 
 void WRITE_ATM_FILE(Job_State& job, int phase) {
     if (phase < 1 || phase > std::min(job.kvc.Nph, NPHT)) return;
@@ -165,6 +157,41 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
         ops.assign(1, Atm_Operator{});
         for (int i = 0; i < 3; ++i) ops[0].R[i][i] = 1.0f;
     }
+    // The whole cell of a crystal phase: the inverses, then the centring points.
+    if (!magnetic && std::abs(jdi) == 2) {
+        if (g.Centre_Code == 2)
+            for (std::size_t k = 0, n0 = ops.size(); k < n0; ++k) {
+                Atm_Operator o = ops[k];
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) o.R[i][j] = -o.R[i][j];
+                    o.t[i] = -o.t[i];
+                }
+                ops.push_back(o);
+            }
+        for (std::size_t k = 0, n0 = ops.size(); k < n0; ++k)
+            for (int l = 1; l < g.Num_Lattice && std::size_t(l) < g.Latt_trans.size(); ++l) {
+                Atm_Operator o = ops[k];
+                for (int i = 0; i < 3; ++i) o.t[i] += g.Latt_trans[std::size_t(l)][i];
+                ops.push_back(o);
+            }
+    }
+    // Each operator as one of the group (from 0, -1 for one it does not
+    // hold): the images written are one for each point of the site's orbit,
+    // the site snapped to the special position it lies near (as its
+    // multiplicity counts it), never a count that is no orbit's.
+    const auto group = std::span(g.SymOp).first(std::size_t(std::clamp<int>(g.Multiplicity, 0, int(g.SymOp.size()))));
+    std::vector<int> in_group(ops.size(), -1);
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type s;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) s.Rotation[i][j] = int(std::lround(ops[k].R[i][j]));
+            s.Translation[i] = ops[k].t[i];
+        }
+        in_group[k] = LTCX_Crystallographic_Symmetry::Find_Operator(group, s);
+    }
+    std::vector<Vec3f> orbit(std::max<std::size_t>(group.size(), 1));
+    std::vector<int> point_of(group.size());
+    std::vector<char> written;
 
     const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
     const Vec3f lengths{cr.Cell.lengths[0], cr.Cell.lengths[1], cr.Cell.lengths[2]};
@@ -201,7 +228,6 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
         }
     }
 
-    std::vector<Vec3f> list;
     for (int a = off + 1; a <= off + pe.Nat; ++a) {
         const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
         const std::string species = Fixed_Text(job.atoms.Species[std::size_t(a - 1)], 4);
@@ -234,7 +260,6 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
         const int set = job.atoms.Mag[std::size_t(a - 1)];
         const int vek_written = std::max(std::abs(job.atoms.Vek[std::size_t(a - 1)]), 1);
 
-        list.clear();
         int number = 0;
         auto write_image = [&](const Vec3f& r, const Atm_Operator& op, const Vec3f& L) {
             ++number;
@@ -312,38 +337,20 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
 
         Vec3f start = x;
         if (conical) REL_COORD_ROTATE(cone_frame, origin, start);
+        int points = 0;
+        if (!group.empty())
+            LTCX_Crystallographic_Symmetry::Site_Orbit(start, group, {}, points, orbit, {}, point_of);
+        written.assign(std::size_t(points), 0);
         for (std::size_t k = 0; k < ops.size(); ++k) {
+            const int p = in_group[k] >= 0 ? point_of[std::size_t(in_group[k])] : -1;
+            if (p >= 0 && p < points) {
+                if (written[std::size_t(p)]) continue;
+                written[std::size_t(p)] = 1;
+            }
             Vec3f img{}, L{};
             AFFINE_POINT(ops[k].R, start, img, ops[k].t, 1);
             img = Into_Cell(img, L);
-            // Every image is tested, whatever the lattice: an atom on a
-            // special position is listed once.
-            const bool seen = std::any_of(list.begin(), list.end(), [&](const Vec3f& v) { return Same_Image(v, img); });
-            if (seen) continue;
-            list.push_back(img);
             write_image(img, ops[k], L);
-        }
-        // The whole cell of a crystal phase: the inverses, then the centring points.
-        if (!magnetic && std::abs(jdi) == 2) {
-            auto add = [&](Vec3f v) {
-                Vec3f L{};
-                v = Into_Cell(v, L);
-                if (std::any_of(list.begin(), list.end(), [&](const Vec3f& w) { return Same_Image(w, v); })) return;
-                list.push_back(v);
-                write_image(v, ops[0], L);
-            };
-            if (g.Centre_Code == 2) {
-                const std::size_t n0 = list.size();
-                for (std::size_t i = 0; i < n0; ++i) add(Vec3f{-list[i][0], -list[i][1], -list[i][2]});
-            }
-            if (g.Num_Lattice > 1) {
-                const std::size_t n0 = list.size();
-                for (std::size_t i = 0; i < n0; ++i)
-                    for (int l = 1; l < g.Num_Lattice && std::size_t(l) < g.Latt_trans.size(); ++l) {
-                        const auto& c = g.Latt_trans[std::size_t(l)];
-                        add(Vec3f{list[i][0] + c[0], list[i][1] + c[1], list[i][2] + c[2]});
-                    }
-            }
         }
     }
     CLOSE_RUN_FILE(job, Channel_Atm);

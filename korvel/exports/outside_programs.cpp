@@ -199,6 +199,24 @@ namespace {
 // give back the float held (a U of 2.5E-7 is no 0.00000).
 std::string Atom_Field(float x, int w) { return LTCX_String_Utilities::Float_Field_Text(x, w, 5); }
 
+// A SHELX instruction of fields after its head. SHELX reads 80 columns of
+// a line: a field that would pass them (with the continuation mark " = ")
+// goes on a continuation line, which starts with `indent` blanks, so the
+// six U of an anisotropic atom (6F12.5 and " = " take 85), the names of
+// many species or their counts are never cut off.
+void Put_Shelx_Line(std::ostream& out, std::string line, const std::vector<std::string>& fields,
+                    std::size_t indent) {
+    constexpr std::size_t Columns = 80, Mark = 3;
+    for (const std::string& f : fields) {
+        if (line.size() + f.size() + Mark > Columns && line.size() > indent) {
+            out << line << " = " << '\n';
+            line.assign(indent, ' ');
+        }
+        line += f;
+    }
+    out << line << '\n';
+}
+
 }  // namespace
 
 int Rounded_Count(float count) {
@@ -262,12 +280,12 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     // group lists its inverted operators among the SYMM lines.
     out << "LATT " << Fmt_I(g.Centre_Code == 2 ? latt : -latt, 3) << '\n';
     for (int k : Listed_Operators(g)) out << "SYMM " << Fixed_Text(g.SymopSymb[std::size_t(k)], 50) << '\n';
-    std::string sfac = "SFAC";
-    for (const std::string& s : content.Name) sfac += "  " + s;
-    out << Trimmed(sfac) << '\n';
-    std::string unit = "UNIT ";
-    for (float c : content.Count) unit += Fmt_I_Wide(Rounded_Count(c), 4);
-    out << unit << '\n';
+    std::vector<std::string> sfac, unit;
+    for (const std::string& s : content.Name) sfac.push_back("  " + s);
+    if (!sfac.empty()) sfac.back() = std::string(Trimmed(sfac.back()));
+    Put_Shelx_Line(out, "SFAC", sfac, 4);
+    for (float c : content.Count) unit.push_back(Fmt_I_Wide(Rounded_Count(c), 4));
+    Put_Shelx_Line(out, "UNIT ", unit, 4);
     // HKLF ends the instructions a SHELX program reads, so it stands after
     // the atoms, just before END.
     for (std::string_view l : Shelx_Instructions) out << l << '\n';
@@ -297,18 +315,28 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     for (int a = 1; a <= pe.Nat; ++a) {
         const float sof = occupied ? Atom_Value(job, a, 5) / occ_scale : 1.0f;
         const int sfac_no = std::abs(job.formf.ISPC(a, 1, n));
-        std::string line = Fixed_Text(names[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
-        for (int k = 1; k <= 3; ++k) line += Atom_Field(Atom_Value(job, a, k), 12);
-        line += LTCX_Structure_Files::Shelx_Fixed_Sof(sof, 12);
+        // Label and SFAC number in 10 columns; a continuation line starts
+        // below the first value.
+        constexpr std::size_t Atom_Indent = 10;
+        const std::string head = Fixed_Text(names[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
+        const std::string x = Atom_Field(Atom_Value(job, a, 1), 12),
+                          y = Atom_Field(Atom_Value(job, a, 2), 12),
+                          z = Atom_Field(Atom_Value(job, a, 3), 12);
+        const std::string fixed_sof = LTCX_Structure_Files::Shelx_Fixed_Sof(sof, 12);
         // Every atom with betas, a magnetic one's too, keeps them.
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if ((nt == 2 || nt == 3 || nt == 5) && jbt != 4) {
             const auto u = Cif::Anisotropic_U(job, 1, a).u;
-            out << line << Atom_Field(u[0], 12) << Atom_Field(u[1], 12) << " = " << '\n';
-            out << std::string(10, ' ') << Atom_Field(u[2], 12) << Atom_Field(u[5], 12) << Atom_Field(u[4], 12)
-                << Atom_Field(u[3], 12) << '\n';
+            Put_Shelx_Line(
+                out, head,
+                {x, y, z, fixed_sof, Atom_Field(u[0], 12), Atom_Field(u[1], 12), Atom_Field(u[2], 12),
+                 Atom_Field(u[5], 12), Atom_Field(u[4], 12), Atom_Field(u[3], 12)},
+                Atom_Indent);
         } else {
-            out << line << Atom_Field(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12) << '\n';
+            Put_Shelx_Line(
+                out, head,
+                {x, y, z, fixed_sof, Atom_Field(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12)},
+                Atom_Indent);
         }
     }
     // The reflection file's values were divided by HKLF_SCALE to keep their

@@ -29,6 +29,8 @@
 #include "state/job_state.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "state/messages.hpp"
+#include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
@@ -102,41 +104,14 @@ std::vector<Vec3f> Magnetic_Cell_Translations(char lattice, const std::array<int
     return list;
 }
 
-void Remove_Duplicates(const std::vector<Vec3f>& x, std::vector<char>& keep) {
-    // Cells of the tolerance: a partner within 0.001 in every component lies
-    // in the same cell or a neighbouring one. An entry is dropped when a kept
-    // earlier entry lies within 0.001 (sum of the component differences).
-    constexpr float tol = 0.001f;
-    auto cell = [](float v) { return std::int64_t(std::floor(double(v) / double(tol))); };
-    auto key = [](std::int64_t a, std::int64_t b, std::int64_t c) {
-        return std::uint64_t(a & 0x1FFFFF) | (std::uint64_t(b & 0x1FFFFF) << 21) | (std::uint64_t(c & 0x1FFFFF) << 42);
-    };
-    std::unordered_map<std::uint64_t, int> head;
-    head.reserve(x.size());
-    std::vector<int> next(x.size(), -1);
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        if (!keep[j]) continue;
-        const std::int64_t c0 = cell(x[j][0]), c1 = cell(x[j][1]), c2 = cell(x[j][2]);
-        bool dup = false;
-        for (int d0 = -1; d0 <= 1 && !dup; ++d0)
-            for (int d1 = -1; d1 <= 1 && !dup; ++d1)
-                for (int d2 = -1; d2 <= 1 && !dup; ++d2) {
-                    const auto it = head.find(key(c0 + d0, c1 + d1, c2 + d2));
-                    for (int i = it == head.end() ? -1 : it->second; i >= 0 && !dup; i = next[std::size_t(i)])
-                        dup = std::fabs(x[j][0] - x[std::size_t(i)][0]) + std::fabs(x[j][1] - x[std::size_t(i)][1]) +
-                                  std::fabs(x[j][2] - x[std::size_t(i)][2]) <=
-                              tol;
-                }
-        if (dup) {
-            keep[j] = 0;
-            continue;
-        }
-        auto [it, fresh] = head.try_emplace(key(c0, c1, c2), int(j));
-        if (!fresh) {
-            next[j] = it->second;
-            it->second = int(j);
-        }
-    }
+void Remove_Duplicate_Sites(const std::vector<std::uint64_t>& site, std::vector<char>& keep) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+    order.reserve(site.size());
+    for (std::size_t e = 0; e < site.size(); ++e)
+        if (keep[e] && site[e] != No_Site) order.push_back({site[e], std::uint32_t(e)});
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (order[i].first == order[i - 1].first) keep[order[i].second] = 0;
 }
 
 std::string Mcif_Type_Symbol(std::string_view typ) {
@@ -198,6 +173,48 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
     constexpr double two_pi = 6.283185307179586;
     Vec3f cu{}, cv{}, cw{};
 
+    // The site of each entry: the point of the atom's orbit (the site snapped
+    // to the special position it lies near, as its multiplicity counts it)
+    // that the entry's operator gives, and the cell it lies in (modulo the
+    // magnetic cell, or as placed in the MULTCELL box, whose faces both hold
+    // their atoms). Entries of one site are one atom.
+    namespace CS = LTCX_Crystallographic_Symmetry;
+    const auto group = std::span(cr.SpG.SymOp).first(
+        std::size_t(std::clamp<int>(cr.SpG.Multiplicity, 0, int(cr.SpG.SymOp.size()))));
+    const std::vector<Vec3f> centring = Magnetic_Cell_Translations(lattice, {1, 1, 1});
+    const std::size_t B = centring.size();
+    std::vector<int> in_group(std::size_t(std::max(nsym, 0)) * 2 * B, -1);
+    for (int sop = 1; sop <= nsym; ++sop)
+        for (int inv = 0; inv < 2; ++inv)
+            for (std::size_t c = 0; c < B; ++c) {
+                CS::Symmetry_Operator_Type op = cr.SpG.SymOp[std::size_t(sop - 1)];
+                const float sg = inv ? -1.0f : 1.0f;
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) op.Rotation[i][j] = inv ? -op.Rotation[i][j] : op.Rotation[i][j];
+                    op.Translation[i] = sg * op.Translation[i] + centring[c][i];
+                }
+                in_group[(std::size_t(sop - 1) * 2 + std::size_t(inv)) * B + c] = CS::Find_Operator(group, op);
+            }
+    std::array<std::int64_t, 3> span{};
+    for (int j = 0; j < 3; ++j) span[std::size_t(j)] = multcell ? out.m[std::size_t(j)] + 8 : out.m[std::size_t(j)];
+    const std::uint64_t cells = std::uint64_t(span[0]) * std::uint64_t(span[1]) * std::uint64_t(span[2]);
+    std::vector<Vec3f> orbit(std::max<std::size_t>(group.size(), 1));
+    std::vector<int> point_of(group.size());
+    std::vector<std::uint64_t> site;
+    site.reserve(N);
+    auto site_of = [&](int a, int points, std::size_t g, const Vec3f& y) -> std::uint64_t {
+        const int p = in_group[g] >= 0 ? point_of[std::size_t(in_group[g])] : -1;
+        if (p < 0 || p >= points) return No_Site;
+        std::uint64_t cell = 0;
+        for (int j = 0; j < 3; ++j) {
+            std::int64_t n = std::llround(double(y[j]) - double(orbit[std::size_t(p)][j]));
+            n = multcell ? std::clamp<std::int64_t>(n + 4, 0, span[std::size_t(j)] - 1)
+                         : ((n % span[std::size_t(j)]) + span[std::size_t(j)]) % span[std::size_t(j)];
+            cell = cell * std::uint64_t(span[std::size_t(j)]) + std::uint64_t(n);
+        }
+        return (std::uint64_t(a) * CS::Site_Stabiliser::Max_Order + std::uint64_t(p)) * cells + cell;
+    };
+
     for (int i = o + 1; i <= o + nat; ++i) {
         const std::size_t a = std::size_t(i - 1);
         auto P = [&](int q) { return at.value[Atom_Tables::Index(i, q)]; };
@@ -225,6 +242,8 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
             I = {P(9), P(10), P(11)};
         }
         const int mag = at.Mag[a];
+        int points = 0;
+        if (!group.empty()) CS::Site_Orbit(r, group, {.reduce = false}, points, orbit, {}, point_of);
         for (int sop = 1; sop <= nsym; ++sop) {
             const auto& op = cr.SpG.SymOp[std::size_t(sop - 1)];
             Vec3f rp{};
@@ -253,7 +272,9 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
                         }
                 }
             }
-            for (const Vec3f& t : trans) {
+            const std::size_t g0 = std::size_t(sop - 1) * 2 * B;
+            for (std::size_t j = 0; j < trans.size(); ++j) {
+                const Vec3f& t = trans[j];
                 double arg = double(k1[0]) * t[0] + double(k1[1]) * t[1] + double(k1[2]) * t[2] + P(12);
                 if (conical) arg += double(k1[0]) * r[0] + double(k1[1]) * r[1] + double(k1[2]) * r[2] + P(8);
                 else if (!basis) arg += op_phase;
@@ -263,6 +284,7 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
                 out.x.push_back({rp[0] + t[0], rp[1] + t[1], rp[2] + t[2]});
                 out.moment.push_back(mom);
                 out.atom.push_back(i);
+                site.push_back(site_of(i, points, g0 + j % B, out.x.back()));
                 if (!centric) continue;
                 // An axial moment keeps its sign under the inversion, unless
                 // the centre carries time reversal.
@@ -272,6 +294,7 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
                 out.x.push_back({-rp[0] + t[0], -rp[1] + t[1], -rp[2] + t[2]});
                 out.moment.push_back(im);
                 out.atom.push_back(i);
+                site.push_back(site_of(i, points, g0 + B + j % B, out.x.back()));
             }
         }
     }
@@ -295,7 +318,7 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
         for (Vec3f& x : out.x)
             for (int c = 0; c < 3; ++c) x[c] /= float(out.m[std::size_t(c)]);
     }
-    Remove_Duplicates(out.x, out.keep);
+    Remove_Duplicate_Sites(site, out.keep);
     return true;
 }
 

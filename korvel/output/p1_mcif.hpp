@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,10 @@ std::array<int, 3> Magnetic_Cell_Multipliers(const std::vector<LTCX_Math::Vec3<f
 // The lattice translations of an m1 x m2 x m3 cell, each followed by its
 // centrings (lattice letter P, A, B, C, I, R, F).
 std::vector<Vec3f> Magnetic_Cell_Translations(char lattice, const std::array<int, 3>& m);
-// Clears keep[j] when a kept earlier entry lies within 0.001 (sum of the
-// component differences) of entry j.
-void Remove_Duplicates(const std::vector<Vec3f>& x, std::vector<char>& keep);
+// Clears keep[j] when a kept earlier entry has the site of entry j (one
+// point of an atom's orbit in one cell); entries of No_Site stay.
+inline constexpr std::uint64_t No_Site = ~std::uint64_t{0};
+void Remove_Duplicate_Sites(const std::vector<std::uint64_t>& site, std::vector<char>& keep);
 // "MFE3" -> "Fe", "JCE3" -> "Ce", "MN" -> "Mn".
 std::string Mcif_Type_Symbol(std::string_view typ);
 

@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_text.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
 #include "state/cycle_access.hpp"
@@ -25,6 +26,8 @@ namespace Korvel {
 using Cycle_Access::Phase_Param;
 
 using LTCX_Format::Fmt_F;
+// The files read back by their columns: a large value gives up decimals.
+using LTCX_String_Utilities::Fixed_Field_Text;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 
@@ -212,8 +215,8 @@ bool MERGE_FOURIER_REFLECTIONS(Job_State& job, const std::string& fourier, int p
     std::string unique;
     for (const Merge_Group& gr : m.groups) {
         const Merge_Item& f = m.sorted[std::size_t(gr.ini - 1)];
-        unique += Fmt_I(f.hkl[0], 4) + Fmt_I(f.hkl[1], 4) + Fmt_I(f.hkl[2], 4) + Fmt_F(gr.mean, 14, 8) +
-                  Fmt_F(f.a, 14, 8) + Fmt_F(f.b, 12, 4) + "\n";
+        unique += Fmt_I(f.hkl[0], 4) + Fmt_I(f.hkl[1], 4) + Fmt_I(f.hkl[2], 4) + Fixed_Field_Text(gr.mean, 14, 8) +
+                  Fixed_Field_Text(f.a, 14, 8) + Fixed_Field_Text(f.b, 12, 4) + "\n";
     }
     return Write_Whole(job, fourier, unique, error);
 }
@@ -268,11 +271,12 @@ void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
         if (nvk != 0) {
             std::array<float, 3> v{};
             if (f.ivk > 0 && std::size_t(f.ivk) <= kv.size()) v = kv[std::size_t(f.ivk - 1)];
-            t += Fmt_I(f.ivk, 4) + Fmt_F(g.mean, 13, 4) + Fmt_F(g.sigma, 13, 4) + Fmt_I(f.cod, 3) + Fmt_F(f.a, 8, 2) +
-                 Fmt_F(f.s, 8, 4);
+            t += Fmt_I(f.ivk, 4) + Fixed_Field_Text(g.mean, 13, 4) + Fixed_Field_Text(g.sigma, 13, 4) +
+                 Fmt_I(f.cod, 3) + Fixed_Field_Text(f.a, 8, 2) + Fmt_F(f.s, 8, 4);
             for (int q = 0; q < 3; ++q) t += Fmt_F(f.hkl[std::size_t(q)] + v[std::size_t(q)], 8, 2);
         } else {
-            t += Fmt_F(g.mean, 13, 4) + Fmt_F(g.sigma, 13, 4) + Fmt_I(f.cod, 3) + Fmt_F(f.a, 8, 4) + Fmt_F(f.s, 8, 4);
+            t += Fixed_Field_Text(g.mean, 13, 4) + Fixed_Field_Text(g.sigma, 13, 4) + Fmt_I(f.cod, 3) +
+                 Fixed_Field_Text(f.a, 8, 4) + Fmt_F(f.s, 8, 4);
         }
         t += "\n";
     }

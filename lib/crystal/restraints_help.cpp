@@ -16,6 +16,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
+#include "math/string_utilities.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
@@ -427,6 +428,12 @@ void Restraint_Writer::Prepare() {
         t.stripped6 = Fixed_Text(t.stripped, 6);
         t.trimmed = Trim(l);
         t.afix_centre = "  " + t.trimmed;
+        // A CIF takes the label whole, quoted where CIF's rule needs it.
+        const std::string word = LTCX_String_Utilities::CIF_Value_Word(Stripped(l));
+        auto whole_in = [&](const std::string& head) { return std::string(Stripped(head)) == word; };
+        t.bond_head4 = whole_in(t.head4) ? t.head4 : word;
+        t.angle_head4 = whole_in(Fixed_Text(t.padded, 4)) ? Fixed_Text(t.padded, 4) : word;
+        t.angle_third = whole_in(t.padded) ? t.padded : " " + word;
     }
     operations_.clear();
     operation_index_.Reset(64);
@@ -547,7 +554,7 @@ void Restraint_Writer::Make_Neighbour(int i, int p, int j, const Vec3<float>& t,
     }
     if (cif_) {
         line_.clear();
-        line_ += ai.head4, line_ += "  ", line_ += ap.head4, line_ += ' ';
+        line_ += ai.bond_head4, line_ += "  ", line_ += ap.bond_head4, line_ += ' ';
         Append_Head(line_, d_text, 12);
         line_ += operations_[std::size_t(Operation_Of(j, t))].cif_code;
         line_ += " ?";
@@ -764,8 +771,8 @@ void Restraint_Writer::Make_Pair(const Slot& s, const Slot& u, float a1, float s
     if (cif_ && a1 > 45.0f) {
         std::string& b = angles_;
         const std::size_t at = b.size();
-        Append_Head(b, ts.atom->padded, 4), b += ' ', Append_Head(b, centre_->padded, 4), b += ' ';
-        b += tu.atom->padded;
+        b += ts.atom->angle_head4, b += ' ', b += centre_->angle_head4, b += ' ';
+        b += tu.atom->angle_third;
         Append_Head(b, a1_text, 12), b += ' ', b += Trimmed(os.cif_code), b += ' ', b += ou.cif_code, b += " ?";
         b.resize(at + Trimmed(std::string_view(b).substr(at)).size());
         b += '\n';

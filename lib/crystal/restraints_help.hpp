@@ -153,6 +153,11 @@ private:
     // The label texts of every atom, made once at Start.
     struct Atom_Texts {
         std::string head4, head6, blank_head5, padded, stripped, stripped6, trimmed, afix_centre;
+        // The CIF loops' labels: the listing's 4 columns of the label
+        // (bond_head4), of the padded label (angle_head4) and the padded
+        // label where those hold the whole label and it needs no quotes;
+        // else the whole label as one CIF value (a blank before the third).
+        std::string bond_head4, angle_head4, angle_third;
     };
     std::vector<Atom_Texts> atom_texts_;
     const Atom_Texts& Texts_Of_Atom(int k) const { return atom_texts_[std::size_t(k - 1)]; }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "formats/text_case.hpp"
+#include "math/string_utilities.hpp"
 
 namespace LTCX_CIF {
 
@@ -270,28 +271,7 @@ std::string Data_Name_Key(std::string_view name) {
     return out;
 }
 
-std::string CIF_Word(std::string_view text) {
-    if (text.empty()) return "?";
-    const bool blank = text.find_first_of(" \t") != std::string_view::npos;
-    const bool syntax = std::string_view("_#$'\"[];").find(text[0]) != std::string_view::npos;
-    const bool reserved = Starts_No_Case(text, "data_") || Starts_No_Case(text, "save_") ||
-                          Equal_No_Case(text, "loop_") || Equal_No_Case(text, "global_") ||
-                          Equal_No_Case(text, "stop_") || text == "?" || text == ".";
-    if (!blank && !syntax && !reserved) return std::string(text);
-    // A quote closes a value only before a blank: one that stands before
-    // none may stay inside.
-    auto closes = [&](char q) {
-        for (std::size_t i = 0; i + 1 < text.size(); ++i)
-            if (text[i] == q && Blank(text[i + 1])) return true;
-        return false;
-    };
-    for (char q : {'\'', '"'})
-        if (!closes(q)) return q + std::string(text) + q;
-    std::string t(text);
-    for (std::size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i] == '\'' && Blank(t[i + 1])) t[i + 1] = '_';
-    return "'" + t + "'";
-}
+std::string CIF_Word(std::string_view text) { return LTCX_String_Utilities::CIF_Value_Word(text); }
 
 int CIF_Loop::Column(std::string_view name) const {
     return Find_Name(names, name, [](const std::string& n) -> std::string_view { return n; });

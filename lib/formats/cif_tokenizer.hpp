@@ -53,12 +53,8 @@ std::string Data_Name_Key(std::string_view name);
 // "5.4(", NaN, Inf, a value beyond a float); value and su keep theirs.
 bool CIF_Number(std::string_view text, float& value, float& su);
 
-// A text written as one CIF value, quoted where CIF's rule needs it (a
-// blank or tab inside, a first character of _ # $ ' " [ ] ;, a reserved
-// word data_, save_, loop_, global_, stop_, or a text that is "?" or
-// "."): "O1" stays O1, "Fe 1" becomes 'Fe 1', "_x" '_x'. An empty text is
-// CIF's unknown, ?. A text that holds both a quote-blank of each kind
-// (' and ") cannot be quoted on one line: those blanks become "_".
+// A text written as one CIF value, quoted where CIF's rule needs it:
+// LTCX_String_Utilities::CIF_Value_Word, the one rule of the library.
 std::string CIF_Word(std::string_view text);
 
 struct CIF_Item {

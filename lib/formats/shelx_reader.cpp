@@ -2,7 +2,9 @@
 // SFAC, FVAR and the atom lines, with the free-variable coding of
 // coordinates, occupancies and U, and riding hydrogen U.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "formats/shelx_reader.hpp"
 #include "formats/structure_files_common.hpp"
@@ -115,18 +117,33 @@ int Find_Instruction(Lines lines, int start, int end, std::string_view name, std
     return 0;
 }
 
+// The number a word of the line holds, in double where it reads as one
+// (the writers' fixed values, 10.083333336, keep their digits beside 10);
+// the float read otherwise.
+double Whole_Value(std::string_view word, float read) {
+    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+    double d = 0.0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), d);
+    const bool same = ec == std::errc() && end == word.data() + word.size() &&
+                      std::fabs(d - double(read)) <= 1.0e-6 * std::max(1.0, std::fabs(d));
+    return same ? d : double(read);
+}
+
 // A SHELX number coded as 10m + p (|p| < 5): m = 0 free, m = 1 fixed at p,
-// m > 1 p x fv(m), m < -1 p x (fv(-m) - 1).
-bool Decode(float& v, std::span<const float> fvar, int n_fvar, int& missing) {
+// m > 1 p x fv(m), m < -1 p x (fv(-m) - 1). Decoded from the word's text in
+// double, so that the p written is the p read (a float of 10 + p has lost
+// p's last figures).
+bool Decode(float& v, std::string_view word, std::span<const float> fvar, int n_fvar, int& missing) {
     if (std::fabs(v) < 5.0f) return true;
     if (!(std::fabs(v) < 1.0e6f)) {  // no free variable of that number (or no number at all)
         missing = 0;
         return false;
     }
-    const int m = int(std::lround(v / 10.0f));
-    const float p = v - 10.0f * float(m);
+    const double d = Whole_Value(word, v);
+    const int m = int(std::lround(d / 10.0));
+    const double p = d - 10.0 * double(m);
     if (m == 1 || m == -1) {
-        v = p;
+        v = float(p);
         return true;
     }
     const int k = std::abs(m);
@@ -134,8 +151,8 @@ bool Decode(float& v, std::span<const float> fvar, int n_fvar, int& missing) {
         missing = k;
         return false;
     }
-    const float fv = fvar[std::size_t(k - 1)];
-    v = m > 0 ? p * fv : p * (fv - 1.0f);
+    const double fv = fvar[std::size_t(k - 1)];
+    v = float(m > 0 ? p * fv : p * (fv - 1.0));
     return true;
 }
 
@@ -212,12 +229,18 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         }
         int missing = 0;
         bool ok = true;
-        for (int k = 0; k < 3; ++k) ok = Decode(atom.X[k], fvar, n_fvar, missing) && ok;
-        ok = Decode(atom.Occ, fvar, n_fvar, missing) && ok;
-        if (n == 11)
-            for (float& u : atom.Aniso) ok = Decode(u, fvar, n_fvar, missing) && ok;
-        else if (atom.Uequiv >= 5.0f)
-            ok = Decode(atom.Uequiv, fvar, n_fvar, missing) && ok;
+        for (int k = 0; k < 3; ++k)
+            ok = Decode(atom.X[k], words[std::size_t(k + 2)], fvar, n_fvar, missing) && ok;
+        ok = Decode(atom.Occ, n >= 5 ? words[5] : std::string_view(), fvar, n_fvar, missing) && ok;
+        if (n == 11) {
+            // The words of U11 U22 U33 U23 U13 U12 in our order.
+            constexpr std::size_t word_of[6] = {6, 7, 8, 11, 10, 9};
+            for (int k = 0; k < 6; ++k)
+                ok = Decode(atom.Aniso[k], words[word_of[k]], fvar, n_fvar, missing) && ok;
+        } else if (atom.Uequiv >= 5.0f) {
+            const std::string_view u = n == 6 || n == 7 ? words[6] : std::string_view();
+            ok = Decode(atom.Uequiv, u, fvar, n_fvar, missing) && ok;
+        }
         if (!ok && missing == 0)
             return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name,
                                 l.line);
@@ -244,7 +267,9 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                     file_name, l.line);
             atom.Uequiv = -atom.Uequiv * it->Uequiv;
         }
-        atom.Biso = Eight_Pi2 * atom.Uequiv;
+        // The tensor carries an anisotropic atom's displacement: a B beside
+        // it would be counted twice by the structure factors (U_eq is kept).
+        atom.Biso = atom.Thermal_Kind == "aniso" ? 0.0f : Eight_Pi2 * atom.Uequiv;
         if (!Atom_Values_In_Range(atom, file_name, l.line)) return;
         atoms.Atom.push_back(std::move(atom));
     }
@@ -360,7 +385,7 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                                 file_name, l.line);
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
-            atom.Biso = Eight_Pi2 * atom.Uequiv;
+            atom.Biso = 0.0f;
             Aniso_To_Betas(atom, cell);
         } else {
             atom.Biso = Eight_Pi2 * atom.Uequiv;

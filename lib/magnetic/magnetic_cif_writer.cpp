@@ -166,15 +166,17 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
     }
     out << '\n';
 
-    // A loop without rows is no CIF: the moment loop only with moments.
-    const bool magnetic =
-        std::any_of(atoms.Atom.begin(), atoms.Atom.end(), [](const auto& a) { return a.Moment >= 0.01f; });
+    // A loop without rows is no CIF: the moment loop only with moments. An
+    // atom of no moment (0) is not magnetic; any moment given is written,
+    // however small (0.005 muB is a moment, as an occupancy of 1E-5 is one).
+    auto has_moment = [](const auto& a) { return a.Moment > 0.0f; };
+    const bool magnetic = std::any_of(atoms.Atom.begin(), atoms.Atom.end(), has_moment);
     if (magnetic)
         out << "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n_atom_site_moment_"
                "crystalaxis_y\n"
                "_atom_site_moment_crystalaxis_z\n";
     for (const auto& a : atoms.Atom) {
-        if (a.Moment < 0.01f) continue;
+        if (!has_moment(a)) continue;
         out << Word(a.Label);
         for (int i = 0; i < 3; ++i) out << ' ' << Num(a.SkR[0][i], a.SkR_Sigma[0][i]);
         out << '\n';

@@ -1,7 +1,9 @@
 // The report of a magnetic structure described by propagation vectors.
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "crystal/atoms.hpp"
@@ -16,6 +18,7 @@
 #include "symmetry/geometric_symbol.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
 
 namespace LTCX_Magnetic_Symmetry {
 
@@ -179,25 +182,51 @@ void Write_Magnetic_Structure(std::ostream& o, const MagSymm_k_Type& m,
             const float len = LTCX_Math_3D::Veclength(cell->Cr_Orth_cel, atoms.Field_Direction);
             for (int i = 0; i < 3; ++i) h[i] = len > 0 ? atoms.Field_Strength * atoms.Field_Direction[i] / len : 0.0f;
         }
-        // Sized by the operators, so groups with many centrings fit.
-        std::vector<Vec3<float>> images;
-        images.reserve(std::size_t(std::max(0, m.NumOps)));
+        // One image for each point of the site's orbit modulo the lattice
+        // (the site snapped to the special position it lies near, as its
+        // multiplicity counts it): the operators listed, their inverted
+        // ones and their centrings make the group the stabiliser is found in.
+        const int listed = std::min<int>(m.NumOps, int(m.SymOp.size()));
+        const int stored = m.Centred == 2 ? std::min<int>(2 * listed, int(m.SymOp.size())) : listed;
+        const std::string_view letter = LTCX_Text::Stripped(m.Lattice_Type);
+        const auto centring = std::span(m.Latt_trans).first(std::size_t(std::clamp(m.Num_Lat, 1, MagSymm_k_Type::Max_Lat)));
+        std::vector<Vec3<float>> shifts = letter.size() == 1 ? Conventional_Centring(letter[0]) : std::vector<Vec3<float>>{};
+        if (letter == "Z") shifts.assign(centring.begin(), centring.end());
+        if (shifts.empty()) shifts.push_back({0, 0, 0});
+        std::vector<Symmetry_Operator_Type> group;
+        std::vector<int> in_group(std::size_t(std::max(listed, 0)), -1);
+        for (const Vec3<float>& c : shifts)
+            for (int k = 0; k < stored; ++k) {
+                Symmetry_Operator_Type op = m.SymOp[std::size_t(k)];
+                for (int i = 0; i < 3; ++i) op.Translation[i] += c[i];
+                int at = Find_Operator(group, op);
+                if (at < 0) {
+                    at = int(group.size());
+                    group.push_back(op);
+                }
+                if (k < listed && in_group[std::size_t(k)] < 0) in_group[std::size_t(k)] = at;
+            }
+        Site_Orbit_Rule rule;
+        rule.lattice = letter.empty() ? std::string_view("P") : letter;
+        rule.centring = centring;
+        std::vector<Vec3<float>> orbit(std::max<std::size_t>(group.size(), 1));
+        std::vector<int> point_of(group.size());
+        std::vector<char> written;
         for (int a = 0; a < natoms; ++a) {
             const auto& at = atoms.Atom[a];
-            images.clear();
             const Vec3<float> x = induced ? LTCX_Math_General::Modulo_Lat(at.X) : at.X;
+            int points = 0;
+            if (!group.empty()) Site_Orbit(x, group, rule, points, orbit, {}, point_of);
+            written.assign(std::size_t(points), 0);
             const std::string prefix = " =>  Atom " + LTCX_Text::Fixed_Text(at.Label, 10) + "(";
-            for (int d = 0; d < m.NumOps && d < int(m.SymOp.size()); ++d) {
+            for (int d = 0; d < listed; ++d) {
+                const int p = in_group[std::size_t(d)] >= 0 ? point_of[std::size_t(in_group[std::size_t(d)])] : -1;
+                if (p >= 0 && p < points) {
+                    if (written[std::size_t(p)]) continue;
+                    written[std::size_t(p)] = 1;
+                }
                 Vec3<float> xp = ApplySO(m.SymOp[d], x);
                 if (induced) xp = LTCX_Math_General::Modulo_Lat(xp);
-                bool seen = false;
-                for (const auto& y : images)
-                    if (Lattice_Trans(Vec3<float>{xp[0] - y[0], xp[1] - y[1], xp[2] - y[2]}, m.Lattice_Type)) {
-                        seen = true;
-                        break;
-                    }
-                if (seen) continue;
-                images.push_back(xp);
                 const auto& R = m.SymOp[d].Rotation;
                 if (m.Num_Irreps != 0) {
                     o << prefix << Fmt_I(d + 1, 2) << ") :" << F3(xp, 9, 5) << '\n';

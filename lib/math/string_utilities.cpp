@@ -243,6 +243,37 @@ std::string Name_Word(std::string_view text, bool* quoted) {
     return std::string(s.substr(0, s.find_first_of(" \t")));
 }
 
+std::string CIF_Value_Word(std::string_view text) {
+    if (text.empty()) return "?";
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    auto starts = [&](std::string_view word) {
+        if (text.size() < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (lower(text[i]) != word[i]) return false;
+        return true;
+    };
+    auto is = [&](std::string_view word) { return text.size() == word.size() && starts(word); };
+    const bool has_blank = text.find_first_of(" \t") != std::string_view::npos;
+    const bool syntax = std::string_view("_#$'\"[];").find(text[0]) != std::string_view::npos;
+    const bool reserved = starts("data_") || starts("save_") || is("loop_") || is("global_") || is("stop_") ||
+                          text == "?" || text == ".";
+    if (!has_blank && !syntax && !reserved) return std::string(text);
+    // A quote closes a value only before a blank: one that stands before
+    // none may stay inside.
+    auto closes = [&](char q) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == q && blank(text[i + 1])) return true;
+        return false;
+    };
+    for (char q : {'\'', '"'})
+        if (!closes(q)) return q + std::string(text) + q;
+    std::string t(text);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i] == '\'' && blank(t[i + 1])) t[i + 1] = '_';
+    return "'" + t + "'";
+}
+
 std::string File_Extension(std::string_view filename) {
     const std::size_t dot = Extension_Start(filename);
     return dot == std::string_view::npos ? std::string() : std::string(filename.substr(dot));

@@ -73,6 +73,15 @@ void Get_Extension(std::string_view filename, std::string& extension, bool with_
 //   Name_Word("rutile.fou x")          "rutile.fou"
 std::string Quoted_Name(std::string_view name);
 std::string Name_Word(std::string_view text, bool* quoted = nullptr);
+
+// A text written as one CIF value, quoted where CIF's rule needs it (a
+// blank or tab inside, a first character of _ # $ ' " [ ] ;, a reserved
+// word data_, save_, loop_, global_, stop_ in any case, or a text that is
+// "?" or "."): "O1" stays O1, "Fe 1" becomes 'Fe 1', "_x" '_x'. An empty
+// text is CIF's unknown, ?. A text that holds both a quote-blank of each
+// kind (' and ") cannot be quoted on one line: those blanks become "_".
+// Here, below every writer of CIF values (lib/formats' CIF_Word is this rule).
+std::string CIF_Value_Word(std::string_view text);
 std::string File_Extension(std::string_view filename);
 std::string Without_Extension(std::string_view filename);
 std::string File_Name_Of(std::string_view filename);

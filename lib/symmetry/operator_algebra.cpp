@@ -42,6 +42,12 @@ bool Equiv_SymOp(const Symmetry_Operator_Type& a, const Symmetry_Operator_Type& 
     return Lattice_Trans(d, lattice);
 }
 
+int Find_Operator(std::span<const Symmetry_Operator_Type> ops, const Symmetry_Operator_Type& op) {
+    for (std::size_t k = 0; k < ops.size(); ++k)
+        if (Equiv_SymOp(ops[k], op, "P")) return int(k);
+    return -1;
+}
+
 bool Is_New_Op(const Symmetry_Operator_Type& op, int n, std::span<const Symmetry_Operator_Type> list) {
     const int m = std::min<int>(n, static_cast<int>(list.size()));
     for (int k = 0; k < m; ++k)

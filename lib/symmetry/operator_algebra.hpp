@@ -28,6 +28,9 @@ bool Equal_SymOp(const Symmetry_Operator_Type& a, const Symmetry_Operator_Type& 
 bool Equiv_SymOp(const Symmetry_Operator_Type& a, const Symmetry_Operator_Type& b, std::string_view lattice);
 bool Equiv_SymOp(const Symmetry_Operator_Type& a, const Symmetry_Operator_Type& b, std::string_view lattice,
                  std::span<const Vec3<float>> centring);
+// The number (from 0) of the operator of ops that op is modulo whole cells
+// (Equiv_SymOp in a P lattice); -1 when none is.
+int Find_Operator(std::span<const Symmetry_Operator_Type> ops, const Symmetry_Operator_Type& op);
 // False when op equals (Equal_SymOp) one of list[0..n-1].
 bool Is_New_Op(const Symmetry_Operator_Type& op, int n, std::span<const Symmetry_Operator_Type> list);
 

@@ -1,6 +1,7 @@
 // The refined job file read again gives the same job.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,46 @@ TEST(Refined_LCF, ProfileNamesItsFilesFromItsOwnFolder) {
     std::getline(in, title), std::getline(in, columns), std::getline(in, pairs);
     EXPECT_EQ(title, "Title: Observed-Calculated PDF(r) for rutile_gr.dat");
     EXPECT_EQ(pairs, "Pairs file for phase 'rutile' : rutile_pairs.lst");
+}
+
+// The pairs file's distance lines: a number that fills its field or is
+// wider for it keeps a blank before it, so each line reads back as the
+// number, distance, width and multiplicity written.
+TEST(Refined_LCF, PairsFileLinesReadBackWhateverTheirWidths) {
+    Temp_Dir d;
+    Job job;
+    job.Phases.resize(1);
+    job.Phases[0].Chem_Form = "Ni";
+    job.Scatts.assign(1, std::vector<Pair_Scatts>(1));
+    job.Scatts[0][0].Kinds.push_back({"Ni-Ni", 1.03f, 1.03f, 1.0f});
+    Pair_Kind_Hist h;
+    h.Rij = {2.4918f, 12345.678f, 3.25f, 99999.5f};
+    h.Fwhm = {0.0123f, 54321.25f, 123456.5f, 0.5f};
+    h.Mult = {12, 6, 24, 123456};
+    h.N_Dist = 4;
+    job.PDF_Pairs.N_Kinds = 1;
+    job.PDF_Pairs.Kinds.push_back(h);
+    const std::string name = (d.path / "ni_pairs.lst").string();
+    std::string message;
+    ASSERT_TRUE(Write_Pairs_File(job, 0, 0, name, message)) << message;
+    std::ifstream in(name);
+    std::vector<std::string> rows;  // the lines after the head of the distances
+    bool distances = false;
+    for (std::string l; std::getline(in, l);) {
+        if (distances) rows.push_back(l);
+        distances = distances || l.rfind("#   Num", 0) == 0;
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    for (int n = 0; n < 4; ++n) {
+        std::istringstream line(rows[std::size_t(n)]);
+        int number = 0, mult = 0;
+        double r = 0, w = 0;
+        ASSERT_TRUE(line >> number >> r >> w >> mult) << rows[std::size_t(n)];
+        EXPECT_EQ(number, n + 1);
+        EXPECT_NEAR(r, h.Rij[std::size_t(n)], 5e-7 + 1e-6 * std::fabs(r)) << rows[std::size_t(n)];
+        EXPECT_NEAR(w, h.Fwhm[std::size_t(n)], 5e-7 + 1e-6 * std::fabs(w)) << rows[std::size_t(n)];
+        EXPECT_EQ(mult, h.Mult[std::size_t(n)]);
+    }
 }
 
 TEST(Refined_LCF, NoNumberedCopyBeyond999) {

@@ -10,6 +10,6 @@ latticore_add_python_test(phaseport_resettings "${CMAKE_CURRENT_LIST_DIR}/resett
                           ARGS $<TARGET_FILE:phaseport> $<TARGET_FILE:kv2k>)
 # Sites at, near and just beyond the special positions of thirty groups:
 # Phaseport's occupancies, kv2k's multiplicities, site groups and orbits
-# against cctbx's site symmetry.
+# against cctbx's site symmetry, and the images of kv2k's atom files of the whole cell.
 latticore_add_python_test(phaseport_special_sites "${CMAKE_CURRENT_LIST_DIR}/special_sites_reference.py"
                           ARGS $<TARGET_FILE:phaseport> $<TARGET_FILE:kv2k>)

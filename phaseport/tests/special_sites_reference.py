@@ -16,7 +16,8 @@ P 6/m c c): they may count as on it or off it, but as one or the other.
 Each way is a CIF of the group's cell, symbol and operators (one atom per
 position), listed in a buffer file that Phaseport turns into a control
 file of one phase per way; kv2k, asked for its symmetry file (Sym 1),
-runs it. Then, for every site:
+runs it, writing the atom file of the whole cell (Jdi 2). Then, for every
+site:
 
 - Phaseport's occupancy is cctbx's multiplicity over the group's order
   (the site fraction m/M);
@@ -25,6 +26,7 @@ runs it. Then, for every site:
   near sites snap to the position, the sites beyond stay off it);
 - kv2k's multiplicity times the order of the site group it lists is the
   group's order, and the orbit it lists has that many points;
+- the atom file lists as many images of it as its multiplicity;
 - for the sites of the issue, the multiplicity is cctbx's of the exact
   position or of the site off it (an orbit), with the same product.
 """
@@ -117,13 +119,40 @@ def write_cif(path, info, uc, cif_symbol, atoms):
 
 
 def set_sym(kvc):
+    """Asks for the symmetry file and, for every phase, the atom file of the
+    whole cell (Jdi 2, with the identity as its cell transformation)."""
     lines = open(kvc).read().splitlines()
     i = next(i for i, line in enumerate(lines) if line.startswith("!Ipr Ppl Ioc"))
     names = lines[i][1:].split()
     values = lines[i + 1].split()
     values[names.index("Sym")] = "1"
     lines[i + 1] = "".join("%4s" % v for v in values)
-    open(kvc, "w").write("\n".join(lines) + "\n")
+    out, i = [], 0
+    while i < len(lines):
+        line = lines[i]
+        if line.startswith("!Nat Dis Ang"):
+            phase = lines[i + 1].split()
+            phase[-1] = "1"  # More: the line of Jvi and Jdi follows
+            out += [line, "   " + "   ".join(phase), "!Jvi Jdi Hel Sol Mom Ter  N_Domains", "   0   2   0   0   0   0      0"]
+            i += 2
+            continue
+        if line.startswith("!-------> Profile Parameters"):
+            out += ["! Multiple Cell Transformation (origin in old cell)", "! IT convention : (a',b',c') = (a, b, c) . M ",
+                    "   1.0   0.0   0.0   0.0000", "   0.0   1.0   0.0   0.0000", "   0.0   0.0   1.0   0.0000"]
+        out.append(line)
+        i += 1
+    open(kvc, "w").write("\n".join(out) + "\n")
+
+
+def atm_counts(atm_file):
+    """{label: images} of an atom file of the whole cell."""
+    out = {}
+    for line in open(atm_file).read().splitlines():
+        w = line.split()
+        if len(w) == 4 and "_" in w[0] and not line.startswith(("TITLE", "CELL", "SPGR")):
+            label = w[0].rsplit("_", 1)[0]
+            out[label] = out.get(label, 0) + 1
+    return out
 
 
 def phaseport_occupancies(kvc):
@@ -182,6 +211,10 @@ def run_case(work, phaseport, kv2k, name, info, uc, cif_symbol, ways):
     listed = kv2k_sites(sym)
     order = info.group().order_z()
     for p, (way, atoms) in enumerate(ways, start=1):
+        atm = os.path.join(work, "%s%d.atm" % (name, p))
+        images = atm_counts(atm) if os.path.exists(atm) else None
+        if images is None:
+            faults.append("%s %s: no atom file" % (name, way))
         for label, site, mult, alternatives in atoms:
             case = "%s %s %s %s" % (name, way, label, site)
             allowed = alternatives or (mult,)
@@ -200,6 +233,9 @@ def run_case(work, phaseport, kv2k, name, info, uc, cif_symbol, ways):
             if m * site_order != order or points != m:
                 faults.append("%s: multiplicity %d, site group of %d, orbit of %d points, group of %d"
                               % (case, m, site_order, points, order))
+            # The atom file's cell: one image for each point of the orbit.
+            if images is not None and images.get(label) != m:
+                faults.append("%s: %s images in the atom file, multiplicity %d" % (case, images.get(label), m))
     return faults
 
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
@@ -16,12 +17,9 @@ namespace {
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Stripped(t)); }
 
-std::string F15_5(float v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%15.5f", double(v));
-    std::string t = b;
-    return t.size() > 15 ? std::string(15, '*') : t;
-}
+// F15.5; a value that fills the field or is wider keeps a blank before it
+// and every figure, so Vectrix reads each value of the line apart.
+std::string F15_5(float v) { return LTCX_Format::Fmt_F_Wide(v, 15, 5); }
 
 std::string Now_Stamp() {
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

@@ -78,6 +78,31 @@ TEST(Vectrix_Input, TheFirstDialogAndTheFileAsTheIndependentWriterHasIt) {
     EXPECT_THAT(error, ::testing::HasSubstr("3 points but 2 peaks"));
 }
 
+// Peak values that fill the F15.5 columns or are too wide for them keep a
+// blank before them and their figures: Vectrix reads each line back as the
+// position, intensity and background written (the intensity plus the base
+// level of 10).
+TEST(Vectrix_Input, WideValuesReadBack) {
+    struct Case { float intensity; const char* text; };
+    for (const Case& c : {Case{99999992.0f, "100000000.00000"}, Case{2.0e10f, "20000000000.00000"},
+                          Case{-9999990.0f, "-9999980.00000"}}) {
+        Fixture f("vectrix_wide");
+        Mno(f);
+        f.s.st.peak_list[1].intensity = c.intensity;
+        std::string text, error;
+        ASSERT_TRUE(Vectrix_Lines(f.s.st, "x", text, error));
+        EXPECT_NE(text.find(" " + std::string(c.text)), std::string::npos) << text;
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        Vectrix::Vectrix_State vs;
+        std::ostringstream console, listing;
+        vs.console = &console, vs.kup = &listing;
+        std::istringstream in(text);
+        ASSERT_FALSE(Vectrix::Read_Sat_Stream(vs, in)) << console.str() << text;
+        EXPECT_EQ(vs.input.n_obs, 3);
+        EXPECT_FLOAT_EQ(vs.input.position[1], 25.125f);
+    }
+}
+
 TEST(Vectrix_Input, TheOtherOutputOptions) {
     const struct {
         const char* golden;

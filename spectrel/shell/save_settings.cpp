@@ -285,7 +285,9 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
         << "shift_y         = " << F("%12.5f", st.shift_y) << '\n'
         << "offset_x        = " << F("%12.5f", st.offset_x) << '\n'
         << "offset_y        = " << F("%12.5f", st.offset_y) << '\n'
-        << "prf_tics        = " << F("%12.5f", st.prf_tics[0]) << F("%12.5f", st.prf_tics[1]) << '\n'
+        // Two values on one line: one that fills its field keeps a blank before it.
+        << "prf_tics        = " << LTCX_Format::Fmt_F_Wide(st.prf_tics[0], 12, 5)
+        << LTCX_Format::Fmt_F_Wide(st.prf_tics[1], 12, 5) << '\n'
         << "prf_diff_shift  = " << F("%12.5f", st.prf_diff_shift) << "\n\n\n"
         << "[PEAK SEARCH DETECTION THRESHOLDS]\n     " << F(" %6.3f", st.peak_threshold)
         << F(" %6.3f", st.shoulder_threshold) << "\n\n"

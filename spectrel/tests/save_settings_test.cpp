@@ -175,6 +175,8 @@ void Edit_Every_Section(Spectrel::Session& s) {
     st.settings.my_lambda1 = 0.7093, st.settings.my_lambda2 = 0.71359, st.settings.my_lambda_ratio = 0.52;
     st.text_colours[4] = LTCX_UI::Colour_From_RGB(255);
     st.web_site_comment[1] = "changed", st.settings.nb_web_sites = 3;
+    // Tick marks of a pattern of large counts: values that fill their fields.
+    st.prf_tics[0] = -250000.5, st.prf_tics[1] = 125000.25;
 }
 
 void Save(Fixture& f) {

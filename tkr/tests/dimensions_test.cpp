@@ -68,6 +68,24 @@ TEST(Dimensions, WhatTheDialogWritesTheRefinerReads) {
     EXPECT_DOUBLE_EQ(TKR::Read_Dimension_File("korvel.dim").shorten, 0.55);
 }
 
+// The fraction typed is the one read back: F6.3 where it gives the value,
+// else the figures that do, the comment moved along (never 0.000 for a
+// small fraction, which the window build would refuse for 0.7).
+TEST(Dimensions, TheFractionReadsBackAsTyped) {
+    struct Case { const char* typed; const char* line; };
+    for (const Case& c : {Case{"0.7", "shorten   =  0.700    !"}, Case{"0.0004", "shorten   =  0.0004    !"},
+                          Case{"0.6667", "shorten   =  0.6667    !"}, Case{"0.123456789", "shorten   =  0.12345679    !"}}) {
+        Toolbar_Fixture f("dimfraction");
+        f.Init();
+        f.kit.dialog_steps = {Ok_With({{1052, c.typed}})};
+        TKR::Dimensions_Dialog(f.kit, f.st);
+        const std::vector<std::string> l = Lines("korvel.dim");
+        ASSERT_EQ(l.size(), 5u);
+        EXPECT_EQ(l[4].substr(0, std::string(c.line).size()), c.line) << c.typed;
+        EXPECT_EQ(float(TKR::Read_Dimension_File("korvel.dim").shorten), std::stof(c.typed)) << l[4];
+    }
+}
+
 TEST(Dimensions, AllLinesKeptAndCancelTouchesNothing) {
     Toolbar_Fixture f("dimlines");
     f.Init();

@@ -113,6 +113,14 @@ TEST_F(Scene, OrbitsAndMultiplicities) {
     ASSERT_TRUE(Set_Scene_Group(s, "P 1 21/c 1"));
     Add_Atom(s, "D", "O", {0, 0, 0}, 0.5f, 1, false);
     EXPECT_EQ(s.atoms[3].multiplicity, 2);
+    // Near the fourfold axis of P 4 the images lie 0.00016 and 0.00024
+    // apart: on the axis (1a) as a whole, never two of its four images.
+    ASSERT_TRUE(Set_Scene_Group(s, "P 4"));
+    struct Near_Axis { Vec3f x; int multiplicity; };
+    for (const auto& c : {Near_Axis{{0.00008f, 0.00004f, 0.3f}, 1}, Near_Axis{{0.0006f, 0.0002f, 0.3f}, 4}}) {
+        Add_Atom(s, "E", "O", c.x, 0.5f, 1, false);
+        EXPECT_EQ(s.atoms.back().multiplicity, c.multiplicity) << c.x[0];
+    }
     Reset_Scene_Group(s);
     EXPECT_EQ(s.space_group->Multiplicity, 1);
     Clear_Atoms(s);

@@ -18,7 +18,8 @@ U_ij of 1E-5 and 0.3). Through the roads:
   cctbx (iotbx.cif) and pymatgen gives Sr's occupancy and U as the run
   holds them (to single precision), the SHELX .ins its sof (10 + the
   occupancy times m/M) to single precision, which iotbx.shelx takes to
-  five decimals as SHELX does; the HKLF file's F, times its scale, are
+  five decimals as SHELX does and Phaseport (the library's SHELX reader)
+  to single precision; the HKLF file's F, times its scale, are
   the square roots of the same run's F^2;
 - Magport: a magnetic CIF of the same sites (group Pm'm'm, a moment on
   iron) gives the control file's occupancy of Sr as the file's.
@@ -41,6 +42,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
 import unattended  # noqa: E402
+from shelx_columns import as_shelx_reads  # noqa: E402
 
 CI = os.environ.get("CI") == "true"
 try:
@@ -49,7 +51,7 @@ try:
     import iotbx.shelx
     from pymatgen.io.cif import CifParser
     import cif_roads_sweep_check as sweep
-    from cctbx import crystal, miller, xray
+    from cctbx import adptbx, crystal, miller, xray
     from cctbx.array_family import flex
     from cctbx.eltbx import xray_scattering
     from make_example_pattern import suite_scattering
@@ -204,13 +206,36 @@ def read_back(case, site, work, job, occ_site, u_iso, u_ij):
         # iotbx.shelx takes a fixed sof to five decimals (10.08333334 as
         # 0.08333, 10.00001 as 0), as SHELX does, and gives the site's
         # occupancy, sof x M/m.
+        # As SHELX reads it: 80 columns of each line.
         try:
-            xi = iotbx.shelx.parse_smtbx_refinement_model(file=open(ins)).structure
+            xi = iotbx.shelx.parse_smtbx_refinement_model(file=open(as_shelx_reads(ins))).structure
             sc = [t for t in xi.scatterers() if t.label.upper() == "SR1"]
             check(len(sc) == 1 and abs(sc[0].occupancy - occ_site) <= 1.0e-5 * 8 / m,
                   "%s: iotbx.shelx reads occupancy %r, written %r" % (case, sc[0].occupancy if sc else None, occ_site))
+            if sc and u_ij is not None:
+                got = adptbx.u_star_as_u_cif(xi.unit_cell(), sc[0].u_star)[:3] if sc[0].flags.use_u_aniso() else None
+                check(got is not None and all(abs(a - b) <= 1.0e-6 * b for a, b in zip(got, u_ij)),
+                      "%s: iotbx.shelx reads U_ij %s from the .ins, given %s" % (case, got, u_ij))
+            elif sc:
+                check(abs(sc[0].u_iso - u_iso) <= 1.0e-6 * u_iso,
+                      "%s: iotbx.shelx reads U_iso %r from the .ins, given %r" % (case, sc[0].u_iso, u_iso))
         except Exception as e:  # noqa: BLE001
             check(False, "%s: iotbx.shelx cannot read the .ins: %s" % (case, str(e)[:200]))
+
+
+def ins_through_phaseport(case, phaseport, work, job, want):
+    """kv2k's .ins read back by Phaseport (the library's SHELX reader): Sr's
+    control-file Occ is the sof written, 10 + sof less 10, to single precision."""
+    sub = os.path.join(work, "ins_read")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(os.path.join(work, job + ".ins"), sub)
+    open(os.path.join(sub, "ins.buf"), "w").write(job + ".ins\n")  # Phaseport takes a SHELX file from a list
+    kvc, why = sweep.phaseport_road(phaseport, sub, "ins.buf")
+    if not check(kvc is not None, "%s: Phaseport on the .ins: %s" % (case, why)):
+        return
+    atom = kvc_atom(kvc, "Sr1")
+    check(atom is not None and same_float(atom[1], want),
+          "%s: Phaseport reads the .ins sof as Occ %r, written %r" % (case, atom[1] if atom else None, want))
 
 
 def hklf_against_hkl(case, work, job):
@@ -329,6 +354,7 @@ def one_case(top, tools, site, occ, disp):
         bad = sweep.compare(ref, lam, listed)
         check(not bad, "%s %s: F^2 against cctbx: %s" % (case, road, "; ".join(bad[:3])))
         read_back(case + " (" + road + ")", site, work, job, occ_site, u_iso, u_ij)
+        ins_through_phaseport(case + " (" + road + ")", phaseport, work, job, occ_site * m / 8)
         hklf_against_hkl(case + " (" + road + ")", work, job)
     # Dunmoor on the same CIF.
     work = os.path.join(top, name, "dunmoor")

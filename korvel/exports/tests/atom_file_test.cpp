@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "exports/atom_file.hpp"
 #include "exports/tests/export_job.hpp"
 #include "output/pending_writers.hpp"
 #include "state/fatal.hpp"

@@ -4,7 +4,8 @@
 Usage: outside_programs_check.py <korvel_exports_tests> <kv2k> <examples folder>
 
 The test program leaves job.ins of phases in P-1, P1, C2/c, R-3 (hexagonal
-axes), Fm-3m, P4/nmm (origin 1) and I41/amd with the inputs of each phase (.json). cctbx's
+axes), Fm-3m, P4/nmm (origin 1), I41/amd and P1 with fourteen species, with
+the inputs of each phase (.json). Cut to the 80 columns SHELX reads, cctbx's
 SHELX reader must give the cell, the group of the phase's Hall symbol, the
 sites, the occupancies (sof - 10 over the site factor m/M, relative to the
 first atom), Uiso = B / 8 pi^2 and U_ij = beta_ij / (2 pi^2 a*_i a*_j).
@@ -24,6 +25,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
+from shelx_columns import as_shelx_reads  # noqa: E402
 
 try:
     import numpy as np
@@ -112,11 +114,11 @@ def main():
                            capture_output=True, text=True)
         check(r.returncode == 0, "the test program failed:\n" + r.stdout[-2000:])
         files = sorted(glob.glob(os.path.join(samples, "*.ins")))
-        check(len(files) == 7, "seven SHELX files, found %d" % len(files))
+        check(len(files) == 8, "eight SHELX files, found %d" % len(files))
         for ins in files:
             name = os.path.basename(ins)
             ref = json.load(open(ins[:-4] + ".json"))
-            s = xray.structure.from_shelx(filename=ins, strictly_shelxl=False)
+            s = xray.structure.from_shelx(filename=as_shelx_reads(ins), strictly_shelxl=False)
             uc = s.unit_cell()
             for got, want in zip(uc.parameters(), ref["cell"]):
                 check(abs(got - want) < 1e-3, "%s: cell %s" % (name, uc.parameters()))

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exports/outside_programs.hpp"
+#include "formats/shelx_reader.hpp"
 #include "exports/tests/export_job.hpp"
 #include "output/pending_writers.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -57,6 +58,19 @@ struct Shelx_Case {
     int jbt = 0;
 };
 
+std::vector<Export_Atom> Many_Species() {
+    std::vector<Export_Atom> atoms;
+    const char* species[] = {"H", "LI", "BE", "B", "C", "N", "O", "F", "NA", "MG", "AL", "SI", "P", "S"};
+    for (int k = 0; k < 14; ++k) {
+        std::string label(1, species[k][0]);
+        if (species[k][1]) label += char(std::tolower(species[k][1]));
+        const float t = float(k);
+        atoms.push_back(
+            {label + "1", species[k], 0.05f * (t + 1), 0.5f - 0.03f * t, 0.02f * t, 0.5f + 0.1f * t, 1.0f});
+    }
+    return atoms;
+}
+
 std::vector<Shelx_Case> Reference_Phases() {
     const std::array<float, 6> tri{5.1f, 6.2f, 7.3f, 81.0f, 95.0f, 103.0f};
     LTCX_Crystal_Metrics::Cell_Type mono;
@@ -78,6 +92,8 @@ std::vector<Shelx_Case> Reference_Phases() {
          {{"Fe1", "FE", 0.0f, 0.0f, 0.0f, 0.4f, 1.0f}, {"Se1", "SE", 0.0f, 0.5f, 0.26f, 0.6f, 1.0f}}},
         {"i41amd", "I 41/a m d", {6.6f, 6.6f, 6.0f, 90.0f, 90.0f, 90.0f},
          {{"Zr1", "ZR", 0.0f, 0.75f, 0.125f, 0.4f, 1.0f}, {"O1", "O", 0.0f, 0.066f, 0.195f, 0.6f, 1.0f}}},
+        // Fourteen species: the SFAC line of 88 columns goes on over two.
+        {"p1many", "P 1", tri, Many_Species()},
     };
 }
 
@@ -101,6 +117,28 @@ TEST(Shelx_File, ReferencePhases) {
         const int listed = g.Centre_Code == 2 ? g.Multiplicity / (2 * g.Num_Lattice) : g.Multiplicity / g.Num_Lattice;
         EXPECT_EQ(int(Starting(l, "SYMM ").size()), listed - 1) << c.name;
         EXPECT_EQ(std::stoi(l[3].substr(5)) < 0, g.Centre_Code != 2) << c.name;
+        // SHELX reads 80 columns of a line: the library's reader, as strict,
+        // takes every atom back with its values, an anisotropic one's U_ij
+        // (continued after " = " within the columns) too.
+        for (const std::string& line : l) EXPECT_LE(line.size(), 80u) << c.name << ": " << line;
+        LTCX_Crystal_Metrics::Cell_Type cell;
+        LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+        LTCX_Atom_Lists::Atom_List_Type atoms;
+        LTCX_Structure_Files::Read_SHELX_Structure(l, int(l.size()), cell, spg, atoms);
+        ASSERT_FALSE(LTCX_Structure_Files::ERR_Files)
+            << c.name << ": " << LTCX_Structure_Files::ERR_Files_Mess;
+        ASSERT_EQ(atoms.N_Atoms, int(c.atoms.size())) << c.name;
+        for (std::size_t i = 0; i < c.atoms.size(); ++i) {
+            const auto& got = atoms.Atom[i];
+            EXPECT_EQ(got.X, (LTCX_Math::Vec3<float>{c.atoms[i].x, c.atoms[i].y, c.atoms[i].z})) << c.name;
+            EXPECT_EQ(got.Thermal_Kind == "aniso", c.atoms[i].n_t == 2) << c.name << " " << c.atoms[i].label;
+            if (c.atoms[i].n_t != 2) continue;
+            for (int k = 0; k < 6; ++k) {  // read as U_ij, held as betas: those of the phase
+                const float want = c.atoms[i].beta[std::size_t(k)];
+                EXPECT_NEAR(got.Aniso[std::size_t(k)], want, 1e-5 * std::fabs(want) + 1e-9)
+                    << c.name << " beta" << k;
+            }
+        }
         if (Samples().empty()) continue;
         std::filesystem::create_directories(Samples());
         std::filesystem::copy_file("job.ins", Samples() / (std::string(c.name) + ".ins"),
@@ -205,9 +243,10 @@ TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     EXPECT_EQ(at[8], "O2      1      0.40000     0.10000     0.20000    11.00000 0.020002069");
     const auto uc = LTCX_Crystal_Metrics::Convert_Betas_U(b, j.job.crystal.phase[0].Cell);
     EXPECT_NEAR(uc[3], u[3], 1e-6);
-    // The U_ij as the betas give them back, to the last bit of the float.
-    EXPECT_EQ(at[9], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.01000 0.020000001 = ");
-    EXPECT_EQ(at[10], "           0.030000001     0.00600     0.00500     0.00400");
+    // The U_ij as the betas give them back, to the last bit of the float;
+    // U22 on the continuation line, so that no line passes SHELX's 80 columns.
+    EXPECT_EQ(at[9], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.01000 = ");
+    EXPECT_EQ(at[10], "           0.020000001 0.030000001     0.00600     0.00500     0.00400");
     // A rigid-body phase writes every atom isotropic.
     j.job.stfac.phase[0].Jbt = -4;
     const auto r = Lines(Shelx(j));

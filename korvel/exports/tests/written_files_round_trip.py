@@ -65,6 +65,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
+from shelx_columns import as_shelx_reads  # noqa: E402
 
 try:
     import CifFile
@@ -365,7 +366,8 @@ def check_mcif(path, moment):
 
 
 def check_shelx(path, model, listing=None):
-    xs = xray.structure.from_shelx(filename=path, strictly_shelxl=False)
+    # As SHELX reads the file: 80 columns of each line.
+    xs = xray.structure.from_shelx(filename=as_shelx_reads(path), strictly_shelxl=False)
     # SHELX labels are read in upper case; cctbx takes the sof over the site factor m/M.
     names = {a.upper(): a for a in model.atoms}
     # A label SHELX does not take: the listing names the atom its name stands for.

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
+#include "formats/cif_tokenizer.hpp"
 #include "formats/structure_records.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/math_general.hpp"
@@ -218,6 +221,41 @@ TEST(LcfDistances, FailuresKeepTheToleranceAndTheOldFiles) {
     Lcf_Job k(2, "P 1", {5, 5, 5, 90, 90, 90});
     EXPECT_THROW(WRITE_LCF_DISTANCES(k.job, 2), Run_Stop);
     EXPECT_EQ(LTCX_Math_General::Epss, 1.0e-5f);
+}
+
+// The geometry CIF names every atom by its whole label, quoted where CIF's
+// rule needs it: each label of both loops is a label of the phase (a label
+// of six characters is not cut to four, one starting with _ is one value).
+TEST(LcfDistances, GeometryCifTakesTheLabelsWhole) {
+    Testing::Temp_Folder folder("lcf_labels");
+    Lcf_Job j(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90, 90, 90});
+    j.Atom("_Ti1", "TI", {0, 0, 0, 0.4f, 0.125f});
+    j.Atom("Oxy_01", "O", {0.30478f, 0.30478f, 0, 0.5f, 0.25f});
+    j.job.kvc.Rpa = -1;  // the CIF files asked for
+    WRITE_LCF_DISTANCES(j.job, 1);
+    const std::vector<std::string> lines = Lines(Testing::Read_File("abc_1_dis.cif"));
+    LTCX_CIF::CIF_Document doc;
+    LTCX_CIF::CIF_Syntax_Error error;
+    ASSERT_TRUE(LTCX_CIF::Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.line << error.message;
+    ASSERT_EQ(doc.blocks.size(), 1u) << Testing::Read_File("abc_1_dis.cif");
+    const std::set<std::string> labels{"_Ti1", "Oxy_01"};
+    for (const char* name : {"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2",
+                             "_geom_angle_atom_site_label_1", "_geom_angle_atom_site_label_2",
+                             "_geom_angle_atom_site_label_3"}) {
+        int column = -1;
+        const LTCX_CIF::CIF_Loop* loop = doc.blocks[0].Find_Loop(name, column);
+        ASSERT_NE(loop, nullptr) << name;
+        ASSERT_GT(loop->Rows(), 0) << name;
+        std::set<std::string> seen;
+        for (int r = 0; r < loop->Rows(); ++r) seen.insert(std::string(doc.Text(loop->At(r, column))));
+        EXPECT_TRUE(std::includes(labels.begin(), labels.end(), seen.begin(), seen.end())) << name;
+    }
+    // Ti-O bonds around Ti and O-Ti around O, both labels whole.
+    int column = -1;
+    const LTCX_CIF::CIF_Loop* bonds = doc.blocks[0].Find_Loop("_geom_bond_atom_site_label_1", column);
+    std::set<std::string> centres;
+    for (int r = 0; r < bonds->Rows(); ++r) centres.insert(std::string(doc.Text(bonds->At(r, column))));
+    EXPECT_EQ(centres, labels);
 }
 
 // With KORVEL_DIS_OUT set (by lcf_distances_reference.py): rutile and

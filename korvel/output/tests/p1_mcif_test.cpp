@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -56,35 +57,6 @@ TEST(P1Mcif, TranslationsWithCentrings) {
     EXPECT_EQ(Magnetic_Cell_Translations('P', {1, 2, 2})[1], (Vec3f{0, 0, 1}));
     // More than the 900 translations of a fixed list.
     EXPECT_EQ(Magnetic_Cell_Translations('F', {8, 8, 8}).size(), 2048u);
-}
-
-TEST(P1Mcif, DuplicatesKeepTheFirstOfEachGroup) {
-    std::vector<Vec3f> x = {{0.1f, 0.2f, 0.3f}, {0.1005f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.2f, 0.3015f},
-                            {-0.0004f, 0, 0}, {0.0004f, 0, 0}};
-    std::vector<char> keep(x.size(), 1);
-    Remove_Duplicates(x, keep);
-    EXPECT_EQ(keep, (std::vector<char>{1, 0, 1, 1, 1, 0}));
-    // A dropped entry no longer removes others: b near a is dropped, c near
-    // b only stays.
-    x = {{0, 0, 0}, {0.0008f, 0, 0}, {0.0016f, 0, 0}};
-    keep.assign(3, 1);
-    Remove_Duplicates(x, keep);
-    EXPECT_EQ(keep, (std::vector<char>{1, 0, 1}));
-    // A dense random cloud against the pairwise rule.
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> u(-0.02f, 0.02f);
-    x.clear();
-    for (int i = 0; i < 3000; ++i) x.push_back({u(rng), u(rng), u(rng) * 0.1f});
-    keep.assign(x.size(), 1);
-    std::vector<char> want(x.size(), 1);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!want[i]) continue;
-        for (std::size_t j = i + 1; j < x.size(); ++j)
-            if (want[j] && std::fabs(x[i][0] - x[j][0]) + std::fabs(x[i][1] - x[j][1]) + std::fabs(x[i][2] - x[j][2]) <= 0.001f)
-                want[j] = 0;
-    }
-    Remove_Duplicates(x, keep);
-    EXPECT_EQ(keep, want);
 }
 
 TEST(P1Mcif, TypeSymbols) {
@@ -238,6 +210,51 @@ TEST(P1Mcif, CentricImagesAndThePrimedCentre) {
     ASSERT_TRUE(P1_Magnetic_Cell(m.job, 1, nullptr, cell));
     EXPECT_NEAR(cell.moment[1][0], -1.0f, 1e-6);
     EXPECT_NEAR(cell.moment[3][2], 3.0f, 1e-5);
+}
+
+// One entry for each point of a site's orbit in each cell of the magnetic
+// cell, whatever the images' distances: a site near a special position is on
+// it (as its multiplicity counts it) or off it, never a count that is no
+// orbit's (International Tables' multiplicities of the conventional cell;
+// the sites between half and one tolerance off of the library's table).
+TEST(P1Mcif, EntriesAreTheOrbitOfTheSite) {
+    struct Case {
+        const char* group;
+        std::array<float, 3> x;
+        int on, off;  // the position's multiplicity and the site's off it
+        std::array<float, 3> abc;
+        std::array<float, 3> angles;
+    };
+    const std::array<float, 3> right{90, 90, 90}, hex{90, 90, 120};
+    const Case cases[] = {
+        {"P 4", {0.0004f, 0.0002f, 0.0f}, 1, 1, {4, 4, 6}, right},            // 1a: images 0.0008 and 0.0012 apart
+        {"P -1", {0.5f, 0.0f, 0.0f}, 1, 1, {4, 5, 6}, {80, 95, 100}},         // 1d: the image at -1/2 is the site
+        {"P -1", {0.1f, 0.2f, 0.3f}, 2, 2, {4, 5, 6}, {80, 95, 100}},         // 2i
+        {"P 4/m", {0.1f, 0.2f, 0.3f}, 8, 8, {4, 4, 6}, right},                // 8l
+        {"I 4/m", {0.0006f, 0.0f, 0.0f}, 2, 8, {9.1f, 9.1f, 10.3f}, right},   // 2a or 8h
+        {"I 4/m", {0.0009f, 0.0f, 0.0f}, 2, 8, {9.1f, 9.1f, 10.3f}, right},
+        {"P 6/m c c", {0.333333f, 0.667507f, -0.0046f}, 8, 24, {9.1f, 9.1f, 11.3f}, hex},  // 8h or general
+        {"P -3", {0.3338f, 0.6662f, 0.1f}, 2, 6, {9.1f, 9.1f, 11.3f}, hex},   // 2d or general
+        {"F m -3 m", {0.2502f, 0.2499f, 0.25f}, 8, 8, {5, 5, 5}, right},      // 8c
+    };
+    for (const Case& c : cases)
+        for (const bool doubled : {false, true}) {
+            SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.x[0]) + " " + std::to_string(c.x[1]) +
+                         (doubled ? " in a cell doubled along c" : ""));
+            Mcif_Job m(c.group, c.abc, c.angles);
+            auto& pe = m.job.phase.phase[0];
+            const auto& g = m.job.crystal.phase[0].SpG;
+            pe.Cen = std::max(g.Centre_Code, 1);
+            m.K({{0, 0, doubled ? 0.5f : 0.0f}});
+            m.Atom("Fe1", "MFE3", c.x, {0, 0, 2, 0, 0, 0, 0});
+            P1_Cell cell;
+            ASSERT_TRUE(P1_Magnetic_Cell(m.job, 1, nullptr, cell));
+            const int kept = int(std::count(cell.keep.begin(), cell.keep.end(), 1));
+            const int cells = doubled ? 2 : 1;
+            EXPECT_TRUE(kept == c.on * cells || kept == c.off * cells) << kept;
+            // The count of the run's multiplicity, which the occupancies written use.
+            EXPECT_EQ(kept, LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Vec3f{c.x[0], c.x[1], c.x[2]}, g) * cells);
+        }
 }
 
 // With KORVEL_MCIF_OUT set (by p1_mcif_reference.py), the reference case is

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "crystal/reflections.hpp"
+#include "math/fixed_format.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/listing_vectors.hpp"
@@ -177,6 +178,17 @@ struct Sx_Files : ::testing::Test {
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, c.SpG);
         // The cell slots hold the reciprocal metric, as the cycles leave them.
         for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(p, 6 + q, 1)] = q < 3 ? 1.0f / (a * a) : 0.0f;
+    }
+    // The merged intensity file `code`.int read back as phase p's data of
+    // pattern 1, the observed values cleared first.
+    void Read_Merged(const char* code, int p) {
+        for (auto& v : job.work.refl.FOBS.data) v = 0.0f;
+        job.shell.CODEFIL[1] = code;
+        job.shell.INTEGRATED_DATA[1] = true;
+        job.shell.DATA_EXT[1] = ".int";
+        job.phase.In_Pattern(p, 1).Irf = 4;
+        job.int_data.At(1, p) = Int_Phase_Data{};
+        READ_INT_FILE(job, 1, p);
     }
     // The lines of the maximum-entropy data set of phase 1 (none when it
     // could not be opened).
@@ -479,13 +491,7 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
               "   1   0   0      11.0000       2.0000  1 10.0000  0.2000\n"
               "   2   0   0       3.0000       1.0000  1  2.0000  0.3000\n");
     // The merged file reads back as written.
-    for (auto& v : R.FOBS.data) v = 0.0f;
-    job.shell.CODEFIL[1] = "run1_12_1_merged";
-    job.shell.INTEGRATED_DATA[1] = true;
-    job.shell.DATA_EXT[1] = ".int";
-    job.phase.In_Pattern(k, 1).Irf = 4;
-    job.int_data.At(1, k) = Int_Phase_Data{};
-    READ_INT_FILE(job, 1, k);
+    Read_Merged("run1_12_1_merged", k);
     ASSERT_EQ(job.int_data.At(1, k).Nref, 2);
     const std::size_t top = std::size_t(job.dims.MaxREFLX - 1);
     EXPECT_EQ(Unpack_Int_Reflection(R.IREFS(top, 0)).h, 1);
@@ -496,6 +502,50 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
     EXPECT_EQ(R.ICOD(top - 1, 0), 1);
 }
 
+// Values wider than their fields in the merged files give up decimals and
+// keep their columns: the rewritten Fourier file reads back by its layout
+// and the merged intensity file by its format line, never as asterisks.
+TEST_F(Sx_Files, MergedFilesKeepWideValuesInTheirColumns) {
+    Set_Phase(1, "P 1", 6.0f);
+    job.patt.pattern[0].Job = 1;
+    Write_File("run1.fou", "   1   2   3 123456.500000  98765.432000 1234567.25000      0.100000      0.250000\n");
+    std::string error;
+    ASSERT_TRUE(MERGE_FOURIER_REFLECTIONS(job, "run1.fou", 1, error)) << error;
+    const std::string fou = Read_File("run1.fou");
+    EXPECT_EQ(fou.find('*'), std::string::npos) << fou;
+    int h = 0, k = 0, l = 0;
+    double f = 0, fc = 0, phase = 0;
+    std::string why;
+    ASSERT_TRUE(LTCX_Format::Read_Formatted(fou.substr(0, fou.find('\n')), "(3i4,2f14.8,f12.4)", why, h, k, l, f, fc, phase))
+        << why;
+    EXPECT_TRUE(h == 1 && k == 2 && l == 3);
+    EXPECT_NEAR(f, 1234567.25, 1e-6 * 1234567.25);
+    EXPECT_NEAR(fc, 123456.5, 1e-6 * 123456.5);
+    EXPECT_NEAR(phase, 98765.432, 1e-4);
+
+    const int ph = 2;
+    Set_Phase(ph, "P 1", 5.0f);
+    job.kvc.Title = "wide";
+    job.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 1.0f;
+    auto& R = job.work.refl;
+    const std::size_t row = std::size_t(job.dims.MaxREFLX - 1);
+    R.IREFS(row, 0) = Pack_Int_Reflection(1, 0, 0, ph);
+    R.ICOD(row, 0) = 1;
+    R.FOBS(row, 0) = 1.2345678e9f;
+    R.SIGM(row, 0) = 3.5e7f;
+    R.FF(row, 0) = 2.5e6f;
+    R.CORR(row, 0) = 1.0f;
+    R.REFS(row, 3, 0) = 0.2f;
+    job.int_data.At(1, ph).Nref = 1;
+    float rf = 0.0f;
+    MERGE_MAG_REFLECTIONS(job, 1, ph, rf);
+    const std::string merged = Read_File("run1_2_1_merged.int");
+    EXPECT_EQ(merged.find('*'), std::string::npos) << merged;
+    Read_Merged("run1_2_1_merged", ph);
+    ASSERT_EQ(job.int_data.At(1, ph).Nref, 1) << merged;
+    EXPECT_NEAR(R.FOBS(row, 0), 1.2345678e9f, 1e-6 * 1.2345678e9f) << merged;
+    EXPECT_NEAR(R.SIGM(row, 0), 3.5e7f, 1e-6 * 3.5e7f) << merged;
+}
 
 // The listing lines of a phase with a propagation vector (Fourier records of
 // Fou 4), of a flipping-ratio phase with its list (Hkl 2) and the

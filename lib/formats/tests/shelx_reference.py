@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The SHELX fixtures read by our reader and by iotbx.shelx (cctbx):
 the cell, the operators as sets, positions, decoded occupancies and U
-(riding atoms included).
+(riding atoms included), and no B beside an anisotropic atom's tensor.
 
 usage: shelx_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no cctbx)
 """
@@ -82,6 +82,12 @@ def compare(dump, path):
                 check(abs(atom["u"][k] - ref[k]) < 1e-7, f"{where}: {label} U{k} {atom['u'][k]} != {ref[k]}")
         check(abs(atom["uiso"] - sc.u_iso_or_equiv(uc)) < 1e-6,
               f"{where}: {label} U_eq {atom['uiso']} != {sc.u_iso_or_equiv(uc)}")
+        # The displacement the structure factors take beside the tensor:
+        # cctbx's U_iso of the atom, none for an anisotropic one (a B there
+        # would count U_eq twice).
+        u_iso = sc.u_iso if sc.flags.use_u_iso() else 0.0
+        check(abs(atom["biso"] / 78.95683 - u_iso) < 1e-6,
+              f"{where}: {label} B {atom['biso']} beside its tensor, cctbx's U_iso {u_iso}")
 
 
 def main():

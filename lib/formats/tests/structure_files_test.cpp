@@ -13,6 +13,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "formats/text_case.hpp"
 #include "symmetry/symmetry_records.hpp"
@@ -1122,6 +1123,15 @@ TEST(ShelxReader, ResultFileWithPeaksFreeVariablesAndRidingH) {
     EXPECT_NEAR(u[2], 0.030, 1e-7);
     EXPECT_NEAR(u[3], -0.002, 1e-7);
     EXPECT_NEAR(u[5], 0.001, 1e-7);
+    // The tensor carries the displacement: no B beside it (the structure
+    // factors would count it twice); U_eq by the monoclinic textbook form,
+    // (U22 + (U11 + U33 + 2 U13 cos beta) / sin^2 beta) / 3.
+    EXPECT_EQ(o1.Biso, 0.0f);
+    const double beta = 111.697 * std::numbers::pi / 180.0;
+    const double ueq =
+        (0.028 + (0.031 + 0.030 + 2.0 * 0.005 * std::cos(beta)) / std::pow(std::sin(beta), 2)) / 3.0;
+    EXPECT_NEAR(o1.Uequiv, ueq, 1e-7);
+    EXPECT_NEAR(LTCX_Atom_Lists::Isotropic_B(o1, s.cell), 78.95683 * ueq, 1e-5);
     EXPECT_EQ(Find(s.atoms, "N1")->Chem_Symbol, "N");
 }
 

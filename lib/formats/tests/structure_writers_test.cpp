@@ -229,6 +229,17 @@ TEST(SHELXTemplate, FixedSofsGiveBackTheirFloat) {
         const std::string t = Shelx_Fixed_Sof(c.sof, 12);
         EXPECT_EQ(t, c.text) << c.sof;
         EXPECT_EQ(float(std::strtod(t.c_str(), nullptr) - 10.0), c.sof) << t;
+        // The library's reader gives back the sof written (decoded from the
+        // text, not from 10 + sof in float, which has lost its last figures).
+        const std::vector<std::string> ins = {"CELL 0.71 5 6 7 90 90 90", "LATT -1", "SFAC O",
+                                              "O1 1 0.1 0.2 0.3" + t + " 0.02", "END"};
+        Cell_Type cell;
+        Space_Group_Type spg;
+        Atom_List_Type atoms;
+        Read_SHELX_Structure(ins, int(ins.size()), cell, spg, atoms);
+        ASSERT_FALSE(ERR_Files) << ERR_Files_Mess << t;
+        ASSERT_EQ(atoms.N_Atoms, 1);
+        EXPECT_EQ(atoms.Atom[0].Occ, c.sof) << t;
     }
     // In the template, with the atom's coordinates to their last figure.
     Scratch tmp;

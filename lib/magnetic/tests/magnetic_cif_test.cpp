@@ -691,6 +691,17 @@ TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
     EXPECT_EQ(Atom(b, "Fe1_long_a")->SkR[0], (Vec3<float>{1, 0, 0}));
     EXPECT_EQ(Atom(b, "Fe1_long_b")->SkR[0], (Vec3<float>{0, 1, 0}));
     EXPECT_EQ(Atom(b, "O1")->Moment, 0.0f);
+    // A small moment given is a moment: 0.005 muB is written and read back,
+    // as an atom of no moment (0) is left out of the moment loop.
+    Read_Result weak = r;
+    for (auto& a : weak.atoms.Atom)
+        if (a.Label == "Fe1_long_a") a.Moment = 0.005f, a.SkR[0] = {0.003f, 0.0f, 0.004f};
+    std::ostringstream small;
+    Write_Magnetic_Structure_MCIF(small, weak.cell, weak.g, weak.atoms);
+    const Read_Result s = Read_Text(small.str());
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    EXPECT_EQ(Atom(s, "Fe1_long_a")->SkR[0], (Vec3<float>{0.003f, 0.0f, 0.004f})) << small.str();
+    EXPECT_EQ(Atom(s, "O1")->Moment, 0.0f);
 
     // Representations: the header's columns in every row, "?" where missing.
     r.g.Num_Irreps = 2;

@@ -90,8 +90,9 @@ TEST(MagneticStructureReport, GoldenFilesOfTheThreeCases) {
 }
 
 // The primitive-cell list of a structure converted from a database group:
-// each atom's images are its orbit modulo the lattice, and the identity with
-// zero phases keeps the coefficients of the atom.
+// each atom's images are its orbit modulo the lattice (a site written to
+// four decimals near the mirror at y = 1/4 is on it, as its orbit has it),
+// and the identity with zero phases keeps the coefficients of the atom.
 TEST(MagneticStructureReport, PrimitiveCellImagesAreTheOrbit) {
     Magnetic_Space_Group_Type g;
     Init_Err_MagSym();
@@ -102,9 +103,9 @@ TEST(MagneticStructureReport, PrimitiveCellImagesAreTheOrbit) {
     MagSymm_k_From_Magnetic_Group(g, "MC", mag);
     ASSERT_FALSE(ERR_MagSym);
     Magnetic_Atom_List_Type atoms;
-    LTCX_Atom_Lists::Allocate_Magnetic_Atom_List(2, atoms);
-    const Vec3<float> xs[2] = {{0.1f, 0.25f, 0.3f}, {0.0f, 0.0f, 0.0f}};  // 4c and 4a: 4 images each
-    for (int a = 0; a < 2; ++a) {
+    LTCX_Atom_Lists::Allocate_Magnetic_Atom_List(3, atoms);
+    const Vec3<float> xs[3] = {{0.1f, 0.25f, 0.3f}, {0.0f, 0.0f, 0.0f}, {0.1f, 0.2504f, 0.3f}};  // 4c, 4a, 4c: 4 images each
+    for (int a = 0; a < 3; ++a) {
         atoms.Atom[a].Label = "M" + std::to_string(a + 1);
         atoms.Atom[a].X = xs[a];
         atoms.Atom[a].N_Vk = 1;
@@ -115,7 +116,7 @@ TEST(MagneticStructureReport, PrimitiveCellImagesAreTheOrbit) {
     std::ostringstream out;
     Write_Magnetic_Structure(out, mag, atoms);
     const std::string text = out.str();
-    for (int a = 0; a < 2; ++a) {
+    for (int a = 0; a < 3; ++a) {
         int count = 0;
         std::vector<Vec3<float>> orbit(g.Multip);
         std::vector<int> ops(g.Multip);
@@ -125,6 +126,7 @@ TEST(MagneticStructureReport, PrimitiveCellImagesAreTheOrbit) {
         for (auto it = std::sregex_iterator(text.begin(), text.end(), img); it != std::sregex_iterator(); ++it)
             listed.push_back(std::stoi((*it)[1]));
         EXPECT_EQ(int(listed.size()), count) << "atom " << a + 1;
+        EXPECT_EQ(count, 4) << "atom " << a + 1;
         EXPECT_EQ(listed.front(), 1);
     }
     EXPECT_NE(text.find(" =>  Atom M1        ( 1) : 0.10000 0.25000 0.30000\n"
