@@ -326,7 +326,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
         // Through the safe writer: a kill during the copy leaves the earlier
         // backup whole (a copy in place would leave it cut short).
         std::string why;
-        if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(code), ".old"), why))
+        if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::Backup_Name(LTCX_Files::To_Path(code)), why))
             return Stop_Program("Error keeping the input as " + code + ".old: " + why, &lst);
     }
     const bool fitted = !job.Just_Calc && n > 0;

@@ -72,7 +72,7 @@ void Write_LCF_From_CIF(Valdris_State& st) {
         // Copied, not moved: a kill before the new file is in place leaves
         // the user's file at its name.
         std::string why;
-        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(name), ".old"), why)) {
+        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, LTCX_Files::Backup_Name(LTCX_Files::To_Path(name)), why)) {
             st.Out() << " => " << why << '\n';
             st.Exit_Status = 1;
             return;

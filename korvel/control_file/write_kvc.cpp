@@ -579,8 +579,7 @@ int WRITE_KVC(Job_State& job) {
     // The previous file is kept beside the new one.
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-        // Within the limit of a name: a job of a long name keeps its previous file too.
-        const std::filesystem::path old = LTCX_Files::Suffixed_Name(path, ".old");
+        const std::filesystem::path old = LTCX_Files::Backup_Name(path);
         std::string why;
         if (!LTCX_Files::Copy_Safely(path, old, why))
             return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;

@@ -443,7 +443,7 @@ void Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::str
     std::error_code ec;
     const auto path = LTCX_Files::To_Path(name);
     if (!std::filesystem::exists(path, ec) || own(name)) return;
-    const auto old = LTCX_Files::Suffixed_Name(path, ".old");
+    const auto old = LTCX_Files::Backup_Name(path);
     std::string why;
     if (!LTCX_Files::Copy_Safely(path, old, why))
         STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "math/string_utilities.hpp"
@@ -168,6 +169,12 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
     return target.parent_path() / (name.substr(0, keep) + std::string(suffix));
 }
 
+std::filesystem::path Backup_Name(const std::filesystem::path& target) {
+    std::filesystem::path old = target;
+    old += ".old";
+    return old;
+}
+
 Scratch_Folder::Scratch_Folder(std::string_view prefix) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -181,15 +188,41 @@ Scratch_Folder::~Scratch_Folder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) : disk_(disk), target_(target) {
+namespace {
+// The permission bits and group of a regular file (not of what a link
+// names); none for anything else.
+bool Mode_Of(const std::filesystem::path& file, unsigned& mode, unsigned& group) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    mode = st.st_mode & 0777;
+    group = st.st_gid;
+    return true;
+}
+
+// The mode and group on the file itself (a link there is not followed).
+void Give_Mode(const std::filesystem::path& file, unsigned mode, unsigned group) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Another group only where the user belongs to it; else the folder's rule stands.
+    if (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) errno = 0;
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    ::close(fd);
+}
+}  // namespace
+
+Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, const std::filesystem::path& mode_of)
+    : disk_(disk), target_(target) {
     // Unique within the process and across processes writing the same folder,
     // and made anew: a file or link already standing under the name (in a
     // shared folder such as /tmp, planted by another user) is never opened,
     // so nothing is written through it.
+    keep_mode_ = Mode_Of(mode_of.empty() ? target_ : mode_of, mode_, group_);
     int reason = 0;
     for (int attempt = 0; attempt < 100 && !out_.is_open(); ++attempt) {
         temp_ = Suffixed_Name(target_, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
-        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // A file it replaces lends its mode at the commit; until then the
+        // temporary is the user's alone, so a private file is never readable.
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keep_mode_ ? 0600 : 0666);
         if (fd < 0) {
             reason = errno;
             if (errno == EEXIST) continue;
@@ -245,6 +278,7 @@ bool Output_File::Commit() {
         ok_ = false;
         return false;
     }
+    if (keep_mode_) Give_Mode(temp_, mode_, group_);
     // The data reach the disk before the new name does: a crash of the
     // system between the two then leaves the old file, never an empty one.
     if (!disk_.Flush_File(temp_)) {
@@ -258,7 +292,7 @@ bool Output_File::Commit() {
     disk_.Rename(temp_, target_, ec);
     if (ec) {
         reason_ = ec.message();
-        error_ = "Cannot replace " + Whole_Path(target_.string()) + ": " + reason_;
+        error_ = "Cannot replace " + Whole_Path(target_.string()) + " (" + reason_ + ")";
         ok_ = false;
         return false;
     }
@@ -274,7 +308,7 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
         error = "Cannot read " + Whole_Path(from.string()) + Reason_Text(errno);
         return false;
     }
-    Output_File out(to, disk);
+    Output_File out(to, disk, from);
     if (!out) {
         error = out.Error();
         return false;

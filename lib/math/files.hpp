@@ -51,6 +51,12 @@ std::filesystem::path To_Path(std::string_view name);
 // a name when the target's name alone does.
 std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::string_view suffix);
 
+// The name a file's previous content is kept under: the whole name and
+// ".old", never cut (a cut name would be another file's: job.kvc and
+// job.kvw of a long code would share one), so a name too long for the
+// folder is refused with its reason where the copy is made.
+std::filesystem::path Backup_Name(const std::filesystem::path& target);
+
 // The file as a message names it: its whole path from the root ("." and
 // ".." taken out; the name as given when the current folder cannot be
 // found), so that a user sees which file of which folder was missing or
@@ -89,9 +95,16 @@ private:
     std::filesystem::path path_;
 };
 
+// The new file takes the permission bits (and, where the user may, the
+// group) of the file it replaces, so a private 0600 file stays private; a
+// file made anew has those the umask leaves. A link standing at the target
+// is replaced by the file, never followed, and lends it nothing.
 class Output_File {
 public:
-    explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk());
+    // `mode_of`: the file whose mode the new one takes in place of the
+    // target's (a copy keeps the mode of what it copies).
+    explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk(),
+                         const std::filesystem::path& mode_of = {});
     ~Output_File();  // removes the temporary file unless committed
     Output_File(const Output_File&) = delete;
     Output_File& operator=(const Output_File&) = delete;
@@ -123,12 +136,15 @@ private:
     bool ok_ = false, committed_ = false;
     std::string error_, reason_;
     int write_out_fd_ = -1;  // the temporary file, for Start_Write_Out
+    bool keep_mode_ = false;  // the mode and group the new file takes
+    unsigned mode_ = 0;
+    unsigned group_ = 0;
 };
 
 // Copies `from` over `to` through an Output_File (a backup such as .old):
 // a kill at any moment leaves `to` with its old content or the whole new
-// one, never truncated. False with the reason in `error` when it failed;
-// `to` is then unchanged.
+// one, never truncated; the copy has the mode of `from`. False with the
+// reason in `error` when it failed; `to` is then unchanged.
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk = System_Disk());
 

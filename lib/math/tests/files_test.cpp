@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -414,4 +415,75 @@ TEST(OutputFile, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(Slurp(target), "copied text\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
     fs::remove_all(target.parent_path());
+}
+
+// A replaced file keeps its mode (a private file stays private), a new one
+// takes what the umask leaves, a copy the mode of what it copies, and a link
+// at the target lends nothing: the file takes its place, the file it named
+// is untouched.
+TEST(OutputFile, TheNewFileTakesTheModeOfTheOneItReplaces) {
+    const fs::path dir = Scratch("modes");
+    fs::create_directories(dir);
+    const mode_t umask_kept = ::umask(022);
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    auto write = [](const fs::path& p, const std::string& text) {
+        LTCX_Files::Output_File out(p);
+        out.Stream() << text;
+        EXPECT_TRUE(out.Commit()) << out.Error();
+    };
+    struct Case { const char* name; int before; mode_t umask; mode_t after; };
+    for (const Case& c : {Case{"private.kvc", 0600, 022, 0600}, Case{"group.kvc", 0640, 077, 0640},
+                          Case{"readonly.kvc", 0444, 022, 0444}, Case{"open.kvc", 0666, 077, 0666},
+                          Case{"new.kvc", -1, 022, 0644}, Case{"new_private.kvc", -1, 077, 0600}}) {
+        const fs::path p = dir / c.name;
+        if (c.before >= 0) {
+            { std::ofstream(p) << "old\n"; }
+            fs::permissions(p, fs::perms(c.before));
+        }
+        ::umask(c.umask);
+        write(p, "new\n");
+        EXPECT_EQ(mode(p), c.after) << c.name;
+        EXPECT_EQ(Slurp(p), "new\n") << c.name;
+        // Its backup, as a control file's .kvc.old is made: the mode of the file copied.
+        std::string why;
+        ASSERT_TRUE(LTCX_Files::Copy_Safely(p, LTCX_Files::Backup_Name(p), why)) << why;
+        EXPECT_EQ(mode(LTCX_Files::Backup_Name(p)), c.after) << c.name;
+        // And once more over that backup: it stays as it is.
+        ASSERT_TRUE(LTCX_Files::Copy_Safely(p, LTCX_Files::Backup_Name(p), why)) << why;
+        EXPECT_EQ(mode(LTCX_Files::Backup_Name(p)), c.after) << c.name;
+    }
+    ::umask(022);
+    const fs::path victim = dir / "victim.txt", planted = dir / "planted.out";
+    { std::ofstream(victim) << "someone else's\n"; }
+    fs::permissions(victim, fs::perms(0600));
+    fs::create_symlink(victim, planted);
+    write(planted, "mine\n");
+    EXPECT_FALSE(fs::is_symlink(planted));
+    EXPECT_EQ(mode(planted), 0644u);
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    EXPECT_EQ(mode(victim), 0600u);
+    ::umask(umask_kept);
+    fs::remove_all(dir);
+}
+
+// A backup's name is the whole name and ".old": a name too long for the
+// folder is refused with its reason, never cut into another file's.
+TEST(CopySafely, ABackupNameIsNeverCut) {
+    const fs::path dir = Scratch("backup_names");
+    fs::create_directories(dir);
+    const fs::path kvc = dir / (std::string(251, 'j') + ".kvc"), kvw = dir / (std::string(251, 'j') + ".kvw");
+    for (const fs::path& p : {kvc, kvw}) std::ofstream(p) << p.extension().string() << '\n';
+    EXPECT_EQ(LTCX_Files::Backup_Name(kvc).filename().string(), kvc.filename().string() + ".old");
+    std::string why;
+    EXPECT_FALSE(LTCX_Files::Copy_Safely(kvc, LTCX_Files::Backup_Name(kvc), why));
+    EXPECT_NE(why.find("(File name too long)"), std::string::npos) << why;
+    const fs::path fits = dir / (std::string(240, 'k') + ".kvc");
+    { std::ofstream(fits) << "kvc\n"; }
+    ASSERT_TRUE(LTCX_Files::Copy_Safely(fits, LTCX_Files::Backup_Name(fits), why)) << why;
+    EXPECT_EQ(Slurp(dir / (std::string(240, 'k') + ".kvc.old")), "kvc\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+    fs::remove_all(dir);
 }
