@@ -91,9 +91,7 @@ LTCX_Structure_Files::VESTA_Import VESTA_Project(const Job_State& job, int phase
 void WRITE_VESTA_FILE(Job_State& job, int phase) {
     const std::string code(Trimmed(job.shell.CODEFIL[0]));
     const std::string name = code + (phase > 0 ? std::to_string(phase) : std::string()) + ".vesta";
-    std::string error;
-    if (!LTCX_Structure_Files::Write_VESTA_Import(name, VESTA_Project(job, phase), error))
-        STOP_WARNING(job, " => Error writing the VESTA file " + name + ": " + error, true);
+    Write_Run_Output(job, name, LTCX_Structure_Files::VESTA_Import_Lines(VESTA_Project(job, phase)));
 }
 
 }  // namespace Korvel

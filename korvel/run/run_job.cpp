@@ -1,11 +1,13 @@
 #include "run/run_job.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "control_file/control_file.hpp"
 #include "cycle/cycle.hpp"
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "output/output.hpp"
@@ -176,6 +178,16 @@ Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>&
             if (!data_files.empty()) job.run.files.Out(channel) << Message_Channel_Line(data_files) << '\n';
         }
     job.run.stop_text = text;
+    // The listing and summary hold the reason: put in place even now, and
+    // said when they cannot be.
+    for (int channel : {7, 8})
+        if (job.run.files.Is_Open(channel) &&
+            std::find(shell_channels.begin(), shell_channels.end(), channel) == shell_channels.end()) {
+            const std::string name = job.run.files.Find(channel)->Name();
+            if (!job.run.files.Close(channel, true))
+                WRITE_MESSAGE(job, " => Error writing file: " + LTCX_Files::Whole_Path(name) + " (" +
+                                       job.run.files.Close_Reason() + ")");
+        }
     job.run.files.Close_All_Except(shell_channels, false);
     return Run_Status::failed;
 }

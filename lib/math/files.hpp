@@ -128,6 +128,9 @@ public:
     // keeps its own wording.
     std::string Path_And_Reason() const;
     const std::filesystem::path& Target() const { return target_; }
+    // The file being written, for a caller that reads back what it wrote
+    // before the commit (a log); empty when none could be made.
+    const std::filesystem::path& Temporary() const { return temp_; }
 
 private:
     Disk_Calls& disk_;

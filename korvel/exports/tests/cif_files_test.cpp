@@ -272,7 +272,7 @@ TEST(Cif_Report, AFileTheDiskRefusesIsNamedWithItsReason) {
             small.rlim_cur = 8192;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         }
-        const bool written = Cif::Write_File(j.job, c.name, lines);
+        const bool written = Write_Run_Output(j.job, c.name, lines);
         ::setrlimit(RLIMIT_FSIZE, &kept);
         std::signal(SIGXFSZ, signal_kept);
         EXPECT_FALSE(written);

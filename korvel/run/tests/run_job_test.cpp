@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/resource.h>
 
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
@@ -205,15 +208,37 @@ TEST_F(Run_Job_Test, AnUnexpectedExceptionFailsTheRunCleanly) {
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
-// The listing written as the run goes onto a disk that refuses it (a link
-// to /dev/full): the run fails, naming the listing and the reason.
-TEST_F(Run_Job_Test, AListingTheDiskRefusedFailsTheRun) {
-    std::filesystem::create_symlink("/dev/full", "abc.out");
-    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+// The listing and summary are written whole, then put in place: a link
+// planted at their names (another user's, in a shared folder) is replaced,
+// never written through; a disk that refuses them (a size limit, as a full
+// disk) fails the run, naming the file and the reason, and leaves the
+// earlier file whole.
+TEST_F(Run_Job_Test, AListingIsPutInPlaceWholeNeverThroughALink) {
+    Write_File("victim.txt", "someone else's\n");
+    std::filesystem::create_symlink("victim.txt", "abc.out");
+    std::filesystem::create_symlink("/dev/full", "abc.sum");
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished) << job.run.stop_text;
+    EXPECT_EQ(Read_File("victim.txt"), "someone else's\n");
+    for (const char* name : {"abc.out", "abc.sum"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
+        EXPECT_NE(Read_File(name).find(" => Run finished at:"), std::string::npos) << name;
+    }
+
+    Write_File("abc.out", "the earlier listing\n");
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Run_Status status = RUN_JOB(job, 0);
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, signal_kept);
+    EXPECT_EQ(status, Run_Status::failed);
     const std::string want = " => Error writing file: " + (std::filesystem::current_path() / "abc.out").string() +
-                             " (" + std::generic_category().message(ENOSPC) + ")";
+                             " (" + std::generic_category().message(EFBIG) + ")";
     EXPECT_EQ(job.run.stop_text, want);
-    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{want});
+    EXPECT_EQ(Read_File("abc.out"), "the earlier listing\n");
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
@@ -235,7 +260,7 @@ TEST_F(Run_Job_Test, AFileNotWrittenOnTheWayFailsTheRunAtItsEnd) {
 }
 
 TEST_F(Run_Job_Test, TheShellsLogStaysOpenAcrossRuns) {
-    auto log = std::make_unique<Run_Channel>("abc.log", Run_Channel::Kind::write_in_place);
+    auto log = std::make_unique<Run_Channel>("abc.log", Run_Channel::Kind::write_kept);
     ASSERT_TRUE(log->Open());
     job.run.files.Attach(34, std::move(log));
     job.shell.MSG_UNIT = 34;
@@ -260,15 +285,17 @@ TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(Run_Job_Test, AListingThatCannotBeMadeStopsTheRun) {
-    std::filesystem::create_directory("abc.sum");  // a folder where the summary should go
+// A summary that cannot be put in place (a folder of its name): the run
+// goes to its end, its listing written, and fails naming the summary.
+TEST_F(Run_Job_Test, ASummaryThatCannotBePutInPlaceFailsTheRun) {
+    std::filesystem::create_directory("abc.sum");
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    // The file by its whole path, and the system's reason.
     const std::string text =
-        " => Error opening file: " + (std::filesystem::current_path() / "abc.sum").string() + " Unit: 8 (Is a directory)";
+        " => Error writing file: " + (std::filesystem::current_path() / "abc.sum").string() + " (Is a directory)";
     EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{text});
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(Read_File("abc.out"), text + "\n");
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_NE(Read_File("abc.out").find(" => Run finished at:"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory("abc.sum"));
     EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
 }
 
