@@ -91,7 +91,10 @@ LTCX_Structure_Files::VESTA_Import VESTA_Project(const Job_State& job, int phase
 void WRITE_VESTA_FILE(Job_State& job, int phase) {
     const std::string code(Trimmed(job.shell.CODEFIL[0]));
     const std::string name = code + (phase > 0 ? std::to_string(phase) : std::string()) + ".vesta";
-    Write_Run_Output(job, name, LTCX_Structure_Files::VESTA_Import_Lines(VESTA_Project(job, phase)));
+    std::vector<std::string> lines;
+    std::string error;
+    if (LTCX_Structure_Files::VESTA_File_Lines(name, VESTA_Project(job, phase), lines, error)) Write_Run_Output(job, name, lines);
+    else FILE_NOT_WRITTEN(job, " => " + error);
 }
 
 }  // namespace Korvel

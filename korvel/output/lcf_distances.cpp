@@ -146,7 +146,8 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
         const std::string text = Lcf_Text(job, phase);
         if (!Write_Run_Output(job, lcf, text)) {
             scratch.emplace("korvel_lcf");
-            lcf = (scratch->Path() / LTCX_Files::To_Path(lcf).filename()).string();
+            // A short name of its own: the job's may be the one too long for a folder.
+            lcf = (scratch->Path() / ("phase_" + std::to_string(phase) + ".lcf")).string();
             if (!scratch->Path().empty()) std::ofstream(lcf, std::ios::binary) << text;
         }
     }

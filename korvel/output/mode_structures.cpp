@@ -334,7 +334,10 @@ void WRITE_MODES_VESTA(Job_State& job, const std::string& root, const std::vecto
     v.Vector_Scale = scale;
     // Phase 1 adds nothing to the name; later phases their number.
     const std::string name = Trim(root) + (phase >= 2 ? std::to_string(phase) : std::string()) + ".vesta";
-    Write_Run_Output(job, name, LTCX_Structure_Files::VESTA_Import_Lines(v));
+    std::vector<std::string> lines;
+    std::string error;
+    if (LTCX_Structure_Files::VESTA_File_Lines(name, v, lines, error)) Write_Run_Output(job, name, lines);
+    else FILE_NOT_WRITTEN(job, " => " + error);
 }
 
 void WRITE_MODE_STRUCTURES(Job_State& job, int iph) {

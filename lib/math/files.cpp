@@ -175,6 +175,30 @@ std::filesystem::path Backup_Name(const std::filesystem::path& target) {
     return old;
 }
 
+Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view file) {
+    Outside_Write w;
+    std::error_code ec;
+    // Both as the system finds them: ".." and links of the folders resolved.
+    std::filesystem::path folder = To_Path(job_file).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return w;
+    const std::filesystem::path target = To_Path(file);
+    const std::filesystem::path where = std::filesystem::weakly_canonical(target.parent_path().empty() ? "." : target.parent_path(), ec);
+    if (ec) return w;
+    const std::filesystem::path below = where.lexically_relative(base);
+    if (!below.empty() && *below.begin() != "..") return w;
+    const std::string whole = Whole_Path(std::string(file));
+    w.note = " => A file outside the folder of " + std::string(job_file) + " is written: " + whole;
+    // Only a file of its own is kept (a link is replaced, never followed; a
+    // folder refuses the write, which says why).
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) return w;
+    const std::filesystem::path old = Backup_Name(target);
+    w.kept = Copy_Safely(target, old, w.error);
+    if (w.kept) w.note += " (it replaces the file there, kept as " + Whole_Path(old.string()) + ")";
+    return w;
+}
+
 Scratch_Folder::Scratch_Folder(std::string_view prefix) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);

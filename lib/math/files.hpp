@@ -79,6 +79,21 @@ std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
 // file reads the same whatever folder the run was started from.
 std::string Named_From(std::string_view naming_file, std::string_view path);
 
+// A file that a job's own file names for the run to write (a directive
+// file's FILE BIN, a buffer's structure file whose control file is made
+// beside it) may lie outside the job file's folder, in another user's
+// folder. Before it is written: `note` says so, naming the file by its whole
+// path ("" for a file in the job file's folder or below it); a file standing
+// there is then kept as .old first, as a control file is, and `note` says
+// that too. `kept` is false, with the reason in `error`, when that copy
+// failed: the file must then not be written.
+struct Outside_Write {
+    std::string note;
+    bool kept = true;
+    std::string error;
+};
+Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view file);
+
 // A folder of this run's own under the system's temporary folder, made
 // anew by mkdtemp (never one that stood there, nor a link another user
 // planted under a name that could be guessed), removed with everything in it
