@@ -60,3 +60,19 @@ if(TARGET xrdml_bench)
   list(APPEND scratch_runs "$<TARGET_FILE:xrdml_bench>|--benchmark_min_time=0.01")
 endif()
 latticore_add_python_test(suite_tests_leave_no_scratch "${suite_checks}/check_scratch_left.py" ARGS ${scratch_runs})
+
+# Every output of kv2k, Pairwell, Fourier and Valdris made to fail in turn (a
+# folder of its name, a disk full for that file alone, a read-only folder,
+# job names too long for some derived names): the others written, the failed
+# one named with its reason, exit 1. The full disk is a shim loaded with
+# LD_PRELOAD whose writes to the one file fail with ENOSPC.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_library(full_disk_preload MODULE "${suite_checks}/test_support/full_disk_preload.cpp")
+  target_link_libraries(full_disk_preload PRIVATE ${CMAKE_DL_LIBS})
+  latticore_add_python_test(suite_outputs_fail_in_turn "${suite_checks}/check_outputs_fail_in_turn.py"
+                            ARGS $<TARGET_FILE:full_disk_preload> "${CMAKE_SOURCE_DIR}/examples" $<TARGET_FILE:kv2k>
+                                 $<TARGET_FILE:pairwell> $<TARGET_FILE:fourier> $<TARGET_FILE:valdris>)
+  if(TEST suite_outputs_fail_in_turn)
+    set_tests_properties(suite_outputs_fail_in_turn PROPERTIES TIMEOUT 900 PROCESSORS 4)
+  endif()
+endif()
