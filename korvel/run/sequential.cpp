@@ -263,6 +263,18 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
     const int step = p.last < p.first ? -1 : 1;
     const std::string code = sh.CODEFIL[0];
 
+    // The series is the one run of its job from its start to its end: a
+    // second one at once would keep the first's rewritten file as the start.
+    auto lock = std::make_unique<LTCX_Files::Job_Lock>(LTCX_Files::To_Path(code + ".kvc"));
+    if (!lock->Held()) {
+        shell.console_line(" => " + lock->Error());
+        return Series_Status::failed;
+    }
+    job.run.series_lock = std::move(lock);
+    struct Release {
+        Job_State& job;
+        ~Release() { job.run.series_lock.reset(); }
+    } release{job};
     // Every job of the series rewrites the control file: the starting one is kept.
     std::string error;
     if (Exists(code + ".kvc") && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(code + ".kvc"),

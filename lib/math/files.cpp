@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ std::string Reason_Of(int error) { return error == 0 ? std::string() : std::gene
 
 // " (the system's reason)", or nothing when the system gave none.
 std::string Reason_Text(int error) { return error == 0 ? std::string() : " (" + Reason_Of(error) + ")"; }
+
+// "<whole path> (<reason>)".
+std::string Path_And_Reason_Of(const std::filesystem::path& file, int error) {
+    return Whole_Path(file.string()) + Reason_Text(error);
+}
 
 // Why writing to a file fails now, or 0: a stream that failed keeps no
 // errno, so a full disk or an I/O error is found again by writing on at the
@@ -197,6 +203,47 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
     w.kept = Copy_Safely(target, old, w.error);
     if (w.kept) w.note += " (it replaces the file there, kept as " + Whole_Path(old.string()) + ")";
     return w;
+}
+
+Job_Lock::Job_Lock(const std::filesystem::path& job_file) : job_(job_file), lock_(job_file) {
+    lock_ += ".lock";
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Never through a link another user planted at the name.
+        const int fd = ::open(lock_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": " + Path_And_Reason_Of(lock_, errno);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            error_ = why == EWOULDBLOCK ? "The job " + Whole_Path(job_.string()) +
+                                              " is being run by another program (its lock " + Whole_Path(lock_.string()) +
+                                              " is held): this run is refused, the job's files are left to it"
+                                        : "Cannot lock the job " + Whole_Path(job_.string()) + ": " +
+                                              Path_And_Reason_Of(lock_, why);
+            return;
+        }
+        // The file locked must still be the one of that name: a run that
+        // ended removes its lock file, and a lock on the removed one locks
+        // nothing.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(lock_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": its lock " + Whole_Path(lock_.string()) +
+             " keeps changing";
+}
+
+Job_Lock::~Job_Lock() {
+    if (fd_ < 0) return;
+    // Removed while held: no other run holds a lock on the file it names.
+    ::unlink(lock_.c_str());
+    ::close(fd_);
 }
 
 Scratch_Folder::Scratch_Folder(std::string_view prefix) {

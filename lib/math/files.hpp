@@ -94,6 +94,29 @@ struct Outside_Write {
 };
 Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view file);
 
+// One run of a job at a time: a lock on <job file>.lock beside the job,
+// taken at once or not at all. A second run of a job whose files are being
+// written is refused (Held() false, Error() naming the job) and leaves every
+// file to the first, so the control file both would start from is never
+// lost. The lock is the system's (flock) and goes with its process, so the
+// file a killed run leaves behind blocks nothing; a lock that is held is
+// removed when it is released.
+class Job_Lock {
+public:
+    explicit Job_Lock(const std::filesystem::path& job_file);
+    ~Job_Lock();
+    Job_Lock(const Job_Lock&) = delete;
+    Job_Lock& operator=(const Job_Lock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Error() const { return error_; }
+    const std::filesystem::path& Job_File() const { return job_; }
+
+private:
+    std::filesystem::path job_, lock_;
+    int fd_ = -1;
+    std::string error_;
+};
+
 // A folder of this run's own under the system's temporary folder, made
 // anew by mkdtemp (never one that stood there, nor a link another user
 // planted under a name that could be guessed), removed with everything in it

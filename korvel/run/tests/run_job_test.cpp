@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include "math/files.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -297,6 +298,27 @@ TEST_F(Run_Job_Test, ASummaryThatCannotBePutInPlaceFailsTheRun) {
     EXPECT_NE(Read_File("abc.out").find(" => Run finished at:"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory("abc.sum"));
     EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
+}
+
+// A second run of a job whose files are being written is refused before it
+// opens anything, naming the job; the first run's files are its own.
+TEST_F(Run_Job_Test, ASecondRunOfTheJobAtOnceIsRefused) {
+    Write_File("abc.out", "the other run's listing\n");
+    {
+        LTCX_Files::Job_Lock other(LTCX_Files::To_Path("abc.kvc"));
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    }
+    EXPECT_EQ(job.run.stop_text, " => The job " + (std::filesystem::current_path() / "abc.kvc").string() +
+                                     " is being run by another program (its lock " +
+                                     (std::filesystem::current_path() / "abc.kvc.lock").string() +
+                                     " is held): this run is refused, the job's files are left to it");
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{job.run.stop_text});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Read_File("abc.out"), "the other run's listing\n");
+    EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished);
+    EXPECT_FALSE(Exists("abc.kvc.lock"));
 }
 
 TEST_F(Run_Job_Test, NothingOfAFailedRunReachesTheNext) {

@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -486,4 +487,56 @@ TEST(CopySafely, ABackupNameIsNeverCut) {
     EXPECT_EQ(Slurp(dir / (std::string(240, 'k') + ".kvc.old")), "kvc\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
     fs::remove_all(dir);
+}
+
+// One run of a job at a time: a second lock of the job is refused, naming
+// it; the lock goes with its holder, whether released or killed, and a lock
+// file left behind blocks nothing.
+TEST(JobLock, OneRunOfAJobAtATime) {
+    const fs::path job = Scratch("job.kvc");
+    { std::ofstream(job) << "control file\n"; }
+    fs::path lock_file = job;
+    lock_file += ".lock";
+    {
+        LTCX_Files::Job_Lock first(job);
+        ASSERT_TRUE(first.Held()) << first.Error();
+        LTCX_Files::Job_Lock second(job);
+        EXPECT_FALSE(second.Held());
+        EXPECT_EQ(second.Error(), "The job " + fs::absolute(job).string() + " is being run by another program (its lock " +
+                                      fs::absolute(lock_file).string() + " is held): this run is refused, the job's files are left to it");
+    }
+    EXPECT_FALSE(fs::exists(lock_file));
+    // A holder killed: its lock file stays and is taken by the next run.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LTCX_Files::Job_Lock held(job);
+        const char said = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]), ::close(ready[1]);
+    EXPECT_EQ(said, 'y');
+    EXPECT_FALSE(LTCX_Files::Job_Lock(job).Held());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(fs::exists(lock_file));
+    LTCX_Files::Job_Lock after(job);
+    EXPECT_TRUE(after.Held()) << after.Error();
+    // Never through a link planted at the lock's name.
+    fs::remove_all(job.parent_path());
+    fs::create_directories(job.parent_path());
+    const fs::path victim = Scratch("victim.txt");
+    { std::ofstream(victim) << "someone else's\n"; }
+    fs::create_symlink(victim, lock_file);
+    LTCX_Files::Job_Lock linked(job);
+    EXPECT_FALSE(linked.Held());
+    EXPECT_NE(linked.Error().find("(Too many levels of symbolic links)"), std::string::npos) << linked.Error();
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    fs::remove_all(job.parent_path());
 }
