@@ -402,6 +402,10 @@ int Pairwell_Main(const std::vector<std::string>& all) {
     code = Without_Extension(LTCX_Files::To_Path(code + ".lcf").string());
     if (!std::filesystem::exists(code + ".lcf"))
         return Abort_Program(" File: " + LTCX_Files::Whole_Path(code + ".lcf") + " doesn't exist!", nullptr);
+    // One run of a job at a time: a job of "_new" rewrites its own file,
+    // and two at once would keep the other's file as its start.
+    const LTCX_Files::Job_Lock lock(LTCX_Files::To_Path(code + ".lcf"));
+    if (!lock.Held()) return Abort_Program(lock.Error(), nullptr);
     // Names of the results: the code cut before "_new".
     const std::string out_code = code.substr(0, code.find("_new"));
     LTCX_Files::Output_File listing(out_code + "_pdf.out");
