@@ -345,6 +345,17 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
                     }
                 }
             }
+            // A list may name a structure in another folder: its results go
+            // beside it there, which is said, and its listing there is kept.
+            if (st.Cmd.List_Mode && !st.Code.empty()) {
+                const LTCX_Files::Outside_Write outside = LTCX_Files::Before_Writing_Outside(st.Cmd.List_File, st.Code + ".bvs");
+                if (!outside.note.empty()) st.Out() << outside.note << '\n';
+                if (!outside.kept) {
+                    st.Out() << " => " << outside.error << ": " << st.Code << " is not treated\n";
+                    st.Exit_Status = 1;
+                    continue;
+                }
+            }
             try {
                 Treat_Structure(st);
             } catch (const Next_Structure&) {
