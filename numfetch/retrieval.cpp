@@ -42,7 +42,7 @@ using Scratch_Folder = LTCX_Files::Scratch_Folder;
 std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const std::string& numor_text,
                    const Scratch_Folder& scratch) {
     if (scratch.Path().empty()) {
-        Print_Error("Cannot uncompress " + compressed.string() + ": no folder of its own in the temporary folder");
+        Print_Error("Cannot uncompress " + compressed.string() + ": " + scratch.Error());
         return {};
     }
     const fs::path target = scratch.Path() / numor_text;
@@ -193,7 +193,11 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         }
     }
     if (o.Info_Only) {
-        if (info && *info && !info->Commit()) Report_Failed_Step(st, " Error writing the file: " + info_name);
+        if (info && *info && !info->Commit()) Report_Failed_Step(st, " Error writing the file: " + info->Path_And_Reason());
+        // A listing of no numor at all, every one refused, is no result.
+        if (st.Numors_Read == 0)
+            Report_Failed_Step(st, " No numor from " + Numor_Text(lowest) + " to " + Numor_Text(highest) +
+                                       " could be read: none is listed");
         if (st.Failed_Steps > 0) Pause_And_Stop(st, 1);
         st.Out() << " => The information about read Numors are in file: " << info_name << '\n';
         Pause_And_Stop(st, 0);

@@ -249,9 +249,20 @@ Job_Lock::~Job_Lock() {
 Scratch_Folder::Scratch_Folder(std::string_view prefix) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) return;
+    if (ec) {
+        // The folder the environment names (a file, a folder that is gone).
+        std::string named = "of the system";
+        for (const char* var : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+            if (const char* value = std::getenv(var)) {
+                named = Whole_Path(value) + " (" + var + ")";
+                break;
+            }
+        error_ = "the temporary folder " + named + " cannot be used (" + ec.message() + ")";
+        return;
+    }
     std::string name = (base / (std::string(prefix) + "_XXXXXX")).string();
     if (::mkdtemp(name.data()) != nullptr) path_ = name;
+    else error_ = "no folder can be made in the temporary folder " + Path_And_Reason_Of(base, errno);
 }
 
 Scratch_Folder::~Scratch_Folder() {

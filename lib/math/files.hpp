@@ -128,9 +128,13 @@ public:
     Scratch_Folder(const Scratch_Folder&) = delete;
     Scratch_Folder& operator=(const Scratch_Folder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
+    // Why none could be made: the temporary folder by its name (TMPDIR's
+    // value when that names it) and the system's reason; blank when made.
+    const std::string& Error() const { return error_; }
 
 private:
     std::filesystem::path path_;
+    std::string error_;
 };
 
 // The new file takes the permission bits (and, where the user may, the
