@@ -76,3 +76,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set_tests_properties(suite_outputs_fail_in_turn PROPERTIES TIMEOUT 900 PROCESSORS 4)
   endif()
 endif()
+# kv2k and the console programs in a shared job folder, over every output
+# of their worked examples: links planted at the outputs' names never written
+# through, private modes kept, every file the old one or a whole new one
+# after kill -9 at random moments, two runs of one job at once (one refused
+# naming the job, the start kept).
+set(shared_folder_programs)
+foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix)
+  if(TARGET ${program})
+    list(APPEND shared_folder_programs $<TARGET_FILE:${program}>)
+  endif()
+endforeach()
+if(shared_folder_programs)
+  latticore_add_python_test(suite_outputs_in_a_shared_folder "${suite_checks}/check_outputs_shared_folder.py"
+                            ARGS "${CMAKE_SOURCE_DIR}/examples" ${shared_folder_programs})
+  if(TEST suite_outputs_in_a_shared_folder)
+    set_tests_properties(suite_outputs_in_a_shared_folder PROPERTIES TIMEOUT 600)
+  endif()
+endif()

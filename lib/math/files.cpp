@@ -205,8 +205,10 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
     return w;
 }
 
-Job_Lock::Job_Lock(const std::filesystem::path& job_file) : job_(job_file), lock_(job_file) {
-    lock_ += ".lock";
+Job_Lock::Job_Lock(const std::filesystem::path& job_file)
+    // Within the folder's limit of a name: a job of a long name is locked too
+    // (two such jobs whose names begin alike share a lock, and run in turn).
+    : job_(job_file), lock_(Suffixed_Name(job_file, ".lock")) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         // Never through a link another user planted at the name.
         const int fd = ::open(lock_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -94,7 +94,8 @@ struct Outside_Write {
 };
 Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view file);
 
-// One run of a job at a time: a lock on <job file>.lock beside the job,
+// One run of a job at a time: a lock on <job file>.lock beside the job (its
+// name cut as a temporary's where the folder's limit needs it),
 // taken at once or not at all. A second run of a job whose files are being
 // written is refused (Held() false, Error() naming the job) and leaves every
 // file to the first, so the control file both would start from is never
