@@ -118,7 +118,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
     if (o.Info_Only) {
         info = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(info_name));
         if (!*info) Report_Failed_Step(st, " Error opening the file: " + info->Path_And_Reason() + " for writing!");
-        if (st.Log) *st.Log << " => Information file: " << info_name << '\n';
+        if (st.Log) st.Log->Stream() << " => Information file: " << info_name << '\n';
         auto& f = info->Stream();
         if (!o.Year_Cycle_Given) {
             f << "  INFORMATION ABOUT NUMORS " << Numor_Text(lowest) << " TO " << Numor_Text(highest) << " FROM "

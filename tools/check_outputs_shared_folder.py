@@ -72,6 +72,8 @@ CASES = [
     ("quillane", "quillane", ["spinel"], example("quillane"), None),
     ("rigidor", "rigidor", ["benzene"], example("rigidor"), None),
     ("vectrix", "vectrix", ["tbmno3"], example("vectrix"), None),
+    ("numfetch", "numfetch", ["-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-add", "-nor", "100000",
+                              "-cod", "spinel", "--no-wait"], example("numfetch"), None),
 ]
 KILLED = {"kv2k", "pairwell", "fourier", "valdris"}
 

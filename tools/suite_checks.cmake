@@ -82,7 +82,8 @@ endif()
 # after kill -9 at random moments, two runs of one job at once (one refused
 # naming the job, the start kept).
 set(shared_folder_programs)
-foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix)
+foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix
+                numfetch)
   if(TARGET ${program})
     list(APPEND shared_folder_programs $<TARGET_FILE:${program}>)
   endif()
