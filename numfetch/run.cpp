@@ -88,7 +88,7 @@ void One_Run(Numfetch_State& st) {
         const std::string name = std::string(LTCX_Text::Trimmed(o.Code_Name)) + ".buf";
         st.Buffer_Files.push_back(std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name)));
         st.Buffer = st.Buffer_Files.back().get();
-        if (!*st.Buffer) Report_Failed_Step(st, " Error opening the file: " + name + " for writing!");
+        if (!*st.Buffer) Report_Failed_Step(st, " Error opening the file: " + st.Buffer->Path_And_Reason() + " for writing!");
         Log(st, "");
         Log(st, " => The buffer file: " + name + "  has been created");
         Log(st, "");
@@ -233,6 +233,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         // never through a link at its name, never cut by a kill.
         st.Log = std::make_unique<LTCX_Files::Output_File>("numfetch.log");
         st.Log_Errno = *st.Log ? 0 : errno;
+        if (!*st.Log) Report_Failed_Step(st, " Error opening the file: " + st.Log->Path_And_Reason() + " for writing!");
         st.Out() << "\n => PROGRAM  Numfetch running ... \n\n";
         Log(st, "");
         Log(st, " --------------------------------------------- ");

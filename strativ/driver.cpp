@@ -78,7 +78,11 @@ class Run {
     int Steps(std::span<const std::string> args);
     [[noreturn]] void End(bool completed);
     [[noreturn]] void Stop(int code) {
-        if (listing) listing->Commit();
+        // The listing not written is no normal end either.
+        if (listing && !listing->Commit()) {
+            out << " => ERROR writing the listing: " << listing->Error() << '\n';
+            code = 1;
+        }
         MC::Finish_Program(code);
     }
     void Both(const std::string& line) {

@@ -16,7 +16,10 @@ derived name that fits the folder's limit of 255 bytes and name, with its
 reason, every one that does not (the control file's backup always
 <code>.kvc.old, never a cut name).
 
-Usage: check_outputs_fail_in_turn.py PRELOAD EXAMPLES KV2K PAIRWELL FOURIER VALDRIS
+The other console programs' worked examples go the same road.
+
+Usage: check_outputs_fail_in_turn.py PRELOAD EXAMPLES PROGRAM...  (the
+executables; a job whose program is not given is left out)
 """
 import concurrent.futures
 import os
@@ -26,7 +29,8 @@ import sys
 import tempfile
 
 PRELOAD, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-KV2K, PAIRWELL, FOURIER, VALDRIS = (os.path.abspath(p) for p in sys.argv[3:7])
+PROGRAMS = {os.path.basename(p): os.path.abspath(p) for p in sys.argv[3:]}
+KV2K = PROGRAMS.get("kv2k")
 failures = []
 REASON = {"folder": "Is a directory", "full": "No space left on device"}
 
@@ -63,14 +67,24 @@ REPORTS = kv2k_job({9: "3", 11: "-1", 12: "1", 13: "1", 14: "2"}, {1: "3"}, dist
 SAVES = kv2k_job({0: "2", 1: "2", 3: "1", 9: "3", 11: "2", 13: "1", 14: "6"}, {0: "1"})
 BVEL_LCF = open(os.path.join(EXAMPLES, "valdris", "spinel.lcf")).read().split("\nDISTANCE")[0] + \
     "\nDISTANCE\nBVEL 20 20 20 Mg+2 6.0 1.0\nOUTMAP\n"
-JOBS = [
-    ("kv2k reports", KV2K, ["job", "job"], kv2k_files("job", REPORTS)),
-    ("kv2k save files", KV2K, ["job", "job"], kv2k_files("job", SAVES)),
-    ("pairwell", PAIRWELL, ["rutile", "--no-wait"], example_files("pairwell")),
-    ("fourier", FOURIER, ["rutile", "--no-wait"], example_files("fourier")),
-    ("valdris", VALDRIS, ["spinel", "--no-wait"], example_files("valdris")),
-    ("valdris map", VALDRIS, ["spinel", "--no-wait"], {"spinel.lcf": BVEL_LCF}),
-]
+JOBS = [(what, PROGRAMS[program], args, files) for what, program, args, files in [
+    ("kv2k reports", "kv2k", ["job", "job"], kv2k_files("job", REPORTS)),
+    ("kv2k save files", "kv2k", ["job", "job"], kv2k_files("job", SAVES)),
+    ("pairwell", "pairwell", ["rutile", "--no-wait"], example_files("pairwell")),
+    ("fourier", "fourier", ["rutile", "--no-wait"], example_files("fourier")),
+    ("valdris", "valdris", ["spinel", "--no-wait"], example_files("valdris")),
+    ("valdris map", "valdris", ["spinel", "--no-wait"], {"spinel.lcf": BVEL_LCF}),
+    ("ionwise", "ionwise", ["LiFePO4.cif", "--no-wait"], example_files("ionwise")),
+    ("strativ", "strativ", ["--no-wait", "graphite.stvx"], example_files("strativ")),
+    ("thermova", "thermova", ["--no-wait", "CaTiO3"], example_files("thermova")),
+    ("magport", "magport", ["mnf2"], example_files("magport")),
+    ("phaseport", "phaseport", ["spinel.cif", "--no-wait"], example_files("phaseport")),
+    ("quillane", "quillane", ["spinel"], example_files("quillane")),
+    ("rigidor", "rigidor", ["benzene"], example_files("rigidor")),
+    ("vectrix", "vectrix", ["tbmno3"], example_files("vectrix")),
+    ("numfetch", "numfetch", ["-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-add", "-nor", "100000",
+                              "-cod", "spinel", "--no-wait"], example_files("numfetch")),
+] if program in PROGRAMS]
 
 
 def fresh(work, files):
@@ -127,7 +141,7 @@ def check_job(root, job):
     if r.returncode != 0:
         return [("%s: exit %d on the ordinary road" % (what, r.returncode), r.stdout)]
     outputs = sorted(f for f in os.listdir(work) if f not in files)
-    if len(outputs) < 3:
+    if not outputs:
         return [("%s: only %s written" % (what, outputs), r.stdout)]
     found = []
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
@@ -205,7 +219,8 @@ with tempfile.TemporaryDirectory() as root:
     for job in JOBS:
         failures += check_job(root, job)
         failures += read_only(root, job)
-    failures += long_names(root)
+    if KV2K:
+        failures += long_names(root)
 
 for what, out in failures:
     print("FAIL:", what)

@@ -69,9 +69,15 @@ latticore_add_python_test(suite_tests_leave_no_scratch "${suite_checks}/check_sc
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_library(full_disk_preload MODULE "${suite_checks}/test_support/full_disk_preload.cpp")
   target_link_libraries(full_disk_preload PRIVATE ${CMAKE_DL_LIBS})
+  set(failing_programs)
+  foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix
+                  numfetch)
+    if(TARGET ${program})
+      list(APPEND failing_programs $<TARGET_FILE:${program}>)
+    endif()
+  endforeach()
   latticore_add_python_test(suite_outputs_fail_in_turn "${suite_checks}/check_outputs_fail_in_turn.py"
-                            ARGS $<TARGET_FILE:full_disk_preload> "${CMAKE_SOURCE_DIR}/examples" $<TARGET_FILE:kv2k>
-                                 $<TARGET_FILE:pairwell> $<TARGET_FILE:fourier> $<TARGET_FILE:valdris>)
+                            ARGS $<TARGET_FILE:full_disk_preload> "${CMAKE_SOURCE_DIR}/examples" ${failing_programs})
   if(TEST suite_outputs_fail_in_turn)
     set_tests_properties(suite_outputs_fail_in_turn PROPERTIES TIMEOUT 900 PROCESSORS 4)
   endif()
