@@ -61,23 +61,25 @@ if(TARGET xrdml_bench)
 endif()
 latticore_add_python_test(suite_tests_leave_no_scratch "${suite_checks}/check_scratch_left.py" ARGS ${scratch_runs})
 
-# Every output of kv2k, Pairwell, Fourier and Valdris made to fail in turn (a
-# folder of its name, a disk full for that file alone, a read-only folder,
-# job names too long for some derived names): the others written, the failed
-# one named with its reason, exit 1. The full disk is a shim loaded with
-# LD_PRELOAD whose writes to the one file fail with ENOSPC.
+# The console programs whose worked examples the two checks of their outputs run.
+set(output_programs)
+foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix
+                numfetch)
+  if(TARGET ${program})
+    list(APPEND output_programs $<TARGET_FILE:${program}>)
+  endif()
+endforeach()
+# Every output of kv2k, Pairwell, Fourier and Valdris (and of the other
+# console programs' examples) made to fail in turn (a folder of its name, a
+# disk full for that file alone, a read-only folder, job names too long for
+# some derived names): the others written, the failed one named with its
+# reason, exit 1. The full disk is a shim loaded with LD_PRELOAD whose writes
+# to the one file fail with ENOSPC.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_library(full_disk_preload MODULE "${suite_checks}/test_support/full_disk_preload.cpp")
   target_link_libraries(full_disk_preload PRIVATE ${CMAKE_DL_LIBS})
-  set(failing_programs)
-  foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix
-                  numfetch)
-    if(TARGET ${program})
-      list(APPEND failing_programs $<TARGET_FILE:${program}>)
-    endif()
-  endforeach()
   latticore_add_python_test(suite_outputs_fail_in_turn "${suite_checks}/check_outputs_fail_in_turn.py"
-                            ARGS $<TARGET_FILE:full_disk_preload> "${CMAKE_SOURCE_DIR}/examples" ${failing_programs})
+                            ARGS $<TARGET_FILE:full_disk_preload> "${CMAKE_SOURCE_DIR}/examples" ${output_programs})
   if(TEST suite_outputs_fail_in_turn)
     set_tests_properties(suite_outputs_fail_in_turn PROPERTIES TIMEOUT 900 PROCESSORS 4)
   endif()
@@ -87,17 +89,8 @@ endif()
 # through, private modes kept, every file the old one or a whole new one
 # after kill -9 at random moments, two runs of one job at once (one refused
 # naming the job, the start kept).
-set(shared_folder_programs)
-foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix
-                numfetch)
-  if(TARGET ${program})
-    list(APPEND shared_folder_programs $<TARGET_FILE:${program}>)
-  endif()
-endforeach()
-if(shared_folder_programs)
-  latticore_add_python_test(suite_outputs_in_a_shared_folder "${suite_checks}/check_outputs_shared_folder.py"
-                            ARGS "${CMAKE_SOURCE_DIR}/examples" ${shared_folder_programs})
-  if(TEST suite_outputs_in_a_shared_folder)
-    set_tests_properties(suite_outputs_in_a_shared_folder PROPERTIES TIMEOUT 600)
-  endif()
+latticore_add_python_test(suite_outputs_in_a_shared_folder "${suite_checks}/check_outputs_shared_folder.py"
+                          ARGS "${CMAKE_SOURCE_DIR}/examples" ${output_programs})
+if(TEST suite_outputs_in_a_shared_folder)
+  set_tests_properties(suite_outputs_in_a_shared_folder PROPERTIES TIMEOUT 600)
 endif()
