@@ -126,6 +126,8 @@ def fail_one(root, job, output, how):
         problems.append("exit %d" % r.returncode)
     if not any(target in line and "(" + REASON[how] + ")" in line for line in r.stdout.splitlines()):
         problems.append("the file is not named with its whole path and (%s)" % REASON[how])
+    if "Unit:**" in r.stdout:
+        problems.append("a unit printed as asterisks")
     if how == "folder" and not os.path.isdir(target):
         problems.append("the folder is gone")
     if how == "full" and open(target, "rb").read() != earlier:
