@@ -211,7 +211,8 @@ Job_Lock::Job_Lock(const std::filesystem::path& job_file)
     : job_(job_file), lock_(Suffixed_Name(job_file, ".lock")) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         // Never through a link another user planted at the name.
-        const int fd = ::open(lock_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Read only: a lock file another user left (with its own mode) locks as well.
+        const int fd = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": " + Path_And_Reason_Of(lock_, errno);
             return;
