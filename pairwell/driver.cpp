@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <sstream>
 
@@ -404,8 +405,8 @@ int Pairwell_Main(const std::vector<std::string>& all) {
         return Abort_Program(" File: " + LTCX_Files::Whole_Path(code + ".lcf") + " doesn't exist!", nullptr);
     // One run of a job at a time: a job of "_new" rewrites its own file,
     // and two at once would keep the other's file as its start.
-    const LTCX_Files::Job_Lock lock(LTCX_Files::To_Path(code + ".lcf"));
-    if (!lock.Held()) return Abort_Program(lock.Error(), nullptr);
+    std::optional<LTCX_Files::Job_Lock> lock(std::in_place, LTCX_Files::To_Path(code + ".lcf"));
+    if (!lock->Held()) return Abort_Program(lock->Error(), nullptr);
     // Names of the results: the code cut before "_new".
     const std::string out_code = code.substr(0, code.find("_new"));
     LTCX_Files::Output_File listing(out_code + "_pdf.out");
@@ -424,6 +425,9 @@ int Pairwell_Main(const std::vector<std::string>& all) {
             std::cout << " => " << listing.Error() << std::endl;
             if (rc == 0) rc = 1;
         }
+        // Every file is in place: the job is free before the closing wait
+        // (which a reader of the screen that went away may end).
+        lock.reset();
         Press_Enter();
         return rc;
     };

@@ -64,7 +64,9 @@ bool Run_Channel::Open() {
 }
 
 bool Run_Channel::Start_Output() {
-    out_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name_));
+    // A listing, summary or log is followed as it grows under <name>.tmp.
+    out_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name_), LTCX_Files::System_Disk(),
+                                                     std::filesystem::path(), kind_ == Kind::write_kept);
     if (!*out_) {
         reason_ = out_->Reason();
         out_.reset();

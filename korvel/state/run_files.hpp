@@ -17,7 +17,8 @@
 // normally: a run that stops leaves the user's earlier file as it was. The
 // listing and the summary go the same way, but are put in place however the
 // run ends, so a failed run's listing holds its error; only a killed run
-// leaves the earlier one. An output that cannot be opened or completed is
+// leaves the earlier one. While the run goes they grow as <name>.tmp, which
+// a user may follow. An output that cannot be opened or completed is
 // named with its reason among the run's unwritten files: the run goes on
 // with its other files and ends failed.
 #pragma once

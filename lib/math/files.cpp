@@ -295,7 +295,8 @@ void Give_Mode(const std::filesystem::path& file, unsigned mode, unsigned group)
 }
 }  // namespace
 
-Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, const std::filesystem::path& mode_of)
+Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, const std::filesystem::path& mode_of,
+                         bool watched)
     : disk_(disk), target_(target) {
     // Unique within the process and across processes writing the same folder,
     // and made anew: a file or link already standing under the name (in a
@@ -303,8 +304,19 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
     // so nothing is written through it.
     keep_mode_ = Mode_Of(mode_of.empty() ? target_ : mode_of, mode_, group_);
     int reason = 0;
+    // The watched name only whole: cut to the folder's limit it would be
+    // another file's (job.out and job.sum of a long code).
+    std::filesystem::path watched_name = target_;
+    watched_name += ".tmp";
+    if (watched && Suffixed_Name(target_, ".tmp") != watched_name) watched = false;
     for (int attempt = 0; attempt < 100 && !out_.is_open(); ++attempt) {
-        temp_ = Suffixed_Name(target_, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
+        // The watched name first (a few tries, another may plant it again), then names of this process's own.
+        if (watched && attempt < 3) {
+            temp_ = watched_name;
+            ::unlink(temp_.c_str());
+        } else {
+            temp_ = Suffixed_Name(target_, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
+        }
         // A file it replaces lends its mode at the commit; until then the
         // temporary is the user's alone, so a private file is never readable.
         const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keep_mode_ ? 0600 : 0666);

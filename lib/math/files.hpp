@@ -145,9 +145,12 @@ private:
 class Output_File {
 public:
     // `mode_of`: the file whose mode the new one takes in place of the
-    // target's (a copy keeps the mode of what it copies).
+    // target's (a copy keeps the mode of what it copies). `watched`: the
+    // temporary is <target>.tmp, a name a user can follow while the file
+    // grows (a listing during its run); what stands under that name (a
+    // killed run's) is removed first, never opened.
     explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk(),
-                         const std::filesystem::path& mode_of = {});
+                         const std::filesystem::path& mode_of = {}, bool watched = false);
     ~Output_File();  // removes the temporary file unless committed
     Output_File(const Output_File&) = delete;
     Output_File& operator=(const Output_File&) = delete;

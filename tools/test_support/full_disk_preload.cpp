@@ -26,7 +26,7 @@ bool Full(int fd) {
     const std::string_view whole(path, std::size_t(n));
     const std::string_view name = whole.substr(whole.rfind('/') + 1);
     const std::string_view want(wanted);
-    return name == want || (name.size() > want.size() + 4 && name.substr(0, want.size()) == want &&
+    return name == want || (name.size() >= want.size() + 4 && name.substr(0, want.size()) == want &&
                             name.substr(want.size(), 4) == ".tmp");
 }
 

@@ -540,3 +540,39 @@ TEST(JobLock, OneRunOfAJobAtATime) {
     EXPECT_EQ(Slurp(victim), "someone else's\n");
     fs::remove_all(job.parent_path());
 }
+
+// A watched file grows under <target>.tmp, where a user may follow it, and
+// takes its name at the commit; a link planted under that name is removed,
+// never written through; a name that would have to be cut is not used (it
+// would be another file's).
+TEST(OutputFile, AWatchedFileGrowsUnderItsTemporaryName) {
+    const fs::path dir = Scratch("watched");
+    fs::create_directories(dir);
+    const fs::path listing = dir / "job.out", victim = dir / "victim.txt";
+    { std::ofstream(listing) << "the last run's listing\n"; }
+    { std::ofstream(victim) << "someone else's\n"; }
+    fs::create_symlink(victim, dir / "job.out.tmp");
+    {
+        LTCX_Files::Output_File out(listing, LTCX_Files::System_Disk(), {}, true);
+        ASSERT_TRUE(out) << out.Error();
+        out.Stream() << "cycle 1\n" << std::flush;
+        EXPECT_EQ(out.Temporary(), dir / "job.out.tmp");
+        EXPECT_EQ(Slurp(dir / "job.out.tmp"), "cycle 1\n");
+        EXPECT_EQ(Slurp(listing), "the last run's listing\n");
+        ASSERT_TRUE(out.Commit()) << out.Error();
+    }
+    EXPECT_EQ(Slurp(listing), "cycle 1\n");
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    EXPECT_FALSE(fs::exists(dir / "job.out.tmp"));
+    const fs::path out_name = dir / (std::string(251, 'c') + ".out"), sum_name = dir / (std::string(251, 'c') + ".sum");
+    LTCX_Files::Output_File out(out_name, LTCX_Files::System_Disk(), {}, true);
+    LTCX_Files::Output_File sum(sum_name, LTCX_Files::System_Disk(), {}, true);
+    ASSERT_TRUE(out && sum);
+    EXPECT_NE(out.Temporary(), sum.Temporary());
+    out.Stream() << "listing\n";
+    sum.Stream() << "summary\n";
+    ASSERT_TRUE(out.Commit() && sum.Commit());
+    EXPECT_EQ(Slurp(out_name), "listing\n");
+    EXPECT_EQ(Slurp(sum_name), "summary\n");
+    fs::remove_all(dir);
+}
