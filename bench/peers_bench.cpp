@@ -48,7 +48,7 @@
 #include "crystal/distances.hpp"
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflection_generation.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 #include "math/eigen.hpp"
 #include "math/fft.hpp"
 #include "math/fixed_format.hpp"

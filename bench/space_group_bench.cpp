@@ -3,11 +3,13 @@
 // without reading the texts and orbits), and a few typical groups one at a
 // time.
 #include <benchmark/benchmark.h>
+#include <array>
 
 #include <string>
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -95,13 +97,47 @@ void BM_Get_Laue_PG_All(benchmark::State& state) {
 }
 BENCHMARK(BM_Get_Laue_PG_All)->Unit(benchmark::kMillisecond);
 
+// A general position, the origin (a stabiliser of 48) and a site 0.0004
+// off it (snapped to it) of F m -3m.
+const Vec3<float> Fm3m_Sites[3] = {{0.1213f, 0.2372f, 0.0461f}, {0, 0, 0}, {0.0004f, -0.0003f, 0.0002f}};
+
 void BM_Get_Multip_Pos_Fm3m(benchmark::State& state) {
     Space_Group_Type g;
     Set_SpaceGroup("F m -3 m", g);
-    const Vec3<float> x{0.1213f, 0.2372f, 0.0461f};
+    const Vec3<float> x = Fm3m_Sites[state.range(0)];
     for (auto _ : state) benchmark::DoNotOptimize(Get_Multip_Pos(x, g));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Get_Multip_Pos_Fm3m)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Get_Multip_Pos_Fm3m)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_Get_Stabilizer_Fm3m(benchmark::State& state) {
+    Space_Group_Type g;
+    Set_SpaceGroup("F m -3 m", g);
+    const Vec3<float> x = Fm3m_Sites[state.range(0)];
+    std::array<int, 192> ops{};
+    std::array<Vec3<float>, 192> shifts{};
+    int order = 0;
+    for (auto _ : state) {
+        Get_Stabilizer(x, g, order, ops, shifts);
+        benchmark::DoNotOptimize(order);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Get_Stabilizer_Fm3m)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_Get_Orbit_Fm3m(benchmark::State& state) {
+    Space_Group_Type g;
+    Set_SpaceGroup("F m -3 m", g);
+    const Vec3<float> x = Fm3m_Sites[state.range(0)];
+    std::array<Vec3<float>, 192> orbit{};
+    int mult = 0;
+    const LTCX_Math_General::Scoped_Epsg tolerance(Site_Tolerance);
+    for (auto _ : state) {
+        Get_Orbit(x, g, mult, orbit);
+        benchmark::DoNotOptimize(mult);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Get_Orbit_Fm3m)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

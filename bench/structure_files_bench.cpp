@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 
 namespace {
 

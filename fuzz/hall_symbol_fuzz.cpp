@@ -1,8 +1,9 @@
 // Hall symbols ("-P 2ac 2n", "P 31 2c (0 0 1)"): Get_SO_from_Hall and
-// Set_SpaceGroup in Hall mode.
+// Set_SpaceGroup in Hall mode. What the builder accepts is a group.
 #include <string>
 
 #include "fuzz_input.hpp"
+#include "group_checks.hpp"
 #include "symmetry/hall_symbol.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ERR_Symm) Korvel_Fuzz::Check(!r.Ops.empty() && r.Ops.size() <= 24, "a reduced set of at most 24");
     Space_Group_Type g;
     Set_SpaceGroup(text, g, {}, std::nullopt, "HAL");
+    if (!ERR_Symm) Korvel_Fuzz::Check(Korvel_Fuzz::Operators_Form_Group(g), "the operators form a group");
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "fuzz_input.hpp"
 #include "magnetic/magnetic_k_structures.hpp"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "fuzz_input.hpp"
 #include "orvane/visualiser.hpp"
 #include "ui/recording_kit.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 
 inline LTCX_Structure_Files::File_Lines_Type Pairwell_Job_Lines(const std::uint8_t* data, std::size_t size) {
     LTCX_Structure_Files::File_Lines_Type lines;

@@ -8,7 +8,7 @@
 
 #include "annealing/simann_listings.hpp"
 #include "annealing/simulated_annealing.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "fuzz_input.hpp"
 
 using namespace LTCX_Simulated_Annealing;

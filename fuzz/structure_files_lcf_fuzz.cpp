@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "crystal/distances.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 #include "fuzz_input.hpp"
 
 using namespace LTCX_Structure_Files;

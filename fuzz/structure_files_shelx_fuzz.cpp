@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "formats/structure_files.hpp"
+#include "formats/shelx_reader.hpp"
 
 using namespace LTCX_Structure_Files;
 

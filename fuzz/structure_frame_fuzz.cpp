@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/lcf_writer.hpp"
+#include "formats/lcf_reader.hpp"
 #include "formats/structure_frame.hpp"
 
 using namespace LTCX_Structure_Files;

@@ -42,7 +42,10 @@ void Take_Path(GQuillane_State& st, const std::string& path) {
     st.code = LTCX_String_Utilities::Without_Extension(st.control_name);  // x.300K.red: x.300K
 }
 
+bool Keep_Edits(LTCX_UI::Kit& kit, GQuillane_State& st, const char* question);
+
 void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
+    if (!Keep_Edits(kit, st, "Save them first?")) return;
     LTCX_UI::File_Request r;
     r.title = "Open Quillane Files";
     r.filter = Control_Filter;
@@ -69,34 +72,50 @@ void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     Commands_Enabled(kit, true, true, true);
 }
 
-// Save As: the name asked for, the code offered.
-void Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
-    if (!Read_Dialog(kit, st)) return;
+// Save As: the name asked for, the code offered. True when saved.
+bool Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
+    if (!Read_Dialog(kit, st)) return false;
     LTCX_UI::File_Request r;
     r.title = "Save Quillane Files";
     r.filter = Control_Filter;
     r.folder = st.working_directory;
     if (!LTCX_Text::Trimmed(st.code).empty()) r.initial_name = st.code + ".red";
     const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    if (!c.confirmed) return;
+    if (!c.confirmed) return false;
     const std::string wd = st.working_directory, name = st.control_name, code = st.code;
     Take_Path(st, c.path);
     if (!Save_Control_File(kit, st)) {
         st.working_directory = wd, st.control_name = name, st.code = code;
-        return;
+        return false;
     }
+    st.filled_contents = Dialog_Contents(kit);
     Show_Status(kit, st);
     Commands_Enabled(kit, true, true, true);
+    return true;
 }
 
 // Save: over the control file open (read or saved before) without asking
 // its name; with none yet, as Save As.
-void Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
+bool Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     if (!st.file_named || LTCX_Text::Trimmed(st.control_name).empty()) return Save_File_As(kit, st);
-    if (!Read_Dialog(kit, st) || !Save_Control_File(kit, st)) return;
+    if (!Read_Dialog(kit, st) || !Save_Control_File(kit, st)) return false;
+    st.filled_contents = Dialog_Contents(kit);
     Show_Status(kit, st);
     Commands_Enabled(kit, true, true, true);
+    return true;
 }
+
+// Before the job is left (Exit, the main window's close box, New, Open):
+// edits not saved are offered for saving, as every window program of the
+// suite does. False when the job stays (the save was cancelled or failed).
+bool Keep_Edits(LTCX_UI::Kit& kit, GQuillane_State& st, const char* question) {
+    kit.Form_Select(Id::Dialog);
+    if (Dialog_Contents(kit) == st.filled_contents) return true;
+    const LTCX_UI::Answer a = LTCX_Message_Windows::Ask_Yes_No(
+        kit, st.messages, std::string("The data have changed since they were last saved. ") + question, "GQuillane");
+    return a != LTCX_UI::Answer::Yes || Save_File(kit, st);
+}
+bool May_End(LTCX_UI::Kit& kit, GQuillane_State& st) { return Keep_Edits(kit, st, "Save them before leaving?"); }
 
 void Run_Quillane(LTCX_UI::Kit& kit, GQuillane_State& st) {
     if (LTCX_Text::Trimmed(st.code).empty()) {
@@ -176,6 +195,7 @@ void Show_Text_File(LTCX_UI::Kit& kit, GQuillane_State& st, const std::string& n
 void Run_Command(LTCX_UI::Kit& kit, GQuillane_State& st, int command) {
     switch (command) {
     case Id::New:
+        if (!Keep_Edits(kit, st, "Save them first?")) break;
         Clear_Settings(st);
         st.saved_text.clear();
         st.file_named = false, st.line_end = "\n";
@@ -206,7 +226,7 @@ void Handle_Message(LTCX_UI::Kit& kit, GQuillane_State& st, const LTCX_UI::Form_
     switch (m.kind) {
     case K::Menu_Command:
         if (m.value1 == Id::Exit) {
-            done = true;
+            done = May_End(kit, st);
             return;
         }
         Run_Command(kit, st, m.value1);
@@ -218,7 +238,7 @@ void Handle_Message(LTCX_UI::Kit& kit, GQuillane_State& st, const LTCX_UI::Form_
         if (m.value1 == Id::Browse) Browse(kit, st);
         break;
     case K::Close_Request:
-        if (m.form == 0) done = true;
+        if (m.form == 0) done = May_End(kit, st);
         break;
     default: break;
     }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "gquillane/gquillane.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -350,12 +350,13 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
         return false;
     };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return fail("Cannot Found the Input Quillane File!");
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("Cannot Found the Input Quillane File!\n" + path);
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::File_Lines_Type file;
     LTCX_Structure_Files::Get_File_Lines(path, file);
     if (LTCX_Structure_Files::ERR_Files)
-        return fail("Open procedure was impossible for the Input Quillane File!");
+        return fail("Open procedure was impossible for the Input Quillane File!\n" +
+                    std::string(LTCX_Text::Trimmed(LTCX_Structure_Files::ERR_Files_Mess)));
     Job_Settings job = st.settings;
     std::string error;
     std::vector<std::string> unread;
@@ -434,8 +435,9 @@ bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream() << bytes;
     if (!out || !out.Commit()) {
-        LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
-                                                 "Save procedure was impossible for the Input Quillane File!");
+        // The file by its whole path, and why (a read-only file or folder).
+        LTCX_Message_Windows::Show_Error_Message(
+            kit, st.messages, "Save procedure was impossible for the Input Quillane File!\n" + out.Path_And_Reason());
         return false;
     }
     st.saved_text = text;

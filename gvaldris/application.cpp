@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "gvaldris/gvaldris.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
+#include "ui/settings_home.hpp"
 
 namespace GValdris {
 
@@ -305,8 +306,10 @@ bool Start_Up(LTCX_UI::Kit& kit, GValdris_Data& d, std::span<const std::string> 
     if (d.os_tag == "WIND") {
         d.settings_file = d.suite_folder.empty() ? "tkr.set" : d.suite_folder + sep + "tkr.set";
     } else {
-        const char* home = std::getenv("HOME");
-        d.settings_file = std::string(home ? home : "") + sep + ".kvs" + sep + "tkr.set";
+        // The toolbar's settings of the user's own home, none without one.
+        const std::optional<std::string> home = LTCX_UI::Settings_Home();
+        d.settings_file = home ? *home + sep + ".kvs" + sep + "tkr.set" : std::string();
+        if (!home) LTCX_UI::Tell_No_Home("gvaldris");
     }
     d.vesta_path = Read_VESTA_Path(d.settings_file);
     if (!LTCX_Text::Trimmed(d.code).empty() && Load_Input(kit, d)) Fill_Form(kit, d);

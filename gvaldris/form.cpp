@@ -67,6 +67,7 @@ void Error(LTCX_UI::Kit& kit, GValdris_Data& d, const std::string& message) {
 Form_Template Valdris_Form() {
     Form_Template t;
     t.id = Id::Form;
+    t.default_button = Id::Browse;  // ---- the form's default button
     t.width = 560;
     t.height = 420;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {

@@ -14,7 +14,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/ui.hpp"

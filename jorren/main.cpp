@@ -7,6 +7,7 @@
 #include "jorren/jorren.hpp"
 #include "math/threads.hpp"
 #include "ui/program_line.hpp"
+#include "ui/settings_home.hpp"
 #ifdef JORREN_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     if (words.exit_code) return *words.exit_code;
     Jorren::Jorren_State state(kit);
     state.args = words.words;
-    state.settings.home = Env("HOME");
+    state.settings.home = LTCX_UI::Settings_Home().value_or("");  // ---- none: no settings read or saved
+    if (state.settings.home.empty()) LTCX_UI::Tell_No_Home("jorren");
     state.settings.korvel = Env("KORVEL");
     state.settings.jorren = Env("JORREN");
     return Jorren::Fourier_GUI_Main(state);

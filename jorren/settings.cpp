@@ -43,7 +43,8 @@ std::string Settings_Path(const Jorren_State& s) {
         // One folder for reading and writing: KORVEL, else the current folder.
         return st.korvel.empty() ? std::string("jorren.set") : Join(s, st.korvel, "jorren.set");
     }
-    return Join(s, Join(s, st.home, ".kvs"), "jorren.set");
+    // No home from the root: no settings file (never /.kvs or the job's folder).
+    return st.home.empty() ? std::string() : Join(s, Join(s, st.home, ".kvs"), "jorren.set");
 }
 
 void Default_Level_Styles(Jorren_State& s) {
@@ -54,6 +55,10 @@ void Default_Level_Styles(Jorren_State& s) {
 
 bool Write_Settings(Jorren_State& s, std::string_view /*variable*/) {
     const std::string path = Settings_Path(s);
+    if (path.empty()) {
+        Show_Error_Message(s, "Cannot write the settings file: HOME is not set (or not a folder from the root)");
+        return false;
+    }
     if (s.settings.os_tag != "WIND") {
         std::error_code ec;
         std::filesystem::create_directories(LTCX_Files::To_Path(Join(s, s.settings.home, ".kvs")), ec);
@@ -88,7 +93,9 @@ bool Write_Settings(Jorren_State& s, std::string_view /*variable*/) {
 }
 
 void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
-    std::ifstream in(LTCX_Files::To_Path(Settings_Path(s)));
+    const std::string path = Settings_Path(s);
+    if (path.empty()) return;
+    std::ifstream in(LTCX_Files::To_Path(path));
     if (!in) return;
     Plot_State& p = s.plot;
     std::string line;

@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "orvane/visualiser.hpp"
+#include "ui/settings_home.hpp"
 #include "math/line_ends.hpp"
 
 namespace fs = std::filesystem;
@@ -61,10 +62,11 @@ std::string Settings_Path(const Visualiser& v, bool writing) {
         const std::string name = writing ? "orvn.set" : "OrvN.set";
         return s.Suite_Folder.empty() ? name : s.Suite_Folder + sep + name;
     }
-    // Without HOME there is no settings folder: nothing is read or written
-    // (rather than a file at /.kvs).
-    const std::string home = Environment("HOME");
-    return home.empty() ? std::string() : home + sep + ".kvs" + sep + "orvn.set";
+    // Without a home from the root there is no settings folder: nothing is
+    // read or written (rather than a file at /.kvs or in the job's folder).
+    const std::optional<std::string> home = LTCX_UI::Settings_Home();
+    if (!home && !writing) LTCX_UI::Tell_No_Home("orvane");
+    return home ? *home + sep + ".kvs" + sep + "orvn.set" : std::string();
 }
 
 void Read_Settings(Visualiser& v) {

@@ -11,7 +11,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/reflections.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/message_windows.hpp"

@@ -14,7 +14,7 @@
 #include "crystal/cell.hpp"
 #include "math/matrix.hpp"
 #include "optimization/lsq.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 #include "formats/vesta_writer.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"

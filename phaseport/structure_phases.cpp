@@ -6,6 +6,7 @@
 #include "control_file/phase/phase_group.hpp"
 #include "control_file/phase/structure_species.hpp"
 #include "crystal/cell.hpp"
+#include "formats/cif_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -131,17 +132,34 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
+    int first = 0;
+    for (int p = 1; p < phase; ++p) first += job.phase.phase[std::size_t(p - 1)].Nat;
     Init_Err_Files();
-    Readn_set_Xtal_Structure(file, cell, spg, atoms, type);
+    // The readers stop at the first atom the tables cannot hold, before
+    // the rest of a large file is read.
+    File_Lines_Type lines;
+    Readn_set_Xtal_Structure(file, cell, spg, atoms, type, 1, nullptr, &lines, std::nullopt, Max_Atoms - first);
     // The reader's warnings (listed operators of another setting than the
     // symbol's) come before anything else about the phase.
     for (const std::string& w : Warn_Files_Mess) *st.Console << Trimmed(w) << '\n';
     Init_Warn_Files();
+    // A phase is its atoms, whichever the file's type: a structure without
+    // one is refused as a CIF without an atom loop is.
+    if (!ERR_Files) Structure_Has_Atoms(atoms, file);
+    if (ERR_Files && std::string_view(ERR_Files_Mess).find("Too many atoms") != std::string_view::npos)
+        return Conv_Error(st, "Too many atoms: phase #" + Fmt_I(phase, 2) + " (" + file + ") holds more than " +
+                                  std::to_string(Max_Atoms - first) + (first > 0 ? " beside the " + std::to_string(first) +
+                                  " of the phases before it" : std::string()) + ", the control file holds " +
+                                  std::to_string(Max_Atoms) + ": " + std::string(Trimmed(ERR_Files_Mess)));
     if (ERR_Files) return Conv_Error(st, std::string(Trimmed(ERR_Files_Mess)) + " for phase #" + Fmt_I(phase, 2));
 
-    int first = 0;
-    for (int p = 1; p < phase; ++p) first += job.phase.phase[std::size_t(p - 1)].Nat;
     const int nat = atoms.N_Atoms;
+    // A B the file gives is that B, however small (0, a trace, a negative
+    // published value); an atom a CIF gives no displacement starts from
+    // 1.0, as an atom of the suite's own files does below 0.005.
+    std::vector<char> given;
+    const bool cif = Reader_Of_Mode(type) == Structure_Reader::CIF, shelx = type == "shx";
+    if (cif && (!Read_CIF_Displacements_Given(lines, 1, given) || int(given.size()) != nat)) given.clear();
     if (first + nat > Max_Atoms)
         return Conv_Error(st, "Too many atoms: phase #" + Fmt_I(phase, 2) + " (" + file + ") brings the total to " +
                                   std::to_string(first + nat) + ", the control file holds " + std::to_string(Max_Atoms));
@@ -186,7 +204,10 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
             v(4) = 0.0f;
             at.N_t[std::size_t(i - 1)] = 2;
         } else {
-            v(4) = a.Biso < 0.005f ? 1.0f : a.Biso;
+            const bool missing = cif     ? given.empty() || !given[std::size_t(j - 1)]
+                                 : shelx ? false  // every SHELX atom has its U, given or SHELX's 0.05
+                                         : a.Biso < 0.005f;
+            v(4) = missing ? 1.0f : a.Biso;
             at.N_t[std::size_t(i - 1)] = 0;
         }
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "crystal/reflections.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "instruments/geometry_support.hpp"
 #include "math/data_lines.hpp"
 #include "math/degrees.hpp"

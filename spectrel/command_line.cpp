@@ -202,8 +202,14 @@ void ligne_commande(Session& s, const std::vector<std::string>& words) {
             st.sgf_file_name = name;
         } else if (ext.size() > 1 && Ends_With_No_Case(name, ext)) {
             st.command_file_mode = true;
+            // No one sits at the screen for a command file: a refusal ends
+            // the program at once, told, rather than waiting on a box.
+            s.kit.Run_Unattended(true);
             run_command_file(s, name);
+            s.kit.Run_Unattended(false);
             s.quit = true;
+            // Run by no one at the screen: a refused line is a failed run.
+            if (s.command_file_failed) throw Program_End{1};
             return;
         } else {
             get_numero_format(s, name, format);

@@ -75,14 +75,19 @@ std::string Preferences_Path(const S_State& s, std::string_view place) {
         const std::string folder = Trim_Right(c.Suite_Folder.empty() ? c.Start_Dir : c.Suite_Folder);
         return folder + c.Sep + c.Pref_File;
     }
-    const std::string home = s.env.home.value_or("");
-    return home + c.Sep + ".kvs" + c.Sep + c.Pref_File;
+    // No home: no file (Write_Preferences says so).
+    return s.env.home ? *s.env.home + c.Sep + ".kvs" + c.Sep + c.Pref_File : std::string();
 }
 
 void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_view place) {
     const Preferences& p = s.prefs;
     const Config& c = s.config;
     const std::string path = Preferences_Path(s, place);
+    if (path.empty()) {
+        ierr = -1;
+        message = "Unable to write setting file: HOME is not set (or not a folder from the root)";
+        return;
+    }
     if (c.OS_Tag != "WIND") {
         std::error_code ec;
         std::filesystem::create_directories(LTCX_Files::To_Path(path).parent_path(), ec);

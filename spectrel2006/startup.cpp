@@ -11,6 +11,7 @@
 #include "math/line_ends.hpp"
 #include "spectrel2006/analysis/hkl_gen.hpp"
 #include "spectrel2006/analysis/quick_view.hpp"
+#include "ui/settings_home.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
@@ -50,6 +51,7 @@ std::string Recent_List_Path(const Config& c) {
     const std::string settings = Trim_Right(c.Settings_Folder);
     std::error_code ec;
     const bool there = !Trim(settings).empty() && fs::is_directory(LTCX_Files::To_Path(settings), ec);
+    if (!there && c.OS_Tag != "WIND") return {};  // ---- no home: no list
     return (there ? settings : c.Start_Dir) + c.Sep + c.Recent_List_File;
 }
 
@@ -58,7 +60,7 @@ std::string Recent_List_Path(const Config& c) {
 Environment Environment::From_Process() {
     Environment e;
     if (const char* k = std::getenv("KORVEL")) e.korvel = k;
-    if (const char* h = std::getenv("HOME")) e.home = h;
+    e.home = LTCX_UI::Settings_Home();  // ---- none without a home from the root
 #if defined(_WIN32)
     e.system = "windows";
 #elif defined(__APPLE__)
@@ -145,9 +147,16 @@ void Init_Directories(S_State& s) {
     if (c.OS_Tag == "WIND") {
         c.Settings_Folder = c.Suite_Folder;
     } else {
-        c.Settings_Folder = s.env.home.value_or("") + c.Sep + ".kvs";
-        std::error_code ec;
-        fs::create_directories(LTCX_Files::To_Path(c.Settings_Folder), ec);
+        // Without a home, no settings folder: nothing read or written there
+        // (never a .kvs of the root or of the folder of the start).
+        c.Settings_Folder.clear();
+        if (s.env.home) {
+            c.Settings_Folder = *s.env.home + c.Sep + ".kvs";
+            std::error_code ec;
+            fs::create_directories(LTCX_Files::To_Path(c.Settings_Folder), ec);
+        } else {
+            LTCX_UI::Tell_No_Home("spectrel-2006");
+        }
     }
     c.Last_Directory.clear();
     c.Last_Korvel_File.clear();
@@ -158,6 +167,7 @@ void Init_Directories(S_State& s) {
         *f = Trim_Right(*f);
         if (f->size() > 1 && f->compare(f->size() - c.Sep.size(), c.Sep.size(), c.Sep) == 0) f->pop_back();
     }
+    if (Trim(c.Settings_Folder).empty()) return;  // ---- no home: no folder of the user's settings
     const std::string tkr = c.Settings_Folder + c.Sep + "tkr.set";
     const std::string dir_file = c.Settings_Folder + c.Sep + "spectrel.dir";
     if (Is_File(tkr)) {
@@ -200,7 +210,9 @@ void Init_Directories(S_State& s) {
 
 void Load_Recent_Files(S_State& s) {
     Config& c = s.config;
-    std::ifstream in(LTCX_Files::To_Path(Recent_List_Path(c)));
+    const std::string path = Recent_List_Path(c);
+    if (path.empty()) return;
+    std::ifstream in(LTCX_Files::To_Path(path));
     if (!in) return;
     std::string line;
     for (std::string& entry : c.Recent_File) {
@@ -211,7 +223,9 @@ void Load_Recent_Files(S_State& s) {
 
 void Save_Recent_Files(const S_State& s) {
     const Config& c = s.config;
-    LTCX_Files::Output_File file(LTCX_Files::To_Path(Recent_List_Path(c)));
+    const std::string path = Recent_List_Path(c);
+    if (path.empty()) return;
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(path));
     if (!file) return;
     for (const std::string& entry : c.Recent_File) file.Stream() << Trim_Right(entry) << '\n';
     file.Commit();
@@ -291,8 +305,8 @@ void Read_Start_Preferences(S_State& s) {
         if (has_global) read(global, false);
         if (has_local && !s.Pref_Error && LTCX_Files::To_Path(local) != LTCX_Files::To_Path(global)) read(local, true);
     } else {
-        const std::string global = s.env.home.value_or("") + c.Sep + ".kvs" + c.Sep + c.Pref_File;
-        s.Pref_Found = Is_File(global);
+        const std::string global = s.env.home ? *s.env.home + c.Sep + ".kvs" + c.Sep + c.Pref_File : std::string();
+        s.Pref_Found = !global.empty() && Is_File(global);
         if (s.Pref_Found) read(global, false);
     }
 }

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "crystal/atoms_in_cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"

@@ -347,6 +347,15 @@ void Run::Run_Simulation() {
 void Run::Run_Refinement() {
     STACK_INPUT& in = job.input;
     Calc_Settings& c = job.calc;
+    // A probability that cannot move without breaking its row's sum holds
+    // the fit where it starts: said, and no fit (the tolerance test called
+    // such a run converged, its Chi2 59.6 where the fit with the row's
+    // other probability following gave 1.04).
+    if (const std::string why = Row_Sum_Moved(job); !why.empty()) {
+        Both(" => " + why);
+        Both(" => The refinement failed: nothing was fitted");
+        End(false);
+    }
     out << " => Start Levenberg-Marquardt refinement\n";
     const int n_free = job.tables.n_free;
     job.refine.x_last.assign(in.free_value.begin(), in.free_value.begin() + n_free);
@@ -357,8 +366,14 @@ void Run::Run_Refinement() {
                                                                    std::span<float> fvec, int& iflag) {
         MODEL_FUNCTION(job, m, n, x, fvec, iflag);
     };
+    const int asked = c.lsq_conditions.maxfun;
     LTCX_Optimization_LSQ::LM_DIF(lsq, model, job.data.observed_pattern.npts, c.lsq_conditions, c.lsq_state,
                                   chi2, info);
+    // A count below five calls per free parameter is raised by the fit:
+    // said, with the count it took.
+    if (c.lsq_conditions.maxfun != asked)
+        Both(" => MAXFUN " + std::to_string(asked) + " is below 5 times the " + std::to_string(n_free) +
+             " free parameters: the fit was allowed " + std::to_string(c.lsq_conditions.maxfun) + " function calls");
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, out, c.lsq_conditions, c.lsq_state);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, listing->Stream(), c.lsq_conditions, c.lsq_state);
     if (job.refine.evaluation_failed) {

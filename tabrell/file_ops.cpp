@@ -387,6 +387,12 @@ void Load_KVC(Editor& e) {
     }
     e.st.stored = File_Information(path);
     if (!Read_Control_File(e, path)) return;
+    // The open job's folder is the one Open and Save As offer next, however
+    // the job came (the command line, wkv2k's Edit KVC, the toolbar), not
+    // the folder the settings remember.
+    std::error_code ec;
+    const std::filesystem::path job = std::filesystem::absolute(LTCX_Files::To_Path(path), ec).lexically_normal();
+    if (!ec && job.has_parent_path()) e.set.last_folder = job.parent_path().string();
     Enable_All(e);
     Set_View_Menus(e);
     Show_Status_Bar(e);

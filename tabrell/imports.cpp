@@ -10,7 +10,9 @@
 
 #include "control_file/phase/phase_group.hpp"
 #include "control_file/phase/structure_species.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
 #include "state/job_state.hpp"
@@ -48,13 +50,17 @@ std::string Trim(std::string s) {
     return s.substr(b);
 }
 
-// The lines of a structure file; false with the message shown.
-bool File_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file) {
+// The lines of a structure file (a SHELX file's to its END); false with
+// the reader's reason shown.
+bool File_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file,
+                SF::Text_Until until = SF::Text_Until::End_Of_File) {
     SF::Init_Err_Files();
-    SF::Get_File_Lines(path, file);
+    SF::Get_File_Lines(path, file, until);
     if (SF::ERR_Files || file.nlines < 1) {
+        const std::string why = Trim(SF::ERR_Files_Mess);
         SF::Init_Err_Files();
-        MW::Show_Error_Message(e.kit, e.boxes, "No lines could be read: " + path);
+        MW::Show_Error_Message(e.kit, e.boxes,
+                               "No lines could be read: " + path + (why.empty() ? std::string() : "\r" + why));
         return false;
     }
     return true;
@@ -160,13 +166,14 @@ bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
 }
 
 // The lines of the structure file of the code; a missing file blanks the code.
-bool Structure_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file) {
+bool Structure_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file,
+                     SF::Text_Until until = SF::Text_Until::End_Of_File) {
     if (!Exists(path)) {
         MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found: " + LTCX_Files::Whole_Path(path));
         e.st.code.clear();
         return false;
     }
-    return File_Lines(e, path, file);
+    return File_Lines(e, path, file, until);
 }
 
 }  // namespace
@@ -192,7 +199,7 @@ bool Import_SHELX(Editor& e) {
     std::string path = e.st.code + ".ins";
     if (!Exists(path)) path = e.st.code + ".res";
     SF::File_Lines_Type file;
-    if (!Structure_Lines(e, path, file)) return false;
+    if (!Structure_Lines(e, path, file, SF::Text_Until::SHELX_End)) return false;
     Structure s;
     s.shelx = true;
     SF::Init_Err_Files();

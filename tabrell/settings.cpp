@@ -1,6 +1,7 @@
 // The settings file tabrell.set, the user tools of the Tools menu, the
 // views of the job's files and the starts of other programs.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "math/files.hpp"
 #include "math/process.hpp"
 #include "tabrell/editor.hpp"
+#include "ui/settings_home.hpp"
 #include "math/line_ends.hpp"
 
 namespace Tabrell {
@@ -97,12 +99,13 @@ void Read_Settings(Editor& e) {
     s.browser.clear();
     s.last_folder.clear();
     s.tools.clear();
-    if (e.home.empty()) {
-        const char* home = std::getenv("HOME");
-        e.home = home ? home : ".";
-    }
-    s.settings_path = e.home + "/.kvs/tabrell.set";
-    std::ifstream in(s.settings_path);
+    // Without a home of the user's own, the built-in settings: never a
+    // tabrell.set of the folder the program runs in.
+    if (e.home.empty()) e.home = Settings_Home().value_or("");
+    s.settings_path = e.home.empty() ? std::string() : e.home + "/.kvs/tabrell.set";
+    if (s.settings_path.empty()) Tell_No_Home("tabrell");
+    std::ifstream in;
+    if (!s.settings_path.empty()) in.open(LTCX_Files::To_Path(s.settings_path));
     if (!in) s.korvel = "kv2k";
     else Read_Settings_Lines(s, in);
     s.help_folder = s.suite_folder + "/tabrell_htman/";
@@ -110,16 +113,19 @@ void Read_Settings(Editor& e) {
 
 void Write_Settings(Editor& e) {
     Editor_Settings& s = e.set;
+    if (s.settings_path.empty()) return;  // ---- no home: none saved (told at the start)
     std::error_code ec;
-    fs::create_directories(fs::path(s.settings_path).parent_path(), ec);
+    fs::create_directories(LTCX_Files::To_Path(s.settings_path).parent_path(), ec);
     if (s.korvel.empty()) s.korvel = "kv2k";
     const fs::path here = fs::current_path(ec);
     if (!ec) s.last_folder = here.string();
+    // Written as the program ends: a home that takes no file (read-only)
+    // costs the settings, not the run, and is told on standard error.
     LTCX_Files::Output_File out{LTCX_Files::To_Path(s.settings_path)};
-    if (!out) {
-        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the settings file " + out.Path_And_Reason());
-        return;
-    }
+    const auto unsaved = [&out] {
+        std::fprintf(stderr, "tabrell: the settings are not saved: cannot write %s\n", out.Path_And_Reason().c_str());
+    };
+    if (!out) return unsaved();
     std::ostream& o = out.Stream();
     o << "! External ASCII Editor for Tabrell\n  Editor = " << s.text_editor << "\n \n";
     o << "! Executable Korvel program\n  Korvel = " << s.korvel << "\n \n";
@@ -133,7 +139,7 @@ void Write_Settings(Editor& e) {
         o << "  Tools Defined = " << command << " Text= " << t.text << '\n';
     }
     o << " \n";
-    if (!out.Commit()) MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the settings file " + out.Path_And_Reason());
+    if (!out.Commit()) unsaved();
 }
 
 void Install_User_Tools(Editor& e) {

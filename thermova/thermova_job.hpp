@@ -22,7 +22,7 @@
 #include "annealing/simulated_annealing.hpp"
 #include "crystal/atoms.hpp"
 #include "crystal/reflections.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "math/files.hpp"
 
 namespace Thermova {

@@ -1,5 +1,6 @@
 // The settings file tkr.set and the settings dialog. Other programs of the
 // suite read its LastDirectory and VESTA lines, so the line forms stay.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -99,11 +100,15 @@ void Read_Settings_Lines(TOOLBAR_STATE& st, std::istream& in) {
 }
 
 bool Save_Settings(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view request) {
+    // Asked for in the settings dialog, a failure is a box; saved on the way
+    // (a folder chosen, the end of the program) it costs the settings, not
+    // the run, and is told on standard error (no home: told at the start).
+    const bool asked = request.substr(0, 10) == "dialog_box";
     if (st.settings_unavailable) {
-        if (!st.settings_warned)
+        if (!st.settings_warned && asked)
             LTCX_Message_Windows::Show_Warning_Message(
                 kit, st.messages, "HOME is not set: the toolbar settings are neither read nor saved");
-        st.settings_warned = true;
+        st.settings_warned = st.settings_warned || asked;
         return false;
     }
     const fs::path file = LTCX_Files::To_Path(st.settings_file);
@@ -145,12 +150,12 @@ bool Save_Settings(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view reques
         o << " \n";
     }
     if (!out || !out.Commit()) {
-        LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
-                                                 "Cannot write the settings file " + st.settings_file + ": " +
-                                                     out.Error());
+        const std::string told = "Cannot write the settings file " + st.settings_file + ": " + out.Error();
+        if (asked) LTCX_Message_Windows::Show_Error_Message(kit, st.messages, told);
+        else std::fprintf(stderr, "tkr: the settings are not saved: %s\n", told.c_str());
         return false;
     }
-    if (request.substr(0, 10) == "dialog_box")
+    if (asked)
         LTCX_Message_Windows::Show_Info_Message(
             kit, st.messages, " Preferences have been saved in " + st.settings_file + " setting file");
     return true;

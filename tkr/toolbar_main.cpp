@@ -7,6 +7,7 @@
 
 #include "tkr/toolbar_state.hpp"
 #include "tkr/toolbar_text.hpp"
+#include "ui/settings_home.hpp"
 #include "math/string_utilities.hpp"
 
 namespace fs = std::filesystem;
@@ -76,9 +77,11 @@ void Init_Toolbar(TOOLBAR_STATE& st, std::string_view os_tag) {
     } else {
         // Without HOME there is no settings folder: nothing is read or
         // written (Save_Settings says so once), rather than a file at /.kvs.
-        const std::optional<std::string> home = st.environment("HOME");
-        st.settings_unavailable = !home || Trim(*home).empty();
-        st.settings_file = st.settings_unavailable ? "" : Trim(*home) + sep + ".kvs" + sep + "tkr.set";
+        const std::optional<std::string> given = st.environment("HOME");
+        const std::optional<std::string> home = LTCX_UI::Settings_Home(given ? given->c_str() : nullptr);
+        st.settings_unavailable = !home;
+        st.settings_file = st.settings_unavailable ? "" : *home + sep + ".kvs" + sep + "tkr.set";
+        if (st.settings_unavailable) LTCX_UI::Tell_No_Home("tkr");
         if (st.os_tag == "LINU") {
             st.browser_program = "firefox";
             st.console_prefix = "xterm -geometry 140 -bg black -fg green -e";

@@ -55,6 +55,8 @@ class Road:
             f.write(XTERM)
         os.chmod(xterm, stat.S_IRWXU)
         self.checks = ex.Checks()
+        # What every start of the road adds to the environment, and leaves out.
+        self.extra_env, self.dropped = {}, ()
 
     def copy_example(self, folder, into=None, only=None):
         """The example's files copied into the road's folder (or `into` below it); that folder."""
@@ -83,6 +85,9 @@ class Road:
             with open(full["KORVEL_UI_SCRIPT"], "w") as f:
                 f.write("\n".join(script) + "\n")
         full.update(env or {})
+        full.update(self.extra_env)
+        for name in self.dropped:
+            full.pop(name, None)
         screen_file = os.path.join(self.work, tag + ".screen")
         # A file, not a pipe: a plotter the program starts (and that is
         # ended with it) must not hold the screen open.
@@ -185,6 +190,24 @@ def road_gquillane_lines_not_read(r):
         text = open(path).read()
         r.checks.check(text.startswith("TITLE Spinel, the title line\nINPFIL spinel.hkl\nOUTFIL spinel\n") and
                        "SPGR F d -3 m" in text and "REMARK" not in text, "old.red after Yes is not the form's file:\n" + text)
+
+
+def road_gquillane_asks_before_leaving(r):
+    """gquillane on the example's file with its title edited: Exit asks
+    first, and Yes saves the edit; the main window's close box asks too, and
+    No leaves the file as it was; with nothing edited Exit asks nothing."""
+    r.copy_example("quillane")
+    path = os.path.join(r.work, "spinel.red")
+    original = open(path).read()
+    asked = "The data have changed since they were last saved. Save them before leaving?"
+    if r.play("gquillane", ["spinel.red"], ["type Title: = edited, then closed by its close box",
+                                             "close GUI Quillane Program", "box No: " + asked], tag="close") is not None:
+        r.checks.check(open(path).read() == original, "No to the close box's question changed spinel.red")
+    if r.play("gquillane", ["spinel.red"], ["type Title: = edited, then Exit", "menu File > Exit", "box Yes: " + asked],
+              tag="exit") is not None:
+        r.checks.check("TITLE edited, then Exit" in open(path).read(), "Yes to Exit's question did not save the edit:\n" +
+                       open(path).read())
+    r.play("gquillane", ["spinel.red"], ["menu File > Exit"], tag="unedited")
 
 
 def road_gquillane_own_layout(r):
@@ -1112,6 +1135,273 @@ def road_no_one_at_the_screen(r):
     if r.checks.check(rc == 0 and "with no one to give it" in screen,
                       "wkv2k ended with status %d:\n%s" % (rc, screen[-1500:])):
         refined_against_truth(r, "corundum_xray.out")
+
+
+COMMA_LOCALES = ("de_DE.UTF-8", "fr_FR.UTF-8")
+
+
+def comma_locales(r):
+    """The environment of each comma-decimal locale, made with localedef in a
+    folder of the road's own (LOCPATH), so no locale needs installing; each
+    checked to write its decimal point as a comma. Exits 77 without
+    localedef or the locales' sources (Debian's locales package)."""
+    import subprocess
+    folder = os.path.join(r.work, "locales")
+    os.makedirs(folder, exist_ok=True)
+    envs = {}
+    for name in COMMA_LOCALES:
+        language = name.split(".")[0]
+        try:
+            done = subprocess.run(["localedef", "-i", language, "-f", "UTF-8", os.path.join(folder, name)],
+                                  capture_output=True, text=True, timeout=120)
+        except OSError as e:
+            print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
+            sys.exit(77)
+        if done.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, name)):
+            print("localedef cannot make %s: %s" % (name, done.stderr), file=sys.stderr)
+            sys.exit(77)
+        env = {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
+        point = subprocess.run([sys.executable, "-c", "import locale; locale.setlocale(locale.LC_ALL, ''); "
+                                "print(locale.localeconv()['decimal_point'])"], capture_output=True, text=True,
+                               env=dict(os.environ, **env)).stdout.strip()
+        r.checks.check(point == ",", "%s writes its decimal point as %r, not a comma" % (name, point))
+        envs[name] = env
+    return envs
+
+
+def folder_files(folder):
+    """{relative path: bytes} of every file under the folder."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for n in names:
+            path = os.path.join(top, n)
+            found[os.path.relpath(path, folder)] = open(path, "rb").read()
+    return found
+
+
+def road_comma_locales(r):
+    """Every worked example through the window programs' own roads under
+    de_DE.UTF-8 and fr_FR.UTF-8 (comma decimals, where strtod reads "1.5"
+    as 1 and printf writes "1,5"): wkv2k's refinements of corundum, of
+    forsterite's single-crystal data, of nickel's time-of-flight pattern and
+    of MnF2's magnetic structure, Tabrell's
+    save of its control file and its CIF import of spinel, Spectrel's
+    command file on the pattern, Dunmoor's calculation of rutile. Each
+    writes the same files, byte for byte, as under C; what differs between
+    two runs under C (the date and the time of a run) is left out."""
+    envs = comma_locales(r)
+    base = os.path.join(EXAMPLES, "")
+
+    def job(tag, locale_env):
+        top = os.path.join(r.work, tag)
+        plans = {
+            "wkv2k": (("corundum_xray.kvc", "corundum_xray.dat"), "wkv2k", ["corundum_xray.kvc"],
+                      ["menu Run", "menu Exit"]),
+            "wkv2k_single_crystal": (("kv2k_single_crystal/forsterite.kvc", "kv2k_single_crystal/forsterite.int"),
+                                     "wkv2k", ["forsterite.kvc"], ["menu Run", "menu Exit"]),
+            "wkv2k_tof": (("kv2k_tof/nickel.kvc", "kv2k_tof/nickel.dat"), "wkv2k", ["nickel.kvc"],
+                          ["menu Run", "menu Exit"]),
+            "wkv2k_magnetic": (("kv2k_magnetic/mnf2.kvc", "kv2k_magnetic/mnf2.dat"), "wkv2k", ["mnf2.kvc"],
+                               ["menu Run", "menu Exit"]),
+            "tabrell": (("corundum_xray.kvc", "corundum_xray.dat"), "tabrell", ["corundum_xray.kvc"],
+                        ["menu File > Save", "menu File > Exit"]),
+            "tabrell_cif": (("phaseport/spinel.cif",), "tabrell", [],
+                            ["button Load CIF file", "file spinel.cif", "press OK", "menu Exit",
+                             "box Yes: Save them first?"]),
+            "spectrel": (("corundum_xray.dat",), "spectrel", ["job.cmd"], None),
+            "dunmoor": (("dunmoor/TiO2.lcf",), "dunmoor", [],
+                        ["menu File > Open", "file TiO2.lcf", "menu Pattern Calculation", "menu File > Exit"]),
+        }
+        for name, (files, program, args, script) in plans.items():
+            folder = os.path.join(top, name)
+            os.makedirs(folder)
+            for f in files:
+                shutil.copy(os.path.join(base, f), folder)
+            env = dict(locale_env, HOME=os.path.join(r.work, "home_%s_%s" % (tag, name)))
+            os.makedirs(env["HOME"])
+            if program == "spectrel":
+                # The numbers of the command file read as the files' numbers.
+                os.makedirs(os.path.join(folder, "own"))
+                with open(os.path.join(folder, "job.cmd"), "w") as f:
+                    f.write("FILE corundum_xray.dat 1\nSHIFT_X 0.125\nMULTIPLY_Y 1.5\nSAVE_AS_XY\n")
+                env["SPECTREL"] = os.path.join(folder, "own")
+            rc, screen = r.start(program, args, script, cwd=folder, env=env, tag="%s_%s" % (tag, name))
+            r.checks.check(rc == 0, "%s (%s) ended with status %d:\n%s" % (name, tag, rc, screen[-1500:]))
+        return {name: folder_files(os.path.join(top, name)) for name in plans}
+
+    first, second = job("c1", {}), job("c2", {})
+    for name, files in first.items():
+        r.checks.check(len(files) > 1 and all(files.values()), "%s wrote nothing under C: %s" % (name, sorted(files)))
+    for tag, env in envs.items():
+        got = job(tag, env)
+        for name, files in first.items():
+            r.checks.check(sorted(got[name]) == sorted(files), "%s under %s wrote %s, under C %s" % (
+                name, tag, sorted(got[name]), sorted(files)))
+            for path, want in files.items():
+                have = got[name].get(path)
+                if have is None:
+                    continue
+                again = second[name].get(path, b"").split(b"\n")
+                lines, other = want.split(b"\n"), have.split(b"\n")
+                if len(other) != len(lines):
+                    r.checks.check(False, "%s/%s under %s has %d lines, under C %d" % (name, path, tag, len(other),
+                                                                                     len(lines)))
+                    continue
+                for k, (a, b) in enumerate(zip(lines, other)):
+                    # The same in both runs under C, and no run time (the
+                    # line after "CPU Time" holds its minutes).
+                    timed = k > 0 and b"CPU Time" in lines[k - 1] or b"CPU Time" in a
+                    steady = k < len(again) and again[k] == a and not timed
+                    if steady and a != b:
+                        r.checks.check(False, "%s/%s line %d under %s: %r, under C %r" % (name, path, k + 1, tag, b, a))
+                        break
+
+
+def road_tabrell_job_folder(r):
+    """tabrell B/job.kvc started from the folder above, its settings naming
+    another folder A as the last one: Save As and Open offer B, the open
+    job's folder (a name typed alone lands there), not A."""
+    last = os.path.join(r.work, "A")
+    job = r.copy_example(None, into="B", only=("corundum_xray.kvc", "corundum_xray.dat"))
+    os.makedirs(last)
+    os.makedirs(os.path.join(r.work, "home", ".kvs"))
+    with open(os.path.join(r.work, "home", ".kvs", "tabrell.set"), "w") as f:
+        f.write("! Last Directory Worked\n  LastDirectory = %s\n" % last)
+    if r.play("tabrell", ["B/corundum_xray.kvc"], ["menu File > Save As...", "file @saved.kvc", "menu File > Open ...",
+                                                    "file @corundum_xray.kvc", "menu File > Exit"]) is None:
+        return
+    r.checks.check(os.path.exists(os.path.join(job, "saved.kvc")) and not os.path.exists(os.path.join(last, "saved.kvc")),
+                   "Save As offered %s, not the job's folder %s" % (os.listdir(last), job))
+
+
+def road_enter_presses_default(r):
+    """Enter in a form, as a user confirms it from the keyboard: Vistaro's
+    Lattice parameters with a typed in, Enter, then the scene saved (the new
+    cell in it); Tabrell's General form with its title edited, Enter, then
+    File > Save (the new title in the file); Tab and Shift+Tab on the way."""
+    with open(os.path.join(r.work, "corundum.kvw"), "w") as f:
+        f.write(CORUNDUM_SCENE)
+    if r.play("vistaro", ["corundum.kvw"], ["menu Crystal Structure > Lattice parameters", "type a : = 6.25",
+                                             "key Shift+Tab", "key Tab", "key Enter", "menu File > Save as",
+                                             "file saved.kvw", "menu File > Exit"], tag="vistaro") is not None:
+        saved = ex.read_text(os.path.join(r.work, "saved.kvw"), r.checks) or ""
+        cell = re.search(r"^CELL\s+(\S+)", saved, re.M)
+        r.checks.check(cell and abs(float(cell.group(1)) - 6.25) < 1e-4,
+                       "Enter in the Lattice parameters did not apply a = 6.25: %s" % (cell.group(0) if cell else saved))
+    corundum(r)
+    kvc = os.path.join(r.work, "corundum_xray.kvc")
+    if r.play("tabrell", ["corundum_xray.kvc"], ["press General", "type Title: = titled from the keyboard", "key Enter",
+                                                  "menu File > Save", "menu File > Exit"], tag="tabrell") is not None:
+        r.checks.check("titled from the keyboard" in open(kvc).readline(),
+                       "Enter in the General form did not apply the title: %r" % open(kvc).readline())
+
+
+def road_command_file_refusal_ends_at_once(r):
+    """spectrel on a command file whose FILE names no file, with no one at
+    the screen: the refusal ends it at once (well before the 20 s a box
+    waits for an answer under test), with exit code 1 and the refusal on
+    its screen; a good command file still runs to its end with 0."""
+    import time
+    os.makedirs(os.path.join(r.work, "own"))
+    r.copy_example(None, only=("corundum_xray.dat",))
+    for name, text in (("bad.cmd", "FILE absent.dat 1\nSAVE_AS_XY\n"), ("good.cmd", "FILE corundum_xray.dat 1\nSAVE_AS_XY\n")):
+        with open(os.path.join(r.work, name), "w") as f:
+            f.write(text)
+    env = {"SPECTREL": os.path.join(r.work, "own")}
+    began = time.time()
+    rc, screen = r.start("spectrel", ["bad.cmd"], None, env=env, tag="bad", time_limit=120)
+    took = time.time() - began
+    r.checks.check(rc == 1 and "absent.dat does not exist" in screen and took < 10,
+                   "spectrel bad.cmd ended with status %d after %.1f s:\n%s" % (rc, took, screen[-1500:]))
+    rc, screen = r.start("spectrel", ["good.cmd"], None, env=env, tag="good", time_limit=120)
+    r.checks.check(rc == 0 and os.path.exists(os.path.join(r.work, "corundum_xray_dat.XY")),
+                   "spectrel good.cmd ended with status %d:\n%s" % (rc, screen[-1500:]))
+
+
+def road_vistaro_moments_unsaved(r):
+    """vistaro's List magnetic moments in a folder where temp.dat cannot be
+    written (a folder of that name stands there, as a read-only folder
+    would refuse it, also to root): the list is shown all the same, headed
+    by the file it could not write and why."""
+    with open(os.path.join(r.work, "mnf2.kvw"), "w") as f:
+        f.write(MNF2_SCENE)
+    os.makedirs(os.path.join(r.work, "temp.dat", "in the way"))
+    if r.play("vistaro", ["mnf2.kvw"], ["menu Magnetic structure > List magnetic moments",
+                                         "copy Vistaro Magnetic list > moments.txt", "close Vistaro Magnetic list",
+                                         "menu File > Exit"]) is None:
+        return
+    shown = ex.read_text(os.path.join(r.work, "moments.txt"), r.checks) or ""
+    r.checks.check(shown.startswith(" => This list is not saved: cannot write ") and "temp.dat" in shown.splitlines()[0]
+                   and "Atom : Mn1" in shown, "the list shown:\n" + shown[:600])
+
+
+# The roads of every window program on its worked example.
+EXAMPLE_ROADS = ("dunmoor", "gvaldris", "gquillane", "jorren", "tkr", "tabrell", "wkv2k", "spectrel", "spectrel2006",
+                 "glyptor", "ferrisk", "sievra", "supercell", "vistaro", "orvane")
+
+
+def every_example_road(r, tag, extra_env, dropped, prepare=None):
+    """Each program's road on its example, in a folder of its own, with the
+    environment changed so; the failures gathered as the road's own."""
+    for name in EXAMPLE_ROADS:
+        sub = Road(r.build, r.work, "%s_%s" % (tag, name))
+        sub.extra_env, sub.dropped = dict(extra_env), dropped
+        if prepare:
+            prepare(sub)
+        ROADS[name](sub)
+        r.checks.failures += ["%s (%s): %s" % (name, tag, f) for f in sub.checks.failures]
+
+
+def road_home_unset(r):
+    """With HOME unset (cron, env -i), and with HOME ".", no program takes
+    the folder it runs in for the user's: Tabrell on a job whose folder holds
+    a planted .kvs/tabrell.set naming another program as Korvel runs the
+    suite's kv2k on Tools > Korvel, not the planted one, says that it has no
+    home, and leaves the planted file as it was; then every window program
+    runs its worked example with HOME unset."""
+    planted = "#!/bin/sh\ntouch planted.ran\n"
+    for tag, dropped, extra in (("unset", ("HOME",), {}), ("dot", (), {"HOME": "."})):
+        folder = os.path.join(r.work, tag)
+        os.makedirs(os.path.join(folder, ".kvs"))
+        for f in ("corundum_xray.kvc", "corundum_xray.dat"):
+            shutil.copy(os.path.join(EXAMPLES, f), folder)
+        program = os.path.join(folder, "planted.sh")
+        with open(program, "w") as f:
+            f.write(planted)
+        os.chmod(program, stat.S_IRWXU)
+        settings = "! Executable Korvel program\n  Korvel = %s\n" % program
+        with open(os.path.join(folder, ".kvs", "tabrell.set"), "w") as f:
+            f.write(settings)
+        r.extra_env, r.dropped = extra, dropped
+        screen = r.play("tabrell", ["corundum_xray.kvc"], ["menu Tools > Korvel", "box Yes: Re-load KVC File?",
+                                                            "menu File > Exit"], cwd=folder, tag="planted_" + tag)
+        r.extra_env, r.dropped = {}, ()
+        if screen is None:
+            continue
+        r.checks.check(not os.path.exists(os.path.join(folder, "planted.ran")),
+                       "HOME %s: Tools > Korvel ran the program a settings file in the job's folder named" % tag)
+        r.checks.check(os.path.exists(os.path.join(folder, "corundum_xray.out")),
+                       "HOME %s: Tools > Korvel did not run kv2k" % tag)
+        r.checks.check(open(os.path.join(folder, ".kvs", "tabrell.set")).read() == settings,
+                       "HOME %s: the settings file in the job's folder was rewritten" % tag)
+        r.checks.check("tabrell: HOME is not set" in screen, "HOME %s: tabrell did not say it has no home:\n%s" % (
+            tag, screen[-800:]))
+    every_example_road(r, "unset", {}, ("HOME",))
+
+
+def road_home_read_only(r):
+    """With a home that takes no file (its settings folder .kvs a file, the
+    home itself read-only), every window program runs its worked example:
+    settings that cannot be saved cost the settings, not the run."""
+    def prepare(sub):
+        home = os.path.join(sub.work, "home")
+        with open(os.path.join(home, ".kvs"), "w") as f:
+            f.write("not a folder\n")
+        os.chmod(home, stat.S_IRUSR | stat.S_IXUSR)
+    every_example_road(r, "read_only", {}, (), prepare)
+    for top, folders, _ in os.walk(r.work):
+        for d in folders:
+            os.chmod(os.path.join(top, d), stat.S_IRWXU)  # so the next run can clear the road's folder
 
 
 ROADS = {name[len("road_"):]: f for name, f in globals().items() if name.startswith("road_")}

@@ -18,7 +18,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "formats/vesta_writer.hpp"
 #include "math/files.hpp"
 #include "symmetry/symmetry_records.hpp"

@@ -331,14 +331,14 @@ void Show_Magnetic_List(Program_State& p) {
     Write_Magnetic_List(p.scene, text);
     LTCX_Files::Output_File out(p.moment_list_file);
     if (out) out.Stream() << text.str();
-    if (!out || !out.Commit()) {
-        Error_Box(p, "Cannot write " + out.Path_And_Reason());
-        return;
-    }
+    // A folder that takes no file (read-only) costs the file, not the list:
+    // the list is shown all the same, headed by what could not be written.
+    const bool written = out && out.Commit();
     const Window_Id w = p.kit->Open_Child_Window({"Vistaro Magnetic list", 760, 500});
     if (w == No_Window) return;
     p.child_window = w;
     p.kit->Open_Text_Pane(w);
+    if (!written) p.kit->Append_Line(w, " => This list is not saved: cannot write " + out.Path_And_Reason());
     std::istringstream lines(text.str());
     for (std::string line; LTCX_Lines::Get_Line(lines, line);) p.kit->Append_Line(w, line);
 }

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "dunmoor/dunmoor.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 #include "math/tests/process_scratch.hpp"
 
 namespace {

@@ -263,6 +263,42 @@ TEST_F(Folder, AFileThatCannotBeReadKeepsTheProgramAndItsSettings) {
     EXPECT_FALSE(b.kit.Menu_Enabled(Id::Run));
 }
 
+// Exit with edits not saved asks first; Yes saves them, and a save that
+// cannot write (a folder stands where the file was) names the file and why
+// and keeps the program, its edits with it. With nothing edited Exit asks
+// nothing.
+TEST_F(Folder, ExitWithEditsAsksAndASaveThatCannotWriteNamesTheFileAndWhy) {
+    const fs::path job = dir / "spinel.red";
+    Write(job, Twin_Red);
+    App a;
+    a.Start({job.string()});
+    fs::remove(job);
+    fs::create_directories(job / "in the way");
+    a.kit.box_answers = {LTCX_UI::Answer::Yes};
+    a.Step({{0, Id::Title, "Edited title"}}, {Form_Message_Kind::Menu_Command, 0, Id::Exit, 0, 0});
+    bool done = false;
+    Handle_Message(a.kit, a.st, a.kit.Wait_Form_Message(), done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(a.Boxes("Save them before leaving?"), 1);
+    EXPECT_EQ(a.Boxes("Save procedure was impossible for the Input Quillane File!"), 1);
+    EXPECT_EQ(a.Boxes(job.string()), 1);
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Edited title");
+    // Written once the folder is gone; then Exit asks nothing more.
+    fs::remove_all(job);
+    a.kit.box_answers = {LTCX_UI::Answer::Yes};
+    a.Command(Id::Exit);
+    Handle_Message(a.kit, a.st, a.kit.Wait_Form_Message(), done);
+    EXPECT_TRUE(done);
+    EXPECT_NE(Slurp(job).find("TITLE Edited title"), std::string::npos);
+    App b;
+    b.Start({job.string()});
+    b.Command(Id::Exit);
+    done = false;
+    Handle_Message(b.kit, b.st, b.kit.Wait_Form_Message(), done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(b.Boxes("Save them"), 0);
+}
+
 TEST(GQuillane_Dialog, DomainRowsFollowTheSpinField) {
     App a;
     a.Start();

@@ -120,6 +120,9 @@ TEST(QtSmoke, InputDataDialogHasItsEightPages) {
     EXPECT_EQ(grid->columnCount(), 6);
     kit.Form_Select(116);
     kit.Form_Unload();
+    // As the user meets it: texts and group titles whole at two font
+    // sizes, Tab and Shift+Tab through every page, Enter, Esc.
+    EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, Jorren::Input_Data_Form(), Jorren::Input_Data_Pages()), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "codes/codes.hpp"
 #include "codes/refinement_code.hpp"
 #include "crystal/cell.hpp"
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
@@ -86,6 +87,10 @@ void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
 
     auto& entry = job.crystal.phase[std::size_t(phase - 1)];
     auto& w = job.codes.Working_Cell;   // a b c alpha beta gamma
+    // The codes as read: one the lattice replaces by another parameter's,
+    // or fixes, refines nothing, and the hole it leaves in the numbering is
+    // named after it.
+    const std::array<float, 6> read{A, B, Cc, D, E, F};
     switch (Phase_Laue_Class(job, phase)) {
         case 2:
             switch (Unique_Axis(entry.SpG.Setting_Code)) {
@@ -127,6 +132,30 @@ void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
             D = E = F = 0.0f;
             break;
         default: break;
+    }
+    if (!counter) {
+        static constexpr const char* names[] = {"a", "b", "c", "alpha", "beta", "gamma"};
+        const std::array<float, 6> now{A, B, Cc, D, E, F};
+        const auto number = [](float c) { return int(std::fabs(c) / 10.0f); };
+        for (std::size_t s = 1; s < 6; ++s) {
+            const int was = number(read[s]);
+            if (was == 0 || number(now[s]) == was) continue;
+            // The parameter whose code it took (a for b, c and a hexagonal
+            // gamma; alpha for the rhombohedral angles), or none.
+            int to = -1;
+            for (std::size_t t = 0; t < s && to < 0; ++t)
+                if (now[s] != 0.0f && now[s] == read[t]) to = int(t);
+            std::string why = " => Parameter " + std::to_string(was) + " is the code " +
+                              std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(read[s], 10, 2))) +
+                              " of the cell parameter " + names[s] + " of phase " + std::to_string(phase) +
+                              (job.dims.NumPATT > 1 ? " in pattern " + std::to_string(pattern) : std::string());
+            why += to >= 0 ? std::string(": the lattice of the phase ties ") + names[s] + " to " + names[to] +
+                                 ", which gives it its code (code it as " + names[to] + ", or 0)"
+                           : std::string(": the lattice of the phase fixes it (code it 0)");
+            auto& dropped = job.codes.Dropped_Codes;
+            const Dropped_Code d{was, why};
+            if (std::find(dropped.begin(), dropped.end(), d) == dropped.end()) dropped.push_back(d);
+        }
     }
     if (counter) return;
 

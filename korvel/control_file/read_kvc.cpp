@@ -24,6 +24,7 @@
 #include "resolution/resolution.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 #include "symmetry/symmetry_tables.hpp"
 #include "state/run_files.hpp"
 
@@ -526,7 +527,7 @@ bool Read_Tof_Line(Reading& r, int n) {
     p.Lambda1 = p.Lambda2 = p.Lambda1_Weight = p.Ratio = 1.0f;
     if (p.Uni == 1) {
         if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
-        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) p.Npr = 9;
+        if (!Serves(Profile_Of(p.Npr), Beam::Time_Of_Flight)) p.Npr = Default_Tof_Code;
     }
     return true;
 }

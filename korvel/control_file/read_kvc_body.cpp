@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/job_state.hpp"
+#include "state/profile_codes.hpp"
 
 namespace Korvel {
 
@@ -220,7 +221,8 @@ bool Read_Pattern_Block(Job_State& job, Kvc_Lines& in, int n) {
     Block b{job, in, n, job.patt.pattern[std::size_t(n - 1)], job.vary_fix.pattern[std::size_t(n - 1)],
             job.irf.pattern[std::size_t(n - 1)]};
     if (!Read_Zero_Line(b)) return false;
-    if ((b.p.Uni == 1 || b.p.Uni == 2) && b.p.Npr == 10 && !Read_Cross_Over(b)) return false;
+    const bool crossover = Profile_Of(b.p.Npr).rise_decay == Rise_Decay::Crossover;
+    if ((b.p.Uni == 1 || b.p.Uni == 2) && crossover && !Read_Cross_Over(b)) return false;
     if ((b.p.MORE == 1 || b.p.MORE == 3) && !Read_Microabsorption(b)) return false;
     b.p.Back_Profile_Codes.fill(std::string());
     if ((b.p.MORE == 2 || b.p.MORE == 3) && !Read_Added_Background(b)) return false;

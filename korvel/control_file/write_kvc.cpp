@@ -18,6 +18,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 
 namespace Korvel {
@@ -423,7 +424,7 @@ void Write_Pattern_Block(Writer& w, int n) {
     const Irf_Entry& irf = w.job.irf.pattern[std::size_t(n - 1)];
     w.Line("!");
     Write_Zero_Line(w, n);
-    if ((p.Uni == 1 || p.Uni == 2) && p.Npr == 10) {
+    if ((p.Uni == 1 || p.Uni == 2) && Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
         if (p.Res == 6) {
             std::string s = "!";
             const float base[5] = {irf.Zerot_i, irf.Dtt1t_i, irf.Dtt2t_i, irf.xcross_i, irf.wcross_i};

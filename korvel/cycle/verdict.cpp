@@ -73,12 +73,18 @@ std::string Ran_Out(const Figures& f) {
     if (m == 1 && f.written < 0.0f) return head + " (Chi2 " + At(f, 0) + ")" + tail;
     // Still falling: down from the cycle before and below the start (a
     // last fall that leaves Chi2 above the first cycle's is no descent).
-    // With the values written computed: the last cycle fell (or was the
-    // first) and they are no higher.
-    const float end = f.written >= 0.0f ? f.written : f.chi2[m - 1];
-    const bool fell = m == 1 || f.chi2[m - 1] < f.chi2[m - 2];
-    const bool falling = f.written >= 0.0f ? fell && end <= f.chi2[m - 1] && end < f.chi2[0]
-                                           : fell && m > 1 && end < f.chi2[0];
+    // With the values written computed, their own step is the last: it
+    // fell, by more than the last digit, below the last cycle and the start,
+    // in the figures the lines show (a loop Chi2 a little lower than the
+    // cycle's while the line of the values written shows it higher said
+    // "still falling" after a rise).
+    bool falling = false;
+    if (f.written >= 0.0f) {
+        const float last = Shown(f, m - 1), start = Shown(f, 0);
+        falling = f.written_shown < (1.0f - No_Fall) * last && f.written_shown < start;
+    } else {
+        falling = m > 1 && f.chi2[m - 1] < f.chi2[m - 2] && f.chi2[m - 1] < f.chi2[0];
+    }
     return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + End_At(f) + tail;
 }
 
@@ -87,7 +93,7 @@ std::string Singular_Because(const Figures& f) {
 }
 
 // The list, by moment, in the order of asking.
-const std::array<Rule, 20> Rule_List{{
+const std::array<Rule, 22> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -151,6 +157,19 @@ const std::array<Rule, 20> Rule_List{{
      "the shift test passed, the step not confined to the scales, Chi2 not still falling by half (unless the "
      "step predicts no further fall), nor predicted to",
      Converging,
+     [](const Figures&) { return std::string(); }},
+    {Rule_Id::Exact_Minimum, M::Cycle_End, C::Normal_End,
+     "the last cycle (NCY) whose step is the minimum itself: every refined parameter linear in the calculated "
+     "pattern and the step taken whole (the values written are converged, whatever the size of the step)",
+     [](const Figures& f) { return Last_Cycle(f) && f.exact_step; }, [](const Figures&) { return std::string(); }},
+    {Rule_Id::Written_Within_Chi2_Test, M::Cycle_End, C::Normal_End,
+     "the last cycle (NCY) of a job whose convergence test is the change of Chi2 (profile matching with a fixed "
+     "scale), the Chi2 of the values written within 0.001 of the cycle's: the values written are the cycle after "
+     "it, and a run of one cycle is never otherwise converged",
+     [](const Figures& f) {
+         return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change;
+     },
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning, "the last cycle (NCY) without convergence",
      Last_Cycle, Ran_Out},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "formats/cif_items.hpp"
 #include "codes/slot_walk.hpp"
 #include "exports/cif_lines.hpp"
 #include "math/fixed_format.hpp"
@@ -102,10 +103,8 @@ void WRITE_MCIF(Job_State& job, std::string_view name, int phase) {
     L("_parent_space_group.child_transform_Pp_abc  '" + transform(g.Trans_From_Parent) + "'");
     L("_magnetic_space_group.transform_BNS_Pp_abc  '" + transform(g.Trans_To_Standard) + "'");
     L("_space_group_magn.number_OG  ?")("_space_group_magn.name_OG    ?")("")("");
-    static constexpr std::array<const char*, 6> Names = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
-                                                         "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
     const auto cell = Cif::Cell_Texts(job, p, n, true);
-    for (std::size_t i = 0; i < 6; ++i) L(Cif::Pad(Names[i], 18) + cell[i]);
+    for (std::size_t i = 0; i < 6; ++i) L(Cif::Pad(LTCX_CIF::Cell_Item_Names[i], 18) + cell[i]);
     L("")("");
     // Operators: the coset representatives, which the group stores first,
     // then the products with the centring and anti-centring translations.

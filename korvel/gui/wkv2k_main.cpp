@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/settings_home.hpp"
+
 #include "console/kv2k_main.hpp"
 #include "gui/live_plot.hpp"
 #include "gui/sequential_dialog.hpp"
@@ -176,8 +178,14 @@ void Gui_Shell::Start_Up(bool with_arguments) {
     s.OS_NAME = options.os_name;
     s.DIR_SEP = options.dir_sep;
 
-    const char* folder = std::getenv(options.os_tag == "WIND" ? "KORVEL" : "HOME");
+    // The home's folder from the root only: a relative HOME (".") would
+    // take the dimension and folder files of the job's folder.
+    const char* folder = options.os_tag == "WIND" ? std::getenv("KORVEL") : nullptr;
     std::string korvel_dir = folder ? std::string(Stripped(folder)) : std::string();
+    if (options.os_tag != "WIND") {
+        korvel_dir = LTCX_UI::Settings_Home().value_or("");
+        if (korvel_dir.empty()) LTCX_UI::Tell_No_Home("wkv2k");
+    }
     if (!korvel_dir.empty() && korvel_dir.back() != options.dir_sep) korvel_dir += options.dir_sep;
     if (!korvel_dir.empty()) {
         dir_file = korvel_dir + (options.os_tag == "WIND" ? "korvel.dir" : ".korvel_dir");

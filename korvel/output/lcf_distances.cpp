@@ -19,7 +19,7 @@
 #include "crystal/distances.hpp"
 #include "crystal/geometry_primitives.hpp"
 #include "crystal/restraints_help.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "formats/structure_frame.hpp"
 #include "formats/structure_writers.hpp"
 #include "math/files.hpp"

@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "setup/listing.hpp"
+#include "setup/param_names.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/int_data.hpp"
@@ -92,6 +93,19 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
     return r;
 }
 
+std::string Dropped_Code_Text(const Job_State& job, int number) {
+    for (const Dropped_Code& d : job.codes.Dropped_Codes) {
+        if (d.number != number) continue;
+        if (d.atom <= 0) return d.why;
+        const int jbt = job.stfac.phase[std::size_t(std::clamp(d.phase, 1, NPHT) - 1)].Jbt;
+        return " => Parameter " + std::to_string(number) + " is the code " +
+               std::string(LTCX_Text::Stripped(Fmt_F(d.code, 10, 2))) + " of " +
+               std::string(LTCX_Text::Stripped(ATOM_PARAM_NAME(job, d.atom, d.slot, d.phase))) +
+               ": a profile-matching phase (Jbt " + std::to_string(jbt) + ") refines no atom (code it 0)";
+    }
+    return "";
+}
+
 void REPAIR_ZERO_VARIANCES(Job_State& job, int n) {
     const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
     auto y = Point_Column(job.work.point.Y, n, npts);
@@ -122,6 +136,18 @@ void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> rati
         const float r = ratio[std::size_t(ph - 1)];
         if (job.phase.In_Pattern(ph, n).Irf != 4 || !(100.0f * std::abs(r - 1.0f) > 50.0f)) continue;
         const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+        // Never in silence: the user's value is replaced.
+        const auto say = [&](const std::string& what, float was, float now) {
+            const std::string line = " => Start of phase " + std::to_string(ph) + " in pattern " + std::to_string(n) +
+                                     ": the observed intensities are " +
+                                     std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(r, 14, 6))) +
+                                     " times the calculated ones (more than 50 % off): " + what + " " +
+                                     std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(was, 14, 6))) +
+                                     " as read, " + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(now, 14, 6))) +
+                                     " as used";
+            WRITE_MESSAGE(job, line);
+            Setup_Listing::Out(job) << line << '\n';
+        };
         if (job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, n)] == 0 && refined) {
             // Fixed scale: the moments carry the level.
             if (jbt != 1 && jbt != 10 && jbt != -1 && jbt != -10) continue;
@@ -132,14 +158,22 @@ void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> rati
                 for (int k = 6; k <= 11; ++k) {
                     if (jbt < 0 && k != 6 && k != 9) continue;   // spherical: the two moduli
                     const std::size_t i = Atom_Tables::Index(a, k);
-                    if (job.atoms.number[i] != 0) job.atoms.value[i] *= f;
+                    if (job.atoms.number[i] == 0) continue;
+                    const float was = job.atoms.value[i];
+                    job.atoms.value[i] *= f;
+                    say("the scale is fixed, a moment of " + std::string(LTCX_Text::Trimmed(job.atoms.Label[std::size_t(a - 1)])) +
+                            " carries the level:",
+                        was, job.atoms.value[i]);
                 }
             }
         } else if (std::abs(jbt) != 1) {
             // The scale factor and the domain fractions.
             for (std::size_t s = 1; s < SCALE_CODE_TABLE.size(); ++s) {
                 const std::size_t i = Phase_Params::Index(ph, SCALE_CODE_TABLE[s], n);
-                if (job.phase_params.number[i] != 0) job.phase_params.value[i] *= r;
+                if (job.phase_params.number[i] == 0) continue;
+                const float was = job.phase_params.value[i];
+                job.phase_params.value[i] *= r;
+                say(s == 1 ? "the scale factor" : "a domain fraction", was, job.phase_params.value[i]);
             }
         }
     }
@@ -158,16 +192,27 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             const Hole_Result holes = Find_Holes(job, n_params);
             for (int ph = 1; ph <= nphase; ++ph)
                 job.setup.Refined_Atom_Params[std::size_t(ph - 1)] = holes.atom_params[std::size_t(ph - 1)];
+            bool unexplained = false;
             for (const int k : holes.missing) {
                 WRITE_MESSAGE_VALUES(job, " => Hole in the matrix!, missing element:", k, 0.0f, 1);
                 Setup_Listing::Out(job) << " => Hole in the matrix!, element " << Fmt_I(k, 3)
                                         << "in the Normal matrix is missing\n";
+                // A code the user gave that the set-up replaced or dropped:
+                // named, with what became of it.
+                const std::string tied = Dropped_Code_Text(job, k);
+                if (tied.empty()) unexplained = true;
+                else {
+                    WRITE_MESSAGE(job, tied);
+                    Setup_Listing::Out(job) << tied << '\n';
+                }
             }
             // Which file the count of refined parameters and the codes come from.
-            if (!holes.missing.empty())
+            if (unexplained)
                 WRITE_MESSAGE(job, " => No code of the control file " +
                                        std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
                                        ".kvc refines them: its number of refined parameters and its codes differ");
+            else if (!holes.missing.empty() && !job.kvc_places.File_Place().empty())
+                WRITE_MESSAGE(job, job.kvc_places.File_Place());
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
         }
     }
@@ -193,8 +238,14 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
         if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
             STOP_WARNING(job, " Too many reflections or too many points! ", true);
         if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
+            // Judged by the factor that fits the observations under the
+            // refinement's weights, not by the ratio of their sums: a model
+            // that misses the weak reflections parts the two (3.3 for a
+            // scale the program had refined and written), and every next
+            // run replaced the scale its last had refined by the same one.
+            std::array<float, NPHT> sums{};
             ratio.fill(0.0f);
-            CALC_INTINT_PATT(job, n, ratio);
+            CALC_INTINT_PATT(job, n, sums, ratio);
             RESCALE_INTENSITY_PHASES(job, n, ratio);
         }
     }

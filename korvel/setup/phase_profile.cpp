@@ -14,6 +14,7 @@
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_codes.hpp"
 
 namespace Korvel {
 
@@ -129,12 +130,19 @@ void WRITE_PHASE_PROFILE(Job_State& job, int p, int n) {
 
     job.output.VOL[Output_Tables::Index(p, n)] = float(Cell_Volume(prn.Cell));
 
-    if ((pp.Npr == 4 || pp.Npr > 7) && pat.Uni == 1 && (pat.Iabscor == 2 || pat.Iabscor == 4))
+    const bool absorption_line = Profile_Of(pp.Npr).sl_dl == Sl_Dl_Line::Shape;
+    if (absorption_line && pat.Uni == 1 && (pat.Iabscor == 2 || pat.Iabscor == 4))
         CYLINDER_ABSORPTION(job, n, 0.5f * job.globals.value[Pattern_Globals::Index(9, n)]);
 
     // A fixed-scale profile-matching phase never refines its scale.
     if (std::abs(jbt) == 2 && std::abs(a.C(1)) >= 1.0e-7f) {
         WRITE_MESSAGE_VALUES(job, " Scale factor fixed for phase:", p, 0.0f, 1);
+        if (const int number = int(std::fabs(a.C(1)) / 10.0f); number > 0)
+            job.codes.Dropped_Codes.push_back(
+                {number, " => Parameter " + std::to_string(number) + " is the code " +
+                             std::string(LTCX_Text::Stripped(Fmt_F(a.C(1), 10, 2))) + " of the scale factor of phase " +
+                             std::to_string(p) + ": a profile-matching phase (Jbt " + std::to_string(jbt) +
+                             ") keeps its scale fixed (code it 0)"});
         a.C(1) = 0.0f;
     }
 

@@ -78,6 +78,9 @@ Hole_Result Find_Holes(const Job_State& job, int n_params);
 void REPAIR_ZERO_VARIANCES(Job_State& job, int pattern);
 // Brings the intensity phases (Irf 4) of pattern n to the level of the
 // observations, from the ratio of observed to calculated sums of each phase.
+// The line that names the code of the control file that gave parameter
+// `number` before the set-up replaced or dropped it ("" when none did).
+std::string Dropped_Code_Text(const Job_State& job, int number);
 void RESCALE_INTENSITY_PHASES(Job_State& job, int pattern, std::span<const float> ratio);
 
 // ---- steps of WRITE_OUT built here ------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "state/bounds.hpp"
@@ -15,6 +16,20 @@ struct Kvec_Codes {
     std::vector<std::array<float, 3>> code;
     std::vector<std::array<int, 3>> number;
     bool operator==(const Kvec_Codes&) const = default;
+};
+
+// A code of the control file that the set-up replaced or dropped (b of a
+// cubic cell takes a's code, a profile-matching phase keeps its scale
+// fixed and refines no atom): the parameter number it gave, and what became
+// of it, said when the number is then missing from the normal matrix. An
+// atom's code keeps its place (atom index, slot, phase, the code as read)
+// for the set-up to name the parameter.
+struct Dropped_Code {
+    int number = 0;
+    std::string why;
+    int atom = 0, slot = 0, phase = 0;
+    float code = 0.0f;
+    bool operator==(const Dropped_Code&) const = default;
 };
 
 struct Code_Numbering {
@@ -37,6 +52,7 @@ struct Code_Numbering {
     std::array<float, 6> Working_Cell{};
     std::array<std::array<float, 3>, 3> Working_Metric{};
     std::array<bool, NPHT> Cell_Set{};
+    std::vector<Dropped_Code> Dropped_Codes;
     // Minimum d-spacing of each phase's nuclear and magnetic reflections in
     // each pattern, [(p - 1) + NPHT * (n - 1)]; 0 when not limited.
     std::vector<float> Dlim = std::vector<float>(std::size_t(NPHT) * NPATT, 0.0f);

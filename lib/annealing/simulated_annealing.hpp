@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "math/error_state.hpp"
 
 namespace LTCX_Simulated_Annealing {

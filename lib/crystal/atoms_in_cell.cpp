@@ -1,6 +1,7 @@
 #include "crystal/atoms_in_cell.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
 
@@ -48,6 +49,30 @@ Vec3<float> Reduce_To_Unit_Cell(const Vec3<float>& x) {
     return r;
 }
 
+std::vector<Vec3<float>> Site_Images_In_Cell(const Space_Group_Type& g, const LTCX_Crystal_Metrics::Cell_Type& cell,
+                                             const Vec3<float>& x, bool conventional, float tolerance,
+                                             std::span<int> point_of) {
+    namespace CS = LTCX_Crystallographic_Symmetry;
+    const int all = std::min<int>(g.Multiplicity, int(g.SymOp.size()));
+    std::array<std::array<double, 3>, 3> metric{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) metric[i][j] = cell.GD[i][j];
+    CS::Site_Orbit_Rule rule;
+    rule.near = CS::Site_Nearness{tolerance, &metric};
+    rule.reduce = false;
+    if (!conventional) {
+        rule.lattice = "Z";
+        rule.centring = std::span(g.Latt_trans).first(
+            std::min<std::size_t>(g.Latt_trans.size(), std::size_t(std::max(g.Num_Lattice, 0))));
+    }
+    std::vector<Vec3<float>> images(std::size_t(std::max(all, 1)));
+    int count = 0;
+    CS::Site_Orbit(x, std::span(g.SymOp).first(std::size_t(all)), rule, count, images, {}, point_of);
+    images.resize(std::size_t(count));
+    for (std::size_t k = 1; k < images.size(); ++k) images[k] = Reduce_To_Unit_Cell(images[k]);
+    return images;
+}
+
 void Expand_Atoms_In_Cell(const Space_Group_Type& g, const Atom_List_Type& asym, Atom_List_Type& cell_atoms,
                           bool conventional) {
     Expand_Atoms_In_Cell(g, LTCX_Crystal_Metrics::Nominal_Cell(), asym, cell_atoms, conventional);
@@ -61,45 +86,27 @@ void Expand_Atoms_In_Cell(const Space_Group_Type& g, const LTCX_Crystal_Metrics:
     const int n = std::min<int>(asym.N_Atoms, int(asym.Atom.size()));
     std::vector<Atom_Type> work;
     work.reserve(std::size_t(std::max(n, 0)) * std::size_t(std::max(m, 1)));
-    // A primitive share counts images that differ by a centring vector once.
-    std::vector<Vec3<float>> latt{Vec3<float>{}};
-    if (!conventional)
-        for (std::size_t l = 1; l < g.Latt_trans.size() && int(l) < g.Num_Lattice; ++l)
-            latt.push_back(g.Latt_trans[l]);
-    std::vector<Vec3<float>> found;
-    std::vector<std::size_t> where;
+    std::vector<int> point_of(std::size_t(std::max(std::min<int>(g.Multiplicity, int(g.SymOp.size())), 1)), 0);
     for (int i = 0; i < n; ++i) {
         const Atom_Type& a = asym.Atom[std::size_t(i)];
         if (!a.Active) continue;
         const Vec3<float> x0 = Reduce_To_Unit_Cell(a.X);
-        found.assign(1, x0);
-        where.assign(1, work.size());
-        work.push_back(a);
-        work.back().X = x0;
-        for (int j = 2; j <= m; ++j) {
-            const Vec3<float> x = Reduce_To_Unit_Cell(ApplySO(g.SymOp[std::size_t(j - 1)], x0));
-            std::size_t p = 0;
-            auto same = [&](const Vec3<float>& y) {
-                for (const auto& L : latt)
-                    if (LTCX_Crystal_Metrics::Same_Image(
-                            cell, x, Vec3<float>{y[0] + L[0], y[1] + L[1], y[2] + L[2]}, tolerance))
-                        return true;
-                return false;
-            };
-            while (p < found.size() && !same(found[p])) ++p;
-            if (p < found.size()) {
-                work[where[p]].Occ += a.Occ;
-                continue;
-            }
-            found.push_back(x);
-            where.push_back(work.size());
+        const std::vector<Vec3<float>> images = Site_Images_In_Cell(g, cell, x0, conventional, tolerance, point_of);
+        const std::size_t first = work.size();
+        for (std::size_t k = 0; k < images.size(); ++k) {
             Atom_Type t = a;
-            t.Label = Trim(Image_Label(a.Label, int(found.size())));
-            t.X = x;
-            t.Active = true;
-            t.Mult = 1;
+            if (k > 0) {
+                t.Label = Trim(Image_Label(a.Label, int(k) + 1));
+                t.Active = true;
+                t.Mult = 1;
+            }
+            t.X = images[k];
+            t.Occ = 0.0f;
             work.push_back(std::move(t));
         }
+        // Each operator (of one lattice point for a primitive share) brings
+        // the atom's occupancy to the image it gives.
+        for (int j = 0; j < m && j < int(point_of.size()); ++j) work[first + std::size_t(point_of[std::size_t(j)])].Occ += a.Occ;
     }
     cell_atoms.N_Atoms = int(work.size());
     cell_atoms.Atom = std::move(work);
@@ -113,7 +120,6 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
     const int n = std::min<int>(asym.N_Atoms, int(asym.Atom.size()));
     images.N_Atoms = std::max(n, 0);
     images.Atom.resize(std::size_t(images.N_Atoms));
-    const int m = Ops_Of(g, true);
     if (out)
         *out << "\n     LIST OF ATOMS INSIDE THE CONVENTIONAL UNIT CELL \n"
              << "     =============================================== \n\n";
@@ -132,22 +138,11 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
             *out << "\n => Equivalent positions of atom: " << LTCX_Text::Fixed_Text(a.Label, 20) << '\n'
                  << "                                    x         y         z          Xc        Yc        "
                     "Zc\n";
-        im.Image_X.assign(1, x0);
-        im.Image_Label.assign(1, Trim(Image_Label(a.Label, 1)));
-        if (out) line(im.Image_Label[0], x0);
-        for (int j = 2; j <= m; ++j) {
-            const Vec3<float> x = Reduce_To_Unit_Cell(ApplySO(g.SymOp[std::size_t(j - 1)], x0));
-            // Images are compared modulo lattice translations: 0.99999 and 0 are one site.
-            bool dup = false;
-            for (const auto& p : im.Image_X)
-                if (LTCX_Crystal_Metrics::Same_Image(cell, x, p, tolerance)) {
-                    dup = true;
-                    break;
-                }
-            if (dup) continue;
-            im.Image_X.push_back(x);
-            im.Image_Label.push_back(Trim(Image_Label(a.Label, int(im.Image_X.size()))));
-            if (out) line(im.Image_Label.back(), x);
+        im.Image_X = Site_Images_In_Cell(g, cell, x0, true, tolerance);
+        im.Image_Label.clear();
+        for (std::size_t k = 0; k < im.Image_X.size(); ++k) {
+            im.Image_Label.push_back(Trim(Image_Label(a.Label, int(k) + 1)));
+            if (out) line(im.Image_Label.back(), im.Image_X[k]);
         }
         im.N_Images = int(im.Image_X.size());
     }

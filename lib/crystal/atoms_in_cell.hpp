@@ -29,6 +29,18 @@ struct Atom_Images_List_Type {
 // Each coordinate reduced to [0, 1) (a value just below 0 never gives 1).
 Vec3<float> Reduce_To_Unit_Cell(const Vec3<float>& x);
 
+// The images of x in the cell, one for each point of its orbit: the site
+// snapped to the special position that images within tolerance Angstrom
+// of it name (LTCX_Crystallographic_Symmetry::Site_Orbit), so that a site
+// near a special position has that position's images, never a count that
+// is no orbit's. Through all operators (conventional) or modulo the
+// centring; x first as given, the others reduced into the cell, in the
+// order of the operators that first give them. point_of (when not empty,
+// one entry per operator of the group) the image (from 0) each gives.
+std::vector<Vec3<float>> Site_Images_In_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                                             const LTCX_Crystal_Metrics::Cell_Type& cell, const Vec3<float>& x,
+                                             bool conventional, float tolerance, std::span<int> point_of = {});
+
 // Every distinct image of every active atom, through all operators
 // (conventional) or those of one lattice point. An image met again adds
 // the atom's occupancy to the record that holds it. Images within

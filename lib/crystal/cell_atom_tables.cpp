@@ -72,14 +72,8 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g,
                                 Cell_Atoms_Type& t, bool conventional, float tolerance) {
     using LTCX_Format::Fmt_F;
     Init_Err_Atoms();
-    const int all = std::min<int>(g.Multiplicity, int(g.SymOp.size()));
-    const int m = conventional ? all : std::min(all, g.Centre_Code == 1 ? g.Num_Ops : 2 * g.Num_Ops);
     // Conventional cell: only whole-cell translations make two images one
     // atom; a primitive share also identifies images by centring vectors.
-    std::vector<Vec3<float>> latt{Vec3<float>{}};
-    if (!conventional)
-        for (std::size_t l = 1; l < g.Latt_trans.size() && int(l) < g.Num_Lattice; ++l)
-            latt.push_back(g.Latt_trans[l]);
     if (out) {
         *out << '\n';
         if (conventional)
@@ -109,25 +103,9 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g,
     for (int i = 0; i < n; ++i) {
         Atom_Type& a = asym.Atom[std::size_t(i)];
         if (out) *out << "\n => Equivalent positions of atom: " << LTCX_Text::Fixed_Text(a.Label, 5) << '\n';
-        found.assign(1, a.X);
-        bool ok = put(a, a.X, 1);
-        for (int j = 2; j <= m && ok; ++j) {
-            const Vec3<float> x = Reduce_To_Unit_Cell(
-                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], a.X));
-            bool dup = false;
-            for (const auto& p : found) {
-                for (const auto& L : latt)
-                    if (LTCX_Crystal_Metrics::Same_Image(
-                            cell, x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]}, tolerance)) {
-                        dup = true;
-                        break;
-                    }
-                if (dup) break;
-            }
-            if (dup) continue;
-            found.push_back(x);
-            ok = put(a, x, int(found.size()));
-        }
+        found = Site_Images_In_Cell(g, cell, a.X, conventional, tolerance);
+        bool ok = true;
+        for (std::size_t k = 0; k < found.size() && ok; ++k) ok = put(a, found[k], int(k) + 1);
         if (!ok) {
             t.N_Atoms = n_out;
             No_Room("the cell atom table");

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "formats/cif_items.hpp"
 #include "formats/cif_tokenizer.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
@@ -25,9 +26,16 @@ namespace {
 
 using Lines = std::span<const std::string>;
 
-bool Parse(Lines lines, int first, int last, CIF_Document& doc, std::string_view file_name) {
+bool Parse(Lines lines, int first, int last, CIF_Document& doc, std::string_view file_name, int max_atoms = -1) {
     CIF_Syntax_Error error;
-    if (Parse_CIF(lines, first, last, doc, error)) return true;
+    // A caller that takes at most max_atoms atoms stops the parse at the
+    // first row beyond them: its time and memory follow what it takes.
+    const CIF_Loop_Limit limit{"_atom_site_label", max_atoms};
+    if (Parse_CIF(lines, first, last, doc, error, max_atoms >= 0 ? &limit : nullptr)) return true;
+    if (error.over_limit)
+        return Report(" => Too many atoms: the atom loop holds more than " + std::to_string(max_atoms) +
+                          ", the most that can be taken",
+                      file_name, error.line);
     return Report(" CIF syntax error: " + error.message, file_name, error.line);
 }
 
@@ -59,16 +67,15 @@ const CIF_Value* Find_Any(const CIF_Document& doc, std::string_view name) {
     return nullptr;
 }
 
+// A number by CIF's rule ("+0.5", "5.4307(12)", "1.2E-3(4)").
 bool Value_Std(const CIF_Document& doc, const CIF_Value* v, float& value, float& sigma) {
     const std::string_view t = Text_Of(doc, v);
-    return !t.empty() && v->kind != CIF_Value_Kind::Text_Field && One_Value_Std(t, value, sigma);
+    return !t.empty() && v->kind != CIF_Value_Kind::Text_Field && CIF_Number(Strip(t), value, sigma);
 }
 
 // The cell items, each found in either spelling; the dotted one is named
 // when neither is there.
-constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",   "_cell_length_b",
-                                                        "_cell_length_c",   "_cell_angle_alpha",
-                                                        "_cell_angle_beta", "_cell_angle_gamma"};
+constexpr const auto& Cell_Names = LTCX_CIF::Cell_Item_Names;
 constexpr std::array<std::string_view, 3> Dotted_Lengths = {"_cell.length_a", "_cell.length_b",
                                                             "_cell.length_c"};
 
@@ -317,6 +324,31 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
     return true;
 }
 
+// The item or loop by which a block describes its structure with a
+// superspace group (a modulated structure): a name of the _ssg_ items, or
+// a modulation dimension above 0. Empty when there is none.
+std::string Superspace_Name(const CIF_Document& doc, const CIF_Block& block, int& line) {
+    for (const CIF_Item& item : block.items)
+        if (item.name.find("_ssg_") != std::string::npos) {
+            line = item.line;
+            return item.name;
+        }
+    for (const CIF_Loop& loop : block.loops)
+        for (const std::string& name : loop.names)
+            if (name.find("_ssg_") != std::string::npos) {
+                line = loop.line;
+                return name;
+            }
+    if (const CIF_Item* d = block.Find_Item("_cell_modulation_dimension")) {
+        float dim = 0.0f, sigma;
+        if (CIF_Number(Strip(doc.Text(d->value)), dim, sigma) && dim > 0.0f) {
+            line = d->line;
+            return d->name;
+        }
+    }
+    return {};
+}
+
 // The blocks a structure may be read from: every data block but data_global.
 std::vector<const CIF_Block*> Structure_Blocks(const CIF_Document& doc) {
     std::vector<const CIF_Block*> out;
@@ -366,13 +398,13 @@ std::string Normalise_CIF_HM(std::string_view symbol) {
 
 void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        std::string_view file_name) {
+                        std::string_view file_name, int max_atoms) {
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
     nlines = std::min<int>(nlines, int(lines.size()));
     CIF_Document& doc = Scratch();
-    if (!Parse(lines, 1, nlines, doc, file_name)) return;
+    if (!Parse(lines, 1, nlines, doc, file_name, max_atoms)) return;
     const std::vector<const CIF_Block*> blocks = Structure_Blocks(doc);
     if (blocks.empty()) {
         Report(" => The file holds no data block", file_name, 0);
@@ -461,6 +493,16 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         hm = Normalise_CIF_HM(hm);
     }
     if (hm.empty() && hall.empty() && ops.empty()) {
+        // A modulated structure has its symmetry, in a superspace group:
+        // said so, naming where, not that it has none.
+        int ssg_line = 0;
+        if (const std::string ssg = Superspace_Name(doc, block, ssg_line); !ssg.empty()) {
+            Report(" => The structure is described by a superspace group (" + ssg +
+                       "), which is not read: no three-dimensional symbol or operators" + In_Block(block),
+                   file_name, ssg_line);
+            atoms = Atom_List_Type{};
+            return;
+        }
         Report(" => No Space Group/No Symmetry information in this file: no symbol and no operators" +
                    In_Block(block),
                file_name, 0);
@@ -501,9 +543,10 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     for (std::size_t k = 0; k < atoms.Atom.size(); ++k) {
         Atom_Type& atom = atoms.Atom[k];
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
-        const float q = float(atom.Mult) * atom.Occ / multip;
+        // The site occupancy given is that occupancy, 0 and 1E-5 too (a
+        // vacancy, a trace); a missing one was taken as 1 above.
         atom.Occ_Sigma = float(atom.Mult) * atom.Occ_Sigma / multip;
-        atom.Occ = q < 1.0e-5f ? float(atom.Mult) / multip : q;
+        atom.Occ = float(atom.Mult) * atom.Occ / multip;
         if (atom.Thermal_Kind == "aniso") {
             // A file that gives U_iso_or_equiv (or B) keeps its value; one
             // that gives the tensor alone gets U_eq, a third of the trace of
@@ -521,8 +564,35 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 }
 
 void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase) {
-    Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name);
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase, int max_atoms) {
+    Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name, max_atoms);
+}
+
+bool Read_CIF_Displacements_Given(const File_Lines_Type& file, int iphase, std::vector<char>& given) {
+    given.clear();
+    CIF_Document& doc = Scratch();
+    CIF_Syntax_Error error;
+    if (!Parse_CIF(file.line, 1, file.nlines, doc, error)) return false;
+    const std::vector<const CIF_Block*> blocks = Structure_Blocks(doc);
+    if (iphase < 1 || iphase > int(blocks.size())) return false;
+    const CIF_Block& block = *blocks[std::size_t(iphase - 1)];
+    int c_label;
+    const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
+    if (!loop) return false;
+    const int c_u = loop->Column("_atom_site_u_iso_or_equiv"), c_b = loop->Column("_atom_site_b_iso_or_equiv");
+    const int c_iso = c_u >= 0 ? c_u : c_b;
+    given.assign(std::size_t(loop->Rows()), 0);
+    std::unordered_map<std::string_view, std::vector<int>> rows_of;
+    for (int r = 0; r < loop->Rows(); ++r) {
+        given[std::size_t(r)] = c_iso >= 0 && !doc.Is_Null(loop->At(r, c_iso));
+        rows_of[doc.Text(loop->At(r, c_label))].push_back(r);
+    }
+    int c_alabel;
+    if (const CIF_Loop* aniso = block.Find_Loop("_atom_site_aniso_label", c_alabel))
+        for (int r = 0; r < aniso->Rows(); ++r)
+            if (const auto it = rows_of.find(doc.Text(aniso->At(r, c_alabel))); it != rows_of.end())
+                for (int row : it->second) given[std::size_t(row)] = 1;
+    return true;
 }
 
 void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Type& atoms,

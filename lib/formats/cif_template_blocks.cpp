@@ -74,6 +74,8 @@ void Geometry_Loop(Lines& L, std::initializer_list<const char*> names, const std
 
 }  // namespace
 
+static void Append_Fixed_Block(CIF_Block block, std::vector<std::string>& lines);
+
 void Append_Character_Set_Trailer(std::vector<std::string>& lines) {
     lines.push_back(Fixed_Text("# The following lines are used to test the character set of files sent by", 78));
     lines.push_back(Fixed_Text("# network email or other means. They are not part of the CIF data set.", 78));
@@ -81,7 +83,53 @@ void Append_Character_Set_Trailer(std::vector<std::string>& lines) {
     lines.push_back("# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ ");
 }
 
-void Append_CIF_Block(CIF_Block block, std::vector<std::string>& lines) {
+namespace {
+
+// The item's "?" after its name on line i, replaced by the value; a name
+// alone on its line with a "; ?" text field below takes the text there.
+bool Place_Value(std::vector<std::string>& lines, std::size_t i, const CIF_Item_Value& v) {
+    std::string& line = lines[i];
+    const std::size_t from = line.find_first_not_of(' ');
+    if (from == std::string::npos || line.compare(from, v.name.size(), v.name) != 0) return false;
+    const std::size_t after = from + v.name.size();
+    if (after < line.size() && line[after] != ' ') return false;  // a longer name
+    const std::size_t mark = line.find_first_not_of(' ', after);
+    if (mark != std::string::npos && line[mark] == '?' && (mark + 1 == line.size() || line[mark + 1] == ' ')) {
+        line.replace(mark, 1, v.value);
+        return true;
+    }
+    if (mark == std::string::npos && i + 1 < lines.size() && lines[i + 1] == "; ?") {
+        lines[i + 1] = ";" + v.value;
+        if (v.value.find('\n') != std::string::npos) {
+            std::vector<std::string> text;
+            std::size_t a = 0;
+            for (std::size_t b; (b = v.value.find('\n', a)) != std::string::npos; a = b + 1)
+                text.push_back(v.value.substr(a, b - a));
+            text.push_back(v.value.substr(a));
+            lines[i + 1] = ";" + text[0];
+            lines.insert(lines.begin() + std::ptrdiff_t(i + 2), text.begin() + 1, text.end());
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int Append_CIF_Block(CIF_Block block, std::vector<std::string>& lines, std::span<const CIF_Item_Value> values) {
+    const std::size_t start = lines.size();
+    Append_Fixed_Block(block, lines);
+    int placed = 0;
+    for (const CIF_Item_Value& v : values)
+        for (std::size_t i = start; i < lines.size(); ++i)
+            if (Place_Value(lines, i, v)) {
+                ++placed;
+                break;
+            }
+    return placed;
+}
+
+static void Append_Fixed_Block(CIF_Block block, std::vector<std::string>& lines) {
     Lines L(lines);
     switch (block) {
     case CIF_Block::Submission_Banner:

@@ -1,6 +1,8 @@
 #include "formats/cif_tokenizer.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 
 #include "formats/text_case.hpp"
@@ -24,7 +26,8 @@ std::string Lowered(std::string_view s) {
 // The parser's position in the grammar.
 class Parser {
   public:
-    Parser(CIF_Document& doc, CIF_Syntax_Error& error) : doc_(doc), error_(error) {}
+    Parser(CIF_Document& doc, CIF_Syntax_Error& error, const CIF_Loop_Limit* limit)
+        : doc_(doc), error_(error), limit_(limit) {}
 
     bool Token(std::string_view token, bool quoted, int line);
     bool Text_Field(std::string_view text, int line) { return Value(text, CIF_Value_Kind::Text_Field, line); }
@@ -50,7 +53,7 @@ class Parser {
     // or a loop column: the readers take the first, so a second one would
     // go unseen.
     bool Name_Once(std::string_view name, int line) {
-        const auto [at, fresh] = names_.try_emplace(Data_Name_Key(name), line);
+        const auto [at, fresh] = names_.try_emplace(Lowered(name), line);
         if (fresh) return true;
         return Fail(line, "data name " + std::string(name) + " given twice in one data block (first at line " +
                               std::to_string(at->second) + ")");
@@ -70,6 +73,9 @@ class Parser {
     std::unordered_map<std::string, int> names_;  // names of the block so far, with their lines
     CIF_Loop* loop_ = nullptr;  // the open loop
     bool loop_names_ = false;   // still reading its names
+    const CIF_Loop_Limit* limit_ = nullptr;
+    bool loop_capped_ = false;  // the open loop holds the limit's name
+    std::size_t loop_cap_ = 0;  // and may hold so many values
 };
 
 bool Parser::Close_Loop() {
@@ -90,7 +96,19 @@ bool Parser::Value(std::string_view text, CIF_Value_Kind kind, int line) {
     v.line = line;
     v.kind = kind;
     if (loop_) {
-        loop_names_ = false;
+        if (loop_names_) {
+            loop_names_ = false;
+            loop_capped_ = false;
+            if (limit_ && limit_->max_rows >= 0)
+                for (const std::string& n : loop_->names)
+                    if (Same_Name_Spelling(n, limit_->name)) loop_capped_ = true;
+            loop_cap_ = loop_capped_ ? std::size_t(limit_->max_rows) * loop_->names.size() : 0;
+        }
+        if (loop_capped_ && loop_->values.size() >= loop_cap_) {
+            error_.over_limit = true;
+            return Fail(line, "loop of " + std::string(limit_->name) + " holds more than " +
+                                  std::to_string(limit_->max_rows) + " rows");
+        }
         doc_.text.append(text);
         loop_->values.push_back(v);
         return true;
@@ -171,12 +189,78 @@ bool Parser::Finish(int last_line) {
 
 inline char Name_Char(char c) { return c == '.' ? '_' : Lower(c); }
 
+// The first index of `names` that holds the name as written, else its
+// other spelling; -1 when none does.
+template <class Range, class Name_Of>
+int Find_Name(const Range& names, std::string_view name, Name_Of name_of) {
+    int i = 0, spelled = -1;
+    for (const auto& n : names) {
+        const std::string_view have = name_of(n);
+        if (Same_Data_Name(have, name)) return i;
+        if (spelled < 0 && Same_Name_Spelling(have, name)) spelled = i;
+        ++i;
+    }
+    return spelled;
+}
+
 }  // namespace
 
-bool Same_Data_Name(std::string_view a, std::string_view b) {
+bool Same_Data_Name(std::string_view a, std::string_view b) { return Equal_No_Case(a, b); }
+
+bool Same_Name_Spelling(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Name_Char(a[i]) != Name_Char(b[i])) return false;
+    return true;
+}
+
+bool CIF_Number(std::string_view text, float& value, float& su) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digits = [&](std::size_t& k) {
+        const std::size_t from = k;
+        while (k < n && text[k] >= '0' && text[k] <= '9') ++k;
+        return k - from;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t mantissa = i;
+    const std::size_t whole = digits(i);
+    std::size_t decimals = 0;
+    if (i < n && text[i] == '.') {
+        ++i;
+        decimals = digits(i);
+    }
+    if (whole + decimals == 0) return false;
+    int exponent = 0;
+    std::size_t end = i;  // of the number without its uncertainty
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t k = i + 1;
+        const bool negative = k < n && text[k] == '-';
+        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+        const std::size_t from = k;
+        if (digits(k) == 0 || k - from > 4) return false;  // no float spans 1E9999
+        for (std::size_t d = from; d < k; ++d) exponent = exponent * 10 + (text[d] - '0');
+        if (negative) exponent = -exponent;
+        i = end = k;
+    }
+    double uncertainty = 0.0;
+    if (i < n && text[i] == '(') {
+        std::size_t k = i + 1;
+        const std::size_t from = k;
+        if (digits(k) == 0 || k >= n || text[k] != ')') return false;
+        double s = 0.0;
+        for (std::size_t d = from; d < k; ++d) s = s * 10.0 + (text[d] - '0');
+        uncertainty = s * std::pow(10.0, double(exponent) - double(decimals));
+        i = k + 1;
+    }
+    if (i != n) return false;
+    // from_chars takes no leading plus: the mantissa's sign is read apart.
+    float v = 0.0f;
+    const auto [ptr, ec] = std::from_chars(text.data() + mantissa, text.data() + end, v);
+    if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(v)) return false;
+    if (!std::isfinite(float(uncertainty))) return false;
+    value = text[0] == '-' ? -v : v;
+    su = float(uncertainty);
     return true;
 }
 
@@ -186,30 +270,61 @@ std::string Data_Name_Key(std::string_view name) {
     return out;
 }
 
+std::string CIF_Word(std::string_view text) {
+    if (text.empty()) return "?";
+    const bool blank = text.find_first_of(" \t") != std::string_view::npos;
+    const bool syntax = std::string_view("_#$'\"[];").find(text[0]) != std::string_view::npos;
+    const bool reserved = Starts_No_Case(text, "data_") || Starts_No_Case(text, "save_") ||
+                          Equal_No_Case(text, "loop_") || Equal_No_Case(text, "global_") ||
+                          Equal_No_Case(text, "stop_") || text == "?" || text == ".";
+    if (!blank && !syntax && !reserved) return std::string(text);
+    // A quote closes a value only before a blank: one that stands before
+    // none may stay inside.
+    auto closes = [&](char q) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == q && Blank(text[i + 1])) return true;
+        return false;
+    };
+    for (char q : {'\'', '"'})
+        if (!closes(q)) return q + std::string(text) + q;
+    std::string t(text);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i] == '\'' && Blank(t[i + 1])) t[i + 1] = '_';
+    return "'" + t + "'";
+}
+
 int CIF_Loop::Column(std::string_view name) const {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (Same_Data_Name(names[i], name)) return int(i);
-    return -1;
+    return Find_Name(names, name, [](const std::string& n) -> std::string_view { return n; });
 }
 
 const CIF_Item* CIF_Block::Find_Item(std::string_view name) const {
-    for (const CIF_Item& item : items)
-        if (Same_Data_Name(item.name, name)) return &item;
-    return nullptr;
+    const int i = Find_Name(items, name, [](const CIF_Item& item) -> std::string_view { return item.name; });
+    return i < 0 ? nullptr : &items[std::size_t(i)];
 }
 
 const CIF_Loop* CIF_Block::Find_Loop(std::string_view name, int& column) const {
-    for (const CIF_Loop& loop : loops)
-        if ((column = loop.Column(name)) >= 0) return &loop;
+    // A name as written in any loop before a spelling of it in another.
+    for (bool as_written : {true, false})
+        for (const CIF_Loop& loop : loops)
+            for (std::size_t i = 0; i < loop.names.size(); ++i)
+                if (as_written ? Same_Data_Name(loop.names[i], name) : Same_Name_Spelling(loop.names[i], name)) {
+                    column = int(i);
+                    return &loop;
+                }
     column = -1;
     return nullptr;
 }
 
 const CIF_Value* CIF_Block::Find_Value(std::string_view name) const {
-    if (const CIF_Item* item = Find_Item(name)) return &item->value;
+    const CIF_Item* item = Find_Item(name);
     int column;
-    if (const CIF_Loop* loop = Find_Loop(name, column); loop && loop->Rows() > 0) return &loop->At(0, column);
-    return nullptr;
+    const CIF_Loop* loop = Find_Loop(name, column);
+    const bool loop_holds = loop && loop->Rows() > 0;
+    // The name as written wins over a spelling of it, item or loop.
+    if (item && (Same_Data_Name(item->name, name) || !loop_holds ||
+                 !Same_Data_Name(loop->names[std::size_t(column)], name)))
+        return &item->value;
+    return loop_holds ? &loop->At(0, column) : nullptr;
 }
 
 bool CIF_Document::Is_Null(const CIF_Value& v) const {
@@ -219,14 +334,14 @@ bool CIF_Document::Is_Null(const CIF_Value& v) const {
 }
 
 bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc,
-               CIF_Syntax_Error& error) {
+               CIF_Syntax_Error& error, const CIF_Loop_Limit* limit) {
     doc.blocks.clear();
     doc.text.clear();
     error = {};
     first = std::max(first, 1);
     last = std::min<int>(last, int(lines.size()));
     if (first > last) return true;
-    Parser parser(doc, error);
+    Parser parser(doc, error, limit);
     parser.Begin(first);
     std::string field;  // a text field being gathered
     for (int n = first; n <= last; ++n) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/cif_items.hpp"
+#include "formats/cif_tokenizer.hpp"
 #include "formats/structure_writers.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -57,14 +59,22 @@ void Symmetry_And_Cell(std::vector<std::string>& l, const Cell_Type& cell, const
     const int n = std::min<int>(g.Multiplicity, int(g.SymopSymb.size()));
     for (int k = 0; k < n; ++k) l.push_back("'" + std::string(Trimmed(g.SymopSymb[std::size_t(k)])) + "'");
     l.push_back(" ");
-    const char* names[6] = {"_cell_length_a",   "_cell_length_b",  "_cell_length_c",
-                            "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
     for (int k = 0; k < 6; ++k) {
         const float v = k < 3 ? cell.lengths[k] : cell.angles[k - 3];
         const float s = k < 3 ? cell.length_sigmas[k] : cell.angle_sigmas[k - 3];
-        l.push_back(Pad(names[k], 37) + std::string(Stripped(SetNum_Std_Whole(v, s))));
+        l.push_back(Pad(LTCX_CIF::Cell_Item_Names[std::size_t(k)], 37) + std::string(Stripped(SetNum_Std_Whole(v, s))));
     }
     l.push_back(Pad("_cell_volume", 31) + Fmt_F(cell.volume, 14, 4));
+}
+
+// Every text of a row is one CIF value, quoted where CIF's rule needs it
+// (a label "Fe 1" or "_x"): a row must hold as many values as its loop has
+// names. An atom without a scattering symbol (read from SHELX) has its
+// element as its type.
+std::string Label_Word(const Atom_Type& a) { return LTCX_CIF::CIF_Word(Trimmed(Stripped(a.Label))); }
+std::string Type_Word(const Atom_Type& a) {
+    const std::string_view t = Trimmed(Stripped(a.Scatt_Symbol));
+    return LTCX_CIF::CIF_Word(t.empty() ? Trimmed(Stripped(a.Chem_Symbol)) : t);
 }
 
 struct ADP {
@@ -131,7 +141,7 @@ void Atom_Sites(std::vector<std::string>& l, const Cell_Type& cell, const Space_
         any_aniso = any_aniso || d.aniso;
         // The site occupancy, the inverse of what the readers store.
         const float f = a.Mult > 0 ? float(g.Multiplicity) / float(a.Mult) : 1.0f;
-        std::string row = std::string(Trimmed(" " + Fixed_Text(a.Label, 20) + "  " + a.Scatt_Symbol));
+        std::string row = " " + Fixed_Text(Label_Word(a), 20) + "  " + Type_Word(a);
         for (int m = 0; m < 3; ++m) row += " " + Num(a.X[m], a.X_Sigma[m]);
         // No displacement parameter of a kind we know: CIF's unknown.
         row += d.type == "." ? std::string(" ?") : " " + Num(d.uiso, d.suiso);
@@ -152,9 +162,9 @@ void Atom_Sites(std::vector<std::string>& l, const Cell_Type& cell, const Space_
         const ADP& d = adp[std::size_t(k)];
         if (!d.aniso) continue;
         const Atom_Type& a = atoms.Atom[std::size_t(k)];
-        std::string row = " " + std::string(Trimmed(a.Label));
+        std::string row = " " + Label_Word(a);
         for (int m = 0; m < 6; ++m) row += " " + Num(d.u[std::size_t(m)], d.su[std::size_t(m)]);
-        l.push_back(row + "  " + Fixed_Text(a.Scatt_Symbol, 4));
+        l.push_back(row + "  " + Fixed_Text(Type_Word(a), 4));
     }
 }
 
@@ -201,11 +211,12 @@ std::string CIF_Block_Code(std::string_view name) {
 }
 
 std::vector<std::string> CIF_Template_Lines(int kind, std::string_view block_name, const Cell_Type& cell,
-                                            const Space_Group_Type& spg, const Atom_List_Type& atoms) {
+                                            const Space_Group_Type& spg, const Atom_List_Type& atoms,
+                                            std::span<const CIF_Item_Value> values) {
     std::vector<std::string> l;
     const bool k0 = kind == 0, k1 = kind == 1, k2 = kind == 2, tpl = k0 || k1;
     auto block = [&](CIF_Block b, bool when) {
-        if (when) Detail::Append_CIF_Block(b, l);
+        if (when) Detail::Append_CIF_Block(b, l, values);
     };
     block(CIF_Block::Submission_Banner, k0);
     block(CIF_Block::Global_Header, tpl);
@@ -247,13 +258,14 @@ std::vector<std::string> CIF_Template_Lines(int kind, std::string_view block_nam
 }
 
 void Write_CIF_Template(std::string_view filename, int kind, std::string_view block_name, const Cell_Type& cell,
-                        const Space_Group_Type& spg, const Atom_List_Type& atoms) {
+                        const Space_Group_Type& spg, const Atom_List_Type& atoms,
+                        std::span<const CIF_Item_Value> values) {
     Init_Err_Files();
     if (kind < 0 || kind > 2) {
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "Unknown kind of CIF file: " + std::to_string(kind));
         return;
     }
-    Detail::Write_Lines_File(filename, CIF_Template_Lines(kind, block_name, cell, spg, atoms));
+    Detail::Write_Lines_File(filename, CIF_Template_Lines(kind, block_name, cell, spg, atoms, values));
 }
 
 std::vector<std::string> CIF_Powder_Profile_Lines(int block_id) {

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 
 namespace LTCX_Structure_Files {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/structure_files.hpp"
+#include "formats/shelx_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -48,6 +48,21 @@ bool Is_Q_Peak(std::string_view word) {
     return std::all_of(word.begin() + 1, word.end(), Is_Digit);
 }
 
+// A word that is a whole number, as an SFAC number or a LATT code must be
+// ("2.5", "12x5", "nan" and "1E39" are none).
+bool Whole_Number(std::string_view word, int& value) {
+    float v[2];
+    int iv[2];
+    if (Numbers(word, v, iv) != 1 || !std::isfinite(v[0]) || std::fabs(v[0]) > 1.0e6f || v[0] != std::floor(v[0]))
+        return false;
+    value = int(v[0]);
+    return true;
+}
+
+// SHELX's values of an atom line that leaves them out (sof 11: the site
+// fixed full; U 0.05 A^2).
+constexpr float Default_Sof = 11.0f, Default_U = 0.05f;
+
 // One instruction or atom, its '=' continuation lines joined.
 struct Logical_Line {
     std::string text;
@@ -55,9 +70,16 @@ struct Logical_Line {
     int last = 0;  // last physical line
 };
 
-// SHELX reads 80 columns of a line; what stands beyond them is no data.
+// SHELX reads 80 columns of a line; what stands beyond them is no data,
+// and neither is a comment: a '!' ends the text of every instruction and
+// atom (a title and a remark are text, and keep theirs).
 std::string_view Columns(std::string_view line) {
-    return Strip(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+    std::string_view s = Strip(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+    const std::size_t bang = s.find('!');
+    if (bang == std::string_view::npos || bang == 0) return s;
+    const std::string key = Key_Of(First_Word(s));
+    if (key == "TITL" || key.starts_with("REM")) return s;
+    return Strip(s.substr(0, bang));
 }
 
 // The logical line that starts at physical line i (from 1); false at the end.
@@ -124,7 +146,7 @@ constexpr std::array<const char*, 7> Lattice_Texts = {
 
 void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<const float> fvar,
                       std::span<const std::string> elements, const Cell_Type& cell, Atom_List_Type& atoms,
-                      std::string_view file_name) {
+                      std::string_view file_name, const Space_Group_Type* spg, int max_atoms) {
     atoms = Atom_List_Type{};
     end = std::min<int>(end, int(lines.size()));
     Logical_Line l;
@@ -138,8 +160,20 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         if (Is_Instruction(words[0]) || Is_Q_Peak(words[0]) || words.size() < 2) continue;
         float v[13];
         int iv[13];
-        if (Numbers(words[1], v, iv) != 1) continue;  // not an atom: an instruction unknown here
-        const std::size_t n = words.size() - 1;       // numbers after the label
+        // An atom: a label and numbers. A line whose third word on are
+        // numbers is one even when its SFAC number is not (12x5, 2.5, nan):
+        // refused at its line, never passed over as an instruction.
+        const std::size_t n = words.size() - 1;  // numbers after the label
+        bool atom_shape = n >= 4;
+        for (std::size_t k = 2; atom_shape && k < std::min<std::size_t>(words.size(), 5); ++k)
+            atom_shape = Numbers(words[k], std::span<float>(v, 1), std::span<int>(iv, 1)) == 1;
+        int sfac = 0;
+        if (!Whole_Number(words[1], sfac)) {
+            if (!atom_shape) continue;  // not an atom: an instruction unknown here
+            return (void)Report(" Bad atom line: the SFAC number '" + std::string(words[1]) + "' of atom " +
+                                    std::string(words[0]) + " is no whole number",
+                                file_name, l.line);
+        }
         if (n != 4 && n != 5 && n != 6 && n != 7 && n != 11)
             return (void)Report(" Bad atom line: " + std::to_string(n) + " numbers after the label " +
                                     std::string(words[0]) + " (4 to 7, or 11 for an anisotropic atom)",
@@ -149,9 +183,12 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                 return (void)Report(" Bad atom line: '" + std::string(words[k]) + "' of atom " +
                                         std::string(words[0]) + " is no number",
                                     file_name, l.line);
+        if (max_atoms >= 0 && int(atoms.Atom.size()) >= max_atoms)
+            return (void)Report(" => Too many atoms: the file holds more than " + std::to_string(max_atoms) +
+                                    ", the most that can be taken",
+                                file_name, l.line);
         Atom_Type atom;
         atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
-        const int sfac = iv[0];
         if (sfac < 1 || sfac > int(elements.size()) || Strip(elements[std::size_t(sfac - 1)]).empty())
             return (void)Report(" SFAC number " + std::to_string(sfac) + " of atom " + atom.Label +
                                     " names no element of the SFAC list (" + std::to_string(elements.size()) +
@@ -164,8 +201,10 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                 file_name, l.line);
         atom.Aniso_Kind = "u_ij";
         atom.X = {v[1], v[2], v[3]};
-        if (n >= 5) atom.Occ = v[4];
-        if (n == 6 || n == 7) atom.Uequiv = v[5];
+        // A value the line gives is that value; one it leaves out takes
+        // SHELX's default.
+        atom.Occ = n >= 5 ? v[4] : Default_Sof;
+        atom.Uequiv = n == 6 || n == 7 ? v[5] : n == 11 ? 0.0f : Default_U;
         if (n == 11) {
             // The file's order U11 U22 U33 U23 U13 U12; ours U11 U22 U33 U12 U13 U23.
             atom.Aniso = {v[5], v[6], v[7], v[10], v[9], v[8]};
@@ -190,6 +229,10 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
                                 file_name, l.line);
         if (!Fractional_Position(atom.X, atom.Label, file_name, l.line)) return;
+        if (n == 4 && spg && spg->Multiplicity > 0) {
+            atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, *spg);
+            atom.Occ = float(atom.Mult) / float(spg->Multiplicity);
+        }
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
         } else if (atom.Uequiv <= -0.5f && atom.Uequiv >= -5.0f) {
@@ -211,15 +254,15 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
 
 void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                           Atom_List_Type& atoms, std::optional<char> cartesian_frame,
-                          std::string_view file_name) {
+                          std::string_view file_name, int max_atoms) {
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
     nlines = std::min<int>(nlines, int(lines.size()));
 
     float par[7] = {}, sig[7] = {};
-    int cell_line = 0, latt = 1;
-    bool have_zerr = false, have_latt = false;
+    int cell_line = 0, latt = 1, latt_line = 0, find_line = 0;
+    bool have_zerr = false;
     std::vector<std::string> gens, elements;
     std::vector<float> fvar;
     Logical_Line l;
@@ -243,12 +286,15 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                                     file_name, l.line);
             std::copy(v, v + 7, sig);
             have_zerr = true;
-        } else if (key == "LATT" && !have_latt) {
-            if (Numbers(rest, v, iv) != 1)
-                return (void)Report(" Bad LATT instruction: one lattice code was expected", file_name,
+        } else if (key == "LATT" && latt_line == 0) {
+            // A code of 2.5 is no lattice: refused, never read as 2.
+            Split_Words(rest, words);
+            if (words.size() != 1 || !Whole_Number(words[0], latt))
+                return (void)Report(" Bad LATT instruction: one whole lattice code was expected", file_name,
                                     l.line);
-            latt = iv[0];
-            have_latt = true;
+            latt_line = l.line;
+        } else if (key == "FIND" && find_line == 0) {
+            find_line = l.line;
         } else if (key == "SYMM") {
             if (!rest.empty()) gens.emplace_back(rest);
         } else if (key == "SFAC") {
@@ -285,8 +331,8 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
         gens.emplace_back(Lattice_Texts[std::size_t(code - 1)]);
     } else if (code != 1) {
         return (void)Report(
-            " Bad LATT instruction: lattice code " + std::to_string(latt) + " is not one of 1 to 7",
-            file_name, 0);
+            " Bad LATT instruction: lattice code " + std::to_string(latt) + " is not one of 1 to 7 (or -1 to -7)",
+            file_name, latt_line);
     }
     if (gens.empty()) gens.emplace_back("X,Y,Z");
     if (!Build_Group(" ", spg, gens, int(gens.size()), "gen", file_name, 0)) return;
@@ -294,11 +340,19 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
 
     if (fvar.empty()) fvar.push_back(1.0f);
     int start = 1;
-    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name);
+    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name, &spg, max_atoms);
     if (ERR_Files) {
         atoms = Atom_List_Type{};
         return;
     }
+    // A structure is its atoms, as a CIF without an atom loop is refused:
+    // a substructure search's input (FIND, NTRY) holds none.
+    if (atoms.Atom.empty())
+        return (void)Report(find_line > 0 ? " => No atom in this SHELX file: it is the input of a substructure "
+                                            "search (FIND at line " + std::to_string(find_line) + "), whose atoms are "
+                                            "yet to be found"
+                                          : std::string(" => No atom in this SHELX file"),
+                            file_name, 0);
     for (Atom_Type& atom : atoms.Atom) {
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
@@ -315,8 +369,8 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
 }
 
 void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                          Atom_List_Type& atoms, std::optional<char> cartesian_frame) {
-    Read_SHELX_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, file.name);
+                          Atom_List_Type& atoms, std::optional<char> cartesian_frame, int max_atoms) {
+    Read_SHELX_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, file.name, max_atoms);
 }
 
 void Read_SHELX_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_par,
@@ -395,8 +449,10 @@ void Read_SHELX_Latt(Lines lines, int& start, int end, int& latt) {
     std::string_view rest;
     float v[2];
     int iv[2];
-    if (const int at = Find_Instruction(lines, start, end, "LATT", rest); at && Numbers(rest, v, iv) == 1) {
-        latt = iv[0];
+    int code = 1;
+    if (const int at = Find_Instruction(lines, start, end, "LATT", rest);
+        at && Numbers(rest, v, iv) == 1 && Whole_Number(Strip(rest), code)) {
+        latt = code;
         start = at;
     }
 }

@@ -1,5 +1,5 @@
 // File lines and the job description of an LCF phase.
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -18,7 +18,12 @@ namespace LTCX_Structure_Files {
 using namespace Detail;
 using LTCX_Text::Trimmed;
 
-void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines) {
+bool Is_SHELX_End(std::string_view line) {
+    const std::string_view word = First_Word(Strip(line.substr(0, std::min<std::size_t>(line.size(), 80))));
+    return word.size() == 3 && Equal_No_Case(word, "END");
+}
+
+void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text_Until until) {
     file_lines = File_Lines_Type{};
     Init_Err_Files();
     const std::string name(Trimmed(filename));
@@ -35,6 +40,13 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines) {
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));
         return;
     }
+    if (until == Text_Until::SHELX_End)
+        for (std::size_t i = 0; i < file_lines.line.size(); ++i)
+            if (Is_SHELX_End(file_lines.line[i])) {
+                file_lines.line.resize(i + 1);
+                count = int(i + 1);
+                break;
+            }
     // A line of bytes that no text holds (a damaged or binary file) is
     // refused at its place: the readers pass over lines that are none of
     // theirs, and would lose it unseen.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "formats/text_case.hpp"
 
 namespace LTCX_Structure_Files::Detail {

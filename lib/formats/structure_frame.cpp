@@ -3,6 +3,10 @@
 
 #include <filesystem>
 
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "math/files.hpp"
 #include "math/keyword_lines.hpp"
@@ -32,7 +36,8 @@ void Cut_Lines(File_Lines_Type& file) {
 
 }  // namespace
 
-bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines, bool whole_lines) {
+bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines, bool whole_lines,
+                  Text_Until until) {
     const std::string name(Trimmed(filename));
     if (file_list && file_list->nlines > 0) {
         lines.nlines = std::min<int>(file_list->nlines, int(file_list->line.size()));
@@ -49,7 +54,7 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
     if (std::filesystem::is_directory(path, ec))
         return Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " is a directory");
     LTCX_String_Utilities::Init_Err_String();
-    Get_File_Lines(name, lines);
+    Get_File_Lines(name, lines, until);
     if (ERR_Files) {
         // Get_File_Lines says "contains nothing" also when the file cannot
         // be opened; the string module knows which.
@@ -67,7 +72,7 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
                               Atom_List_Type& atoms, std::string_view mode, int iphase,
                               Job_Description_Type* job_info, File_Lines_Type* file_list,
-                              std::optional<char> cartesian_frame) {
+                              std::optional<char> cartesian_frame, int max_atoms) {
     if (job_info) *job_info = Job_Description_Type{};
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
@@ -76,22 +81,24 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
     File_Lines_Type lines;
     // A CIF has no line length: its loops may hold rows of any width.
     const Structure_Reader reader = Reader_Of_Mode(mode);
-    if (!Reader_Lines(filename, file_list, lines, reader == Structure_Reader::CIF)) return;
-    Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame);
+    if (!Reader_Lines(filename, file_list, lines, reader == Structure_Reader::CIF,
+                      reader == Structure_Reader::SHELX ? Text_Until::SHELX_End : Text_Until::End_Of_File))
+        return;
+    Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame, max_atoms);
 }
 
 void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
                           Space_Group_Type& spg, Atom_List_Type& atoms, int iphase,
-                          Job_Description_Type* job_info, std::optional<char> cartesian_frame) {
+                          Job_Description_Type* job_info, std::optional<char> cartesian_frame, int max_atoms) {
     switch (reader) {
         case Structure_Reader::CIF:
-            Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
+            Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, max_atoms);
             break;
         case Structure_Reader::KVC:
             Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
             break;
         case Structure_Reader::SHELX:
-            Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame);
+            Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame, max_atoms);
             break;
         case Structure_Reader::LCF:
             Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info);

@@ -18,9 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 
 namespace LTCX_Structure_Files {
+
+struct Job_Description_Type;  // lcf_reader.hpp
 
 // The longest line a structure reader is given.
 inline constexpr std::size_t Reader_Line_Length = 132;
@@ -41,22 +43,25 @@ Structure_Reader Reader_Of_Mode(std::string_view mode);
 // Reader_Line_Length unless whole_lines (a CIF). A missing file is "not
 // found", an empty one "contains nothing". False with ERR_Files set on
 // failure.
+// A SHELX file's lines end at its END (Text_Until::SHELX_End).
 bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines,
-                  bool whole_lines = false);
+                  bool whole_lines = false, Text_Until until = Text_Until::End_Of_File);
 
 // The reader's part of the front door: lines already obtained and cut.
 void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
                           Space_Group_Type& spg, Atom_List_Type& atoms, int iphase = 1,
                           Job_Description_Type* job_info = nullptr,
-                          std::optional<char> cartesian_frame = std::nullopt);
+                          std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1);
 
 // Reads a structure file. iphase is the block (CIF), phase (KVC, LCF) to
 // read; the SHELX reader has one. job_info is filled by the LCF reader only.
 // cartesian_frame is the frame code of the cell ("A" for LCF when absent).
+// max_atoms >= 0: the CIF and SHELX readers refuse a file of more atoms at
+// the first one beyond ("Too many atoms"), before the rest is read.
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
                               Atom_List_Type& atoms, std::string_view mode = {}, int iphase = 1,
                               Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,
-                              std::optional<char> cartesian_frame = std::nullopt);
+                              std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1);
 
 // For a program that computes on the atoms: a structure read without one
 // (an LCF without ATOM lines) is refused, false with ERR_Files set to a

@@ -7,11 +7,12 @@
 // an earlier file of that name as it was.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -22,20 +23,31 @@ namespace LTCX_Structure_Files {
 //   CIF_Block_Code(" cor xray_1_dis ")  "cor_xray_1_dis"
 std::string CIF_Block_Code(std::string_view name);
 
+// A value for an item of the templates: its "?" is replaced where the
+// template holds the item (a text field's "; ?" line by the text), so an
+// item is written in its own section. The value is written as given (a
+// number, or a text quoted by the caller, LTCX_CIF::CIF_Word).
+struct CIF_Item_Value {
+    std::string_view name;
+    std::string value;
+};
+
 // kind 0: single-crystal submission template; 1: powder submission
 // template; 2: the structure alone. The block name is trimmed and its words
 // joined by "_" (blank: "data_?"). Occupancies are written as site
 // occupancies (Occ x Multip / Mult), an anisotropic atom's U_iso_or_equiv
 // as its U_eq with the sigma propagated from those of its U_ij.
 void Write_CIF_Template(std::string_view filename, int kind, std::string_view block_name, const Cell_Type& cell,
-                        const Space_Group_Type& spg, const Atom_List_Type& atoms);
+                        const Space_Group_Type& spg, const Atom_List_Type& atoms,
+                        std::span<const CIF_Item_Value> values = {});
 
 // The powder-pattern block ("data_profile"); block id 0: not yet known.
 void Write_CIF_Powder_Profile(std::string_view filename, int block_id);
 
 // The lines of the two writers above (no trailing newline characters).
 std::vector<std::string> CIF_Template_Lines(int kind, std::string_view block_name, const Cell_Type& cell,
-                                            const Space_Group_Type& spg, const Atom_List_Type& atoms);
+                                            const Space_Group_Type& spg, const Atom_List_Type& atoms,
+                                            std::span<const CIF_Item_Value> values = {});
 std::vector<std::string> CIF_Powder_Profile_Lines(int block_id);
 
 // code 0: Patterson (PATT), 1: direct methods (TREF), 2: least squares with
@@ -43,6 +55,12 @@ std::vector<std::string> CIF_Powder_Profile_Lines(int block_id);
 // the origin has no LATT code: ERR_Files is set and no file is written.
 void Write_SHELX_Template(std::string_view filename, int code, std::string_view title, float lambda, int z,
                           const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms);
+
+// A fixed SHELX sof, 10 + sof, right-justified in w columns with a blank
+// before it, holding the digits that give back the float sof: the 10 is
+// added to the shortest text of the sof, never to the float, whose sum
+// keeps only six decimals (10.08333334 for 1/12, 10.00001 for 1E-5).
+std::string Shelx_Fixed_Sof(float sof, int w);
 
 namespace Detail {
 
@@ -66,7 +84,9 @@ enum class CIF_Block {
     Refinement_Computing,
     Geometry_Section
 };
-void Append_CIF_Block(CIF_Block block, std::vector<std::string>& lines);
+// With values, each item of the block that one names takes it in place;
+// the number of values placed is returned.
+int Append_CIF_Block(CIF_Block block, std::vector<std::string>& lines, std::span<const CIF_Item_Value> values = {});
 // The four lines that test the character set of a mailed file.
 void Append_Character_Set_Trailer(std::vector<std::string>& lines);
 // Writes the lines to the file (each followed by a line feed) through a

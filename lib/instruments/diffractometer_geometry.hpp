@@ -24,7 +24,7 @@
 
 #include "crystal/cell.hpp"
 #include "crystal/cell_reduction.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/error_state.hpp"
 #include "math/matrix.hpp"

@@ -15,7 +15,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "magnetic/magnetic_records.hpp"
 
 namespace LTCX_Magnetic_Symmetry {

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "formats/cif_items.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
 #include "formats/cif_tokenizer.hpp"
@@ -67,25 +68,24 @@ bool Read_Integer(std::string_view s, int& v) {
     return true;
 }
 
-// A number with an optional deviation in parentheses: 5.4321(3).
+// A number by CIF's rule, with an optional deviation in parentheses:
+// 5.4321(3), +0.5.
 bool Read_Number(std::string_view s, float& value, float& sigma) {
-    s = LTCX_Text::Stripped(s);
-    if (s.empty() || s.find(' ') != std::string_view::npos) return false;
-    float v[2] = {0, 0}, d[2] = {0, 0};
-    int ic = 0;
-    LTCX_String_Utilities::Init_Err_String();
-    LTCX_String_Utilities::GetNum_Std(s, v, d, ic);
-    if (LTCX_String_Utilities::ERR_String || ic != 1 || !std::isfinite(v[0]) || !std::isfinite(d[0]))
-        return false;
-    value = v[0];
-    sigma = d[0];
+    float v = 0.0f, d = 0.0f;
+    if (!LTCX_CIF::CIF_Number(LTCX_Text::Stripped(s), v, d)) return false;
+    value = v;
+    sigma = d;
     return true;
 }
 
 struct Loop_View {
     const CIF_Loop* loop = nullptr;
     std::vector<std::string> names;  // normalised
+    // A tag as written before a spelling of it (a dot for an underscore).
     int Column(std::initializer_list<const char*> tags) const {
+        for (const char* t : tags)
+            for (std::size_t c = 0; c < names.size(); ++c)
+                if (LTCX_CIF::Same_Data_Name(loop->names[c], t)) return int(c);
         for (const char* t : tags)
             for (std::size_t c = 0; c < names.size(); ++c)
                 if (names[c] == t) return int(c);
@@ -225,19 +225,17 @@ bool Reader::Items() {
 
     // The cell.
     const char* names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
-    const char* tags[6] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+    const auto& tags = LTCX_CIF::Cell_Item_Names;
     float value[6] = {}, sigma[6] = {};
     int cell_line = 0;
     for (int i = 0; i < 6; ++i)
         for (const std::string& t :
-             {std::string("_magnetic_cell_") + tags[i], std::string("_cell_") + tags[i]}) {
+             {"_magnetic" + std::string(tags[std::size_t(i)]), std::string(tags[std::size_t(i)])}) {
             auto it = items_.find(t);
             if (it == items_.end()) continue;
             if (!Read_Number(Text(*it->second), value[i], sigma[i]))
                 return Fail(std::string(" Error reading the magnetic unit cell parameter '") + names[i] +
-                                "' -> " +
-                                std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::ERR_String_Mess)) +
-                                " " + std::string(Text(*it->second)),
+                                "': '" + std::string(Text(*it->second)) + "' is no CIF number",
                             it->second->line);
             // An edge or angle no cell has, refused at its item as the
             // other structure readers refuse it.
@@ -340,10 +338,26 @@ bool Reader::Operators() {
                         it->second->line);
     }
     const Loop_View* ops = Find(xyz_tags);
+    // An ordinary CIF (named .mcif) gives operators without time reversal:
+    // said so, not that it gives none.
+    if (!ops)
+        for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"})
+            if (const Loop_View* plain = Find({tag}))
+                return Fail(std::string(" The symmetry operators of the file (") + tag +
+                                ") are not magnetic: a magnetic CIF gives them with their time reversal "
+                                "(_space_group_symop_magn_operation_xyz)",
+                            plain->loop->line);
     if (!ops) return Fail(" No symmetry operators have been provided in the MCIF file " + f_.name, 0);
     if (Count(xyz_tags) > 1)
         return Fail(" A second loop of symmetry operators in the MCIF file", Find(xyz_tags)->loop->line);
-    if (Count(cen_xyz) > 1) return Fail(" A second loop of centring operators in the MCIF file", 0);
+    if (Count(cen_xyz) > 1) {
+        // Two spellings of the centrings (_space_group_symop_magn_centering.xyz
+        // and _space_group_symop.magn_centering_xyz) are two loops of them.
+        int seen = 0, line = 0;
+        for (const auto& l : loops_)
+            if (l.Column(cen_xyz) >= 0 && ++seen == 2) line = l.loop->line;
+        return Fail(" A second loop of centring operators in the MCIF file", line);
+    }
     const int xyz = ops->Column(xyz_tags);
     const int mom =
         ops->Column({"_magnetic_space_group_symop_operation_mxmymz",
@@ -770,7 +784,12 @@ bool Reader::Run() {
             break;
         }
     if (!block) return Fail(" No symmetry operators have been provided in the MCIF file " + f_.name, 0);
-    for (const auto& it : block->items) items_[Data_Name_Key(it.name)] = &it.value;
+    // Two names of one spelling (mmCIF's _a.b_c and _a_b.c are two names):
+    // the one written as the tag is looked up by, else the first.
+    for (const auto& it : block->items) {
+        const auto [at, fresh] = items_.try_emplace(Data_Name_Key(it.name), &it.value);
+        if (!fresh && LTCX_CIF::Same_Data_Name(it.name, at->first)) at->second = &it.value;
+    }
     for (const auto& lp : block->loops) {
         Loop_View v{&lp, {}};
         for (const auto& nm : lp.names) v.names.push_back(Data_Name_Key(nm));

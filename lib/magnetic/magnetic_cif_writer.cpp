@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "formats/cif_items.hpp"
+#include "formats/cif_tokenizer.hpp"
 #include "magnetic/magnetic_cif.hpp"
 #include "math/directory_time.hpp"
 #include "math/fixed_format.hpp"
@@ -17,17 +19,8 @@ namespace {
 
 constexpr float B_From_U = 78.95683f;
 
-// A value as one CIF word: quoted when it holds blanks or starts like
-// syntax; "?" for nothing.
-std::string Word(std::string_view s) {
-    s = LTCX_Text::Stripped(s);
-    if (s.empty()) return "?";
-    const bool plain = s.find_first_of(" \t") == std::string_view::npos &&
-                       std::string_view("_#$'\"[];").find(s[0]) == std::string_view::npos;
-    if (plain) return std::string(s);
-    const char q = s.find('\'') == std::string_view::npos ? '\'' : '"';
-    return q + std::string(s) + q;
-}
+// A value as one CIF word, quoted by CIF's rule; "?" for nothing.
+std::string Word(std::string_view s) { return LTCX_CIF::CIF_Word(LTCX_Text::Stripped(s)); }
 
 std::string Num(float v, float sigma) {
     // A CIF field has no width: a value without a deviation keeps all its figures.
@@ -110,10 +103,13 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
 
     const Cell_Type* c = g.Magnetic_Cell ? &magnetic_cell : cell;
     if (c) {
-        const char* tags[6] = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    ",
-                               "_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
-        for (int i = 0; i < 3; ++i) out << tags[i] << Num(c->lengths[i], c->length_sigmas[i]) << '\n';
-        for (int i = 0; i < 3; ++i) out << tags[i + 3] << Num(c->angles[i], c->angle_sigmas[i]) << '\n';
+        auto tag = [](int i) {
+            std::string t(LTCX_CIF::Cell_Item_Names[std::size_t(i)]);
+            t.resize(std::max<std::size_t>(t.size() + 1, 18), ' ');
+            return t;
+        };
+        for (int i = 0; i < 3; ++i) out << tag(i) << Num(c->lengths[i], c->length_sigmas[i]) << '\n';
+        for (int i = 0; i < 3; ++i) out << tag(i + 3) << Num(c->angles[i], c->angle_sigmas[i]) << '\n';
         out << '\n';
     }
 

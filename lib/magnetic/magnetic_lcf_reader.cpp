@@ -9,7 +9,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "formats/element_tables.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "magnetic/magnetic_k_structures.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"

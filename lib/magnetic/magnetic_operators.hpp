@@ -28,21 +28,26 @@ void Complete_Magnetic_Space_Group(Magnetic_Space_Group_Type& g);
 // by an integer vector (index from 1, the first such entry).
 bool Is_Lattice_Vector(const Vec3<float>& v, std::span<const Vec3<float>> list, int& index);
 
-// The distinct positions generated from x (stored unreduced as point 1,
-// images reduced into the cell), with the operator that made each. `orbit`
-// (and `ops` when not empty) need room for the orbit; false when they lack it.
+// The site tolerance of the nuclear groups serves these: a site whose
+// images come back within 0.001 (in each fraction, as a file gives 1/3 as
+// 0.3333) is on the special position they name, and its orbit is that
+// position's, as many points as the group's order over the stabiliser's.
+//
+// The positions of the orbit of x (x stored unreduced as point 1, images
+// reduced into the cell), with the operator that made each. `orbit` (and
+// `ops` when not empty) need room for the orbit; false when they lack it.
 bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& count,
                                  std::span<Vec3<float>> orbit, std::span<int> ops = {});
 // The same, each point with the moment its first operator gives it.
 bool Get_Magnetic_Orbit(const Vec3<float>& x, const Vec3<float>& moment, const Magnetic_Space_Group_Type& g,
                         int& count, std::span<Vec3<float>> orbit, std::span<Vec3<float>> moments,
                         std::span<int> ops = {});
-// The number of positions of the orbit of x, images closer than 0.001 (in
-// each fraction) counted once, as the nuclear readers count a site: a file
-// gives 1/3 as 0.3333. 0, with the error set, for a group not held.
+// The number of positions of the orbit of x. 0, with the error set, for a
+// group not held.
 int Get_Magnetic_Site_Multiplicity(const Vec3<float>& x, const Magnetic_Space_Group_Type& g);
-// The operators (with translations of -1, 0, 1) that bring x back onto
-// itself; entry 1 is the identity. x is not reduced first.
+// The operators (with their lattice translations) that bring x back onto
+// itself, time reversals included; entry 1 is the identity. x is not
+// reduced first.
 bool Get_Magnetic_Stabilizer(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& order,
                              std::span<int> ops, std::span<Vec3<float>> translations);
 

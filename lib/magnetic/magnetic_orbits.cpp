@@ -45,50 +45,42 @@ bool Group_Held(const Magnetic_Space_Group_Type& g) {
     return true;
 }
 
-// The orbit walk of both orbit routines; moments only when asked for.
+// The orbit walk of both orbit routines: the site snapped to the special
+// position the site tolerance names (that of the multiplicity and the
+// stabiliser), one image per point of its orbit; moments only when asked
+// for.
 bool Orbit(const Vec3<float>& x, const Vec3<float>* moment, const Magnetic_Space_Group_Type& g, int& count,
            std::span<Vec3<float>> orbit, std::span<Vec3<float>> moments, std::span<int> ops) {
     count = 0;
     if (!Group_Held(g)) return false;
-    const auto room = [&](int k) {
-        return std::size_t(k) < orbit.size() && (ops.empty() || std::size_t(k) < ops.size()) &&
-               (!moment || std::size_t(k) < moments.size());
-    };
-    if (!room(0)) return Fail(" No room for the orbit of the magnetic site");
-    count = 1;
-    orbit[0] = x;
-    if (!ops.empty()) ops[0] = 1;
-    if (moment) moments[0] = *moment;
-    for (int j = 1; j < g.Multip; ++j) {
-        const Vec3<float> image = Modulo_Lat(ApplySO(g.SymOp[j], x));
-        bool seen = false;
-        for (int p = 0; p < count && !seen; ++p) seen = Same_Point(orbit[p], image);
-        if (seen) continue;
-        if (!room(count))
-            return Fail(" No room for the orbit of the magnetic site: more than " + std::to_string(count) +
-                        " positions");
-        orbit[count] = image;
-        if (!ops.empty()) ops[count] = j + 1;
-        if (moment) moments[count] = Times(g.MSymOp[j].Rotation, *moment);
-        ++count;
+    std::size_t room = orbit.size();
+    if (!ops.empty()) room = std::min(room, ops.size());
+    if (moment) room = std::min(room, moments.size());
+    if (room == 0) return Fail(" No room for the orbit of the magnetic site");
+    std::vector<int> own_ops;
+    std::span<int> op_index = ops;
+    if (moment && ops.empty()) {
+        own_ops.assign(room, 0);
+        op_index = own_ops;
     }
+    const bool fits = LTCX_Crystallographic_Symmetry::Site_Orbit(
+        x, std::span(g.SymOp).first(std::size_t(g.Multip)), {}, count, orbit.first(room),
+        op_index.empty() ? op_index : op_index.first(room));
+    if (moment)
+        for (int k = 0; k < count; ++k) moments[k] = Times(g.MSymOp[std::size_t(op_index[k] - 1)].Rotation, *moment);
+    if (!fits)
+        return Fail(" No room for the orbit of the magnetic site: more than " + std::to_string(count) +
+                    " positions");
     return true;
 }
 
-// The stabiliser walk: translations outermost, operators innermost.
+// The stabiliser (the site's images within the site tolerance, made a
+// group), identity first, then by translation and operator.
 template <class Add>
 void Stabilizer_Walk(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, Add add) {
-    for (int t1 = -1; t1 <= 1; ++t1)
-        for (int t2 = -1; t2 <= 1; ++t2)
-            for (int t3 = -1; t3 <= 1; ++t3) {
-                const Vec3<float> t{float(t1), float(t2), float(t3)};
-                for (int k = 1; k < g.Multip; ++k) {
-                    const Vec3<float> y = ApplySO(g.SymOp[k], x);
-                    float s = 0.0f;
-                    for (int i = 0; i < 3; ++i) s += std::abs(y[i] + t[i] - x[i]);
-                    if (s <= 0.001f) add(k + 1, t);
-                }
-            }
+    const auto h = LTCX_Crystallographic_Symmetry::Find_Site_Stabiliser(
+        x, std::span(g.SymOp).first(std::size_t(g.Multip)), LTCX_Crystallographic_Symmetry::Site_Tolerance);
+    for (int k = 1; k < h.order; ++k) add(h.op[std::size_t(k)] + 1, h.shift[std::size_t(k)]);
 }
 
 std::string Label_Of(int q, char letter) {
@@ -194,7 +186,6 @@ bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Grou
 }
 
 int Get_Magnetic_Site_Multiplicity(const Vec3<float>& x, const Magnetic_Space_Group_Type& g) {
-    LTCX_Math_General::Scoped_Epsg tolerance(LTCX_Crystallographic_Symmetry::Site_Tolerance);
     std::vector<Vec3<float>> orbit(std::size_t(std::max(g.Multip, 1)));
     int count = 0;
     return Orbit(x, nullptr, g, count, orbit, {}, {}) ? count : 0;

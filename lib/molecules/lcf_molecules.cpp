@@ -2,6 +2,8 @@
 // molecular-crystal LCF writers.
 #include "molecules/lcf_molecules.hpp"
 
+#include "formats/lcf_reader.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>

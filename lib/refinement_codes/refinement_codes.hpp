@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "crystal/atoms.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "math/error_state.hpp"
 #include "symmetry/symmetry_records.hpp"
 

@@ -16,7 +16,7 @@
 
 #include "crystal/atoms.hpp"
 #include "formats/element_tables.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "structure_factors/scattering_formulas.hpp"
 #include "structure_factors/strfac_state.hpp"
 

@@ -170,6 +170,7 @@ bool Read_Word(std::string_view w, int index, int first_order, int principal, Wo
     if (k == std::string_view::npos) return false;
     const int order = w[i] - '0';
     ++i;
+    const std::size_t screw_at = i;  // a screw digit follows the order ("61"), nothing between
     int axis = -1, screw = 0;
     Tr24 t{0, 0, 0};
     for (; i < w.size(); ++i) {
@@ -178,7 +179,7 @@ bool Read_Word(std::string_view w, int index, int first_order, int principal, Wo
             axis = a;
         } else if (c >= '1' && c <= '5') {
             if (order != 3 && order != 4 && order != 6) return false;
-            if (screw != 0 || c - '0' >= order) return false;
+            if (i != screw_at || c - '0' >= order) return false;
             screw = c - '0';
         } else if (!Letter_Translation(c, t)) {
             return false;
@@ -269,6 +270,77 @@ bool Read_Component(std::string_view c, std::array<double, 3>& row, double& t) {
     return true;
 }
 
+// Whether the generators of a Hall symbol make a group of its lattice: every
+// rotation keeps the centring vectors, the products hold each rotation with
+// one translation modulo the centring (table: the closure of the proper
+// generators), and each inversion given keeps that table (its conjugates
+// are in it), adds no second translation to a rotation and agrees with the
+// others. Otherwise the generators close to a group with translations the
+// lattice lacks ('P 3 2"a', 'R 4', 'I -3'), which the symbol does not write.
+// The reason for the message, empty when they do make one.
+// ids: the rotation numbers of the table's entries when the closure knew
+// them all (each rotation then once), else null.
+std::string Group_Fault(std::span<const Op24> table, std::size_t ngen, std::span<const Op24> inversions,
+                        std::span<const Tr24> centring, const std::uint8_t* ids, char letter) {
+    // The reasons, made only when one is given: a symbol read must not pay for them.
+    auto lattice = [&] { return std::string("its lattice ") + letter; };
+    auto extra = [&] { return "its generators make translations that " + lattice() + " does not hold"; };
+    // a - b a centring vector (the null vector among them).
+    auto same_coset = [&](const Tr24& a, const Tr24& b) {
+        const Tr24 d = Mod(Tr24{a[0] - b[0], a[1] - b[1], a[2] - b[2]});
+        if (d == Tr24{0, 0, 0}) return true;
+        for (const Tr24& c : centring)
+            if (Mod(c) == d) return true;
+        return false;
+    };
+    for (std::size_t k = 1; k <= ngen && k < table.size(); ++k)
+        for (const Tr24& c : centring) {
+            Tr24 rc{0, 0, 0};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) rc[i] += table[k].r[i][j] * c[j];
+            if (!same_coset(Mod(rc), {0, 0, 0})) return lattice() + " is not kept by its rotations";
+        }
+    // The entry of each rotation, by its number.
+    const Known_Rotations& known_rotations = Known_Rotation_Table();
+    std::array<std::int16_t, Known_Rotations::Max> where;
+    if (ids && !inversions.empty()) {
+        where.fill(-1);
+        for (std::size_t k = 0; k < table.size(); ++k) where[ids[k]] = std::int16_t(k);
+    }
+    if (!ids)
+        for (std::size_t a = 0; a < table.size(); ++a)
+            for (std::size_t b = a + 1; b < table.size(); ++b)
+                if (Same(table[a].r, table[b].r)) return extra();
+    for (std::size_t v = 0; v < inversions.size(); ++v) {
+        const Op24& inv = inversions[v];
+        if (v > 0 && !same_coset(inv.t, inversions[0].t)) return extra();
+        for (std::size_t k = 1; k <= ngen && k < table.size(); ++k) {
+            // inv g inv = (R, v - R v - t) must be g itself.
+            const Op24& g = table[k];
+            Tr24 conj{};
+            for (int i = 0; i < 3; ++i) {
+                int rv = 0;
+                for (int j = 0; j < 3; ++j) rv += g.r[i][j] * inv.t[j];
+                conj[i] = Mod(inv.t[i] - rv - g.t[i]);
+            }
+            if (!same_coset(conj, g.t)) return extra();
+        }
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            // inv g, against the entry of the same rotation.
+            const Op24 p = Mul(inv, table[k]);
+            if (ids) {
+                const std::uint8_t minus = known_rotations.minus[ids[k]];
+                if (minus != Known_Rotations::None && where[minus] >= 0 && !same_coset(table[std::size_t(where[minus])].t, p.t))
+                    return extra();
+                continue;
+            }
+            for (const Op24& e : table)
+                if (Same(e.r, p.r) && !same_coset(e.t, p.t)) return extra();
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool Hall_Change_Of_Basis::Origin_Shift_Only() const {
@@ -339,7 +411,8 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     std::string text(LTCX_Text::Stripped(hall));
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    auto quoted = [&] { return " in the Hall symbol: " + text; };
+    const std::string whole = text;  // as the messages name it, origin shift and all
+    auto quoted = [&] { return " in the Hall symbol: " + whole; };
 
     // The origin shift between parentheses at the end, in twelfths or as
     // x,y,z with constants alone; any other change of basis is the group
@@ -386,7 +459,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     const char letter = word.size() == 1 ? word[0] : ' ';
     const auto li = Lattice_Letters.find(letter);
     if (li == std::string_view::npos || letter == ' ') {
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " IBRAVL is Equal Zero"));
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " IBRAVL is Equal Zero" + quoted()));
     }
     const Centring_24 centring_24 = Centring24(letter);
     const std::span<const Tr24> centring = centring_24.Vectors();
@@ -438,7 +511,16 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     std::array<std::uint8_t, 2 * Max_Reduced> ids;
     const bool known = Close_Known(table, ngen, centring, 2 * Max_Reduced, ids.data());
     if (!known && !Close(table, ngen, centring, 2 * Max_Reduced))
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)" + quoted()));
+
+    if (const std::string fault =
+            Group_Fault(std::span<const Op24>(table.data(), table.size()), ngen,
+                        std::span<const Op24>(inversions.data(), inversions.size()), centring,
+                        known ? ids.data() : nullptr, letter);
+        !fault.empty())
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
+                              " The Hall symbol '" + std::string(LTCX_Text::Stripped(hall)) + "' builds no group: " +
+                                  fault));
 
     // The centre: a given inversion, or one that the products hold.
     const Op24* inversion = nullptr;
@@ -470,7 +552,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
         }
     }
     if (reduced.size() > Max_Reduced)
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)" + quoted()));
     if (reduced.size() > rot.size() || reduced.size() > tr.size())
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No room for the operators" + quoted()));
 

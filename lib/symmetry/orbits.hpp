@@ -3,6 +3,7 @@
 // site-symmetry constraints on anisotropic displacement parameters.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -12,34 +13,87 @@
 
 namespace LTCX_Crystallographic_Symmetry {
 
-// Two images of a site closer than this on every coordinate (in cell
-// fractions, modulo the lattice) are one point: a site written to four
-// decimals near a special position (0.3333, 0.6667; x = 0.1234 with
+// A site whose images come back closer than this on every coordinate (in
+// cell fractions, modulo whole cells) is on the special position they name:
+// a site written to four decimals near one (0.3333, 0.6667; x = 0.1234 with
 // y = 0.2469 for x,2x,z) has the multiplicity, the orbit and the stabiliser
 // of the exact one, while a general position 0.001 off a mirror, whose
-// image lies 0.002 away, stays general. The multiplicity is counted with it;
-// a caller of Get_Orbit that lists or weighs the images of a site sets it
-// for the call (LTCX_Math_General::Scoped_Epsg).
+// image lies 0.002 away, stays general. The multiplicity and the stabiliser
+// are found with it; a caller of Get_Orbit that lists or weighs the images
+// of a site sets it for the call (LTCX_Math_General::Scoped_Epsg).
 inline constexpr float Site_Tolerance = 0.001f;
+
+// When an image of a site and the site are one point: within tol on every
+// coordinate (cell fractions), or, given the metric tensor of the cell
+// (A^2), within tol Angstrom. Exact() is the much smaller tolerance (in
+// fractions) within which images of the snapped site are the same point.
+struct Site_Nearness {
+    double tol = Site_Tolerance;
+    const std::array<std::array<double, 3>, 3>* metric = nullptr;
+    bool Near(const std::array<double, 3>& d) const;
+    double Exact() const { return std::max(std::min(metric ? 2.0e-5 : tol / 4.0, 2.0e-5), 1.0e-7); }
+};
+
+// The stabiliser of a site x among the operators of a group (the whole
+// list, as SymOp holds it): the operators that bring x back near it, with
+// whatever their products add, so that it is a group, and then those that
+// bring back the point that group fixes (while that point stays within
+// twice the tolerance of x). A site is thus on one special position or on
+// none: its images are the orbit of that point, as many as the group's
+// order over the stabiliser's. The identity first, then by shift and
+// operator; point is the snapped site (the mean of x's images under the
+// stabiliser); every operator of the list that keeps that point is listed
+// (a magnetic group's time reversals too). closed is false when a product
+// is not among the operators (a list that is no group).
+struct Site_Stabiliser {
+    static constexpr int Max_Order = 192;
+    int order = 0;
+    std::array<int, Max_Order> op{};  // from 0 into the operators
+    std::array<Vec3<float>, Max_Order> shift{};  // op(x) + shift = x
+    std::array<double, 3> point{};
+    bool closed = true;
+};
+Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, float tol);
+Site_Stabiliser Find_Site_Stabiliser(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops,
+                                     const Site_Nearness& near);
+
+// The images of x under ops, x first, one for each point of the orbit of
+// the snapped site (Find_Site_Stabiliser) modulo the lattice (the letter,
+// or "Z" with its centring vectors, null vector first), in the order of the
+// operators that first give them; reduced into [0,1) unless told not to.
+// op_index (when not empty) the operator number (from 1) of each point,
+// point_of (when not empty, one entry per operator) the point (from 0) each
+// operator gives. False when orb or op_index is too short (count the points
+// kept). The orbit walk of the magnetic groups and of the cell contents.
+struct Site_Orbit_Rule {
+    Site_Nearness near{};
+    std::string_view lattice = "P";
+    std::span<const Vec3<float>> centring{};
+    bool reduce = true;
+};
+bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Orbit_Rule& rule,
+                int& count, std::span<Vec3<float>> orb, std::span<int> op_index = {}, std::span<int> point_of = {});
 
 // Positions equivalent to x in the conventional cell (centring images
 // counted), and that count over the multiplicity of the group (0 for a
-// group never built).
+// group never built), at Site_Tolerance.
 int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g);
 float Get_Occ_Site(const Vec3<float>& x, const Space_Group_Type& g);
 
-// The distinct images of x, x first, in the order of the operators that
-// first produce them; op_index (when not empty) the operator number of each.
-// use_group_lattice: one point per centring coset; symmetric_range:
-// coordinates of 0.5 and above lowered by 1; no_reduction: images not
-// brought into [0,1). An orbit longer than orb (or op_index) sets ERR_Symm
-// and stops there.
+// The images of x, x first, one for each point of the orbit of the site
+// snapped to the tolerance of LTCX_Math_General (Epss), in the order of the
+// operators that first produce them; op_index (when not empty) the
+// operator number of each. use_group_lattice: one point per centring coset;
+// symmetric_range: coordinates of 0.5 and above lowered by 1; no_reduction:
+// images not brought into [0,1). An orbit longer than orb (or op_index)
+// sets ERR_Symm and stops there.
 void Get_Orbit(const Vec3<float>& x, const Space_Group_Type& g, int& mult, std::span<Vec3<float>> orb,
                std::span<int> op_index = {}, bool use_group_lattice = false, bool symmetric_range = false,
                bool no_reduction = false);
 
-// The operators m with SymOp(m) x + L = x for a shift L in {-1,0,1}^3 (to
-// Site_Tolerance on each coordinate), the identity first, with their shifts. More than the arrays hold sets ERR_Symm.
+// The stabiliser of x (Find_Site_Stabiliser at Site_Tolerance): operator
+// numbers from 1, the identity first, with their shifts L (SymOp(m) x + L
+// = x). More than the arrays hold sets ERR_Symm.
 void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order, std::span<int> op_index,
                     std::span<Vec3<float>> lattice_shift);
 

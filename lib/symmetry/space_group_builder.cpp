@@ -807,6 +807,11 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         if (ERR_Symm) {
             if (Trimmed(ERR_Symm_Mess).empty())
                 Fail("Error in the provided symbol/number of the space group");
+            // The symbol named as the user wrote it, not in the capitals it is read in.
+            const std::string given(Trimmed(LTCX_Text::Stripped(symbol_text)));
+            for (std::size_t at = ERR_Symm_Mess.find(work); !work.empty() && Upper(given) == work && at != std::string::npos;
+                 at = ERR_Symm_Mess.find(work, at + given.size()))
+                ERR_Symm_Mess.replace(at, work.size(), given);
             return;
         }
         if (row > 0)

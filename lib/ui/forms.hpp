@@ -74,6 +74,8 @@ struct Form_Template {
     // of the main window's width and height from its top-left corner;
     // negative: the kit's choice.
     double place_x = -1, place_y = -1;
+    // ---- the push button that Enter presses (1, the templates' OK); 0 none
+    int default_button = 1;
 };
 
 // A control appended to a template; the caller may fill in its items,

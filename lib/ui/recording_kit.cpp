@@ -253,6 +253,7 @@ std::string Recording_Kit::Pane_Text(Window_Id w) {
 // ---------------------------------------------------------------- boxes, selectors
 
 Answer Recording_Kit::Show_Message_Box(const Message_Box& box) {
+    if (unattended) unattended_boxes.push_back(box.text);
     Answer a;
     if (!box_answers.empty()) {
         a = box_answers.front();

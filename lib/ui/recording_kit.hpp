@@ -82,6 +82,11 @@ class Recording_Kit : public Kit {
     std::string Pane_Text(Window_Id w) override;
 
     Answer Show_Message_Box(const Message_Box& box) override;
+    // Kept in `unattended`; the script answers the boxes as before, and
+    // each box shown while it is on is kept in `unattended_boxes`.
+    void Run_Unattended(bool on) override { unattended = on; }
+    bool unattended = false;
+    std::vector<std::string> unattended_boxes;
     File_Choice Select_Open_File(const File_Request& request) override;
 
     bool Dialog_Load(const Dialog_Template& t) override;

@@ -382,6 +382,11 @@ class Kit {
 
     // Modal boxes and selectors.
     virtual Answer Show_Message_Box(const Message_Box& box) = 0;
+    // While on, no one is at the screen (a command file runs): a box,
+    // selector or dialog that would wait for an answer is told instead, and
+    // on the desktop kit ends the program at once with exit code 1 and its
+    // text on standard error, rather than waiting for someone to close it.
+    virtual void Run_Unattended(bool on) = 0;
     virtual File_Choice Select_Open_File(const File_Request& request) = 0;
 
     // Dialogs: one loaded at a time.

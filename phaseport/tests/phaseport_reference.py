@@ -5,7 +5,7 @@ Phaseport is run on a list of the CIF fixtures; every phase of the control
 file it writes is compared with gemmi's reading of the same CIF: the cell,
 the space group (the symbol names gemmi's group), the positions, the
 occupancies as site fractions (occupancy / order of the site symmetry), B
-(8 pi^2 U, at least 1.0 for isotropic atoms) and, for anisotropic atoms,
+(8 pi^2 U as given; 1.0 for an isotropic atom given none) and, for anisotropic atoms,
 beta_ij = 2 pi^2 U_ij a*_i a*_j from gemmi's reciprocal cell.
 """
 import math
@@ -79,6 +79,13 @@ def compare_with_gemmi(cif, ph):
     sites = st.sites
     if len(sites) != len(ph["atoms"]):
         return failures + [f"{f}: {len(ph['atoms'])} atoms / {len(sites)}"]
+    block = gemmi.cif.read(cif).sole_block()
+    labels = list(block.find_values("_atom_site_label"))
+    given = {}
+    for tag in ("_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv"):
+        values = list(block.find_values(tag))
+        for lab, v in zip(labels, values):
+            given[lab] = given.get(lab, False) or v not in ("?", ".")
     for site, atom in zip(sites, ph["atoms"]):
         name = f"{f} {site.label}"
         if not np.allclose(atom["x"], [site.fract.x, site.fract.y, site.fract.z], atol=6e-6):
@@ -96,8 +103,9 @@ def compare_with_gemmi(cif, ph):
             if atom["biso"] != 0.0:
                 failures.append(f"{name}: Biso {atom['biso']} of an anisotropic atom")
         else:
-            b = 8 * math.pi ** 2 * site.u_iso
-            b = 1.0 if b < 0.005 else b
+            # A B the file gives is that B, however small; 1.0 only for an
+            # atom the file gives none (no column, '?', '.').
+            b = 8 * math.pi ** 2 * site.u_iso if given.get(site.label, False) else 1.0
             if atom["n_t"] != 0 or abs(atom["biso"] - b) > 6e-6:
                 failures.append(f"{name}: Biso {atom['biso']} / {b}")
     return failures

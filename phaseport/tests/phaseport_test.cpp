@@ -242,9 +242,10 @@ TEST_F(Phaseport_Test, PhasesFromStructureFiles) {
     EXPECT_EQ(job.phase.phase[1].Name, "perovskite.cif");
     EXPECT_EQ(job.phase.phase[1].SpaceGroup_Symbol, "P m -3 m");
     // Labels cut to six, species: K for potassium, Kr kept, O for water.
+    // A B the file gives is that B (0.004, 0): no floor of 0.005.
     struct Atom_Case { int i; const char* label; const char* species; float biso; };
-    for (const Atom_Case& c : {Atom_Case{1, "K1", "K", 0.0f}, Atom_Case{2, "Kr2", "Kr", 1.0f}, Atom_Case{3, "Wa3", "O", 0.0051f},
-                               Atom_Case{4, "Fe11", "Fe", 1.0f}, Atom_Case{5, "Sr1", "Sr", 0.3947842f}}) {
+    for (const Atom_Case& c : {Atom_Case{1, "K1", "K", 0.0f}, Atom_Case{2, "Kr2", "Kr", 0.004f}, Atom_Case{3, "Wa3", "O", 0.0051f},
+                               Atom_Case{4, "Fe11", "Fe", 0.0f}, Atom_Case{5, "Sr1", "Sr", 0.3947842f}}) {
         EXPECT_EQ(job.atoms.Label[std::size_t(c.i - 1)], c.label);
         EXPECT_EQ(job.atoms.Species[std::size_t(c.i - 1)], c.species) << c.label;
         EXPECT_NEAR(Atom(*r->st, c.i, 4), c.biso, 1e-6) << c.label;
@@ -419,6 +420,11 @@ TEST_F(Phaseport_Test, BufferErrorsNameFileAndLine) {
                "The DAT_FILE: line of pattern #  1 is missing: an IRF_FILE: line stands in its place (b.buf, line 4)"},
           Case{"x.cif\nNPATT 1\nDAT_FILE: 10 0\n", "A DAT_FILE: line before any IRF_FILE: line (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\n", "The DAT_FILE: line of pattern #  1 is missing at the end"},
+          // Cut before its records, or before the last of them: the patterns
+          // missing would be defaults (a calculated pattern for the data).
+          Case{"x.cif\nNPATT 2\n", "NPATT 2 declares 2 pattern records, the file ends after 0 (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 2\nIRF_FILE: 0 0\nDAT_FILE: y.dat 10 0\n",
+               "NPATT 2 declares 2 pattern records, the file ends after 1 (b.buf, line 4)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: a.irf b\n", "Error reading Res and Job for pattern #  1 (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: none.irf 3 0\n", "Error: The IRF-file: " + (std::filesystem::current_path() / "none.irf").string() + " does not exist! (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\nDAT_FILE: x.dat ten\n", "Error reading Instrm and Int for pattern #  1"}}) {
@@ -600,3 +606,24 @@ TEST_F(Phaseport_Test, AControlFileOutsideTheBuffersFolderIsSaidAndWhatItReplace
 }
 
 }  // namespace
+
+// A CIF whose only symmetry item is a Hall symbol whose generators close to
+// a group of another lattice than its letter's ('P 3 2"a' gains the
+// translations (1/2,0,0) and (0,1/2,0); R 4 and I -3 move their centring
+// vectors) is refused, naming the symbol and the file; no control file is
+// written, where one with HALL P 3 2"A was.
+TEST_F(Phaseport_Test, AHallSymbolThatBuildsNoGroupIsRefusedByName) {
+    for (const std::string hall : {"P 3 2\"a", "R 4", "I -3"}) {
+        SCOPED_TRACE(hall);
+        std::filesystem::remove("nogroup.kvc");
+        Write_File("nogroup.cif", "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 6\n"
+                                  "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                                  "_symmetry_space_group_name_Hall '" + hall + "'\nloop_\n_atom_site_label\n"
+                                  "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 0.3\n");
+        auto r = Phaseport_Run({"nogroup.cif", "--no-wait"});
+        EXPECT_EQ(r->status, 1);
+        EXPECT_NE(r->console.str().find("'" + hall + "' builds no group"), std::string::npos) << r->console.str();
+        EXPECT_NE(r->console.str().find("nogroup.cif"), std::string::npos) << r->console.str();
+        EXPECT_FALSE(std::filesystem::exists("nogroup.kvc"));
+    }
+}

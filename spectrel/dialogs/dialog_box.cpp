@@ -94,6 +94,11 @@ bool Show_Dialog(Session& s, Dialog_Table& d) {
         t.controls.push_back(std::move(c));
     }
     t.place_x = d.place_x, t.place_y = d.place_y;
+    // Enter presses the dialog's OK (or its Yes), whatever its number.
+    t.default_button = 0;
+    for (const Item_Kind kind : {Item_Kind::OK, Item_Kind::Yes})
+        for (const Dialog_Item& i : d.items)
+            if (t.default_button == 0 && i.kind == kind) t.default_button = i.id;
     if (!k.Form_Load(t)) return false;
     bool callbacks = false;
     for (const Dialog_Item& i : d.items) {

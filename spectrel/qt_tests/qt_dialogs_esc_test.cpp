@@ -1,7 +1,8 @@
 // Every plot dialog of the plotter run on the Qt kit, offscreen, as a user
-// meets it: each one-line text of the dialog shows whole (widths from the
-// font shown, none under its neighbour), and Esc closes it as its Cancel
-// does, the state left as it was.
+// meets it: each one-line text and group title of the dialog shows whole
+// (widths from the font shown, none under its neighbour), Tab and
+// Shift+Tab reach every control, and Esc closes it as its Cancel does, the
+// state left as it was.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,7 +67,11 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
         {"reflexion text", reflexion_text_dialog_box1},
         {"reflexion text 2t d", reflexion_text_dialog_box_2t_d},
         {"reflexion text phases", [](Session& x) { reflexion_text_dialog_box3(x, 1); }},
-        {"microstructure", kvmic_dialog_box}};
+        {"microstructure", kvmic_dialog_box},
+        {"marker", [](Session& x) { dialog_box_select_marker(x, 1); }},
+        {"style", [](Session& x) { dialog_box_select_style(x, 1); }},
+        {"zero shifts", dialog_box_zero_shifts},
+        {"zoom", new_dialog_box_zoom}};
     for (const auto& [name, open] : dialogs) {
         SCOPED_TRACE(name);
         const Plot_Values plot_before = Plot_Of(s);
@@ -79,7 +84,7 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible() || qobject_cast<QMainWindow*>(w) || w->objectName() == "ltcx_seen") continue;
                 user.stop();
-                faults = LTCX_UI::Texts_Not_Shown_Whole(w);
+                faults = LTCX_UI::Texts_Not_Shown_Whole(w) + LTCX_UI::Keyboard_Faults(w);
                 w->activateWindow();
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);

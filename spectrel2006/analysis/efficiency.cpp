@@ -104,6 +104,7 @@ void Multiply_Y_Shift_X(Kit& kit, S_State& s, bool& err, std::string& msg) {
                   Form_Ctl(1532, Form_Control_Kind::Push_Button, "Apply", 80, 215, 50, 14),
                   Form_Ctl(1533, Form_Control_Kind::Push_Button, "Close", 135, 215, 50, 14),
                   Form_Ctl(1534, Form_Control_Kind::Push_Button, "Save Shifts/Mult", 190, 215, 70, 14)};
+    t.default_button = 1532;  // ---- Enter applies
     kit.Form_Load(t);
     kit.Grid_Rows(1527, n);
     for (int i = 1; i <= n; ++i) {

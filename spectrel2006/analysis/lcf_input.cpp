@@ -9,6 +9,7 @@
 
 #include "crystal/cell.hpp"
 #include "formats/lcf_writer.hpp"
+#include "formats/lcf_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"

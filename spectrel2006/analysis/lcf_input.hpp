@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "spectrel2006/analysis/dialog_forms.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
 #include "spectrel2006/io/io.hpp"
@@ -99,6 +100,24 @@ bool Admit_Data_Profile(Kit& kit, S_State& s, int n, const std::string& dir, con
     return true;
 }
 
+// An XY-sigma file's first line is its title, whatever it holds: when it
+// reads as a point (x y) the user is told that it was not read as one, in
+// the Info Window, so a file without a title does not lose its first point
+// in silence.
+void Tell_Title_Line_Read(Kit& kit, S_State& s, const std::string& path, const std::string& name) {
+    std::ifstream in(LTCX_Files::To_Path(path), std::ios::binary);
+    std::string line;
+    if (!LTCX_Lines::Get_Line(in, line)) return;
+    if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    float x = 0, y = 0;
+    if (Trim(line).starts_with("XYDATA") || !LTCX_Lines::Text_List(line).Read(x, y)) return;
+    LTCX_Message_Windows::Write_Info_Window(
+        kit, s.messages,
+        " => Line 1 of " + name + " is the title of an XY-sigma file: \"" + Trim(line) +
+            "\" is not read as a point (the points start on the line after the title)");
+}
+
 // One file of a single pattern into the next slot; false when it was
 // refused (reported).
 void Read_One(Kit& kit, S_State& s, const std::string& dir, const std::string& name) {
@@ -129,7 +148,8 @@ void Read_One(Kit& kit, S_State& s, const std::string& dir, const std::string& n
             if (s.io.Data_Format == Cif_Format) st.Profile_Diff_Style[std::size_t(n - 1)] = 1;
         }
     }
-    Admit_Data_Profile(kit, s, n, dir, name, kind, keyword);
+    if (Admit_Data_Profile(kit, s, n, dir, name, kind, keyword) && keyword == "XYSIGMA")
+        Tell_Title_Line_Read(kit, s, (fs::path(dir) / name).string(), name);
 }
 
 // The banks of one multi-bank file, each a profile: as many as the store

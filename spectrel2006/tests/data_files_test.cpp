@@ -69,6 +69,36 @@ TEST_F(Data_Files, ExtensionOrFormatDialogDecidesAndEveryPointIsKept) {
     EXPECT_EQ(s->store.Info(2).profile_kind.substr(10), "FreeFormat");
 }
 
+// Line 1 of an XY-sigma file is its title whatever it holds: read as a
+// point it is told in the Info Window (the points from line 2 on), a title
+// of words or an XYDATA file is not.
+TEST_F(Data_Files, AnXySigmaTitleLineThatReadsAsAPointIsTold) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int points;
+        bool told;
+    };
+    const std::vector<Case> cases = {{"bare.xy", "10.00 100\n10.05 120\n10.10 140\n", 2, true},
+                                     {"titled.xy", "My pattern\n10.00 100\n10.05 120\n10.10 140\n", 3, false},
+                                     {"xydata.xy", Xy_File(3, 10.0), 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(root_ / "data" / c.name, c.text);
+        const std::size_t before = kit.Calls_Named("Append_Line").size();
+        Choose({c.name});
+        Command(40014);
+        ASSERT_EQ(s->store.nperfiles, 1) << testing::PrintToString(Boxes());
+        EXPECT_EQ(s->store.Data(1).npts, c.points);
+        int told = 0;
+        const auto lines = kit.Calls_Named("Append_Line");
+        for (std::size_t k = before; k < lines.size(); ++k)
+            told += lines[k].find(std::string("Line 1 of ") + c.name + " is the title of an XY-sigma file") != std::string::npos;
+        EXPECT_EQ(told, c.told ? 1 : 0);
+        Command(40019);  // ---- Reset: the next file in slot 1
+    }
+}
+
 TEST_F(Data_Files, OneBrokenFileOfFiveIsReportedAndTheOthersLoad) {
     for (int k = 1; k <= 5; ++k)
         Write(root_ / "data" / ("p" + std::to_string(k) + ".xys"), k == 3 ? std::string("XYDATA\n10 abc 1\n")

@@ -26,6 +26,20 @@ inline LTCX_UI::Form_Message Press(int form, int button) {
     return m;
 }
 
+// A global preferences file with the defaults in the environment's home,
+// so that a start shows no warning box: "" when written, else why not.
+inline std::string Write_Default_Preferences_For(const Environment& env) {
+    S_State t;
+    t.env = env;
+    LTCX_UI::Recording_Kit k;
+    init_configure(k, t);
+    Set_Default_Preferences(t.prefs);
+    int ierr = 0;
+    std::string msg;
+    Write_Preferences(t, ierr, msg, "global");
+    return ierr == 0 ? std::string() : msg.empty() ? std::string("not written") : msg;
+}
+
 class Spectrel_Test : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -58,17 +72,7 @@ class Spectrel_Test : public ::testing::Test {
     }
     // A global preferences file with the defaults, so that the start-up
     // shows no warning box.
-    void Write_Default_Preferences() {
-        S_State t;
-        t.env = s->env;
-        LTCX_UI::Recording_Kit k;
-        init_configure(k, t);
-        Set_Default_Preferences(t.prefs);
-        int ierr = 0;
-        std::string msg;
-        Write_Preferences(t, ierr, msg, "global");
-        ASSERT_EQ(ierr, 0) << msg;
-    }
+    void Write_Default_Preferences() { ASSERT_EQ(Write_Default_Preferences_For(s->env), ""); }
     // The start-up on the kit, without the message loop.
     void Start(std::vector<std::string> args = {}) { ASSERT_TRUE(Start_Spectrel2006(kit, args, *s)); }
     // One message handled as the loop would.

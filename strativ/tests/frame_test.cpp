@@ -373,6 +373,37 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     EXPECT_EQ(job->refine.refine_structure, 0);
 }
 
+// A MAXFUN below five calls per free parameter is raised by the fit: said
+// on the screen and in the listing with the count the fit was allowed; a
+// count above it is used as given, nothing said.
+TEST(RunFrame, RaisedCountOfFunctionCallsIsSaid) {
+    for (const int maxfun : {2, 20}) {
+        SCOPED_TRACE(maxfun);
+        Run_Dir r;
+        r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
+        r.Put("nothing.bgr", "5.0 1.0\n5.4 1.0\n");
+        const std::string input = r.Put(
+            "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                             "LMA\nCORRMAX 50\nMAXFUN " + std::to_string(maxfun) +
+                                 "\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " + (r.dir / "obs.dat").string() +
+                                 " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " + (r.dir / "nothing.bgr").string() + "\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0);
+        const std::string out = r.out.str();
+        const int used = job->calc.lsq_conditions.maxfun;
+        const std::string said = " => MAXFUN 2 is below 5 times the 1 free parameters: the fit was allowed " +
+                                 std::to_string(used) + " function calls";
+        if (maxfun == 20) {
+            EXPECT_EQ(used, 20);
+            EXPECT_EQ(out.find("is below 5 times"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_GE(used, 5);
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_NE(r.Text("fit_1.out").find(said), std::string::npos);
+    }
+}
+
 // A file the refinement names that is missing, or that does not read, ends
 // the run before any fit: its whole path named, exit 1, no profile and no
 // new input file written.
@@ -621,6 +652,57 @@ TEST(Refinement, AParameterWithoutEffectFailsTheFitNamingIt) {
     EXPECT_NE(out.find(" => The refinement failed: "), std::string::npos);
     EXPECT_EQ(out.find("Convergence reached"), std::string::npos);
     EXPECT_FALSE(f.r.Has("dead_new.stvx"));
+}
+
+// A stacking probability refined while the others of its row stay fixed
+// (or do not follow it) cannot move: its row must sum to 1. The fit used to
+// stay at its start and pass the tolerance test, "Convergence reached" at a
+// Chi2 the fit with the row following it lowers to 1; it is refused before
+// any fit, naming the parameter and a code that keeps the sum, and writes
+// no new input file. The row of layer 2 and a complement coded with the
+// same multiplier are held alike; the opposite multiplier fits.
+TEST(Refinement, AProbabilityItsRowCannotFollowIsRefusedNamingIt) {
+    Simulated_Fit f;
+    struct Case {
+        const char* what;
+        std::string from, to;   // the edit of the fit's input
+        const char* said;       // "" the fit runs
+    };
+    const std::string row1 = "LT 0.66 0 0 1\n   21.00 0.00 0.00 0.00\nLT 0.34 1/3 2/3 1\n";
+    const std::string row2 = "LT 0.5 -1/3 -2/3 1\n   0.00 0.00 0.00 0.00\n";
+    const std::string tied = row1 + "   -21.00 0.00 0.00 0.00\n";
+    const std::vector<Case> cases = {
+        {"the complement fixed", tied, row1 + "   0.00 0.00 0.00 0.00\n",
+         "ERROR: alpha0101 (parameter 2) cannot move: the stacking probabilities from layer 1 must sum to 1, and the "
+         "others of the row do not follow it (code alpha0102 -21.00)"},
+        {"the complement with the same multiplier", tied, row1 + "   21.00 0.00 0.00 0.00\n",
+         "ERROR: alpha0101 (parameter 2) cannot move: the stacking probabilities from layer 1 must sum to 1"},
+        {"the row of layer 2", row2, "LT 0.5 -1/3 -2/3 1\n   31.00 0.00 0.00 0.00\n",
+         "ERROR: alpha0201 (parameter 3) cannot move: the stacking probabilities from layer 2 must sum to 1, and the "
+         "others of the row do not follow it (code alpha0202 -31.00)"},
+        {"the complement following it", tied, tied, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.r.out.str("");
+        const std::string base = f.Input(tied,
+                                         "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n",
+                                         f.scale * 1.15f, f.background);
+        const std::string input = f.r.Put("row.stvx", Edit(base, c.from, c.to));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        const int code = Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get());
+        const std::string out = f.r.out.str();
+        if (!*c.said) {
+            EXPECT_EQ(code, 0) << out;
+            EXPECT_NE(out.find("Convergence reached"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(out.find(" => Start Levenberg-Marquardt refinement"), std::string::npos);
+        EXPECT_EQ(out.find("Convergence reached"), std::string::npos);
+        EXPECT_FALSE(f.r.Has("row_new.stvx"));
+    }
 }
 
 TEST(Refinement, AnInputNamedAsTheNewFileIsKeptAsOld) {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
 #include "math/string_utilities.hpp"
 #include "state/bounds.hpp"
 #include "symmetry/space_group_builder.hpp"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "crystal/reflections.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/lcf_reader.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "thermova/thermova_job.hpp"

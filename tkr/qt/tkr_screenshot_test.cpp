@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "tkr/toolbar_state.hpp"
+#include "ui/qt/forms_met.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -37,11 +38,8 @@ int Dark_Pixels_In(const QImage& img, const QRect& r) {
     return n;
 }
 
-}  // namespace
-
-TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
-    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    TKR::TOOLBAR_STATE st;
+// A toolbar of a home of its own in the temporary folder, starting nothing.
+void Quiet_Toolbar(TKR::TOOLBAR_STATE& st) {
     st.environment = [](const char* n) -> std::optional<std::string> {
         if (std::string(n) == "HOME") return std::filesystem::temp_directory_path().string() + "/tkr_qt_home";
         return std::nullopt;
@@ -49,6 +47,14 @@ TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
     st.starter = [](const std::vector<std::string>&, LTCX_Process::Wait_Mode) {
         return LTCX_Process::Process_Result{};
     };
+}
+
+}  // namespace
+
+TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    TKR::TOOLBAR_STATE st;
+    Quiet_Toolbar(st);
     st.today = "19/12/2026";
     TKR::Init_Toolbar(st, "LINU");
     st.work_dir = "/data/crystals/run/";
@@ -92,4 +98,21 @@ TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
     // Part 2 is wider than part 1, as its proportion says.
     EXPECT_GT(parts[1]->width(), 3 * parts[0]->width());
     kit.Close();
+}
+
+// The toolbar's forms (the buffer file and the Phaseport dialogs), met as a
+// user opens them, on the screen: texts and group titles whole at two font
+// sizes, Tab and Shift+Tab reaching every control, Enter the default
+// button, Esc the Cancel.
+TEST(ToolbarWindow, EveryFormHoldsOnTheScreen) {
+    LTCX_UI::Forms_Met_Kit rec;
+    TKR::TOOLBAR_STATE st;
+    Quiet_Toolbar(st);
+    TKR::Init_Toolbar(st, "LINU");
+    TKR::Buffer_File_Dialog(rec, st);
+    TKR::Phaseport_Dialog(rec, st);
+    ASSERT_EQ(rec.met.size(), 2u);
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    for (const LTCX_UI::Forms_Met_Kit::Met& m : rec.met)
+        EXPECT_EQ(LTCX_UI::Form_Faults_On_Screen(kit, m.form, m.pages), "") << m.form.id << " " << m.form.caption;
 }

@@ -259,15 +259,25 @@ TEST(Settings, LastDirectoryGetsItsSeparatorAndBecomesTheFolder) {
     EXPECT_EQ(f.st.work_dir, (f.dir / "other").string() + "/");
 }
 
+// Unset, or relative (the folder the toolbar runs in would become the
+// home of its settings): nothing read or written. Saved on the way (a
+// folder chosen, the end) says nothing more than the start's line on
+// standard error; the settings dialog's Save says it in one box.
 TEST(Settings, WithoutHomeNothingIsReadOrWrittenAndOneMessageSays) {
-    Toolbar_Fixture f("nohome");
-    f.env.erase("HOME");
-    f.Init();
-    EXPECT_TRUE(f.st.settings_unavailable);
-    EXPECT_FALSE(TKR::Save_Settings(f.kit, f.st, ""));
-    EXPECT_FALSE(TKR::Save_Settings(f.kit, f.st, ""));
-    EXPECT_EQ(f.Boxes().size(), 1u);
-    EXPECT_EQ(f.st.settings_file, "");  // never a file at /.kvs
+    for (const char* home : {static_cast<const char*>(nullptr), ".", "jobs"}) {
+        Toolbar_Fixture f("nohome");
+        if (home) f.env["HOME"] = home;
+        else f.env.erase("HOME");
+        f.Init();
+        EXPECT_TRUE(f.st.settings_unavailable) << (home ? home : "unset");
+        EXPECT_FALSE(TKR::Save_Settings(f.kit, f.st, ""));
+        EXPECT_TRUE(f.Boxes().empty());
+        EXPECT_FALSE(TKR::Save_Settings(f.kit, f.st, "dialog_box"));
+        EXPECT_FALSE(TKR::Save_Settings(f.kit, f.st, "dialog_box"));
+        EXPECT_EQ(f.Boxes().size(), 1u);
+        EXPECT_EQ(f.st.settings_file, "");  // never a file at /.kvs or ./.kvs
+        EXPECT_FALSE(fs::exists(".kvs/tkr.set"));
+    }
 }
 
 TEST(Settings, DialogOkAppliesCancelKeepsWhatBrowseFilled) {

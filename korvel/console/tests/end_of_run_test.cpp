@@ -135,16 +135,19 @@ TEST_F(End_Of_Run, LastCycleIsJudgedAsTheOthers) {
 // cycle's of a run of the file it wrote (its .new or its control file):
 // with the atoms' codes refined (the stale structure factors of the values
 // before the last step made it 0.1179E+06 where the re-run found
-// 0.438E+05), with profile codes only, and with a magnetic phase.
+// 0.438E+05), with profile codes only, and with a magnetic phase. A linear
+// fit's one whole step reaches its minimum: it converges there, the Chi2 of
+// its values quoted.
 TEST_F(End_Of_Run, ChiSquareOfTheWrittenValuesIsTheReRunsFirst) {
     struct Case {
         const char* code;
         const char* data;
         int ncy;
         const char* folder;   // under examples/, "" for the GaN files
+        int converged_at = 0;
     };
     for (const Case c : {Case{"gan_overshoot", "gan", 5, ""}, Case{"gan_start", "gan", 1, ""},
-                         Case{"gan_start", "gan", 2, ""}, Case{"gan_linear", "gan", 1, ""},
+                         Case{"gan_start", "gan", 2, ""}, Case{"gan_linear", "gan", 1, "", 1},
                          Case{"mnf2", "mnf2", 1, "kv2k_magnetic"}, Case{"mnf2", "mnf2", 2, "kv2k_magnetic"}}) {
         SCOPED_TRACE(std::string(c.code) + " NCY " + std::to_string(c.ncy));
         const std::string code = c.code;
@@ -155,7 +158,7 @@ TEST_F(End_Of_Run, ChiSquareOfTheWrittenValuesIsTheReRunsFirst) {
         fs::remove(code + ".new");
         const Run_Result r = Run(code, c.ncy, c.data);
         ASSERT_EQ(r.exit, 0) << r.console;
-        ASSERT_EQ(r.converged_at, 0) << "the cycles must run out";
+        ASSERT_EQ(r.converged_at, c.converged_at) << r.console;
         const double written = Figure_After(r.console, "Chi2 of the refined values written:");
         ASSERT_TRUE(std::isfinite(written)) << r.console;
         const std::string file = fs::exists(code + ".new") ? code + ".new" : code + ".kvc";
@@ -168,8 +171,10 @@ TEST_F(End_Of_Run, ChiSquareOfTheWrittenValuesIsTheReRunsFirst) {
         // The verdict of the end quotes it as its line shows it.
         const std::string mark = "Chi2 of the refined values written: ";
         const std::string line = Line_Of(r.console, mark);
-        EXPECT_TRUE(Contains(r.console, line.substr(line.find(mark) + mark.size()) + " (the values written)"))
-            << r.console;
+        if (c.converged_at == 0) {
+            EXPECT_TRUE(Contains(r.console, line.substr(line.find(mark) + mark.size()) + " (the values written)"))
+                << r.console;
+        }
     }
 }
 

@@ -199,18 +199,22 @@ TEST_F(Refinement_Verdicts, SharedOccupancyIsNamedAfterTheAtomItsValueIs) {
     EXPECT_NEAR(occ("Mg1") + occ("Ni1"), 4.0 / 192.0, 2e-5);
 }
 
-// Starts that cannot be fitted end with the reason.
+// Starts that cannot be fitted end with the reason. A matrix found
+// singular in cycle 1 quotes that cycle's Chi2 (its R-factor line is never
+// written), on the screen and in the listing.
 TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
     struct Case {
         const char* code;
         const char* data;
         const char* reason;
+        bool singular_in_cycle_1 = true;
     };
     const Case cases[] = {
         // B(O1) of -90: exp(90 s^2) overflows the calculated profile.
-        {"ceo2_hopeless", "ceo2", "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number"},
+        {"ceo2_hopeless", "ceo2", "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number", false},
         // A fixed background of -2000 under Iwg 1: most points have no weight.
-        {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped"},
+        {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped",
+         false},
         // Two B on one site: derivatives in the ratio of the scattering lengths.
         {"mgnio_two_b", "mgnio",
          "==> Biso_Mg1_ph1 and Biso_Ni1_ph1 cannot be refined together: their derivatives are correlated at 1.000000"},
@@ -227,6 +231,16 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
         SCOPED_TRACE(c.code);
         const Run_Result r = Testing::Expect_Failed_Run(c.code, c.data, c.reason);
         EXPECT_FALSE(Contains(r.console, "value to be written at line")) << "a misleading refusal of the writer";
+        if (!c.singular_in_cycle_1) continue;
+        const std::string mark = " => Chi2 of cycle 1, whose step was not taken: ";
+        const std::size_t at = r.console.find(mark);
+        ASSERT_NE(at, std::string::npos) << r.console;
+        const std::string line = r.console.substr(at, r.console.find('\n', at) - at);
+        EXPECT_TRUE(Contains(Read_File(std::string(c.code) + ".out"), line + "\n")) << line;
+        // A figure of the fit: finite and positive.
+        const double chi2 = std::stod(line.substr(mark.size()));
+        EXPECT_GT(chi2, 0.0) << line;
+        EXPECT_LT(r.console.find(mark), r.console.find("Singular")) << "the figure before the failure";
     }
     // The scale of 0 is named as the cause, and the listing names every
     // parameter the console's line leaves out.
@@ -234,6 +248,62 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
     EXPECT_TRUE(Contains(console, "==> Scale_ph1_pat1 is 0: phase 1 adds nothing to pattern 1")) << console;
     EXPECT_TRUE(Contains(Read_File("ceo2_no_scale.out"),
                          "W-Cagl_ph1_pat1, Biso_Ce_ph1 and Biso_O1_ph1 have no effect on the calculated pattern"));
+}
+
+// Codes the set-up replaces leave holes in the numbering: each is named
+// after the parameter the user coded and what became of it, never called a
+// code the control file lacks. b and c of the cubic CeO2 cell coded on
+// their own (the lattice gives them a's code), a coded alpha (fixed at 90),
+// and the scale and the atoms of a profile-matching phase of fixed scale
+// (Jbt 2), which refines neither.
+TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;   // text of ceo2_truth.kvc replaced
+        std::vector<const char*> named;
+    };
+    const std::string cell = "   31.00000   31.00000   31.00000    0.00000";
+    const std::string count = "      10    !Number";
+    const Case cases[] = {
+        {"b and c of a cubic cell",
+         {{cell, "   31.00000  111.00000  121.00000    0.00000"}, {count, "      12    !Number"}},
+         {" => Parameter 11 is the code 111.00 of the cell parameter b of phase 1: the lattice of the phase ties b to "
+          "a, which gives it its code (code it as a, or 0)",
+          " => Parameter 12 is the code 121.00 of the cell parameter c of phase 1: the lattice of the phase ties c to "
+          "a"}},
+        {"alpha of a cubic cell",
+         {{cell, "   31.00000   31.00000   31.00000  111.00000"}, {count, "      11    !Number"}},
+         {" => Parameter 11 is the code 111.00 of the cell parameter alpha of phase 1: the lattice of the phase fixes "
+          "it (code it 0)"}},
+        {"the scale of a fixed-scale profile-matching phase",
+         {{"   0   0   0   0   0        688.460", "   2   0   0   0   0        688.460"},
+          {"    91.00", "     0.00"}, {"   101.00", "     0.00"}, {count, "       8    !Number"}},
+         {" => Parameter 2 is the code 21.00 of the scale factor of phase 1: a profile-matching phase (Jbt 2) keeps "
+          "its scale fixed (code it 0)"}},
+        {"the atoms of a profile-matching phase",
+         {{"   0   0   0   0   0        688.460", "   2   0   0   0   0        688.460"}},
+         {" => Parameter 9 is the code 91.00 of Biso_Ce_ph1: a profile-matching phase (Jbt 2) refines no atom (code it 0)",
+          " => Parameter 10 is the code 101.00 of Biso_O1_ph1: a profile-matching phase (Jbt 2) refines no atom"}},
+    };
+    const std::string truth = Read_File("ceo2_truth.kvc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string kvc = truth;
+        for (const auto& [from, to] : c.edits) {
+            const std::size_t at = kvc.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            kvc.replace(at, from.size(), to);
+        }
+        Write_File("tied.kvc", kvc);
+        const Run_Result r = Testing::Run_Kv2k("tied", false, "ceo2");
+        EXPECT_NE(r.exit, 0);
+        EXPECT_TRUE(Contains(r.console, "Hole(s) in the Normal Matrix")) << r.console;
+        for (const char* line : c.named) {
+            EXPECT_TRUE(Contains(r.console, line)) << r.console;
+            EXPECT_TRUE(Contains(Read_File("tied.out"), line));
+        }
+        EXPECT_FALSE(Contains(r.console, "No code of the control file")) << r.console;
+    }
 }
 
 // Starts whose Chi2 inflates every deviation, so that the shifts look small

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "console/tests/examples.hpp"
 #include "console/tests/run_kv2k.hpp"
 #include "run/tests/sx_job.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -111,6 +113,98 @@ TEST(Single_Crystal_Program, ACalculationJobWritesTheF2OfItsStructure) {
     EXPECT_TRUE(Testing::Slurp("sx.out").find(" => The wavelength used for getting limits is:     0.7107") != std::string::npos);
     EXPECT_GE(listed, compared);
     EXPECT_GE(compared, int(0.9 * double(truth.size()))) << listed << " listed";
+}
+
+// A start whose observed intensities are more than 50 % off the calculated
+// ones has its scale replaced by the ratio of their sums: said on the
+// screen and in the listing, with the phase, the scale as read and as used
+// (as read times the ratio). The forsterite example (scale 1 simulated)
+// from 0.5 and 3; from 1.2, within the rule, nothing is said or replaced.
+TEST(Single_Crystal_Program, ScaleReplacedAtTheStartIsSaid) {
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder dir{"sx_rescale"};
+    for (const char* f : {"forsterite.kvc", "forsterite.int"})
+        std::filesystem::copy_file(Testing::Examples() / "kv2k_single_crystal" / f, f);
+    const std::string kvc = Testing::With_Ncy(Testing::Read_File("forsterite.kvc"), 1);
+    const std::string given = "   1.20000    0.00000    0.00000";
+    ASSERT_NE(kvc.find(given), std::string::npos);
+    const std::string mark = " => Start of phase 1 in pattern 1: the observed intensities are ";
+    for (const double scale : {0.5, 3.0, 1.2}) {
+        SCOPED_TRACE(scale);
+        std::string job = kvc;
+        char text[16];
+        std::snprintf(text, sizeof text, "%10.5f", scale);
+        job.replace(job.find(given), 10, text);
+        Testing::Write_File("fo.kvc", job);
+        const Testing::Run_Result r = Testing::Run_Kv2k("fo", false, "forsterite");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const std::size_t at = r.console.find(mark);
+        if (scale == 1.2) {
+            EXPECT_EQ(at, std::string::npos) << r.console;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << r.console;
+        const std::string line = r.console.substr(at, r.console.find('\n', at) - at);
+        EXPECT_NE(Testing::Read_File("fo.out").find(line + "\n"), std::string::npos) << line;
+        double ratio = 0, read = 0, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + mark.size(),
+                              "%lf times the calculated ones (more than 50 %% off): the scale factor %lf as read, %lf",
+                              &ratio, &read, &used),
+                  3)
+            << line;
+        EXPECT_GT(std::abs(ratio - 1.0), 0.5);
+        EXPECT_DOUBLE_EQ(read, scale);
+        // The factor and the scales are shown to six digits.
+        EXPECT_NEAR(used, read * ratio, 0.00005 * read + 1e-6 * used);
+    }
+}
+
+// A scale the program refined and wrote is kept by the next run: the
+// forsterite example from oxygens 0.04 off in x and z and every B 2 above
+// its value fits its weak reflections, which its weights favour, with a
+// scale a third of the ratio of the observed to the calculated sums; judged
+// by that ratio, every run replaced its written scale by the same one and
+// began where the one before had (Chi2 445, the values written 170.7).
+// Run by run, the Chi2 of the values written is the next run's first.
+TEST(Single_Crystal_Program, WrittenScaleIsKeptByTheNextRun) {
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder dir{"sx_written_scale"};
+    std::filesystem::copy_file(Testing::Examples() / "kv2k_single_crystal" / "forsterite.int", "forsterite.int");
+    std::istringstream in(Testing::Read_File((Testing::Examples() / "kv2k_single_crystal" / "forsterite.kvc").string()));
+    std::string kvc, line;
+    while (std::getline(in, line)) {
+        char label[8] = {}, type[8] = {};
+        double x = 0, y = 0, z = 0, b = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%7s %7s %lf %lf %lf %lf%n", label, type, &x, &y, &z, &b, &used) == 6 &&
+            (label[0] == 'O' || label[0] == 'M' || label[0] == 'S') && label[1] != 'x') {
+            if (label[0] == 'O') {
+                x += 0.04;
+                z -= 0.04;
+            }
+            char head[80];
+            std::snprintf(head, sizeof head, "%-6s %-6s %8.5f %8.5f %8.5f %8.5f", label, type, x, y, z, b + 2.0);
+            line = head + line.substr(std::size_t(used));
+        }
+        kvc += line + "\n";
+    }
+    Testing::Write_File("forsterite.kvc", Testing::With_Ncy(kvc, 1));
+    const std::string mark = "Chi2 of the refined values written: ";
+    double written = 0.0;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const Testing::Run_Result r = Testing::Run_Kv2k("forsterite", false, "forsterite");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_EQ(r.console.find("more than 50 % off"), std::string::npos) << r.console;
+        const std::string first = "Global user-weigthed Chi2 (Bragg contrib.):";
+        const std::size_t at = r.console.find(first), end = r.console.find(mark);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_NE(end, std::string::npos) << r.console;
+        if (run > 1) {
+            EXPECT_NEAR(std::stod(r.console.substr(at + first.size(), 14)), written, 0.005 * written);
+        }
+        written = std::stod(r.console.substr(end + mark.size(), 14));
+    }
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ void Fill_Like_A_Three_Phase_Job(Job_State& job) {
     job.setup.agreement[1].B.Chi2 = 3.0f;
     job.setup.profiles.Shape[24][149] = 1.0f;
     job.calc_mode.mode[0] = 5;
-    job.codes = {true, 17};
+    job.codes = {};
+    job.codes.Codes_Split = true;
+    job.codes.NUM_LSQ_PARAMS = 17;
     job.run.RUN_ERROR = true;
     job.run.RUN_ERROR_TEXT = "old";
     // The work arrays, WGHT and Aux_Arr included.

@@ -115,7 +115,12 @@ TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
         EXPECT_EQ(Has(s.hooks->stop_boxes, "Unrecoverable divergence!!"), c.abort == 1);
         EXPECT_EQ(Has(s.hooks->messages, "WARNING: Abnormal end, final calculations and writing..."), c.abort == 1);
         EXPECT_EQ(Contains(s.hooks->lines, "Strong DIVERGENCE!!, at cycle no.:"), c.abort == 1);
-        EXPECT_EQ(s.calls.size(), c.abort == 1 ? 1u : 3u);
+        // Without the divergence, the values written keep cycle 3's Chi2:
+        // under the Chi2 test that is convergence (the final update).
+        const std::vector<std::string> calls = c.abort == 1
+            ? std::vector<std::string>{"UPDATE 1 0"}
+            : std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 3 0", "UPDATE 3 123"};
+        EXPECT_EQ(s.calls, calls);
     }
 }
 
@@ -244,7 +249,9 @@ TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
 
 // The cycles running out while chi2 still falls fast is a normal end: the
 // last update is the result, and the screen says that
-// convergence was not reached. (S 1000 then 100 over the 81 points.)
+// convergence was not reached. (S 1000 then 100 over the 81 points; the
+// values written get the last cycle's 100: their own step did not fall, so
+// the end is not said to be still falling.)
 TEST(Iter, CyclesRunningOutWhileChiSquareFallsEndNormally) {
     Scripted s(1);
     s.job->kvc.NCY = 2;
@@ -253,7 +260,7 @@ TEST(Iter, CyclesRunningOutWhileChiSquareFallsEndNormally) {
     s.S = {1000.0f, 100.0f};
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0"}));
-    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Convergence not reached in 2 cycles, Chi2 still falling, from "));
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Convergence not reached in 2 cycles, Chi2 from "));
     EXPECT_EQ(s.hooks->messages.back(), "Normal end, final calculations and writing...");
     EXPECT_TRUE(s.hooks->stop_boxes.empty());
 }

@@ -15,7 +15,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/math_general.hpp"
 #include "output/pending_writers.hpp"

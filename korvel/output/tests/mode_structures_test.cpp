@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "math/fixed_format.hpp"
 #include "formats/structure_frame.hpp"
 #include "output/pending_writers.hpp"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace LTCX_CIF;
 
 namespace {
@@ -124,11 +126,11 @@ TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
                           Case{{"data_a", "_a", ";", "open"}, 3, "text field opened by ';' is never closed"},
                           Case{{"data_a", "_a 'open"}, 2, "quoted value opened by ' is not closed"},
                           Case{{"data_a", "global_"}, 2, "reserved word global_"},
-                          // A data name stands once in a block, in either spelling, as
+                          // A data name stands once in a block, in any letter case, as
                           // an item or a loop column.
                           Case{{"data_a", "_cell_length_a 3.0", "_cell_length_a 10.3"}, 3,
                                "data name _cell_length_a given twice in one data block (first at line 2)"},
-                          Case{{"data_a", "_cell.length_a 3", "_CELL_LENGTH_A 4"}, 3, "data name _CELL_LENGTH_A given twice"},
+                          Case{{"data_a", "_Cell_Length_A 3", "_CELL_LENGTH_A 4"}, 3, "data name _CELL_LENGTH_A given twice"},
                           Case{{"data_a", "_x 1", "loop_ _x _y", "1 2"}, 3, "data name _x given twice"},
                           Case{{"data_a", "loop_ _x", "1", "loop_", "_x", "2"}, 5, "data name _x given twice"},
                           Case{{"data_a", "loop_ _x _y _x", "1 2 3"}, 2, "data name _x given twice"}}) {
@@ -148,4 +150,86 @@ TEST(CifTokenizer, ANameMayStandOnceInEachBlock) {
     ASSERT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.message;
     ASSERT_EQ(doc.blocks.size(), 2u);
     EXPECT_EQ(Text(doc, doc.blocks[1].Find_Value("_cell_length_a")), "4");
+}
+
+// Two names are one only when they are the same name, case aside: mmCIF's
+// _diffrn_radiation.wavelength_id and _diffrn_radiation_wavelength.id are
+// two (a PDB file holds both). A look-up finds the name as written before
+// the spelling with a dot for an underscore.
+TEST(CifTokenizer, DottedNamesAreDistinctAndLookedUpAsWrittenFirst) {
+    const auto lines = Lines({"data_pdb", "_diffrn_radiation.wavelength_id 1", "_diffrn_radiation_wavelength.id 2",
+                              "_cell.length_a 5.0", "loop_ _atom_site.label _atom_site_label_x", "A b"});
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.message;
+    const CIF_Block& b = doc.blocks[0];
+    EXPECT_EQ(Text(doc, b.Find_Value("_diffrn_radiation.wavelength_id")), "1");
+    EXPECT_EQ(Text(doc, b.Find_Value("_DIFFRN_RADIATION_WAVELENGTH.ID")), "2");
+    EXPECT_EQ(Text(doc, b.Find_Value("_cell_length_a")), "5.0");  // the other spelling
+    int column;
+    ASSERT_NE(b.Find_Loop("_atom_site_label", column), nullptr);
+    EXPECT_EQ(column, 0);
+    EXPECT_TRUE(Same_Name_Spelling("_cell.length_a", "_CELL_LENGTH_A"));
+    EXPECT_FALSE(Same_Data_Name("_cell.length_a", "_cell_length_a"));
+}
+
+// CIF 1.1's numbers: a leading sign, a point with digits on either side,
+// an exponent e or E, the uncertainty in units of the mantissa's last digit.
+TEST(CifTokenizer, NumbersByCifsRule) {
+    struct Case { const char* text; bool reads; double value, su; };
+    for (const Case& c : {Case{"+5.64", true, 5.64, 0}, Case{"+0.5", true, 0.5, 0}, Case{"-.5", true, -0.5, 0},
+                          Case{"5.", true, 5, 0}, Case{"5.4307(12)", true, 5.4307, 0.0012},
+                          Case{"1234(5)", true, 1234, 5}, Case{"1.2E-3(4)", true, 1.2e-3, 4e-4},
+                          Case{"6.02e+23(11)", true, 6.02e23, 1.1e22}, Case{"+1.5e2(3)", true, 150, 30},
+                          Case{"1.5d3", false, 0, 0}, Case{"1,5", false, 0, 0}, Case{"5.4(", false, 0, 0},
+                          Case{"5.4(1)x", false, 0, 0}, Case{"+", false, 0, 0}, Case{".", false, 0, 0},
+                          Case{"nan", false, 0, 0}, Case{"inf", false, 0, 0}, Case{"1E39", false, 0, 0},
+                          Case{"12x5", false, 0, 0}, Case{"1 2", false, 0, 0}, Case{"", false, 0, 0}}) {
+        float v = -7.0f, su = -7.0f;
+        EXPECT_EQ(CIF_Number(c.text, v, su), c.reads) << c.text;
+        if (!c.reads) {
+            EXPECT_EQ(v, -7.0f) << c.text;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(v, float(c.value)) << c.text;
+        EXPECT_NEAR(su, c.su, 1e-6 * std::max(1.0, c.su)) << c.text;
+    }
+}
+
+// A text written as one value: each of these parses back as one value of
+// the same text, quoted only where CIF's rule needs it.
+TEST(CifTokenizer, WordsAreQuotedWhereTheRuleNeedsIt) {
+    struct Case { const char* text; const char* written; };
+    for (const Case& c : {Case{"O1", "O1"}, Case{"Fe 1", "'Fe 1'"}, Case{"_x", "'_x'"}, Case{"#1", "'#1'"},
+                          Case{"data_x", "'data_x'"}, Case{"LOOP_", "'LOOP_'"}, Case{"?", "'?'"}, Case{".", "'.'"},
+                          Case{"it's", "it's"}, Case{"it' s", "\"it' s\""}, Case{"O'", "O'"}, Case{"", "?"}}) {
+        EXPECT_EQ(CIF_Word(c.text), c.written) << c.text;
+        if (!*c.text) continue;
+        const auto lines = Lines({"data_a", "loop_ _label _x"});
+        std::vector<std::string> l(lines);
+        l.push_back(CIF_Word(c.text) + " 1");
+        CIF_Document doc;
+        CIF_Syntax_Error error;
+        ASSERT_TRUE(Parse_CIF(l, 1, int(l.size()), doc, error)) << c.text << ": " << error.message;
+        int column;
+        const CIF_Loop* loop = doc.blocks[0].Find_Loop("_label", column);
+        ASSERT_EQ(loop->Rows(), 1) << c.text;
+        EXPECT_EQ(doc.Text(loop->At(0, 0)), c.text);
+        EXPECT_FALSE(doc.Is_Null(loop->At(0, 0))) << c.text;
+    }
+}
+
+// A loop bound stops the parse at the first row beyond it, at its line.
+TEST(CifTokenizer, ALoopLimitStopsAtTheFirstRowBeyond) {
+    std::vector<std::string> lines = {"data_a", "loop_ _atom_site.label _atom_site_fract_x"};
+    for (int i = 0; i < 100; ++i) lines.push_back("C" + std::to_string(i) + " 0.5");
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    const CIF_Loop_Limit three{"_atom_site_label", 3}, all{"_atom_site_label", 100};
+    EXPECT_FALSE(Parse_CIF(lines, 1, int(lines.size()), doc, error, &three));
+    EXPECT_TRUE(error.over_limit);
+    EXPECT_EQ(error.line, 6);
+    EXPECT_EQ(doc.blocks[0].loops[0].Rows(), 3);
+    EXPECT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error, &all)) << error.message;
+    EXPECT_FALSE(error.over_limit);
 }

@@ -18,10 +18,12 @@ from iotbx.shelx import crystal_symmetry_from_ins  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import unattended  # noqa: E402
 
-# glycine.res made here; the others from python3-cctbx (see data/README.md):
-# a disordered structure, a P1 one with 90 atoms (two molecules, names in
-# lower case), and a substructure search's file with no atoms at all.
-FIXTURES = ["glycine.res", "thpp.ins", "sucrose_p1.res", "shelxd_se.ins"]
+# glycine.res made here; from python3-cctbx (see data/README.md): a
+# disordered structure, a P1 one with 90 atoms (two molecules, names in
+# lower case), and a substructure search's file with no atoms at all; from
+# drawxtl's examples: a .res padded after END with Q-peaks and a line of NUL
+# bytes, and SHELX's tutorial .ins with a '!' comment on nearly every line.
+FIXTURES = ["glycine.res", "thpp.ins", "sucrose_p1.res", "shelxd_se.ins", "ags4.res", "sigi.ins"]
 failures = []
 
 
@@ -33,6 +35,11 @@ def check(cond, what):
 def compare(dump, path):
     where = os.path.basename(path)
     run = unattended.run([dump, path], capture_output=True, text=True)
+    if not any(line.split()[:1] and line.split()[0].upper() == "FVAR" for line in open(path, errors="replace")):
+        # A substructure search's file: no atoms, refused as a CIF of none is.
+        check(run.returncode != 0 and "No atom in this SHELX file" in run.stderr,
+              f"{where}: a file of no atom not refused so: {run.returncode} {run.stderr.strip()}")
+        return
     if run.returncode != 0:
         failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
         return
@@ -44,14 +51,16 @@ def compare(dump, path):
     for k in range(6):
         check(abs(mine[k] - ref_cell[k]) < 1e-4, f"{where}: cell parameter {k} {mine[k]} != {ref_cell[k]}")
     group = symmetry.space_group()
+    if not any(line.split()[:1] and line.split()[0].upper() == "LATT" for line in open(path, errors="replace")):
+        # No LATT is SHELX's LATT 1, a centrosymmetric primitive lattice
+        # (sigi.ins: "no LATT and SYMM needed for space group P-1");
+        # extract_from takes the file as P 1.
+        group = sgtbx.space_group(group)
+        group.expand_smx("-x,-y,-z")
     check(ours["multip"] == group.order_z(), f"{where}: group order {ours['multip']} != {group.order_z()}")
     ref_ops = {op.mod_positive().as_xyz() for op in group}
     my_ops = {sgtbx.rt_mx(t).mod_positive().as_xyz() for t in ours["ops"]}
     check(my_ops == ref_ops, f"{where}: operators {sorted(my_ops ^ ref_ops)} not in both")
-    if not any(line.split()[:1] and line.split()[0].upper() == "FVAR" for line in open(path)):
-        # A substructure search's file: no atoms, which iotbx would not read.
-        check(not ours["atoms"], f"{where}: {len(ours['atoms'])} atoms in a file that holds none")
-        return
     # Not strictly SHELXL: the .res keeps its difference peaks among the atoms.
     xs = iotbx.shelx._cctbx_xray_structure_from(filename=path, strictly_shelxl=False)
     uc = xs.unit_cell()

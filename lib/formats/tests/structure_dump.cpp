@@ -8,7 +8,10 @@
 #include <iostream>
 #include <string>
 
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
 #include "symmetry/orbits.hpp"
@@ -49,8 +52,11 @@ int main(int argc, char** argv) {
     }
     const std::string path = argv[1];
     const int block = argc > 2 ? std::stoi(argv[2]) : 1;
+    const std::string ext = path.substr(path.rfind('.') + 1);
+    const bool shelx = ext == "res" || ext == "ins";
     File_Lines_Type file;
-    Get_File_Lines(path, file);
+    // A SHELX file to its END, as the programs read it.
+    Get_File_Lines(path, file, shelx ? Text_Until::SHELX_End : Text_Until::End_Of_File);
     if (ERR_Files) {
         std::cerr << LTCX_Text::Trimmed(ERR_Files_Mess) << "\n";
         return 1;
@@ -58,10 +64,9 @@ int main(int argc, char** argv) {
     Cell_Type cell;
     Space_Group_Type spg;
     Atom_List_Type atoms;
-    const std::string ext = path.substr(path.rfind('.') + 1);
     if (ext == "cif")
         Read_CIF_Structure(file, cell, spg, atoms, std::nullopt, block);
-    else if (ext == "res" || ext == "ins")
+    else if (shelx)
         Read_SHELX_Structure(file, cell, spg, atoms);
     else if (ext == "kvc")
         Read_KVC_Structure(file, cell, spg, atoms, std::nullopt, block);

@@ -4,7 +4,10 @@
 
 #include <random>
 
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
 
 using namespace LTCX_Structure_Files;
 

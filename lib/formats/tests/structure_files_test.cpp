@@ -1,4 +1,8 @@
-#include "formats/structure_files.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/kvc_reader.hpp"
+#include "formats/lcf_reader.hpp"
+#include "formats/shelx_reader.hpp"
+#include "formats/structure_frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -1142,17 +1146,86 @@ TEST(ShelxReader, LatticeCodes) {
 
 // A structure-solution input: its search instructions are no atoms, and a
 // file without atoms gives the cell and group with none.
-TEST(ShelxReader, SolutionInputWithoutAtoms) {
+// A structure is its atoms: a substructure search's input (FIND, NTRY)
+// is refused as a CIF without an atom loop is, naming what it is.
+TEST(ShelxReader, SolutionInputWithoutAtomsIsRefused) {
     const auto lines = Split(
         "TITL search in P -1\nCELL 0.71073 4.123 5.2 6.3 90 100 90\nZERR 1 0.001 0.001 0.001 0 0.01 0\n"
         "LATT 1\nSFAC Cs Cl\nUNIT 1 1\nFIND 2\n"
         "MIND 1.0 -0.1\nPLOP 3 4 5\nNTRY 100\nSEED 1\nTANG 2.0\nHKLF 4\nEND\n");
     Structure s;
     Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.ins");
-    ASSERT_FALSE(ERR_Files) << Message();
-    EXPECT_FLOAT_EQ(s.cell.lengths[0], 4.123f);
-    EXPECT_EQ(s.spg.Multiplicity, 2);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), " => No atom in this SHELX file: it is the input of a substructure search (FIND at line 7), "
+                         "whose atoms are yet to be found (s.ins)");
     EXPECT_EQ(s.atoms.N_Atoms, 0);
+}
+
+// The SHELX files users bring: a '!' comment on any instruction and atom,
+// padding and instructions after END (SHELX reads nothing after it), values
+// an atom line leaves out (SHELX's sof 11 and U 0.05), and the lines that
+// are refused at their place rather than passed over.
+TEST(ShelxReader, CommentsEndAndDefaultsOfTheFilesUsersBring) {
+    const std::string head = "TITL t ! a title keeps its text\nCELL 0.71073 5 6 7 90 90 90 ! the cell\n"
+                             "ZERR 4 0.001 0.001 0.001 0 0 0 ! deviations\nLATT -1 ! P, no centre\n"
+                             "SFAC C O ! two elements\nUNIT 4 4 ! counts\nFVAR 1.0 0.25 ! scale, fv2\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int atoms;
+        float occ, u;  // of the last atom
+        const char* message;
+    };
+    std::string centric = head;
+    centric.replace(centric.find("LATT -1"), 7, "LATT 1");
+    const std::string nul(8, '\0');
+    for (const Case& c : {
+             Case{"comments on every line", head + "O1 2 0.1 0.2 0.3 21.0 0.03 ! occupancy by fv2\nHKLF 4 ! data\nEND\n", 1,
+                  0.25f, 0.03f, ""},
+             Case{"continuation with a comment", head + "C1 1 0.1 0.2 0.3 11 0.01 0.02 = ! more below\n 0.03 0 0 0\nEND\n",
+                  1, 1.0f, 0.02f, ""},
+             Case{"Q-peaks, NUL bytes and instructions after END",
+                  head + "O1 2 0.1 0.2 0.3 11 0.03\nEND\nQ1 1 0.5 0.5 0.5 11 0.05 1.2\nC9 1 0.9 0.9 0.9 11 0.05\n" + nul +
+                      "\n",
+                  1, 1.0f, 0.03f, ""},
+             Case{"sof and U left out", head + "C1 1 0.1 0.2 0.3\nO2 2 0.4 0.3 0.2 10.5\nEND\n", 2, 0.5f, 0.05f, ""},
+             Case{"sof and U left out, on the centre of P -1", centric + "C1 1 0 0 0\nEND\n", 1, 0.5f, 0.05f, ""},
+             Case{"SFAC number 12x5", head + "O1 12x5 0.1 0.2 0.3 11 0.03\nEND\n", 0, 0, 0,
+                  " Bad atom line: the SFAC number '12x5' of atom O1 is no whole number (s.res, line 8)"},
+             Case{"SFAC number 2.5", head + "O1 2.5 0.1 0.2 0.3 11 0.03\nEND\n", 0, 0, 0,
+                  " Bad atom line: the SFAC number '2.5' of atom O1 is no whole number (s.res, line 8)"},
+             Case{"SFAC number nan", head + "O1 nan 0.1 0.2 0.3 11 0.03\nEND\n", 0, 0, 0,
+                  " Bad atom line: the SFAC number 'nan' of atom O1 is no whole number (s.res, line 8)"},
+             Case{"SFAC number 1E39", head + "O1 1E39 0.1 0.2 0.3 11 0.03\nEND\n", 0, 0, 0,
+                  " Bad atom line: the SFAC number '1E39' of atom O1 is no whole number (s.res, line 8)"},
+             Case{"LATT 2.5", "CELL 1 5 5 5 90 90 90\nLATT 2.5\nSFAC C\nC1 1 0 0 0 11 0.02\n", 0, 0, 0,
+                  " Bad LATT instruction: one whole lattice code was expected (s.res, line 2)"},
+             Case{"no atom", head + "HKLF 4\nEND\nC1 1 0.1 0.2 0.3 11 0.02\n", 0, 0, 0,
+                  " => No atom in this SHELX file (s.res)"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = LTCX_Testing::Process_Scratch().string() + "/s.res";
+        std::ofstream(path, std::ios::binary) << c.text;
+        File_Lines_Type lines;
+        Get_File_Lines(path, lines, Text_Until::SHELX_End);
+        ASSERT_FALSE(ERR_Files) << Message();
+        lines.name = "s.res";
+        Structure s;
+        Read_SHELX_Structure(lines, s.cell, s.spg, s.atoms);
+        EXPECT_EQ(Message(), c.message);
+        ASSERT_EQ(s.atoms.N_Atoms, c.atoms);
+        if (c.atoms == 0) continue;
+        const Atom_Type& a = s.atoms.Atom.back();
+        // Occupancies as SHELX writes them (site x Mult / Multip): the full
+        // site of the inversion centre of P -1 is 1/2.
+        EXPECT_FLOAT_EQ(a.Occ, c.occ);
+        EXPECT_NEAR(a.Uequiv, c.u, 1e-6);
+    }
+    // Without END's cut the same padding is refused at its line.
+    const std::string path = LTCX_Testing::Process_Scratch().string() + "/p.res";
+    std::ofstream(path, std::ios::binary) << head << "O1 2 0.1 0.2 0.3 11 0.03\nEND\n" << nul << "\n";
+    File_Lines_Type lines;
+    Get_File_Lines(path, lines);
+    EXPECT_NE(Message().find("The file holds bytes that are no text"), std::string::npos) << Message();
 }
 
 TEST(ShelxReader, BadFilesAreReported) {
@@ -1178,8 +1251,7 @@ TEST(ShelxReader, BadFilesAreReported) {
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C Qx\nC1 2 0.1 0.2 0.3 11 0.02\n",
                " SFAC Qx of atom C1 names no chemical element (s.res, line 3)"},
           Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n",
-               " Bad LATT instruction: lattice code 9 is not one of 1 to 7 "
-               "(s.res)"}}) {
+               " Bad LATT instruction: lattice code 9 is not one of 1 to 7 (or -1 to -7) (s.res, line 2)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.res");
@@ -1477,4 +1549,85 @@ TEST(StructureReaders, ACellTheGroupForbidsIsRefusedAtItsLine) {
         EXPECT_EQ(Message(), expected) << name;
         EXPECT_EQ(s.atoms.N_Atoms, 0) << name;
     }
+}
+
+// Published files users bring (lib/formats/tests/data/README.md), through
+// the front door as the programs read them: read whole, or refused for the
+// real reason at its line.
+TEST(StructureFilesUsersBring, ReadOrRefusedForTheRealReason) {
+    struct Case {
+        const char* file;
+        const char* mode;
+        int atoms;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"ags4.res", "shx", 8, ""}, Case{"sigi.ins", "shx", 11, ""},
+          Case{"shelxd_se.ins", "shx", 0, "No atom in this SHELX file: it is the input of a substructure search"},
+          Case{"cesi182.cif", "cif", 0,
+               "The structure is described by a superspace group (_space_group_ssg_name), which is not read"},
+          // Two names, not one given twice: the reason is its coordinates.
+          Case{"pdb_3jqh.cif", "cif", 0, "Error reading atoms: no _atom_site_label loop"}}) {
+        SCOPED_TRACE(c.file);
+        Structure s;
+        Readn_set_Xtal_Structure(Data + "/" + c.file, s.cell, s.spg, s.atoms, c.mode);
+        EXPECT_EQ(s.atoms.N_Atoms, c.atoms);
+        if (*c.message) {
+            EXPECT_TRUE(ERR_Files);
+            EXPECT_NE(Message().find(c.message), std::string::npos) << Message();
+        } else {
+            EXPECT_FALSE(ERR_Files) << Message();
+        }
+    }
+    // cesi182.cif names its item's line; sigi.ins has no LATT: P -1.
+    Structure s;
+    Readn_set_Xtal_Structure(Data + "/cesi182.cif", s.cell, s.spg, s.atoms, "cif");
+    EXPECT_NE(Message().find("cesi182.cif, line 167)"), std::string::npos) << Message();
+    Readn_set_Xtal_Structure(Data + "/sigi.ins", s.cell, s.spg, s.atoms, "shx");
+    EXPECT_EQ(s.spg.Multiplicity, 2);
+}
+
+// A site occupancy given is that occupancy, however small; only a missing
+// one is the whole site. A number may carry a leading plus. Stored as
+// site occupancy x Mult / Multip: Rb at (1/2, 1/2, z) of P m m m is a
+// site of 2 of 8 general positions.
+TEST(CifReader, OccupanciesGivenAreKeptAndSignedNumbersRead) {
+    struct Case { const char* occ; float stored; };
+    for (const Case& c : {Case{"0", 0.0f}, Case{"0.00001", 0.25e-5f}, Case{"0.083333", 0.25f * 0.083333f},
+                          Case{"1", 0.25f}, Case{"+0.5", 0.125f}, Case{"?", 0.25f}, Case{".", 0.25f}}) {
+        SCOPED_TRACE(c.occ);
+        const auto lines = Split(std::string("data_rb\n_cell_length_a +5.64\n_cell_length_b 6\n_cell_length_c 7\n"
+                                             "_symmetry_space_group_name_H-M 'P m m m'\nloop_\n_atom_site_label\n"
+                                             "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                             "_atom_site_occupancy\n_atom_site_B_iso_or_equiv\nRb1 0.5 0.5 +0.2 ") +
+                                 c.occ + " 0.001\n");
+        Structure s;
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "rb.cif");
+        ASSERT_FALSE(ERR_Files) << Message();
+        EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.64f);
+        ASSERT_EQ(s.atoms.N_Atoms, 1);
+        EXPECT_EQ(s.atoms.Atom[0].Mult, 2);
+        EXPECT_FLOAT_EQ(s.atoms.Atom[0].X[2], 0.2f);
+        EXPECT_NEAR(s.atoms.Atom[0].Occ, c.stored, 1e-7f);
+        EXPECT_FLOAT_EQ(s.atoms.Atom[0].Biso, 0.001f);
+    }
+}
+
+// A reader told how many atoms its caller takes stops at the first beyond,
+// before the rest of the file is parsed, and says so at that line.
+TEST(CifReader, AnAtomLimitStopsAtTheFirstAtomBeyond) {
+    std::string text = "data_big\n_cell_length_a 50\n_cell_length_b 50\n_cell_length_c 50\n"
+                       "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+                       "_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (int i = 0; i < 2000; ++i)  // 2.5 A apart
+        text += "C" + std::to_string(i) + " " + std::to_string(0.01 + 0.05 * (i % 20)) + " " +
+                std::to_string(0.01 + 0.05 * (i / 20 % 20)) + " " + std::to_string(0.01 + 0.1 * (i / 400)) + "\n";
+    const auto lines = Split(text);
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "big.cif", 830);
+    EXPECT_EQ(Message(), " => Too many atoms: the atom loop holds more than 830, the most that can be taken (big.cif, line 841)");
+    EXPECT_EQ(s.atoms.N_Atoms, 0);
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "big.cif", 2000);
+    EXPECT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.atoms.N_Atoms, 2000);
 }

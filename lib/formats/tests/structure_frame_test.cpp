@@ -1,6 +1,7 @@
 // The structure-file front door and the LCF writer: reader chosen by the
 // mode, lines handed to the readers, failures, and write-then-read round
 // trips of real files and small structures.
+#include "formats/lcf_reader.hpp"
 #include "formats/structure_frame.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,8 @@
 #include "formats/structure_writers.hpp"
 
+#include "formats/cif_reader.hpp"
+#include "formats/shelx_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include "scratch_files.hpp"
@@ -188,6 +191,12 @@ TEST(SHELXTemplate, LatticeCodesAndReadBack) {
         EXPECT_NE(text.find("\nTREF \nHKLF 4\nEND \n"), std::string::npos);
         File_Lines_Type lines;
         Get_File_Lines(f, lines);
+        // A template of no atom reads as none (the reader refuses it): one
+        // atom put in to read its group back.
+        for (std::string& l : lines.line)
+            if (l.rfind("SFAC", 0) == 0) l = "SFAC C";
+        lines.line.insert(lines.line.end() - 2, "C1 1 0.1 0.2 0.3 11 0.02");
+        lines.nlines = int(lines.line.size());
         Cell_Type cell;
         Space_Group_Type spg;
         Atom_List_Type atoms;
@@ -209,6 +218,28 @@ TEST(SHELXTemplate, LatticeCodesAndReadBack) {
     EXPECT_NE(text.find("\nFe12  0    0.25000    0.25000    0.25000   10.50000\nHKLF 4\n"), std::string::npos);
 }
 
+// A fixed sof is 10 + sof written from the sof's shortest text, so that the
+// text less 10 gives back the float: 10 + 1/12 in float keeps six decimals
+// only (10.083333 less 10 is 0.0833330, not 0.083333336).
+TEST(SHELXTemplate, FixedSofsGiveBackTheirFloat) {
+    struct Case { float sof; const char* text; };
+    for (auto c : {Case{1.0f / 12.0f, " 10.083333336"}, Case{1.0e-5f, "    10.00001"}, Case{2.5e-6f, "  10.0000025"},
+                   Case{0.5f, "    10.50000"}, Case{1.0f, "    11.00000"}, Case{0.0f, "    10.00000"},
+                   Case{0.1375f, "    10.13750"}, Case{-0.5f, "     9.50000"}}) {
+        const std::string t = Shelx_Fixed_Sof(c.sof, 12);
+        EXPECT_EQ(t, c.text) << c.sof;
+        EXPECT_EQ(float(std::strtod(t.c_str(), nullptr) - 10.0), c.sof) << t;
+    }
+    // In the template, with the atom's coordinates to their last figure.
+    Scratch tmp;
+    auto s = Writer_Structures::Build({"s", "P 21/c", {7, 8, 9}, {90, 100, 90}, {}, {}, {}});
+    LTCX_Atom_Lists::Allocate_Atom_List(1, s.atoms);
+    s.atoms.Atom[0].Label = "O1", s.atoms.Atom[0].X = {0.0812012f, 0.25f, 0.3417012f}, s.atoms.Atom[0].Occ = 1.0f / 12.0f;
+    Write_SHELX_Template(tmp / "ls.ins", 2, "t", 1.5406f, 4, s.cell, s.spg, s.atoms);
+    EXPECT_NE(Read(tmp / "ls.ins").find("\nO1    0  0.0812012    0.25000  0.3417012 10.083333336\n"), std::string::npos)
+        << Read(tmp / "ls.ins");
+}
+
 TEST(SHELXTemplate, OffOriginCentreIsReportedAndWritesNoFile) {
     Scratch tmp;
     auto s = Writer_Structures::Build({"s", "P n n n:1", {6, 7, 8}, {90, 90, 90}, {}, {}, {}});
@@ -219,4 +250,65 @@ TEST(SHELXTemplate, OffOriginCentreIsReportedAndWritesNoFile) {
     EXPECT_TRUE(ERR_Files);
     EXPECT_NE(ERR_Files_Mess.find("inversion centre is not at the origin"), std::string::npos);
     EXPECT_EQ(Read(f), "earlier\n");
+}
+
+// Atoms read from SHELX have no scattering symbol, and labels may hold a
+// blank or begin with "_": every value is one CIF value, so each row holds
+// as many values as its loop has names, and the file reads back whole
+// (here by the suite's reader; writer_reference.py reads it with gemmi and
+// PyCifRW).
+TEST(CIFWriter, LabelsAndTypesOfAnyAtomAreOneValueEach) {
+    Scratch tmp;
+    const auto lines = [] {
+        std::vector<std::string> l = {"CELL 0.71 5 6 7 90 90 90", "LATT -1", "SFAC C O", "FVAR 1.0",
+                                      "C1 1 0.1 0.2 0.3 11 0.01 0.02 =", " 0.03 0 0 0", "O1 2 0.4 0.3 0.2 11 0.03",
+                                      "END"};
+        return l;
+    }();
+    Cell_Type cell;
+    Space_Group_Type spg;
+    Atom_List_Type atoms;
+    Read_SHELX_Structure(lines, int(lines.size()), cell, spg, atoms);
+    ASSERT_FALSE(ERR_Files) << ERR_Files_Mess;
+    ASSERT_EQ(atoms.N_Atoms, 2);
+    atoms.Atom[1].Label = "O 1";
+    const std::string f = tmp / "shelx.cif";
+    Write_CIF_Template(f, 2, "from shelx", cell, spg, atoms);
+    ASSERT_FALSE(ERR_Files);
+    const std::string text = Read(f);
+    EXPECT_NE(text.find("\n 'O 1'"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0.00000  0.00000  0.00000  C"), std::string::npos) << text;  // the aniso row's type: the element
+    File_Lines_Type back;
+    Get_File_Lines(f, back);
+    Cell_Type c2;
+    Space_Group_Type g2;
+    Atom_List_Type a2;
+    Read_CIF_Structure(back, c2, g2, a2);
+    ASSERT_FALSE(ERR_Files) << ERR_Files_Mess;
+    ASSERT_EQ(a2.N_Atoms, 2);
+    EXPECT_EQ(a2.Atom[1].Label, "O 1");
+    EXPECT_EQ(a2.Atom[0].Thermal_Kind, "aniso");
+    EXPECT_EQ(a2.Atom[0].Scatt_Symbol, "C");
+}
+
+// A value set for a template item lands where the template holds it, in
+// its own section, not after the block.
+TEST(CIFWriter, TemplateItemsTakeTheirValuesInPlace) {
+    const auto s = Writer_Structures::All().front();
+    const std::vector<CIF_Item_Value> values = {{"_cell_measurement_temperature", "295(2)"},
+                                                {"_exptl_crystal_colour", "'pale blue'"},
+                                                {"_cell_special_details", "measured twice"}};
+    const auto lines = CIF_Template_Lines(0, "x", s.cell, s.spg, s.atoms, values);
+    auto at = [&](std::string_view start) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(start, 0) == 0) return int(i);
+        return -1;
+    };
+    const int t = at("_cell_measurement_temperature"), c = at("_exptl_crystal_colour"), d = at("_cell_special_details");
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(lines[std::size_t(t)], "_cell_measurement_temperature        295(2)");
+    EXPECT_EQ(lines[std::size_t(c)], "_exptl_crystal_colour                'pale blue'");
+    EXPECT_EQ(lines[std::size_t(d + 1)], ";measured twice");
+    EXPECT_LT(t, at("# 7. EXPERIMENTAL DATA"));
+    EXPECT_LT(c, at("# 7. EXPERIMENTAL DATA"));
 }

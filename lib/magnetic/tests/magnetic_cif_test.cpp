@@ -470,6 +470,10 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
     for (const Case& c : {
              Case{"data_t\n_space_group_magn.name_BNS P1\n",
                   " No symmetry operators have been provided in the MCIF file test.mcif"},
+             // An ordinary CIF named .mcif: its operators are there, and not magnetic.
+             Case{"data_t\n_space_group_name_H-M_alt 'P -1'\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n-x,-y,-z\n",
+                  " The symmetry operators of the file (_space_group_symop_operation_xyz) are not magnetic: a magnetic "
+                  "CIF gives them with their time reversal (_space_group_symop_magn_operation_xyz) (test.mcif, line 3)"},
              Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation."
                   "xyz\n1 x,y,z,+2\n",
                   " Error reading the time inversion in line: 1 x,y,z,+2 (test.mcif, line 5)"},
@@ -503,7 +507,7 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   " Error reading atoms: the label Wox (and no _atom_site_type_symbol) reads as W, which the "
                   "formula 'Fe O H2' does not hold: the atom's _atom_site_type_symbol names its element (test.mcif, "
                   "line 13)"},
-             Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
+             Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a': '5.1(x' is no CIF number"},
              Case{ops + "_parent_space_group.IT_number 6x\n",
                   " Error reading the number of the parent space group (test.mcif, line 7)"},
              Case{ops + "_parent_space_group.IT_number -99999999\n",
@@ -520,8 +524,7 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   "(_space_group_symop_magn_ssg_id), which is not read (test.mcif, line 3)"},
              Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
                         "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
-                  " CIF syntax error: data name _space_group_symop.magn_centering_xyz given twice in one data "
-                  "block (first at line 8) (test.mcif, line 11)"},
+                  " A second loop of centring operators in the MCIF file (test.mcif, line 10)"},
          }) {
         const Read_Result r = Read_Text(c.text);
         EXPECT_TRUE(ERR_MagSym) << c.text;

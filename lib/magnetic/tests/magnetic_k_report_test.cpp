@@ -11,7 +11,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "magnetic/magnetic_k_structures.hpp"
 #include "magnetic/magnetic_operators.hpp"
 #include "magnetic/magnetic_symmetry.hpp"

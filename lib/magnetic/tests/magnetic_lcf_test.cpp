@@ -9,7 +9,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
-#include "formats/structure_files.hpp"
+#include "formats/structure_records.hpp"
 #include "magnetic/magnetic_k_structures.hpp"
 #include "math/fixed_text.hpp"
 

@@ -17,6 +17,7 @@
 #include "math/math_3d.hpp"
 #include "math/norms.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 using namespace LTCX_Magnetic_Symmetry;
 namespace DB = LTCX_Magnetic_Database;
@@ -378,4 +379,34 @@ TEST(MagneticOrbit, MomentsFollowTheOperatorsAndRoomIsChecked) {
     Init_Err_MagSym();
     EXPECT_FALSE(Get_Magnetic_Stabilizer({0, 0, 0}, g, order, one, one_t));
     EXPECT_TRUE(ERR_MagSym);
+}
+
+// A site of the grey group I 4/m1' between half and one tolerance off the
+// origin (the fourfold's image within 0.001, the inversion's 0.0016 away):
+// on the position 2a or off it on 8h, never between, its stabiliser (time
+// reversals counted) the rest of the group's order, and the orbit and the
+// multiplicity the same number.
+TEST(MagneticSites, NearASpecialPositionTheOrbitTimesTheStabiliserIsTheGroup) {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type i4m;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I 4/m", i4m);
+    std::vector<std::string> texts;
+    for (const char* t : {",+1", ",-1"})
+        for (int k = 0; k < i4m.Multiplicity; ++k)
+            texts.push_back(LTCX_Crystallographic_Symmetry::Get_SymSymb(i4m.SymOp[std::size_t(k)]) + t);
+    const auto g = Completed(texts);
+    ASSERT_EQ(g.Multip, 32);
+    for (const float x : {0.0f, 0.0006f, 0.0009f, 0.0011f}) {
+        SCOPED_TRACE(x);
+        const int m = Get_Magnetic_Site_Multiplicity({x, 0, 0}, g);
+        EXPECT_TRUE(m == 2 || m == 8) << m;
+        std::vector<int> ops(g.Multip);
+        std::vector<Vec3<float>> tr(g.Multip);
+        int order = 0;
+        ASSERT_TRUE(Get_Magnetic_Stabilizer({x, 0, 0}, g, order, ops, tr));
+        EXPECT_EQ(m * order, g.Multip);
+        int count = 0;
+        std::vector<Vec3<float>> orbit(g.Multip), moments(g.Multip);
+        ASSERT_TRUE(Get_Magnetic_Orbit({x, 0, 0}, {0, 0, 1}, g, count, orbit, moments));
+        EXPECT_EQ(count, m);
+    }
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "math/fixed_text.hpp"
 #include "symmetry/lattice.hpp"
@@ -22,6 +23,45 @@ namespace {
 std::set<std::string> Texts(const Hall_Result& r) {
     std::set<std::string> s;
     for (const auto& op : r.Ops) s.insert(Get_SymSymb(op));
+    return s;
+}
+
+// Every operator of g, centring translations included: nine rotation
+// entries and three translations in 24ths (0 to 23), as the references
+// write them.
+std::set<std::string> Operators_24ths(const Space_Group_Type& g) {
+    std::set<std::string> got;
+    for (int k = 0; k < g.Multiplicity; ++k) {
+        const auto& op = g.SymOp[std::size_t(k)];
+        std::string text;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) text += std::to_string(op.Rotation[i][j]) + " ";
+        for (int i = 0; i < 3; ++i) {
+            const long n = std::lround(op.Translation[i] * 24.0f);
+            text += std::to_string(((n % 24) + 24) % 24) + (i < 2 ? " " : "");
+        }
+        got.insert(text);
+    }
+    return got;
+}
+
+// The same, each operator as its rotation entries in "-", "0", "+" and
+// its translations in 24ths as the letters a to x ("+000+000+amm").
+std::set<std::string> Operators_Compact(const Space_Group_Type& g) {
+    std::set<std::string> got;
+    for (int k = 0; k < g.Multiplicity; ++k) {
+        const auto& op = g.SymOp[std::size_t(k)];
+        std::string text;
+        for (const auto& row : op.Rotation)
+            for (int v : row) text += v < -1 || v > 1 ? '?' : "-0+"[v + 1];
+        for (float t : op.Translation) text += char('a' + ((std::lround(t * 24.0f) % 24) + 24) % 24);
+        got.insert(text);
+    }
+    return got;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -96,8 +136,11 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
         const char* mess;
     };
     for (const auto& c :
-         {Case{"Q 2", " IBRAVL is Equal Zero"}, Case{"P 5", " Wrong generator 5 in the Hall symbol: P 5"},
+         {Case{"Q 2", " IBRAVL is Equal Zero in the Hall symbol: Q 2"}, Case{"P 5", " Wrong generator 5 in the Hall symbol: P 5"},
           Case{"P 21", " Wrong generator 21 in the Hall symbol: P 21"},
+          // A screw digit after the translation letters: the word is no
+          // Hall generator ("61n" is one).
+          Case{"P 6n1", " Wrong generator 6N1 in the Hall symbol: P 6N1"},
           Case{"P 3'", " Wrong generator 3' in the Hall symbol: P 3'"},
           Case{"P 4*", " Wrong generator 4* in the Hall symbol: P 4*"},
           Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
@@ -193,18 +236,7 @@ TEST(HallChangeOfBasis, OperatorsAsCctbxReadsThem) {
         Set_SpaceGroup(symbol, g);
         ASSERT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
         ASSERT_EQ(g.Multiplicity, count);
-        std::set<std::string> got;
-        for (int k = 0; k < g.Multiplicity; ++k) {
-            const auto& op = g.SymOp[std::size_t(k)];
-            std::string text;
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) text += std::to_string(op.Rotation[i][j]) + " ";
-            for (int i = 0; i < 3; ++i) {
-                const long n = std::lround(op.Translation[i] * 24.0f);
-                text += std::to_string(((n % 24) + 24) % 24) + (i < 2 ? " " : "");
-            }
-            got.insert(text);
-        }
+        const std::set<std::string> got = Operators_24ths(g);
         EXPECT_EQ(got, want);
         // A Hall symbol the record keeps reads back as the same group.
         const std::string kept(Trimmed(g.Hall_Symbol));
@@ -245,4 +277,72 @@ TEST(HallChangeOfBasis, RefusesWhatGivesNoGroup) {
     const Hall_Result r = Get_SO_from_Hall("P 4 (x+1/8,y,z)");
     EXPECT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
     EXPECT_EQ(Texts(r), (std::set<std::string>{"x,y,z", "-y+1/8,x+7/8,z", "-x+1/4,-y,z", "y+1/8,-x+1/8,z"}));
+}
+
+// The Hall symbols of the settings table, and symbols made by mutating them (another
+// lattice letter, axis, order or translation, a centre or a word added or
+// taken away, an origin shift), against cctbx's reading of each, or of the
+// symbol with the default axes of this reader written out where cctbx reads
+// it otherwise (tools/gen_hall_fuzz_reference.py): a symbol builds cctbx's
+// group, every operator and centring translation; one that cctbx refuses,
+// or whose generators cctbx closes to a group with lattice translations its
+// letter does not have ('P 3 2"a', 'R 4', 'I -3': not the group the symbol
+// writes), is refused with a message that names it.
+TEST(HallSymbolTable, MutatedSymbolsBuildCctbxsGroupOrAreRefusedByName) {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/hall_fuzz_reference.txt");
+    ASSERT_TRUE(in) << "hall_fuzz_reference.txt";
+    std::string line;
+    int groups = 0, refused = 0;
+    std::set<std::string> tabulated;
+    int first_on_prime_axis = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = line.find(" | ", start);
+            f.push_back(line.substr(start, bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 3;
+        }
+        ASSERT_GE(f.size(), 2u) << line;
+        const std::string& symbol = f[0];
+        const std::size_t v = f[1] == "explicit" ? 3 : 1;  // the verdict's fields
+        ASSERT_GT(f.size(), v) << line;
+        SCOPED_TRACE(symbol);
+        Space_Group_Type g;
+        Set_SpaceGroup(symbol, g, {}, std::nullopt, "HAL");
+        if (f[v] == "group" || f[v] == "tabulated") {
+            ASSERT_EQ(f.size(), v + 3) << line;
+            std::set<std::string> want;
+            std::stringstream ops(f[v + 2]);
+            for (std::string op; std::getline(ops, op, ';');) want.insert(op);
+            if (f[v] == "tabulated") {
+                tabulated.insert(Upper(symbol));
+            } else if (std::stringstream words(symbol); ERR_Symm) {
+                // A first generator on a prime axis: the axis table of this
+                // reader takes prime axes after the first generator's own
+                // axis and has none for it, where cctbx takes them after z.
+                std::string lattice, first;
+                words >> lattice >> first;
+                EXPECT_NE(first.find_first_of("'\""), std::string::npos) << Trimmed(ERR_Symm_Mess);
+                EXPECT_EQ(std::string(Trimmed(ERR_Symm_Mess)).rfind(" Wrong generator " + Upper(first), 0), 0u)
+                    << Trimmed(ERR_Symm_Mess);
+                ++first_on_prime_axis;
+                continue;
+            }
+            ASSERT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
+            EXPECT_EQ(g.Multiplicity, std::stoi(f[v + 1]));
+            EXPECT_EQ(Operators_Compact(g), want);
+            ++groups;
+        } else {
+            EXPECT_TRUE(ERR_Symm) << "built " << g.Multiplicity << " operators";
+            EXPECT_NE(Upper(ERR_Symm_Mess).find(Upper(symbol)), std::string::npos) << Trimmed(ERR_Symm_Mess);
+            ++refused;
+        }
+    }
+    EXPECT_EQ(groups + refused + first_on_prime_axis, 1500 + 553);
+    EXPECT_GT(groups - int(tabulated.size()), 600);
+    // Every Hall symbol of the settings table is among cctbx's tabulated ones.
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    for (const auto& row : LTCX_Symmetry_Tables::Spgr_Info)
+        EXPECT_TRUE(tabulated.count(Upper(std::string(Trimmed(row.Hall_Symbol))))) << row.Hall_Symbol;
 }

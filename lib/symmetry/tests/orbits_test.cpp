@@ -186,3 +186,19 @@ TEST(SymBRelations, ConstrainedTensorIsInvariantForEveryRotation) {
         }
     }
 }
+
+// A site that is no number (a refinement that diverged) or lies a million
+// cells away is brought back by no operator: general, never a division by
+// an empty stabiliser.
+TEST(Stabilizer, NonFiniteAndFarSitesAreGeneral) {
+    const Space_Group_Type g = Build("F m -3 m");
+    std::vector<int> idx(192);
+    std::vector<Vec3<float>> shift(192);
+    for (const Vec3<float>& x : {Vec3<float>{std::nanf(""), 0, 0}, Vec3<float>{0, INFINITY, 0}, Vec3<float>{3.0e7f, 0, 0}}) {
+        EXPECT_EQ(Get_Multip_Pos(x, g), 192);
+        int order = 0;
+        Get_Stabilizer(x, g, order, idx, shift);
+        EXPECT_EQ(order, 1);
+        EXPECT_EQ(idx[0], 1);
+    }
+}

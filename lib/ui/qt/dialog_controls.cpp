@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -44,6 +45,7 @@ QWidget* Build_Dialog_Control(QWidget* parent, const Dialog_Control& c, const Di
             break;
         case Control_Kind::Integer_Spin: {
             auto* spin = new QSpinBox(parent);
+            spin->setLocale(QLocale::c());  // numbers as in the files, in every locale
             spin->setRange(INT_MIN, INT_MAX);
             spin->setValue(Q(c.text).toInt());
             w = spin;

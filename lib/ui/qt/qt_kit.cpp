@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -346,6 +347,13 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         d_->own_app = std::make_unique<QApplication>(argc, argv);
 #endif
     }
+    // Qt has set the process's locale from the environment: under a
+    // comma-decimal one strtod would read "1.5" as 1 and printf write
+    // "1,5". Numbers in files read and write alike in every locale, so the
+    // numeric part stays the C locale's for the whole process (the other
+    // parts, and the window texts, follow the user's).
+    std::setlocale(LC_NUMERIC, "C");
+    d_->unattended_report = Unanswered_Failure;
     if (const char* name = std::getenv("KORVEL_UI_SCRIPT"); name && *name) {
         const std::string file = name;
         // The script plays the user of this program alone: a program it
@@ -365,6 +373,8 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         d_->guard = {20000, Unanswered_Failure, Unanswered_Note};
     }
 }
+
+void Qt_Kit::Run_Unattended(bool on) { d_->unattended = on; }
 
 void Qt_Kit::Guard_Modals(int limit_ms, std::function<void(const std::string&)> report) {
     d_->guard = {limit_ms, std::move(report), {}};

@@ -73,6 +73,7 @@ class Qt_Kit : public Kit {
     std::string Pane_Text(Window_Id w) override;
 
     Answer Show_Message_Box(const Message_Box& box) override;
+    void Run_Unattended(bool on) override;
     File_Choice Select_Open_File(const File_Request& request) override;
 
     bool Dialog_Load(const Dialog_Template& t) override;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -85,12 +86,14 @@ struct Qt_Kit::Forms {
         bool report_fields = false, report_tabs = false;
         bool modeless = false;  // shown by Modeless_Form_Show: the main window stays live
         double place_x = -1, place_y = -1;  // ---- Form_Show's place in the main window
+        int default_button = 1;             // ---- the push button Enter presses, 0 none
     };
     std::vector<Form> forms;
     int selected = 0;
     bool read_failed = false;
     std::deque<Form_Message> queue;
     double unit_x = 1, unit_y = 1;
+    QFont units_font;  // ---- the font the units were measured in
     bool units_set = false;
     std::map<int, QPointer<QTimer>> timers;
     // A tick is posted only when none of the same timer waits in the queue.
@@ -333,6 +336,43 @@ void Add_Check_Items(QTableWidget* g, const std::vector<Grid_Column>& columns) {
             }
 }
 
+// Tab and Shift+Tab go from cell to cell of a grid, as in every desktop
+// form, and out of it at its last and at its first cell to the form's next
+// or previous control (a table of Qt's own would keep them in its cells for
+// ever), also while a cell is being edited.
+class Form_Grid : public QTableWidget {
+  public:
+    using QTableWidget::QTableWidget;
+
+  protected:
+    bool focusNextPrevChild(bool next) override {
+        return Leaves(next) ? QWidget::focusNextPrevChild(next) : QTableWidget::focusNextPrevChild(next);
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool on = hint == QAbstractItemDelegate::EditNextItem, back = hint == QAbstractItemDelegate::EditPreviousItem;
+        if ((on || back) && Leaves(on)) {
+            QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QWidget::focusNextPrevChild(on);
+            return;
+        }
+        QTableWidget::closeEditor(editor, hint);
+    }
+
+  private:
+    // No cell after the current one that way: the next one would wrap.
+    bool Leaves(bool next) {
+        if (rowCount() == 0 || columnCount() == 0) return true;
+        const QModelIndex now = currentIndex();
+        if (!now.isValid()) return false;
+        const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (!to.isValid() || to == now) return true;
+        const auto place = [this](const QModelIndex& i) {
+            return std::pair(verticalHeader()->visualIndex(i.row()), horizontalHeader()->visualIndex(i.column()));
+        };
+        return next ? place(to) < place(now) : place(now) < place(to);
+    }
+};
+
 // The editors of a grid's cells by their column's kind: a drop-down list of
 // the column's items in a combo column (the cell keeps the text chosen),
 // whole numbers only in an integer column. The columns are looked up when a
@@ -418,7 +458,8 @@ struct Placed {
 // (a label as wide as its text, a tab control as wide as its pages) moves
 // right as far, the template's gap kept, so nothing shown overlaps its
 // neighbour: a row at a time, the controls of one column (one left edge,
-// one kind) moved together, a group box widened around what it holds. A
+// one kind) moved together, a group box widened around what it holds and
+// what it holds moved with it. A
 // one-line text reaches as far as the text: a control the template put
 // over the end of a label's text moves off it too. The pixels the form has
 // grown by.
@@ -446,6 +487,10 @@ int Make_Room(std::vector<Placed>& placed) {
         for (const Placed& a : placed)
             for (Placed& c : placed)
                 if (a.kind == c.kind && a.place.left() == c.place.left()) at_least(c, a.shift);
+        // A group box moved carries what it holds.
+        for (const Placed& g : placed)
+            for (Placed& c : placed)
+                if (holds(g, c)) at_least(c, g.shift);
         for (Placed& g : placed)
             for (const Placed& c : placed)
                 if (holds(g, c)) {
@@ -486,6 +531,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 break;
             case Form_Control_Kind::Integer_Spin: {
                 auto* e = new QSpinBox(w);
+                e->setLocale(QLocale::c());  // ---- numbers read and shown as in the files
                 e->setRange(INT_MIN, INT_MAX);
                 // The template's text is the box's first value, as the
                 // recording kit takes it (an empty or unreadable one is 0).
@@ -496,6 +542,10 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
             }
             case Form_Control_Kind::Real_Spin: {
                 auto* e = new QDoubleSpinBox(w);
+                // A number typed or read back as text ("1.5") is the
+                // files' number in every locale: the program reads the
+                // field's text as it reads a file.
+                e->setLocale(QLocale::c());
                 e->setRange(-1e30, 1e30);
                 e->setDecimals(6);
                 double v = 0;
@@ -645,7 +695,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 break;
             }
             case Form_Control_Kind::Grid: {
-                auto* e = new QTableWidget(0, int(c.columns.size()), w);
+                auto* e = new Form_Grid(0, int(c.columns.size()), w);
                 Lay_Out_Columns(e, c.columns, fs.unit_x);
                 form.columns[id] = c.columns;
                 e->setItemDelegate(new Cell_Editors(fs, fid, id, e));
@@ -694,6 +744,10 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
         if ((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
             c.kind == Form_Control_Kind::Radio_Button)
             if (const int need = x->sizeHint().width(); x->width() < need) x->resize(need, x->height());
+        // A group box as wide as its title at least, the neighbours on its
+        // right moved off it as they are off a widened label.
+        if (c.kind == Form_Control_Kind::Group_Box && !c.text.empty())
+            if (const int need = x->minimumSizeHint().width(); x->width() < need) x->resize(need, x->height());
         if (((c.kind == Form_Control_Kind::Label && !wraps) || c.kind == Form_Control_Kind::Check_Box ||
              c.kind == Form_Control_Kind::Radio_Button) && !c.text.empty())
             placed.back().text = x->sizeHint().width();
@@ -707,6 +761,9 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
 
 // A form window closed from its frame, or Esc pressed in it, stands for
 // Cancel (button 2). A form shown in the main window leaves Esc to it.
+// Enter presses the push button that has the focus, else the form's
+// default button (its OK), the field being typed in left for it as a click
+// would leave it; a multi-line text and a grid keep their Enter.
 class Form_Window : public QWidget {
   public:
     Form_Window(Qt_Kit::Forms& fs, int id, QWidget* parent) : QWidget(parent), fs_(fs), id_(id) {}
@@ -722,10 +779,34 @@ class Form_Window : public QWidget {
             fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 1});
             return;
         }
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && Press_Default()) {
+            e->accept();
+            return;
+        }
         QWidget::keyPressEvent(e);
     }
 
   private:
+    bool Press_Default() {
+        // The focus of this window (active or not yet, as a window just
+        // raised may be).
+        QWidget* focus = focusWidget();
+        // In a grid, Enter ends the edit of a cell (and is the grid's).
+        for (QWidget* w = focus; w && w != this; w = w->parentWidget())
+            if (qobject_cast<QTableWidget*>(w)) return false;
+        QAbstractButton* button = nullptr;
+        if (focus && isAncestorOf(focus) && (qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus)))
+            button = static_cast<QAbstractButton*>(focus);
+        const Qt_Kit::Forms::Form* f = fs_.Find(id_);
+        if (!button && f && f->default_button != 0)
+            if (const auto it = f->controls.find(f->default_button); it != f->controls.end())
+                button = qobject_cast<QPushButton*>(it->second.data());
+        if (!button || !button->isEnabled() || !button->isVisibleTo(this)) return false;
+        if (focus && focus != button) fs_.Focus_Moved(focus, button);
+        button->click();
+        return true;
+    }
     Qt_Kit::Forms& fs_;
     int id_;
 };
@@ -748,6 +829,7 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
     fs.forms[k].owner = owner;
     fs.forms[k].widget = w;
     fs.forms[k].place_x = t.place_x, fs.forms[k].place_y = t.place_y;
+    fs.forms[k].default_button = t.default_button;
     Qt_Kit::Forms::Form form = fs.forms[k];
     if (const int grown = Fill_Form(fs, form, t, w, pages); grown > 0) w->setMinimumWidth(w->minimumWidth() + grown);
     // Filling may have added the pages behind this form: find it again.
@@ -764,8 +846,11 @@ void Qt_Kit::Start_Forms() { Start_Block(*w_, f_, Clear_Forms); }
 
 bool Qt_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages) {
     Start_Forms();
-    if (!f_->units_set) {
+    // Measured again when the application's font has changed since: the
+    // forms loaded from then on are laid out in it.
+    if (!f_->units_set || f_->units_font != QApplication::font()) {
         f_->units_set = true;
+        f_->units_font = QApplication::font();
         const QFontMetricsF fm(QApplication::font());
         f_->unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
                      52.0 / 4.0;

@@ -4,7 +4,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -84,6 +87,10 @@ std::string Texts_Not_Shown_Whole(const QWidget* window) {
         } else if (qobject_cast<const QCheckBox*>(t) || qobject_cast<const QRadioButton*>(t)) {
             text = static_cast<const QAbstractButton*>(t)->text(), need = t->sizeHint().width();
             if (text.isEmpty()) continue;
+        } else if (const auto* g = qobject_cast<const QGroupBox*>(t)) {
+            // The title with the frame's margins on its line.
+            text = g->title(), need = g->minimumSizeHint().width();
+            if (text.isEmpty()) continue;
         } else {
             continue;
         }
@@ -97,15 +104,90 @@ std::string Texts_Not_Shown_Whole(const QWidget* window) {
                                   std::to_string(from) + ")";
         if (need > at.width() + 1)
             faults += named + " is cut to the " + std::to_string(at.width()) + " px of its control\n";
+        const bool group = qobject_cast<const QGroupBox*>(t) != nullptr;
+        // A group's title stands on its top line; what the group holds is no neighbour.
+        const QRect line = group ? QRect(at.left(), at.top(), at.width(), t->fontMetrics().height()) : at;
         for (const QObject* o : t->parentWidget()->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s == t || s->isHidden() || s->isWindow()) continue;
             const QRect r = s->geometry();
             if (qobject_cast<const QGroupBox*>(s) && r.contains(at)) continue;
-            const bool same_line = r.top() < at.bottom() && at.top() < r.bottom();
+            if (group && at.contains(r)) continue;
+            const bool same_line = r.top() < line.bottom() && line.top() < r.bottom();
             if (same_line && r.left() > at.left() && r.left() < from + need - 1)
                 faults += named + " runs into the control at x " + std::to_string(r.left()) + "\n";
         }
+    }
+    return faults;
+}
+
+namespace {
+
+// The controls Tab stops at as the window shows now: shown, enabled and
+// taking the focus from the keyboard (a spin box's own line is the box).
+std::vector<QWidget*> Tab_Stops(QWidget* window) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops.push_back(w);
+    return stops;
+}
+
+// The stop a focus widget belongs to (a grid's cell editor is the grid).
+QWidget* Stop_Of(QWidget* w, const std::vector<QWidget*>& stops) {
+    for (; w; w = w->parentWidget())
+        if (std::find(stops.begin(), stops.end(), w) != stops.end()) return w;
+    return nullptr;
+}
+
+std::string Control_Name(const QWidget* w) {
+    std::string name = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        name += " \"" + b->text().toStdString() + "\"";
+    return name;
+}
+
+// Tab (or Shift+Tab) pressed as often as the window has stops and grid
+// cells, and once round more: the stops it never reached.
+std::string Unreached_Stops(QWidget* window, bool forward) {
+    const std::vector<QWidget*> stops = Tab_Stops(window);
+    if (stops.empty()) return {};
+    std::size_t presses = 2 * stops.size() + 2;
+    for (const QWidget* w : stops)
+        if (const auto* t = qobject_cast<const QTableWidget*>(w))
+            presses += std::size_t(t->rowCount()) * std::size_t(t->columnCount());
+    stops.front()->setFocus(Qt::TabFocusReason);
+    std::vector<const QWidget*> reached;
+    for (std::size_t k = 0; k < presses; ++k) {
+        QWidget* now = window->focusWidget() ? window->focusWidget() : window;
+        if (const QWidget* at = Stop_Of(now, stops)) reached.push_back(at);
+        QKeyEvent key(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::sendEvent(now, &key);
+    }
+    std::string faults;
+    for (const QWidget* w : stops)
+        if (std::find(reached.begin(), reached.end(), w) == reached.end())
+            faults += std::string(forward ? "Tab" : "Shift+Tab") + " never reaches " + Control_Name(w) + "\n";
+    return faults;
+}
+
+}  // namespace
+
+std::string Keyboard_Faults(QWidget* window) {
+    window->activateWindow();
+    std::string faults = Unreached_Stops(window, true) + Unreached_Stops(window, false);
+    // Every page of its tabs as well, each in turn.
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window)) continue;
+        const int was = tabs->currentIndex();
+        for (int k = 0; k < tabs->count(); ++k) {
+            if (k == was || !tabs->isTabEnabled(k)) continue;
+            tabs->setCurrentIndex(k);
+            faults += Unreached_Stops(window, true) + Unreached_Stops(window, false);
+        }
+        tabs->setCurrentIndex(was);
     }
     return faults;
 }
@@ -206,10 +288,11 @@ void Status_Label::Show_Fitted() {
     QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
                                                               : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
     if (shown != text()) QLabel::setText(shown);
-    // The elided text as the label measures it (glyphs of another font, the
-    // ellipsis among them, may come out wider than the eliding counted):
-    // narrowed until it fits.
-    for (int r = room; shown != full_ && r > 0;) {
+    // The text as the label measures it (glyphs of another font, the
+    // ellipsis among them, may come out wider than the eliding counted; a
+    // path the eliding found short enough may still be wider by the label's
+    // bounds): narrowed until it fits.
+    for (int r = room; (path_ || shown != full_) && r > 0;) {
         const int over = QLabel::sizeHint().width() - width();
         if (over <= 0) break;
         r -= over;
@@ -417,6 +500,12 @@ std::string Shown_Windows() {
 }
 
 int Qt_Windows::Run_Modal(QDialog& dialog) {
+    if (unattended) {
+        const std::string text = "A modal box was shown with no one to answer it: " + Shown_Text(&dialog);
+        if (guard.report) guard.report(text);
+        else if (unattended_report) unattended_report(text);
+        return QDialog::Rejected;
+    }
     if (guard.limit_ms <= 0) return dialog.exec();
     QTimer limit;
     limit.setSingleShot(true);

@@ -53,6 +53,11 @@ std::string Shown_Windows();
 // taken from the font's metrics. One line each; empty when all show.
 std::string Texts_Not_Shown_Whole(const QWidget* window);
 
+// What of a window does not hold from the keyboard: a control that Tab,
+// or Shift+Tab, never reaches (on each page of its tabs), a grid that
+// keeps them in its cells among it. One line each; empty when all holds.
+std::string Keyboard_Faults(QWidget* window);
+
 // A part of a status bar. A text without a folder in it is given its whole
 // width ("Cell Parameters:", a space group); a path too long for the part
 // shows its start and its end with "..." for its middle, so the folder's
@@ -180,6 +185,11 @@ struct Qt_Windows {
         std::function<void(const std::string&)> idle;
     };
     Modal_Guard guard;
+    // No one at the screen (Kit::Run_Unattended): a modal box or dialog is
+    // not shown but told at once, to the guard's report when there is one,
+    // else to `unattended_report` (which ends the program).
+    bool unattended = false;
+    std::function<void(const std::string&)> unattended_report;
     // A modal dialog run to its end under the guard: its exec() result.
     int Run_Modal(QDialog& dialog);
     // Events until `ready` holds; false when the guard's limit passed first

@@ -462,8 +462,9 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
-            if (rest != "Esc") {
-                error = "line " + std::to_string(number) + " of the script names no key it knows (Esc): " + line;
+            if (rest != "Esc" && rest != "Enter" && rest != "Tab" && rest != "Shift+Tab") {
+                error = "line " + std::to_string(number) +
+                        " of the script names no key it knows (Esc, Enter, Tab, Shift+Tab): " + line;
                 return false;
             }
             s.kind = User_Step::Kind::Key, s.what = rest;
@@ -610,8 +611,11 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::File: {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             if (!fd) return false;
-            std::filesystem::path path(s.what);
-            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            // "@name": the name alone typed in the folder the selector offers.
+            const bool offered = s.what.starts_with('@');
+            std::filesystem::path path(offered ? s.what.substr(1) : s.what);
+            if (offered) path = std::filesystem::path(fd->directory().absolutePath().toStdString()) / path;
+            else if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
             // Typed into the name field in its folder, as a user would; its
             // own accept would wait for the folder's listing.
             fd->setDirectory(QString::fromStdString(path.parent_path().string()));
@@ -675,6 +679,7 @@ bool Scripted_User::Take(const User_Step& s) {
             // is answered, and the box is the next step's.
             for (QWidget* w : places)
                 if (QAbstractButton* b = Button_In(w, s.what)) {
+                    worked_in_ = b->window();
                     QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
                     return true;
                 }
@@ -683,6 +688,7 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::Type: {
             QWidget* field = Field_Labelled(s.what, s.order);
             if (!field || !field->isEnabled()) return false;
+            worked_in_ = field->window();
             Type_Into(field, s.text);
             return true;
         }
@@ -695,6 +701,7 @@ bool Scripted_User::Take(const User_Step& s) {
             // Into the cell's own editor, as a user types there, and Enter
             // ends the edit: the editor's rules (whole numbers only, the
             // items of a list) hold for the script too.
+            worked_in_ = at.grid->window();
             at.grid->window()->activateWindow();
             at.grid->setFocus(Qt::MouseFocusReason);
             at.grid->setCurrentCell(at.row, at.column);
@@ -806,15 +813,24 @@ bool Scripted_User::Take(const User_Step& s) {
             return false;
         }
         case K::Key: {
-            // The window in front: the modal one, else a form or dialog.
+            // The window in front: the modal one, else the one the user
+            // worked in last (several forms may be shown beside each
+            // other), else a form or dialog.
             QWidget* front = modal;
+            if (!front && worked_in_ && worked_in_->isVisible() && !qobject_cast<QMainWindow*>(worked_in_.data()))
+                front = worked_in_;
             for (QWidget* w : Windows_Shown())
                 if (!front && !qobject_cast<QMainWindow*>(w)) front = w;
             if (!front) return false;
             front->activateWindow();
             QWidget* to = front->focusWidget() ? front->focusWidget() : front;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            const Qt::Key key = s.what == "Enter"       ? Qt::Key_Return
+                                : s.what == "Tab"       ? Qt::Key_Tab
+                                : s.what == "Shift+Tab" ? Qt::Key_Backtab
+                                                        : Qt::Key_Escape;
+            const Qt::KeyboardModifiers held = s.what == "Shift+Tab" ? Qt::ShiftModifier : Qt::NoModifier;
+            QKeyEvent press(QEvent::KeyPress, key, held);
+            QKeyEvent release(QEvent::KeyRelease, key, held);
             QApplication::sendEvent(to, &press);
             QApplication::sendEvent(to, &release);
             return true;

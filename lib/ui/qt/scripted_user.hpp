@@ -18,6 +18,8 @@
 //   button Open file            the toolbar button of that tooltip
 //   file TiO2.lcf               the file selector answered with that file
 //                               (a relative name from the starting folder)
+//   file @saved.kvc             ... with that name typed in the folder the
+//                               selector offers
 //   box OK                      the next box answered with its OK button
 //   box No: holds lines         ... after checking that its text holds that
 //   close Valdris Text Editor   the modal window of that title closed (with
@@ -102,8 +104,12 @@
 //                               model's units, each to six digits) and
 //                               that square in pixels, from the area's
 //                               lower left corner, its width and height
-//   key Esc                     Esc pressed in the window in front (a
-//                               form or modal window, not the main one)
+//   key Esc                     Esc pressed in the window in front (the
+//                               modal one, else the window of the field,
+//                               cell or button of the step before, else a
+//                               form or dialog, not the main one);
+//                               also Enter, Tab and Shift+Tab, pressed
+//                               where the focus is in that window
 //   append notes.txt = a line   the line appended to that file, as
 //                               another program would while the windows stay
 // Before each step, and after the last, every window shown is looked at:
@@ -187,6 +193,7 @@ class Scripted_User {
         Qt::MouseButton button;
     };
     QPointer<QWidget> pointer_to_;  // ---- a Pane
+    QPointer<QWidget> worked_in_;   // ---- the window of the last field typed in, cell or button
     std::deque<Pointer_Event> pointer_;
     QObject guard_;
     QTimer timer_;

@@ -3,7 +3,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QByteArray>
+#include <QFont>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QtGlobal>
@@ -42,26 +47,82 @@ inline Qt_Kit& Shared_Kit() {
     return *kit;
 }
 
-// A form on the screen as a user opens it (a form window of its own): what
-// of it does not hold, a one-line text not shown whole on any of its pages
-// (Texts_Not_Shown_Whole) or an Esc that is not its Cancel (button 2).
-// Empty when all holds; the form is unloaded again.
+// A form on the screen as a user opens it (a form window of its own, its
+// grids given two rows when they have none), at
+// the application's font and at one a quarter larger: what of it does not
+// hold, a one-line text or group title not shown whole on any of its pages
+// (Texts_Not_Shown_Whole), a control that Tab or Shift+Tab never reaches
+// (Keyboard_Faults), an Enter that is not its default button's press, an
+// Esc that is not its Cancel (button 2). Empty when all holds; the form is
+// unloaded again.
 inline std::string Form_Faults_On_Screen(Qt_Kit& kit, const Form_Template& t,
                                          const std::vector<Form_Template>& pages = {}) {
-    if (kit.Form_Widget(t.id) && kit.Form_Select(t.id)) kit.Form_Unload();  // left by a test before
-    if (!kit.Form_Load(t, pages)) return "form " + std::to_string(t.id) + " does not load";
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    QWidget* w = kit.Form_Widget(t.id);
-    if (!w) return "form " + std::to_string(t.id) + " is not shown";
-    QApplication::processEvents();
-    std::string faults = Texts_Not_Shown_Whole(w);
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
-    const Form_Message m = kit.Wait_Form_Message();
-    if (m.kind != Form_Message_Kind::Push_Button || m.form != t.id || m.value1 != 2)
-        faults += "Esc gave no Cancel (button 2) of form " + std::to_string(t.id) + "\n";
-    kit.Form_Select(t.id);
-    kit.Form_Unload();
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    if (font.pointSizeF() > 0) larger.setPointSizeF(font.pointSizeF() * 1.25);
+    else larger.setPixelSize(int(font.pixelSize() * 1.25 + 0.5));
+    std::string faults;
+    for (const QFont& f : {font, larger}) {
+        QApplication::setFont(f);
+        const std::string size = " (font of " + std::to_string(QFontInfo(f).pixelSize()) + " px)";
+        if (kit.Form_Widget(t.id) && kit.Form_Select(t.id)) kit.Form_Unload();  // left by a test before
+        if (!kit.Form_Load(t, pages)) {
+            faults += "form " + std::to_string(t.id) + " does not load" + size + "\n";
+            break;
+        }
+        // Grids with rows, as a user meets them filled, so Tab has cells
+        // to go through.
+        for (const Form_Template* f : [&] {
+                 std::vector<const Form_Template*> all{&t};
+                 for (const Form_Template& p : pages) all.push_back(&p);
+                 return all;
+             }())
+            for (const Form_Control& c : f->controls)
+                if (c.kind == Form_Control_Kind::Grid && kit.Form_Select(f->id) && kit.Grid_Row_Count(c.id) == 0)
+                    kit.Grid_Rows(c.id, 2);
+        kit.Form_Select(t.id);
+        kit.Form_Show(Form_Place::Semi_Modeless);
+        QWidget* w = kit.Form_Widget(t.id);
+        if (!w) {
+            faults += "form " + std::to_string(t.id) + " is not shown" + size + "\n";
+            break;
+        }
+        QApplication::processEvents();
+        std::string here = Texts_Not_Shown_Whole(w) + Keyboard_Faults(w);
+        // Enter in the form's first field (or wherever the focus is) presses
+        // its default button, when it has one the user can press.
+        bool has_default = false;
+        for (const Form_Control& c : t.controls)
+            has_default = has_default || (t.default_button != 0 && c.id == t.default_button &&
+                                          c.kind == Form_Control_Kind::Push_Button);
+        QWidget* button = has_default ? w->findChild<QWidget*>(QString::number(t.default_button)) : nullptr;
+        if (button && button->isEnabled() && button->isVisibleTo(w)) {
+            QWidget* field = nullptr;
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (!field && c->isVisibleTo(w) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+                    !qobject_cast<QAbstractButton*>(c) && !qobject_cast<QPlainTextEdit*>(c) &&
+                    !qobject_cast<QAbstractItemView*>(c) && !c->focusProxy())
+                    field = c;
+            (field ? field : button)->setFocus(Qt::OtherFocusReason);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &enter);
+            Form_Message m = kit.Wait_Form_Message();
+            while (m.kind == Form_Message_Kind::Field_Changed) m = kit.Wait_Form_Message();
+            if (m.kind != Form_Message_Kind::Push_Button || m.form != t.id || m.value1 != t.default_button || m.value2 != 0)
+                here += "Enter gave no press of the default button " + std::to_string(t.default_button) + " of form " +
+                        std::to_string(t.id) + "\n";
+        }
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
+        Form_Message m = kit.Wait_Form_Message();
+        while (m.kind == Form_Message_Kind::Field_Changed) m = kit.Wait_Form_Message();
+        if (m.kind != Form_Message_Kind::Push_Button || m.form != t.id || m.value1 != 2)
+            here += "Esc gave no Cancel (button 2) of form " + std::to_string(t.id) + "\n";
+        kit.Form_Select(t.id);
+        kit.Form_Unload();
+        if (!here.empty()) faults += "at a font of " + std::to_string(QFontInfo(f).pixelSize()) + " px:\n" + here;
+    }
+    QApplication::setFont(font);
     return faults;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
 #include <filesystem>
@@ -105,6 +106,31 @@ TEST(QtWindows, ABoxOrAWaitThatNoOneAnswersGivesUpWithWhatTheScreenShows) {
     EXPECT_EQ(m.type, Message_Type::Close_Request);
     ASSERT_EQ(guard.reports.size(), 3u);
     EXPECT_NE(guard.reports[2].find("[Unattended]"), std::string::npos) << guard.reports[2];
+    kit.Close();
+}
+
+// A command file is run by no one at the screen: while the program says
+// so, a box is told at once (the guard's 20 s are not waited), and after
+// it boxes wait for their answer again.
+TEST(QtWindows, ABoxWhileUnattendedIsToldAtOnce) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    Own_Guard guard(kit, 20000);
+    kit.Run_Unattended(true);
+    QElapsedTimer took;
+    took.start();
+    const Answer a = kit.Show_Message_Box(
+        {"! Unreadable factor in SHIFT_X: the line is refused !", "Spectrel message:", Buttons::Ok, Icon::Information, 1});
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_EQ(a, Answer::Ok);
+    ASSERT_EQ(guard.reports.size(), 1u);
+    EXPECT_NE(guard.reports[0].find("[Spectrel message:] ! Unreadable factor in SHIFT_X"), std::string::npos)
+        << guard.reports[0];
+    kit.Run_Unattended(false);
+    Own_Guard quick(kit, 300);
+    kit.Show_Message_Box({"asked again", "Info", Buttons::Ok, Icon::Information, 1});
+    ASSERT_EQ(quick.reports.size(), 1u);  // shown, and closed by the guard after its time
+    EXPECT_NE(quick.reports[0].find("asked again"), std::string::npos);
     kit.Close();
 }
 

@@ -1,0 +1,66 @@
+// Crystal structures and single items read from CIF files (through the CIF
+// tokenizer, cif_tokenizer.hpp). Occupancies leave the reader as site
+// occupancy x Mult / Multip, anisotropic parameters as betas.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/structure_records.hpp"
+
+namespace LTCX_Structure_Files {
+
+// Data block iphase of a CIF file (data_global blocks are not counted).
+// A site occupancy given is that occupancy (0 and 1E-5 too); a missing one
+// ('?', '.', no column) is the whole site. With max_atoms >= 0, a file of
+// more atoms is refused ("Too many atoms") at the first row beyond, before
+// the rest of it is read.
+void Read_CIF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
+                        Space_Group_Type& spg, Atom_List_Type& atoms,
+                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
+                        std::string_view file_name = {}, int max_atoms = -1);
+void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
+                        int iphase = 1, int max_atoms = -1);
+
+// For each atom of data block iphase (the atoms Read_CIF_Structure gives,
+// in their order), whether the file gives it a displacement: a U or B
+// value, or a row of the anisotropic loop; not for no column, '?' or '.'
+// (a program that needs a starting value then takes its own). False when
+// the block has no atom loop.
+bool Read_CIF_Displacements_Given(const File_Lines_Type& file, int iphase, std::vector<char>& given);
+
+// The item readers work on lines start..end (from 1) and move `start` to the
+// line of the item they read; an absent or unreadable item keeps its default.
+void Read_CIF_Atoms(std::span<const std::string> lines, int& start, int end, int& n_atoms,
+                    Atom_List_Type& atoms, std::string_view file_name = {});
+void Read_CIF_HM(std::span<const std::string> lines, int& start, int end, std::string& symbol);
+void Read_CIF_Hall(std::span<const std::string> lines, int& start, int end, std::string& symbol);
+void Read_CIF_Symops(std::span<const std::string> lines, int& start, int end, int& n_ops,
+                     std::vector<std::string>& ops);
+void Read_CIF_Cell(std::span<const std::string> lines, int& start, int end, std::array<float, 6>& cell_par,
+                   std::array<float, 6>* cell_sigma = nullptr);
+void Read_CIF_ChemName(std::span<const std::string> lines, int& start, int end, std::string& name);
+void Read_CIF_Formula(std::span<const std::string> lines, int& start, int end, int& n_elements,
+                      std::vector<std::string>& elements, std::vector<float>* counts = nullptr);
+void Read_CIF_Title(std::span<const std::string> lines, int& start, int end, std::string& title);
+void Read_CIF_Wavelength(std::span<const std::string> lines, int& start, int end, float& lambda);
+void Read_CIF_Pressure(std::span<const std::string> lines, int& start, int end, float& pressure,
+                       float& sigma);
+void Read_CIF_Temperature(std::span<const std::string> lines, int& start, int end, float& temperature,
+                          float& sigma);
+void Read_CIF_Z(std::span<const std::string> lines, int& start, int end, int& z);
+
+// The normalised ending of a Hermann-Mauguin symbol read from a CIF
+// ("R -3 c H" and "R -3 c :H" give "R -3 c", "R 3 R" gives "R 3 :R").
+std::string Normalise_CIF_HM(std::string_view symbol);
+
+// Block names and line ranges (first, last) of the data blocks of a CIF file.
+void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
+                       std::vector<std::array<int, 2>>& line_ranges);
+
+}  // namespace LTCX_Structure_Files

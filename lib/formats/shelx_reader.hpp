@@ -1,0 +1,50 @@
+// SHELX instruction and result files (.ins, .res): the structure, and the
+// single instructions the control-file editor reads on its own.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/structure_records.hpp"
+
+namespace LTCX_Structure_Files {
+
+// The structure of the file, read to its END. A file of no atom is
+// refused (a substructure search's input), as a CIF without atoms is; with
+// max_atoms >= 0, one of more atoms ("Too many atoms") at the first beyond.
+void Read_SHELX_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
+                          Space_Group_Type& spg, Atom_List_Type& atoms,
+                          std::optional<char> cartesian_frame = std::nullopt,
+                          std::string_view file_name = {}, int max_atoms = -1);
+void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                          Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
+                          int max_atoms = -1);
+
+// Atom lines of start..end, decoded with the free variables (fvar[0] is the
+// scale, fvar[k - 1] free variable k) and named by the SFAC elements. A
+// value an atom line leaves out takes SHELX's default: U 0.05, and sof 11,
+// the site fixed full, which with the group (`spg`) is the whole site the
+// atom stands on (Mult / Multip), without it 1.
+void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, int n_fvar,
+                      std::span<const float> fvar, std::span<const std::string> elements,
+                      const Cell_Type& cell, Atom_List_Type& atoms, std::string_view file_name = {},
+                      const Space_Group_Type* spg = nullptr, int max_atoms = -1);
+
+// Item readers: the first line of start..end whose first word is the
+// instruction; `start` moves to it.
+void Read_SHELX_Cell(std::span<const std::string> lines, int& start, int end, std::array<float, 6>& cell_par,
+                     std::array<float, 6>* cell_sigma = nullptr, float* lambda = nullptr, int* z = nullptr);
+void Read_SHELX_Sfac_Unit(std::span<const std::string> lines, int& start, int end, int& n_elements,
+                          std::vector<std::string>& elements, std::vector<float>* counts = nullptr);
+void Read_SHELX_Fvar(std::span<const std::string> lines, int& start, int end, int& n_fvar,
+                     std::vector<float>& fvar);
+void Read_SHELX_Latt(std::span<const std::string> lines, int& start, int end, int& latt);
+void Read_SHELX_Symm(std::span<const std::string> lines, int& start, int end, int& n_symm,
+                     std::vector<std::string>& symm);
+void Read_SHELX_Titl(std::span<const std::string> lines, int& start, int end, std::string& title);
+
+}  // namespace LTCX_Structure_Files

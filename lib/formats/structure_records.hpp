@@ -1,0 +1,51 @@
+// What every structure-file reader and writer of LTCX_Structure_Files
+// stands on: the module's error state, the lines of a text file held in
+// memory, and the names of the records the readers fill. The readers
+// themselves have one header each (lcf_reader.hpp, cif_reader.hpp,
+// shelx_reader.hpp, kvc_reader.hpp), so a change to one format rebuilds
+// only its own users.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "math/error_state.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Structure_Files {
+
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Atom_Lists::Atom_Type;
+using LTCX_Crystal_Metrics::Cell_Type;
+using LTCX_Crystallographic_Symmetry::Space_Group_Type;
+
+// Its messages name the file and the line: room for a whole path (512)
+// besides the usual 150, so the name is never cut.
+LTCX_MODULE_ERR_STATE_N(ERR_Files, ERR_Files_Mess, Init_Err_Files, 150 + 512)
+
+// The lines of a text file, whole (no length limit); line k is line[k - 1].
+struct File_Lines_Type {
+    int nlines = 0;
+    std::vector<std::string> line;
+    std::string name;  // the file they came from, for messages
+};
+
+// How much of a file is text the reader takes: all of it, or a SHELX file
+// up to its END instruction (SHELX reads nothing after it, and files carry
+// padding there: Q-peaks, a line of NUL bytes).
+enum class Text_Until { End_Of_File, SHELX_End };
+
+// Empty or missing file: "The file NAME contains nothing", record empty. A
+// line of bytes no text holds is refused at its line, within the text the
+// reader takes; lines after a SHELX END are not kept.
+void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines,
+                    Text_Until until = Text_Until::End_Of_File);
+// Whether a SHELX line (its first 80 columns) is the END instruction.
+bool Is_SHELX_End(std::string_view line);
+// The lines of a text already in memory (split at '\n', a '\r' before it dropped).
+void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name = {});
+
+}  // namespace LTCX_Structure_Files
