@@ -260,15 +260,17 @@ bool Write_Run_Output(Job_State& job, std::string_view name, const std::vector<s
     return Commit_Run_Output(job, file);
 }
 
-const std::array<Output_Kind, 6>& Output_Kinds() {
-    static const std::array<Output_Kind, 6> kinds{{
+std::span<const Output_Kind> Output_Kinds() {
+    // Its size follows its rows: a new kind is a row and nothing else.
+    static const Output_Kind kinds[] = {
         {"", false, true, ".prf", Series_Save::prf},
         {"", true, true, ".hkl", Series_Save::hkl},
-        {"", true, false, ".mic", Series_Save::mic},
+        // Named with the pattern suffix as the reflection files are (its file code).
+        {"", true, true, ".mic", Series_Save::mic},
         {"_strain_", true, false, ".str", Series_Save::mic},
         {"_size_", true, false, ".siz", Series_Save::mic},
         {"_", true, false, ".dis", Series_Save::dis},
-    }};
+    };
     return kinds;
 }
 

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,14 +192,14 @@ enum class Series_Save { prf, hkl, mic, dis };
 // the copy data + infix + phase + extension ("_" for a blank infix before a
 // phase). In a series of several patterns a per-pattern kind is kept for
 // each pattern, under that pattern's data file; the others as in a single
-// one. A new kind a series keeps is one row here.
+// one. A new kind a series keeps is one row of Output_Kinds (run_files.cpp).
 struct Output_Kind {
     const char* infix;
     bool per_phase, per_pattern;
     const char* extension;
     Series_Save save;
 };
-const std::array<Output_Kind, 6>& Output_Kinds();
+std::span<const Output_Kind> Output_Kinds();
 // The run's name of a kind (phase 0 for none), and the series' copy.
 std::string Output_Name(const Output_Kind& kind, std::string_view code, int phase, std::string_view suffix);
 std::string Series_Copy_Name(const Output_Kind& kind, std::string_view data, int phase);

@@ -291,7 +291,7 @@ TEST(Output_Kinds, TheRunsNamesAndTheSeriesCopies) {
     struct Case { std::size_t row; int phase; const char* suffix; const char* run, *copy; };
     for (const Case& c : {Case{0, 0, "", "ref.prf", "abc1.prf"}, Case{0, 0, "_2", "ref_2.prf", "abc1.prf"},
                           Case{1, 10, "", "ref10.hkl", "abc1_10.hkl"}, Case{1, 2, "_3", "ref2_3.hkl", "abc1_2.hkl"},
-                          Case{2, 1, "_3", "ref1.mic", "abc1_1.mic"}, Case{3, 4, "", "ref_strain_4.str", "abc1_strain_4.str"},
+                          Case{2, 1, "", "ref1.mic", "abc1_1.mic"}, Case{2, 1, "_3", "ref1_3.mic", "abc1_1.mic"}, Case{3, 4, "", "ref_strain_4.str", "abc1_strain_4.str"},
                           Case{4, 4, "", "ref_size_4.siz", "abc1_size_4.siz"}, Case{5, 12, "", "ref_12.dis", "abc1_12.dis"}}) {
         const Output_Kind& kind = Output_Kinds()[c.row];
         EXPECT_EQ(Output_Name(kind, "ref", c.phase, c.suffix), c.run);
