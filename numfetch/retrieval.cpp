@@ -58,7 +58,7 @@ std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const s
         LTCX_Files::Output_File out(target);
         if (out) out.Stream().write(text.data(), std::streamsize(text.size()));
         if (!out || !out.Commit()) {
-            Print_Error("Cannot write the uncompressed numor " + target.string());
+            Print_Error("Cannot write the uncompressed numor " + out.Path_And_Reason());
             return {};
         }
         return target.string();
@@ -69,7 +69,7 @@ std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const s
     const fs::path copy = scratch.Path() / (numor_text + ".Z");
     fs::copy_file(compressed, copy, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        Print_Error("Cannot copy " + compressed.string() + " to " + copy.string());
+        Print_Error("Cannot copy " + compressed.string() + " to " + copy.string() + " (" + ec.message() + ")");
         return {};
     }
     std::vector<std::string> argv;
