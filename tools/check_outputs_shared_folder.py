@@ -2,9 +2,10 @@
 """kv2k and the console programs in a shared job folder, one table of cases
 over every output each of their worked examples writes:
 
-- links: another user's link planted at every output's name, pointing at a
-  file outside the job: the file it names is untouched, the output is a
-  file of its own in its place;
+- links: another user's link planted at every output's name (and at the
+  <name>.tmp a listing grows under), pointing at a file outside the job:
+  the file it names is untouched, the output is a file of its own in its
+  place;
 - modes: every output there before as a private 0600 file (the control file
   too): each comes back 0600 (and the control file's .kvc.old), and a new
   file takes what the umask leaves (077: 0600);
@@ -126,14 +127,17 @@ def case_links(root, name, exe, args, files, outputs):
     work, outside = os.path.join(root, name + "_links"), os.path.join(root, name + "_outside")
     fresh(work, files)
     os.makedirs(outside)
-    for k, o in enumerate(outputs):
+    # At the outputs' names and at the names a listing grows under while
+    # the run goes (<name>.tmp).
+    planted = outputs + [o + ".tmp" for o in outputs]
+    for k, o in enumerate(planted):
         victim = os.path.join(outside, "victim%d" % k)
         with open(victim, "w") as f:
             f.write("someone else's file %d\n" % k)
         os.symlink(victim, os.path.join(work, o))
     r = run(exe, args, work)
     check(r.returncode == 0, "%s, planted links: exit %d\n%s" % (name, r.returncode, r.stdout[-800:]))
-    for k, o in enumerate(outputs):
+    for k, o in enumerate(planted):
         check(read(os.path.join(outside, "victim%d" % k)) == b"someone else's file %d\n" % k,
               "%s: the file outside the job that %s pointed at was written" % (name, o))
         path = os.path.join(work, o)
@@ -230,7 +234,9 @@ with tempfile.TemporaryDirectory() as root:
         # The files the run makes (a job's own file rewritten is no output here).
         outputs = sorted(f for f in os.listdir(work) if f not in files and not f.endswith(".old"))
         reference = {o: read(os.path.join(work, o)) for o in outputs}
-        case_links(root, name, exe, args, files, outputs)
+        # The copies a run keeps of what it replaces (job.kvc.old) are outputs a link may be planted at too.
+        backups = sorted(f for f in os.listdir(work) if f not in files and f.endswith(".old"))
+        case_links(root, name, exe, args, files, outputs + backups)
         case_modes(root, name, exe, args, files, outputs, job_file)
         if name in KILLED:
             case_kills(root, name, exe, args, files, outputs, reference, seconds)
