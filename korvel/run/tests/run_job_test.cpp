@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
-#include <sys/resource.h>
 
 #include "math/files.hpp"
 #include "math/free_format.hpp"
+#include "math/tests/file_size_limit.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
@@ -226,15 +225,12 @@ TEST_F(Run_Job_Test, AListingIsPutInPlaceWholeNeverThroughALink) {
     }
 
     Write_File("abc.out", "the earlier listing\n");
-    rlimit kept{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-    const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = 200;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Run_Status status = RUN_JOB(job, 0);
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    std::signal(SIGXFSZ, signal_kept);
+    Run_Status status;
+    {
+        const LTCX_Testing::File_Size_Limit limit(200);
+        ASSERT_TRUE(limit.Held());
+        status = RUN_JOB(job, 0);
+    }
     EXPECT_EQ(status, Run_Status::failed);
     const std::string want = " => Error writing file: " + (std::filesystem::current_path() / "abc.out").string() +
                              " (" + std::generic_category().message(EFBIG) + ")";

@@ -1,5 +1,6 @@
 #include "math/files.hpp"
 #include "math/job_files.hpp"
+#include "math/tests/file_size_limit.hpp"
 #include "math/tests/process_scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <system_error>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,22 +262,16 @@ TEST(OutputFile, UnwritableFolderIsReportedWithPathAndReason) {
 TEST(OutputFile, AWriteRefusedWhileStreamingGivesTheReason) {
     const fs::path target = Scratch("limited.out");
     { std::ofstream(target) << "old\n"; }
-    rlimit kept{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-    const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool committed = true;
     std::string error, reason;
     {
+        const LTCX_Testing::File_Size_Limit limit(8192);
+        ASSERT_TRUE(limit.Held());
         LTCX_Files::Output_File out(target);
         if (out) out.Stream() << std::string(100000, 'x') << '\n';
         committed = out.Commit();
         error = out.Error(), reason = out.Reason();
     }
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    std::signal(SIGXFSZ, signal_kept);
     EXPECT_FALSE(committed);
     EXPECT_EQ(reason, std::generic_category().message(EFBIG));
     EXPECT_NE(error.find(fs::absolute(target).string() + " (" + reason + ")"), std::string::npos) << error;
