@@ -140,6 +140,7 @@ def case_links(root, name, exe, args, files, outputs):
     for k, o in enumerate(planted):
         check(read(os.path.join(outside, "victim%d" % k)) == b"someone else's file %d\n" % k,
               "%s: the file outside the job that %s pointed at was written" % (name, o))
+    for o in outputs:
         path = os.path.join(work, o)
         check(os.path.isfile(path) and not os.path.islink(path), "%s: %s is still the planted link" % (name, o))
 
