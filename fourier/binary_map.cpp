@@ -11,7 +11,9 @@
 #include "crystal/atom_list_io.hpp"
 #include "crystal/atoms_in_cell.hpp"
 #include "fourier/fourier_job.hpp"
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "messages_console/messages_console.hpp"
 #include "symmetry/binary_record.hpp"
 
 namespace Fourier {
@@ -206,14 +208,22 @@ LTCX_Atom_Lists::Atom_List_Type Atoms_And_Peaks(const Fourier_Job_Type& job) {
 }
 
 void Write_Binary_Map(Fourier_Job_Type& job) {
+    // A directive may name the map anywhere (FILE BIN /elsewhere/x): a file
+    // outside the directive file's folder is said, and one it replaces kept.
+    const LTCX_Files::Outside_Write outside = LTCX_Files::Before_Writing_Outside(job.input_name, job.binary_name);
+    if (!outside.note.empty()) Step_Warning(job, outside.note), *LTCX_Messages_Console::Console().out << outside.note << '\n';
+    if (!outside.kept) return Output_Error(job, "Keeping the file the Binary File replaces: " + outside.error);
     LTCX_Files::Output_File file(LTCX_Files::To_Path(job.binary_name));
-    if (file) {
+    const bool opened = bool(file);
+    if (opened) {
         file.Stream().exceptions(std::ios::goodbit);
         const LTCX_Atom_Lists::Atom_List_Type merged = job.npeaks > 0 ? Atoms_And_Peaks(job) : LTCX_Atom_Lists::Atom_List_Type{};
-        if (Write_Binary_Map_Stream(file.Stream(), Binary_Map_Header_Of(job), job.rho, &merged) && file.Commit())
-            return;
+        const bool streamed = Write_Binary_Map_Stream(file.Stream(), Binary_Map_Header_Of(job), job.rho, &merged);
+        // A write the disk refused: the commit, which never puts a failed
+        // file in place, finds the system's reason (a full disk).
+        if ((streamed || !file.Stream().good()) && file.Commit()) return;
     }
-    Step_Error(job, "Opening the Binary File: " + file.Path_And_Reason());
+    Output_Error(job, std::string(opened ? "Writing" : "Opening") + " the Binary File: " + file.Path_And_Reason());
 }
 
 }  // namespace Fourier

@@ -46,6 +46,11 @@ void Step_Error(Fourier_Job_Type& job, std::string_view text) {
     job.error = true;
 }
 
+void Output_Error(Fourier_Job_Type& job, std::string_view text) {
+    To_Listing_And_Screen(job, [&](std::ostream* out) { LTCX_Messages_Console::Print_Error(text, out); });
+    job.unwritten = true;
+}
+
 void Input_Error(Fourier_Job_Type& job, std::string_view text, std::string_view file, int line) {
     Step_Error(job, text);
     const std::string where = "File: " + std::string(Trimmed(file)) + ", line " + std::to_string(line);
@@ -147,15 +152,19 @@ void Open_Files(Fourier_Job_Type& job) {
     Write_Start_Banner(job, &job.Lst());
 }
 
+// Each export on its own: one that fails is named, the others are written.
 void Write_Exports(Fourier_Job_Type& job) {
     using namespace LTCX_Grid_Export;
     const Grid_3D<float> grid{job.rho, job.ngrid[0], job.ngrid[1], job.ngrid[2]};
+    ERR_Grid_Export = false;
     Write_VTS_File(grid, job.cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, job.job_code);
-    if (ERR_Grid_Export) return Step_Error(job, ERR_Grid_Export_Mess);
+    if (ERR_Grid_Export) Output_Error(job, ERR_Grid_Export_Mess);
+    ERR_Grid_Export = false;
     Write_PDB_File(job.cell, job.spg, job.atoms, job.job_code);
-    if (ERR_Grid_Export) return Step_Error(job, ERR_Grid_Export_Mess);
+    if (ERR_Grid_Export) Output_Error(job, ERR_Grid_Export_Mess);
+    ERR_Grid_Export = false;
     Write_Grid_File(grid, job.cell, job.title, job.job_code, "P");
-    if (ERR_Grid_Export) return Step_Error(job, ERR_Grid_Export_Mess);
+    if (ERR_Grid_Export) Output_Error(job, ERR_Grid_Export_Mess);
 }
 
 }  // namespace
@@ -190,7 +199,7 @@ bool Run_Fourier(Fourier_Job_Type& job) {
     } else {
         Write_End_Banner(job, *Console().out);  // no listing to hold it
     }
-    return !job.error;
+    return !job.error && !job.unwritten;
 }
 
 int FOURIER_MAIN(std::span<const std::string> args) {

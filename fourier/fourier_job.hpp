@@ -80,6 +80,9 @@ struct Fourier_Job_Type {
     std::string release = "04.06";
 
     bool error = false;
+    // An output that could not be written (named on the screen and in the
+    // listing): the run writes its others and ends in error.
+    bool unwritten = false;
 
     // Presence of the directives (0 = not given).
     int got_title = 0, got_cell = 0, got_spgr = 0, got_grid = 0, got_atoms = 0, got_four = 0, got_tran = 0,
@@ -181,6 +184,9 @@ void Write_End_Banner(const Fourier_Job_Type& job, std::ostream& unit);
 // An error of a step after the listing exists: " => Message Error: " + text
 // in the listing, and the run ends in error.
 void Step_Error(Fourier_Job_Type& job, std::string_view text);
+// An output file that could not be written, named with its reason: the
+// message as Step_Error gives it, but the run goes on with its other files.
+void Output_Error(Fourier_Job_Type& job, std::string_view text);
 // The same for an input line: the message, then the file and line.
 void Input_Error(Fourier_Job_Type& job, std::string_view text, std::string_view file, int line);
 void Step_Warning(Fourier_Job_Type& job, std::string_view text);

@@ -51,14 +51,11 @@ void Search_Map_Peaks(Fourier_Job_Type& job) {
                                    table(3, std::size_t(i))};
     }
     LTCX_Files::Output_File file(LTCX_Files::To_Path(job.peaks_name));
-    if (file) {
-        Write_Peaks_List(job, &file.Stream());
-        if (file.Commit()) return;
-    }
-    // On the console as the program always said it, and in the listing too,
-    // so the listing tells why the run ended.
-    LTCX_Messages_Console::Print_Error("Opening the Peaks Information File: " + file.Path_And_Reason());
-    Step_Error(job, "Opening the Peaks Information File: " + file.Path_And_Reason());
+    const bool opened = bool(file);
+    if (opened) Write_Peaks_List(job, &file.Stream());
+    if (opened && file.Commit()) return;
+    // The peaks are found all the same: the binary map and the listing take them.
+    Output_Error(job, std::string(opened ? "Writing" : "Opening") + " the Peaks Information File: " + file.Path_And_Reason());
 }
 
 }  // namespace Fourier

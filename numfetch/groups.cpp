@@ -26,7 +26,7 @@ int Numor_Number(const Numfetch_State& st, int i) {
 }
 
 void Log(Numfetch_State& st, const std::string& line) {
-    if (st.Log) *st.Log << line << '\n';
+    if (st.Log) st.Log->Stream() << line << '\n';
 }
 
 }  // namespace

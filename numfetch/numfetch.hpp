@@ -94,7 +94,7 @@ struct Numfetch_State {
     int Failed_Steps = 0;
     double Program_Start = 0, Run_Start = 0;
 
-    std::unique_ptr<std::ofstream> Log;
+    std::unique_ptr<LTCX_Files::Output_File> Log;  // numfetch.log
     int Log_Errno = 0;   // the system's reason of the log's first refused write
     // Buffer files of the runs, committed when the program ends.
     std::vector<std::unique_ptr<LTCX_Files::Output_File>> Buffer_Files;

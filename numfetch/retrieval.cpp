@@ -42,7 +42,7 @@ using Scratch_Folder = LTCX_Files::Scratch_Folder;
 std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const std::string& numor_text,
                    const Scratch_Folder& scratch) {
     if (scratch.Path().empty()) {
-        Print_Error("Cannot uncompress " + compressed.string() + ": no folder of its own in the temporary folder");
+        Print_Error("Cannot uncompress " + compressed.string() + ": " + scratch.Error());
         return {};
     }
     const fs::path target = scratch.Path() / numor_text;
@@ -58,7 +58,7 @@ std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const s
         LTCX_Files::Output_File out(target);
         if (out) out.Stream().write(text.data(), std::streamsize(text.size()));
         if (!out || !out.Commit()) {
-            Print_Error("Cannot write the uncompressed numor " + target.string());
+            Print_Error("Cannot write the uncompressed numor " + out.Path_And_Reason());
             return {};
         }
         return target.string();
@@ -69,7 +69,7 @@ std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const s
     const fs::path copy = scratch.Path() / (numor_text + ".Z");
     fs::copy_file(compressed, copy, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        Print_Error("Cannot copy " + compressed.string() + " to " + copy.string());
+        Print_Error("Cannot copy " + compressed.string() + " to " + copy.string() + " (" + ec.message() + ")");
         return {};
     }
     std::vector<std::string> argv;
@@ -118,7 +118,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
     if (o.Info_Only) {
         info = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(info_name));
         if (!*info) Report_Failed_Step(st, " Error opening the file: " + info->Path_And_Reason() + " for writing!");
-        if (st.Log) *st.Log << " => Information file: " << info_name << '\n';
+        if (st.Log) st.Log->Stream() << " => Information file: " << info_name << '\n';
         auto& f = info->Stream();
         if (!o.Year_Cycle_Given) {
             f << "  INFORMATION ABOUT NUMORS " << Numor_Text(lowest) << " TO " << Numor_Text(highest) << " FROM "
@@ -193,7 +193,11 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         }
     }
     if (o.Info_Only) {
-        if (info && *info && !info->Commit()) Report_Failed_Step(st, " Error writing the file: " + info_name);
+        if (info && *info && !info->Commit()) Report_Failed_Step(st, " Error writing the file: " + info->Path_And_Reason());
+        // A listing of no numor at all, every one refused, is no result.
+        if (st.Numors_Read == 0)
+            Report_Failed_Step(st, " No numor from " + Numor_Text(lowest) + " to " + Numor_Text(highest) +
+                                       " could be read: none is listed");
         if (st.Failed_Steps > 0) Pause_And_Stop(st, 1);
         st.Out() << " => The information about read Numors are in file: " << info_name << '\n';
         Pause_And_Stop(st, 0);

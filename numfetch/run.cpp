@@ -31,8 +31,8 @@ double Cpu_Seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 void Log(Numfetch_State& st, std::string_view line) {
     if (!st.Log) return;
     errno = 0;
-    *st.Log << line << '\n' << std::flush;
-    if (!*st.Log && st.Log_Errno == 0) st.Log_Errno = errno != 0 ? errno : EIO;
+    st.Log->Stream() << line << '\n' << std::flush;
+    if (!st.Log->Stream() && st.Log_Errno == 0) st.Log_Errno = errno != 0 ? errno : EIO;
 }
 
 std::string Left_Trimmed(std::string s) {
@@ -88,7 +88,7 @@ void One_Run(Numfetch_State& st) {
         const std::string name = std::string(LTCX_Text::Trimmed(o.Code_Name)) + ".buf";
         st.Buffer_Files.push_back(std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name)));
         st.Buffer = st.Buffer_Files.back().get();
-        if (!*st.Buffer) Report_Failed_Step(st, " Error opening the file: " + name + " for writing!");
+        if (!*st.Buffer) Report_Failed_Step(st, " Error opening the file: " + st.Buffer->Path_And_Reason() + " for writing!");
         Log(st, "");
         Log(st, " => The buffer file: " + name + "  has been created");
         Log(st, "");
@@ -114,7 +114,7 @@ void Close_Buffers(Numfetch_State& st) {
 
 void Report_Failed_Step(Numfetch_State& st, std::string_view message) {
     Print_Error(message, &st.Out());
-    if (st.Log) *st.Log << " => Message Error: " << message << '\n';
+    if (st.Log) st.Log->Stream() << " => Message Error: " << message << '\n';
     ++st.Failed_Steps;
 }
 
@@ -229,8 +229,11 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
                 Pause_And_Stop(st, 1);
             }
         }
-        st.Log = std::make_unique<std::ofstream>("numfetch.log");
+        // Written whole and put in place at the end, however the run ends:
+        // never through a link at its name, never cut by a kill.
+        st.Log = std::make_unique<LTCX_Files::Output_File>("numfetch.log");
         st.Log_Errno = *st.Log ? 0 : errno;
+        if (!*st.Log) Report_Failed_Step(st, " Error opening the file: " + st.Log->Path_And_Reason() + " for writing!");
         st.Out() << "\n => PROGRAM  Numfetch running ... \n\n";
         Log(st, "");
         Log(st, " --------------------------------------------- ");
@@ -265,7 +268,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         // is no normal end.
         const auto log_refused = [&] {
             errno = 0;
-            if (st.Log && st.Log->flush()) return false;
+            if (st.Log && *st.Log && st.Log->Stream().flush()) return false;
             const int why = st.Log_Errno != 0 ? st.Log_Errno : errno != 0 ? errno : EIO;
             st.Out() << " => Error writing the file: " << LTCX_Files::Whole_Path("numfetch.log") << " ("
                      << std::generic_category().message(why) << ")\n";
@@ -292,6 +295,10 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         code = stop.exit_code;
     }
     Close_Buffers(st);
+    if (st.Log && *st.Log && !st.Log->Commit()) {
+        st.Out() << " => " << st.Log->Error() << '\n';
+        if (code == 0) code = 1;
+    }
     st.Log.reset();
     console = saved;
     return code;

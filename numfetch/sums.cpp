@@ -41,7 +41,7 @@ namespace {
 std::string Message() { return std::string(LTCX_Text::Trimmed(Instrm::ERR_InstrmData_Mess)); }
 
 void Log(Numfetch_State& st, const std::string& line) {
-    if (st.Log) *st.Log << line << '\n';
+    if (st.Log) st.Log->Stream() << line << '\n';
 }
 
 // The calibration file of the run, read again for every group; false when

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <sstream>
 
@@ -310,37 +311,51 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
         if (restraints > 0) Write_Restraint_Tables(job, lst);
         LTCX_Optimization_LSQ::Info_LSQ_LM_V(st, chi2, lst, c, v, sv, names);
     }
-    // The final model for the result files.
+    // The final model for the result files. A file that cannot be written is
+    // named with its reason and the others are written; the run then fails.
+    std::vector<std::string> unwritten;
+    const auto not_written = [&](const std::string& why) {
+        std::cout << " => " << Trimmed(why) << std::endl;
+        lst << " => " << Trimmed(why) << "\n";
+        unwritten.push_back(std::string(Trimmed(why)));
+    };
     Compute_PDF_Derivatives(job, nullptr, job.Threads);
     Write_Size_Report(job, lst);
     for (int i = 0; i < job.N_Patterns; ++i) {
         const PDF_Pattern& p = job.Patterns[std::size_t(i)];
         if (!job.Pattern_Active[std::size_t(i)] || p.Npts == 0) continue;
         const std::string name = job.N_Patterns == 1 ? out_code : out_code + "_NP" + LTCX_Format::Fmt_I(i + 1, 2, 2);
-        if (!Write_GR_Prf(job, p, name, message)) return Stop_Program(message, &lst);
+        if (!Write_GR_Prf(job, p, name, message)) not_written(message);
     }
     // The first phase as a CIF file and the VESTA scene that shows it.
+    LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Write_CIF_Template(out_code + ".cif", 2, "phase_01", job.Cells[0], job.SpGs[0], job.Asym_Atoms[0]);
-    if (LTCX_Structure_Files::ERR_Files) return Stop_Program(Trimmed(LTCX_Structure_Files::ERR_Files_Mess), &lst);
+    if (LTCX_Structure_Files::ERR_Files) not_written(std::string(Trimmed(LTCX_Structure_Files::ERR_Files_Mess)));
     if (!LTCX_Structure_Files::Write_VESTA_Import(out_code + ".vesta", VESTA_Scene(job, out_code), message))
-        return Stop_Program("Error opening the file: " + out_code + ".vesta", &lst);
+        not_written(message);
     // The refined job file: code_new.lcf, or the input itself for a code with
-    // "_new", the input then kept as .old.
+    // "_new", the input then kept as .old (never replaced without it).
     const bool self = code.find("_new") != std::string::npos;
     const std::string refined = self ? code + ".lcf" : code + "_new.lcf";
+    bool kept = true;
     if (self) {
         // Through the safe writer: a kill during the copy leaves the earlier
         // backup whole (a copy in place would leave it cut short).
         std::string why;
-        if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(code), ".old"), why))
-            return Stop_Program("Error keeping the input as " + code + ".old: " + why, &lst);
+        kept = LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::Backup_Name(LTCX_Files::To_Path(code)), why);
+        if (!kept) not_written("Error keeping the input as " + code + ".old: " + why + "; " + refined + " is not written");
     }
     const bool fitted = !job.Just_Calc && n > 0;
-    if (!Write_Refined_LCF(job, refined, fitted ? &chi2 : nullptr, message)) return Stop_Program(message, &lst);
+    if (kept && !Write_Refined_LCF(job, refined, fitted ? &chi2 : nullptr, message)) not_written(message);
     if (numbered) {
         const std::string copy = Numbered_Copy_Name(code, &std::cout);
-        if (!copy.empty() && !Write_Refined_LCF(job, copy, nullptr, message)) return Stop_Program(message, &lst);
+        if (!copy.empty() && !Write_Refined_LCF(job, copy, nullptr, message)) not_written(message);
     }
+    if (!unwritten.empty())
+        return Stop_Program(unwritten.size() == 1 ? unwritten.front()
+                                                  : unwritten.front() + " (and " + std::to_string(unwritten.size() - 1) +
+                                                        " more files not written)",
+                            &lst);
     lst << " => Pairwell Finished! \n";
     std::cout << " => Pairwell Finished! \n" << std::endl;
     return 0;
@@ -394,6 +409,10 @@ int Pairwell_Main(const std::vector<std::string>& all) {
     code = Without_Extension(LTCX_Files::To_Path(code + ".lcf").string());
     if (!std::filesystem::exists(code + ".lcf"))
         return Abort_Program(" File: " + LTCX_Files::Whole_Path(code + ".lcf") + " doesn't exist!", nullptr);
+    // One run of a job at a time: a job of "_new" rewrites its own file,
+    // and two at once would keep the other's file as its start.
+    std::optional<LTCX_Files::Job_Lock> lock(std::in_place, LTCX_Files::To_Path(code + ".lcf"));
+    if (!lock->Held()) return Abort_Program(lock->Error(), nullptr);
     // Names of the results: the code cut before "_new".
     const std::string out_code = code.substr(0, code.find("_new"));
     LTCX_Files::Output_File listing(out_code + "_pdf.out");
@@ -412,6 +431,9 @@ int Pairwell_Main(const std::vector<std::string>& all) {
             std::cout << " => " << listing.Error() << std::endl;
             if (rc == 0) rc = 1;
         }
+        // Every file is in place: the job is free before the closing wait
+        // (which a reader of the screen that went away may end).
+        lock.reset();
         Press_Enter();
         return rc;
     };
@@ -445,14 +467,22 @@ int Pairwell_Main(const std::vector<std::string>& all) {
               << Time_Text(" => CPU-time used to construct Pairs_PDF histogram: ", job.Histogram_Seconds, "%10.2f%-8s")
               << std::endl;
     if (!data_read) pat.G_Obs = pat.G_Calc;
+    // A file that cannot be written is named with its reason and the others
+    // are written; the run then fails.
+    std::vector<std::string> unwritten;
+    const auto not_written = [&](const std::string& why) {
+        std::cout << " => " << Trimmed(why) << std::endl;
+        lst << " => " << Trimmed(why) << "\n";
+        unwritten.push_back(std::string(Trimmed(why)));
+    };
     const std::string& pair_file = job.Phases[0].Pair_File;
     std::cout << " => Writing pairs-file in " << pair_file << std::endl;
-    if (!Write_Pairs_File(job, 0, 0, pair_file, message)) return finish(Stop_Program(message, &lst));
+    if (!Write_Pairs_File(job, 0, 0, pair_file, message)) not_written(message);
     lst << " => Number of calculated Gaussians: " << job.N_Gaussians << "\n";
     if (keyword.find('p') != std::string::npos) {
         const std::string name = Without_Extension(pat.Data_File) + "_cmp_gr.dat";
         std::cout << " => Writing calculated PDF in file: " << name << std::endl;
-        if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
+        if (!Write_GR_Calc(pat, name, message)) not_written(message);
     }
     // Compared with the data: every phase and pattern.
     if (data_read) Compute_PDF_Derivatives(job, nullptr, job.Threads);
@@ -462,8 +492,14 @@ int Pairwell_Main(const std::vector<std::string>& all) {
         const PDF_Pattern& p = job.Patterns[std::size_t(i)];
         if (!job.Pattern_Active[std::size_t(i)] || p.G_Calc.size() != std::size_t(p.Npts)) continue;
         const std::string name = job.N_Patterns == 1 ? out_code : out_code + "_NP" + LTCX_Format::Fmt_I(i + 1, 2, 2);
-        if (!Write_GR_Prf(job, p, name, message)) return finish(Stop_Program(message, &lst));
+        if (!Write_GR_Prf(job, p, name, message)) not_written(message);
     }
+    if (!unwritten.empty())
+        return finish(Stop_Program(unwritten.size() == 1 ? unwritten.front()
+                                                         : unwritten.front() + " (and " +
+                                                               std::to_string(unwritten.size() - 1) +
+                                                               " more files not written)",
+                                   &lst));
     const std::string everything = Time_Line(" => CPU-time used for everything: ", t0, "%10.4f%s");
     std::cout << everything << std::endl;
     lst << everything << "\n => Pairwell Finished! \n";

@@ -7,15 +7,16 @@
 
 namespace Pairwell {
 
-inline bool Opened(const LTCX_Files::Output_File& file, const std::string& name, std::string& message) {
-    if (!file) message = "Error opening the file: " + name;
+// The file by its whole path and the system's reason.
+inline bool Opened(const LTCX_Files::Output_File& file, const std::string&, std::string& message) {
+    if (!file) message = "Error opening the file: " + file.Path_And_Reason();
     return bool(file);
 }
 
 // Complete files only: a failed write leaves the old file as it was.
-inline bool Committed(LTCX_Files::Output_File& file, const std::string& name, std::string& message) {
+inline bool Committed(LTCX_Files::Output_File& file, const std::string&, std::string& message) {
     if (file.Commit()) return true;
-    message = "Error writing the file: " + name + " " + file.Error();
+    message = "Error writing the file: " + file.Path_And_Reason();
     return false;
 }
 

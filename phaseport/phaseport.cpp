@@ -1,6 +1,7 @@
 // The program flow: command line, reset of the tables, pattern settings,
 // phases, profile values, resolution files, and the control file written
 // last, only when everything before has been read.
+#include "math/files.hpp"
 #include "phaseport/phaseport.hpp"
 
 #include "control_file/control_file.hpp"
@@ -198,6 +199,16 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
 
     // The writer's target: the job code + ".kvc", the previous file kept as .old.
     sh.CODEFIL[0] = st.Output_Name.substr(0, st.Output_Name.size() - 4);
+    // A buffer's structure file in another folder (../colleague/x.cif) puts
+    // the control file there: said on the screen, the file there kept.
+    if (buffer_mode) {
+        const LTCX_Files::Outside_Write outside = LTCX_Files::Before_Writing_Outside(st.Buffer_Name, st.Output_Name);
+        if (!outside.note.empty()) out << outside.note << '\n';
+        if (!outside.kept) {
+            out << " => ERROR: " << outside.error << ": nothing is written\n => Program finished in error ...\n";
+            return WAIT_AND_STOP(st, 1);
+        }
+    }
     job.kvc.Kvc = 1;
     job.run.GLOBAL_CHI2 = 999999.0f;
     if (const int line = Korvel::WRITE_KVC(job)) {

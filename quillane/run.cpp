@@ -256,10 +256,16 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         Write_Integrated_Intensities(st);
         Write_Merge_Statistics(st);
     }
-    if (!out_file.Commit()) Stop(st, " => Error writing " + out_name + ": " + out_file.Error());
-    if (!int_file.Commit()) Stop(st, " => Error writing " + int_name + ": " + int_file.Error());
-    if (!rej_file.Commit()) Stop(st, " => Error writing " + rej_name + ": " + rej_file.Error());
     st.Out = st.Int = st.Rej = nullptr;
+    // Every file that can be put in place is; one that cannot is named with
+    // its reason and the run fails.
+    std::string unwritten;
+    for (LTCX_Files::Output_File* f : {&out_file, &int_file, &rej_file})
+        if (!f->Commit()) {
+            con << " => " << f->Error() << '\n';
+            if (unwritten.empty()) unwritten = " => Error writing " + f->Path_And_Reason();
+        }
+    if (!unwritten.empty()) Stop(st, unwritten);
     con << " => Program finished O.K.!, look in output files!\n"
         << "           Output  file: " << out_name << "\n           Reflex  file: " << int_name
         << "\n           Reject  file: " << rej_name << '\n';

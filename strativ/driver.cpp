@@ -78,7 +78,11 @@ class Run {
     int Steps(std::span<const std::string> args);
     [[noreturn]] void End(bool completed);
     [[noreturn]] void Stop(int code) {
-        if (listing) listing->Commit();
+        // The listing not written is no normal end either.
+        if (listing && !listing->Commit()) {
+            out << " => ERROR writing the listing: " << listing->Error() << '\n';
+            code = 1;
+        }
         MC::Finish_Program(code);
     }
     void Both(const std::string& line) {
@@ -423,7 +427,7 @@ void Run::Run_Refinement() {
         if (std::filesystem::equivalent(LTCX_Files::To_Path(stvx), LTCX_Files::To_Path(job.input_file), ec)) {
             std::string error;
             if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(job.input_file),
-                                         LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(job.input_file), ".old"), error)) {
+                                         LTCX_Files::Backup_Name(LTCX_Files::To_Path(job.input_file)), error)) {
                 Both(" => ERROR: the input file cannot be kept as " + job.input_file + ".old: " + error);
                 End(false);
             }

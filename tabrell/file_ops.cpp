@@ -485,7 +485,7 @@ void View_Unsaved_KVC(Editor& e) {
     const LTCX_Files::Scratch_Folder scratch("tabrell_unsaved");
     if (scratch.Path().empty()) {
         MW::Show_Error_Message(e.kit, e.boxes,
-                               "No folder for the unsaved control file can be made in the temporary folder");
+                               "No folder for the unsaved control file can be made: " + scratch.Error());
         return;
     }
     const std::string path = (scratch.Path() / "Unsaved.kvc").string();

@@ -46,7 +46,12 @@ void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float>
     if (cost < -1.0e30f) *LTCX_Messages_Console::Console().out << '?' << std::flush;
     const std::vector<std::string> commands = Scene_Commands(rest);
     LTCX_Files::Output_File file(name);
-    if (!file) return;
+    // Rewritten at each improvement: a refusal is named once.
+    const auto refused = [&] {
+        if (std::find(job.Unwritten.begin(), job.Unwritten.end(), file.Error()) == job.Unwritten.end())
+            job.Unwritten.push_back(file.Error());
+    };
+    if (!file) return refused();
     std::ostream& out = file.Stream();
     out << "TITLE  KVW-file generated with Write_KVW\n";
     // A group whose H-M symbol does not build it in this setting (a Hall
@@ -72,7 +77,7 @@ void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float>
     }
     for (const std::string& c : commands) out << LTCX_Text::Trimmed(c) << '\n';
     out << "!\n";
-    file.Commit();
+    if (!file.Commit()) refused();
 }
 
 }  // namespace Thermova

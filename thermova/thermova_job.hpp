@@ -84,6 +84,9 @@ struct Thermova_Job {
     std::string Job_Code;
     std::ostream* lst = nullptr;  // the listing xx.out; the console until it is open
     std::unique_ptr<LTCX_Files::Output_File> listing;
+    // Result files not written, each named with its reason: the others are
+    // written and the run ends in error.
+    std::vector<std::string> Unwritten;
     File_Lines_Type Lcf_Lines;
 
     LTCX_Crystal_Metrics::Cell_Type Cell;
@@ -210,7 +213,8 @@ void Write_Gobs_Fcal_List(Thermova_Job& job, std::ostream& out);
 // last one kept even when blank; as many as there are).
 std::vector<std::string> Scene_Commands(std::string_view commands);
 // scene: the file name up to ".kvw", then the viewer commands. The file is
-// replaced whole; one that cannot be written is skipped.
+// replaced whole; one that cannot be written is named once among the run's
+// unwritten files.
 void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float> best_conf, float cost);
 
 // xx.vesta importing xx_gen.cif, with the BOX, CONN and POLY commands of the

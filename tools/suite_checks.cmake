@@ -68,3 +68,37 @@ if(TARGET xrdml_bench)
   list(APPEND scratch_runs "$<TARGET_FILE:xrdml_bench>|--benchmark_min_time=0.01")
 endif()
 latticore_add_python_test(suite_tests_leave_no_scratch "${suite_checks}/check_scratch_left.py" ARGS ${scratch_runs})
+
+# The console programs whose worked examples the two checks of their outputs run.
+set(output_programs)
+foreach(program kv2k pairwell fourier valdris ionwise strativ thermova magport phaseport quillane rigidor vectrix
+                numfetch)
+  if(TARGET ${program})
+    list(APPEND output_programs $<TARGET_FILE:${program}>)
+  endif()
+endforeach()
+# Every output of kv2k, Pairwell, Fourier and Valdris (and of the other
+# console programs' examples) made to fail in turn (a folder of its name, a
+# disk full for that file alone, a read-only folder, job names too long for
+# some derived names): the others written, the failed one named with its
+# reason, exit 1. The full disk is a shim loaded with LD_PRELOAD whose writes
+# to the one file fail with ENOSPC.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_library(full_disk_preload MODULE "${suite_checks}/test_support/full_disk_preload.cpp")
+  target_link_libraries(full_disk_preload PRIVATE ${CMAKE_DL_LIBS})
+  latticore_add_python_test(suite_outputs_fail_in_turn "${suite_checks}/check_outputs_fail_in_turn.py"
+                            ARGS $<TARGET_FILE:full_disk_preload> "${CMAKE_SOURCE_DIR}/examples" ${output_programs})
+  if(TEST suite_outputs_fail_in_turn)
+    set_tests_properties(suite_outputs_fail_in_turn PROPERTIES TIMEOUT 900 PROCESSORS 4)
+  endif()
+endif()
+# kv2k and the console programs in a shared job folder, over every output
+# of their worked examples: links planted at the outputs' names never written
+# through, private modes kept, every file the old one or a whole new one
+# after kill -9 at random moments, two runs of one job at once (one refused
+# naming the job, the start kept).
+latticore_add_python_test(suite_outputs_in_a_shared_folder "${suite_checks}/check_outputs_shared_folder.py"
+                          ARGS "${CMAKE_SOURCE_DIR}/examples" ${output_programs})
+if(TEST suite_outputs_in_a_shared_folder)
+  set_tests_properties(suite_outputs_in_a_shared_folder PROPERTIES TIMEOUT 600)
+endif()

@@ -160,9 +160,14 @@ void BVEL_Tables(Valdris_State& st) {
 }
 
 // A map that could not be made ends the structure in error: no file is
-// named as written, no end is called normal.
+// named as written, no end is called normal. A map made whose file could
+// not be written is named, and the structure goes on with its other files.
 void Map_Check(Valdris_State& st) {
-    if (ERR_BVS) Stage_Failure(st, " => " + Trimmed(ERR_BVS_Mess) + "\n => No map is calculated");
+    if (!ERR_BVS) return;
+    if (!ERR_BVS_Files) Stage_Failure(st, " => " + Trimmed(ERR_BVS_Mess) + "\n => No map is calculated");
+    File_Not_Written(st, Trimmed(ERR_BVS_Mess));
+    Init_Err_BVS();
+    ERR_BVS_Files = false;
 }
 
 void Map_Calculation(Valdris_State& st) {

@@ -25,6 +25,13 @@ namespace Valdris {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
+void File_Not_Written(Valdris_State& st, const std::string& mess) {
+    st.Out() << " => " << mess << '\n';
+    if (st.Listing) st.Lst() << " => " << mess << '\n';
+    st.Unwritten = true;
+    st.Exit_Status = 1;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,19 +79,12 @@ void Write_LCF_From_CIF(Valdris_State& st) {
         // Copied, not moved: a kill before the new file is in place leaves
         // the user's file at its name.
         std::string why;
-        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(name), ".old"), why)) {
-            st.Out() << " => " << why << '\n';
-            st.Exit_Status = 1;
-            return;
-        }
+        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, LTCX_Files::Backup_Name(LTCX_Files::To_Path(name)), why))
+            return File_Not_Written(st, why + "; " + LTCX_Files::Whole_Path(name) + " is not written");
     }
     LTCX_Files::Output_File out(name);
     if (out) out.Stream() << text.str();
-    if (!out || !out.Commit()) {
-        st.Out() << " => " << out.Error() << '\n';
-        st.Exit_Status = 1;  // a result not written fails the run
-        return;
-    }
+    if (!out || !out.Commit()) return File_Not_Written(st, out.Error());  // the others are written, the run fails
     st.Out() << " => A LCF-file has been generated from CIF -> " << name << "\n"
              << "    This file may be used to add instructions for VALDRIS\n";
 }
@@ -155,6 +155,7 @@ void Treat_Structure(Valdris_State& st) {
     std::error_code ec;
     st.Charge_Flag = true;
     st.CIF_Input = false;
+    st.Unwritten = false;
     st.Lines = {};
     st.Map = {};
     LTCX_Structure_Files::Init_Err_Files();
@@ -228,8 +229,9 @@ void Treat_Structure(Valdris_State& st) {
     }
 
     if (st.LCF_Seen) {
+        LTCX_Structure_Files::Init_Err_Files();
         LTCX_Structure_Files::Write_CIF_Template(st.Code + "_gen.cif", 2, ins.Title, st.Cell, st.SpG, st.Atoms);
-        if (LTCX_Structure_Files::ERR_Files) out << Trimmed(LTCX_Structure_Files::ERR_Files_Mess) << '\n';
+        if (LTCX_Structure_Files::ERR_Files) File_Not_Written(st, Trimmed(LTCX_Structure_Files::ERR_Files_Mess));
     }
     Distances(st);
     if (ins.VDist) CALC_PDB(st.Atoms, ins.Dmax, lst);
@@ -244,7 +246,10 @@ void Treat_Structure(Valdris_State& st) {
     // The summary goes to the console from here, not through a command
     // shell: a job code is never part of a command.
     if (!st.CIF_Input && st.Charge_Flag && !any_map) Copy_File_To_Console(st, st.Code + "_sum.bvs");
-    out << "\n => Normal End of: PROGRAM VALDRIS \n"
+    // The vesta scene first: the closing lines then say what was written.
+    const bool scene = any_map && WRITE_STR_VESTA(st);
+    out << (st.Unwritten ? "\n => PROGRAM VALDRIS finished in error: files not written (named above)\n"
+                         : "\n => Normal End of: PROGRAM VALDRIS \n")
         << " => Global results in File: " << st.Code << ".bvs\n";
     if (st.Charge_Flag) {
         std::string line;
@@ -256,13 +261,14 @@ void Treat_Structure(Valdris_State& st) {
         out << line << '\n';
         lst << line << '\n';
     }
-    if (any_map && WRITE_STR_VESTA(st)) {
+    if (scene) {
         out << " => VESTA File: " << st.Code << "_str.vesta\n";
         lst << " => VESTA File: " << st.Code << "_str.vesta\n";
     }
     const double dt = double(std::clock() - st.CPU_Start) / CLOCKS_PER_SEC;
     st.Total_CPU += dt;
-    lst << "\n => Normal End of: PROGRAM VALDRIS \n";
+    lst << (st.Unwritten ? "\n => PROGRAM VALDRIS finished in error: files not written (named above)\n"
+                         : "\n => Normal End of: PROGRAM VALDRIS \n");
     out << Cpu_Line(" => CPU-time: ", dt) << '\n';
     lst << Cpu_Line(" => CPU-time: ", dt) << '\n';
     Close_Listing(st);
@@ -337,6 +343,17 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
                         st.Exit_Status = 1;
                         return End_Program(st);
                     }
+                }
+            }
+            // A list may name a structure in another folder: its results go
+            // beside it there, which is said, and its listing there is kept.
+            if (st.Cmd.List_Mode && !st.Code.empty()) {
+                const LTCX_Files::Outside_Write outside = LTCX_Files::Before_Writing_Outside(st.Cmd.List_File, st.Code + ".bvs");
+                if (!outside.note.empty()) st.Out() << outside.note << '\n';
+                if (!outside.kept) {
+                    st.Out() << " => " << outside.error << ": " << st.Code << " is not treated\n";
+                    st.Exit_Status = 1;
+                    continue;
                 }
             }
             try {

@@ -118,6 +118,11 @@ struct Stop_Run {
 // A structure of a list given up: the run goes on with the next one.
 struct Next_Structure {};
 
+struct Valdris_State;
+// An output of the structure that could not be written: the reason on the
+// screen and in the listing; the structure goes on and the run ends in error.
+void File_Not_Written(Valdris_State& st, const std::string& mess);
+
 struct Valdris_State {
     std::ostream* Console = &std::cout;
     std::istream* Input = &std::cin;
@@ -133,6 +138,9 @@ struct Valdris_State {
 
     // Structure.
     bool CIF_Input = false, Charge_Flag = true;
+    // A file of the structure not written (named with its reason): the
+    // others are written and the run ends in error.
+    bool Unwritten = false;
     std::clock_t CPU_Start = 0;
     LTCX_Crystal_Metrics::Cell_Type Cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type SpG;

@@ -66,7 +66,7 @@ LTCX_Structure_Files::VESTA_Import Valdris_VESTA(const Valdris_State& st) {
 bool WRITE_STR_VESTA(Valdris_State& st) {
     std::string error;
     if (LTCX_Structure_Files::Write_VESTA_Import(st.Code + "_str.vesta", Valdris_VESTA(st), error)) return true;
-    st.Out() << " => " << error << '\n';
+    File_Not_Written(st, error);
     return false;
 }
 

@@ -55,7 +55,7 @@ int Vectrix_Main(const std::vector<std::string>& args, Vectrix_State& s, bool wa
         LTCX_Files::Output_File out(s.output_name);
         if (!out) {
             con << " => The results file " << s.output_name << " cannot be written: " << out.Error() << '\n';
-            code = 2;
+            code = 1;  // a run that failed, no misuse of the command line
         } else {
             s.kup = &out.Stream();
             if (Read_Sat_Input(s)) {
@@ -73,7 +73,7 @@ int Vectrix_Main(const std::vector<std::string>& args, Vectrix_State& s, bool wa
                 *s.kup << t.str();
                 if (!out.Commit()) {
                     con << " => The results file " << s.output_name << " cannot be written: " << out.Error() << '\n';
-                    code = 2;
+                    code = 1;
                 }
             }
             s.kup = nullptr;

@@ -74,6 +74,35 @@ TEST_F(Program, CommandLineOutcomes) {
     EXPECT_TRUE(Exists("prompted.fout"));
 }
 
+// A directive file may name the binary map anywhere: one outside its own
+// folder is said on the screen, and a file it replaces is kept as .old; one
+// in its folder or below it goes as ever.
+TEST_F(Program, ABinaryFileOutsideTheJobsFolderIsSaidAndWhatItReplacesKept) {
+    namespace fs = std::filesystem;
+    fs::create_directories("job/sub");
+    fs::create_directories("outside");
+    Write("job/x.fou", "1 0 0 10.0 10.0 0.0\n");
+    Write("outside/chapter2.tex", "a colleague's chapter\n");
+    const std::string here = fs::current_path().string();
+    struct Case { std::string bin, written; bool replaces, said; };
+    for (const Case& c : {Case{"../outside/chapter2.tex", here + "/outside/chapter2.tex", true, true},
+                          Case{here + "/outside/chapter1.tex", here + "/outside/chapter1.tex", false, true},
+                          Case{"sub/map.bin", here + "/job/sub/map.bin", false, false}}) {
+        SCOPED_TRACE(c.bin);
+        Write("job/x.inp", P1_Input + "file bin " + c.bin + "\n");
+        console_.str("");
+        EXPECT_EQ(Main({"job/x"}), 0) << console_.str();
+        const std::string note = " => A file outside the folder of job/x.inp is written: " + c.written;
+        EXPECT_EQ(console_.str().find(note) != std::string::npos, c.said) << console_.str();
+        EXPECT_EQ(Read("job/x.fout").find(note) != std::string::npos, c.said);
+        EXPECT_TRUE(fs::file_size(c.written) > 100) << c.written;
+        if (c.replaces) {
+            EXPECT_NE(console_.str().find("(it replaces the file there, kept as " + c.written + ".old)"), std::string::npos);
+            EXPECT_EQ(Read(c.written + ".old"), "a colleague's chapter\n");
+        }
+    }
+}
+
 TEST_F(Program, DirectiveErrorKeepsEarlierFilesAndListsTheError) {
     Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
     for (const char* f : {"x.vts", "x.pdb", "x.pgrid", "x.bin", "x.pks"}) Write(f, "earlier run");

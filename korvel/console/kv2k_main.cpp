@@ -166,7 +166,7 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& ou
             WRITE_MESSAGE(job, "                       DAT file: " + sh.CODEFIL[1] +
                                    (sh.DATA_EXT[1].empty() ? std::string(".dat") : sh.DATA_EXT[1]));
             WRITE_MESSAGE(job, "    Korvel log-output in file: " + log_name);
-            auto log = std::make_unique<Run_Channel>(log_name, Run_Channel::Kind::write_in_place);
+            auto log = std::make_unique<Run_Channel>(log_name, Run_Channel::Kind::write_kept);
             if (!log->Open()) {
                 shell.Console(" => Error opening the log file: " + log_name);
                 return 1;

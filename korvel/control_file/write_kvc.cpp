@@ -580,13 +580,15 @@ int WRITE_KVC(Job_State& job) {
     // The previous file is kept beside the new one.
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-        // Within the limit of a name: a job of a long name keeps its previous file too.
-        const std::filesystem::path old = LTCX_Files::Suffixed_Name(path, ".old");
+        const std::filesystem::path old = LTCX_Files::Backup_Name(path);
         std::string why;
         if (!LTCX_Files::Copy_Safely(path, old, why))
             return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
     }
-    if (!Commit_Run_Output(job, file)) return Write_Error("Error writing file: " + target + " " + file.Error()), 0;
+    // Its failure is the writer's own error, which every program that writes
+    // a control file (kv2k, Tabrell, Phaseport) reads and reports.
+    if (!file.Commit()) return Write_Error("Error writing file: " + file.Path_And_Reason()), 0;
+    job.run.files.Note_Written(file.Target().string());
     return 0;
 }
 

@@ -212,11 +212,14 @@ inline void Point_Check(Job_State& job, const Data_Lines& in, int& npts, std::st
     const int count = npts;
     if (count <= maxp) return;
     npts = 0;
-    using LTCX_Format::Fmt_I;
+    // Counts beyond their five columns are widened, never run into the text
+    // or shown as asterisks.
+    using LTCX_Format::Fmt_I_Wide;
     std::ostream& out = job.run.files.Out(Listing);
-    out << " => Program can handle" << Fmt_I(maxp, 5) << " points, \n"
-        << std::string(22, ' ') << Fmt_I(count, 5) << " points were input\n";
-    WRITE_MESSAGE(job, " => Program can handle" + Fmt_I(maxp, 5) + " points, " + Fmt_I(count, 5) + " points were input");
+    out << " => Program can handle" << Fmt_I_Wide(maxp, 5) << " points, \n"
+        << std::string(22, ' ') << Fmt_I_Wide(count, 5) << " points were input\n";
+    WRITE_MESSAGE(job, " => Program can handle" + Fmt_I_Wide(maxp, 5) + " points, " + Fmt_I_Wide(count, 5) +
+                           " points were input");
     Stop_At(job, in, stop_text);
 }
 // The stop of the separate readers (UXD, GSAS, XRDML, UDF, CSV, JCP).

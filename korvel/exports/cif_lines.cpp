@@ -138,16 +138,6 @@ std::string Block_Name(std::string_view phase_name, int phase, std::set<std::str
     return kept;
 }
 
-bool Write_File(Job_State& job, std::string_view name, const std::vector<std::string>& lines) {
-    if (LTCX_Structure_Files::Detail::Write_Lines_File(name, lines)) return true;
-    // The reader's text names the whole path and the system's reason.
-    const std::string why(Trimmed(LTCX_Structure_Files::ERR_Files_Mess));
-    const std::size_t at = why.find(": ");
-    FILE_NOT_WRITTEN(job, " => Error writing the CIF file: " +
-                              (at == std::string::npos ? std::string(Trimmed(name)) + " " + why : why.substr(at + 2)));
-    return false;
-}
-
 bool Anisotropy_Level(const Job_State& job, int p) {
     const int off = Code_Slots::Atom_Offset(job, p), nat = Code_Slots::Atom_Count(job, p);
     for (int a = off + 1; a <= off + nat; ++a) {

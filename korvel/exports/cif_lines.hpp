@@ -54,10 +54,6 @@ private:
 // "_<p>" appended when the name (ignoring case) is already in `used`.
 std::string Block_Name(std::string_view phase_name, int phase, std::set<std::string>& used);
 
-// Writes the lines through an Output_File; a failure is reported in the
-// listing and the messages, never leaving a truncated file.
-bool Write_File(Job_State& job, std::string_view name, const std::vector<std::string>& lines);
-
 // The factor the files divide an atom's occupancy (over m/M) by: the
 // phase's normalisation as Occupancy_Scale_Of_Files keeps it.
 float Occupancy_Scale(const Job_State& job, int phase);

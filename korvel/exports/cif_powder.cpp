@@ -261,7 +261,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     std::istringstream in(earlier);
     for (std::string line; LTCX_Lines::Get_Line(in, line);) all.push_back(line);
     all.insert(all.end(), L.All().begin(), L.All().end());
-    Cif::Write_File(job, name, all);
+    Write_Run_Output(job, name, all);
 }
 
 }  // namespace Korvel

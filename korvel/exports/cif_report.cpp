@@ -305,7 +305,7 @@ void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern) {
     }
     L.Blank();
     Cif::Character_Set_Lines(L);
-    Cif::Write_File(job, name, L.All());
+    Write_Run_Output(job, name, L.All());
 }
 
 }  // namespace Korvel

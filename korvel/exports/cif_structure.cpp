@@ -65,7 +65,7 @@ void WRITE_SIMPLE_CIF(Job_State& job, std::string_view name, int pattern) {
     }
     L.Blank();
     Cif::Character_Set_Lines(L);
-    Cif::Write_File(job, name, L.All());
+    Write_Run_Output(job, name, L.All());
 }
 
 void WRITE_MCIF(Job_State& job, std::string_view name, int phase) {
@@ -161,7 +161,7 @@ void WRITE_MCIF(Job_State& job, std::string_view name, int phase) {
                moments);
     }
     L("");
-    Cif::Write_File(job, name, L.All());
+    Write_Run_Output(job, name, L.All());
 }
 
 }  // namespace Korvel

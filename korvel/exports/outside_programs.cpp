@@ -44,16 +44,10 @@ constexpr int Channel_Fou = 9, Channel_Ins = 21, Channel_Spf = 31, Channel_Edma 
 
 float Atom_Value(const Job_State& job, int a, int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; }
 
-// Opens a file of the run; a file that cannot be opened ends the run.
-std::ostream& Open_Or_Stop(Job_State& job, int code, int pattern, int channel) {
+// Opens a file of the run; one that cannot be opened is named and writes nowhere.
+std::ostream& Open_Output(Job_State& job, int code, int pattern, int channel) {
     OPEN_RUN_FILE(job, code, pattern, 1);
-    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     return job.run.files.Out(channel);
-}
-
-void Close_Or_Stop(Job_State& job, int channel) {
-    CLOSE_RUN_FILE(job, channel);
-    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
 }
 
 // The programs these files are for read them as free format: a value that
@@ -258,8 +252,8 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     }
     // The job may have been started from a SHELX file of its name (Tabrell's
     // INS -> KVC): that file is kept.
-    Keep_Users_File(job, std::string(Trimmed(job.shell.CODEFIL[0])) + ".ins", Shelx_File_Of_A_Run);
-    std::ostream& out = Open_Or_Stop(job, 17, 0, Channel_Ins);
+    if (!Keep_Users_File(job, std::string(Trimmed(job.shell.CODEFIL[0])) + ".ins", Shelx_File_Of_A_Run)) return;
+    std::ostream& out = Open_Output(job, 17, 0, Channel_Ins);
     out << "TITL " << Export_Title(job.kvc.Title) << '\n';
     const bool int_lambda = std::abs(job.phase.In_Pattern(1, n).Irf) == 4 || job.kvc.Cry == 4;
     const float lambda = int_lambda ? job.int_data.At(n, 1).Lambda : job.patt.pattern[std::size_t(n - 1)].Lambda1;
@@ -344,7 +338,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     const double scale = job.output.HKLF_SCALE;
     out << (scale == 1.0 ? std::string("HKLF 3") : "HKLF 3 " + Fmt_F(scale, 0, 0)) << '\n';
     out << "END  " << '\n';
-    Close_Or_Stop(job, Channel_Ins);
+    CLOSE_RUN_FILE(job, Channel_Ins);
 }
 
 // ---- Fourier-program template ----------------------------------------------------------
@@ -354,7 +348,7 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     const auto& cr = job.crystal.phase[0];
     const int fou = job.patt.pattern[std::size_t(n - 1)].Fou;
     const bool msf = fou == 6 && job.int_data.At(n, 1).Itypdata == 2;   // flipping ratios
-    std::ostream& out = Open_Or_Stop(job, 17, n, Channel_Ins);
+    std::ostream& out = Open_Output(job, 17, n, Channel_Ins);
     out << "  ! Template file to be used with the program FOURIER\n";
     out << "  ! Title of the job\n";
     out << "Titl  " << Export_Title(job.kvc.Title) << "\n\n";
@@ -425,7 +419,7 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     out << "  ! Standard output binary file\n" << "File   bin\n\n";
     out << "  ! Peak search \n" << "Scan " << Fmt_I(std::max(pe.Nat, 5), 3) << "\n\n";
     out << "  ! End of file\n" << "End \n";
-    Close_Or_Stop(job, Channel_Ins);
+    CLOSE_RUN_FILE(job, Channel_Ins);
 }
 
 // ---- Superflip and EDMA ---------------------------------------------------------------
@@ -476,7 +470,7 @@ void WRITE_SUPERFLIP_INP(Job_State& job, int n) {
     std::string composition;
     if (!Composition_Record(job, n, "Superflip input", composition)) return;
     const auto& g = job.crystal.phase[0].SpG;
-    std::ostream& out = Open_Or_Stop(job, 25, n, Channel_Spf);
+    std::ostream& out = Open_Output(job, 25, n, Channel_Spf);
     out << "# Superflip input file from Korvel\n\n";
     out << "title " << Export_Title(job.kvc.Title) << '\n';
     out << "perform CF\nterminal yes\n# keywords describing the file output\n\n";
@@ -502,14 +496,14 @@ void WRITE_SUPERFLIP_INP(Job_State& job, int n) {
     if (const Run_Channel* t = job.run.files.Find(Channel_Spf)) fou = LTCX_Files::Named_From(t->Name(), fou);
     out << "fbegin  " << fou << '\n';
     out << "endf\n";
-    Close_Or_Stop(job, Channel_Spf);
+    CLOSE_RUN_FILE(job, Channel_Spf);
 }
 
 void WRITE_EDMA_INP(Job_State& job, int n) {
     std::string composition;
     if (!Composition_Record(job, n, "EDMA input", composition)) return;
     const auto& g = job.crystal.phase[0].SpG;
-    std::ostream& out = Open_Or_Stop(job, 26, n, Channel_Edma);
+    std::ostream& out = Open_Output(job, 26, n, Channel_Edma);
     out << "# EDMA input file from Korvel\n\n";
     out << "title " << Export_Title(job.kvc.Title) << '\n';
     out << "# keywords describing the file output\n\n";
@@ -520,7 +514,7 @@ void WRITE_EDMA_INP(Job_State& job, int n) {
     out << "cell " << Cell_Fields(job.crystal.phase[0].Cell, 10, 4) << "\n\n";
     out << "# Space group  " << Trimmed(g.HM_Symbol) << "\n\n";
     Symmetry_Block(out, g);
-    Close_Or_Stop(job, Channel_Edma);
+    CLOSE_RUN_FILE(job, Channel_Edma);
 }
 
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern) {

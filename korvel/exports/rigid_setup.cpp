@@ -534,10 +534,7 @@ void Write_Ort_File(Job_State& job, int phase, const Stfac_Phase_Cache& c) {
     }
     const std::string name =
         std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + std::to_string(phase) + ".ort";
-    LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
-    if (file) file.Stream() << text;
-    if (!file || !Commit_Run_Output(job, file))
-        FILE_NOT_WRITTEN(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
+    Write_Run_Output(job, name, text);
 }
 
 // The placement derivatives of a group atom: by the group angles, and by its

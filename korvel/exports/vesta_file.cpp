@@ -91,9 +91,10 @@ LTCX_Structure_Files::VESTA_Import VESTA_Project(const Job_State& job, int phase
 void WRITE_VESTA_FILE(Job_State& job, int phase) {
     const std::string code(Trimmed(job.shell.CODEFIL[0]));
     const std::string name = code + (phase > 0 ? std::to_string(phase) : std::string()) + ".vesta";
+    std::vector<std::string> lines;
     std::string error;
-    if (!LTCX_Structure_Files::Write_VESTA_Import(name, VESTA_Project(job, phase), error))
-        STOP_WARNING(job, " => Error writing the VESTA file " + name + ": " + error, true);
+    if (LTCX_Structure_Files::VESTA_File_Lines(name, VESTA_Project(job, phase), lines, error)) Write_Run_Output(job, name, lines);
+    else FILE_NOT_WRITTEN(job, " => " + error);
 }
 
 }  // namespace Korvel

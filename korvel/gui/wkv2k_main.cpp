@@ -343,7 +343,7 @@ bool Gui_Shell::LOAD_KVC() {
             const std::string target = LTCX_String_Utilities::Without_Extension(name) + ".kvc";
             std::string error;
             if (Exists(target) && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(target),
-                                                           LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(target), ".old"), error)) {
+                                                           LTCX_Files::Backup_Name(LTCX_Files::To_Path(target)), error)) {
                 Error_Box("! Error keeping " + target + " as " + target + ".old: " + error + " !");
                 return false;
             }

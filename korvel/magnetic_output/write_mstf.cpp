@@ -139,14 +139,8 @@ void WRITE_MSTF(Job_State& job, int n, int ph) {
             for (const auto& c : mp) f << Fmt_F(c.imag(), 12, 5);
             f << "  " << Fmt_F(m.d, 12, 5) << '\n';
         }
-        // A file that cannot be written is reported; the rest goes on.
-        LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
-        if (file) file.Stream() << f.str();
-        if (!file || !Commit_Run_Output(job, file)) {
-            const std::string text = " => The file " + name + " cannot be written: " + file.Error();
-            job.run.files.Out(7) << text << '\n';
-            WRITE_MESSAGE(job, text);
-        }
+        // A file that cannot be written is named; the rest goes on.
+        Write_Run_Output(job, name, f.str());
     }
 
     const bool combined = (std::abs(code.Jbt) == 10 && code.Isy == 2) || code.Jbt == -6 || std::abs(code.Jbt) == 7;

@@ -281,8 +281,8 @@ void WRITE_ANOMALOUS_PRF(Job_State& job, int A, int B) {
     const Anomalous_Curves c = Anomalous_Differences(job, A, B);
     std::string date, time;
     DATE_TIME_TEXT(job, date, time);
-    if (Write_Text_File(job, base + ".prf", Anomalous_Prf_Text(job, A, c)))
-        Write_Text_File(job, base + ".sgf", Anomalous_Sgf_Text(job, A, B, c, Sgf_Date_Line(job.run.DATE_VALUES)));
+    if (Write_Run_Output(job, base + ".prf", Anomalous_Prf_Text(job, A, c)))
+        Write_Run_Output(job, base + ".sgf", Anomalous_Sgf_Text(job, A, B, c, Sgf_Date_Line(job.run.DATE_VALUES)));
 }
 
 }  // namespace Korvel

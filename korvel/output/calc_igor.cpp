@@ -21,16 +21,6 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Put_F;
 
-bool Write_Text_File(Job_State& job, const std::string& name, const std::string& text) {
-    LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
-    if (file) file.Stream() << text;
-    if (!file || !Commit_Run_Output(job, file)) {
-        FILE_NOT_WRITTEN(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
-        return false;
-    }
-    return true;
-}
-
 std::string Calc_File_Text(const Job_State& job, int n) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
@@ -81,7 +71,7 @@ std::string Calc_File_Text(const Job_State& job, int n) {
 }
 
 void WRITE_CALC_FILE(Job_State& job, int n) {
-    Write_Text_File(job, std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[std::size_t(n)])) + ".calc",
+    Write_Run_Output(job, std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[std::size_t(n)])) + ".calc",
                     Calc_File_Text(job, n));
 }
 

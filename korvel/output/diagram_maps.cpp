@@ -111,7 +111,7 @@ void WRITE_DIAGRAM_MAPS(Job_State& job, int phase, std::span<const float> grid, 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < n; ++k) Put(b, vox[std::size_t(i + n * (j + n * k))]);
-    Save_Output_File(job, base + ".bin", b);
+    Write_Run_Output(job, base + ".bin", b);
 
     const LTCX_Grid_Export::Grid_3D<float> g{vox, n, n, n};
     LTCX_Grid_Export::Write_VTS_File(g, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);

@@ -190,7 +190,7 @@ namespace {
 void Finish(Job_State& job, int phase, std::string_view kind, std::string_view ext, const std::string& text,
             std::vector<float>& grid, float largest) {
     const std::string base = Direction_File_Base(job, kind, phase);
-    Save_Output_File(job, base + std::string(ext), text);
+    Write_Run_Output(job, base + std::string(ext), text);
     Normalise(grid, largest);
     WRITE_DIAGRAM_MAPS(job, phase, grid, base, kind);
 }

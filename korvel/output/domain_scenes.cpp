@@ -135,7 +135,7 @@ void GEN_DOMAIN_KVW_FILES(Job_State& job, int ph) {
     if (set.Twin) return;
     const std::string code = Trim(job.shell.CODEFIL[0]);
     for (int d = 1; d <= std::min(set.N_Dom, N_DOMAINS); ++d)
-        Save_Output_File(job, code + "_ph" + std::to_string(ph) + "_dom" + std::to_string(d) + ".kvw",
+        Write_Run_Output(job, code + "_ph" + std::to_string(ph) + "_dom" + std::to_string(d) + ".kvw",
                          Domain_Scene_Text(job, ph, d));
 }
 

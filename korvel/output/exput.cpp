@@ -46,18 +46,6 @@ bool Included(const Job_State& job, int n) {
 bool Simulated(const Pattern_Entry& pf) { return std::abs(pf.Job) > 1 && pf.Job != 4; }
 float* Column(Work_Array<float>& a, int n) { return a.data.data() + a.extent[0] * std::size_t(n - 1); }
 
-void Open_Or_Stop(Job_State& job, int code, int pattern, int index = 1,
-                  std::optional<std::string_view> variant = std::nullopt) {
-    OPEN_RUN_FILE(job, code, pattern, index, variant);
-    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
-}
-
-// A file that cannot be completed ends the run: the target keeps its
-// earlier content, and the failure is never reported as success.
-void Close_Or_Stop(Job_State& job, int channel) {
-    CLOSE_RUN_FILE(job, channel);
-    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
-}
 
 int Atom_Offset(const Job_State& job, int ph) {
     int off = 0;
@@ -65,18 +53,18 @@ int Atom_Offset(const Job_State& job, int ph) {
     return off;
 }
 
-// A control file not written, or its previous text not kept, ends the run
-// with the reason: the refined values are not where the user looks.
-void Kvc_Written_Or_Stop(Job_State& job) {
+// A control file not written, or its previous text not kept, is named with
+// the reason and fails the run: the refined values are not where the user
+// looks. The run's other files are written all the same.
+void Kvc_Written_Or_Report(Job_State& job) {
     auto& st = LTCX_String_Utilities::FindFMT_State;
     if (st.code <= 0) return;
-    // The first reason goes with the stop, which a window shows in its box.
     const int reasons = std::min(st.report_count, int(st.report.size()));
     for (int i = 1; i < reasons; ++i) WRITE_MESSAGE(job, Trim(st.report[std::size_t(i)]));
-    STOP_WARNING(job,
-                 " => The refined values were not written to the control file" +
-                     (reasons > 0 ? ": " + Trim(st.report[0]) : std::string()),
-                 true);
+    FILE_NOT_WRITTEN(job, " => The refined values were not written to the control file" +
+                              (reasons > 0 ? ": " + Trim(st.report[0]) : std::string()));
+    // The error is told: the later steps read the state afresh.
+    st.code = 0;
 }
 
 // A value that is not a number (or too wide for its field) in the control
@@ -108,13 +96,13 @@ void Write_Control_File(Job_State& job) {
     if (Kvc_To_New(job)) {
         job.kvc.Kvc = 2;
         if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
-        Kvc_Written_Or_Stop(job);
+        Kvc_Written_Or_Report(job);
         WRITE_MESSAGE(job, " W A R N I N G! ");
         WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
     } else {
         if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
-        Kvc_Written_Or_Stop(job);
+        Kvc_Written_Or_Report(job);
     }
 }
 
@@ -154,16 +142,15 @@ void Phase_Loop_A(Job_State& job) {
             }
             if (needs_file) {
                 const std::string name = code + std::to_string(ph) + ".kvw";
-                auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
-                if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
-                job.run.files.Attach(130 + ph, std::move(file));
-                open_scene.push_back(130 + ph);
-                job.cycle_routines.GEN_KVW_FILE(job, ph, Atom_Offset(job, ph), job.run.files.Out(130 + ph), mode);
+                if (Open_Run_Output(job, 130 + ph, name)) {
+                    open_scene.push_back(130 + ph);
+                    job.cycle_routines.GEN_KVW_FILE(job, ph, Atom_Offset(job, ph), job.run.files.Out(130 + ph), mode);
+                }
             }
         }
         if (pe.Jdi == 3 || pe.Jdi == 4) WRITE_LCF_DISTANCES(job, ph);
     }
-    for (int ch : open_scene) Close_Or_Stop(job, ch);
+    for (int ch : open_scene) CLOSE_RUN_FILE(job, ch);
 }
 
 }  // namespace
@@ -343,7 +330,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     PHASE_R_FACTORS_FINAL(job, ph, n, sums);
     WRITE_HKL_PHASE_END(job, ph, n);
     if (std::abs(jbt) == 2) {
-        Close_Or_Stop(job, 16);
+        CLOSE_RUN_FILE(job, 16);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
     }
     if (pf.Res != 0) WRITE_MIC_SUMMARY(job, ph, n);
@@ -500,10 +487,10 @@ void EXPUT(Job_State& job, int nphases) {
         // patterns: opened before the first pattern that needs them.
         if (pf.Fou != 0 && !job.run.files.Is_Open(9)) {
             const bool msf = std::abs(pf.Fou) == 6 && job.phase.In_Pattern(1, n).Jtyp == 2;
-            Open_Or_Stop(job, 7, n, 1, msf ? std::optional<std::string_view>(".msf") : std::nullopt);
+            OPEN_RUN_FILE(job, 7, n, 1, msf ? std::optional<std::string_view>(".msf") : std::nullopt);
         }
-        if (pf.Hkl != 0 && pf.Hkl != 10 && !job.run.files.Is_Open(10)) Open_Or_Stop(job, 8, n);
-        if (job.kvc.Rpa == 2) Open_Or_Stop(job, 9, n);
+        if (pf.Hkl != 0 && pf.Hkl != 10 && !job.run.files.Is_Open(10)) OPEN_RUN_FILE(job, 8, n);
+        if (job.kvc.Rpa == 2) OPEN_RUN_FILE(job, 9, n);
         // The SHELX file's HKLF line takes the scale of the reflection file,
         // known once its last line is in: written at step 11.
         if (std::abs(pf.Fou) > 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
@@ -511,13 +498,13 @@ void EXPUT(Job_State& job, int nphases) {
         for (int ph = 1; ph <= nph; ++ph) {
             if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
             if (std::abs(pf.Fou) == 6) WRITE_MEM_PREF(job, ph, n);
-            if (Abs_Jbt(job, ph) == 2) Open_Or_Stop(job, 10, n, ph);
+            if (Abs_Jbt(job, ph) == 2) OPEN_RUN_FILE(job, 10, n, ph);
             PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out);
         }
         if (job.kvc.Cry == 0 && pf.Int == 0) WRITE_BRAGG_BLOCK(job, n, W, sW, out, sum, rpa);
         if (job.kvc.Rpa == 2) {
             WRITE_SAV_END(job, n);
-            Close_Or_Stop(job, 11);
+            CLOSE_RUN_FILE(job, 11);
         }
         if (std::abs(pf.Job) >= 2 && job.kvc.Dum != 0) WRITE_SIMULATED_NOISE(job, n);
         for (int ph = 1; ph <= nph; ++ph) {
@@ -535,10 +522,10 @@ void EXPUT(Job_State& job, int nphases) {
             for (int j = 1; j <= NPHT; ++j) nr += job.data.NREF(j, n);
             for (int j = 1; j <= nph; ++j) nvk_total += job.phase.phase[std::size_t(j - 1)].Nvk;
             if (std::abs(pf.Prf) == 3) {
-                Open_Or_Stop(job, 11, n, 1);
+                OPEN_RUN_FILE(job, 11, n, 1);
                 WRITE_PRF(job, job.run.files.Out(17), n, nr, nvk_total, o.BMIN[std::size_t(n - 1)],
                           o.YMAX[std::size_t(n - 1)]);
-                Close_Or_Stop(job, 17);
+                CLOSE_RUN_FILE(job, 17);
             } else if (pf.Prf == 1 || pf.Prf == 2 || (pf.Prf >= 4 && pf.Prf <= 7)) {
                 WRITE_OTHER_PROFILE_FILE(job, n, pf.Prf);
             }
@@ -555,7 +542,7 @@ void EXPUT(Job_State& job, int nphases) {
     if (job.run.files.Is_Open(9)) WRITE_SHELX_ROWS(job);
     job.output.SHELX_ROWS.clear();
     for (int ch : {9, 10})
-        if (job.run.files.Is_Open(ch)) Close_Or_Stop(job, ch);
+        if (job.run.files.Is_Open(ch)) CLOSE_RUN_FILE(job, ch);
     for (int n = 1; n <= npatt; ++n)
         if (Included(job, n) && std::abs(job.patt.pattern[std::size_t(n - 1)].Fou) == 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
     // Step 12.
@@ -582,8 +569,7 @@ void EXPUT(Job_State& job, int nphases) {
         WRITE_VESTA_FILE(job, 0);
         const std::string code = Trim(job.shell.CODEFIL[0]);
         auto report = [&](const std::string& name, int n) {
-            Keep_Users_File(job, name, Is_Cif_Report);
-            WRITE_CIF_REPORT(job, name, n);
+            if (Keep_Users_File(job, name, Is_Cif_Report)) WRITE_CIF_REPORT(job, name, n);
         };
         auto data_name = [&](int n) { return Trim(job.shell.CODEFIL[std::size_t(n)]); };
         if (job.kvc.Cry != 0) {

@@ -117,7 +117,7 @@ void WRITE_GRACE_AGR(Job_State& job, int p, int nref, float ymax, int npts) {
     }
     std::string date, time;
     DATE_TIME_TEXT(job, date, time);
-    Write_Text_File(job, name, Grace_File_Text(job, p, nref, ymax, npts, job.run.RUN_DATE_TEXT));
+    Write_Run_Output(job, name, Grace_File_Text(job, p, nref, ymax, npts, job.run.RUN_DATE_TEXT));
 }
 
 }  // namespace Korvel

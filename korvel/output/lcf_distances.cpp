@@ -54,12 +54,6 @@ float Sigma_Of(const Job_State& job, int i, int q) {
 
 }  // namespace
 
-void Save_Or_Stop(Job_State& job, const std::string& name, const std::string& content) {
-    LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
-    if (f) f.Stream() << content;
-    if (!f || !Commit_Run_Output(job, f)) STOP_WARNING(job, " => Error opening file: " + name + " " + f.Error(), true);
-}
-
 std::string Lcf_Tail(const Phase_Entry& pe) {
     std::string t = "!   Valdris instructions\n";
     if (pe.Jdi != 4) t += "DISTANCE\nRESTRAINTS\n";
@@ -143,14 +137,26 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     const std::string restraints = Beside_The_Job(job, "LTCX_Restraints_" + std::to_string(phase) + ".tkvc");
     std::ostream& out = job.run.files.Out(7);
 
-    // A mode phase reads the file the mode writer left.
-    if (std::abs(jbt) != 6) Save_Or_Stop(job, root + ".lcf", Lcf_Text(job, phase));
+    // A mode phase reads the file the mode writer left. The distances are
+    // those of the file as written: read back from it, or, where it could
+    // not be written (named with its reason), from a copy of the run's own.
+    std::string lcf = root + ".lcf";
+    std::optional<LTCX_Files::Scratch_Folder> scratch;
+    if (std::abs(jbt) != 6) {
+        const std::string text = Lcf_Text(job, phase);
+        if (!Write_Run_Output(job, lcf, text)) {
+            scratch.emplace("korvel_lcf");
+            // A short name of its own: the job's may be the one too long for a folder.
+            lcf = (scratch->Path() / ("phase_" + std::to_string(phase) + ".lcf")).string();
+            if (!scratch->Path().empty()) std::ofstream(lcf, std::ios::binary) << text;
+        }
+    }
 
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
     LTCX_Structure_Files::File_Lines_Type lines;
-    LTCX_Structure_Files::Readn_set_Xtal_Structure(root + ".lcf", cell, spg, atoms, "LCF", 1, nullptr, &lines);
+    LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, cell, spg, atoms, "LCF", 1, nullptr, &lines);
     if (LTCX_Structure_Files::ERR_Files) {
         const std::string mess = Trim(LTCX_Structure_Files::ERR_Files_Mess);
         WRITE_MESSAGE(job, mess);
@@ -162,7 +168,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     if (!dis) {
         out << " => Error opening the file: " << dis.Path_And_Reason() << '\n'
             << " => No calculation of distances/angles/BVS have been performed \n";
-        FILE_NOT_WRITTEN(job, " => Error opening the file: " + dis.Path_And_Reason());
+        Commit_Run_Output(job, dis);
         return;
     }
     const int rpa = job.kvc.Rpa;
@@ -173,7 +179,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
         // A file that cannot be made (a name beyond the folder's limit) is
         // reported; the distances and the run's other files are written.
         if (!*cif) {
-            FILE_NOT_WRITTEN(job, " => Error opening file: " + cif->Path_And_Reason());
+            Commit_Run_Output(job, *cif);
             cif.reset();
         } else {
             // The geometry loops need a block to belong to, or no CIF reader
@@ -231,7 +237,11 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
         if (LTCX_Distances_Angles::ERR_Geometry) {
             const std::string mess = Trim(LTCX_Distances_Angles::ERR_Geometry_Mess);
             r << '\n' << mess << '\n';
-            WRITE_MESSAGE(job, mess);
+            // The restraints file refused (its reason in the text) fails the run as any output.
+            if (mess.rfind("Restraints file not written", 0) == 0) FILE_NOT_WRITTEN(job, " => " + mess);
+            else WRITE_MESSAGE(job, mess);
+        } else if (pe.Jdi == 3) {
+            job.run.files.Note_Written(restraints);
         }
         if (bvs) {
             BV::Init_Err_BVS();
@@ -239,8 +249,8 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
             if (BV::ERR_BVS) r << '\n' << Trim(BV::ERR_BVS_Mess) << '\n';
         }
     }
-    if (!Commit_Run_Output(job, dis)) FILE_NOT_WRITTEN(job, " => Error writing file: " + dis.Path_And_Reason());
-    if (cif && !Commit_Run_Output(job, *cif)) FILE_NOT_WRITTEN(job, " => Error writing file: " + cif->Path_And_Reason());
+    Commit_Run_Output(job, dis);
+    if (cif) Commit_Run_Output(job, *cif);
 }
 
 }  // namespace Korvel

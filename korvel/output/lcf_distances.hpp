@@ -24,8 +24,6 @@ std::string Lcf_Atom_Line(std::string_view label, std::string_view species, cons
 std::string Lcf_Species(const Job_State& job, int phase, int i);
 // The bond-valence program's instructions that end the file.
 std::string Lcf_Tail(const Phase_Entry& pe);
-// Writes the whole file or, failing that, ends the run (the old file stays).
-void Save_Or_Stop(Job_State& job, const std::string& name, const std::string& content);
 // The whole LCF file of the phase as written before the distance report.
 std::string Lcf_Text(const Job_State& job, int phase);
 

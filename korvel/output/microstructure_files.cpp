@@ -147,14 +147,6 @@ Mic_Breadths Mic_Breadths_Of(const Mic_Widths& w) {
     return b;
 }
 
-bool Save_Output_File(Job_State& job, std::string_view name, std::string_view content) {
-    LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
-    if (f) f.Stream().write(content.data(), std::streamsize(content.size()));
-    if (f && Commit_Run_Output(job, f)) return true;
-    FILE_NOT_WRITTEN(job, " => Error writing file: " + std::string(name) + " " + f.Error());
-    return false;
-}
-
 void WRITE_MIC_HEAD(Job_State& job, int phase, int pattern) {
     job.output.mic = {};
     OPEN_RUN_FILE(job, 24, pattern, phase);

@@ -79,9 +79,4 @@ std::vector<float> Diagram_Voxels(std::span<const float> grid);
 // base + ".bin", ".vts", ".ggrid"; kind "size" or "strain".
 void WRITE_DIAGRAM_MAPS(Job_State& job, int phase, std::span<const float> grid, std::string_view base,
                         std::string_view kind);
-
-// A whole text or binary file written through Output_File; a failure is
-// reported as a warning and leaves the old file.
-bool Save_Output_File(Job_State& job, std::string_view name, std::string_view content);
-
 }  // namespace Korvel

@@ -335,8 +335,10 @@ void WRITE_MODES_VESTA(Job_State& job, const std::string& root, const std::vecto
     v.Vector_Scale = scale;
     // Phase 1 adds nothing to the name; later phases their number.
     const std::string name = Trim(root) + (phase >= 2 ? std::to_string(phase) : std::string()) + ".vesta";
+    std::vector<std::string> lines;
     std::string error;
-    if (!LTCX_Structure_Files::Write_VESTA_Import(name, v, error)) STOP_WARNING(job, " => Error opening file: " + name + " " + error, true);
+    if (LTCX_Structure_Files::VESTA_File_Lines(name, v, lines, error)) Write_Run_Output(job, name, lines);
+    else FILE_NOT_WRITTEN(job, " => " + error);
 }
 
 void WRITE_MODE_STRUCTURES(Job_State& job, int iph) {
@@ -379,7 +381,7 @@ void WRITE_MODE_STRUCTURES(Job_State& job, int iph) {
             if (sel < 0) continue;
             std::string scene = m.Scene_Head("!Title: " + title.substr(4)) + s.atoms + m.Keyword_Lines();
             if (sel == 1) scene += m.Arrow_Block(s, nullptr);
-            Save_Or_Stop(job, m.root + "_mode_" + std::to_string(mode) + ".kvw", scene);
+            Write_Run_Output(job, m.root + "_mode_" + std::to_string(mode) + ".kvw", scene);
         }
     } else if (m.nat > 0 && std::abs(sel1) == 2) {
         std::vector<std::string> reps;
@@ -413,7 +415,7 @@ void WRITE_MODE_STRUCTURES(Job_State& job, int iph) {
             std::vector<LTCX_Structure_Files::VESTA_Vector> arrows;
             std::string scene = m.Scene_Head("!Title: " + title.substr(4)) + s.atoms + m.Keyword_Lines();
             if (sel1 == 2) scene += m.Arrow_Block(s, &arrows);
-            Save_Or_Stop(job, m.root + "_Irrep_" + Trim(R) + ".kvw", scene);
+            Write_Run_Output(job, m.root + "_Irrep_" + Trim(R) + ".kvw", scene);
             out << '\n';
             WRITE_MODES_VESTA(job, Trim(job.shell.CODEFIL[0]) + "_Irrep_" + Trim(R), arrows, sel1 == 2 ? s.scale : 1.0f, iph);
         }
@@ -471,7 +473,7 @@ void WRITE_MODE_STRUCTURES(Job_State& job, int iph) {
     sum << '\n';
     out << '\n';
     lcf << "!\n" << Lcf_Tail(m.pe);
-    Save_Or_Stop(job, m.root + ".lcf", lcf.str());
+    Write_Run_Output(job, m.root + ".lcf", lcf.str());
     job.output.MODE_POSITIONS_DISPLACED[std::size_t(iph - 1)] = true;
 }
 

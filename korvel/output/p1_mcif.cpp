@@ -439,7 +439,7 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
           << Whole_Field(cell.moment[e][2]) << '\n';
     }
     f << '\n';
-    Save_Output_File(job, name, f.str());
+    Write_Run_Output(job, name, f.str());
 }
 
 }  // namespace Korvel

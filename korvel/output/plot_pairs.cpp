@@ -146,7 +146,7 @@ Pair_Texts Fixed_Pair(const Job_State& job, int n, int nr, float bmin, float yma
 void Write_Pair(Job_State& job, int n, const Pair_Texts& t) {
     const std::string base = std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
                              Pattern_Suffix(std::min(job.dims.NumPATT, job.npatt) > 1, n);
-    if (Write_Text_File(job, base + ".pl1", t.pl1)) Write_Text_File(job, base + ".pl2", t.pl2);
+    if (Write_Run_Output(job, base + ".pl1", t.pl1)) Write_Run_Output(job, base + ".pl2", t.pl2);
 }
 
 }  // namespace

@@ -58,10 +58,6 @@ void WRITE_PRF_FIXED(const Job_State& job, std::ostream& out, int n, int nvk_tot
 // Ipr 1: the profile pages of the listing on a given stream.
 void Write_Profile_Listing(const Job_State& job, std::ostream& out, int n);
 
-// A whole file written through an Output_File: the target changes only
-// when everything was written; false, with a message naming it, otherwise.
-bool Write_Text_File(Job_State& job, const std::string& name, const std::string& text);
-
 // The .calc text of pattern n over its plot range (cut to its points).
 std::string Calc_File_Text(const Job_State& job, int n);
 

@@ -87,15 +87,8 @@ void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) {
         }
     }
     LTCX_Files::Output_File file(path);
-    if (file) {
-        file.Stream() << old << Sequential_Block(job);
-        if (Commit_Run_Output(job, file)) {
-            if (fresh) job.kvc.Rpa = -2;
-            return;
-        }
-    }
-    FILE_NOT_WRITTEN(job, " => Error writing the sequential summary file: " + name +
-                           (file.Error().empty() ? std::string() : " (" + file.Error() + ")"));
+    if (file) file.Stream() << old << Sequential_Block(job);
+    if (Commit_Run_Output(job, file) && fresh) job.kvc.Rpa = -2;
 }
 
 }  // namespace Korvel

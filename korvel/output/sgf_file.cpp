@@ -194,7 +194,7 @@ void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int A, int B) {
     for (int j = 0; j < n; ++j) g.curves[2].y.push_back(g.curves[0].y[std::size_t(j)] - g.curves[1].y[std::size_t(j)] + 1.2f * m);
     g.ymin = dmin + 1.2f * m;
     g.ymax = ymax;
-    Write_Text_File(job, name, Sgf_File_Text(g));
+    Write_Run_Output(job, name, Sgf_File_Text(g));
 }
 
 }  // namespace Korvel

@@ -210,11 +210,8 @@ void WRITE_SPR(Job_State& job, int n) {
     // A point in a folder's name is no extension (the job's folder comes first).
     if (!LTCX_Files::To_Path(name).has_extension()) name += ".spr";
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
-    if (file) {
-        Write_Spr(job, n, file.Stream());
-        if (Commit_Run_Output(job, file)) return;
-    }
-    STOP_WARNING(job, " => Error writing the profile-points file: " + name, true);
+    if (file) Write_Spr(job, n, file.Stream());
+    Commit_Run_Output(job, file);
 }
 
 }  // namespace Korvel

@@ -31,9 +31,7 @@ void WRITE_TOF_IRF_HEAD(Job_State& job) {
     // Beside the job, as the run's other files.
     const std::string name =
         Beside_The_Job(job, Tof_Irf_Name);
-    auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
-    if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
-    job.run.files.Attach(Tof_Irf_Channel, std::move(file));
+    Open_Run_Output(job, Tof_Irf_Channel, name);
     job.run.files.Out(Tof_Irf_Channel)
         << "  Instrumental Resolution Parameters for TOF (numerical look-up table)\n"
            "! To be used with function NPROF=9 in Korvel (Res=5)\n";

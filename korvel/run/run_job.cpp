@@ -1,11 +1,15 @@
 #include "run/run_job.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "control_file/control_file.hpp"
 #include "cycle/cycle.hpp"
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "output/output.hpp"
@@ -176,6 +180,16 @@ Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>&
             if (!data_files.empty()) job.run.files.Out(channel) << Message_Channel_Line(data_files) << '\n';
         }
     job.run.stop_text = text;
+    // The listing and summary hold the reason: put in place even now, and
+    // said when they cannot be.
+    for (int channel : {7, 8})
+        if (job.run.files.Is_Open(channel) &&
+            std::find(shell_channels.begin(), shell_channels.end(), channel) == shell_channels.end()) {
+            const std::string name = job.run.files.Find(channel)->Name();
+            if (!job.run.files.Close(channel, true))
+                WRITE_MESSAGE(job, " => Error writing file: " + LTCX_Files::Whole_Path(name) + " (" +
+                                       job.run.files.Close_Reason() + ")");
+        }
     job.run.files.Close_All_Except(shell_channels, false);
     return Run_Status::failed;
 }
@@ -185,6 +199,20 @@ Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>&
 Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     Bind_Default_Routines(job);
     Start_Afresh(job);
+    // One run of a job at a time: a second one would write the same files and
+    // keep the other's control file as the start. It is refused before it
+    // opens anything.
+    const std::filesystem::path control = LTCX_Files::To_Path(std::string(Trimmed(job.shell.CODEFIL[0])) + ".kvc");
+    std::optional<LTCX_Files::Job_Lock> lock;
+    const auto& series = job.run.series_lock;
+    if (!series || series->Job_File() != control) {
+        lock.emplace(control);
+        if (!lock->Held()) {
+            job.run.stop_text = " => " + lock->Error();
+            job.run.hooks->Stop_Warning(job, job.run.stop_text);
+            return Run_Status::failed;
+        }
+    }
     // Channels the shell opened before the run (a log file) stay open.
     const std::vector<int> shell_channels = job.run.files.Open_Channels();
     bool refining = false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,13 +76,13 @@ char Take_Char(std::string_view& text) {
 
 bool Yes(char c) { return c == 'y' || c == 'Y'; }
 
-// The lines of a file from an offset on (the log from a job's start).
-std::vector<std::string> Log_Since(const std::string& name, std::streamoff from) {
+// The lines of the log from an offset on (from a job's start).
+std::vector<std::string> Log_Since(Job_State& job, std::streamoff from) {
     std::vector<std::string> lines;
-    if (from < 0) return lines;
-    std::ifstream in(LTCX_Files::To_Path(name), std::ios::binary);
-    in.seekg(from);
-    for (std::string line; in && LTCX_Lines::Get_Line(in, line);) lines.push_back(line);
+    Run_Channel* log = job.run.files.Find(Log_Channel);
+    if (log == nullptr) return lines;
+    std::istringstream in(log->Text_Since(from));
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -262,6 +263,18 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
     const int step = p.last < p.first ? -1 : 1;
     const std::string code = sh.CODEFIL[0];
 
+    // The series is the one run of its job from its start to its end: a
+    // second one at once would keep the first's rewritten file as the start.
+    auto lock = std::make_unique<LTCX_Files::Job_Lock>(LTCX_Files::To_Path(code + ".kvc"));
+    if (!lock->Held()) {
+        shell.console_line(" => " + lock->Error());
+        return Series_Status::failed;
+    }
+    job.run.series_lock = std::move(lock);
+    struct Release {
+        Job_State& job;
+        ~Release() { job.run.series_lock.reset(); }
+    } release{job};
     // Every job of the series rewrites the control file: the starting one is kept.
     std::string error;
     if (Exists(code + ".kvc") && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(code + ".kvc"),
@@ -270,8 +283,9 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
         return Series_Status::failed;
     }
 
-    // The log replaces any older log of the same code.
-    auto log = std::make_unique<Run_Channel>(code + ".log", Run_Channel::Kind::write_in_place);
+    // The log replaces any older log of the same code, whole, when the
+    // series ends (or the program: a failed job's messages are kept too).
+    auto log = std::make_unique<Run_Channel>(code + ".log", Run_Channel::Kind::write_kept);
     if (!log->Open()) {
         shell.console_line(" => Error opening the log file: " + LTCX_Files::Whole_Path(code + ".log") +
                            (log->Reason().empty() ? std::string() : " (" + log->Reason() + ")"));
@@ -327,7 +341,7 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
             // shows them too, as a single run does: the refusal with its
             // file and line.
             out.flush();
-            for (const std::string& line : Log_Since(code + ".log", job_start)) shell.console_line(line);
+            for (const std::string& line : Log_Since(job, job_start)) shell.console_line(line);
             out << " => The job of " << sh.CODEFIL[1] << p.extension << " failed: " << Trimmed(job.run.stop_text) << '\n';
             shell.console_line(" => The job of " + sh.CODEFIL[1] + p.extension + " failed: " +
                                std::string(Trimmed(job.run.stop_text)));
@@ -361,31 +375,24 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
             if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(from), LTCX_Files::To_Path(to), why))
                 out << " => Error copying " << from << " to " << to << ": " << why << '\n';
         };
-        const std::string& f = sh.CODEFIL[1];
         const int phases = std::max(job.kvc.Nph, 0);
         const int patterns = std::clamp(job.dims.NumPATT, 1, job.npatt);
-        for (int i = 1; i <= phases; ++i) {
-            const std::string ph = std::to_string(i);
-            if (p.save_hkl) {
-                if (p.multi_pattern)
-                    for (int q = 1; q <= patterns; ++q)
-                        keep(code + ph + "_" + std::to_string(q) + ".hkl", sh.CODEFIL[std::size_t(q)] + "_" + ph + ".hkl");
-                else
-                    keep(code + ph + ".hkl", f + "_" + ph + ".hkl");
+        const auto saved = [&p](Series_Save s) {
+            switch (s) {
+                case Series_Save::prf: return p.save_prf;
+                case Series_Save::hkl: return p.save_hkl;
+                case Series_Save::mic: return p.save_mic;
+                case Series_Save::dis: return p.save_dis;
             }
-            if (p.save_mic) {
-                keep(code + ph + ".mic", f + "_" + ph + ".mic");
-                keep(code + "_strain_" + ph + ".str", f + "_strain_" + ph + ".str");
-                keep(code + "_size_" + ph + ".siz", f + "_size_" + ph + ".siz");
-            }
-            if (p.save_dis) keep(code + "_" + ph + ".dis", f + "_" + ph + ".dis");
-        }
-        if (p.save_prf) {
-            if (p.multi_pattern)
-                for (int q = 1; q <= patterns; ++q)
-                    keep(code + "_" + std::to_string(q) + ".prf", sh.CODEFIL[std::size_t(q)] + ".prf");
-            else
-                keep(code + ".prf", f + ".prf");
+            return false;
+        };
+        for (const Output_Kind& kind : Output_Kinds()) {
+            if (!saved(kind.save)) continue;
+            const bool each_pattern = p.multi_pattern && kind.per_pattern;
+            for (int i = kind.per_phase ? 1 : 0; i <= (kind.per_phase ? phases : 0); ++i)
+                for (int q = each_pattern ? 1 : 0; q <= (each_pattern ? patterns : 0); ++q)
+                    keep(Output_Name(kind, code, i, q > 0 ? "_" + std::to_string(q) : std::string()),
+                         Series_Copy_Name(kind, sh.CODEFIL[std::size_t(std::max(q, 1))], i));
         }
         out << std::string(80, '-') << '\n';
     }

@@ -86,7 +86,7 @@ void WRITE_CONFIGS(Job_State& job, int pattern) {
             WRITE_KVC_PHASE_HEAD(job, out, t);
             r_bragg = kept;
         }
-        if (!Commit_Run_Output(job, file)) FILE_NOT_WRITTEN(job, " => Error writing file: " + file.Error());
+        Commit_Run_Output(job, file);
     }
     if (split) {
         // Values stay at configuration 1; the codes return as they were.

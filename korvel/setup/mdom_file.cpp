@@ -37,13 +37,8 @@ void WRITE_MDOM_HEAD(Job_State& job, int p, int) {
     if (!job.run.files.Is_Open(Mdom_Channel)) {
         if (job.setup.Mdom_Open) return;   // its open failed before: reported once
         const std::string name = std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + "_mdom.hkl";
-        auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
         job.setup.Mdom_Open = true;
-        if (!file->Open()) {
-            STOP_WARNING(job, " => The magnetic-domain contributions file cannot be opened: " + name, false);
-            return;
-        }
-        job.run.files.Attach(Mdom_Channel, std::move(file));
+        if (!Open_Run_Output(job, Mdom_Channel, name)) return;
     }
     std::ostream& f = job.run.files.Out(Mdom_Channel);
     f << " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase:" << Fmt_I(p, 2)

@@ -143,8 +143,8 @@ void CHECK_POINT_COUNT(Job_State& job, int n) {
     const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
     const int maxp = job.dims.MaxPOINT;
     if (npts <= maxp) return;
-    Out(job) << " => Program can handle only" << Fmt_I(maxp, 5) << " points\n";
-    Out(job) << "     " << Fmt_I(npts, 5) << " points were input\n";
+    Out(job) << " => Program can handle only" << LTCX_Format::Fmt_I_Wide(maxp, 5) << " points\n";
+    Out(job) << "     " << LTCX_Format::Fmt_I_Wide(npts, 5) << " points were input\n";
     WRITE_MESSAGE(job, " Too many data points NPTS>MaxPOINT!");
     WRITE_KVC_PLACE(job, Kvc_Item::Range, n, 0, "the range");
     STOP_WARNING(job, " Too many data points ", true);

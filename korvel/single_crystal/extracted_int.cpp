@@ -32,15 +32,6 @@ namespace {
 
 constexpr int Cluster_Channel = 26;
 
-void Open_Or_Stop(Job_State& job, std::unique_ptr<Run_Channel> file) {
-    if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + file->Name(), true);
-    job.run.files.Attach(Cluster_Channel, std::move(file));
-}
-
-void Close_Or_Stop(Job_State& job) {
-    CLOSE_RUN_FILE(job, Cluster_Channel);
-    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
-}
 
 // The lattice code of the .cdr template: 1 P, 2 A, 3 B, 4 C, 5 F, 6 I, 7 R,
 // negative for a centre at the origin.
@@ -167,13 +158,12 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
     const std::string code(LTCX_Text::Trimmed(job.shell.CODEFIL[0]));
 
     if (std::abs(jvi) == 12) {
-        Open_Or_Stop(job, std::make_unique<Run_Channel>(code + ".pow", Run_Channel::Kind::write_committed));
+        Open_Run_Output(job, Cluster_Channel, code + ".pow");
         LTCX_Files::Output_File cdr(LTCX_Files::To_Path(code + ".cdr"));
         if (cdr) Write_Cdr(job, ph, n, cdr.Stream());
-        if (!cdr || !Commit_Run_Output(job, cdr)) STOP_WARNING(job, " => Error writing file: " + code + ".cdr", true);
+        Commit_Run_Output(job, cdr);
     } else {
         OPEN_RUN_FILE(job, 22, n, ph);
-        if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     }
     Group_Extracted(jvi, cw, ci, pos, fwhm, g);
 
@@ -197,7 +187,7 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
             else out << Fmt_F(fwhm[kk], 11, 5);
             out << '\n';
         }
-        Close_Or_Stop(job);
+        CLOSE_RUN_FILE(job, Cluster_Channel);
         return;
     }
 
@@ -246,7 +236,7 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
     } else {
         for (int k = 0; k < count; ++k) line(k);
     }
-    Close_Or_Stop(job);
+    CLOSE_RUN_FILE(job, Cluster_Channel);
 }
 
 }  // namespace Korvel

@@ -77,9 +77,7 @@ void WRITE_SIM_INT_FILE(Job_State& job, int k, int n) {
         t += "\n";
     }
     const std::string name = std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + ".int";
-    LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
-    if (f) f.Stream() << t;
-    if (!f || !Commit_Run_Output(job, f)) STOP_WARNING(job, " => Error writing file: " + name + " " + f.Error(), false);
+    Write_Run_Output(job, name, t);
 }
 
 }  // namespace Korvel

@@ -57,9 +57,7 @@ std::ostream& Open_Bad_List(Job_State& job) {
     if (!job.run.files.Is_Open(Bad_Channel)) {
         const std::string code(LTCX_Text::Trimmed(job.shell.CODEFIL[0]));
         const std::string name = code + "_bad_refl.hkl";
-        auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
-        if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
-        job.run.files.Attach(Bad_Channel, std::move(file));
+        Open_Run_Output(job, Bad_Channel, name);
         job.run.files.Out(Bad_Channel) << "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)\n"
                                           "  ------------------------------------------------------------\n"
                                        << "  => KVC-file:" << LTCX_Files::Named_From(name, code + ".kvc") << '\n';

@@ -94,16 +94,7 @@ int Powder_Nref1(const Job_State& job, int phase, int n) {
     return count;
 }
 
-// A channel of a new file: a failed open stops the run with its name.
-bool Open_New(Job_State& job, int channel, const std::string& name) {
-    auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
-    if (!file->Open()) {
-        STOP_WARNING(job, " => Error opening file: " + name, true);
-        return false;
-    }
-    job.run.files.Attach(channel, std::move(file));
-    return true;
-}
+bool Open_New(Job_State& job, int channel, const std::string& name) { return Open_Run_Output(job, channel, name); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "state/messages.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -93,8 +94,11 @@ void STOP_WARNING(Job_State& job, std::string_view text, bool stop) {
 }
 
 void FILE_NOT_WRITTEN(Job_State& job, std::string_view text) {
+    // A file refused each cycle (a scene rewritten as the run goes) is named once.
+    auto& unwritten = job.run.unwritten;
+    if (std::find(unwritten.begin(), unwritten.end(), Trimmed(text)) != unwritten.end()) return;
     WRITE_MESSAGE(job, text);
-    job.run.unwritten.emplace_back(Trimmed(text));
+    unwritten.emplace_back(Trimmed(text));
 }
 
 void ERROR_BOX(Job_State& job, std::string_view text, std::optional<std::string_view> title) {

@@ -56,17 +56,17 @@ bool Run_Channel::Open() {
                 return opened(bool(in_));
             }
             return Start_Output();
-        case Kind::write_in_place:
-            direct_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-            return opened(bool(direct_));
         case Kind::write_committed:
+        case Kind::write_kept:
             return Start_Output();
     }
     return false;
 }
 
 bool Run_Channel::Start_Output() {
-    out_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name_));
+    // A listing, summary or log is followed as it grows under <name>.tmp.
+    out_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name_), LTCX_Files::System_Disk(),
+                                                     std::filesystem::path(), kind_ == Kind::write_kept);
     if (!*out_) {
         reason_ = out_->Reason();
         out_.reset();
@@ -82,23 +82,25 @@ bool Run_Channel::Start_Output() {
 std::istream& Run_Channel::In() { return in_.is_open() ? static_cast<std::istream&>(in_) : null_in_; }
 
 std::ostream& Run_Channel::Out() {
-    if (kind_ == Kind::write_in_place) return direct_;
     if (kind_ == Kind::read) return null_out_;
     if (!out_ && !Start_Output()) return null_out_;
     return out_->Stream();
 }
 
+std::string Run_Channel::Text_Since(std::streamoff from) {
+    if (!out_ || from < 0) return {};
+    out_->Stream().flush();
+    std::ifstream in(out_->Temporary(), std::ios::binary);
+    in.seekg(from);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
+}
+
 bool Run_Channel::Close(bool commit) {
     if (in_.is_open()) in_.close();
-    wrote_ = direct_.is_open() || out_ != nullptr;
+    wrote_ = out_ != nullptr;
+    if (kind_ == Kind::write_kept) commit = true;
     bool ok = true;
-    if (direct_.is_open()) {
-        errno = 0;
-        direct_.flush();
-        ok = bool(direct_);
-        direct_.close();
-        if (!ok && errno != 0) reason_ = std::generic_category().message(errno);
-    }
     if (out_) {
         if (commit && !out_->Commit()) {
             ok = false;
@@ -237,9 +239,52 @@ std::string Beside_The_Job(const Job_State& job, std::string_view name) {
 }
 
 bool Commit_Run_Output(Job_State& job, LTCX_Files::Output_File& file) {
-    if (!file.Commit()) return false;
+    if (!file || !file.Commit()) {
+        FILE_NOT_WRITTEN(job, " => Error writing file: " + file.Path_And_Reason());
+        return false;
+    }
     job.run.files.Note_Written(file.Target().string());
     return true;
+}
+
+bool Write_Run_Output(Job_State& job, std::string_view name, std::string_view text) {
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(Trimmed(name)));
+    if (file) file.Stream().write(text.data(), std::streamsize(text.size()));
+    return Commit_Run_Output(job, file);
+}
+
+bool Write_Run_Output(Job_State& job, std::string_view name, const std::vector<std::string>& lines) {
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(Trimmed(name)));
+    if (file)
+        for (const std::string& line : lines) file.Stream() << line << '\n';
+    return Commit_Run_Output(job, file);
+}
+
+std::span<const Output_Kind> Output_Kinds() {
+    // Its size follows its rows: a new kind is a row and nothing else.
+    static const Output_Kind kinds[] = {
+        {"", false, true, ".prf", Series_Save::prf},
+        {"", true, true, ".hkl", Series_Save::hkl},
+        // Named with the pattern suffix as the reflection files are (its file code).
+        {"", true, true, ".mic", Series_Save::mic},
+        {"_strain_", true, false, ".str", Series_Save::mic},
+        {"_size_", true, false, ".siz", Series_Save::mic},
+        {"_", true, false, ".dis", Series_Save::dis},
+    };
+    return kinds;
+}
+
+std::string Output_Name(const Output_Kind& kind, std::string_view code, int phase, std::string_view suffix) {
+    std::string name(code);
+    if (kind.per_phase) name += kind.infix + std::to_string(phase);
+    if (kind.per_pattern) name += suffix;
+    return name + kind.extension;
+}
+
+std::string Series_Copy_Name(const Output_Kind& kind, std::string_view data, int phase) {
+    std::string name(data);
+    if (kind.per_phase) name += (*kind.infix ? std::string(kind.infix) : std::string("_")) + std::to_string(phase);
+    return name + kind.extension;
 }
 
 std::string Pattern_Suffix(bool suffix_on, int pattern) {
@@ -252,7 +297,7 @@ std::string Pattern_Suffix(bool suffix_on, int pattern) {
 namespace {
 
 Run_Channel::Kind Channel_Kind(const File_Code_Row& row) {
-    if (row.code == 2) return Run_Channel::Kind::write_in_place;
+    if (row.code == 2) return Run_Channel::Kind::write_kept;
     switch (row.status) {
         case File_Status::old_file:
             return row.access == File_Access::read ? Run_Channel::Kind::read : Run_Channel::Kind::update;
@@ -293,6 +338,24 @@ private:
     const File_Code_Row& row_;
 };
 
+// " Unit:NN" of a table's channel; nothing for a channel the table does not
+// give (a scene's, above 100, would show as asterisks).
+std::string Unit_Text(int channel) {
+    for (const auto& row : FILE_CODES())
+        if (row.channel == channel || (row.code == 2 && channel == 8)) return " Unit:" + Fmt_I(channel, 2);
+    return {};
+}
+
+// A file the run writes for the user (any row but the listing's that makes
+// or replaces a file): one that cannot be made does not end the run.
+bool Is_Output(const File_Code_Row& row) {
+    return row.code != 2 && (row.status == File_Status::replace || row.status == File_Status::append_or_replace ||
+                             row.status == File_Status::unknown);
+}
+
+void Open_By_Code(Job_State& job, const File_Code_Row* row, int code, int pattern, int index,
+                  std::optional<std::string_view> variant);
+
 }  // namespace
 
 void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::optional<std::string_view> variant) {
@@ -301,8 +364,23 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
         run.PATTERN_SUFFIX_ON = true;
         return;
     }
-    run.PATTERN_SUFFIX = Pattern_Suffix(run.PATTERN_SUFFIX_ON, pattern);
     const File_Code_Row* row = File_Code(code);
+    const bool error_before = run.RUN_ERROR;
+    const std::string text_before = run.RUN_ERROR_TEXT;
+    Open_By_Code(job, row, code, pattern, index, variant);
+    if (row == nullptr || !Is_Output(*row) || !run.RUN_ERROR || error_before) return;
+    // Named with its reason; the channel stays closed and writes nowhere.
+    FILE_NOT_WRITTEN(job, run.RUN_ERROR_TEXT);
+    run.RUN_ERROR = error_before;
+    run.RUN_ERROR_TEXT = text_before;
+}
+
+namespace {
+
+void Open_By_Code(Job_State& job, const File_Code_Row* row, int code, int pattern, int index,
+                  std::optional<std::string_view> variant) {
+    Run_State& run = job.run;
+    run.PATTERN_SUFFIX = Pattern_Suffix(run.PATTERN_SUFFIX_ON, pattern);
     if (row == nullptr) {
         run.RUN_ERROR = true;
         run.RUN_ERROR_TEXT = " => Illegal option nopf:" + std::to_string(code);
@@ -426,27 +504,52 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
     }
 }
 
+}  // namespace
+
+bool Open_Run_Output(Job_State& job, int channel, const std::string& name) {
+    auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
+    if (!file->Open()) {
+        FILE_NOT_WRITTEN(job, " => Error opening file: " + LTCX_Files::Whole_Path(name) +
+                                  (file->Reason().empty() ? std::string() : " (" + file->Reason() + ")"));
+        return false;
+    }
+    job.run.files.Attach(channel, std::move(file));
+    return true;
+}
+
 void CLOSE_RUN_FILE(Job_State& job, int channel) {
     Run_Channel* file = job.run.files.Find(channel);
     if (file == nullptr) return;
     const std::string name = file->Name();
     if (!job.run.files.Close(channel, true)) {
-        std::string text = " => Error writing file: " + LTCX_Files::Whole_Path(name) + " Unit:" + Fmt_I(channel, 2);
+        // The unit only where it is one of the table's (a scene's own channel is none).
+        std::string text = " => Error writing file: " + LTCX_Files::Whole_Path(name) + Unit_Text(channel);
         const std::string& reason = job.run.files.Close_Reason();
         if (!reason.empty()) text += " (" + reason + ")";
-        job.run.RUN_ERROR = true;
-        job.run.RUN_ERROR_TEXT = text;
+        FILE_NOT_WRITTEN(job, text);
     }
 }
 
-void Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name)) {
+bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name)) {
     std::error_code ec;
     const auto path = LTCX_Files::To_Path(name);
-    if (!std::filesystem::exists(path, ec) || own(name)) return;
-    const auto old = LTCX_Files::Suffixed_Name(path, ".old");
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_symlink(status)) return true;
+    if (!std::filesystem::is_regular_file(status)) {
+        FILE_NOT_WRITTEN(job, " => Error writing file: " + LTCX_Files::Whole_Path(name) + " (" +
+                                  std::make_error_code(std::filesystem::is_directory(status) ? std::errc::is_a_directory
+                                                                                             : std::errc::file_exists)
+                                      .message() +
+                                  ")");
+        return false;
+    }
+    if (own(name)) return true;
+    const auto old = LTCX_Files::Backup_Name(path);
     std::string why;
-    if (!LTCX_Files::Copy_Safely(path, old, why))
-        STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);
+    if (LTCX_Files::Copy_Safely(path, old, why)) return true;
+    FILE_NOT_WRITTEN(job, " => Error keeping the previous file as: " + old.string() + ": " + why + "; " +
+                              LTCX_Files::Whole_Path(name) + " is not written");
+    return false;
 }
 
 }  // namespace Korvel

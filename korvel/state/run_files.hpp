@@ -15,8 +15,12 @@
 // the rewriting of a control file) are written through LTCX_Files::
 // Output_File and reach their name only when CLOSE_RUN_FILE closes them
 // normally: a run that stops leaves the user's earlier file as it was. The
-// listing and the summary are the exception: they are written in place, so
-// a stopped run keeps what it wrote there.
+// listing and the summary go the same way, but are put in place however the
+// run ends, so a failed run's listing holds its error; only a killed run
+// leaves the earlier one. While the run goes they grow as <name>.tmp, which
+// a user may follow. An output that cannot be opened or completed is
+// named with its reason among the run's unwritten files: the run goes on
+// with its other files and ends failed.
 #pragma once
 
 #include <array>
@@ -26,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +46,10 @@ class Run_Channel {
 public:
     // read: an existing file, read only. update: an existing file, read,
     // and rewritten when written to. read_write: as update, but a missing
-    // file is made. write_in_place: written directly (listing, summary).
-    // write_committed: a new content that replaces the file at a normal close.
-    enum class Kind { read, update, read_write, write_in_place, write_committed };
+    // file is made. write_committed: a new content that replaces the file at
+    // a normal close. write_kept: the same, put in place at any close (the
+    // listing, the summary, a log: a failed run's messages are its record).
+    enum class Kind { read, update, read_write, write_committed, write_kept };
     Run_Channel(std::string name, Kind kind);
     bool Open();                       // false when the file cannot be opened
     std::istream& In();                // the file as it was when opened
@@ -53,6 +59,9 @@ public:
     Kind Mode() const { return kind_; }
     void Keep_Old_Content() { keep_old_ = true; }  // append: start from the old content
     bool Wrote() const { return wrote_; }          // after Close: it had something to write
+    // What this run has written to the file so far (a log read back while
+    // it is written); empty for a file not written.
+    std::string Text_Since(std::streamoff from);
     // Why the last Open or Close failed, as the system said it ("Permission
     // denied"); blank when it gave no reason.
     const std::string& Reason() const { return reason_; }
@@ -64,7 +73,6 @@ private:
     bool wrote_ = false;
     std::string reason_;
     std::ifstream in_;
-    std::ofstream direct_;
     std::unique_ptr<LTCX_Files::Output_File> out_;
     std::istream null_in_{nullptr};     // reads nothing
     std::ostream null_out_{nullptr};    // writes nowhere
@@ -136,7 +144,14 @@ const File_Code_Row* File_Code(int code);
 void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index = 1,
                    std::optional<std::string_view> variant = std::nullopt);
 // Closes a channel normally: a file written by the run replaces its target.
+// One that cannot is named with its reason among the run's unwritten files
+// (FILE_NOT_WRITTEN); the run goes on.
 void CLOSE_RUN_FILE(Job_State& job, int channel);
+
+// A new file of the run on a channel of its own (not one of the table's):
+// false, the file named with its reason among the run's unwritten files,
+// when it cannot be made; the channel then writes nowhere.
+bool Open_Run_Output(Job_State& job, int channel, const std::string& name);
 
 // The job code of the control file a user names, when that file is there:
 // the name itself when name + ".kvc" is a file (a code may hold points, as
@@ -152,18 +167,52 @@ std::string Pattern_Suffix(bool suffix_on, int pattern);
 // ...): beside the job, as every file named by the job code.
 std::string Beside_The_Job(const Job_State& job, std::string_view name);
 
-// Commits a file the run wrote without a channel and lists it among the
-// run's written files, as a channel's file is at its close: a shell keeping
-// a series' results finds it there. False (the target untouched) when the
-// commit failed.
+// Every whole output file of a run that is not written on a channel ends
+// here: committed (complete, renamed over its target, the target's mode
+// kept) and listed among the run's written files, as a channel's file is at
+// its close, so a shell keeping a series' results finds it there. A file
+// that could not be made or completed is named with its whole path and the
+// system's reason among the run's unwritten files (FILE_NOT_WRITTEN), the
+// target untouched: false, and the run goes on with its other files and
+// ends failed.
 bool Commit_Run_Output(Job_State& job, LTCX_Files::Output_File& file);
+// The whole text (or the lines, each ended) as the file `name`, through
+// Commit_Run_Output.
+bool Write_Run_Output(Job_State& job, std::string_view name, std::string_view text);
+bool Write_Run_Output(Job_State& job, std::string_view name, const std::vector<std::string>& lines);
+
+// ---- Output kinds kept by a series ---------------------------------------------------
+
+// Which of a series' save options keeps a kind of output.
+enum class Series_Save { prf, hkl, mic, dis };
+
+// A kind of file a run writes that a series keeps under the name of each
+// data file: the run names it code + infix + phase + suffix + extension (the
+// phase for a file of each phase, the pattern suffix where `per_pattern`),
+// the copy data + infix + phase + extension ("_" for a blank infix before a
+// phase). In a series of several patterns a per-pattern kind is kept for
+// each pattern, under that pattern's data file; the others as in a single
+// one. A new kind a series keeps is one row of Output_Kinds (run_files.cpp).
+struct Output_Kind {
+    const char* infix;
+    bool per_phase, per_pattern;
+    const char* extension;
+    Series_Save save;
+};
+std::span<const Output_Kind> Output_Kinds();
+// The run's name of a kind (phase 0 for none), and the series' copy.
+std::string Output_Name(const Output_Kind& kind, std::string_view code, int phase, std::string_view suffix);
+std::string Series_Copy_Name(const Output_Kind& kind, std::string_view data, int phase);
 
 // Before a run replaces the file `name` with an export of the job's name (the
 // structure report CIF, the SHELX file): a file there that this program did
 // not write, `own` tells, is a user's (the structure file the control file was
 // started from) and is kept as name.old; one of an earlier run is simply
-// replaced, so .old goes on holding the user's file. A copy that fails stops
-// the run, the file untouched.
-void Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name));
+// replaced, so .old goes on holding the user's file. A link there is no
+// user's file (the new file replaces the link, never what it names). False
+// when the file must not be written: the copy failed, or the name is a
+// folder; the file is then named with its reason among the run's unwritten
+// files and left as it was.
+bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name));
 
 }  // namespace Korvel

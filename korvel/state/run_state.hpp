@@ -121,6 +121,9 @@ struct Run_State {
     std::vector<std::string> unwritten;
     // The text of the stop that ended the last run, if it failed.
     std::string stop_text;
+    // The lock of a series on its control file, held from the copy of its
+    // start to its end; a run of the series takes no lock of its own.
+    std::unique_ptr<LTCX_Files::Job_Lock> series_lock;
     // The job's final global Chi2, set by the final output; the shells
     // report it after each job of a series.
     float GLOBAL_CHI2 = 0.0f;

@@ -260,13 +260,21 @@ void Write_Density(std::ostream& out, const std::vector<float>& grid) {
     }
 }
 
+// A map file not written: the error, and ERR_BVS_Files (the map itself was
+// calculated); the message of every file of the call, joined.
+bool File_Not_Written(const std::string& text) {
+    const std::string before = ERR_BVS && ERR_BVS_Files ? std::string(Trimmed(ERR_BVS_Mess)) + "; " : std::string();
+    ERR_BVS_Files = true;
+    return Set_Error(ERR_BVS, ERR_BVS_Mess, before + text);
+}
+
 // The file is built beside its target and replaces it only when complete.
 template <class Body>
 bool Write_Map_File(std::string_view base, const Body& body) {
     LTCX_Files::Output_File file(LTCX_Files::To_Path(std::string(Trimmed(base)) + ".map"));
-    if (!file) return Set_Error(ERR_BVS, ERR_BVS_Mess, "Cannot create the map file: " + file.Error());
+    if (!file) return File_Not_Written("Cannot create the map file: " + file.Error());
     body(file.Stream());
-    if (!file.Commit()) return Set_Error(ERR_BVS, ERR_BVS_Mess, "Cannot write the map file: " + file.Error());
+    if (!file.Commit()) return File_Not_Written("Cannot write the map file: " + file.Error());
     return true;
 }
 
@@ -275,7 +283,7 @@ bool Write_PGrid(const std::vector<float>& grid, int nx, int ny, int nz, const C
     LTCX_Grid_Export::Write_Grid_File({grid, nx, ny, nz}, cell, title,
                                       std::string(Trimmed(base)) + std::string(suffix), "P");
     if (LTCX_Grid_Export::ERR_Grid_Export)
-        return Set_Error(ERR_BVS, ERR_BVS_Mess, std::string(Trimmed(LTCX_Grid_Export::ERR_Grid_Export_Mess)));
+        return File_Not_Written(std::string(Trimmed(LTCX_Grid_Export::ERR_Grid_Export_Mess)));
     return true;
 }
 
@@ -302,6 +310,7 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                    std::vector<float>* Energy_Map) {
     // A stale error from an earlier call must not end this one early.
     Init_Err_BVS();
+    ERR_BVS_Files = false;
     if (Energy_Map) Energy_Map->clear();
     if (Conf.N_Atoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
     const int ns = Conf.N_Species;
@@ -444,10 +453,9 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                                 << Fmt_I(contr[idx], 12) << '\n';
             }
         });
-        if (!ok) return;
+        (void)ok;  // a file not written is told; the grid file and the map go on
     }
-    if (!Write_PGrid(E, ndimx, ndimy, ndimz, Cell, "Bond Valence Energy Landscape", File_Base, "_bvel"))
-        return;
+    Write_PGrid(E, ndimx, ndimy, ndimz, Cell, "Bond Valence Energy Landscape", File_Base, "_bvel");
     if (Energy_Map) *Energy_Map = std::move(E);
 }
 
@@ -455,6 +463,7 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
                   std::string_view File_Base, int ndimx, int ndimy, int ndimz, std::string_view Test_Species,
                   float Dist_Cutoff, std::optional<float> Delta, float* Volume, std::vector<float>* BVS_Map) {
     Init_Err_BVS();
+    ERR_BVS_Files = false;
     if (BVS_Map) BVS_Map->clear();
     if (Conf.N_Atoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
     const int ns = Conf.N_Species;
@@ -583,8 +592,8 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
         Write_Grid_Head(out, ndimx, ndimy, ndimz);
         Write_Density(out, B);
     });
-    if (!ok) return;
-    if (!Write_PGrid(B, ndimx, ndimy, ndimz, Cell, "Bond Valence Map", File_Base, "_bvs")) return;
+    (void)ok;  // a file not written is told; the grid file and the map go on
+    Write_PGrid(B, ndimx, ndimy, ndimz, Cell, "Bond Valence Map", File_Base, "_bvs");
     if (BVS_Map) *BVS_Map = std::move(B);
 }
 

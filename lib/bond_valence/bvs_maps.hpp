@@ -20,6 +20,11 @@
 
 namespace LTCX_BVS_Energy_Calc {
 
+// Set with ERR_BVS when a map was calculated but one of its files (.map,
+// .pgrid) could not be written: the map is given back all the same, and the
+// message names every such file with its reason.
+inline bool ERR_BVS_Files = false;
+
 // ---------------------------------------------- energy-landscape parameters
 
 // Fills BVEL_Nc, BVEL_R0, BVEL_Cutoff, BVEL_D0, BVEL_Rmin, BVEL_Alpha and

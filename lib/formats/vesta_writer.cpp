@@ -90,22 +90,30 @@ std::string Viewer_Command_Fault(std::string_view command) {
     return {};
 }
 
-bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::string& error) {
+bool VESTA_File_Lines(std::string_view filename, const VESTA_Import& v, std::vector<std::string>& lines,
+                      std::string& error) {
     for (const VESTA_Bond_Rule& b : v.Bonds)
         if (std::string why = Bond_Rule_Fault(b.Rule); !why.empty()) {
             error = "The VESTA file " + std::string(LTCX_Text::Trimmed(filename)) + " is not written: " + why;
             return false;
         }
+    // VESTA opens the files a scene imports from the scene's own folder.
+    VESTA_Import named = v;
+    named.Structure_File = LTCX_Files::Named_From(filename, LTCX_Text::Trimmed(v.Structure_File));
+    if (v.Density_File) named.Density_File = LTCX_Files::Named_From(filename, LTCX_Text::Trimmed(*v.Density_File));
+    lines = VESTA_Import_Lines(named);
+    return true;
+}
+
+bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::string& error) {
+    std::vector<std::string> lines;
+    if (!VESTA_File_Lines(filename, v, lines, error)) return false;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(filename));
     if (!out) {
         error = out.Error();
         return false;
     }
-    // VESTA opens the files a scene imports from the scene's own folder.
-    VESTA_Import named = v;
-    named.Structure_File = LTCX_Files::Named_From(filename, LTCX_Text::Trimmed(v.Structure_File));
-    if (v.Density_File) named.Density_File = LTCX_Files::Named_From(filename, LTCX_Text::Trimmed(*v.Density_File));
-    for (const std::string& line : VESTA_Import_Lines(named)) out.Stream() << line << '\n';
+    for (const std::string& line : lines) out.Stream() << line << '\n';
     if (!out.Commit()) {
         error = out.Error();
         return false;

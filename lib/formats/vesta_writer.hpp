@@ -46,6 +46,11 @@ struct VESTA_Import {
 
 // The lines of the file, without line ends.
 std::vector<std::string> VESTA_Import_Lines(const VESTA_Import& v);
+// The lines of the file `filename` (the files it imports named from its own
+// folder, as VESTA opens them), for a program that writes it through its own
+// road; false with the reason in error when a bond rule cannot be written.
+bool VESTA_File_Lines(std::string_view filename, const VESTA_Import& v, std::vector<std::string>& lines,
+                      std::string& error);
 // The file, through LTCX_Files::Output_File; false with the reason in
 // error when it cannot be written (an earlier file stays as it was).
 bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::string& error);

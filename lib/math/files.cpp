@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "math/string_utilities.hpp"
@@ -25,6 +27,11 @@ std::string Reason_Of(int error) { return error == 0 ? std::string() : std::gene
 
 // " (the system's reason)", or nothing when the system gave none.
 std::string Reason_Text(int error) { return error == 0 ? std::string() : " (" + Reason_Of(error) + ")"; }
+
+// "<whole path> (<reason>)".
+std::string Path_And_Reason_Of(const std::filesystem::path& file, int error) {
+    return Whole_Path(file.string()) + Reason_Text(error);
+}
 
 // Why writing to a file fails now, or 0: a stream that failed keeps no
 // errno, so a full disk or an I/O error is found again by writing on at the
@@ -168,12 +175,97 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
     return target.parent_path() / (name.substr(0, keep) + std::string(suffix));
 }
 
+std::filesystem::path Backup_Name(const std::filesystem::path& target) {
+    std::filesystem::path old = target;
+    old += ".old";
+    return old;
+}
+
+Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view file) {
+    Outside_Write w;
+    std::error_code ec;
+    // Both as the system finds them: ".." and links of the folders resolved.
+    std::filesystem::path folder = To_Path(job_file).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return w;
+    const std::filesystem::path target = To_Path(file);
+    const std::filesystem::path where = std::filesystem::weakly_canonical(target.parent_path().empty() ? "." : target.parent_path(), ec);
+    if (ec) return w;
+    const std::filesystem::path below = where.lexically_relative(base);
+    if (!below.empty() && *below.begin() != "..") return w;
+    const std::string whole = Whole_Path(std::string(file));
+    w.note = " => A file outside the folder of " + std::string(job_file) + " is written: " + whole;
+    // Only a file of its own is kept (a link is replaced, never followed; a
+    // folder refuses the write, which says why).
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) return w;
+    const std::filesystem::path old = Backup_Name(target);
+    w.kept = Copy_Safely(target, old, w.error);
+    if (w.kept) w.note += " (it replaces the file there, kept as " + Whole_Path(old.string()) + ")";
+    return w;
+}
+
+Job_Lock::Job_Lock(const std::filesystem::path& job_file)
+    // Within the folder's limit of a name: a job of a long name is locked too
+    // (two such jobs whose names begin alike share a lock, and run in turn).
+    : job_(job_file), lock_(Suffixed_Name(job_file, ".lock")) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Never through a link another user planted at the name.
+        // Read only: a lock file another user left (with its own mode) locks as well.
+        const int fd = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": " + Path_And_Reason_Of(lock_, errno);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            error_ = why == EWOULDBLOCK ? "The job " + Whole_Path(job_.string()) +
+                                              " is being run by another program (its lock " + Whole_Path(lock_.string()) +
+                                              " is held): this run is refused, the job's files are left to it"
+                                        : "Cannot lock the job " + Whole_Path(job_.string()) + ": " +
+                                              Path_And_Reason_Of(lock_, why);
+            return;
+        }
+        // The file locked must still be the one of that name: a run that
+        // ended removes its lock file, and a lock on the removed one locks
+        // nothing.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(lock_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": its lock " + Whole_Path(lock_.string()) +
+             " keeps changing";
+}
+
+Job_Lock::~Job_Lock() {
+    if (fd_ < 0) return;
+    // Removed while held: no other run holds a lock on the file it names.
+    ::unlink(lock_.c_str());
+    ::close(fd_);
+}
+
 Scratch_Folder::Scratch_Folder(std::string_view prefix) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) return;
+    if (ec) {
+        // The folder the environment names (a file, a folder that is gone).
+        std::string named = "of the system";
+        for (const char* var : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+            if (const char* value = std::getenv(var)) {
+                named = Whole_Path(value) + " (" + var + ")";
+                break;
+            }
+        error_ = "the temporary folder " + named + " cannot be used (" + ec.message() + ")";
+        return;
+    }
     std::string name = (base / (std::string(prefix) + "_XXXXXX")).string();
     if (::mkdtemp(name.data()) != nullptr) path_ = name;
+    else error_ = "no folder can be made in the temporary folder " + Path_And_Reason_Of(base, errno);
 }
 
 Scratch_Folder::~Scratch_Folder() {
@@ -181,15 +273,53 @@ Scratch_Folder::~Scratch_Folder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) : disk_(disk), target_(target) {
+namespace {
+// The permission bits and group of a regular file (not of what a link
+// names); none for anything else.
+bool Mode_Of(const std::filesystem::path& file, unsigned& mode, unsigned& group) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    mode = st.st_mode & 0777;
+    group = st.st_gid;
+    return true;
+}
+
+// The mode and group on the file itself (a link there is not followed).
+void Give_Mode(const std::filesystem::path& file, unsigned mode, unsigned group) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Another group only where the user belongs to it; else the folder's rule stands.
+    if (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) errno = 0;
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    ::close(fd);
+}
+}  // namespace
+
+Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, const std::filesystem::path& mode_of,
+                         bool watched)
+    : disk_(disk), target_(target) {
     // Unique within the process and across processes writing the same folder,
     // and made anew: a file or link already standing under the name (in a
     // shared folder such as /tmp, planted by another user) is never opened,
     // so nothing is written through it.
+    keep_mode_ = Mode_Of(mode_of.empty() ? target_ : mode_of, mode_, group_);
     int reason = 0;
+    // The watched name only whole: cut to the folder's limit it would be
+    // another file's (job.out and job.sum of a long code).
+    std::filesystem::path watched_name = target_;
+    watched_name += ".tmp";
+    if (watched && Suffixed_Name(target_, ".tmp") != watched_name) watched = false;
     for (int attempt = 0; attempt < 100 && !out_.is_open(); ++attempt) {
-        temp_ = Suffixed_Name(target_, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
-        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The watched name first (a few tries, another may plant it again), then names of this process's own.
+        if (watched && attempt < 3) {
+            temp_ = watched_name;
+            ::unlink(temp_.c_str());
+        } else {
+            temp_ = Suffixed_Name(target_, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
+        }
+        // A file it replaces lends its mode at the commit; until then the
+        // temporary is the user's alone, so a private file is never readable.
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keep_mode_ ? 0600 : 0666);
         if (fd < 0) {
             reason = errno;
             if (errno == EEXIST) continue;
@@ -245,6 +375,7 @@ bool Output_File::Commit() {
         ok_ = false;
         return false;
     }
+    if (keep_mode_) Give_Mode(temp_, mode_, group_);
     // The data reach the disk before the new name does: a crash of the
     // system between the two then leaves the old file, never an empty one.
     if (!disk_.Flush_File(temp_)) {
@@ -258,7 +389,7 @@ bool Output_File::Commit() {
     disk_.Rename(temp_, target_, ec);
     if (ec) {
         reason_ = ec.message();
-        error_ = "Cannot replace " + Whole_Path(target_.string()) + ": " + reason_;
+        error_ = "Cannot replace " + Whole_Path(target_.string()) + " (" + reason_ + ")";
         ok_ = false;
         return false;
     }
@@ -274,7 +405,7 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
         error = "Cannot read " + Whole_Path(from.string()) + Reason_Text(errno);
         return false;
     }
-    Output_File out(to, disk);
+    Output_File out(to, disk, from);
     if (!out) {
         error = out.Error();
         return false;

@@ -51,6 +51,12 @@ std::filesystem::path To_Path(std::string_view name);
 // a name when the target's name alone does.
 std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::string_view suffix);
 
+// The name a file's previous content is kept under: the whole name and
+// ".old", never cut (a cut name would be another file's: job.kvc and
+// job.kvw of a long code would share one), so a name too long for the
+// folder is refused with its reason where the copy is made.
+std::filesystem::path Backup_Name(const std::filesystem::path& target);
+
 // The file as a message names it: its whole path from the root ("." and
 // ".." taken out; the name as given when the current folder cannot be
 // found), so that a user sees which file of which folder was missing or
@@ -73,6 +79,45 @@ std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
 // file reads the same whatever folder the run was started from.
 std::string Named_From(std::string_view naming_file, std::string_view path);
 
+// A file that a job's own file names for the run to write (a directive
+// file's FILE BIN, a buffer's structure file whose control file is made
+// beside it) may lie outside the job file's folder, in another user's
+// folder. Before it is written: `note` says so, naming the file by its whole
+// path ("" for a file in the job file's folder or below it); a file standing
+// there is then kept as .old first, as a control file is, and `note` says
+// that too. `kept` is false, with the reason in `error`, when that copy
+// failed: the file must then not be written.
+struct Outside_Write {
+    std::string note;
+    bool kept = true;
+    std::string error;
+};
+Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view file);
+
+// One run of a job at a time: a lock on <job file>.lock beside the job (its
+// name cut as a temporary's where the folder's limit needs it),
+// taken at once or not at all. A second run of a job whose files are being
+// written is refused (Held() false, Error() naming the job) and leaves every
+// file to the first, so the control file both would start from is never
+// lost. The lock is the system's (flock) and goes with its process, so the
+// file a killed run leaves behind blocks nothing; a lock that is held is
+// removed when it is released.
+class Job_Lock {
+public:
+    explicit Job_Lock(const std::filesystem::path& job_file);
+    ~Job_Lock();
+    Job_Lock(const Job_Lock&) = delete;
+    Job_Lock& operator=(const Job_Lock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Error() const { return error_; }
+    const std::filesystem::path& Job_File() const { return job_; }
+
+private:
+    std::filesystem::path job_, lock_;
+    int fd_ = -1;
+    std::string error_;
+};
+
 // A folder of this run's own under the system's temporary folder, made
 // anew by mkdtemp (never one that stood there, nor a link another user
 // planted under a name that could be guessed), removed with everything in it
@@ -84,14 +129,28 @@ public:
     Scratch_Folder(const Scratch_Folder&) = delete;
     Scratch_Folder& operator=(const Scratch_Folder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
+    // Why none could be made: the temporary folder by its name (TMPDIR's
+    // value when that names it) and the system's reason; blank when made.
+    const std::string& Error() const { return error_; }
 
 private:
     std::filesystem::path path_;
+    std::string error_;
 };
 
+// The new file takes the permission bits (and, where the user may, the
+// group) of the file it replaces, so a private 0600 file stays private; a
+// file made anew has those the umask leaves. A link standing at the target
+// is replaced by the file, never followed, and lends it nothing.
 class Output_File {
 public:
-    explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk());
+    // `mode_of`: the file whose mode the new one takes in place of the
+    // target's (a copy keeps the mode of what it copies). `watched`: the
+    // temporary is <target>.tmp, a name a user can follow while the file
+    // grows (a listing during its run); what stands under that name (a
+    // killed run's) is removed first, never opened.
+    explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk(),
+                         const std::filesystem::path& mode_of = {}, bool watched = false);
     ~Output_File();  // removes the temporary file unless committed
     Output_File(const Output_File&) = delete;
     Output_File& operator=(const Output_File&) = delete;
@@ -115,6 +174,9 @@ public:
     // keeps its own wording.
     std::string Path_And_Reason() const;
     const std::filesystem::path& Target() const { return target_; }
+    // The file being written, for a caller that reads back what it wrote
+    // before the commit (a log); empty when none could be made.
+    const std::filesystem::path& Temporary() const { return temp_; }
 
 private:
     Disk_Calls& disk_;
@@ -123,12 +185,15 @@ private:
     bool ok_ = false, committed_ = false;
     std::string error_, reason_;
     int write_out_fd_ = -1;  // the temporary file, for Start_Write_Out
+    bool keep_mode_ = false;  // the mode and group the new file takes
+    unsigned mode_ = 0;
+    unsigned group_ = 0;
 };
 
 // Copies `from` over `to` through an Output_File (a backup such as .old):
 // a kill at any moment leaves `to` with its old content or the whole new
-// one, never truncated. False with the reason in `error` when it failed;
-// `to` is then unchanged.
+// one, never truncated; the copy has the mode of `from`. False with the
+// reason in `error` when it failed; `to` is then unchanged.
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk = System_Disk());
 

@@ -185,7 +185,7 @@ bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pa
     const std::string name(LTCX_Text::Trimmed(filename));
     if (!Writable(pat, name)) return false;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
-    if (!out) return Fail(" Error opening the file: " + name + " for writing!"), false;
+    if (!out) return Fail(" Error opening the file: " + out.Path_And_Reason() + " for writing!"), false;
     int i1 = 0, i2 = 0;
     Written_Range(pat, xmin, xmax, i1, i2);
     std::string text;
@@ -195,7 +195,7 @@ bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pa
         compose(text, i1, i2, name);
     }
     out.Stream() << text;
-    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error()), false;
+    if (!out.Commit()) return Fail(" Error writing the file: " + out.Path_And_Reason()), false;
     return true;
 }
 

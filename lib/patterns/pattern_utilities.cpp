@@ -169,9 +169,9 @@ void Correct_Noisy_Points(Diffraction_Pattern& pat, int& corrected, bool listing
     else text += " => A " + LTCX_Format::Fmt_I(corrected, 3) + " noisy points were found for this Pattern!\n";
     const std::string name(LTCX_Text::Trimmed(listing_file));
     LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
-    if (!out) return Fail(" Error opening the file: " + name + " for writing!");
+    if (!out) return Fail(" Error opening the file: " + out.Path_And_Reason() + " for writing!");
     out.Stream() << text;
-    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error());
+    if (!out.Commit()) return Fail(" Error writing the file: " + out.Path_And_Reason());
 }
 
 }  // namespace LTCX_Diffraction_Patterns

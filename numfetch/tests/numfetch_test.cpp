@@ -433,6 +433,28 @@ TEST_F(Numfetch_Run, CompressedNumorLeavesWorkingFolderAlone) {
     }
 }
 
+// A listing of numors every one of which is refused is no result; a
+// temporary folder that cannot be used is named with the reason.
+TEST_F(Numfetch_Run, AnInformationFileOfNoNumorFails) {
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "200", "202", "-dir", Dir(), "-inf"}), 1);
+    EXPECT_NE(screen.find(" => Message Error:  No numor from 000200 to 000202 could be read: none is listed"),
+              std::string::npos)
+        << screen;
+    fs::copy_file(Data / "compressed" / "000123.Z", data / "000123.Z");
+    std::ofstream("not_a_folder") << "a file\n";
+    const char* kept = std::getenv("TMPDIR");
+    const std::string kept_value = kept ? kept : "";
+    ::setenv("TMPDIR", (work / "not_a_folder").c_str(), 1);
+    const int code = Run({"-ins", "vr2", "-num", "123", "-dir", Dir(), "-inf"});
+    if (kept) ::setenv("TMPDIR", kept_value.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(screen.find("Cannot uncompress " + (data / "000123.Z").string() + ": the temporary folder " +
+                          (work / "not_a_folder").string() + " (TMPDIR) cannot be used (Not a directory)"),
+              std::string::npos)
+        << screen;
+}
+
 TEST_F(Numfetch_Run, AwkwardFolderAndCodeNames) {
     const std::string odd = "d a;b $(touch pwned) \"q\"";
     fs::create_directories(work / odd);

@@ -575,6 +575,38 @@ TEST_F(Phaseport_Test, DatabaseFilesOfOpenAxesLabelsAndForbiddenCells) {
 
 }  // namespace
 
+namespace {
+
+// A buffer naming a structure file in another folder puts the control file
+// there: said on the screen, and a file it replaces kept as .old; one naming
+// a file of its own folder says nothing.
+TEST_F(Phaseport_Test, AControlFileOutsideTheBuffersFolderIsSaidAndWhatItReplacesKept) {
+    namespace fs = std::filesystem;
+    fs::create_directories("mine");
+    fs::create_directories("colleague");
+    fs::copy_file("rutile.cif", "colleague/x.cif");
+    Write_File("colleague/x.kvc", "the colleague's own control file\n");
+    const std::string tail = "NPATT 1\n! no resolution file\nIRF_FILE: 0 0\n! no data file\nDAT_FILE: 10 0\n";
+    Write_File("mine/calc.buf", "../colleague/x.cif\n" + tail);
+    auto r = Phaseport_Run({"-file", "mine/calc.buf", "--no-wait"});
+    EXPECT_EQ(r->status, 0) << r->console.str();
+    const std::string x = (fs::current_path() / "colleague" / "x.kvc").string();
+    EXPECT_NE(r->console.str().find(" => A file outside the folder of mine/calc.buf is written: " + x +
+                                    " (it replaces the file there, kept as " + x + ".old)"),
+              std::string::npos)
+        << r->console.str();
+    EXPECT_EQ(Read_File("colleague/x.kvc.old"), "the colleague's own control file\n");
+    EXPECT_NE(Read_File("colleague/x.kvc").find("COMM  Phases extracted from file:"), std::string::npos);
+    fs::copy_file("rutile.cif", "mine/y.cif");
+    Write_File("mine/own.buf", "y.cif\n" + tail);
+    r = Phaseport_Run({"-file", "mine/own.buf", "--no-wait"});
+    EXPECT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(r->console.str().find("outside the folder"), std::string::npos) << r->console.str();
+    EXPECT_TRUE(Exists("mine/y.kvc"));
+}
+
+}  // namespace
+
 // A CIF whose only symmetry item is a Hall symbol whose generators close to
 // a group of another lattice than its letter's ('P 3 2"a' gains the
 // translations (1/2,0,0) and (0,1/2,0); R 4 and I -3 move their centring

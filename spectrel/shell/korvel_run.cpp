@@ -129,7 +129,7 @@ void run_korvel(Session& s) {
         st.redo_new_name = folder + st.kvc_file, st.redo_kvc_name = folder + kvc;
         std::string error;
         if ((Exists(st.redo_kvc_name) && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(st.redo_kvc_name),
-                                                                     LTCX_Files::Suffixed_Name(LTCX_Files::To_Path(st.redo_kvc_name), ".old"), error)) ||
+                                                                     LTCX_Files::Backup_Name(LTCX_Files::To_Path(st.redo_kvc_name)), error)) ||
             !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(st.redo_new_name), LTCX_Files::To_Path(st.redo_kvc_name),
                                      error))
             return Box(s, "! Cannot copy " + st.redo_new_name + " to " + st.redo_kvc_name + ": " + error + " !",

@@ -53,7 +53,7 @@ bool Read_Numor(const S_State& s, const std::string& path, std::string_view inst
     if (compressed) {
         scratch.emplace("spectrel2006");
         if (scratch->Path().empty()) {
-            why = "No temporary directory was found in your system";
+            why = "No temporary directory was found in your system: " + scratch->Error();
             return false;
         }
         readable = Uncompress_Numor(s, path, scratch->Path(), why);
@@ -619,7 +619,7 @@ void View_Numor_Header(Kit& kit, S_State& s) {
     // working folder is replaced or deleted.
     Scratch_Folder listing_dir("spectrel2006");
     if (listing_dir.Path().empty()) {
-        Show_Info_Message(kit, s.messages, "No temporary directory was found in your system");
+        Show_Info_Message(kit, s.messages, "No temporary directory was found in your system: " + listing_dir.Error());
         return;
     }
     const fs::path listing = listing_dir.Path() / "headerinfo.tmp";

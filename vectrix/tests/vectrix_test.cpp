@@ -197,7 +197,7 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
     Vectrix_State s;
     std::ostringstream con;
     s.console = &con;
-    EXPECT_EQ(Vectrix_Main({"/nonexistent_dir_x/none.sat"}, s, false), 2);
+    EXPECT_EQ(Vectrix_Main({"/nonexistent_dir_x/none.sat"}, s, false), 1);
 }
 
 TEST(Program, FileNames) {

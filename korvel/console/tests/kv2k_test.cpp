@@ -272,6 +272,33 @@ TEST_F(Series, OnlyWhatAJobWroteIsKept) {
     EXPECT_FALSE(Exists("yy2.prf"));
 }
 
+// A series of two patterns keeps each pattern's profile, reflection and
+// microstructure files under that pattern's data file, by the names the
+// run's file codes give them (a .mic bears the pattern's suffix too).
+TEST_F(Series, EachPatternsFilesOfAMultiPatternSeriesAreKept) {
+    job.entry_points.READ_KVC = [this](Job_State& j, std::optional<int>) {
+        j.kvc.Nph = 1;
+        j.dims.NumPATT = 2;
+        j.shell.CODEFIL[1] = "pa1";
+        j.shell.CODEFIL[2] = "pb1";
+        data_files.push_back(j.shell.CODEFIL[1]);
+    };
+    job.entry_points.EXPUT = [](Job_State& j, int) {
+        j.run.GLOBAL_CHI2 = 1.5f;
+        for (int pattern : {1, 2})
+            for (const auto& [code, channel] : {std::pair{11, 17}, std::pair{10, 16}, std::pair{24, 29}}) {
+                OPEN_RUN_FILE(j, code, pattern, 1);
+                ASSERT_FALSE(j.run.RUN_ERROR) << j.run.RUN_ERROR_TEXT;
+                j.run.files.Out(channel) << "pattern " << pattern << '\n';
+                CLOSE_RUN_FILE(j, channel);
+            }
+    };
+    EXPECT_EQ(Run({"seq", "job", "multi_pattern", "1", "1", "y", "y", "y", "n", "n"}), 0) << console.str();
+    for (const auto& [kept, pattern] : {std::pair{"pa1.prf", 1}, std::pair{"pb1.prf", 2}, std::pair{"pa1_1.hkl", 1},
+                                        std::pair{"pb1_1.hkl", 2}, std::pair{"pa1_1.mic", 1}, std::pair{"pb1_1.mic", 2}})
+        EXPECT_EQ(Read_File(kept), "pattern " + std::to_string(pattern) + "\n") << kept;
+}
+
 TEST(SequentialParameters, FlagsPauseCountAndTemp) {
     Sequential_Parameters p;
     std::string bad;

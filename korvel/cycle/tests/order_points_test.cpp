@@ -397,7 +397,7 @@ TEST(OrderReflections, ReflectionAndPointListings) {
     auto& pf = j.patt.pattern[0];
     pf.Ls2 = 1, pf.Ls3 = 1, pf.Nba = 2;
     c.Add_Reflection(1, 1, 10.2f, 0.05f);
-    auto channel = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+    auto channel = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_kept);
     ASSERT_TRUE(channel->Open());
     j.run.files.Attach(7, std::move(channel));
     ORDER_REFLECTIONS(j, 1, 5);

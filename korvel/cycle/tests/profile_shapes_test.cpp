@@ -332,7 +332,7 @@ TEST_F(Shapes, RefusedRequestsReturnFalseAndStopWithTheirTexts) {
 
     Recording_Hooks* hooks = Testing::Record_Messages(job);
     Testing::Temp_Folder dir("pv7_stop");
-    auto f = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+    auto f = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_kept);
     ASSERT_TRUE(f->Open());
     job.run.files.Attach(7, std::move(f));
     EXPECT_THROW(PEARSON_VII_STOP(job, 0.59f), Run_Stop);

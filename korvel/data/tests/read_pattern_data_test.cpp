@@ -244,6 +244,16 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
     j.Data_File(1, "p.xy", 10);
     j.Read();
     EXPECT_NE(j.Messages().find("Program can handle    3 points,     5 points were input"), std::string::npos) << j.Messages();
+    // Counts wider than their columns keep a blank before them and all their digits.
+    std::string many = plain;
+    for (int i = 1; i <= 100000; ++i) many += std::to_string(0.001 * i) + " 1 1\n";
+    Data_Job wide(70000);
+    Write_File("p.xy", many);
+    wide.Data_File(1, "p.xy", 10);
+    wide.Read();
+    for (const char* said : {"Program can handle 70000 points,", " 100000 points were input"})
+        EXPECT_NE(wide.Messages().find(said), std::string::npos) << wide.Messages();
+    EXPECT_EQ(wide.Messages().find('*'), std::string::npos) << wide.Messages();
 }
 
 TEST_F(Reader_Test, PanalyticalExtensionsOfAnyCaseChooseTheirReader) {

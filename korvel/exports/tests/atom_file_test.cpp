@@ -207,14 +207,12 @@ TEST(Atom_File, PhaseNumbersInFull) {
     WRITE_ATM_FILE(j.job, 10);
     EXPECT_TRUE(Testing::Exists("job10.atm"));
     EXPECT_NE(Read_File("job10.atm").find("phase no: 10\n"), std::string::npos);
-    // A file that cannot be opened ends the run.
+    // A file that cannot be opened is named with its reason; the run goes on.
     j.job.shell.CODEFIL[0] = "no_such_folder/job";
-    try {
-        WRITE_ATM_FILE(j.job, 3);
-        FAIL() << "no stop";
-    } catch (const Run_Stop& e) {
-        EXPECT_NE(std::string(e.what()).find("no_such_folder/job3.atm"), std::string::npos) << e.what();
-    }
+    EXPECT_NO_THROW(WRITE_ATM_FILE(j.job, 3));
+    ASSERT_EQ(j.job.run.unwritten.size(), 1u);
+    EXPECT_NE(j.job.run.unwritten[0].find("no_such_folder/job3.atm Unit:22 (No such file or directory)"), std::string::npos)
+        << j.job.run.unwritten[0];
 }
 
 }  // namespace

@@ -6,21 +6,21 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include "crystal/cell.hpp"
 #include "exports/cif_lines.hpp"
 #include "formats/cif_reader.hpp"
 #include "magnetic/magnetic_cif.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
+#include "math/tests/file_size_limit.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -265,17 +265,14 @@ TEST(Cif_Report, AFileTheDiskRefusesIsNamedWithItsReason) {
                           Case{"job.cif", true, std::generic_category().message(EFBIG)}}) {
         SCOPED_TRACE(c.name);
         Cif_Job j;
-        rlimit kept{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-        const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
-        if (c.limited) {
-            rlimit small = kept;
-            small.rlim_cur = 8192;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool written;
+        {
+            std::optional<LTCX_Testing::File_Size_Limit> limit;
+            if (c.limited) {
+                ASSERT_TRUE(limit.emplace(8192).Held());
+            }
+            written = Write_Run_Output(j.job, c.name, lines);
         }
-        const bool written = Cif::Write_File(j.job, c.name, lines);
-        ::setrlimit(RLIMIT_FSIZE, &kept);
-        std::signal(SIGXFSZ, signal_kept);
         EXPECT_FALSE(written);
         ASSERT_EQ(j.job.run.unwritten.size(), 1u);
         const std::string& text = j.job.run.unwritten[0];

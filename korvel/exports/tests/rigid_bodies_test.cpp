@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "state/tests/recording.hpp"
 #include "crystal/cell.hpp"
 #include "exports/rigid_setup.hpp"
 #include "exports/thermal_ellipsoid.hpp"
@@ -653,8 +654,7 @@ TEST(Rigid_Setup, TlsAxesGoToTheSummaryInTheLastCycle) {
     Job_State& job = rj.job();
     job.kvc.NCY = 3;
     auto summary = [&] {
-        job.run.files.Out(8).flush();
-        return Testing::Read_File("job.sum");
+        return Testing::Channel_Text(job, 8);
     };
     // Each cycle (and the final calculations) sets the phase up afresh.
     auto set_up = [&](int cycle) {

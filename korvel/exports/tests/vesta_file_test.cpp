@@ -87,16 +87,14 @@ TEST(Vesta_File, NamesTitlesAndDisplayTexts) {
     EXPECT_NE(b.find("\nSBOND\n  0 0 0 0\n"), std::string::npos);
 }
 
-TEST(Vesta_File, AFailedWriteEndsTheRun) {
+TEST(Vesta_File, AFailedWriteIsNamedAndTheRunGoesOn) {
     Testing::Temp_Folder tmp("vesta_fail");
     Vesta_Job j;
     j.job.shell.CODEFIL[0] = "no_such_folder/job";
-    try {
-        WRITE_VESTA_FILE(j.job, 0);
-        FAIL() << "no stop";
-    } catch (const Run_Stop& e) {
-        EXPECT_NE(std::string(e.what()).find("no_such_folder/job.vesta"), std::string::npos) << e.what();
-    }
+    EXPECT_NO_THROW(WRITE_VESTA_FILE(j.job, 0));
+    ASSERT_EQ(j.job.run.unwritten.size(), 1u);
+    EXPECT_NE(j.job.run.unwritten[0].find("no_such_folder/job.vesta (No such file or directory)"), std::string::npos)
+        << j.job.run.unwritten[0];
 }
 
 }  // namespace

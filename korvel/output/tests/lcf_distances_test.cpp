@@ -216,10 +216,15 @@ TEST(LcfDistances, FailuresKeepTheToleranceAndTheOldFiles) {
     WRITE_LCF_DISTANCES(j.job, 1);
     EXPECT_EQ(Testing::Read_File("abc_1.dis"), "old report\n");
     EXPECT_EQ(LTCX_Math_General::Epss, 1.0e-5f);
-    // An LCF file that cannot be written ends the run; the tolerance is back.
+    // An LCF file that cannot be written is named with its reason; the
+    // distances are those of the text it would have held, and the tolerance
+    // is back.
     std::filesystem::create_directory("abc_2.lcf");
     Lcf_Job k(2, "P 1", {5, 5, 5, 90, 90, 90});
-    EXPECT_THROW(WRITE_LCF_DISTANCES(k.job, 2), Run_Stop);
+    EXPECT_NO_THROW(WRITE_LCF_DISTANCES(k.job, 2));
+    ASSERT_FALSE(k.job.run.unwritten.empty());
+    EXPECT_NE(k.job.run.unwritten[0].find("abc_2.lcf (Is a directory)"), std::string::npos) << k.job.run.unwritten[0];
+    EXPECT_NE(Testing::Read_File("abc_2.dis").find("Cell    5.00000  5.00000  5.00000"), std::string::npos);
     EXPECT_EQ(LTCX_Math_General::Epss, 1.0e-5f);
 }
 

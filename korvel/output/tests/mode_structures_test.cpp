@@ -83,7 +83,7 @@ struct Mode_Job {
         }
     }
     std::string Run() {
-        auto file = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+        auto file = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_kept);
         file->Open();
         job.run.files.Attach(7, std::move(file));
         WRITE_MODE_STRUCTURES(job, 1);
@@ -246,13 +246,18 @@ TEST(ModeStructures, SceneFileOfTheModePhaseDisplacedOnce) {
     EXPECT_NE(s.find("ATOM Ti1     Ti      0.11000  0.20000  0.28000"), std::string::npos) << s;
 }
 
-TEST(ModeStructures, AnUnwritableFileEndsTheRunAndKeepsTheOldOne) {
+// A scene that cannot be written is named with its reason and keeps what
+// stood there; the phase's other files are written.
+TEST(ModeStructures, AnUnwritableFileIsNamedAndTheOthersWritten) {
     Testing::Temp_Folder folder("modes_fail");
     Mode_Job m({0, -1, -1});
     std::filesystem::create_directory("abc_1_mode_1.kvw");
     Testing::Write_File("abc_1.lcf", "old\n");
-    EXPECT_THROW(m.Run(), Run_Stop);
-    EXPECT_EQ(Testing::Read_File("abc_1.lcf"), "old\n");
+    EXPECT_NO_THROW(m.Run());
+    ASSERT_EQ(m.job.run.unwritten.size(), 1u);
+    EXPECT_NE(m.job.run.unwritten[0].find("abc_1_mode_1.kvw (Is a directory)"), std::string::npos) << m.job.run.unwritten[0];
+    EXPECT_TRUE(std::filesystem::is_directory("abc_1_mode_1.kvw"));
+    EXPECT_NE(Testing::Read_File("abc_1.lcf").find("Title  LCF-file generated from Korvel"), std::string::npos);
 }
 
 }  // namespace

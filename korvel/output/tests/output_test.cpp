@@ -427,7 +427,7 @@ struct Exput_Job : Peak_Job {
         job.work.refl.IREFS(1, 0) = Pack_IREFS({1, 1, 2, 2, 1});   // reflection 2 of code 2
     }
     std::string Listing() {
-        auto file = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+        auto file = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_kept);
         file->Open();
         job.run.files.Attach(7, std::move(file));
         EXPUT(job, NPHT);
@@ -500,16 +500,26 @@ TEST(Exput, MagneticDescriptionChoosesTheExplainedLayoutOnlyInGroupA) {
     }
 }
 
-TEST(Exput, AProfileFileThatCannotBeOpenedEndsTheRunThroughTheFatalPath) {
+// A profile file that cannot be put in place or made is named with its
+// reason; the final output goes on to its end.
+TEST(Exput, AProfileFileThatCannotBeWrittenIsNamedAndTheOutputGoesOn) {
     Exput_Job e(3, 1);
     e.job.patt.pattern[0].Prf = 3;
     std::filesystem::create_directory("job.prf");   // a folder where the file should go
-    EXPECT_THROW(e.Listing(), Run_Stop);
+    EXPECT_NO_THROW(e.Listing());
     EXPECT_TRUE(std::filesystem::is_directory("job.prf"));
+    ASSERT_EQ(e.job.run.unwritten.size(), 1u);
+    EXPECT_NE(e.job.run.unwritten[0].find("job.prf Unit:17 (Is a directory)"), std::string::npos);
     Exput_Job missing(3, 1);
     missing.job.patt.pattern[0].Prf = 3;
     missing.job.shell.CODEFIL[0] = "no_such_folder/job";
-    EXPECT_THROW(missing.Listing(), Run_Stop);
+    EXPECT_NO_THROW(missing.Listing());
+    // The phase's drawing file too: every file named, none left out.
+    ASSERT_EQ(missing.job.run.unwritten.size(), 2u);
+    EXPECT_NE(missing.job.run.unwritten[0].find("no_such_folder/job1.sch Unit:18 (No such file or directory)"),
+              std::string::npos);
+    EXPECT_NE(missing.job.run.unwritten[1].find("no_such_folder/job.prf Unit:17 (No such file or directory)"),
+              std::string::npos);
     Exput_Job ok(3, 1);
     std::filesystem::remove("job.prf");
     ok.job.patt.pattern[0].Prf = 3;

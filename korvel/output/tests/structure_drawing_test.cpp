@@ -89,15 +89,13 @@ TEST(StructureDrawing, BothLayoutsMatchTheGoldenFiles) {
     EXPECT_EQ(none.Write(), "");
 }
 
-TEST(StructureDrawing, AFileThatCannotBeOpenedStops) {
+TEST(StructureDrawing, AFileThatCannotBeOpenedIsNamed) {
     Sch_Job s("x", "P 1", Cubic, Three, 1, 1, 1);
     s.job.shell.CODEFIL[0] = "no_such_folder/abc";
-    try {
-        WRITE_SCH(s.job, 1);
-        FAIL() << "no stop";
-    } catch (const Run_Stop& e) {
-        EXPECT_NE(std::string(e.what()).find("Error opening file"), std::string::npos) << e.what();
-    }
+    EXPECT_NO_THROW(WRITE_SCH(s.job, 1));
+    ASSERT_EQ(s.job.run.unwritten.size(), 1u);
+    EXPECT_NE(s.job.run.unwritten[0].find("no_such_folder/abc1.sch Unit:18 (No such file or directory)"), std::string::npos)
+        << s.job.run.unwritten[0];
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+
+#include "math/files.hpp"
 #include "math/free_format.hpp"
+#include "math/tests/file_size_limit.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
@@ -205,15 +208,34 @@ TEST_F(Run_Job_Test, AnUnexpectedExceptionFailsTheRunCleanly) {
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
-// The listing written as the run goes onto a disk that refuses it (a link
-// to /dev/full): the run fails, naming the listing and the reason.
-TEST_F(Run_Job_Test, AListingTheDiskRefusedFailsTheRun) {
-    std::filesystem::create_symlink("/dev/full", "abc.out");
-    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+// The listing and summary are written whole, then put in place: a link
+// planted at their names (another user's, in a shared folder) is replaced,
+// never written through; a disk that refuses them (a size limit, as a full
+// disk) fails the run, naming the file and the reason, and leaves the
+// earlier file whole.
+TEST_F(Run_Job_Test, AListingIsPutInPlaceWholeNeverThroughALink) {
+    Write_File("victim.txt", "someone else's\n");
+    std::filesystem::create_symlink("victim.txt", "abc.out");
+    std::filesystem::create_symlink("/dev/full", "abc.sum");
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished) << job.run.stop_text;
+    EXPECT_EQ(Read_File("victim.txt"), "someone else's\n");
+    for (const char* name : {"abc.out", "abc.sum"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
+        EXPECT_NE(Read_File(name).find(" => Run finished at:"), std::string::npos) << name;
+    }
+
+    Write_File("abc.out", "the earlier listing\n");
+    Run_Status status;
+    {
+        const LTCX_Testing::File_Size_Limit limit(200);
+        ASSERT_TRUE(limit.Held());
+        status = RUN_JOB(job, 0);
+    }
+    EXPECT_EQ(status, Run_Status::failed);
     const std::string want = " => Error writing file: " + (std::filesystem::current_path() / "abc.out").string() +
-                             " (" + std::generic_category().message(ENOSPC) + ")";
+                             " (" + std::generic_category().message(EFBIG) + ")";
     EXPECT_EQ(job.run.stop_text, want);
-    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{want});
+    EXPECT_EQ(Read_File("abc.out"), "the earlier listing\n");
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
@@ -235,7 +257,7 @@ TEST_F(Run_Job_Test, AFileNotWrittenOnTheWayFailsTheRunAtItsEnd) {
 }
 
 TEST_F(Run_Job_Test, TheShellsLogStaysOpenAcrossRuns) {
-    auto log = std::make_unique<Run_Channel>("abc.log", Run_Channel::Kind::write_in_place);
+    auto log = std::make_unique<Run_Channel>("abc.log", Run_Channel::Kind::write_kept);
     ASSERT_TRUE(log->Open());
     job.run.files.Attach(34, std::move(log));
     job.shell.MSG_UNIT = 34;
@@ -260,16 +282,39 @@ TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(Run_Job_Test, AListingThatCannotBeMadeStopsTheRun) {
-    std::filesystem::create_directory("abc.sum");  // a folder where the summary should go
+// A summary that cannot be put in place (a folder of its name): the run
+// goes to its end, its listing written, and fails naming the summary.
+TEST_F(Run_Job_Test, ASummaryThatCannotBePutInPlaceFailsTheRun) {
+    std::filesystem::create_directory("abc.sum");
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    // The file by its whole path, and the system's reason.
     const std::string text =
-        " => Error opening file: " + (std::filesystem::current_path() / "abc.sum").string() + " Unit: 8 (Is a directory)";
+        " => Error writing file: " + (std::filesystem::current_path() / "abc.sum").string() + " (Is a directory)";
     EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{text});
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(Read_File("abc.out"), text + "\n");
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_NE(Read_File("abc.out").find(" => Run finished at:"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory("abc.sum"));
     EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
+}
+
+// A second run of a job whose files are being written is refused before it
+// opens anything, naming the job; the first run's files are its own.
+TEST_F(Run_Job_Test, ASecondRunOfTheJobAtOnceIsRefused) {
+    Write_File("abc.out", "the other run's listing\n");
+    {
+        LTCX_Files::Job_Lock other(LTCX_Files::To_Path("abc.kvc"));
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    }
+    EXPECT_EQ(job.run.stop_text, " => The job " + (std::filesystem::current_path() / "abc.kvc").string() +
+                                     " is being run by another program (its lock " +
+                                     (std::filesystem::current_path() / "abc.kvc.lock").string() +
+                                     " is held): this run is refused, the job's files are left to it");
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{job.run.stop_text});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Read_File("abc.out"), "the other run's listing\n");
+    EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished);
+    EXPECT_FALSE(Exists("abc.kvc.lock"));
 }
 
 TEST_F(Run_Job_Test, NothingOfAFailedRunReachesTheNext) {

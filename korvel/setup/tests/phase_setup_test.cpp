@@ -392,10 +392,10 @@ TEST(MagneticDomainFile, AFailedOpenIsReportedAndTheRunGoesOn) {
     j.job.domains.Set[0].N_Dom = 1;
     EXPECT_EQ(j.Stop([&] { WRITE_PHASE_HEADER(j.job, 1); }), "");
     EXPECT_FALSE(j.job.run.files.Is_Open(30));
-    bool reported = false;
-    for (const auto& l : j.hooks->stop_boxes)
-        reported = reported || l.find("cannot be opened: no_such_folder/job_mdom.hkl") != std::string::npos;
-    EXPECT_TRUE(reported);
+    // Named with its reason; the run then fails at its end.
+    ASSERT_EQ(j.job.run.unwritten.size(), 1u);
+    EXPECT_NE(j.job.run.unwritten[0].find("no_such_folder/job_mdom.hkl (No such file or directory)"), std::string::npos)
+        << j.job.run.unwritten[0];
 }
 
 }  // namespace

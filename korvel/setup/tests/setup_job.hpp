@@ -39,12 +39,10 @@ struct Setup_Job {
     Pattern_Entry& P(int n = 1) { return job.patt.pattern[std::size_t(n - 1)]; }
     Setup_Pattern& S(int n = 1) { return job.setup.pattern[std::size_t(n - 1)]; }
     std::string Out() {
-        job.run.files.Out(7).flush();
-        return Read_File("job.out");
+        return Channel_Text(job, 7);
     }
     std::string Sum() {
-        job.run.files.Out(8).flush();
-        return Read_File("job.sum");
+        return Channel_Text(job, 8);
     }
 };
 

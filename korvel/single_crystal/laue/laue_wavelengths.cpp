@@ -178,7 +178,7 @@ void LAUE_WAVELENGTH_HISTOGRAM(Job_State& job, int p) {
     o << Fmt_G(pf.Lambda_min, 14, 6) << Fmt_G(step, 14, 6) << Fmt_G(pf.Lambda_max, 14, 6)
       << "  !  Histogram of observed wavelengths\n";
     for (int i = 0; i < Laue_Data::Hist_Bins; ++i) o << Fmt_I(L.HIST_COUNT[std::size_t(i)], 8) << ((i + 1) % 10 == 0 ? "\n" : "");
-    if (!Commit_Run_Output(job, f)) FILE_NOT_WRITTEN(job, " => The histogram file could not be written: " + f.Error());
+    Commit_Run_Output(job, f);
 }
 
 }  // namespace Korvel

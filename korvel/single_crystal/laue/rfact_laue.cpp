@@ -50,7 +50,7 @@ void Write_Correction_File(Job_State& job, int p) {
         o << Fmt_I(L.HKL[j][0], 4) << Fmt_I(L.HKL[j][1], 4) << Fmt_I(L.HKL[j][2], 4) << Fmt_F(L.LAMBDA[j], 12, 5)
           << Fmt_F(L.FLUX[j], 12, 5) << Fmt_F(L.ABS[j], 12, 5) << Fmt_F(L.EFF[j], 12, 5) << Fmt_F(L.EXT[j], 12, 5) << '\n';
     }
-    if (!Commit_Run_Output(job, f)) FILE_NOT_WRITTEN(job, " => The Laue correction file could not be written: " + f.Error());
+    Commit_Run_Output(job, f);
 }
 
 // The Fourier records of a multiplet (slots first down to spot): each

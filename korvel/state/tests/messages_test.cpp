@@ -63,7 +63,7 @@ TEST_F(Messages, ConsoleOrTheMessageChannel) {
     EXPECT_EQ(hooks->lines[0], " =>    word");
 
     Testing::Temp_Folder dir("messages");
-    auto log = std::make_unique<Run_Channel>("job.log", Run_Channel::Kind::write_in_place);
+    auto log = std::make_unique<Run_Channel>("job.log", Run_Channel::Kind::write_kept);
     ASSERT_TRUE(log->Open());
     job.run.files.Attach(34, std::move(log));
     job.shell.MSG_UNIT = 34;
@@ -114,7 +114,7 @@ TEST_F(Messages, ConsoleHooksWriteTheChannelFormAndReadStandardInput) {
 TEST_F(Messages, RunClockReportsSecondsAndMinutes) {
     Testing::Temp_Folder dir("clock");
     for (int channel : {7, 8}) {
-        auto f = std::make_unique<Run_Channel>(channel == 7 ? "a.out" : "a.sum", Run_Channel::Kind::write_in_place);
+        auto f = std::make_unique<Run_Channel>(channel == 7 ? "a.out" : "a.sum", Run_Channel::Kind::write_kept);
         ASSERT_TRUE(f->Open());
         job.run.files.Attach(channel, std::move(f));
     }

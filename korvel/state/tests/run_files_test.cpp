@@ -238,9 +238,11 @@ TEST_F(Run_Files_Test, WrittenFilesReplaceTheirTargetOnlyAtANormalClose) {
     EXPECT_EQ(Read_File("job.rpa"), "rpa\n");  // created when missing
 }
 
-TEST_F(Run_Files_Test, TheListingIsWrittenInPlaceAndReportedWhenItCannotBeMade) {
+TEST_F(Run_Files_Test, TheListingIsKeptByAStoppedRunAndReportedWhenItCannotBeMade) {
+    Write_File("job.out", "the earlier listing\n");
     Open(2, 0);
     job.run.files.Out(7) << "listing line\n";
+    EXPECT_EQ(Read_File("job.out"), "the earlier listing\n");  // whole until closed
     job.run.files.Close_All(false);
     EXPECT_EQ(Read_File("job.out"), "listing line\n");  // kept by a stopped run
     job.shell.CODEFIL[0] = "no_such_folder/job";
@@ -252,17 +254,49 @@ TEST_F(Run_Files_Test, TheListingIsWrittenInPlaceAndReportedWhenItCannotBeMade) 
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
-// A file that cannot replace its target at the close: the whole path and
-// the system's reason, the target left as it was.
-TEST_F(Run_Files_Test, AWriteThatFailsAtItsCloseNamesThePathAndTheReason) {
+// An output that cannot replace its target at the close, or cannot be
+// made: the whole path and the system's reason among the run's unwritten
+// files, the target left as it was, and no error that would end the run.
+TEST_F(Run_Files_Test, AnOutputThatFailsNamesThePathAndTheReason) {
     Open(4, 0);
     job.run.files.Out(2) << "rpa\n";
     std::filesystem::create_directory("job.rpa");  // something in the way of the new file
     CLOSE_RUN_FILE(job, 2);
-    EXPECT_TRUE(job.run.RUN_ERROR);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error writing file: " + (std::filesystem::current_path() / "job.rpa").string() +
-                                          " Unit: 2 (Is a directory)");
+    EXPECT_FALSE(job.run.RUN_ERROR);
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(job.run.unwritten, std::vector<std::string>{" => Error writing file: " + here + "/job.rpa Unit: 2 (Is a directory)"});
     EXPECT_TRUE(std::filesystem::is_directory("job.rpa"));
+    job.shell.CODEFIL[0] = "no_such_folder/job";
+    Open(11, 1);
+    EXPECT_FALSE(job.run.RUN_ERROR);
+    EXPECT_FALSE(job.run.files.Is_Open(17));
+    ASSERT_EQ(job.run.unwritten.size(), 2u);
+    EXPECT_EQ(job.run.unwritten[1],
+              " => Error opening file: " + here + "/no_such_folder/job.prf Unit:17 (No such file or directory)");
+    // An input is no output: its error is the caller's to act on.
+    Open(5, 1);
+    EXPECT_TRUE(job.run.RUN_ERROR);
+    EXPECT_EQ(job.run.unwritten.size(), 2u);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The names a series keeps: the run's name of each kind and its copy under
+// the data file's, phase numbers in plain digits (ref10.hkl as abc1_10.hkl).
+TEST(Output_Kinds, TheRunsNamesAndTheSeriesCopies) {
+    struct Case { std::size_t row; int phase; const char* suffix; const char* run, *copy; };
+    for (const Case& c : {Case{0, 0, "", "ref.prf", "abc1.prf"}, Case{0, 0, "_2", "ref_2.prf", "abc1.prf"},
+                          Case{1, 10, "", "ref10.hkl", "abc1_10.hkl"}, Case{1, 2, "_3", "ref2_3.hkl", "abc1_2.hkl"},
+                          Case{2, 1, "", "ref1.mic", "abc1_1.mic"}, Case{2, 1, "_3", "ref1_3.mic", "abc1_1.mic"}, Case{3, 4, "", "ref_strain_4.str", "abc1_strain_4.str"},
+                          Case{4, 4, "", "ref_size_4.siz", "abc1_size_4.siz"}, Case{5, 12, "", "ref_12.dis", "abc1_12.dis"}}) {
+        const Output_Kind& kind = Output_Kinds()[c.row];
+        EXPECT_EQ(Output_Name(kind, "ref", c.phase, c.suffix), c.run);
+        EXPECT_EQ(Series_Copy_Name(kind, "abc1", c.phase), c.copy);
+    }
 }
 
 }  // namespace

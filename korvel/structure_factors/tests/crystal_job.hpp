@@ -181,8 +181,7 @@ struct Crystal_Job {
         return hooks;
     }
     std::string Listing() {
-        job.run.files.Out(7).flush();
-        return Read_File("job.out");
+        return Channel_Text(job, 7);
     }
 
     void Set_Group(const std::string& symbol) {

@@ -1,5 +1,6 @@
 #include "math/files.hpp"
 #include "math/job_files.hpp"
+#include "math/tests/file_size_limit.hpp"
 #include "math/tests/process_scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@
 #include <csignal>
 #include <system_error>
 
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -260,22 +262,16 @@ TEST(OutputFile, UnwritableFolderIsReportedWithPathAndReason) {
 TEST(OutputFile, AWriteRefusedWhileStreamingGivesTheReason) {
     const fs::path target = Scratch("limited.out");
     { std::ofstream(target) << "old\n"; }
-    rlimit kept{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-    const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool committed = true;
     std::string error, reason;
     {
+        const LTCX_Testing::File_Size_Limit limit(8192);
+        ASSERT_TRUE(limit.Held());
         LTCX_Files::Output_File out(target);
         if (out) out.Stream() << std::string(100000, 'x') << '\n';
         committed = out.Commit();
         error = out.Error(), reason = out.Reason();
     }
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    std::signal(SIGXFSZ, signal_kept);
     EXPECT_FALSE(committed);
     EXPECT_EQ(reason, std::generic_category().message(EFBIG));
     EXPECT_NE(error.find(fs::absolute(target).string() + " (" + reason + ")"), std::string::npos) << error;
@@ -414,4 +410,163 @@ TEST(OutputFile, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(Slurp(target), "copied text\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
     fs::remove_all(target.parent_path());
+}
+
+// A replaced file keeps its mode (a private file stays private), a new one
+// takes what the umask leaves, a copy the mode of what it copies, and a link
+// at the target lends nothing: the file takes its place, the file it named
+// is untouched.
+TEST(OutputFile, TheNewFileTakesTheModeOfTheOneItReplaces) {
+    const fs::path dir = Scratch("modes");
+    fs::create_directories(dir);
+    const mode_t umask_kept = ::umask(022);
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    auto write = [](const fs::path& p, const std::string& text) {
+        LTCX_Files::Output_File out(p);
+        out.Stream() << text;
+        EXPECT_TRUE(out.Commit()) << out.Error();
+    };
+    struct Case { const char* name; int before; mode_t umask; mode_t after; };
+    for (const Case& c : {Case{"private.kvc", 0600, 022, 0600}, Case{"group.kvc", 0640, 077, 0640},
+                          Case{"readonly.kvc", 0444, 022, 0444}, Case{"open.kvc", 0666, 077, 0666},
+                          Case{"new.kvc", -1, 022, 0644}, Case{"new_private.kvc", -1, 077, 0600}}) {
+        const fs::path p = dir / c.name;
+        if (c.before >= 0) {
+            { std::ofstream(p) << "old\n"; }
+            fs::permissions(p, fs::perms(c.before));
+        }
+        ::umask(c.umask);
+        write(p, "new\n");
+        EXPECT_EQ(mode(p), c.after) << c.name;
+        EXPECT_EQ(Slurp(p), "new\n") << c.name;
+        // Its backup, as a control file's .kvc.old is made: the mode of the file copied.
+        std::string why;
+        ASSERT_TRUE(LTCX_Files::Copy_Safely(p, LTCX_Files::Backup_Name(p), why)) << why;
+        EXPECT_EQ(mode(LTCX_Files::Backup_Name(p)), c.after) << c.name;
+        // And once more over that backup: it stays as it is.
+        ASSERT_TRUE(LTCX_Files::Copy_Safely(p, LTCX_Files::Backup_Name(p), why)) << why;
+        EXPECT_EQ(mode(LTCX_Files::Backup_Name(p)), c.after) << c.name;
+    }
+    ::umask(022);
+    const fs::path victim = dir / "victim.txt", planted = dir / "planted.out";
+    { std::ofstream(victim) << "someone else's\n"; }
+    fs::permissions(victim, fs::perms(0600));
+    fs::create_symlink(victim, planted);
+    write(planted, "mine\n");
+    EXPECT_FALSE(fs::is_symlink(planted));
+    EXPECT_EQ(mode(planted), 0644u);
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    EXPECT_EQ(mode(victim), 0600u);
+    ::umask(umask_kept);
+    fs::remove_all(dir);
+}
+
+// A backup's name is the whole name and ".old": a name too long for the
+// folder is refused with its reason, never cut into another file's.
+TEST(CopySafely, ABackupNameIsNeverCut) {
+    const fs::path dir = Scratch("backup_names");
+    fs::create_directories(dir);
+    const fs::path kvc = dir / (std::string(251, 'j') + ".kvc"), kvw = dir / (std::string(251, 'j') + ".kvw");
+    for (const fs::path& p : {kvc, kvw}) std::ofstream(p) << p.extension().string() << '\n';
+    EXPECT_EQ(LTCX_Files::Backup_Name(kvc).filename().string(), kvc.filename().string() + ".old");
+    std::string why;
+    EXPECT_FALSE(LTCX_Files::Copy_Safely(kvc, LTCX_Files::Backup_Name(kvc), why));
+    EXPECT_NE(why.find("(File name too long)"), std::string::npos) << why;
+    const fs::path fits = dir / (std::string(240, 'k') + ".kvc");
+    { std::ofstream(fits) << "kvc\n"; }
+    ASSERT_TRUE(LTCX_Files::Copy_Safely(fits, LTCX_Files::Backup_Name(fits), why)) << why;
+    EXPECT_EQ(Slurp(dir / (std::string(240, 'k') + ".kvc.old")), "kvc\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+    fs::remove_all(dir);
+}
+
+// One run of a job at a time: a second lock of the job is refused, naming
+// it; the lock goes with its holder, whether released or killed, and a lock
+// file left behind blocks nothing.
+TEST(JobLock, OneRunOfAJobAtATime) {
+    const fs::path job = Scratch("job.kvc");
+    { std::ofstream(job) << "control file\n"; }
+    fs::path lock_file = job;
+    lock_file += ".lock";
+    {
+        LTCX_Files::Job_Lock first(job);
+        ASSERT_TRUE(first.Held()) << first.Error();
+        LTCX_Files::Job_Lock second(job);
+        EXPECT_FALSE(second.Held());
+        EXPECT_EQ(second.Error(), "The job " + fs::absolute(job).string() + " is being run by another program (its lock " +
+                                      fs::absolute(lock_file).string() + " is held): this run is refused, the job's files are left to it");
+    }
+    EXPECT_FALSE(fs::exists(lock_file));
+    // A holder killed: its lock file stays and is taken by the next run.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LTCX_Files::Job_Lock held(job);
+        const char said = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]), ::close(ready[1]);
+    EXPECT_EQ(said, 'y');
+    EXPECT_FALSE(LTCX_Files::Job_Lock(job).Held());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(fs::exists(lock_file));
+    LTCX_Files::Job_Lock after(job);
+    EXPECT_TRUE(after.Held()) << after.Error();
+    // Never through a link planted at the lock's name.
+    fs::remove_all(job.parent_path());
+    fs::create_directories(job.parent_path());
+    const fs::path victim = Scratch("victim.txt");
+    { std::ofstream(victim) << "someone else's\n"; }
+    fs::create_symlink(victim, lock_file);
+    LTCX_Files::Job_Lock linked(job);
+    EXPECT_FALSE(linked.Held());
+    EXPECT_NE(linked.Error().find("(Too many levels of symbolic links)"), std::string::npos) << linked.Error();
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    fs::remove_all(job.parent_path());
+}
+
+// A watched file grows under <target>.tmp, where a user may follow it, and
+// takes its name at the commit; a link planted under that name is removed,
+// never written through; a name that would have to be cut is not used (it
+// would be another file's).
+TEST(OutputFile, AWatchedFileGrowsUnderItsTemporaryName) {
+    const fs::path dir = Scratch("watched");
+    fs::create_directories(dir);
+    const fs::path listing = dir / "job.out", victim = dir / "victim.txt";
+    { std::ofstream(listing) << "the last run's listing\n"; }
+    { std::ofstream(victim) << "someone else's\n"; }
+    fs::create_symlink(victim, dir / "job.out.tmp");
+    {
+        LTCX_Files::Output_File out(listing, LTCX_Files::System_Disk(), {}, true);
+        ASSERT_TRUE(out) << out.Error();
+        out.Stream() << "cycle 1\n" << std::flush;
+        EXPECT_EQ(out.Temporary(), dir / "job.out.tmp");
+        EXPECT_EQ(Slurp(dir / "job.out.tmp"), "cycle 1\n");
+        EXPECT_EQ(Slurp(listing), "the last run's listing\n");
+        ASSERT_TRUE(out.Commit()) << out.Error();
+    }
+    EXPECT_EQ(Slurp(listing), "cycle 1\n");
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    EXPECT_FALSE(fs::exists(dir / "job.out.tmp"));
+    const fs::path out_name = dir / (std::string(251, 'c') + ".out"), sum_name = dir / (std::string(251, 'c') + ".sum");
+    LTCX_Files::Output_File out(out_name, LTCX_Files::System_Disk(), {}, true);
+    LTCX_Files::Output_File sum(sum_name, LTCX_Files::System_Disk(), {}, true);
+    ASSERT_TRUE(out && sum);
+    EXPECT_NE(out.Temporary(), sum.Temporary());
+    out.Stream() << "listing\n";
+    sum.Stream() << "summary\n";
+    ASSERT_TRUE(out.Commit() && sum.Commit());
+    EXPECT_EQ(Slurp(out_name), "listing\n");
+    EXPECT_EQ(Slurp(sum_name), "summary\n");
+    fs::remove_all(dir);
 }

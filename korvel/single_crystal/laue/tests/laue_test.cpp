@@ -107,8 +107,7 @@ TEST_F(Laue_Fixture, ReaderStoresDataSetsBandAndForbiddenReflections) {
     EXPECT_NEAR(R.REFS(Row(1), 2, 0), 4.0f * std::pow(0.5f / Stl(1, 0, 0) / 1.0f, 2.0f), 1e-3f);  // (2d/lambda)^2
     EXPECT_EQ(R.BETI(Row(1), 0), 10.0f);
     EXPECT_NE(Messages().find("reading of b.dat ended at the unreadable line 3"), std::string::npos) << Messages();
-    job.run.files.Out(7).flush();
-    const std::string out = Read_File("job.out");
+    const std::string out = Testing::Channel_Text(job, 7);
     EXPECT_NE(out.find(" -> Reflection: (   0   1   0) with intensity:       50.00(        5.00)  of set  1 is forbidden (excluded)"),
               std::string::npos)
         << out;

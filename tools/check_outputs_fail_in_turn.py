@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Every output of kv2k, Pairwell, Fourier and Valdris made to fail in turn.
+
+Each job is run once in a fresh copy to learn the files it writes; then,
+for every such file and every way of failing, once more in a fresh copy:
+
+- a folder of the file's name;
+- a full disk for that file alone (LD_PRELOAD of the full-disk shim, whose
+  writes to the file fail with ENOSPC), an earlier file of that name planted;
+
+the run must end with exit 1, name the file by its whole path with the
+system's reason, leave the earlier file as it was, and write every other
+file. A read-only folder fails the whole run with the reason named and the
+inputs untouched; and kv2k jobs of 245 to 251 characters write every
+derived name that fits the folder's limit of 255 bytes and name, with its
+reason, every one that does not (the control file's backup always
+<code>.kvc.old, never a cut name).
+
+The other console programs' worked examples go the same road.
+
+Usage: check_outputs_fail_in_turn.py PRELOAD EXAMPLES PROGRAM...  (the
+executables; a job whose program is not given is left out)
+"""
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PRELOAD, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+PROGRAMS = {os.path.basename(p): os.path.abspath(p) for p in sys.argv[3:]}
+KV2K = PROGRAMS.get("kv2k")
+failures = []
+REASON = {"folder": "Is a directory", "full": "No space left on device"}
+
+
+def kv2k_job(flags, more=None, distances=False):
+    """corundum_xray.kvc with two cycles and the output flags of line 7
+    changed (index: value), and of the phase's second flag line."""
+    lines = open(os.path.join(EXAMPLES, "corundum_xray.kvc")).read().split("\n")
+    f = lines[6].split()
+    for k, v in flags.items():
+        f[k] = v
+    lines[6] = "".join("%4s" % x for x in f)
+    lines[12] = lines[12].replace(" 15  0.10", "  2  0.10")
+    m = lines[29].split()
+    for k, v in (more or {}).items():
+        m[k] = v
+    lines[29] = "".join("%4s" % x for x in m[:6]) + "  " + "  ".join(m[6:])
+    if distances:
+        lines[30:30] = ["! Max_dst(dist) (angles)  Bond-Valence Calc.", "      3.0000      0.0000        "]
+    return "\n".join(lines)
+
+
+def kv2k_files(code, text):
+    return {code + ".kvc": text, code + ".dat": open(os.path.join(EXAMPLES, "corundum_xray.dat"), "rb").read()}
+
+
+def example_files(name):
+    folder = os.path.join(EXAMPLES, name)
+    return {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder) if f != "README.md"}
+
+
+# Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana (line 7, from 0)
+REPORTS = kv2k_job({9: "3", 11: "-1", 12: "1", 13: "1", 14: "2"}, {1: "3"}, distances=True)
+SAVES = kv2k_job({0: "2", 1: "2", 3: "1", 9: "3", 11: "2", 13: "1", 14: "6"}, {0: "1"})
+BVEL_LCF = open(os.path.join(EXAMPLES, "valdris", "spinel.lcf")).read().split("\nDISTANCE")[0] + \
+    "\nDISTANCE\nBVEL 20 20 20 Mg+2 6.0 1.0\nOUTMAP\n"
+JOBS = [(what, PROGRAMS[program], args, files) for what, program, args, files in [
+    ("kv2k reports", "kv2k", ["job", "job"], kv2k_files("job", REPORTS)),
+    ("kv2k save files", "kv2k", ["job", "job"], kv2k_files("job", SAVES)),
+    ("pairwell", "pairwell", ["rutile", "--no-wait"], example_files("pairwell")),
+    ("fourier", "fourier", ["rutile", "--no-wait"], example_files("fourier")),
+    ("valdris", "valdris", ["spinel", "--no-wait"], example_files("valdris")),
+    ("valdris map", "valdris", ["spinel", "--no-wait"], {"spinel.lcf": BVEL_LCF}),
+    ("ionwise", "ionwise", ["LiFePO4.cif", "--no-wait"], example_files("ionwise")),
+    ("strativ", "strativ", ["--no-wait", "graphite.stvx"], example_files("strativ")),
+    ("thermova", "thermova", ["--no-wait", "CaTiO3"], example_files("thermova")),
+    ("magport", "magport", ["mnf2"], example_files("magport")),
+    ("phaseport", "phaseport", ["spinel.cif", "--no-wait"], example_files("phaseport")),
+    ("quillane", "quillane", ["spinel"], example_files("quillane")),
+    ("rigidor", "rigidor", ["benzene"], example_files("rigidor")),
+    ("vectrix", "vectrix", ["tbmno3"], example_files("vectrix")),
+    ("numfetch", "numfetch", ["-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-add", "-nor", "100000",
+                              "-cod", "spinel", "--no-wait"], example_files("numfetch")),
+] if program in PROGRAMS]
+
+
+def fresh(work, files):
+    os.makedirs(work)
+    for name, data in files.items():
+        with open(os.path.join(work, name), "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+
+
+def run(exe, args, work, env=None):
+    e = dict(os.environ, OMP_NUM_THREADS="1")
+    e.update(env or {})
+    return subprocess.run([exe] + args, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, errors="replace", timeout=300, env=e)
+
+
+def regular(path):
+    return os.path.isfile(path) and not os.path.islink(path)
+
+
+def fail_one(root, job, output, how):
+    what, exe, args, files = job
+    work = os.path.join(root, "%s_%s_%s" % (what.replace(" ", "_"), output, how))
+    fresh(work, files)
+    target = os.path.join(work, output)
+    earlier = b"the earlier file\n"
+    env = None
+    if how == "folder":
+        os.mkdir(target)
+    else:
+        with open(target, "wb") as f:
+            f.write(earlier)
+        # A sanitized program takes the shim after its runtime.
+        env = {"LD_PRELOAD": PRELOAD, "LTCX_FULL_DISK_FILE": output, "ASAN_OPTIONS": "verify_asan_link_order=0"}
+    r = run(exe, args, work, env)
+    case = "%s, %s as %s" % (what, output, "a folder" if how == "folder" else "a full disk")
+    problems = []
+    if r.returncode != 1:
+        problems.append("exit %d" % r.returncode)
+    if not any(target in line and "(" + REASON[how] + ")" in line for line in r.stdout.splitlines()):
+        problems.append("the file is not named with its whole path and (%s)" % REASON[how])
+    if "Unit:**" in r.stdout:
+        problems.append("a unit printed as asterisks")
+    if how == "folder" and not os.path.isdir(target):
+        problems.append("the folder is gone")
+    if how == "full" and open(target, "rb").read() != earlier:
+        problems.append("the earlier file changed")
+    return case, problems, r.stdout
+
+
+def check_job(root, job):
+    what, exe, args, files = job
+    work = os.path.join(root, what.replace(" ", "_"))
+    fresh(work, files)
+    r = run(exe, args, work)
+    if r.returncode != 0:
+        return [("%s: exit %d on the ordinary road" % (what, r.returncode), r.stdout)]
+    outputs = sorted(f for f in os.listdir(work) if f not in files)
+    if not outputs:
+        return [("%s: only %s written" % (what, outputs), r.stdout)]
+    found = []
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = [pool.submit(fail_one, root, job, o, how) for o in outputs for how in ("folder", "full")]
+        for future in runs:
+            case, problems, stdout = future.result()
+            output = case.split(", ")[1].split(" as ")[0]
+            folder = os.path.join(root, "%s_%s_%s" % (what.replace(" ", "_"), output,
+                                                      "folder" if "folder" in case else "full"))
+            missing = [o for o in outputs if o != output and not regular(os.path.join(folder, o))]
+            if missing:
+                problems.append("not written: %s" % missing)
+            if problems:
+                found.append(("%s: %s" % (case, "; ".join(problems)), stdout))
+    return found
+
+
+def read_only(root, job):
+    """The job's folder read-only: the run fails naming the reason."""
+    what, exe, args, files = job
+    work = os.path.join(root, what.replace(" ", "_") + "_read_only")
+    fresh(work, files)
+    argv = [exe] + args
+    if os.geteuid() == 0:
+        # The superuser writes in any folder its modes forbid: a read-only mount of its own.
+        argv = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && cd "$0" && exec "$@"',
+                work] + argv
+    else:
+        os.chmod(work, 0o555)
+    r = subprocess.run(argv, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       text=True, errors="replace", timeout=300, env=dict(os.environ, OMP_NUM_THREADS="1"))
+    os.chmod(work, 0o755)
+    problems = []
+    if r.returncode != 1:
+        problems.append("exit %d" % r.returncode)
+    if not any(work in l and ("(Read-only file system)" in l or "(Permission denied)" in l) for l in r.stdout.splitlines()):
+        problems.append("no file named with the reason")
+    if sorted(os.listdir(work)) != sorted(files):
+        problems.append("files there now: %s" % sorted(os.listdir(work)))
+    return [("%s in a read-only folder: %s" % (what, "; ".join(problems)), r.stdout)] if problems else []
+
+
+def long_names(root):
+    """Job names of 245 to 251 characters: what fits is written, what does
+    not is named."""
+    work = os.path.join(root, "short")
+    fresh(work, kv2k_files("job", REPORTS))
+    run(KV2K, ["job", "job"], work)
+    derived = sorted(f for f in os.listdir(work) if f.startswith("job") and f not in ("job.kvc", "job.dat"))
+    found = []
+    for n in (245, 248, 250, 251):
+        code = "c" * n
+        work = os.path.join(root, "long_%d" % n)
+        fresh(work, kv2k_files(code, REPORTS))
+        r = run(KV2K, [code, code], work)
+        problems = []
+        too_long = any(len(code + d[3:]) > 255 for d in derived)
+        if r.returncode != (1 if too_long else 0):
+            problems.append("exit %d" % r.returncode)
+        for name in (code + d[3:] for d in derived):
+            path = os.path.join(work, name)
+            if len(name) <= 255 and not regular(path):
+                problems.append("not written: <code>%s" % name[n:])
+            if len(name) > 255 and not any(path + " " in l and "(File name too long)" in l for l in r.stdout.splitlines()):
+                problems.append("not named: <code>%s" % name[n:])
+        cut = [f for f in os.listdir(work) if f.endswith(".old") and not f.endswith(".kvc.old")]
+        if cut:
+            problems.append("a cut backup name: %s" % [f.replace(code, "<code>") for f in cut])
+        if problems:
+            found.append(("kv2k job of %d characters: %s" % (n, "; ".join(problems)), r.stdout.replace(code, "<code>")))
+    return found
+
+
+with tempfile.TemporaryDirectory() as root:
+    for job in JOBS:
+        failures += check_job(root, job)
+        failures += read_only(root, job)
+    if KV2K:
+        failures += long_names(root)
+
+for what, out in failures:
+    print("FAIL:", what)
+    print("   ", out[-1500:].replace("\n", "\n    "))
+sys.exit(1 if failures else 0)
