@@ -172,7 +172,7 @@ struct Profile_Values {
 };
 
 // The tab-separated profile file (Prf 3) of a run whose intensities reach
-// 90,000: one decimal (the Part's rule for a maximum below 100,000), so a
+// 90,000: one decimal (the layout's rule for a maximum below 100,000), so a
 // point whose calculated value is the maximum where nothing was observed
 // has a difference field of -90,000 - 90,000 / 4, wider than F8.1.
 void Tab_Profile_Case(const fs::path& dir) {
