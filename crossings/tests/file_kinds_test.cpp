@@ -25,9 +25,12 @@
 #include "output/profile_layouts.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "patterns/refinement_profile.hpp"
+#include "resolution/resolution.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/tests/fixture.hpp"
+#include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "state/work_arrays.hpp"
 #include "state/console_hooks.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "state/job_state.hpp"
@@ -394,6 +397,49 @@ void Atom_Limit_Case(const fs::path& dir) {
     EXPECT_EQ(e.job->phase.phase[0].Nat, Korvel::NATS);  // the job before stays
 }
 
+// ---------------------------------------------------------------- .irf
+
+// Spectrel-2006's peak fit leaves its resolution table (_pf.irf) and a
+// second fit adds to it, peaks below the first ones and one whose width
+// did not split among them; kv2k reads it as a table of Res 8.
+void Resolution_Table_Case(const fs::path& dir) {
+    using Spectrel2006::Resolution_Row;
+    const std::vector<Resolution_Row> first = {{30.5f, 0.081234f, 0.012345f, 0.0213f, 0.0111f, true},
+                                               {45.25f, 0.090001f, 0.02f, 0.0213f, 0.0111f, true}};
+    const std::vector<Resolution_Row> second = {{20.125f, 0.07f, 0.011f, 0.03f, 0.015f, true},
+                                                {38.0f, 0.0f, 0.0f, 0.03f, 0.015f, false},
+                                                {60.75f, 0.105f, 0.031f, 0.03f, 0.015f, true}};
+    const std::string path = (dir / "fit_pf.irf").string();
+    Korvel::Testing::Write_File(path, Spectrel2006::Resolution_Table_Text("", first));
+    Korvel::Testing::Write_File(path, Spectrel2006::Resolution_Table_Text(Korvel::Testing::Read_File(path), second));
+    std::vector<Resolution_Row> want;
+    for (const auto* list : {&first, &second})
+        for (const Resolution_Row& r : *list)
+            if (r.split) want.push_back(r);
+    std::sort(want.begin(), want.end(), [](const Resolution_Row& a, const Resolution_Row& b) { return a.tth < b.tth; });
+
+    Korvel::Job_State job;
+    std::ostringstream console;
+    std::istringstream closed;
+    job.run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
+    job.dims.NumPATT = 1, job.dims.MaxREFLX = 50, job.dims.MaxPOINT = 10, job.dims.MaxOVERL = 10, job.dims.MaxPARAM = 10;
+    Korvel::ALLOCATE_WORK_ARRAYS(job);
+    job.shell.IRF_FILE_NAME[1] = path;
+    job.patt.pattern[0].Res = 8;
+    Korvel::READ_IRF(job, 1);
+    ASSERT_FALSE(job.run.RUN_ERROR) << job.run.RUN_ERROR_TEXT << "\n" << Korvel::Testing::Read_File(path);
+    const Korvel::Irf_Entry& e = job.irf.pattern[0];
+    ASSERT_EQ(e.N_List, int(want.size())) << Korvel::Testing::Read_File(path);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        // F12.6: six decimals.
+        EXPECT_NEAR(e.List_X[i], want[i].tth, 5e-7 + 1e-7 * want[i].tth) << i;
+        EXPECT_NEAR(e.List_Sig2[i], want[i].hg, 5e-7) << i;
+        EXPECT_NEAR(e.List_Gam[i], want[i].hl, 5e-7) << i;
+        EXPECT_NEAR(e.List_SL[i], want[i].sl, 5e-7) << i;
+        EXPECT_NEAR(e.List_DL[i], want[i].dl, 5e-7) << i;
+    }
+}
+
 struct Crossing {
     const char* kind;
     const char* writer;
@@ -417,6 +463,7 @@ const std::vector<Crossing>& Crossings() {
          Contribution_Shape_Case},
         {".lcf .kvc", "Write_LCF_File, Tabrell Write_Control_File", "Tabrell Import_LCF, Readn_set_Xtal_Structure",
          Atom_Limit_Case},
+        {"_pf.irf", "Spectrel-2006 Quenta's Resolution_Table_Text", "kv2k READ_IRF", Resolution_Table_Case},
     };
     return table;
 }
