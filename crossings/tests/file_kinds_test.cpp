@@ -174,6 +174,29 @@ struct Profile_Values {
     std::vector<float> x, y, yc, diff, back;
 };
 
+// A profile file as Spectrel-2006 opens it: its first npts points.
+struct Spectrel2006_Profile {
+    std::vector<float> y, yc, back;
+    int nrefl = -1;
+};
+Spectrel2006_Profile Spectrel2006_Read(const std::string& path, int npts) {
+    Spectrel2006::S_State s;
+    s.config.Sep = "/";
+    Spectrel2006::Diffraction_Pattern d;
+    Spectrel2006::Profile_Info info;
+    int status = -1;
+    std::string message;
+    Spectrel2006::Read_Prf_File(s, path, d, info, status, message);
+    EXPECT_EQ(status, 0) << message;
+    Spectrel2006_Profile p;
+    if (status != 0 || d.npts != npts) return p;
+    const auto first = [npts](const std::vector<float>& v) {
+        return std::vector<float>(v.begin(), v.begin() + std::min<long>(npts, long(v.size())));
+    };
+    p.y = first(d.y), p.yc = first(d.ycalc), p.back = first(d.bgr), p.nrefl = info.nrefl;
+    return p;
+}
+
 // The tab-separated profile file (Prf 3) of a run whose intensities reach
 // 90,000: one decimal (the layout's rule for a maximum below 100,000), so a
 // point whose calculated value is the maximum where nothing was observed
@@ -234,19 +257,11 @@ void Tab_Profile_Case(const fs::path& dir) {
     }
     // Spectrel-2006's reader.
     {
-        Spectrel2006::S_State s;
-        s.config.Sep = "/";
-        Spectrel2006::Diffraction_Pattern d;
-        Spectrel2006::Profile_Info info;
-        int status = -1;
-        std::string message;
-        Spectrel2006::Read_Prf_File(s, path, d, info, status, message);
-        ASSERT_EQ(status, 0) << message;
-        ASSERT_EQ(d.npts, npts);
-        expect(std::vector<float>(d.y.begin(), d.y.begin() + npts), want.y, 1, 8, "Yobs");
-        expect(std::vector<float>(d.ycalc.begin(), d.ycalc.begin() + npts), want.yc, 1, 8, "Ycal");
-        expect(std::vector<float>(d.bgr.begin(), d.bgr.begin() + npts), want.back, 1, 8, "Backg");
-        EXPECT_EQ(info.nrefl, nr);
+        const Spectrel2006_Profile p = Spectrel2006_Read(path, npts);
+        expect(p.y, want.y, 1, 8, "Yobs");
+        expect(p.yc, want.yc, 1, 8, "Ycal");
+        expect(p.back, want.back, 1, 8, "Backg");
+        EXPECT_EQ(p.nrefl, nr);
     }
 
     // The fixed-column layout (Prf 1) of profile values up to 2.5E7: no
@@ -269,17 +284,9 @@ void Tab_Profile_Case(const fs::path& dir) {
         EXPECT_EQ(int(prf.refl.size()), nr);
     }
     {
-        Spectrel2006::S_State s;
-        s.config.Sep = "/";
-        Spectrel2006::Diffraction_Pattern d;
-        Spectrel2006::Profile_Info info;
-        int status = -1;
-        std::string message;
-        Spectrel2006::Read_Prf_File(s, old_path, d, info, status, message);
-        ASSERT_EQ(status, 0) << message;
-        ASSERT_EQ(d.npts, npts);
-        expect(std::vector<float>(d.y.begin(), d.y.begin() + npts), wy, 0, 7, "old Yobs");
-        expect(std::vector<float>(d.ycalc.begin(), d.ycalc.begin() + npts), wyc, 0, 7, "old Ycal");
+        const Spectrel2006_Profile p = Spectrel2006_Read(old_path, npts);
+        expect(p.y, wy, 0, 7, "old Yobs");
+        expect(p.yc, wyc, 0, 7, "old Ycal");
     }
 }
 
