@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/kv2k_main.hpp"
+#include "console/tests/run_kv2k.hpp"
 #include "control_file/control_file.hpp"
 #include "cycle/cycle.hpp"
 #include "crystal/cell.hpp"
@@ -145,12 +146,10 @@ std::unique_ptr<Korvel::Job_State> Run_Corundum() {
     if (cycles == std::string::npos) return nullptr;
     kvc.replace(cycles, 4, "\n  1");
     Korvel::Testing::Write_File("corundum_xray.kvc", kvc);
-    auto job = std::make_unique<Korvel::Job_State>();
     std::ostringstream console;
     std::istringstream closed;
-    job->run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
-    const int exit = Korvel::KV2K_MAIN(*job, std::vector<std::string>{"corundum_xray"}, console,
-                                       Korvel::Kv2k_Options{"LIN", true});
+    auto job = Korvel::Testing::Console_Job(console, closed);
+    const int exit = Korvel::KV2K_MAIN(*job, std::vector<std::string>{"corundum_xray"}, console, Korvel::Kv2k_Options{"LIN", true});
     EXPECT_EQ(exit, 0) << console.str();
     return exit == 0 ? std::move(job) : nullptr;
 }
@@ -316,12 +315,11 @@ void Contribution_Shape_Case(const fs::path& dir) {
     // function it computes.
     fs::copy_file(Korvel::Testing::Examples_Folder() / "kv2k_tof" / "nickel.dat", dir / "nickel_ic.dat",
                   fs::copy_options::overwrite_existing);
-    Korvel::Job_State job;
     std::ostringstream console;
     std::istringstream closed;
-    job.run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
-    Korvel::KV2K_MAIN(job, std::vector<std::string>{(dir / "nickel_ic").string()}, console,
-                      Korvel::Kv2k_Options{"LIN", true});
+    auto run = Korvel::Testing::Console_Job(console, closed);
+    Korvel::Job_State& job = *run;
+    Korvel::KV2K_MAIN(job, std::vector<std::string>{(dir / "nickel_ic").string()}, console, Korvel::Kv2k_Options{"LIN", true});
     const Korvel::Profile_Code& shape = Korvel::Profile_Of(job.phase.In_Pattern(1, 1).Npr);
     EXPECT_EQ(shape.name, "T.O.F. Ikeda-Carpenter * pVoigt");
     EXPECT_EQ(shape.rise_decay, Korvel::Rise_Decay::Ikeda_Carpenter);
