@@ -17,6 +17,7 @@
 namespace Strativ {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Fit;
 using LTCX_Format::Fmt_I;
 namespace MG = LTCX_Math_General;
 
@@ -160,9 +161,10 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
         for (int r = 0; r < n_excl && !excluded; ++r)
             excluded = d.excluded_low[std::size_t(r)] <= xi && xi <= d.excluded_high[std::size_t(r)];
         const float diff = excluded ? 0.0f : factor * (y - yc);
-        f << Fmt_F(xi, 12, 4) << '\t' << Fmt_F(factor * y, 8, decimals) << '\t' << Fmt_F(factor * yc, 8, decimals)
-          << '\t' << Fmt_F(diff - 0.25f * ymax_s, 8, decimals) << '\t'
-          << Fmt_F(factor * at(pat.bgr, i) - 0.25f * ymin_s, 8, decimals) << '\n';
+        // Read by position: a value beyond its field keeps the width.
+        f << Fmt_F_Fit(xi, 12, 4) << '\t' << Fmt_F_Fit(factor * y, 8, decimals) << '\t'
+          << Fmt_F_Fit(factor * yc, 8, decimals) << '\t' << Fmt_F_Fit(diff - 0.25f * ymax_s, 8, decimals) << '\t'
+          << Fmt_F_Fit(factor * at(pat.bgr, i) - 0.25f * ymin_s, 8, decimals) << '\n';
     }
     const int tick = int(ymax_s / 16.0f);
     const std::string blanks = "\t        \t        \t        \t        \t";

@@ -137,7 +137,10 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
         ++number;
         const bool unended = in.eof();  // the file ends inside this line
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
+        // The plotters write their points right-justified in fixed fields,
+        // so a line led by blanks is a point; a comment is "!" after them.
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '!') continue;
         int count = 0;
         LTCX_String_Utilities::GetNum(line, vet, ivet, count);
         // A word after the numbers (a code written nan, inf or 1x0) stops

@@ -166,8 +166,9 @@ bool Get_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int patte
     for (std::size_t i = 0; i < Jtyp_Radios.size(); ++i)
         if (kit.Form_Get_Radio(1301) == Jtyp_Radios[i]) pp.Jtyp = Jtyp_Values[i];
     const int shape = kit.Form_Get_Option(1307);
-    // The menu's last option has no value here: it leaves the code.
-    if (shape >= 1 && shape < int(Npr_Values.size())) pp.Npr = Npr_Values[std::size_t(shape - 1)];
+    // Every option the menu shows is the code kv2k computes, the last
+    // (Ikeda-Carpenter) too, as in the pattern's profile dialog.
+    if (shape >= 1 && shape <= int(Npr_Values.size())) pp.Npr = Npr_Values[std::size_t(shape - 1)];
     const int list = kit.Form_Get_Option(1308);
     if (list >= 1) pp.Irf = list == 6 && old.Irf == -4 ? -4 : Irf_Values[std::size_t(list - 1)];
     const bool box = kit.Form_Get_Check(1568);

@@ -186,7 +186,7 @@ bool Import_CIF(Editor& e) {
     Structure s;
     s.cif = true;
     SF::Init_Err_Files();
-    SF::Read_CIF_Structure(file, s.cell, s.spg, s.atoms);
+    SF::Read_CIF_Structure(file, s.cell, s.spg, s.atoms, std::nullopt, 1, Korvel::NATS);
     if (Reader_Failed(e, path)) return false;
     int start = 1;
     SF::Read_CIF_Title(file.line, start, file.nlines, s.title);
@@ -203,7 +203,7 @@ bool Import_SHELX(Editor& e) {
     Structure s;
     s.shelx = true;
     SF::Init_Err_Files();
-    SF::Read_SHELX_Structure(file, s.cell, s.spg, s.atoms);
+    SF::Read_SHELX_Structure(file, s.cell, s.spg, s.atoms, std::nullopt, Korvel::NATS);
     if (Reader_Failed(e, path)) return false;
     int start = 1;
     SF::Read_SHELX_Titl(file.line, start, file.nlines, s.title);
@@ -228,7 +228,7 @@ bool Import_LCF(Editor& e, const std::string& path) {
         return false;
     }
     SF::Job_Description_Type job;
-    SF::Read_LCF_Structure(file.line, file.nlines, s.cell, s.spg, s.atoms, std::nullopt, 1, &job, path);
+    SF::Read_LCF_Structure(file.line, file.nlines, s.cell, s.spg, s.atoms, std::nullopt, 1, &job, path, Korvel::NATS);
     if (Reader_Failed(e, path)) return false;
     int first = 1;
     LTCX_String_Utilities::Read_Key_Str(file.line, first, file.nlines, "title", s.title);

@@ -15,6 +15,7 @@
 namespace Thermova {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Fit;
 using LTCX_Format::Fmt_I;
 
 void Read_Profile_File(Thermova_Job& job, std::string_view filename) {
@@ -110,9 +111,11 @@ bool Write_Profiles_Prf(const Thermova_Job& job, std::string& error) {
     const double backg = -f * ymin / 4.0;
     for (int i = 0; i < prof.Npts; ++i) {
         const Profile_Point_Type& p = prof.Pt[std::size_t(i)];
-        out << Fmt_F(p.X, 12, 4) << '\t' << Fmt_F(f * p.Yobs, 8, decimals) << '\t' << Fmt_F(f * p.Ycal, 8, decimals)
-            << '\t' << Fmt_F(f * (double(p.Yobs) - p.Ycal) - ymax / 4.0, 8, decimals) << '\t'
-            << Fmt_F(backg, 8, decimals) << '\n';
+        // Read by position: a value beyond its field keeps the width.
+        out << Fmt_F_Fit(p.X, 12, 4) << '\t' << Fmt_F_Fit(f * p.Yobs, 8, decimals) << '\t'
+            << Fmt_F_Fit(f * p.Ycal, 8, decimals) << '\t'
+            << Fmt_F_Fit(f * (double(p.Yobs) - p.Ycal) - ymax / 4.0, 8, decimals) << '\t'
+            << Fmt_F_Fit(backg, 8, decimals) << '\n';
     }
     const std::string blank(8, ' ');
     for (int i = 0; i < job.Hkl.NRef; ++i) {

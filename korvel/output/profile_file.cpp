@@ -160,17 +160,18 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         double d = b * (double(y[i - 1]) - yc[i - 1]);
         for (int e = 0; e < nex; ++e)
             if (pf.Exc_Low[std::size_t(e)] <= x && x <= pf.Exc_High[std::size_t(e)]) d = 0.0;
-        // Tab-separated columns: a calculated profile far beyond the
-        // observed one (a fit gone wrong) widens its column, never stars.
-        line += Fmt_F(x, 12, 4);
+        // The plotters take these columns by position, tabs or not: a value
+        // beyond its field (a difference far below its offset) keeps the
+        // width with fewer decimals, never widens the line nor stars.
+        LTCX_Format::Put_F_Fit(line, x, 12, 4);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Delimited(b * y[i - 1], 8, dec);
+        LTCX_Format::Put_F_Fit(line, b * y[i - 1], 8, dec);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Delimited(b * yc[i - 1], 8, dec);
+        LTCX_Format::Put_F_Fit(line, b * yc[i - 1], 8, dec);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Delimited(d - od, 8, dec);
+        LTCX_Format::Put_F_Fit(line, d - od, 8, dec);
         line += '\t';
-        line += LTCX_Format::Fmt_F_Delimited(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
+        LTCX_Format::Put_F_Fit(line, b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
     };
     auto reflection = [&](int j, bool tail) {
         const std::int64_t c = job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1));
@@ -180,7 +181,7 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         const int s = int((u >> 24) % 8);
         const float P = Prf_Reflection_Position(job, n, j);
         if (tail) line += '\t';
-        line += Fmt_F(P, 12, 4);
+        LTCX_Format::Put_F_Fit(line, P, 12, 4);
         if (!tail) line += "\t        \t        \t        \t        ";
         line += '\t';
         line += Fmt_I((1 - p) * tick, 8);

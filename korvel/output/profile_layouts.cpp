@@ -67,16 +67,17 @@ void Write_Fixed_Prf(const Job_State& job, std::ostream& out, int n, const Fixed
     const auto& R = job.work.refl;
     std::string line;
     line.reserve(128);
+    // Read by position: a profile value beyond its field keeps the width.
     Write_Block(out, npts, 8, line, [&](int i) {
-        Put_F(line, c.obs[std::size_t(i - 1)], 7, c.decimals);
+        LTCX_Format::Put_F_Fit(line, c.obs[std::size_t(i - 1)], 7, c.decimals);
         line += ' ';
     });
     Write_Block(out, npts, 8, line, [&](int i) {
-        Put_F(line, c.calc[std::size_t(i - 1)], 7, c.decimals);
+        LTCX_Format::Put_F_Fit(line, c.calc[std::size_t(i - 1)], 7, c.decimals);
         line += ' ';
     });
     Write_Block(out, c.nr, 8, line, [&](int j) { Put_I(line, R.IREFS(std::size_t(j - 1), col), 10); });
-    Write_Block(out, c.nr, 10, line, [&](int j) { Put_F(line, R.REFS(std::size_t(j - 1), 1, col), 8, 3); });
+    Write_Block(out, c.nr, 10, line, [&](int j) { LTCX_Format::Put_F_Fit(line, R.REFS(std::size_t(j - 1), 1, col), 8, 3); });
     const int nex = std::clamp(pf.Nex, 0, IEXCL);
     out << Fmt_I(nex, 8) << '\n';
     for (int e = 0; e < nex; ++e)

@@ -202,7 +202,7 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, const Cell_T
 
 void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        std::string_view file_name) {
+                        std::string_view file_name, int max_atoms) {
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
@@ -252,6 +252,9 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             if (Numbers(s.substr(0, std::min<std::size_t>(s.size(), 5)), v, iv) >= 1) n_atoms = iv[0];
         }
     if (n_atoms < 1) return;
+    // The count is the file's claim: more than the caller takes is refused
+    // at its line, before the block is read.
+    if (max_atoms >= 0 && n_atoms > max_atoms) return (void)Report_Too_Many_Atoms(max_atoms, file_name, count_line);
 
     int header = 0;
     for (int i = first; i <= last && header == 0; ++i)
@@ -326,8 +329,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 }
 
 void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase) {
-    Read_KVC_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name);
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase, int max_atoms) {
+    Read_KVC_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name, max_atoms);
 }
 
 void Locate_KVC_Phases(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,

@@ -92,13 +92,16 @@ std::string_view Aniso_Kind_Of(std::string_view line) {
 
 // ATOM lines of first..last (with their anisotropic lines) appended to
 // `out`; stops at the first bad line, which is reported.
+// With max_atoms >= 0, an atom beyond them is refused at its line.
 bool Read_Atom_Range(Lines lines, int first, int last, std::vector<Atom_Type>& out,
-                     std::string_view file_name, bool with_aniso, std::vector<int>* atom_lines = nullptr) {
+                     std::string_view file_name, bool with_aniso, std::vector<int>* atom_lines = nullptr,
+                     int max_atoms = -1) {
     last = std::min<int>(last, int(lines.size()));
     Atom_Type atom;
     for (int i = std::max(first, 1); i <= last; ++i) {
         const std::string_view line = lines[std::size_t(i - 1)];
         if (!Is_Atom_Line(line)) continue;
+        if (max_atoms >= 0 && int(out.size()) >= max_atoms) return Report_Too_Many_Atoms(max_atoms, file_name, i);
         Read_LCF_Atom_Line(line, atom, file_name, i);
         if (ERR_Files) return false;
         if (with_aniso && i < int(lines.size())) {
@@ -208,7 +211,7 @@ void Set_LCF_Cell(Lines lines, int first, int last, Cell_Type& cell, std::option
 
 void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        Job_Description_Type* job_info, std::string_view file_name) {
+                        Job_Description_Type* job_info, std::string_view file_name, int max_atoms) {
     if (job_info) *job_info = Job_Description_Type{};
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
@@ -268,7 +271,7 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
     std::vector<Atom_Type> read;
     std::vector<int> atom_lines;
-    const bool ok = Read_Atom_Range(lines, first, last, read, file_name, true, &atom_lines);
+    const bool ok = Read_Atom_Range(lines, first, last, read, file_name, true, &atom_lines, max_atoms);
     atoms.N_Atoms = int(read.size());
     atoms.Atom = std::move(read);
     if (!ok || atoms.Atom.empty()) return;
@@ -283,9 +286,9 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
 void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        Job_Description_Type* job_info) {
+                        Job_Description_Type* job_info, int max_atoms) {
     Read_LCF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, job_info,
-                       file.name);
+                       file.name, max_atoms);
 }
 
 void Read_LCF_Cell_Keyword(std::string_view line, std::array<float, 6>& cell_values) {
@@ -393,13 +396,8 @@ void Read_LCF_Transf(Lines lines, int first, int last, LTCX_Math::Mat3<float>& m
 void Read_LCF_Atoms(Lines lines, int first, int last, Atom_List_Type& atoms, std::string_view file_name) {
     Init_Err_Files();
     std::vector<Atom_Type> read;
-    Read_Atom_Range(lines, first, last, read, file_name, true);  // a bad line stays reported
-    if (read.size() > atoms.Atom.size()) {
-        Report(" The atom list has room for " + std::to_string(atoms.Atom.size()) +
-                   " atoms, the lines hold " + std::to_string(read.size()),
-               file_name, 0);
-        return;
-    }
+    // A bad line, or the first atom beyond the list's room, stays reported.
+    if (!Read_Atom_Range(lines, first, last, read, file_name, true, nullptr, int(atoms.Atom.size()))) return;
     std::copy(read.begin(), read.end(), atoms.Atom.begin());
     atoms.N_Atoms = int(read.size());
 }

@@ -51,10 +51,11 @@ inline constexpr float LCF_Full_Site_Below = 1.0e-5f;
 void Read_LCF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
                         Space_Group_Type& spg, Atom_List_Type& atoms,
                         std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
-                        Job_Description_Type* job_info = nullptr, std::string_view file_name = {});
+                        Job_Description_Type* job_info = nullptr, std::string_view file_name = {},
+                        int max_atoms = -1);
 void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
-                        int iphase = 1, Job_Description_Type* job_info = nullptr);
+                        int iphase = 1, Job_Description_Type* job_info = nullptr, int max_atoms = -1);
 
 // The CELL line of lines first..last, built into `cell` (frame 'A' by default).
 void Set_LCF_Cell(std::span<const std::string> lines, int first, int last, Cell_Type& cell,

@@ -201,9 +201,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                         std::string(words[0]) + " is no number",
                                     file_name, l.line);
         if (max_atoms >= 0 && int(atoms.Atom.size()) >= max_atoms)
-            return (void)Report(" => Too many atoms: the file holds more than " + std::to_string(max_atoms) +
-                                    ", the most that can be taken",
-                                file_name, l.line);
+            return (void)Report_Too_Many_Atoms(max_atoms, file_name, l.line);
         Atom_Type atom;
         atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
         if (sfac < 1 || sfac > int(elements.size()) || Strip(elements[std::size_t(sfac - 1)]).empty())

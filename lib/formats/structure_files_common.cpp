@@ -36,6 +36,12 @@ bool Report(std::string_view text, std::string_view file_name, int line) {
     return Set_Error(ERR_Files, ERR_Files_Mess, std::string(text) + Where(file_name, line));
 }
 
+bool Report_Too_Many_Atoms(int max_atoms, std::string_view file_name, int line) {
+    return Report(" => Too many atoms: the file holds more than " + std::to_string(max_atoms) +
+                      ", the most that can be taken",
+                  file_name, line);
+}
+
 bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label, std::string_view file_name,
                          int line) {
     if (LTCX_Distances_Angles::Is_Fractional_Position(x)) return true;

@@ -21,6 +21,9 @@ inline bool Is_Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c 
 std::string Where(std::string_view file_name, int line);
 // Sets ERR_Files with the text and where it happened; returns false.
 bool Report(std::string_view text, std::string_view file_name, int line);
+// The refusal of an atom beyond the most a caller can take (max_atoms), at
+// the line that would hold one too many: every structure reader says it so.
+bool Report_Too_Many_Atoms(int max_atoms, std::string_view file_name, int line);
 
 // The line without leading and trailing blanks (tabs count as blanks here,
 // since files from other programs carry them).

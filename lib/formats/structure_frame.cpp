@@ -95,13 +95,13 @@ void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader,
             Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, max_atoms);
             break;
         case Structure_Reader::KVC:
-            Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
+            Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, max_atoms);
             break;
         case Structure_Reader::SHELX:
             Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame, max_atoms);
             break;
         case Structure_Reader::LCF:
-            Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info);
+            Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info, max_atoms);
             break;
     }
 }

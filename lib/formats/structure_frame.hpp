@@ -56,8 +56,9 @@ void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader,
 // Reads a structure file. iphase is the block (CIF), phase (KVC, LCF) to
 // read; the SHELX reader has one. job_info is filled by the LCF reader only.
 // cartesian_frame is the frame code of the cell ("A" for LCF when absent).
-// max_atoms >= 0: the CIF and SHELX readers refuse a file of more atoms at
-// the first one beyond ("Too many atoms"), before the rest is read.
+// max_atoms >= 0: the readers refuse a file of more atoms ("Too many
+// atoms") before the rest is read: at the first atom beyond (CIF, SHELX,
+// LCF) or at the count line of the phase (KVC).
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
                               Atom_List_Type& atoms, std::string_view mode = {}, int iphase = 1,
                               Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,

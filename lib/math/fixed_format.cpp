@@ -319,6 +319,40 @@ void Put_I(std::string& out, long long n, int w, int m) {
 
 void Put_F(std::string& out, double x, int w, int d) { Put_Fixed(out, x, w, d); }
 
+void Put_F_Fit(std::string& out, double x, int w, int d) {
+    const std::size_t at = out.size();
+    for (int k = std::max(d, 0); k >= 0; --k) {
+        Put_Fixed(out, x, w, k);
+        if (out.find('*', at) == std::string::npos) return;
+        out.resize(at);
+    }
+    if (std::isfinite(x) && w >= 3) {
+        // m.mmmEe: a point in the mantissa, so that any Fw.d reader takes the
+        // value as written; the exponent without its sign or leading zeros.
+        // to_chars: the same text under any locale.
+        char text[64];
+        for (int k = std::min(w, 17); k >= 0; --k) {
+            const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, k);
+            if (r.ec != std::errc()) break;
+            const std::string_view t(text, std::size_t(r.ptr - text));
+            const std::size_t e = t.find('e');
+            if (e == std::string_view::npos) break;
+            int exponent = 0;
+            std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
+            std::string field(t.substr(0, e));
+            if (k == 0) field += '.';
+            field += 'E';
+            field += std::to_string(exponent);
+            if (int(field.size()) <= w) {
+                out.append(std::size_t(w) - field.size(), ' ');
+                out += field;
+                return;
+            }
+        }
+    }
+    Put_Fixed(out, x, w, std::max(d, 0));
+}
+
 namespace Detail {
 void Put_F_Field(char* at, double x, int w, int d) {
     thread_local std::string s;

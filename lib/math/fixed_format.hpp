@@ -86,6 +86,13 @@ inline std::string Fmt_F_Delimited(double x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
     return s.find('*') == std::string::npos ? s : Fmt_F(x, 0, d);
 }
+// Fw.d in a field that never grows: a value that does not fit takes fewer
+// decimals, down to none, then the shortest exponent form that fits
+// (-1.25E6); only when none fits, asterisks. For fixed columns that a
+// reader takes by position, where a wider field would shift the columns
+// after it and asterisks would lose the value.
+void Put_F_Fit(std::string& out, double x, int w, int d);
+inline std::string Fmt_F_Fit(double x, int w, int d) { std::string s; Put_F_Fit(s, x, w, d); return s; }
 // Iw when the integer leaves a blank before it, else a blank and the whole integer.
 inline std::string Fmt_I_Wide(long long n, int w) {
     std::string s = Fmt_I(n, w);

@@ -18,6 +18,7 @@
 namespace Spectrel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Fit;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 
@@ -173,8 +174,9 @@ bool tof_output_files(Session& s, std::span<const float> x, std::span<const floa
       << Fmt_I(npeak, 5) << Fmt_I(0, 5) << Fmt_I(0, 5) << '\n'
       << " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
     for (std::size_t i = 0; i < npts; ++i) {
-        o << Fmt_F(x[i], 12, 4) << '\t' << Fmt_F(yobs[i], 8, dec) << '\t' << Fmt_F(ycalc[i], 8, dec) << '\t'
-          << Fmt_F(yobs[i] - ycalc[i] + offset, 8, dec) << '\t' << Fmt_F(backa_tof(m, x[i]), 8, dec);
+        // Read by position: a value beyond its field keeps the width.
+        o << Fmt_F_Fit(x[i], 12, 4) << '\t' << Fmt_F_Fit(yobs[i], 8, dec) << '\t' << Fmt_F_Fit(ycalc[i], 8, dec)
+          << '\t' << Fmt_F_Fit(yobs[i] - ycalc[i] + offset, 8, dec) << '\t' << Fmt_F_Fit(backa_tof(m, x[i]), 8, dec);
         if (i < std::size_t(npeak))
             o << '\t' << Fmt_F(v.pv[std::size_t(Tof_Globals + nb + 6 * int(i))], 12, 4) << '\t' << Fmt_I(posr, 8)
               << "\t(" << Fmt_I(0, 3) << Fmt_I(0, 3) << Fmt_I(0, 3) << ")\t" << Fmt_I(0, 3);

@@ -149,4 +149,17 @@ std::string Pik_Count_Fields(const Fit_Selection& f, int nb, int np);
 // The time-of-flight name: base.pik, else the first base_NN.pik not there.
 std::string Pik_File_Name_TOF(std::string_view base);
 
+// One peak of the resolution table a constant-wavelength fit leaves
+// (_pf.irf): its position, Gaussian and Lorentzian widths and asymmetry;
+// `split` false when its width could not be split in two.
+struct Resolution_Row {
+    float tth = 0, hg = 0, hl = 0, sl = 0, dl = 0;
+    bool split = true;
+};
+// The table's text: the rows of the earlier file `old` (empty: none) and
+// the new ones, in ascending position under a count line that counts them
+// all, as kv2k reads such a table; a peak whose width did not split stays
+// in the file as a comment line.
+std::string Resolution_Table_Text(std::string_view old, std::span<const Resolution_Row> rows);
+
 }  // namespace Spectrel2006

@@ -5,11 +5,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/fixed_format.hpp"
 #include "math/number_text.hpp"
 #include "math/profile_finger.hpp"
@@ -90,6 +94,46 @@ bool Read_Whole(const fs::path& p, std::string& text) {
 }
 
 }  // namespace
+
+std::string Resolution_Table_Text(std::string_view old, std::span<const Resolution_Row> rows) {
+    // The earlier rows: every line of five numbers; its comment lines (the
+    // peaks that did not split) stay too. The header and the count line are
+    // written anew.
+    std::vector<Resolution_Row> all;
+    std::vector<std::string> comments;
+    std::istringstream in{std::string(old)};
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos || line.find("<<<<") != std::string::npos) continue;
+        if (line[at] == '!') {
+            if (line.find("Resolution function (IRESO=8)") == std::string::npos) comments.push_back(line);
+            continue;
+        }
+        std::istringstream values(line);
+        values.imbue(std::locale::classic());
+        Resolution_Row r;
+        if (values >> r.tth >> r.hg >> r.hl >> r.sl >> r.dl) all.push_back(r);
+    }
+    for (const Resolution_Row& r : rows) {
+        if (r.split) {
+            all.push_back(r);
+            continue;
+        }
+        comments.push_back("!" + Fmt_F(r.tth, 12, 6) + Fmt_X(1) + "    ******" + "    ******" + Fmt_F(r.sl, 12, 6) +
+                           Fmt_F(r.dl, 12, 6) + "   (width not split)");
+    }
+    // kv2k takes as many rows as the count line says, in ascending order.
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Resolution_Row& a, const Resolution_Row& b) { return a.tth < b.tth; });
+    std::string text = "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L\n" + Fmt_X(5) +
+                       Fmt_I(long(all.size()), 3) + "    <<<< Include number of points in the following list\n";
+    for (const Resolution_Row& r : all)
+        text += Fmt_X(1) + Fmt_F(r.tth, 12, 6) + Fmt_X(1) + Fmt_F(r.hg, 12, 6) + Fmt_F(r.hl, 12, 6) +
+                Fmt_F(r.sl, 12, 6) + Fmt_F(r.dl, 12, 6) + "\n";
+    for (const std::string& c : comments) text += c + "\n";
+    return text;
+}
 
 int Selected_Peaks(const Fit_Selection& f) {
     int np = 0;
@@ -352,21 +396,11 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     // 3, 4. The resolution file keeps what an earlier run wrote; both files
     // replace their targets only once complete.
     std::unique_ptr<LTCX_Files::Output_File> irf;
+    std::string irf_old;
     if (f.Fit_Make_IRF) {
         const fs::path irf_path = base + "_pf.irf";
-        std::string old;
-        const bool had = Read_Whole(irf_path, old);
+        if (!Read_Whole(irf_path, irf_old)) irf_old.clear();
         irf = std::make_unique<LTCX_Files::Output_File>(irf_path);
-        if (*irf) {
-            if (had) {
-                irf->Stream() << old;
-            } else {
-                irf->Stream() << "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L"
-                              << '\n'
-                              << Fmt_X(5) << Fmt_I(np, 3) << "    <<<< Include number of points in the following list"
-                              << '\n';
-            }
-        }
     }
     LTCX_Files::Output_File report(base + "_pf.out");
     std::ostream& o = report.Stream();
@@ -468,17 +502,14 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     // Gaussian and Lorentzian widths, from the tables of the last pass.
     const float SL = v.pv[1], DL = v.pv[2];
     if (irf && *irf) {
-        std::ostream& r = irf->Stream();
+        std::vector<Resolution_Row> rows;
         for (int j = 0; j < np && j < w.npeaks; ++j) {
             const Quenta_Line& l = w.cw[std::size_t(j)].ka1;
-            float hg = 0.0f, hl = 0.0f;
-            if (Split_Pseudo_Voigt(w, l.fwhm, l.eta, hg, hl))
-                r << Fmt_X(1) << Fmt_F(l.tth, 12, 6) << Fmt_X(1) << Fmt_F(hg, 12, 6) << Fmt_F(hl, 12, 6)
-                  << Fmt_F(SL, 12, 6) << Fmt_F(DL, 12, 6) << '\n';
-            else
-                r << Fmt_X(1) << Fmt_F(l.tth, 12, 6) << Fmt_X(1) << "    ******" << "    ******" << Fmt_F(SL, 12, 6)
-                  << Fmt_F(DL, 12, 6) << '\n';
+            Resolution_Row row{l.tth, 0.0f, 0.0f, SL, DL, true};
+            row.split = Split_Pseudo_Voigt(w, l.fwhm, l.eta, row.hg, row.hl);
+            rows.push_back(row);
         }
+        irf->Stream() << Resolution_Table_Text(irf_old, rows);
         if (!irf->Commit()) Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.irf: " + irf->Error());
     } else if (irf) {
         Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.irf: " + irf->Error());

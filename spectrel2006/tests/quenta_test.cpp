@@ -230,7 +230,8 @@ TEST_F(Quenta_Test, ResolutionFileIsAppendedByASecondFit) {
     const auto irf = Lines("sample_pf.irf");
     ASSERT_EQ(irf.size(), 2u + 3u + 2u);
     EXPECT_EQ(irf[0], "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
-    EXPECT_EQ(irf[1], "       3    <<<< Include number of points in the following list");
+    // The count line counts the rows of both fits: kv2k reads that many.
+    EXPECT_EQ(irf[1], "       5    <<<< Include number of points in the following list");
     // Each peak line recombines to the fitted width of its Kalpha1 line.
     std::istringstream ls(irf[2]);
     float pos, hg, hl;

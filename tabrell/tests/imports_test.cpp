@@ -216,7 +216,7 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
         {"bad group", [&] { return Import_LCF(e, Here("badspg.txt")); }, {"badspg.txt", "line 3"}},
         {"missing keyword file", [&] { return Import_LCF(e, Here("none.txt")); }, {"No lines could be read"}},
         {"more atoms than a job holds", [&] { e.st.code = Here("over"); return Import_CIF(e); },
-         {"over.cif holds 831 atoms: a job holds at most 830"}},
+         {"Too many atoms: the atom loop holds more than 830", "over.cif, line 844"}},
     };
     for (const auto& c : cases) {
         kit.calls.clear();

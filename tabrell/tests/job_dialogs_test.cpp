@@ -451,13 +451,13 @@ TEST_F(Job_Dialogs, ContributionPagesKeepTheirValuesAndTheSignOfIrf) {
     EXPECT_EQ(two.Contribution, 0);
     EXPECT_EQ(two.Irf, 1);
     EXPECT_FLOAT_EQ(two.Brind, 0.875f);
-    // Jtyp, Npr and Irf from the page; option 14 keeps the stored Npr.
+    // Jtyp, Npr and Irf from the page; option 14 is Ikeda-Carpenter (13).
     const std::vector<std::pair<int, int>> jtyp = {{1301, 0}, {1302, 1}, {1303, -1}, {1304, 2}, {1305, 3}, {1306, -3}};
     for (const auto& [radio, value] : jtyp) {
         kit.form_steps = {Button(168, 1, {{216, radio, "1"}, {216, 1307, "14"}, {216, 1308, "3"}})};
         Contribution_Dialog(e, 1);
         EXPECT_EQ(one.Jtyp, value);
-        EXPECT_EQ(one.Npr, 7);
+        EXPECT_EQ(one.Npr, 13);
         EXPECT_EQ(one.Irf, 1);
     }
     EXPECT_EQ(Irf_Values, (std::array<int, 6>{0, -1, 1, 2, 3, 4}));

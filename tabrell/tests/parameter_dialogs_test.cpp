@@ -313,10 +313,12 @@ TEST_F(Editor_Test, BackgroundPointsImportCodesAndSplineMinimum) {
     EXPECT_EQ(Import_Background_Points(e, Here("lin.bgr"), 1, clipped, &passed), 3);
     EXPECT_FALSE(clipped);
     EXPECT_EQ(passed, std::vector<int>{3});  // "5": one number, the line is named
-    EXPECT_EQ(Import_Background_Points(e, Here("two.bgr"), 1, clipped), -3);  // a code given: splines
-    EXPECT_FLOAT_EQ(p.Bkg_Pos[2], 30.0f);
-    EXPECT_FLOAT_EQ(g(3), 300.0f);
-    EXPECT_FLOAT_EQ(c(3), 7.0f);
+    // A code given: splines; a point led by blanks is a point.
+    EXPECT_EQ(Import_Background_Points(e, Here("two.bgr"), 1, clipped), -4);
+    EXPECT_FLOAT_EQ(p.Bkg_Pos[1], 11.0f);
+    EXPECT_FLOAT_EQ(p.Bkg_Pos[3], 30.0f);
+    EXPECT_FLOAT_EQ(g(4), 300.0f);
+    EXPECT_FLOAT_EQ(c(4), 7.0f);
     EXPECT_FLOAT_EQ(c(1), 0.0f);
     EXPECT_EQ(Import_Background_Points(e, Here("none.bgr"), 1, clipped), 0);
     // A code or value that is a word, nan or inf, and a line cut before its

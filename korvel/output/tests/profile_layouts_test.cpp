@@ -119,7 +119,9 @@ TEST(FixedProfileFile, MatchesTheLayoutAndReadsBack) {
 TEST(FixedProfileFile, DecimalsFollowTheLargestValue) {
     Layout_Job l;
     struct Case { float ymax; std::string first; };
-    for (const Case& c : {Case{99999.9f, "  110.5 "}, Case{100000.0f, "   111. "}, Case{99.0f, "*******"}}) {
+    // A value beyond the decimals of a maximum given too small keeps its
+    // seven columns with fewer decimals, never asterisks.
+    for (const Case& c : {Case{99999.9f, "  110.5 "}, Case{100000.0f, "   111. "}, Case{99.0f, "110.500 "}}) {
         const auto lines = Lines(l.Fixed(c.ymax));
         EXPECT_EQ(lines[5].substr(0, c.first.size()), c.first) << c.ymax;
     }

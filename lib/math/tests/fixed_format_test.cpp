@@ -251,6 +251,28 @@ TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
     EXPECT_EQ(Fmt_F_Delimited(123456.5, 8, 3), "123456.500");
 }
 
+TEST(FixedFormat, FitKeepsTheWidthWithFewerDecimalsThenAnExponent) {
+    // Columns read by position: the field never grows and the value stays.
+    const struct {
+        double x;
+        int w, d;
+        const char* text;
+    } cases[] = {
+        {3.5, 8, 1, "     3.5"},        // fits: Fw.d itself
+        {-112500.0, 8, 1, "-112500."},  // one decimal too many
+        {-11250.25, 8, 2, "-11250.3"},
+        {99999999.0, 8, 0, "1.0000E8"},  // no decimal fits: exponent form
+        {2.5e7, 7, 0, "2.500E7"},
+        {-1234567.0, 7, 0, "-1.23E6"},
+        {1.0e20, 3, 0, "***"},           // nothing fits
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt_F_Fit(c.x, c.w, c.d), c.text) << c.x;
+    // Appended to a line as the other Put_ routines.
+    std::string line = "ab";
+    Put_F_Fit(line, -112500.0, 8, 1);
+    EXPECT_EQ(line, "ab-112500.");
+}
+
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
     Record r;
     r << "abc" << Fmt_T{10} << "x";
