@@ -1,5 +1,6 @@
 // The whole state of the refinement program, passed by reference to every
-// routine. There is no other mutable static state in korvel/.
+// routine. There is no other mutable static state in korvel/ but the error
+// state of the superspace module, which nothing in the program calls.
 //
 // Each table has its own header in state/, beside this one: the tables are
 // shared by all the steps and owned by none, so state/ includes nothing of
