@@ -186,10 +186,13 @@ bool Import_CIF(Editor& e) {
     Structure s;
     s.cif = true;
     SF::Init_Err_Files();
-    SF::Read_CIF_Structure(file, s.cell, s.spg, s.atoms);
+    // The structure and the title from one parse of the file.
+    SF::CIF_Range range;
+    SF::Parse_CIF_Range(file, range);
+    SF::Read_CIF_Structure(range, s.cell, s.spg, s.atoms);
     if (Reader_Failed(e, path)) return false;
     int start = 1;
-    SF::Read_CIF_Title(file.line, start, file.nlines, s.title);
+    SF::Read_CIF_Title(range, start, s.title);
     SF::Init_Err_Files();
     return Store_Structure(e, s, path);
 }

@@ -23,6 +23,7 @@
 namespace LTCX_Structure_Files {
 
 struct Job_Description_Type;  // lcf_reader.hpp
+struct CIF_Range;             // cif_reader.hpp
 
 // The longest line a structure reader is given.
 inline constexpr std::size_t Reader_Line_Length = 132;
@@ -57,11 +58,13 @@ void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader,
 // read; the SHELX reader has one. job_info is filled by the LCF reader only.
 // cartesian_frame is the frame code of the cell ("A" for LCF when absent).
 // max_atoms >= 0: the CIF and SHELX readers refuse a file of more atoms at
-// the first one beyond ("Too many atoms"), before the rest is read.
+// the first one beyond ("Too many atoms"), before the rest is read. With
+// cif_range, a CIF's parse is left there, for the caller's further items.
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
                               Atom_List_Type& atoms, std::string_view mode = {}, int iphase = 1,
                               Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,
-                              std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1);
+                              std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1,
+                              CIF_Range* cif_range = nullptr);
 
 // For a program that computes on the atoms: a structure read without one
 // (an LCF without ATOM lines) is refused, false with ERR_Files set to a
