@@ -13,6 +13,10 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "phaseport/phaseport.hpp"
+#include "state/atom_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/line_ends.hpp"
 

@@ -15,8 +15,16 @@
 #include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "math/files.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -14,9 +14,15 @@
 #include "output/moment_helpers.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {

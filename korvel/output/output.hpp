@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cycle/profile_shapes.hpp"
+#include "state/profile_point.hpp"
 
 namespace Korvel {
 

@@ -11,8 +11,13 @@
 #include "math/fixed_format.hpp"
 #include "setup/pattern_globals.hpp"
 #include "setup/setup.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "update/global_lines.hpp"
 #include "update/update.hpp"
 

@@ -16,7 +16,12 @@
 #include "crystal/cell.hpp"
 #include "magnetic/magnetic_cif.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/space_group_builder.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel::Testing {
 
