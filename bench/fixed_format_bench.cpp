@@ -1,9 +1,12 @@
 // Writers of listings and profile files format every number through these.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 
 namespace {
 
@@ -48,5 +51,77 @@ void BM_Put_G(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK(BM_Put_G);
+
+// The atom values of the files read back (the SHELX, Magport, scene and
+// atom-list writers): F10.5 where it gives back the float, the shortest
+// further decimals where not. Half the values of the row hold in F10.5
+// (0.5, 0.25, the cell's 90), half need more (1/12, refined coordinates).
+void BM_Float_Field_Text(benchmark::State& state) {
+    std::string line;
+    constexpr float row[10] = {0.5f, 0.0833333358f, 0.3979907f, 0.25f, 1.0e-5f,
+                               90.0f, 0.0812012f, 2.5e-7f, 1.0f, 11.2314f};
+    for (auto _ : state) {
+        line.clear();
+        for (float x : row) line += LTCX_String_Utilities::Float_Field_Text(x, 10, 5);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_Float_Field_Text);
+
+// The record check of the reflection readers, per record, beside the read
+// of the record itself: HKLF 4 records (3i4,2f8.2,i4) and .int records of a
+// completed format with a closing text (3i4,2f14.4,i4,3f8.0,a).
+std::vector<std::string> Hklf_Records() {
+    std::vector<std::string> r;
+    for (int i = 0; i < 1000; ++i) {
+        std::string t;
+        LTCX_Format::Put_I(t, i % 13 - 6, 4), LTCX_Format::Put_I(t, i % 7, 4), LTCX_Format::Put_I(t, i % 11 - 5, 4);
+        LTCX_Format::Put_F(t, 10.0 + 37.1 * i, 8, 2), LTCX_Format::Put_F(t, 1.0 + 0.01 * i, 8, 2);
+        LTCX_Format::Put_I(t, 1, 4);
+        r.push_back(t);
+    }
+    return r;
+}
+
+void BM_Record_Check_HKLF(benchmark::State& state) {
+    const std::vector<std::string> records = Hklf_Records();
+    LTCX_Format::Record_Check check("(3i4,2f8.2,i4)", 5, 6);
+    std::size_t damaged = 0;
+    for (auto _ : state) {
+        for (const std::string& r : records) damaged += check(r).size();
+        benchmark::DoNotOptimize(damaged);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(records.size()));
+}
+BENCHMARK(BM_Record_Check_HKLF);
+
+void BM_Read_Formatted_HKLF(benchmark::State& state) {
+    const std::vector<std::string> records = Hklf_Records();
+    std::string err;
+    int h = 0, k = 0, l = 0, c = 0;
+    float i = 0, s = 0;
+    for (auto _ : state) {
+        for (const std::string& r : records)
+            benchmark::DoNotOptimize(LTCX_Format::Read_Formatted(r, "(3i4,2f8.2,i4)", err, h, k, l, i, s, c));
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(records.size()));
+}
+BENCHMARK(BM_Read_Formatted_HKLF);
+
+void BM_Record_Check_Int(benchmark::State& state) {
+    std::vector<std::string> records;
+    for (const std::string& r : Hklf_Records())
+        records.push_back(r.substr(0, 12) + "      " + r.substr(12, 8) + "      " + r.substr(20, 8) + r.substr(28) +
+                          " <- Dubious reflection");
+    LTCX_Format::Record_Check check("(3i4,2f14.4,i4,3f8.0,a)", 5, 6);
+    std::size_t damaged = 0;
+    for (auto _ : state) {
+        for (const std::string& r : records) damaged += check(r).size();
+        benchmark::DoNotOptimize(damaged);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(records.size()));
+}
+BENCHMARK(BM_Record_Check_Int);
 
 }  // namespace

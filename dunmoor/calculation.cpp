@@ -190,9 +190,10 @@ void Calc_Profile(const Powder_Conditions& cond, const Refl_List_Type& reflectio
     if (!(count >= 0.0 && count <= Max_Profile_Points)) return;
     const int npts = int(float(cond.thmax - cond.thmin) / cond.step + 1.02f);
     LTCX_Diffraction_Patterns::Allocate_Diffraction_Pattern(pat, npts);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " => lambda,Ls,Gs: %7.4f%7.1f%7.1f", double(cond.lambda), double(cond.Ls),
-                  double(cond.Gs));
+    // A value that fills its field keeps a blank before it, never running
+    // into the one before (an Ls of 99999.0).
+    const std::string tail = " => lambda,Ls,Gs: " + LTCX_Format::Fmt_F_Wide(cond.lambda, 7, 4) +
+                             LTCX_Format::Fmt_F_Wide(cond.Ls, 7, 1) + LTCX_Format::Fmt_F_Wide(cond.Gs, 7, 1);
     std::string title = Trimmed(cond.title) + " " + tail;
     pat.title = title.substr(0, LTCX_Diffraction_Patterns::Pattern_Title_Length);
     pat.x_min = cond.thmin;

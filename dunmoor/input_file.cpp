@@ -9,12 +9,14 @@
 #include <string_view>
 
 #include "dunmoor/dunmoor.hpp"
+#include "formats/lcf_reader.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -71,15 +73,7 @@ std::string Keyword_Of(const std::string& line, std::size_t& at) {
 // the shortest text that does, after a blank: a step of 0.004 written as
 // 0.00, or an atom on a third written as 0.3333, would make the saved file
 // another input than the one saved (or one the reader refuses).
-std::string Exact_F(float x, int w, int d) {
-    const std::string t = LTCX_Format::Fmt_F_Wide(x, w, d);
-    float back = 0;
-    if (LTCX_Lines::List_Value(LTCX_Text::Stripped(t), back) && back == x) return t;
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    const std::string shortest(buf, r.ptr);
-    return std::string(std::size_t(std::max(1, w - int(shortest.size()))), ' ') + shortest;
-}
+std::string Exact_F(float x, int w, int d) { return LTCX_String_Utilities::Float_Field_Text(x, w, d); }
 
 // The lines 5 to 9 of the input file, shared with the template.
 void Condition_Lines(std::ostream& out, const Powder_Conditions& c) {
@@ -249,6 +243,10 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
         // the element alone, Fe2+ and Fe3+ sharing a site would read back
         // as one species written twice.
         const std::string sym(LTCX_Structure_Files::LCF_Type_Symbol(at));
+        // This format reads an occupancy below 1E-5 as the full site: an
+        // atom of less (a vacancy a CIF keeps) stays a comment, never a full atom.
+        const bool empty = at.Occ < LTCX_Structure_Files::LCF_Full_Site_Below;
+        if (empty) out << "! " << Trimmed(at.Label) << ": an occupancy below 1E-5 reads as the full site here\n!";
         out << "Atom " << label << std::string(std::max<std::size_t>(4 - sym.size(), 1), ' ') << sym
             << Exact_F(at.X[0], 14, 4) << Exact_F(at.X[1], 14, 4) << Exact_F(at.X[2], 14, 4)
             << Exact_F(at.Biso, 12, 4) << Exact_F(at.Occ, 12, 4);
@@ -261,7 +259,7 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
         // The reader holds anisotropic parameters as betas: a Beta line
         // gives them back (without it the atom returns with its Biso alone).
         if (at.Thermal_Kind == "aniso") {
-            out << "Beta ";
+            out << (empty ? "!Beta " : "Beta ");
             for (float b : at.Aniso) out << Exact_F(b, 12, 6);
             out << '\n';
         }

@@ -2,7 +2,6 @@
 // with its general information and the cell metrics.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "crystal/cell_metrics_report.hpp"
@@ -10,6 +9,7 @@
 #include "ferrisk/ferrisk.hpp"
 #include "magnetic/magnetic_database.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
@@ -34,20 +34,15 @@ void Error(Kit& kit, Ferrisk_State& s, std::string_view message) {
     LTCX_Message_Windows::Show_Error_Message(kit, s.messages, message);
 }
 
-// Free-format reals: blanks or commas between; false when fewer than n read.
+// List items as the suite's readers take them (blanks or commas between, a
+// Fortran d exponent, 1.5d+03, too); false when fewer than N read, or a
+// word, NaN, Inf or a value beyond single precision stands among them.
 template <std::size_t N>
 bool Read_Reals(std::string_view text, std::array<float, N>& v) {
     std::array<float, N> out{};
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < N; ++k) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == ',' || text[at] == '\t')) ++at;
-        if (at == text.size()) return false;
-        std::size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '\t') ++end;
-        const auto [p, ec] = std::from_chars(text.data() + at, text.data() + end, out[k]);
-        if (ec != std::errc() || p != text.data() + end || !std::isfinite(out[k])) return false;
-        at = end;
-    }
+    LTCX_Lines::Text_List list(text);
+    for (float& x : out)
+        if (!list.Next(x)) return false;
     v = out;
     return true;
 }

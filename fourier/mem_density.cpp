@@ -1,5 +1,6 @@
 // A maximum-entropy density read in place of a synthesis: its axes matched
 // to the cell's, extended to the whole cell and completed by symmetry.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -29,15 +30,24 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
         return true;
     };
     auto fail = [&](std::string_view text) { Input_Error(job, text, job.mem_name, line_no); };
+    // A line read by its columns that holds its `required` fields whole:
+    // not cut short, no field left empty, no number run over its columns.
+    auto read = [&](std::string_view format, int required, auto&... v) {
+        if (!LTCX_Format::Read_Formatted(line, format, err, v...)) return false;
+        err = LTCX_Format::Record_Damage(line, format, required, in.eof());
+        return err.empty();
+    };
+    auto fail_with = [&](std::string_view text) {
+        fail(err.empty() ? std::string(text) : std::string(text) + ": " + err);
+    };
 
     int P[3] = {0, 0, 0};
     float lim[3][2] = {}, D[3][3] = {};
-    if (!next_line() || !next_line() || !LTCX_Format::Read_Formatted(line, "(3i4)", err, P[0], P[1], P[2]))
-        return fail("Reading the point counts of the density file");
+    if (!next_line() || !next_line() || !read("(3i4)", 3, P[0], P[1], P[2]))
+        return fail_with("Reading the point counts of the density file");
     for (int j = 0; j < 3; ++j)
-        if (!next_line() || !LTCX_Format::Read_Formatted(line, "(2f6.3,2x,3f6.3)", err, lim[j][0], lim[j][1], D[j][0],
-                                                         D[j][1], D[j][2]))
-            return fail("Reading the axes of the density file");
+        if (!next_line() || !read("(2f6.3,2x,3f6.3)", 5, lim[j][0], lim[j][1], D[j][0], D[j][1], D[j][2]))
+            return fail_with("Reading the axes of the density file");
     for (int j = 0; j < 3; ++j) {
         if (P[j] < 1) return fail("Point counts of the density file must be positive");
         for (float v : {lim[j][0], lim[j][1], D[j][0], D[j][1], D[j][2]})
@@ -92,8 +102,9 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
     while ((long long)values.size() < file_points) {
         if (!next_line()) return fail("The density file ends before its values do");
         float v[8] = {};
-        if (!LTCX_Format::Read_Formatted(line, "(8e10.3)", err, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
-            return fail("Reading the density values");
+        const int wanted = int(std::min<long long>(8, file_points - (long long)values.size()));
+        if (!read("(8e10.3)", wanted, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
+            return fail_with("Reading the density values");
         for (int k = 0; k < 8 && (long long)values.size() < file_points; ++k) {
             if (!std::isfinite(v[k])) return fail("Reading the density values");
             values.push_back(v[k]);

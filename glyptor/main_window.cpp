@@ -1,11 +1,11 @@
 // Glyptor's window, event loop, button handler, the two builds of the
 // group, its setting, the general information and the cell metrics.
 #include <algorithm>
-#include <charconv>
 
 #include "crystal/cell_metrics_report.hpp"
 #include "crystal/cell_reduction.hpp"
 #include "glyptor/glyptor.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
@@ -292,18 +292,12 @@ void Show_Space_Group_Info(Kit& kit, Glyptor_State& s) {
     Show_Text(kit, s);
 }
 
+// Three list items as the suite's readers take them (a Fortran d exponent,
+// 1.5d+03, too); a word, NaN, Inf or a value beyond single precision is none.
 bool Read_Three_Reals(std::string_view text, std::array<float, 3>& v) {
     std::array<float, 3> out{};
-    std::size_t at = 0;
-    for (int k = 0; k < 3; ++k) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == ',' || text[at] == '\t')) ++at;
-        if (at == text.size()) return false;
-        std::size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '\t') ++end;
-        const auto [p, ec] = std::from_chars(text.data() + at, text.data() + end, out[std::size_t(k)]);
-        if (ec != std::errc() || p != text.data() + end || !std::isfinite(out[std::size_t(k)])) return false;
-        at = end;
-    }
+    LTCX_Lines::Text_List list(text);
+    if (!list.Read(out[0], out[1], out[2])) return false;
     v = out;
     return true;
 }

@@ -88,6 +88,7 @@ bool Classify_Name(Jorren_State& s) {
     // The folder of the file becomes the working folder, so that fourier
     // (which gets the name without folder) runs where the file is.
     m.work_dir = folder.empty() ? Current_Folder() : folder;
+    ss.given_folder = folder;
     const std::string ext = LTCX_String_Utilities::L_Case(LTCX_String_Utilities::File_Extension(m.input_name).substr(1, 3));
     if (ext == "inp") {
         ss.file_kind = Kind_Input;

@@ -124,6 +124,10 @@ struct Session_State {
     bool error_flag = false, cancel_flag = false, modified = false, calculations_done = false;
     int output_window = 0;  // 0 never used, -1 none open, else the child window
     int file_kind = Kind_Input;
+    // The folder of the file as the user named it (blank: none): the files
+    // are then opened by name in the working folder, and messages name them
+    // as the user gave them.
+    std::string given_folder;
 };
 
 // What the map readers and the title screen need of the plot window's state.
@@ -277,6 +281,9 @@ bool Read_Ascii_Map(Jorren_State& s);
 // The name less its own extension (that of the file part), "." and ext: the
 // outputs of x.300K.inp are x.300K.bin, x.300K.fout.
 std::string Replace_Extension(std::string_view name, std::string_view ext);
+// A file of the working folder named as the user gave it: with the folder
+// the user's name held (a relative name of the working folder otherwise).
+std::string Given_Name(const Jorren_State& s, const std::string& name);
 
 // ---- settings and directory files (settings.cpp) --------------------------
 std::string Settings_Path(const Jorren_State& s);

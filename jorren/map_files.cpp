@@ -27,6 +27,15 @@ namespace Jorren {
 using LTCX_Text::Stripped;
 using LTCX_Text::Trimmed;
 
+std::string Given_Name(const Jorren_State& s, const std::string& name) {
+    const std::string& folder = s.session.given_folder;
+    if (folder.empty() || name.empty() || name[0] == '/' || name[0] == '\\' ||
+        (name.size() > 1 && name[1] == ':'))
+        return name;
+    return folder + (folder.back() == '/' || folder.back() == '\\' ? "" : std::string(1, s.settings.path_separator)) +
+           name;
+}
+
 std::string Replace_Extension(std::string_view name, std::string_view ext) {
     return LTCX_String_Utilities::Without_Extension(name) + "." + std::string(ext);
 }
@@ -74,7 +83,7 @@ void Build_Plot_Map(Jorren_State& s) {
 bool Read_Binary_Map_File(Jorren_State& s, const std::string& path) {
     std::ifstream in(LTCX_Files::To_Path(path), std::ios::binary);
     if (!in) {
-        Show_Error_Message(s, "Error opening the binary file");
+        Show_Error_Message(s, "Error opening the binary file (" + Given_Name(s, path) + ")");
         return false;
     }
     Fourier::Binary_Map_Header h;
@@ -82,7 +91,7 @@ bool Read_Binary_Map_File(Jorren_State& s, const std::string& path) {
     LTCX_Atom_Lists::Atom_List_Type merged;
     std::string message;
     if (!Fourier::Read_Binary_Map(in, h, rho, merged, message)) {
-        Show_Error_Message(s, message + " (" + path + ")");
+        Show_Error_Message(s, message + " (" + Given_Name(s, path) + ")");
         return false;
     }
     Fourier_Map& m = s.map;
@@ -154,7 +163,7 @@ std::string Clean(std::string line) {
 // false on a word that is no number or too few values.
 bool Read_Values(std::istream& in, std::vector<float>& v, std::size_t count, int& line_no) {
     v.clear();
-    v.reserve(count);
+    LTCX_Lines::Reserve_Claimed(count, v);  // a count from the file's head
     std::string line;
     while (v.size() < count && LTCX_Lines::Get_Line(in, line)) {
         ++line_no;
@@ -189,6 +198,7 @@ bool Write_Map_File(Jorren_State& s, const Fourier::Binary_Map_Header& h, const 
 bool Read_Density_Map(Jorren_State& s) {
     Fourier_Map& m = s.map;
     const std::string& file = m.map_file_name;
+    const std::string given = Given_Name(s, file);
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
@@ -200,7 +210,7 @@ bool Read_Density_Map(Jorren_State& s) {
     }
     std::ifstream in(LTCX_Files::To_Path(file));
     if (!in) {
-        Show_Error_Message(s, "Opening the Ascii File");
+        Show_Error_Message(s, "Opening the Ascii File (" + given + ")");
         return false;
     }
     std::string line;
@@ -223,7 +233,7 @@ bool Read_Density_Map(Jorren_State& s) {
         }
     }
     if (!grid_found) {
-        Show_Error_Message(s, "Opening the Ascii File in MAP format (no GRID line)" + At_Line(file, line_no));
+        Show_Error_Message(s, "Opening the Ascii File in MAP format (no GRID line)" + At_Line(given, line_no));
         return false;
     }
     std::istringstream gw(Clean(line));
@@ -235,23 +245,23 @@ bool Read_Density_Map(Jorren_State& s) {
         g[std::size_t(got)] = v;
     }
     if (got < 9) {
-        Show_Error_Message(s, "Opening the Ascii File in MAP format (Grid Dimensions)" + At_Line(file, line_no));
+        Show_Error_Message(s, "Opening the Ascii File in MAP format (Grid Dimensions)" + At_Line(given, line_no));
         return false;
     }
     if (g[0] <= 0 || g[1] <= 0 || g[2] <= 0 || g[0] > (1L << 20) || g[1] > (1L << 20) || g[2] > (1L << 20) ||
         g[0] * g[1] * g[2] > (1L << 30)) {
-        Show_Error_Message(s, "Opening the Ascii File in MAP format (Grid Dimensions)" + At_Line(file, line_no));
+        Show_Error_Message(s, "Opening the Ascii File in MAP format (Grid Dimensions)" + At_Line(given, line_no));
         return false;
     }
     if (!LTCX_Lines::Get_Line(in, line) || Clean(line).substr(0, 11) != "DENSITY_MAP") {
-        Show_Error_Message(s, "Keyword DENSITY_MAP not provided!" + At_Line(file, line_no + 1));
+        Show_Error_Message(s, "Keyword DENSITY_MAP not provided!" + At_Line(given, line_no + 1));
         return false;
     }
     ++line_no;
     const int nx = int(g[0]), ny = int(g[1]), nz = int(g[2]);
     std::vector<float> rho;
     if (!Read_Values(in, rho, std::size_t(nx) * std::size_t(ny) * std::size_t(nz), line_no)) {
-        Show_Error_Message(s, "Error reading the Ascii File in MAP format (data)" + At_Line(file, line_no));
+        Show_Error_Message(s, "Error reading the Ascii File in MAP format (data)" + At_Line(given, line_no));
         return false;
     }
     m.input_name.clear();
@@ -329,15 +339,16 @@ bool Write_Ascii_Section(Jorren_State& s) {
 bool Read_Ascii_Map(Jorren_State& s) {
     Fourier_Map& m = s.map;
     const std::string& file = m.map_file_name;
+    const std::string given = Given_Name(s, file);
     std::ifstream in(LTCX_Files::To_Path(file));
     if (!in) {
-        Show_Error_Message(s, "Opening the Ascii File");
+        Show_Error_Message(s, "Opening the Ascii File (" + given + ")");
         return false;
     }
     std::string line;
     int line_no = 0;
     auto fail = [&](std::string_view what) {
-        Show_Error_Message(s, std::string(what) + At_Line(file, line_no));
+        Show_Error_Message(s, std::string(what) + At_Line(given, line_no));
         return false;
     };
     if (!LTCX_Lines::Get_Line(in, line)) return fail("Error reading the Ascii File (title)");

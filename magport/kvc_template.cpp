@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "magport/magport.hpp"
 
@@ -32,6 +33,11 @@ bool Writes_As(float x, int w, int d, bool positive) {
     if (t.find('*') != std::string::npos) return false;
     return !positive || std::stod(t) > 0.0;
 }
+
+// A value the file hands on: the digits that give back the float read
+// (an occupancy of 1E-5 as 0.00001, a moment of 2.5E-6 as 0.0000025), in
+// the column's width where they fit, widened with a blank where not.
+std::string V(float x, int w, int d) { return LTCX_String_Utilities::Float_Field_Text(x, w, d); }
 
 }  // namespace
 
@@ -181,7 +187,7 @@ bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,
     const int nalat = std::min<int>(g.Num_aLat, int(g.aLatt_trans.size()));
     L(Fmt_I(nsym, 6) + Fmt_I(g.Centred == 2 ? 2 : 0, 6) + Fmt_I(std::max(nlat - 1, 0), 6) + Fmt_I(nalat, 6));
     L("!");
-    auto vector_line = [&](const LTCX_Math::Vec3<float>& v) { L(Fmt_F(v[0], 10, 5) + Fmt_F(v[1], 10, 5) + Fmt_F(v[2], 10, 5)); };
+    auto vector_line = [&](const LTCX_Math::Vec3<float>& v) { L(V(v[0], 10, 5) + V(v[1], 10, 5) + V(v[2], 10, 5)); };
     if (nlat > 1) {
         L("! Centring vectors");
         for (int i = 1; i < nlat; ++i) vector_line(g.Latt_trans[std::size_t(i)]);
@@ -217,13 +223,13 @@ bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,
                                      : Korvel::Structure_Species(a);
         // Labels are texts of 10, types of 6: A6 and A4 take their first characters.
         L(Fmt_A(LTCX_Text::Fixed_Text(a.Label, 10), 6) + Fmt_X(1) + Fmt_A(LTCX_Text::Fixed_Text(type, 6), 4) + Fmt_X(3) + Fmt_I(1, 4) + Fmt_X(1) + Fmt_I(0, 2) + Fmt_X(1) +
-          Fmt_F(a.X[0], 10, 5) + Fmt_F(a.X[1], 10, 5) + Fmt_F(a.X[2], 10, 5) + Fmt_F(a.Biso, 10, 5) + Fmt_F(a.Occ, 10, 5) +
+          V(a.X[0], 10, 5) + V(a.X[1], 10, 5) + V(a.X[2], 10, 5) + V(a.Biso, 10, 5) + V(a.Occ, 10, 5) +
           Fmt_I(magnetic ? 1 : 0, 5) + Fmt_I(0, 5) + Fmt_X(2) + "  # ");
         L(codes5);
         if (!magnetic) continue;
         std::string m = Fmt_X(2), c = Fmt_X(2);
-        for (int k = 0; k < 3; ++k) m += Fmt_F(a.SkR[0][std::size_t(k)], 10, 5);
-        for (int k = 0; k < 3; ++k) m += Fmt_F(a.SkI[0][std::size_t(k)], 10, 5);
+        for (int k = 0; k < 3; ++k) m += V(a.SkR[0][std::size_t(k)], 10, 5);
+        for (int k = 0; k < 3; ++k) m += V(a.SkI[0][std::size_t(k)], 10, 5);
         m += Fmt_F(0.0, 10, 5) + " <-MagPar";
         for (int k = 0; k < 7; ++k) c += Fmt_F(0.0, 10, 2);
         L(m);
@@ -245,8 +251,8 @@ bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,
     L("      0.000      0.000      0.000      0.000      0.000      0.000      0.000");
     L("!     a          b         c        alpha      beta       gamma      #Cell Info");
     s.clear();
-    for (int k = 0; k < 3; ++k) s += Fmt_F(cell.lengths[std::size_t(k)], 11, 6);
-    for (int k = 0; k < 3; ++k) s += Fmt_F(cell.angles[std::size_t(k)], 11, 6);
+    for (int k = 0; k < 3; ++k) s += V(cell.lengths[std::size_t(k)], 11, 6);
+    for (int k = 0; k < 3; ++k) s += V(cell.angles[std::size_t(k)], 11, 6);
     L(s + Fmt_X(3) + "      #");
     s.clear();
     for (int k = 0; k < 6; ++k) s += Fmt_F(0.0, 11, 5);

@@ -277,7 +277,8 @@ void Read_Angle_File(Visualiser& v, const std::string& name) {
     }
     float top = 0;
     for (const auto& e : entries) top = std::max(top, e[Intensity]);
-    for (auto& e : entries) e[Intensity] = top > 0.1f ? 100.0f * e[Intensity] / top : 99.9f;
+    // In double precision: 100 times an intensity above 3.4E36 has no float.
+    for (auto& e : entries) e[Intensity] = top > 0.1f ? float(100.0 * double(e[Intensity]) / double(top)) : 99.9f;
     v.refl.Angle_List = std::move(entries);
     v.refl.Num_Observations = int(v.refl.Angle_List.size());
     v.view.Angles_Loaded = true;
@@ -370,6 +371,14 @@ void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
     }
     if (n.count >= 1) c.D_Min = n.r[0];
     if (!(c.D_Min > 0) || !std::isfinite(c.D_Min)) Fail(v, d_min_message, d.line ? Place(fl.name, d.line) : "");
+    // A resolution of millions of reflections (1E-45: the limits of the
+    // plot at infinity too) is refused at its own line, before anything is
+    // generated from it.
+    if (const float s_max = 1.0f / c.D_Min; !std::isfinite(s_max) ||
+        (c.Cells[0].volume > 0 && !(LTCX_Reflections_Utilities::Get_Maxnumref(s_max, c.Cells[0].volume) <=
+                                    Max_Generated_Reflections)))
+        Fail(v, "Too many reflections up to D_MIN: choose a larger minimum d-spacing",
+             d.line ? Place(fl.name, d.line) : "");
     for (int k = 0; k < 3; ++k) c.XYZ_Limits[2 * k] = -1.0f / c.D_Min, c.XYZ_Limits[2 * k + 1] = 1.0f / c.D_Min;
 
     c.Wavelength = 1.54056f;

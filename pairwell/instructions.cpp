@@ -3,9 +3,10 @@
 // the library's readers into its vectors; the conditions report.
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cmath>
 #include <ostream>
 
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
@@ -74,10 +75,14 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                 for (const char* key : {"boxp", "corrmax", "maxfun", "maxcyc", "tol"}) {
                     const auto p = t.find(key);
                     if (p == std::string::npos) continue;
-                    char* end = nullptr;
+                    // The value is the word after the key, as a list item
+                    // reads it (a Fortran d exponent too: 10.d-7 is 1E-6);
+                    // a word that only starts with a number ("12x5") is none.
                     const std::string rest = t.substr(p + std::string(key).size());
-                    const double v = std::strtod(rest.c_str(), &end);
-                    if (end == rest.c_str() || !std::isfinite(v)) {
+                    std::string_view word;
+                    double v = 0;
+                    LTCX_Lines::Text_List after(rest);
+                    if (!after.Next_Word(word) || !LTCX_Lines::List_Value(word, v)) {
                         message = "Unreadable value after " + std::string(key) + " (" + L.name + ", line " +
                                   std::to_string(k + 1) + ")";
                         return false;
@@ -91,6 +96,11 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                                   " (" + L.name + ", line " + std::to_string(k + 1) + ")";
                         return false;
                     }
+                    if (count && v != std::trunc(v)) {
+                        message = "The value after " + kk + " must be a whole number: " + std::string(word) + " (" +
+                                  L.name + ", line " + std::to_string(k + 1) + ")";
+                        return false;
+                    }
                     // The fit stops when its relative change falls below
                     // tol: a negative one is no tolerance (the fit refused it
                     // and the job ended as if fitted).
@@ -100,9 +110,8 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                         return false;
                     }
                     if (!LTCX_Narrow::Fits<float>(v)) {
-                        message = "The value after " + kk + " lies beyond single precision: " +
-                                  std::string(LTCX_Text::Stripped(rest.substr(0, std::size_t(end - rest.c_str())))) + " (" + L.name +
-                                  ", line " + std::to_string(k + 1) + ")";
+                        message = "The value after " + kk + " lies beyond single precision: " + std::string(word) +
+                                  " (" + L.name + ", line " + std::to_string(k + 1) + ")";
                         return false;
                     }
                     if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;

@@ -148,6 +148,13 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
     if (!expect_irf)
         return Conv_Error(st, "The DAT_FILE: line of pattern #" + Fmt_I(p, 3) + " is missing at the end of the file" +
                                   in.Where());
+    // Fewer records than NPATT declares: a buffer cut short, whose missing
+    // patterns (all of them, when it ends before its records) would be made
+    // of defaults, a calculated pattern in place of the data. A calculated
+    // pattern is a record of its own, with a blank data file.
+    if (p < declared)
+        return Conv_Error(st, "NPATT " + std::to_string(declared) + " declares " + std::to_string(declared) +
+                                  " pattern records, the file ends after " + std::to_string(p) + in.Where());
     const int npatt = p == 0 ? 1 : p;
     job.dims.NumPATT = npatt;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "math/data_lines.hpp"
@@ -75,26 +76,33 @@ struct Reader {
         *st.Console << " => The reflections of " << name << " end at line " << line_no
                     << ", which does not read as one: " << bad.substr(0, 80) << '\n';
     }
-    // A record cut short before its `required` fields end, or a number run
-    // over its columns, would read in pieces as some other reflection.
-    void Check_Record(const std::string& line, std::string_view format, int required) {
-        if (const std::string damage = LTCX_Format::Record_Damage(line, format, required, unended); !damage.empty())
-            Damaged(line, damage);
+    // A record cut short before its `required` fields (or those of the
+    // file's first record) end, a value left out, or a number run over its
+    // columns, would read in pieces as some other reflection. One layout
+    // per file.
+    static constexpr int All_Fields = 99;
+    std::unique_ptr<LTCX_Format::Record_Check> record_check = nullptr;
+    // `most`: the fields that every record gives when the first does.
+    void Check_Record(const std::string& line, std::string_view format, int required, int most) {
+        if (!record_check) record_check = std::make_unique<LTCX_Format::Record_Check>(format, required, most);
+        if (const std::string damage = (*record_check)(line, unended); !damage.empty()) Damaged(line, damage);
     }
     [[noreturn]] void Damaged(const std::string& bad, const std::string& why = {}) {
         Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
                      (why.empty() ? std::string() : why + ": ") + bad.substr(0, 80));
     }
-    // The end record of a SHELX list (0 0 0, which a blank line reads as)
-    // followed by lines: they are not read, and the count of them is said.
-    void End_Record(std::istream& in, bool blank) {
+    // The end record of a list (0 0 0 of SHELX, numor 0 of RDXF, which a
+    // blank line reads as) followed by lines: they are not read, and the
+    // count of them is said.
+    void End_Record(std::istream& in, const std::string& line, const char* end = "the end record 0 0 0") {
+        const bool blank = line.find_first_not_of(" \t") == std::string::npos;
         const int at = line_no;
         int after = 0;
         for (std::string rest; Get_Line(in, rest);)
             if (rest.find_first_not_of(" \t") != std::string::npos) ++after;
         if (after == 0) return;
         *st.Console << " => The reflections of " << name << " end at line " << at
-                    << (blank ? ", a blank line (read as the end record 0 0 0)" : ", the end record 0 0 0") << ": "
+                    << (blank ? ", a blank line (read as " + std::string(end) + ")" : ", " + std::string(end)) << ": "
                     << after << " line" << (after == 1 ? "" : "s") << " after it not read\n";
     }
     // Indices that no cell can diffract stop the run where they are read:
@@ -295,10 +303,12 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 break;
             }
             if (h == 0 && k == 0 && l == 0) {
-                r.End_Record(in, line.find_first_not_of(" \t") == std::string::npos);
+                r.End_Record(in, line);
                 break;
             }
-            r.Check_Record(line, format, type == 0 ? 5 : 6);
+            // The columns of a SHELX batch number are the layout's too: one
+            // that fills them beside sigma is sound.
+            r.Check_Record(line, "(3i4,2f8.2,i4)", type == 0 ? 5 : 6, 6);
             Observation o;
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             o.Intensity = i;
@@ -334,7 +344,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
-            r.Check_Record(line, table.Format, 5);
+            r.Check_Record(line, table.Format, 5, 6);  // up to the code
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (again) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -352,8 +362,11 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
-            if (o.Numor == 0) break;
-            r.Check_Record(line, "(i6,3i4,2f10.2,4f8.2)", 6);
+            if (o.Numor == 0) {
+                r.End_Record(in, line, "a record of numor 0");
+                break;
+            }
+            r.Check_Record(line, "(i6,3i4,2f10.2,4f8.2)", 6, Reader::All_Fields);
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -391,13 +404,14 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
-            r.Check_Record(line, format, type == 8 ? 9 : 6);  // up to sigma
-            const bool more = type != 2 || r.Next(in, line);  // the second line of the pair is skipped
+            r.Check_Record(line, format, type == 8 ? 9 : 6, Reader::All_Fields);  // up to sigma, and the angles
             if (r.Real_Indices(h, o.Hr)) {
                 if (type == 2 || type == 8 || recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
                 r.Keep(o);
             }
-            if (!more) break;
+            // The second line of the pair is skipped, once the first is kept
+            // (its messages name its own line).
+            if (type == 2 && !r.Next(in, line)) break;
         }
     } else if (type == 7) {
         // the head is copied into the integrated-intensity file
@@ -459,7 +473,11 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 });
                 break;
             }
-            if (h == 0 && k == 0 && l == 0 && o.Ivk == 0) break;
+            if (h == 0 && k == 0 && l == 0 && o.Ivk == 0) {
+                r.End_Record(in, line);
+                break;
+            }
+            r.Check_Record(line, table.Sxd_Format, job.Kvec_Given ? 6 : 5, Reader::All_Fields);
             Vec3<float> hv{float(h), float(k), float(l)};
             if (job.Kvec_Given) {
                 if (o.Ivk < 0 || o.Ivk > int(table.Head_Kvecs.size()))

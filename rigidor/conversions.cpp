@@ -8,6 +8,7 @@
 #include "crystal/geometry_primitives.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "rigidor/rigidor.hpp"
 
 namespace Rigidor {
@@ -56,6 +57,12 @@ std::string Frame_Fault(const Frame_Points& f, const LTCX_Crystal_Metrics::Cell_
     if (ny < 1e-4 * nz * nw) return "The points P1, P2, P3 of XYZ_Frame lie on one line";
     return {};
 }
+
+// A B or occupancy the molecule file gives: F9.5 where that gives back the
+// float, else the digits that do (an occupancy of 1E-6 is no 0.00000), a
+// blank before it always. The positions, made here from the frame, keep
+// the columns of F9.5.
+std::string Exact(float x) { return LTCX_String_Utilities::Float_Field_Text(x, 9, 5); }
 
 }  // namespace
 
@@ -190,7 +197,7 @@ void Write_Rigid_Bodies(const Rigidor_State& st, const Conversion_Failures& fail
             // origin) is widened, never joined to the one before it.
             std::string line = LTCX_Text::Fixed_Text(m.Atom_Label[a], 4) + " " + LTCX_Text::Fixed_Text(m.Atom_Species[a], 4) +
                                Fmt_X(2) + Fmt_F_Wide(x[0], 9, 5) + Fmt_F_Wide(x[1], 9, 5) + Fmt_F_Wide(x[2], 9, 5) +
-                               Fmt_F_Wide(m.Atom_Biso[a], 9, 5) + Fmt_F_Wide(m.Atom_Occ[a], 9, 5);
+                               Exact(m.Atom_Biso[a]) + Exact(m.Atom_Occ[a]);
             // The refinement program builds a Z-matrix group turning a positive
             // torsion towards (N2 - N1) x (N3 - N2), against the IUPAC sign of
             // the library's Z-matrices: its block carries that sign.

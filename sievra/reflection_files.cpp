@@ -8,7 +8,6 @@
 #include "formats/cif_reader.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
-#include "math/narrowing.hpp"
 #include "math/files.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
@@ -20,13 +19,17 @@ using LTCX_UI::Kit;
 
 namespace {
 
-std::vector<std::string> Read_Lines(const std::string& path, bool& ok) {
+// The lines of a file; `unended` when its last line has no line end (where
+// a file cut inside a record ends).
+std::vector<std::string> Read_Lines(const std::string& path, bool& ok, bool* unended = nullptr) {
     std::vector<std::string> lines;
     std::ifstream in(path);
     ok = bool(in);
+    if (unended) *unended = false;
     for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(std::move(l));
+        if (unended) *unended = in.eof();
     }
     return lines;
 }
@@ -42,11 +45,12 @@ bool Fixed_Integer(std::string_view line, std::size_t from, std::size_t width, i
     if (f.empty()) return v = 0, true;
     return Integer_Of(f, v);
 }
-bool Fixed_Real(std::string_view line, std::size_t from, std::size_t width, int decimals, float& v) {
+// A real field of fixed columns, in double precision: the bound of an
+// intensity (1E18) is tested before the value becomes a float.
+bool Fixed_Real(std::string_view line, std::size_t from, std::size_t width, int decimals, double& v) {
     const std::string f = from < line.size() ? std::string(line.substr(from, width)) : std::string();
-    double d = 0;
     if (Trim(f).empty()) return v = 0, true;
-    return LTCX_Format::Read_Real_Field(f, decimals, d) && LTCX_Narrow::Narrow(d, v);
+    return LTCX_Format::Read_Real_Field(f, decimals, v);
 }
 
 // The first three words of a line are reflection indices.
@@ -110,8 +114,8 @@ std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view
 }
 
 bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_Reflections& r, std::string& error) {
-    bool ok = false;
-    const std::vector<std::string> lines = Read_Lines(path, ok);
+    bool ok = false, unended = false;
+    const std::vector<std::string> lines = Read_Lines(path, ok, &unended);
     if (!ok) return error = "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(path), false;
     r.Reserve(std::max<std::size_t>(100, lines.size() + 1));
     // Messages name the file by its whole path.
@@ -165,34 +169,36 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     // A blank line holds no reflection in these layouts.
     const auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == std::string::npos; };
     if (st.format_code == 0) {
-        const auto reads = [](const std::string& l, std::array<int, 3>& h, float& I, float& s) {
+        const auto reads = [](const std::string& l, std::array<int, 3>& h, double& I, double& s) {
             return Fixed_Integer(l, 0, 4, h[0]) && Fixed_Integer(l, 4, 4, h[1]) && Fixed_Integer(l, 8, 4, h[2]) &&
                    Fixed_Real(l, 12, 8, 2, I) && Fixed_Real(l, 20, 8, 2, s);
         };
+        // A record cut short, a value left out, or a number run over its
+        // columns, reads in pieces as some other reflection (the closing
+        // 0 0 0 may be short). The columns of the batch number are the
+        // layout's too: one that fills them beside sigma is sound.
+        LTCX_Format::Record_Check check("(3i4,2f8.2,i4)", 5, 6);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (blank(lines[i])) continue;
             std::array<int, 3> h{};
-            float I = 0, s = 0;
+            double I = 0, s = 0;
             if (!reads(lines[i], h, I, s)) {
                 if (damaged(i, [&](const std::string& t) {
                         std::array<int, 3> h2{};
-                        float I2 = 0, s2 = 0;
+                        double I2 = 0, s2 = 0;
                         return !blank(t) && reads(t, h2, I2, s2);
                     }))
                     return false;
                 break;
             }
-            // A record cut short, or a number run over its columns, reads
-            // in pieces as some other reflection (the closing 0 0 0 may be
-            // short).
             if (h != std::array<int, 3>{})
-                if (const std::string damage = LTCX_Format::Record_Damage(lines[i], "(3i4,2f8.2)", 5); !damage.empty())
+                if (const std::string damage = check(lines[i], unended && i + 1 == lines.size()); !damage.empty())
                     return error = "Damaged reflection in the file " + shown + " (line " + std::to_string(i + 1) +
                                    "): " + damage,
                            false;
             if (beyond(I, s, i + 1)) return false;
-            r.Add(h, I, s);
-            keep_largest(I);
+            r.Add(h, float(I), float(s));
+            keep_largest(float(I));
         }
         return true;
     }

@@ -1,11 +1,13 @@
 // Command files: keyword lines that load, combine, convert, fit and export
 // patterns through the routines of the menus in their "CMD" mode.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
+#include "math/fixed_format.hpp"
 #include "math/narrowing.hpp"
 #include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
@@ -28,9 +30,12 @@ struct Run {
     void Box(const std::string& text, const char* caption = "Spectrel message:") {
         s.kit.Show_Message_Box({text, caption, LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1});
     }
+    // A refusal ends the command file, and the run ends 1: no one at the
+    // screen sees the lines after it work on what was not done.
     void Fail(const std::string& text, const char* caption = "Spectrel message:") {
         Box(text, caption);
         stop = true;
+        s.command_file_failed = true;
     }
     std::string Where() const { return " (" + path + ", line " + std::to_string(line) + ")"; }
 };
@@ -79,6 +84,19 @@ void X_Extrema(Spectrel_Params& st, int p, float& lo, float& hi) {
     for (float x : st.X_Of(p)) lo = std::min(lo, x), hi = std::max(hi, x);
 }
 
+// The export limits and the X plot range over the whole of pattern p, with
+// its export step.
+void Whole_Range(Spectrel_Params& st, int p) {
+    if (p < 1 || st.X_Of(p).empty()) return;
+    float lo, hi;
+    X_Extrema(st, p, lo, hi);
+    st.export_x1 = st.Xmin = lo;
+    st.export_x2 = st.Xmax = hi;
+    const std::size_t n = st.X_Of(p).size();
+    // A single point has no step.
+    st.export_step = n > 1 ? (double(hi) - lo) / double(n - 1) : 0;
+}
+
 bool Exists(Run& r, const std::string& name) {
     if (std::filesystem::exists(name)) return true;
     r.Fail(" ==> " + name + " does not exist in the current directory", "Spectrel WARNING:");
@@ -111,14 +129,8 @@ void File_Keyword(Run& r, const std::vector<std::string>& args) {
     if (r.stop) return;
     const int p = st.nb_patterns;
     if (p == 0) return;
-    float lo, hi;
-    X_Extrema(st, p, lo, hi);
-    st.export_x1 = st.Xmin = lo;
-    st.export_x2 = st.Xmax = hi;
     st.current_pattern = p;
-    const std::size_t n = st.X_Of(p).size();
-    // A single point has no step.
-    st.export_step = n > 1 ? (double(hi) - lo) / double(n - 1) : 0;
+    Whole_Range(st, p);
     st.plot_first = 1, st.plot_last = p, st.plot_step = 1;
     Split_Path(r.s, name);
     st.command_file_names[101] = name;
@@ -212,8 +224,11 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
         return;
     }
     if (k == "SHIFT_X" || k == "SHIFT_Y" || k == "OFFSET_X" || k == "OFFSET_Y") {
+        // No value is 0; one written that does not read (12x5, NaN, Inf)
+        // is refused, never taken as 0.
         double v = 0;
-        if (!args.empty()) Read_Real(args[0], v);
+        if (!args.empty() && !Read_Real(args[0], v))
+            return r.Fail("! Unreadable value in " + k + ": the line is refused !" + r.Where());
         const bool x = k.back() == 'X';
         (k[0] == 'S' ? (x ? st.x_shift : st.y_shift) : (x ? st.x_offset : st.y_offset)) = v;
         if (std::fabs(v) > 1e-6) Call(s, k[0] == 'S' ? "shift_calc" : "offset_calc", x ? "X" : "Y");
@@ -222,15 +237,19 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") {
         double f = 0;
         if (args.empty() || !Read_Real(args[0], f))
-            return r.Box("! Unreadable factor in " + k + ": the line is refused !" + r.Where());
+            return r.Fail("! Unreadable factor in " + k + ": the line is refused !" + r.Where());
         if (st.nb_patterns == 0 || std::fabs(f) <= 1e-6) return;
         for (float& v : k.back() == 'X' ? st.X_Of(st.nb_patterns) : st.Y_Of(st.nb_patterns)) v = float(v * f);
         return;
     }
     if (k == "WAVE") {
-        if (st.nb_patterns == 0) return;
+        // No value is Cu K-alpha1; one written that does not read, or below
+        // 0.001 A (no instrument's), is refused, never replaced by it.
         double w = K_Alpha_Table[0].alpha1;
-        if (!args.empty() && (!Read_Real(args[0], w) || w < 0.001)) w = K_Alpha_Table[0].alpha1;
+        if (!args.empty() && (!Read_Real(args[0], w) || !(w >= 0.001)))
+            return r.Fail("! The wavelength of WAVE must be a number of 0.001 A or more: the line is refused !" +
+                          r.Where());
+        if (st.nb_patterns == 0) return;
         if (int(st.wavelength.size()) < st.nb_patterns) st.wavelength.resize(std::size_t(st.nb_patterns));
         st.wavelength[std::size_t(st.nb_patterns - 1)] = w;
         return;
@@ -243,6 +262,13 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
         float a = float(st.export_x1), b = float(st.export_x2);
         if (Two_Limits(args, a, b)) permut_real(a, b);
         st.export_x1 = a, st.export_x2 = b;
+        // A file of no point is no export of the pattern.
+        const int p = st.current_pattern;
+        const std::vector<float>& x = st.X_Of(p);
+        if (p >= 1 && std::none_of(x.begin(), x.end(), [&](float v) { return v >= a && v <= b; }))
+            return r.Fail("! No point of pattern " + std::to_string(p) + " lies between the export limits " +
+                          LTCX_Format::Fmt_F(a, 0, 4) + " and " + LTCX_Format::Fmt_F(b, 0, 4) +
+                          ": no XY file is written !" + r.Where());
         return Call(s, "save_as_xy_file", "CMD");
     }
     if (k == "SAVE_AS_INSTRM_0") return Call(s, "save_as_instrm_0_file", "CMD");
@@ -273,8 +299,14 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
         return Call(s, "fit_single_peak_procedure", k == "FIT_SINGLE_PEAK" ? "CMD" : "CMD_" + k.substr(19));
     }
     for (const Transform& t : Transforms)
-        if (k == t.keyword) return Call(s, "transf_x_space", std::string(t.from) + "," + t.to);
-    r.Box("! " + k + " is not a known conversion: the line is refused !" + r.Where());
+        if (k == t.keyword) {
+            Call(s, "transf_x_space", std::string(t.from) + "," + t.to);
+            // The limits follow the new axis, as after a FILE line: those of
+            // the old one would hold no point of the converted pattern.
+            Whole_Range(st, st.current_pattern);
+            return;
+        }
+    r.Fail("! " + k + " is not a known conversion: the line is refused !" + r.Where());
 }
 
 }  // namespace
@@ -287,26 +319,24 @@ void permut_real(float& a, float& b) {
 void run_command_file(Session& s, const std::string& path) {
     Run r{s, path};
     std::ifstream in(path);
-    if (!std::filesystem::exists(path) || !in) {
-        r.Box("! " + path + " command file does not exist !");
-        return;
-    }
+    if (!std::filesystem::exists(path) || !in) return r.Fail("! " + path + " command file does not exist !");
     std::string text;
+    bool any = false;  // a line holding a command was read
     while (!r.stop && !s.quit && LTCX_Lines::Get_Line(in, text)) {
         ++r.line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const std::vector<std::string> words = Words(text);
         if (words.empty()) continue;  // blank lines are skipped
+        any = true;
         // Keywords in any case; file names as typed.
         const std::string keyword = U_Case(words[0]);
         const std::vector<std::string> args(words.begin() + 1, words.end());
-        if (args.size() > 10) {
-            r.Box(" Too much arguments in the command" + keyword + " !!", "Spectrel message");
-            return;
-        }
+        if (args.size() > 10) return r.Fail(" Too much arguments in the command" + keyword + " !!", "Spectrel message");
         s.st.read_ok = r.file_read;
         Keyword(r, keyword, args);
     }
+    // An empty file (0 bytes, or blank lines only) did nothing it was asked.
+    if (!any && !s.quit) r.Fail("! " + path + " holds no command: nothing was done !");
 }
 
 }  // namespace Spectrel

@@ -208,6 +208,8 @@ void ligne_commande(Session& s, const std::vector<std::string>& words) {
             run_command_file(s, name);
             s.kit.Run_Unattended(false);
             s.quit = true;
+            // Run by no one at the screen: a refused line is a failed run.
+            if (s.command_file_failed) throw Program_End{1};
             return;
         } else {
             get_numero_format(s, name, format);

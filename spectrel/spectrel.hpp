@@ -499,6 +499,7 @@ struct Session {
     // The powder CIF profile, kept open between its data blocks.
     std::ifstream cif_unit;
     bool quit = false;       // set by the exit: the message loop ends
+    bool command_file_failed = false;  // a command file's line was refused: the run ends 1
     bool main_open = false;  // the main window is built
 };
 

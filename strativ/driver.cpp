@@ -343,6 +343,15 @@ void Run::Run_Simulation() {
 void Run::Run_Refinement() {
     STACK_INPUT& in = job.input;
     Calc_Settings& c = job.calc;
+    // A probability that cannot move without breaking its row's sum holds
+    // the fit where it starts: said, and no fit (the tolerance test called
+    // such a run converged, its Chi2 59.6 where the fit with the row's
+    // other probability following gave 1.04).
+    if (const std::string why = Row_Sum_Moved(job); !why.empty()) {
+        Both(" => " + why);
+        Both(" => The refinement failed: nothing was fitted");
+        End(false);
+    }
     out << " => Start Levenberg-Marquardt refinement\n";
     const int n_free = job.tables.n_free;
     job.refine.x_last.assign(in.free_value.begin(), in.free_value.begin() + n_free);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "strativ/section_lines.hpp"
@@ -180,6 +181,40 @@ bool Number_Refinement_Codes(Strativ_Job& job) {
         }
     }
     return true;
+}
+
+std::string Row_Sum_Moved(Strativ_Job& job) {
+    // The multipliers of each number in the alpha of each row: the shifts
+    // of a number move the row's sum by their total.
+    const int n = std::min(job.input.n_layers, Max_Layers);
+    std::vector<Item> row;
+    for (int i = 1; i <= n; ++i) {
+        row.clear();
+        For_Each_Item(job, [&](const Item& it) {
+            if (it.group == 2 && it.kind == 0 && it.a == i) row.push_back(it);
+        });
+        for (const Item& it : row) {
+            const int p = *it.number;
+            if (p <= 0) continue;
+            float total = 0.0f;
+            for (const Item& other : row)
+                if (*other.number == p) total += *other.code;
+            if (std::fabs(total) <= 1.0e-4f) continue;
+            // A fixed probability of the row that could take the opposite
+            // shift.
+            std::string hint;
+            for (const Item& other : row)
+                if (*other.number == 0 && other.value > 0.0f) {
+                    const float code = -std::copysign(10.0f * float(p) + std::fabs(total), total);
+                    hint = " (code " + Item_Name(job, other) + " " + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(code, 10, 2))) + ")";
+                    break;
+                }
+            return "ERROR: " + Item_Name(job, it) + " (parameter " + std::to_string(p) +
+                   ") cannot move: the stacking probabilities from layer " + std::to_string(i) +
+                   " must sum to 1, and the others of the row do not follow it" + hint;
+        }
+    }
+    return "";
 }
 
 bool BUILD_REFINED_LIST(Strativ_Job& job, int n_free) {

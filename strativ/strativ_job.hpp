@@ -351,6 +351,11 @@ void LOCATE_SECTIONS(Strativ_Job& job);
 bool Number_Refinement_Codes(Strativ_Job& job);
 // False when more items are refined than the list holds.
 bool BUILD_REFINED_LIST(Strativ_Job& job, int n_free);
+// A refined stacking probability whose row of probabilities (from one layer)
+// would change its sum, which must stay 1: the others of the row fixed, or
+// coded so that they do not follow it. What holds the fit, naming the
+// parameter and a code that keeps the sum; "" when every row keeps it.
+std::string Row_Sum_Moved(Strativ_Job& job);
 
 bool READ_INSTRUMENTAL(Strativ_Job& job);
 bool READ_STRUCTURAL(Strativ_Job& job);

@@ -128,7 +128,7 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
     std::string line;
     float vet[8];
     int ivet[8];
-    int number = 0;
+    int number = 0, last_count = 0;
     // A line of values that do not read is passed over; its number is kept
     // for the message.
     auto pass = [&] {
@@ -136,16 +136,24 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
     };
     while (LTCX_Lines::Get_Line(in, line)) {
         ++number;
+        const bool unended = in.eof();  // the file ends inside this line
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
         int count = 0;
         LTCX_String_Utilities::GetNum(line, vet, ivet, count);
         // A word after the numbers (a code written nan, inf or 1x0) stops
         // the reading there: the point would be taken without its code.
-        if (LTCX_String_Utilities::ERR_String || count != 2 && count != 3) {
+        if (LTCX_String_Utilities::ERR_String || (count != 2 && count != 3)) {
             pass();
             continue;
         }
+        // A file cut inside its last line: fewer numbers than the point
+        // before it gave (its code, or digits of its value, lost).
+        if (unended && count < last_count) {
+            pass();
+            continue;
+        }
+        last_count = count;
         if (!std::isfinite(vet[0]) || !std::isfinite(vet[1]) || (count == 3 && !std::isfinite(vet[2]))) {
             pass();
             continue;

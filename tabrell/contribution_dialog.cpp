@@ -116,7 +116,7 @@ struct Contribution {
         const bool in = kit.Form_Get_Check(1300);
         for (int id : Page_Controls) On(id, in);
         if (!in) return;
-        const bool numerical = kit.Form_Get_Option(1307) == 5;
+        const bool numerical = Numerical_Shape_Option(kit.Form_Get_Option(1307));
         On(1286, numerical), On(1288, numerical);
         const bool more = kit.Form_Get_Check(1568);
         for (int id : {1309, 1314, 1315}) On(id, more);
@@ -170,7 +170,8 @@ bool Get_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int patte
     for (std::size_t i = 0; i < Jtyp_Radios.size(); ++i)
         if (kit.Form_Get_Radio(1301) == Jtyp_Radios[i]) pp.Jtyp = Jtyp_Values[i];
     const int shape = kit.Form_Get_Option(1307);
-    if (shape >= 1 && shape <= 13) pp.Npr = Npr_Values[std::size_t(shape - 1)];  // 14 has no value here
+    // The menu's last option has no value here: it leaves the code.
+    if (shape >= 1 && shape < int(Npr_Values.size())) pp.Npr = Npr_Values[std::size_t(shape - 1)];
     const int list = kit.Form_Get_Option(1308);
     if (list >= 1) pp.Irf = list == 6 && old.Irf == -4 ? -4 : Irf_Values[std::size_t(list - 1)];
     const bool box = kit.Form_Get_Check(1568);
@@ -202,8 +203,10 @@ void Contribution_Dialog(Editor& e, int phase) {
         const int id = m.value2;
         if (m.value1 != m.value2 && id != 1307 && id != 1308) return;
         if (id == 1300) c.Follow();
-        else if (id == 1307) c.On(1286, kit.Form_Get_Option(1307) == 5), c.On(1288, kit.Form_Get_Option(1307) == 5);
-        else if (id == 1308) c.Intensities(kit.Form_Get_Check(1568));
+        else if (id == 1307) {
+            const bool numerical = Numerical_Shape_Option(kit.Form_Get_Option(1307));
+            c.On(1286, numerical), c.On(1288, numerical);
+        } else if (id == 1308) c.Intensities(kit.Form_Get_Check(1568));
         else if (id == 1568) {
             if (!kit.Form_Get_Check(1568)) {
                 MW::Show_Info_Message(kit, e.boxes, "Disabling this option could be affect other options. See the manual");

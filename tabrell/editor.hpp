@@ -18,6 +18,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/ui.hpp"
 #include "math/string_utilities.hpp"
@@ -406,8 +407,17 @@ LTCX_UI::Form_Template Profile_Data_Form(int pattern);
 std::vector<LTCX_UI::Form_Template> Profile_Data_Pages();
 LTCX_UI::Form_Template Geometry_Form(int pattern);
 std::vector<LTCX_UI::Form_Template> Geometry_Pages();
+// The peak-shape menus 1107 and 1307: the names and codes of the profile
+// codes' table in the menus' order; whether an option is the numerical
+// profile (which reads a .shp file).
+constexpr std::array<int, Korvel::Profile_Code_Table.size()> Peak_Shape_Menu() {
+    std::array<int, Korvel::Profile_Code_Table.size()> codes{};
+    for (const Korvel::Profile_Code& c : Korvel::Profile_Code_Table) codes[std::size_t(c.menu - 1)] = c.code;
+    return codes;
+}
 std::vector<std::string> Peak_Shape_Items();
-extern const std::array<int, 14> Npr_Values;      // menus 1107, 1307 -> Npr
+extern const std::array<int, Korvel::Profile_Code_Table.size()> Npr_Values;   // option -> Npr
+bool Numerical_Shape_Option(int option);
 extern const std::array<int, 5> Ilo_Values;       // menu 1114 -> Ilo
 extern const std::array<int, 4> Iabscor_Values;   // menu 1109 -> Iabscor
 // The option of menu 1207 for a wavelength: 2 to 8 the anodes of the tube

@@ -17,7 +17,9 @@ namespace {
 constexpr int Dialog = 131;
 using K = Form_Control_Kind;
 
-bool Thermal(int uni, int npr) { return uni == 1 && npr == 10; }
+bool Thermal(int uni, int npr) {
+    return uni == 1 && Korvel::Profile_Of(npr).rise_decay == Korvel::Rise_Decay::Crossover;
+}
 const char* Format_Of(int uni) { return uni == 0 ? "(f11.6)" : "(f10.4)"; }
 // "2Theta(" and the masculine ordinal of the Latin-1 page, as UTF-8.
 const std::string Bank_Label = "2Theta(\xC2\xBA)";

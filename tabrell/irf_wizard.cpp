@@ -31,12 +31,29 @@ const char* const Job_Lines[] = {"JOBT XR", "JOBT XRC", "JOBT NEUT", "JOBT NEUC"
 const char* const Job_Words[] = {"XR", "XRC", "NEUT", "NEUC", "TOF", "TOFC"};
 const std::vector<std::string> Job_Texts = {"X-Ray",   "X-Ray - Pattern calculation", "Neutron",
                                             "Neutron - Pattern Calculation", "T.O.F.", "T.O.F. - Pattern Calculation"};
-constexpr std::array<int, 13> Profile_Numbers = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
-const std::vector<std::string> Profile_Texts = {
-    "Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
-    "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
-    "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt",
-    "T.O.F. pseudo-Voigt * Exponential function", "T.O.F. pseudo-Voigt * D-Spacing"};
+// The profiles the wizard offers: the codes of the codes' table with a
+// wizard name, in the order of the peak-shape menus.
+constexpr std::size_t Wizard_Profiles() {
+    std::size_t n = 0;
+    for (const Korvel::Profile_Code& c : Korvel::Profile_Code_Table) n += c.wizard_name.empty() ? 0 : 1;
+    return n;
+}
+constexpr std::array<int, Wizard_Profiles()> Wizard_Numbers() {
+    std::array<int, Wizard_Profiles()> codes{};
+    std::size_t k = 0;
+    for (int code : Peak_Shape_Menu())
+        if (!Korvel::Profile_Of(code).wizard_name.empty()) codes[k++] = code;
+    return codes;
+}
+constexpr std::array<int, Wizard_Profiles()> Profile_Numbers = Wizard_Numbers();
+std::vector<std::string> Wizard_Texts() {
+    std::vector<std::string> t;
+    for (int code : Profile_Numbers) t.emplace_back(Korvel::Profile_Of(code).wizard_name);
+    return t;
+}
+const std::vector<std::string> Profile_Texts = Wizard_Texts();
+// The TCH pseudo-Voigt's PROF line gives no shape values.
+bool Shape_Values(int profile) { return Korvel::Profile_Of(profile).shape != Korvel::Peak_Shape::Tch_Pseudo_Voigt; }
 const std::vector<std::string> Geometry_Texts = {"Bragg-Bretano (BB)",      "Debye-Scherrer (DS)",
                                                  "Synchroton (BB, DS)",     "Flat plate PSD Geometry",
                                                  "Transmission bisecting Geometry", "Transmission fixed Geometry"};
@@ -242,8 +259,9 @@ bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Te
                 // A profile is one of the numbers the wizard offers; any other
                 // (5E29, 2.5, NaN) names none and has no int to become.
                 if (std::find(Profile_Numbers.begin(), Profile_Numbers.end(), p[0]) == Profile_Numbers.end()) {
-                    error = "The profile of " + path + ", line " + std::to_string(number) + " is " +
-                            word(5) + ": the profiles are numbered 0 to 12";
+                    const auto [low, high] = std::minmax_element(Profile_Numbers.begin(), Profile_Numbers.end());
+                    error = "The profile of " + path + ", line " + std::to_string(number) + " is " + word(5) +
+                            ": the profiles are numbered " + std::to_string(*low) + " to " + std::to_string(*high);
                     return false;
                 }
                 v.profile = int(p[0]);
@@ -415,8 +433,9 @@ struct Wizard {
         if (page == Cw_Page) {
             if (has("PROF")) {
                 const int entry = kit.Form_Get_Option(1470);
-                v.profile = entry >= 1 && entry <= 13 ? Profile_Numbers[std::size_t(entry - 1)] : 0;
-                if (entry != 10) Cells(1461, v.shape.data(), 3, "PROF");
+                const bool listed = entry >= 1 && entry <= int(Profile_Numbers.size());
+                v.profile = listed ? Profile_Numbers[std::size_t(entry - 1)] : 0;
+                if (Shape_Values(v.profile)) Cells(1461, v.shape.data(), 3, "PROF");
             }
             if (has("THRG")) Cells(1503, v.range.data(), 3, "THRG");
             if (has("WAVE")) Cells(1469, v.wave.data(), 3, "WAVE");
@@ -484,8 +503,8 @@ struct Wizard {
         if (page == Cw_Page) {
             if (v.seen.count("PROF")) {
                 kit.Form_Put_Option(1470, Option_Of(Profile_Numbers, v.profile));
-                State(1461, v.profile != 7);
-                if (v.profile != 7) Put_Cells(1461, v.shape.data(), 3);
+                State(1461, Shape_Values(v.profile));
+                if (Shape_Values(v.profile)) Put_Cells(1461, v.shape.data(), 3);
             }
             if (v.seen.count("WAVE")) Put_Cells(1469, v.wave.data(), 3);
             if (v.seen.count("THRG")) Put_Cells(1503, v.range.data(), 3);

@@ -106,7 +106,7 @@ struct Micro_Run {
     float& C(int k) { return e.job->phase_params.code[Korvel::Phase_Params::Index(phase, k, pattern)]; }
     int Npr() const { return e.job->phase.In_Pattern(phase, pattern).Npr; }
     bool Mixing_Live() const {
-        return (pe.Strain_Model != 0 || ph.Str == 1 || ph.Str == 3) && Npr() >= 7;
+        return (pe.Strain_Model != 0 || ph.Str == 1 || ph.Str == 3) && Korvel::Profile_Of(Npr()).lorentzian_strain;
     }
 
     Form_Template Form() const {

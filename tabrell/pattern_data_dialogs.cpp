@@ -100,25 +100,19 @@ void Zero_Irf_Params(Korvel::Job_State& job, int phase, int pattern) {
         for (int k = a; k <= b; ++k) job.phase_params.value[Korvel::Phase_Params::Index(phase, k, pattern)] = 0.0f;
 }
 
-const std::array<int, 14> Npr_Values = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
+const std::array<int, Korvel::Profile_Code_Table.size()> Npr_Values = Peak_Shape_Menu();
 const std::array<int, 5> Ilo_Values = {0, 1, -1, 2, 3};
 const std::array<int, 4> Iabscor_Values = {0, 1, 2, 3};
 
 std::vector<std::string> Peak_Shape_Items() {
-    return {"Cauchy (Lorentzian)",
-            "Gaussian",
-            "Modified 1 Lorentzian",
-            "Modified 2 Lorentzian",
-            "Numerical profile",
-            "Pearson VII",
-            "Pseudo-Voigt",
-            "Pseudo-Voigt * Axial divergence asymmetry",
-            "Split pseudo-Voigt",
-            "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
-            "Tripled pseudo-Voigt",
-            "T.O.F. p-Voigt * B-t-B exponential",
-            "T.O.F. p-Voigt * B-t-B exponential (TOF vs D_Spacing)",
-            "T.O.F. Ikeda-Carpenter * pVoigt"};
+    std::vector<std::string> items;
+    for (int code : Npr_Values) items.emplace_back(Korvel::Profile_Of(code).name);
+    return items;
+}
+
+bool Numerical_Shape_Option(int option) {
+    return option >= 1 && option <= int(Npr_Values.size()) &&
+           Korvel::Profile_Of(Npr_Values[std::size_t(option - 1)]).shape == Korvel::Peak_Shape::Numerical;
 }
 
 int Anode_Option(float lambda1) {
@@ -265,7 +259,7 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
     on(1286, false), on(1288, false);
     const int shape = Option_Of(Npr_Values, p.Npr);
     kit.Form_Put_Option(1107, shape);
-    if (p.Npr == 8) {
+    if (Korvel::Profile_Of(p.Npr).shape == Korvel::Peak_Shape::Numerical) {
         on(1286, true), on(1288, true);
         kit.Form_Put_Radio(Exists(code + ".shp") ? 1286 : 1288);
     }
@@ -295,7 +289,7 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
                 kit.Form_Put_Real(1161, 0.5, "(f8.4)");
             }
         } else if (id == 1107 && m.form == Shape_Page) {
-            const bool numerical = kit.Form_Get_Option(1107) == 5;
+            const bool numerical = Numerical_Shape_Option(kit.Form_Get_Option(1107));
             on(1286, numerical), on(1288, numerical);
         }
     };
@@ -445,8 +439,10 @@ void Geometry_Dialog(Editor& e, int pattern) {
     if (p.Res == 0) on(1185, false), on(1105, false);
     else kit.Form_Put_Text(1185, LTCX_Files::As_Named_In_Job(job.shell.CODEFIL[0], irf_name));
     if (uni != 0) {
-        if (p.Npr == 9) on(1299, false);
-        if (p.Npr == 10) on(1298, false);
+        // The resolution kinds of the other rise and decay.
+        const Korvel::Rise_Decay rise = Korvel::Profile_Of(p.Npr).rise_decay;
+        if (rise == Korvel::Rise_Decay::Jorgensen) on(1299, false);
+        if (rise == Korvel::Rise_Decay::Crossover) on(1298, false);
     } else {
         on(1298, false), on(1299, false);
     }

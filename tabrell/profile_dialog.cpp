@@ -23,31 +23,31 @@ constexpr int Dialog = 200, Widths_Page = 143, Asymmetry_Page = 266, Orientation
 constexpr int Max_Axes = 5;
 using K = Form_Control_Kind;
 
+// The shape grid's labels: a 2theta code's shape parameters (its row of
+// the profile codes' table), the extinction and absorption otherwise.
 std::vector<std::string> Labels_1380(int uni, int npr) {
     if (uni != 0) return {"Extinc", "Abs1", "Abs2", ""};
-    if (npr == 4) return {"Eta_0", "X", "Y", "Shp1"};
-    if (npr == 5 || npr == 12) return {"Eta_0", "X", "", ""};
-    if (npr == 6) return {"m_0", "X", "Y", ""};
-    if (npr == 7) return {"X", "Y", "SZ", ""};
-    if (npr >= 8 && npr <= 10) return {"Shp1", "Shp2", "", ""};
-    if (npr == 11) return {"Eta_0l", "X_l", "Eta_0r", "X_r "};
-    return {"", "", "", ""};
+    std::vector<std::string> labels;
+    for (const Korvel::Shape_Parameter& p : Korvel::Profile_Of(npr).parameters) labels.emplace_back(p.label);
+    return labels;
 }
 
 // Value columns of grid 1380 that stay live.
 int Live_1380(int uni, int npr) {
     if (uni != 0) return 3;
-    if (npr == 4 || npr == 11) return 4;
-    if (npr == 6 || npr == 7) return 3;
-    if (npr == 5 || npr == 12 || (npr >= 8 && npr <= 10)) return 2;
-    return 0;
+    int live = 0;
+    for (const Korvel::Shape_Parameter& p : Korvel::Profile_Of(npr).parameters) live += p.slot != 0;
+    return live;
 }
 
-// Uni 1 and Npr 10: the thermal grid of the asymmetry page is used.
-bool Thermal(int uni, int npr) { return uni == 1 && npr == 10; }
+// A time-of-flight crossover code: the thermal grid of the asymmetry page
+// is used.
+bool Thermal(int uni, int npr) {
+    return uni == 1 && Korvel::Profile_Of(npr).rise_decay == Korvel::Rise_Decay::Crossover;
+}
 // The axial-divergence pair is the asymmetry page's only in 2theta; in time
 // of flight entries 41 and 42 are the absorption terms of the shape grid.
-bool Axial_Divergence(int uni, int npr) { return uni == 0 && (npr == 7 || npr == 12); }
+bool Axial_Divergence(int uni, int npr) { return uni == 0 && Korvel::Profile_Of(npr).axial; }
 
 std::string Title(int phase, int pattern) {
     return "Profile Parameters: Phase " + std::to_string(phase) + " Pattern " + std::to_string(pattern);
@@ -81,18 +81,19 @@ std::vector<Profile_Entry_Cell> Profile_Entry_Cells(int uni, int npr) {
     };
     add(1266, {1, 2});
     add(1381, {3, 4, 5, 34});
+    const Korvel::Profile_Code& code = Korvel::Profile_Of(npr);
     if (uni != 0) {
         add(1381, {46, 47, 48}, 9);
         add(1380, {17});
-        if (npr == 4 || npr >= 8) add(1380, {41, 42}, 3);
+        if (code.sl_dl == Korvel::Sl_Dl_Line::Shape) add(1380, {41, 42}, 3);
     } else {
-        if (npr == 11) add(1381, {46, 47, 48, 41, 42}, 9);
-        if (npr == 4) add(1380, {17, 15, 16, 41});
-        else if (npr == 5 || npr == 12) add(1380, {17, 15});
-        else if (npr == 6) add(1380, {17, 15, 16});
-        else if (npr == 7) add(1380, {15, 16, 51});
-        else if (npr >= 8 && npr <= 10) add(1380, {41, 42});
-        else if (npr == 11) add(1380, {17, 15, 49, 50});
+        if (code.width == Korvel::Width_Rule::Split) add(1381, {46, 47, 48, 41, 42}, 9);
+        int column = 1;
+        for (const Korvel::Shape_Parameter& p : code.parameters) {
+            if (p.slot == 0) break;
+            c.push_back({Form_Of_Grid(1380), 1380, column, p.slot});
+            column += 2;
+        }
     }
     add(1382, {14, 35, 36, 37});
     if (Thermal(uni, npr)) add(1384, {60, 61, 62, 63});
@@ -122,7 +123,7 @@ std::vector<Form_Template> Profile_Pages(int uni, int npr) {
     std::vector<std::string> widths = {"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"};
     // Energy patterns hold the same entries as time of flight.
     if (uni != 0) widths = {"Sig_2", "Sig_1", "Sig_0", "Z1", "Gam_2", "Gam_1", "Gam_0", "Gam_2", "LStr", "LSiz"};
-    else if (npr == 11) widths[0] = "Ul", widths[1] = "Vl", widths[2] = "Wl";
+    else if (Korvel::Profile_Of(npr).width == Korvel::Width_Rule::Split) widths[0] = "Ul", widths[1] = "Vl", widths[2] = "Wl";
     else widths.resize(4);
     Form_Template w;
     w.id = Widths_Page;
@@ -137,7 +138,8 @@ std::vector<Form_Template> Profile_Pages(int uni, int npr) {
                   Code_Grid(1222, {"U2", "V2", "W2"}, "(f12.6)", 8, 112, 240)};
 
     std::vector<std::string> asym = {"Asym1", "Asym2", "Asym3", "Asym4"}, thermal = {"P5", "P6", "P7", "P8"};
-    if (uni != 0) asym = {"Alph0", "Beta0", "Alph1", npr == 13 ? "kappa" : "Beta1"};
+    const bool kappa = Korvel::Profile_Of(npr).rise_decay == Korvel::Rise_Decay::Ikeda_Carpenter;
+    if (uni != 0) asym = {"Alph0", "Beta0", "Alph1", kappa ? "kappa" : "Beta1"};
     if (Thermal(uni, npr)) thermal = {"Alph0T", "Beta0T", "Alph1T", "Beta1T"};
     Form_Template a;
     a.id = Asymmetry_Page;

@@ -213,6 +213,11 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     if (std::none_of(job.Icost.begin(), job.Icost.end(), [](int on) { return on == 1; }))
         Fatal(" => No cost term to optimise: no opti line of " + LTCX_Files::Whole_Path(lcf) +
               " names a term the job can compute");
+    // Nothing to move: the engine would refuse an empty vector in its own
+    // words (NPAR), naming neither the file nor what it lacks.
+    if (RC::Vectors.Num_Refined < 1)
+        Fatal(" => No parameter to optimise: no vary line of " + LTCX_Files::Whole_Path(lcf) +
+              (job.Restr_File_Given ? " or of its restraints file" : "") + " names a parameter of the structure");
     // 15: annealing conditions.
     SA::Init_Err_SimAnn();
     SA::Set_SimAnn_Conditions(job.Lcf_Lines, job.Conditions);

@@ -52,7 +52,8 @@ FACTORS = (1e-6, 1e9)
 
 
 def reflections():
-    """(d, multiplicity) of the reflections of P n m a in the range, h k l >= 0."""
+    """(d, multiplicity, (h, k, l)) of the reflections of P n m a in the range,
+    h k l >= 0."""
     d_min = (P["tmin"] - 300.0) / P["dtt1"]
     d_max = (P["tmax"] + 300.0) / P["dtt1"]
     out = []
@@ -70,20 +71,24 @@ def reflections():
                     continue
                 d = 1.0 / math.sqrt((h / CELL[0]) ** 2 + (k / CELL[1]) ** 2 + (l / CELL[2]) ** 2)
                 if d_min <= d <= d_max:
-                    out.append((d, 2 ** sum(1 for i in (h, k, l) if i != 0)))
+                    out.append((d, 2 ** sum(1 for i in (h, k, l) if i != 0), (h, k, l)))
     return out
 
 
-def pattern():
-    """The data file and the scale the pattern was made with."""
+def pattern(f2_of=None):
+    """The data file and the scale the pattern was made with; `f2_of`, a
+    function of the indices, gives each reflection's F^2 in place of the
+    fixed-seed values (a structure's)."""
     rng = np.random.default_rng(SEED)
     refl = reflections()
     f2 = 10.0 + 90.0 * rng.random(len(refl))
+    if f2_of:
+        f2 = np.array([f2_of(hkl) for _, _, hkl in refl])
     n = int(round((P["tmax"] - P["tmin"]) / P["step"])) + 1
     x = P["tmin"] + P["step"] * np.arange(n)
     sin_bank = math.sin(math.radians(P["bank"] / 2))
     unit = np.zeros_like(x)
-    for (d, m), f in zip(refl, f2):
+    for (d, m, _), f in zip(refl, f2):
         t0 = P["zero"] + P["dtt1"] * d
         alpha = P["alph0"] + P["alph1"] / d
         beta = P["beta0"] + P["beta1"] / d ** 4

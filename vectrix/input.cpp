@@ -174,15 +174,18 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             if (f.size() > 1 && !To_Float(f[1], tol))
                 return rd.Fail(cw ? " => Error reading the tolerance in CWTOL" : " => Error reading the tolerance in TOFTOL",
                                line_no, rest);
-            // A wavelength (f8.5) or dtt1 (f12.3) the listing holds, and a
-            // tolerance above 0 within the range of a pattern's positions.
-            if (!(cw ? first_value < 100.0f : first_value < 1.0e7f))
-                return rd.Fail(cw ? " => The wavelength of CWTOL must lie above 0 and below 100 angstroms"
-                                  : " => dtt1 of TOFTOL must lie above 0 and below 10000000",
+            // A wavelength (f8.5) or dtt1 (f12.3) of an instrument, which the
+            // listing holds, and a tolerance within the range of a pattern's
+            // positions that its f8.4 shows: a wavelength or tolerance of
+            // 1E-45 would fail at the first position of the list, far from
+            // this line, or find no solution within a window of nothing.
+            if (!(cw ? first_value >= 0.01f && first_value < 100.0f : first_value >= 1.0f && first_value < 1.0e7f))
+                return rd.Fail(cw ? " => The wavelength of CWTOL must lie from 0.01 to below 100 angstroms"
+                                  : " => dtt1 of TOFTOL must lie from 1 to below 10000000",
                                line_no, rest);
-            if (!(tol > 0.0f && tol <= (cw ? 10.0f : 10000.0f)))
-                return rd.Fail(cw ? " => The tolerance of CWTOL must lie above 0 and up to 10 degrees"
-                                  : " => The tolerance of TOFTOL must lie above 0 and up to 10000 micro-seconds",
+            if (!(tol >= 1.0e-4f && tol <= (cw ? 10.0f : 10000.0f)))
+                return rd.Fail(cw ? " => The tolerance of CWTOL must lie from 0.0001 up to 10 degrees"
+                                  : " => The tolerance of TOFTOL must lie from 0.0001 up to 10000 micro-seconds",
                                line_no, rest);
             in_.constant_wavelength = cw, in_.time_of_flight = !cw;
             (cw ? in_.lambda : in_.dtt1) = first_value;
@@ -209,10 +212,24 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             if (li + n >= nlines)
                 return rd.Fail(" => Fewer value lines than the count of " + key, line_no, rest);
             float v[Max_Observations];
+            std::size_t first_count = 0;  // the values (up to 3) of the list's first line
             for (int i = 0; i < n; ++i) {
                 auto vf = Fields(lines[li + 1 + i]);
                 if (vf.empty() || !To_Float(vf[0], v[i]) || v[i] <= 0)
                     return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                // A line gives its position alone, or the values of the
+                // list's first line: one between (an intensity and its
+                // background under a position on the line before) is a peak
+                // split over two lines, whose intensity would be the next
+                // peak's position and whose last peak would be dropped.
+                std::size_t count = 0;
+                while (count < std::min<std::size_t>(vf.size(), 3) && vf[count][0] != '!') ++count;
+                if (i == 0) first_count = count;
+                else if (count > 1 && count < first_count)
+                    return rd.Fail(" => A line of " + key + " gives " + std::to_string(count) +
+                                       " values where its first line gives " + std::to_string(first_count) +
+                                       " (a peak split over two lines?)",
+                                   line_no + 1 + i, lines[li + 1 + i]);
                 // The search takes the position alone; the peak intensity and
                 // background the plotters write after it are not used, but a
                 // word or a value that is no finite number there is a damaged

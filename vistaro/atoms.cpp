@@ -31,11 +31,11 @@ void Generate_Orbit(const Viewer_State& s, Scene_Atom_Type& atom, const Space_Gr
     // modulo the lattice; only then are zero coordinates raised to 1e-4 (the
     // origin to (1e-4, 1e-4, 1e-4)), so that the raise never splits one
     // position into two (an image at -1e-4 would sit a whole cell away).
-    const Vec3f p0 = LTCX_Math_General::Modulo_Lat(atom.xyz);
+    const Vec3f p0 = LTCX_Math_General::Modulo_Lat_Exact(atom.xyz);
     auto lat = [](float d) { return std::abs(d - std::round(d)); };
     std::vector<Vec3f> kept{p0};
     for (std::size_t j = 1; j < group.SymOp.size(); ++j) {
-        Vec3f q = LTCX_Math_General::Modulo_Lat(LTCX_Crystallographic_Symmetry::ApplySO(group.SymOp[j], p0));
+        Vec3f q = LTCX_Math_General::Modulo_Lat_Exact(LTCX_Crystallographic_Symmetry::ApplySO(group.SymOp[j], p0));
         bool seen = false;
         for (const Vec3f& o : kept)
             if (lat(q[0] - o[0]) + lat(q[1] - o[1]) + lat(q[2] - o[2]) < 2.0e-4f) {
@@ -63,7 +63,7 @@ void Init_Atom(const Viewer_State& s, std::string_view label, std::string_view s
     atom.radius = radius;
     atom.fixed_half = fixed_half;
     atom.colour = colour;
-    atom.xyz = s.molecule_mode ? xyz : LTCX_Math_General::Modulo_Lat(xyz);
+    atom.xyz = s.molecule_mode ? xyz : LTCX_Math_General::Modulo_Lat_Exact(xyz);
     Generate_Orbit(s, atom, group);
 }
 

@@ -65,7 +65,7 @@ void Expand_Orbit(const Viewer_State& s, Mag_Atom_Type& a) {
             for (int i = 0; i < 3; ++i)
                 p[std::size_t(i)] = float(R[i][0]) * a.xyz[0] + float(R[i][1]) * a.xyz[1] + float(R[i][2]) * a.xyz[2] +
                                     tr[std::size_t(i)];
-            const Vec3f q = LTCX_Math_General::Modulo_Lat(Vec3f{p[0] + c[0], p[1] + c[1], p[2] + c[2]});
+            const Vec3f q = LTCX_Math_General::Modulo_Lat_Exact(Vec3f{p[0] + c[0], p[1] + c[1], p[2] + c[2]});
             const Vec3<double> D{double(q[0]) - p[0], double(q[1]) - p[1], double(q[2]) - p[2]};
             a.orbit.push_back(q);
             for (auto& t : a.terms) {
@@ -142,7 +142,7 @@ void Add_Mag_Atom(Viewer_State& s, std::string_view label, std::string_view symb
     Mag_Atom_Type a;
     a.label = Pad(label, 10);
     a.symbol = Pad(symbol, 2);
-    a.xyz = LTCX_Math_General::Modulo_Lat(xyz);
+    a.xyz = LTCX_Math_General::Modulo_Lat_Exact(xyz);
     a.moment_scale = o.moment_scale;
     a.nodisplay = o.nodisplay;
     a.group_sum = o.group_sum;

@@ -189,6 +189,15 @@ struct Viewer_State {
     double view_size = 0;
     Colour background_colour{0.9f, 0.9f, 0.9f, 1.0f};
     Quaternion view_quaternion{1, 0, 0, 0};
+    // The ROTAX values read and the orientation they gave: a view still
+    // there is saved with those values, so that a save-open-save keeps the
+    // axis as it stood (the axis the orientation gives back is the read one
+    // over its length, rounded again at each save).
+    struct Rotax_Read {
+        std::array<double, 4> values{};
+        Quaternion view{};
+    };
+    std::optional<Rotax_Read> rotax_read;
     bool molecule_mode = false;
     float conn_reach = 1.9f;
     Vec3f coord_min{2, 2, 2}, coord_max{-2, -2, -2};

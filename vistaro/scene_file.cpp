@@ -221,6 +221,8 @@ struct Reader {
 
 void Reader::Orientation(std::size_t i) {
     constexpr double rad = 0.017453292519943295;
+    Quaternion kept_view{1, 0, 0, 0};  // where the view is not wanted
+    Quaternion* const view = this->view ? this->view : &kept_view;
     double v[4];
     const char* const kept = "the orientation before it is kept";
     if (Keyed(i, "VIEW", v, 3, kept)) {
@@ -238,7 +240,10 @@ void Reader::Orientation(std::size_t i) {
         const Quaternion qz{std::cos(v[2] * rad / 2), 0, 0, std::sin(v[2] * rad / 2)};
         *view = Quat_Product(Quat_Product(qz, qy), qx);
     }
-    if (Keyed(i, "ROTAX", v, 4, kept)) *view = Quat_From_Axis(v[0], {v[1], v[2], v[3]});
+    if (Keyed(i, "ROTAX", v, 4, kept)) {
+        *view = Quat_From_Axis(v[0], {v[1], v[2], v[3]});
+        s.rotax_read = Viewer_State::Rotax_Read{{v[0], v[1], v[2], v[3]}, *view};
+    }
     // SPHERICAL (the magnetic block's flag) holds no angles.
     if (lines[i].Has("SPHER") && !lines[i].Has("SPHERICAL") && Keyed(i, "SPHER", v, 2, kept)) {
         const double th = v[0] * rad, ph = v[1] * rad;
@@ -501,7 +506,9 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (Keyed(i, "RADIUS", v, 1, "the radius before it is kept")) radius = v[0];
     if (in_block && Keyed(i, "SCALE", v, 1, "the moments keep the scale before it")) moment_scale = v[0];
     // Step 8: the orientation.
-    if (view) Orientation(i);
+    // Read without a view (a reload keeps the one shown), the orientation
+    // lines are still read, so that one that does not read is told.
+    Orientation(i);
     // Step 9: the group from its symbol.
     if (l.Has("SPACEG") || l.Has("SPGR")) {
         std::string t = l.After(l.Has("SPACEG") ? "SPACEG" : "SPGR");
@@ -670,7 +677,10 @@ void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view, cons
     s.title.clear();
     s.read_notes.clear();
     s.lines_left_out.clear();
-    if (view) *view = {1, 0, 0, 0};
+    if (view) {
+        *view = {1, 0, 0, 0};
+        s.rotax_read.reset();
+    }
     r.Read_All();
 }
 

@@ -56,7 +56,7 @@ void F(std::string& out, double x, int w, int d, float (*back)(float) = Same) {
 }
 
 // Positions in the cell are held reduced into it.
-float Reduced(float x) { return LTCX_Math_General::Modulo_Lat(x); }
+float Reduced(float x) { return LTCX_Math_General::Modulo_Lat_Exact(x); }
 
 void I(std::string& out, int n, int w) {
     const std::string t = std::to_string(n);
@@ -215,6 +215,10 @@ std::string Scene_File_Text(const Viewer_State& s, const Quaternion& view) {
     const double qn = std::sqrt(view[0] * view[0] + view[1] * view[1] + view[2] * view[2] + view[3] * view[3]);
     if (qn > 0 && std::isfinite(qn)) Quat_To_Axis({view[0] / qn, view[1] / qn, view[2] / qn, view[3] / qn}, angle, axis);
     if (std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]) < 1.0e-5) angle = 0, axis = {0, 0, 0};
+    if (s.rotax_read && s.rotax_read->view == view) {
+        const auto& r = s.rotax_read->values;
+        angle = r[0], axis = {r[1], r[2], r[3]};
+    }
     out += "ROTAX ";
     F(out, angle, 9, 3);
     for (double x : axis) F(out, x, 9, 5);

@@ -196,6 +196,10 @@ TEST(Calculation, TitleCarriesTheConditions) {
     Calc_Profile(cond, {}, pat);
     EXPECT_EQ(pat.title, "Default Powder Pattern (neutrons)  => lambda,Ls,Gs:  1.5600 4900.0 4900.0");
     EXPECT_NEAR(cond.sintlmax, std::sin(75.0 * std::numbers::pi / 180) / 1.56, 1e-6);
+    // Sizes that fill their fields keep a blank before them, never run together.
+    cond.lambda = 1.5941f, cond.Ls = 99999.0f, cond.Gs = 123456.0f;
+    Calc_Profile(cond, {}, pat);
+    EXPECT_NE(pat.title.find(" => lambda,Ls,Gs:  1.5941 99999.0 123456.0"), std::string::npos) << pat.title;
 }
 
 TEST(Calculation, UnsoundStateIsRefused) {

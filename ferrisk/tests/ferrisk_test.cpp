@@ -180,6 +180,11 @@ TEST_F(Ferrisk_Test, OrbitWithMoments) {
     const std::string p = Pane();
     EXPECT_NE(p.find("  1:   0.100000  0.200000  0.300000  M=   1.000000  0.000000  0.000000"), std::string::npos) << p;
     EXPECT_NE(p.find("  2:   0.900000  0.800000  0.700000  M=  -1.000000  0.000000  0.000000"), std::string::npos) << p;
+    // Fortran d exponents are numbers: 1.0d-1 is 0.1, 1d0 is 1.
+    Type(Id::Atom, "1.0d-1 2.0D-01 0.3 1d0 0 0");
+    Press(Id::Orbit);
+    EXPECT_NE(Pane().find("  2:   0.900000  0.800000  0.700000  M=  -1.000000  0.000000  0.000000"), std::string::npos)
+        << Pane();
     // At the centre the moment must be its own opposite: zero.
     Type(Id::Atom, "0 0 0 1 2 3");
     Press(Id::Orbit);

@@ -270,7 +270,19 @@ TEST_F(Density, BrokenFilesAreRefusedWithTheirLine) {
     std::vector<float> v(8 * 8 * 8, 1.0f);
     std::string good = Mem_File(8, 8, 8, 1.0f, v);
     struct Case { std::string text, message; };
-    for (const Case& c : {Case{good.substr(0, good.size() / 2), "The density file ends before its values do"},
+    // Damage the columns show: a line cut inside a value, a value left
+    // out, a value running into the next one's columns, a short count line.
+    const std::size_t values_at = good.find("skipped\n") + 8;
+    std::string cut = good.substr(0, good.size() / 2);
+    cut = cut.substr(0, cut.rfind('\n') + 1);
+    std::string left_out = good, run_over = good;
+    left_out.replace(values_at + 20, 10, 10, ' ');
+    run_over.insert(values_at + 19, "1");  // the line's values shifted by it
+    for (const Case& c : {Case{cut, "The density file ends before its values do"},
+                          Case{cut + " 0.100E+01 0.1", "Reading the density values: a record cut short"},
+                          Case{left_out, "Reading the density values: a field left empty"},
+                          Case{run_over, "Reading the density values: a number longer than its columns"},
+                          Case{"MEM density\n   8   8\n", "Reading the point counts of the density file: a record cut short"},
                           Case{Mem_File(0, 8, 8, 1.0f, {}), "Point counts of the density file must be positive"},
                           Case{"t\n", "Reading the point counts of the density file"},
                           Case{Mem_File(8, 8, 8, 0.0f, v), "Upper limit of an axis of the density file is not positive"}}) {

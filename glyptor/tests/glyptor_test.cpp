@@ -163,6 +163,10 @@ TEST_F(Glyptor_Test, MetricsOfAMonoclinicCell) {
     EXPECT_NE(Pane().find("Direct Cell Volume = " + LTCX_Format::Fmt_F(v, 12, 4)), std::string::npos);
     EXPECT_NE(Pane().find("z // c"), std::string::npos);
     // Bad numbers and blank angles.
+    // A Fortran d exponent is a number: 5.0d0 is 5.
+    Type(Id::Cell_Axes, "5.0d0 0.6D+1 7");
+    Press(Id::Metrics);
+    EXPECT_NE(Pane().find("Direct Cell Volume = " + LTCX_Format::Fmt_F(v, 12, 4)), std::string::npos) << Pane();
     Type(Id::Cell_Axes, "5 6 x");
     Press(Id::Metrics);
     EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Bad unit cell parameters!"), std::string::npos);
@@ -215,6 +219,11 @@ TEST_F(Glyptor_Test, WyckoffOrbitAndExtinctions) {
     Type(Id::Point, "0 0 0");
     Press(Id::Orbit);
     EXPECT_EQ(Pane_Lines().size(), 5u);  // on a centre of symmetry: two positions
+    // Fortran d exponents are numbers: 1.0d-1 is 0.1.
+    Type(Id::Point, "1.0d-1 2.0D-01 0.3");
+    Press(Id::Orbit);
+    ASSERT_EQ(Pane_Lines().size(), 7u);
+    EXPECT_EQ(Pane_Lines()[3], "  1:   0.100000  0.200000  0.300000");
     for (const char* point : {"Enter coordinates in this field", "9e18 0.2624 0.2624", "0.1 0.2 2147483648"}) {
         const std::size_t boxes = kit.Calls_Named("Show_Message_Box").size();
         Type(Id::Point, point);

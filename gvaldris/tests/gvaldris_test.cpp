@@ -402,7 +402,8 @@ TEST_F(Folder, ImportedTensorOnlyAtomsKeepTheirDisplacement) {
     ASSERT_EQ(got.size(), expected.size());
     for (const auto& [label, b] : expected) EXPECT_NEAR(got[label], b, 1e-4) << label;
     ASSERT_EQ(a.d.atoms.size(), 4u);
-    EXPECT_NE(a.d.atoms[0].find("0.41058"), std::string::npos) << a.d.atoms[0];
+    // The B of the tensor with every figure of its float.
+    EXPECT_NE(a.d.atoms[0].find("0.4105755"), std::string::npos) << a.d.atoms[0];
 }
 
 TEST_F(Folder, BrowsePutsTheFolderAndResultsShowTheirFiles) {

@@ -110,6 +110,28 @@ TEST_F(MapFiles, BrokenDensityMapsNameTheFileAndWriteNothing) {
     }
 }
 
+// A file opened by its whole path is named so in the messages, though it
+// is read by its name in the working folder it lives in.
+TEST_F(MapFiles, MessagesNameTheFileAsTheUserGaveIt) {
+    const std::string whole = (dir / "rutile.bin").string();
+    Write(dir / "rutile.bin", "not a map");
+    Jorren_State t(kit);
+    t.settings.home = dir.string();
+    kit.file_choices.push_back({true, whole});
+    Open_Input(t);
+    EXPECT_TRUE(t.session.error_flag);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("(" + whole + ")"), std::string::npos) << Errors()[0];
+    kit.calls.clear();
+    Write(dir / "bad.map", Lcf("GRID 3 2 0 0 0 0 0 0 0"));
+    Jorren_State u(kit);
+    u.settings.home = dir.string();
+    kit.file_choices.push_back({true, (dir / "bad.map").string()});
+    Open_Input(u);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("(" + (dir / "bad.map").string() + ", line 6)"), std::string::npos) << Errors()[0];
+}
+
 TEST_F(MapFiles, WholeCellIsAPeriodicCopy) {
     Set_Map(4, 3, 5, [](int i, int j, int k) { return float(i + 10 * j + 100 * k); });
     Limits(0.00005f, 0.99995f);  // within the tolerance of the whole cell

@@ -5,12 +5,15 @@
 //
 // A real that its decimals would cut (a beta of 2.312e-4 in F9.5 keeps two
 // digits) is written with as many more as the field holds after its blank,
-// up to those that give it to single precision: " .0002312" in F9.5; one
-// that needs more than the field holds, and that the field shows as other
-// than zero, takes the columns it needs (" .00002849"). A value
-// that its decimals already give to that precision is written as before, so
-// a file read and written again does not change, and the last bits that a
-// sum leaves in a float (1 - 0.92 is 0.07999992) are not written as digits.
+// up to those that read back as the very float held: " .0002312" in F9.5;
+// one that needs more than the field holds, and that the field shows as
+// other than zero, takes the columns it needs (" .00002849"). A value is
+// given back bit for bit, so that a run started from the file it wrote
+// starts where the last one stopped (a refined y moving by 1E-6 a cycle
+// is no 0.39799 read back 7E-7 away, a hundredth of its deviation, which
+// a chain of one-cycle runs would never see converge); a value its
+// decimals already give back is written as before, so a file read and
+// written again does not change.
 #pragma once
 
 #include <cfloat>
@@ -30,19 +33,20 @@ std::string Widened(int w, Put put) {
     return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
-// The text gives x to single precision: it reads back the same float, or one
-// within 16 roundings of it (what a few sums and products of floats carry).
-inline bool Holds(const std::string& text, double x) {
-    const double back = std::strtod(text.c_str(), nullptr);
-    return static_cast<float>(back) == static_cast<float>(x) ||
-           std::fabs(back - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x);
+// The text gives x to single precision: it reads back the same float, or,
+// for a value shown and never read back (`shown`), one within 16 roundings
+// of it (the last bits of a sum: 1 - 0.92 is 0.07999992, shown as 0.08).
+inline bool Holds(const std::string& text, double x, bool shown = false) {
+    const float back = std::strtof(text.c_str(), nullptr);
+    return back == static_cast<float>(x) ||
+           (shown && std::fabs(double(back) - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x));
 }
 
 // `s` (the field at `digits`), or the text at more digits that fits w - 1
 // columns and first holds x; the last that fits when none does.
 template <class Put>
-std::string Significant(double x, int w, int digits, std::string s, Put put) {
-    if (!std::isfinite(x) || Holds(s, x) || w < 2) return s;
+std::string Significant(double x, int w, int digits, std::string s, Put put, bool shown = false) {
+    if (!std::isfinite(x) || Holds(s, x, shown) || w < 2) return s;
     std::string best;
     double best_value = 0.0;
     for (int more = digits + 1; more <= digits + 12; ++more) {
@@ -52,17 +56,17 @@ std::string Significant(double x, int w, int digits, std::string s, Put put) {
         // read back is written as it was.
         const double value = std::strtod(t.c_str(), nullptr);
         if (best.empty() || value != best_value) best = t, best_value = value;
-        if (Holds(t, x)) break;
+        if (Holds(t, x, shown)) break;
     }
     if (best.empty()) return s;
     // A value the columns show but cannot hold (a beta of 2.849e-5 in F9.5
     // keeps three digits in them) takes the further columns its digits
     // need; one they show as zero stays in them.
-    if (!Holds(best, x) && best_value != 0.0)
+    if (!Holds(best, x, shown) && best_value != 0.0)
         for (int more = digits + 1; more <= digits + 12; ++more) {
             std::string t = put(w + 12, more);
             t.erase(0, t.find_first_not_of(' '));
-            if (t.find('*') == std::string::npos && Holds(t, x)) return " " + t;
+            if (t.find('*') == std::string::npos && Holds(t, x, shown)) return " " + t;
         }
     return " " + best;
 }
@@ -71,6 +75,13 @@ std::string Significant(double x, int w, int digits, std::string s, Put put) {
 inline std::string Kvc_F(double x, int w, int d) {
     auto put = [&](int n, int dd) { return LTCX_Format::Fmt_F(x, n, dd); };
     return Kvc_Field_Detail::Significant(x, w, d, Kvc_Field_Detail::Widened(w, [&](int n) { return put(n, d); }), put);
+}
+// Kvc_F of a value the file shows and no reader takes back (a fraction
+// derived from the others): its last rounding bits are not written.
+inline std::string Kvc_F_Shown(double x, int w, int d) {
+    auto put = [&](int n, int dd) { return LTCX_Format::Fmt_F(x, n, dd); };
+    return Kvc_Field_Detail::Significant(x, w, d, Kvc_Field_Detail::Widened(w, [&](int n) { return put(n, d); }), put,
+                                         true);
 }
 inline std::string Kvc_G(double x, int w, int d) {
     auto put = [&](int n, int dd) { return LTCX_Format::Fmt_G(x, n, dd); };

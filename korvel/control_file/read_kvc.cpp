@@ -29,6 +29,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/vary_fix.hpp"
@@ -535,7 +536,7 @@ bool Read_Tof_Line(Reading& r, int n) {
     p.Lambda1 = p.Lambda2 = p.Lambda1_Weight = p.Ratio = 1.0f;
     if (p.Uni == 1) {
         if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
-        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) p.Npr = 9;
+        if (!Serves(Profile_Of(p.Npr), Beam::Time_Of_Flight)) p.Npr = Default_Tof_Code;
     }
     return true;
 }

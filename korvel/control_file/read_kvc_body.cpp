@@ -16,6 +16,7 @@
 #include "state/kvc_frame.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -229,7 +230,8 @@ bool Read_Pattern_Block(Job_State& job, Kvc_Lines& in, int n) {
     Block b{job, in, n, job.patt.pattern[std::size_t(n - 1)], job.vary_fix.pattern[std::size_t(n - 1)],
             job.irf.pattern[std::size_t(n - 1)]};
     if (!Read_Zero_Line(b)) return false;
-    if ((b.p.Uni == 1 || b.p.Uni == 2) && b.p.Npr == 10 && !Read_Cross_Over(b)) return false;
+    const bool crossover = Profile_Of(b.p.Npr).rise_decay == Rise_Decay::Crossover;
+    if ((b.p.Uni == 1 || b.p.Uni == 2) && crossover && !Read_Cross_Over(b)) return false;
     if ((b.p.MORE == 1 || b.p.MORE == 3) && !Read_Microabsorption(b)) return false;
     b.p.Back_Profile_Codes.fill(std::string());
     if ((b.p.MORE == 2 || b.p.MORE == 3) && !Read_Added_Background(b)) return false;

@@ -23,6 +23,7 @@
 #include "state/kvc_frame.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -433,7 +434,7 @@ void Write_Pattern_Block(Writer& w, int n) {
     const Irf_Entry& irf = w.job.irf.pattern[std::size_t(n - 1)];
     w.Line("!");
     Write_Zero_Line(w, n);
-    if ((p.Uni == 1 || p.Uni == 2) && p.Npr == 10) {
+    if ((p.Uni == 1 || p.Uni == 2) && Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
         if (p.Res == 6) {
             std::string s = "!";
             const float base[5] = {irf.Zerot_i, irf.Dtt1t_i, irf.Dtt2t_i, irf.xcross_i, irf.wcross_i};

@@ -279,8 +279,14 @@ void Background_Derivatives(const Job_State& job, int i, int n, float x, std::sp
             const float p0 = Bkg_Position(pf, j), p1 = Bkg_Position(pf, j + 1);
             float f = std::fabs(p1 - p0) > 1.0e-4f ? (x - p0) / (p1 - p0) : 0.0f;
             f = std::clamp(f, 0.0f, 1.0f);
-            add(13 + j, 1.0f - f);
-            add(14 + j, f);
+            // The extension point at THMAX takes the height of the last
+            // point: on its interval the last height moves the whole line.
+            if (j == std::clamp(pf.Nba, 0, IBACP) && used > j) {
+                add(13 + j, 1.0f);
+            } else {
+                add(13 + j, 1.0f - f);
+                add(14 + j, f);
+            }
         }
     }
     if (cp.BKG_FROM_FILE) {

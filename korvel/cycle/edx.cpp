@@ -20,6 +20,7 @@
 #include "state/microstructure_model.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 #include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
@@ -78,8 +79,10 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     const auto &sder = mv.sder, &zder = mv.zder, &shder = mv.shder;
     const float xi = P(33), X = P(15), Y = P(16);
     const float hss = std::sqrt(std::fabs(S));
+    const Profile_Code& code = Profile_Of(npr);
+    const bool tch = code.width == Width_Rule::Tch, eta_pv = code.shape == Peak_Shape::Pseudo_Voigt;
     float Lp = 0.0f, Sp = S, Lx = 0.0f;
-    if (npr == 7) {
+    if (tch) {
         Lp = L + Y;
         Sp = (1.0f - xi) * (1.0f - xi) * S;
         r.HSS = hss;
@@ -116,7 +119,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     }
     refl.HALFG(row, col) = HG;
     float H = HG;
-    if (npr == 7) {
+    if (tch) {
         float HL = Lx * E0 + refl.CCI(row, col) + Lp;
         if (HL < 0.0f) {
             HL = 1.0e-10f;
@@ -168,7 +171,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     add(N(4), I * E0, R::Gauss2);
     add(N(5), I, R::Gauss2);
     add(N(34), I, R::Gauss2);
-    if (npr == 7) {
+    if (tch) {
         const float sg = S >= 0.0f ? 1.0f : -1.0f;
         const float lq = hss > 0.0f ? xi * E0 * sg * 0.5f / hss : 0.0f;
         for (int j = 0; j < 15; ++j) {
@@ -183,7 +186,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
             for (int j = 0; j < 9; ++j) add(N(51 + j), zder[std::size_t(j)] * I, R::Lorentz);
     } else {
         for (int j = 0; j < 15; ++j) add(N(18 + j), E0 * E0 * sder[std::size_t(j)] * I, R::Gauss2);
-        if (npr == 5) {
+        if (eta_pv) {
             add(N(17), I, R::Eta);
             add(N(15), I * T, R::Eta);
         }
@@ -226,12 +229,16 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         if (!wr.computed || wr.phase == 0) continue;
         const std::size_t row = std::size_t(k - 1);
         const int ph = wr.phase, npr = job.phase.In_Pattern(ph, n).Npr;
+        const Peak_Shape shape = Profile_Of(npr).shape;
         const float H = refl.REFS(row, 0, col);
         if (!(H > 0.0f)) continue;
         pp.IPH = ph;
         const std::size_t si = Profile_Shape_Tables::Index(ph, n);
-        if (npr == 5) sh.ETA_CUR[si] = Phase_Param(job, ph, 15, n) * refl.REFS(row, 1, col) + Phase_Param(job, ph, 17, n);
-        else if (npr == 7) sh.ETA_CUR[si] = refl.GAM(row, col);
+        if (shape == Peak_Shape::Pseudo_Voigt)
+            sh.ETA_CUR[si] =
+                Phase_Param(job, ph, 15, n) * refl.REFS(row, 1, col) + Phase_Param(job, ph, 17, n);
+        else if (shape == Peak_Shape::Tch_Pseudo_Voigt)
+            sh.ETA_CUR[si] = refl.GAM(row, col);
         const float T = wr.position;
         pp.DELTA = t - T;
         pp.FWHM = H;
@@ -243,7 +250,7 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         const float c = Phase_Param(job, ph, 1, n) * omega * refl.REFS(row, 2, col);
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * c * refl.CORR(row, col);
         if (!derivs) continue;
-        if (npr == 7) {
+        if (shape == Peak_Shape::Tch_Pseudo_Voigt) {
             DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, Asym_Point{}, f);
         } else {
             f.fill(0.0f);
@@ -252,7 +259,8 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
                 const float q = pp.DSHAPE;
                 f[std::size_t(Cw_Role::Gauss2)] = (2.0f * x2 * q - 1.0f) / (2.0f * H * H);
                 f[std::size_t(Cw_Role::Position)] = 2.0f * pp.DELTA * q / (H * H);
-                if (npr == 5) f[std::size_t(Cw_Role::Eta)] = PSEUDO_VOIGT_DETA(x2) / H / omega;
+                if (shape == Peak_Shape::Pseudo_Voigt)
+                    f[std::size_t(Cw_Role::Eta)] = PSEUDO_VOIGT_DETA(x2) / H / omega;
             }
         }
         Add_Role_Derivatives(wr, c, f, ctx.deriv);

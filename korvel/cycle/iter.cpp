@@ -1,6 +1,8 @@
 // The least-squares cycles of one refinement job.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "cycle/cycle_listing.hpp"
 #include "codes/refinement_code.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/reflection_partition.hpp"
+#include "data/data.hpp"
 #include "cycle/verdict.hpp"
 #include "math/files.hpp"
 #include "math/lu.hpp"
@@ -26,6 +30,7 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_agreement.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -107,11 +112,10 @@ private:
     // Of each pattern, the width (FWHM) of each reflection its ranges were
     // ordered with.
     std::vector<std::vector<float>> ordered_widths_;
-    std::vector<unsigned char> held_in_run_;   // of each pattern: a width held at its floor in the run
-    bool Widths_Grew(int n) const;
-    // `widest`: each range from the larger of its reflection's width and
-    // the width it was last ordered with.
-    void Order_Reflections(int n, bool widest);
+    bool Widths_Moved(int n) const;
+    // `keep_held`: a reflection whose width is held at its floor keeps the
+    // width it was last ordered with.
+    void Order_Reflections(int n, bool keep_held);
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
     // What the verdict reads: the Chi2 of every finished cycle with the
     // figure its lines showed, and the facts of the cycle being judged.
@@ -175,6 +179,7 @@ private:
     std::string Ran_Away() const;
     void Warnings_After_Cycles();
     bool Chi2_Of_Written_Values(int c);
+    std::vector<float> Next_Run_Intensities();
     void Singular(int i);
     void After_Cycles();
 };
@@ -199,12 +204,36 @@ void Cycles::Before_Cycles() {
     linear_ = Linear_Fit();
 }
 
+// Whether the background of a pattern is linear in its global parameter g:
+// the calculated background is a sum of fixed functions times the
+// coefficient (the polynomial and its inverse powers, the cosine and
+// Chebyshev series, the heights of points joined by straight lines, the
+// Debye amplitudes, the scale and offset of a background read from a file,
+// the user's background profiles). Not the Debye distances (in sin(qr)/qr),
+// nor the stretch and shift of a background read from a file.
+bool Linear_Background_Term(const Pattern_Entry& pf, int g) {
+    if (g >= 391 && g <= 400) return pf.MORE == 2 || pf.MORE == 3;
+    const bool negative = pf.Nba_Sign == -1;
+    const bool debye_amplitude = negative && pf.Nba == 1 && g >= 26 && g <= 31;
+    // A background read from a file is transformed on the fly, whatever
+    // the heights do.
+    if (!negative && pf.Nba == 1) return !pf.Bkg_Refined && (g == 14 || g == 15);
+    if (pf.Bkg_Refined) return (g >= 14 && g <= 13 + std::min(pf.Nba, IBACP)) || debye_amplitude;
+    if (pf.Nba == 0 || (negative && pf.Nba == 3)) return g >= 14 && g <= 25;
+    if (negative && pf.Nba == 1) return (g >= 14 && g <= 25) || debye_amplitude;
+    if (negative && pf.Nba == 4) return g >= 14 && g <= 31;
+    if (negative && pf.Nba == 5) return g >= 14 && g <= 37;
+    return false;
+}
+
 // Whether the calculated pattern is linear in every refined parameter, so
 // that a whole Gauss-Newton step lands on the minimum itself: each number
-// refines only scale factors of phases in profile patterns and coefficients
-// of a polynomial background, under weights of the observed counts (Iwg
-// 0), without relaxation. A number found anywhere else (an atom, a cell, a
-// width, a propagation vector) makes the fit non-linear.
+// refines only scale factors of phases in profile patterns and background
+// terms the background is linear in, under weights of the observed counts
+// (Iwg 0), without relaxation. A number found anywhere else (an atom, a
+// cell, a width, a propagation vector) makes the fit non-linear, as does a
+// pattern whose calculation moves between cycles by itself: a background
+// filtered from the residual, intensities extracted by profile matching.
 bool Cycles::Linear_Fit() const {
     const int n = nparam_;
     if (n < 1 || job_.kvc.Cry != 0) return false;
@@ -212,15 +241,22 @@ bool Cycles::Linear_Fit() const {
     if (k.R_at != 1.0f || k.R_an != 1.0f || k.R_pr != 1.0f || k.R_gl != 1.0f) return false;
     std::vector<unsigned char> linear(std::size_t(n) + 1, 0);
     const auto other = [&](long long num) { return num >= 1 && num <= n; };
+    const int nph = std::min(job_.kvc.Nph, NPHT);
     for (int p = 1; p <= npatt_; ++p) {
         const Pattern_Entry& pf = Pattern(job_, p);
+        if (Refined(job_, p) && !Intint(job_, p)) {
+            if (pf.Nba_Sign == -1 && pf.Nba == 2) return false;
+            for (int ph = 1; ph <= nph; ++ph)
+                if (job_.phase.In_Pattern(ph, p).Contribution != 0 && std::abs(job_.stfac.phase[std::size_t(ph - 1)].Jbt) == 2)
+                    return false;
+        }
         for (int g = 1; g <= NGL; ++g) {
             const int num = Global_Number(job_, g, p);
             if (!other(num)) continue;
-            if (!Refined(job_, p) || Intint(job_, p) || g < 14 || pf.Nba != 0 || pf.Iwg != 0) return false;
+            if (!Refined(job_, p) || Intint(job_, p) || pf.Iwg != 0 || !Linear_Background_Term(pf, g)) return false;
             linear[std::size_t(num)] = 1;
         }
-        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+        for (int ph = 1; ph <= nph; ++ph)
             for (int slot = 1; slot <= MPAR; ++slot) {
                 const int num = Phase_Param_Number(job_, ph, slot, p);
                 if (!other(num)) continue;
@@ -230,7 +266,7 @@ bool Cycles::Linear_Fit() const {
     }
     for (const auto num : job_.atoms.number)
         if (other(num)) return false;
-    for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+    for (int ph = 1; ph <= nph; ++ph)
         for (const auto& v : job_.codes.Kvec[std::size_t(ph - 1)].number)
             for (const int num : v)
                 if (other(num)) return false;
@@ -299,9 +335,11 @@ void Cycles::Tof_Constant_Warnings(int n) {
         for (int ph = 1; ph <= std::min(job_.kvc.Nph, 32); ++ph) {
             if (!(c.phases & (std::uint32_t(1) << (ph - 1)))) continue;
             const int npr = job_.phase.In_Pattern(ph, n).Npr;
-            const char* names = npr == 10 ? (c.alpha ? "alph0, alph1, alph0t, alph1t" : "beta0, beta1, beta0t, beta1t")
-                                : npr == 13 ? (c.alpha ? "alph0, alph1" : "beta0")
-                                            : (c.alpha ? "alph0, alph1" : "beta0, beta1");
+            const Rise_Decay rise = Profile_Of(npr).rise_decay;
+            const char* names = rise == Rise_Decay::Crossover
+                                    ? (c.alpha ? "alph0, alph1, alph0t, alph1t" : "beta0, beta1, beta0t, beta1t")
+                                : rise == Rise_Decay::Ikeda_Carpenter ? (c.alpha ? "alph0, alph1" : "beta0")
+                                                                      : (c.alpha ? "alph0, alph1" : "beta0, beta1");
             WRITE_MESSAGE(job_, " Made by the parameters " + std::string(names) + " of phase " + std::to_string(ph) +
                                     " (Npr " + std::to_string(npr) + ")");
         }
@@ -310,41 +348,43 @@ void Cycles::Tof_Constant_Warnings(int n) {
 }
 
 // The range of each reflection is ordered from the widths of the pass
-// before (Wdt times its FWHM each side), and kept for the run. A width held
-// at its floor (1E-10, its Gaussian width squared below 0) gave its
-// reflection a range of no points, which kept it out of the pattern for the
-// rest of the run once the widths came back (a long run converged at 1.07
-// where a re-run of its file, ordered anew, found 0.99); a width that grew
-// since has its tails cut. A pattern whose widths were held in the run,
-// with a reflection wider than this many times the width of its range, is
-// ordered again.
-constexpr float Width_Grown = 1.25f;
+// before (Wdt times its FWHM each side). Kept for the run, it cut the tails
+// of a reflection whose width grew since (U and W started at a third of the
+// truth converged at 1.08 where a re-run of the file found 1.05) and reached
+// beyond one whose width shrank (a long run that ordered again only as
+// widths grew ended at 319.4 under Iwg 2, where its chains of short runs,
+// each ordered from its own start, ended at 326): ranges follow the widths,
+// ordered again once a width moved by more than this share of the width its
+// range was ordered with, either way.
+constexpr float Width_Moved = 0.01f;
+// A width held at its floor (1E-10, its Gaussian and Lorentzian widths
+// squared below 0) keeps the range it had: ordered from it, the reflection
+// would reach no point in the next cycle, its width back or not (a long run
+// converged at 1.07 where a re-run of its file found 0.99).
+constexpr float Held_Width = 1.0e-9f;
 
-bool Cycles::Widths_Grew(int n) const {
-    if (std::size_t(n) > ordered_widths_.size() || std::size_t(n) > held_in_run_.size() || !held_in_run_[std::size_t(n - 1)])
-        return false;
+bool Cycles::Widths_Moved(int n) const {
+    if (std::size_t(n) > ordered_widths_.size()) return false;
     const std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
     const auto& refs = job_.work.refl.REFS;
     for (std::size_t j = 0; j < was.size(); ++j) {
         const float h = refs(j, 0, std::size_t(n - 1));
-        if (std::isfinite(h) && h > Width_Grown * was[j]) return true;
+        if (std::isfinite(h) && h > Held_Width && std::fabs(h - was[j]) > Width_Moved * was[j]) return true;
     }
     return false;
 }
 
-void Cycles::Order_Reflections(int n, bool widest) {
+void Cycles::Order_Reflections(int n, bool keep_held) {
     ordered_widths_.resize(std::size_t(npatt_));
     std::vector<float>& was = ordered_widths_[std::size_t(n - 1)];
     int d = 0;
     for (int k = 1; k <= std::clamp(job_.kvc.Nph, 0, NPHT); ++k) d += job_.data.NREF(k, n);
     auto& refs = job_.work.refl.REFS;
     const std::size_t count = std::size_t(std::clamp(d, 0, int(refs.extent[0]))), col = std::size_t(n - 1);
-    // A width held at its floor now and then must not take its range back
-    // to nothing: a range ordered anew only widens. (The pass of the cycle
-    // computes every width it uses afresh.)
-    if (widest && was.size() == count)
+    // (The pass of the cycle computes every width it uses afresh.)
+    if (keep_held && was.size() == count)
         for (std::size_t j = 0; j < count; ++j)
-            if (std::isfinite(refs(j, 0, col))) refs(j, 0, col) = std::max(refs(j, 0, col), was[j]);
+            if (!(refs(j, 0, col) > Held_Width) && std::isfinite(was[j])) refs(j, 0, col) = was[j];
     ORDER_REFLECTIONS(job_, n, Npts(job_, n));
     was.assign(count, 0.0f);
     for (std::size_t j = 0; j < count; ++j) was[j] = refs(j, 0, col);
@@ -356,7 +396,7 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
     for (int n : patterns) {
         if (order || job_.kvc.Ias == 1 || c == 1) Order_Reflections(n, false);
-        else if (Widths_Grew(n)) Order_Reflections(n, true);
+        else if (Widths_Moved(n)) Order_Reflections(n, true);
     }
     for (int n : patterns) {
         Cycle_Pattern& cp = Cycle(job_, n);
@@ -383,8 +423,6 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
-        held_in_run_.resize(std::size_t(npatt_), 0);
-        if (gauss || lorentz) held_in_run_[std::size_t(n - 1)] = 1;
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
@@ -1120,12 +1158,24 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     // re-run found 5.4). A first pass makes the widths of the values
     // written; the pass judged orders its ranges from them, as the re-run's
     // set-up does.
+    std::vector<float> extracted;
     if (job_.kvc.Cry == 0) {
         Calculate_Patterns(c, true);
         r_.CLEAR_STFAC_FLAGS(job_);
+        extracted = Next_Run_Intensities();
     }
     Calculate_Patterns(c, true);
     const float chi2 = Chi2(c, 0);
+    const float shown = Shown_Chi2(chi2);
+    if (!extracted.empty()) {
+        // The end of the run writes its reflection files from this run's
+        // own intensities at the values written: the pass is made again
+        // with them.
+        std::copy(extracted.begin(), extracted.end(), job_.work.refl.FF.data.begin());
+        r_.CLEAR_STFAC_FLAGS(job_);
+        Calculate_Patterns(c, true);
+        Chi2(c, 0);
+    }
     std::copy(inverse.begin(), inverse.end(), Rjac());
     std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
     Verdict::Figures next = fig_;
@@ -1133,7 +1183,7 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     next.chi2_now = chi2;
     if (std::isfinite(chi2)) {
         next.chi2.push_back(chi2);
-        next.shown.push_back(Shown_Chi2(chi2));
+        next.shown.push_back(shown);
     }
     if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Chi2_Formed, next); v.rule) {
         const std::string why = std::isfinite(chi2) ? "Chi2 from " + Chi2_Text(fig_.shown.front()) + " (cycle 1) to " +
@@ -1144,7 +1194,7 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     }
     job_.cycle.CHI2 = chi2;
     fig_.written = chi2;
-    fig_.written_shown = Shown_Chi2(chi2);
+    fig_.written_shown = shown;
     // The last cycle's lines (and the summary's agreement, written with
     // them) are of the values before its step: the figure of the values
     // written is said beside them.
@@ -1153,6 +1203,95 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     job_.run.files.Out(8) << line << '\n';
     WRITE_MESSAGE(job_, line);
     return true;
+}
+
+// The intensities a profile-matching phase starts the next run from. The
+// control file written reads them from the reflection file the end of the
+// run writes (Irf 2): each reflection's share of the observed pattern, the
+// partition of the final calculations at the values written, divided at the
+// next run's start by the reflection's intensity factor (of Jbt -2, a
+// modulus squared); a second-wavelength reflection takes its first's value
+// by the ratio, and a reflection the file leaves out (in an excluded
+// region) is not in that run. Set in FF for the pass that
+// judges the values written, which must show the next run's first Chi2
+// (judged with the intensities the last cycle extracted, a run said 3.95
+// where the next one started at 3.05). The intensities of the run are given
+// back; none when no phase is refined by profile matching. Made after a
+// pass at the values written.
+std::vector<float> Cycles::Next_Run_Intensities() {
+    std::vector<float> kept;
+    auto& refl = job_.work.refl;
+    const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
+    Profile_Shape_Tables shapes(job_.npatt);
+    std::vector<float> yc, b;
+    // The value each first-wavelength reflection writes (< 0: none), by its
+    // indices and propagation vector.
+    std::map<std::pair<std::int64_t, int>, double> written;
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n) || Intint(job_, n)) continue;
+        const Pattern_Entry& pf = Pattern(job_, n);
+        const std::size_t col = std::size_t(n - 1);
+        int nref = 0;
+        for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, n);
+        nref = std::min(nref, job_.dims.MaxREFLX);
+        for (int ph = 1; ph <= nph; ++ph) {
+            const int jbt = job_.stfac.phase[std::size_t(ph - 1)].Jbt;
+            if (std::abs(jbt) != 2 || job_.phase.In_Pattern(ph, n).Contribution == 0) continue;
+            if (kept.empty()) kept = refl.FF.data;
+            // The final calculations' profile and background.
+            const int npts = Npts(job_, n);
+            yc.assign(std::size_t(std::max(npts, 0)), 0.0f);
+            b.assign(yc.size(), 0.0f);
+            const float* const ycalc = Column(job_.work.point.YC, n);
+            for (int i = 1; i <= npts; ++i) {
+                b[std::size_t(i - 1)] = BACKGROUND_AT_POINT(job_, i, n);
+                yc[std::size_t(i - 1)] = ycalc[i - 1] + b[std::size_t(i - 1)];
+            }
+            Partition_Context pc = Make_Partition_Context(job_, ph, n, 0.0f);
+            pc.yc = yc.data();
+            PROFILE_POINT pp;
+            pp.IPH = ph;
+            Reflection_Result res;
+            written.clear();
+            const float scale = pc.scale;
+            const auto factor = [&](int r) {
+                const std::size_t row = std::size_t(r - 1);
+                return double(refl.REFS(row, 2, col)) * double(scale) * double(refl.CORR(row, col));
+            };
+            const auto start = [&](int r, double value) {
+                double f = 0.0;
+                if (value >= 0.0) f = jbt < 0 ? value * value : factor(r) != 0.0 ? value / factor(r) : 0.0;
+                refl.FF(std::size_t(r - 1), col) = float(f);
+            };
+            for (int wave = 1; wave <= 2; ++wave)
+                for (int r = 1; r <= nref; ++r) {
+                    const std::size_t row = std::size_t(r - 1);
+                    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+                    if (id.phase != ph || id.wavelength != wave) continue;
+                    const int ivk = refl.IHKL(row, col);
+                    if (wave == 1) {
+                        double value = -1.0;
+                        float x = 0.0f;
+                        if (Reflection_Position(job_, pc, r, x) || Past_Pattern_End(pc, x)) {
+                            float hwg = 0.0f, hwl = 0.0f;
+                            Mixing_Values(job_, ph, n, r, shapes, hwg, hwl);
+                            PARTITION_REFLECTION(job_, pc, b.data(), r, x, pp, shapes, res);
+                            // As the file writes it: a value of no size a
+                            // small part of its deviation.
+                            value = res.V > 0.0f ? double(res.V) : res.sV > 0.0f ? 5.0e-4 * double(res.sV) : 0.001;
+                        }
+                        written[{Reflection_Code(id.h, id.k, id.l, 1, ph), ivk}] = value;
+                        start(r, value);
+                        continue;
+                    }
+                    const auto twin = written.find({Reflection_Code(id.h, id.k, id.l, 1, ph), ivk});
+                    const double value = twin != written.end() ? twin->second : -1.0;
+                    // Jbt 2: the value times the ratio over its own factor.
+                    start(r, value >= 0.0 && jbt > 0 ? value * double(pf.Ratio) : value);
+                }
+        }
+    }
+    return kept;
 }
 
 void Cycles::After_Cycles() {
@@ -1357,18 +1496,23 @@ int Cycles::Run() {
         fig_.exact_step = linear_ && scale_step == Scale_Step::Whole &&
                           std::all_of(halve_.begin(), halve_.end(), [](unsigned char h) { return h == 0; }) &&
                           Most_Negative().count == 0;
+        fig_.chi2_test = !job_.cycle.CONV_TEST;
         Degenerate_Set(chi2);
-        const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
+        Verdict::Finding v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
         if (v.consequence() == Verdict::Consequence::Failure) {
             if (v.Is(Verdict::Rule_Id::Far_Beyond_Start)) Diverged(c, v.message);
             else Failed(c, v.message);
             return 1;
         }
         if (v.consequence() == Verdict::Consequence::Warning) {
-            // The message quotes the Chi2 of the values written.
+            // The message quotes the Chi2 of the values written, which may
+            // meet a test of Chi2 as the cycle after the last.
             if (!Chi2_Of_Written_Values(c)) return 1;
-            ran_out_ = Verdict::Judge(Verdict::Moment::Cycle_End, fig_).message;
-            break;
+            v = Verdict::Judge(Verdict::Moment::Cycle_End, fig_);
+            if (!v.Is(Verdict::Rule_Id::Written_Within_Chi2_Test)) {
+                ran_out_ = v.message;
+                break;
+            }
         }
         // The values written are the minimum: their Chi2 (the cycle's lines
         // are of the values before the step) is quoted with the convergence.
@@ -1380,7 +1524,8 @@ int Cycles::Run() {
             for (int j = 1; j <= n; ++j)
                 for (int i = 1; i <= n; ++i) A(i, j) *= to;
         }
-        if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum)) {
+        if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum) ||
+            v.Is(Verdict::Rule_Id::Written_Within_Chi2_Test)) {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
             job_.cycle.ICYCLE = job_.kvc.NCY;
             if (job_.kvc.Cry == 0) Chi2(c, 123);

@@ -1,5 +1,6 @@
 // The reflections reaching each point of a pattern, packed into KR.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -16,6 +17,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -97,12 +99,15 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
 
     // The range of each reflection.
     const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+    // The rules of each phase's code, looked up once for all its reflections.
+    std::array<const Profile_Code*, NPHT> phase_codes{};
+    for (int k = 1; k <= NPHT; ++k) phase_codes[std::size_t(k - 1)] = &Profile_Of(job.phase.In_Pattern(k, n).Npr);
     for (int j = 1; j <= d; ++j) {
         const int ph = std::clamp(Unpack_IREFS(at(ra.IREFS, j)).phase, 1, NPHT);
-        const int npr = job.phase.In_Pattern(ph, n).Npr;
+        const Profile_Code& code = *phase_codes[std::size_t(ph - 1)];
         const float H = refs(j, 1), P = refs(j, 2);
         float L = pf.Wdt * H, Rr = pf.Wdt * H, shift = 0.0f;
-        if (npr == 11) Rr = pf.Wdt * at(ra.HALFL, j);
+        if (code.width == Width_Rule::Split) Rr = pf.Wdt * at(ra.HALFL, j);
         switch (pf.Uni) {
             case 0:
                 shift = zero + Phase_Param(job, ph, 95, n) +
@@ -110,7 +115,7 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
                         (sycos + Phase_Param(job, ph, 96, n)) * LTCX_Math_General::Cosd_sp(P * 0.5f);
                 break;
             case 1:
-                if (npr != 7) {
+                if (code.rise_decay != Rise_Decay::None) {
                     L = pf.Wdt * (H + 1.3862944f / refs(j, 5));
                     Rr = pf.Wdt * (H + 1.3862944f / refs(j, 6));
                 }

@@ -25,6 +25,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -172,6 +173,9 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     const float* const DX = terms.dx.data();
     const double* const Q = terms.q.data();
     const int code = job.phase.In_Pattern(ph, n).Npr;
+    const Profile_Code& row_code = Profile_Of(code);
+    const Peak_Shape shape = row_code.shape;
+    const bool split = row_code.width == Width_Rule::Split;
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
     const bool shubnikov = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
@@ -188,7 +192,8 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     // Profile matching rewrites FF in order (a second-wavelength reflection
     // takes its twin's new value) and Pearson VII can stop the run: those stay
     // on one thread; otherwise the reflections are independent.
-    const bool parallel = std::abs(jbt) != 2 && code != 6 && Profile_Code_Valid(code) && nref >= 64;
+    const bool parallel =
+        std::abs(jbt) != 2 && shape != Peak_Shape::Pearson_VII && Profile_Code_Valid(code) && nref >= 64;
     // Profile matching carries the ratios into the next cycle's intensities:
     // its window sums keep their point order.
     const bool split_sums = std::abs(jbt) != 2;
@@ -210,12 +215,12 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         pp.FWHM = H;
         pp.USE_ASYM = uni == 0 && T <= pf.AsyLim;
         float wl = wdt * H, wr = wdt * H, HR = H;
-        if (code == 11) {
+        if (split) {
             sh.ETA_RIGHT[si] = P(50) * T + P(49);
             HR = refl.HALFL(row, col);
             pp.FWHM_R = HR;
             wr = wdt * HR;
-        } else if (code == 7 || code == 12) {
+        } else if (row_code.axial) {
             pp.ASYM_SL = P(41) + refl.SL_I(row, col);
             pp.ASYM_DL = P(42) + refl.DL_I(row, col);
         }
@@ -228,8 +233,8 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             pp.TOF_ALPHA = alpha;
             pp.TOF_BETA = beta;
             pp.TOF_WIDTH = H;
-            if (code != 10) pos = T + z0 + dtt2 * d * d + irf.Zero_i;
-            if (code != 7) {
+            if (row_code.rise_decay != Rise_Decay::Crossover) pos = T + z0 + dtt2 * d * d + irf.Zero_i;
+            if (row_code.rise_decay != Rise_Decay::None) {
                 // The exponential tails widen the window (1.3862944 = 2 ln 2).
                 wl = wdt * ((alpha > 0.0f ? 1.3862944f / alpha : 0.0f) + H);
                 wr = wdt * (H + (beta > 0.0f ? 1.3862944f / beta : 0.0f));
@@ -261,21 +266,23 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         if (i1 < 2) i1 = 1;
         i1 = std::min(i1, npts);
         i2 = std::min(i2, npts);
-        switch (code) {
-            case 5: case 11: case 12: sh.ETA_CUR[si] = P(15) * T + P(17) + P(33) * H; break;
-            case 6: {
+        switch (shape) {
+            case Peak_Shape::Pseudo_Voigt:
+            case Peak_Shape::Split_Pseudo_Voigt:
+            case Peak_Shape::Axial_Pseudo_Voigt: sh.ETA_CUR[si] = P(15) * T + P(17) + P(33) * H; break;
+            case Peak_Shape::Pearson_VII: {
                 const float m = 100.0f * P(15) / T + P(17) + 10000.0f * P(16) / (T * T);
                 sh.ETA_CUR[si] = m;
                 if (!Pearson_VII_Coefs(m, sh.PV7[si])) PEARSON_VII_STOP(job, m);
                 break;
             }
-            case 7: sh.ETA_CUR[si] = refl.GAM(row, col); break;
+            case Peak_Shape::Tch_Pseudo_Voigt: sh.ETA_CUR[si] = refl.GAM(row, col); break;
             default: break;
         }
         const float base = scale * refl.REFS(row, 2, col) * refl.CORR(row, col);
         const float Icalc = base * refl.FF(row, col);
         const float th = std::tan(0.5f * T / Rad), t2 = std::tan(T / Rad);
-        if (uni == 0 && code == 4) {
+        if (uni == 0 && shape == Peak_Shape::Three_Pseudo_Voigts) {
             pp.W2 = P(42) * th + P(16);
             pp.SEP = P(41) * Rad * th;
             pp.W1 = P(15);
@@ -283,10 +290,10 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         }
         const std::array<float, 4> asy{P(14), P(35), P(36), P(37)};
         double Sw = 0.0, So = 0.0;
-        // Codes 7 and 12 without asymmetry: the values of all the points
-        // of the window at once.
+        // The pseudo-Voigts of the axial-asymmetry codes without asymmetry:
+        // the values of all the points of the window at once.
         const float eta = sh.ETA_CUR[si];
-        const bool lanes = (code == 7 || code == 12) && !pp.USE_ASYM && std::isfinite(eta) && std::isfinite(pos) &&
+        const bool lanes = row_code.axial && !pp.USE_ASYM && std::isfinite(eta) && std::isfinite(pos) &&
                            std::isfinite(H) && i1 >= 1 && i2 >= i1 &&
                            Pseudo_Voigt_Window(TXV + (i1 - 1), i2 - i1 + 1, pos, eta, H, values.data());
         if (lanes) {
@@ -304,7 +311,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             const float x = TXV[i - 1];
             pp.TWOTH = x;
             pp.DELTA = x - pos;
-            const float h2 = code == 11 && pp.DELTA > 0.0f ? HR * HR : H * H;
+            const float h2 = split && pp.DELTA > 0.0f ? HR * HR : H * H;
             const float xx = pp.DELTA * pp.DELTA / h2;
             if (xx > wdt * wdt) continue;
             float v = 0.0f;

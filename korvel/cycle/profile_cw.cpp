@@ -21,6 +21,7 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 #include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
@@ -95,22 +96,24 @@ void Split_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, i
     F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / (Hs * Hs) + a.dlnA_dP;
 }
 
-// The other codes (0 to 3, 5, 6, 8): a shape of x2 alone divided by H.
-void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, int code, float x2,
+// The other shapes (the Gaussian, the Lorentzians, the pseudo-Voigt, Pearson
+// VII, the numerical one): a shape of x2 alone divided by H.
+void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, Peak_Shape shape, float x2,
                    float omega, float lorstr, const Asym_Point& a, Role_Factors& f) {
     const float H = pp.FWHM, H2 = H * H;
     float deta = 0.0f;
     const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
-    if (code == 5) {
+    const bool pseudo_voigt = shape == Peak_Shape::Pseudo_Voigt;
+    if (pseudo_voigt) {
         const float pv = omega * H;
         if (std::fabs(pv) > Shape_Floor) deta = PSEUDO_VOIGT_DETA(x2) / pv;
-    } else if (code == 6) {
+    } else if (shape == Peak_Shape::Pearson_VII) {
         const PV7_COEFS& c = sh.PV7[k];
         const float D = 1.0f + c.PV7_K * x2;
         deta = c.PV7_DM * x2 / D + c.PV7_DLNC - std::log(D);
     }
     const float dH = (2.0f * pp.DSHAPE * x2 - 1.0f) / H + a.dlnA_dH;
-    F(f, Cw_Role::Gauss2) = (dH + (code == 5 ? lorstr * deta : 0.0f)) / (2.0f * H);
+    F(f, Cw_Role::Gauss2) = (dH + (pseudo_voigt ? lorstr * deta : 0.0f)) / (2.0f * H);
     F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / H2 + a.dlnA_dP;
     F(f, Cw_Role::Eta) = deta;
 }
@@ -273,11 +276,12 @@ int Lane_Sources(const Dense_Rows& dense, std::array<Lane_Source, Cw_Role_Count>
     return nr;
 }
 
-// Whether a phase of pattern n has TCH pairs (code 7), which may take the
-// vector lanes.
+// Whether a phase of pattern n has TCH pairs (the TCH pseudo-Voigt), which
+// may take the vector lanes.
 bool Has_Tch_Phase(const Job_State& job, int n) {
     bool tch = false;
-    for (int ph = 1; ph <= NPHT; ++ph) tch = tch || job.phase.In_Pattern(ph, n).Npr == 7;
+    for (int ph = 1; ph <= NPHT; ++ph)
+        tch = tch || Profile_Of(job.phase.In_Pattern(ph, n).Npr).shape == Peak_Shape::Tch_Pseudo_Voigt;
     return tch;
 }
 
@@ -558,7 +562,8 @@ void REACH_CW(const Job_State& job, int k, int n, const Width_Result& wr, float&
     if (!(H > 0.0f)) return;
     const float pos = wr.phase != 0 ? wr.position : Peak_Position(job, ph, n, T);
     const float w = std::fabs(Pattern(job, n).Wdt);
-    const float HR = job.phase.In_Pattern(ph, n).Npr == 11 ? std::fabs(refl.HALFL(row, col)) : H;
+    const bool split = Profile_Of(job.phase.In_Pattern(ph, n).Npr).width == Width_Rule::Split;
+    const float HR = split ? std::fabs(refl.HALFL(row, col)) : H;
     const float left = w * H, right = w * HR;
     // The window test divides the squared distance by the squared width: a
     // margin far above the rounding of either keeps the bound safe.
@@ -658,7 +663,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
-                      job.phase.In_Pattern(wr.phase, n).Npr == 7;
+                      Profile_Of(job.phase.In_Pattern(wr.phase, n).Npr).shape == Peak_Shape::Tch_Pseudo_Voigt;
             float d = 0.0f, h = 1.0f, eta = 0.0f;
             if (ok) {
                 d = x - wr.position;
@@ -717,26 +722,29 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             if (ph < 1 || ph > NPHT) continue;
             auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
             const int code = job.phase.In_Pattern(ph, n).Npr;
+            const Profile_Code& row_code = Profile_Of(code);
+            const Peak_Shape shape = row_code.shape;
+            using Shape = Peak_Shape;
             pp.IPH = ph;
             const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
             if (!(H > 0.0f)) continue;
             const std::size_t si = Profile_Shape_Tables::Index(ph, n);
             const float lorstr = P(33);
-            switch (code) {
-                case 5:
-                case 11:
-                case 12:
+            switch (shape) {
+                case Shape::Pseudo_Voigt:
+                case Shape::Split_Pseudo_Voigt:
+                case Shape::Axial_Pseudo_Voigt:
                     sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;
-                    if (code == 11) sh.ETA_RIGHT[si] = P(50) * T + P(49);
+                    if (shape == Shape::Split_Pseudo_Voigt) sh.ETA_RIGHT[si] = P(50) * T + P(49);
                     break;
-                case 6: {
+                case Shape::Pearson_VII: {
                     const float m = P(17) + 100.0f * P(15) / T + 10000.0f * P(16) / (T * T);
                     sh.ETA_CUR[si] = m;
                     // The width pass stopped the run for a refused m.
                     if (!Pearson_VII_Coefs(m, sh.PV7[si])) continue;
                     break;
                 }
-                case 7:
+                case Shape::Tch_Pseudo_Voigt:
                     sh.ETA_CUR[si] = refl.GAM(row, col);
                     break;
                 default:
@@ -748,20 +756,20 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             pp.DELTA = x - pos;
             pp.TWOTH0 = pos;
             float H2 = H * H;
-            if (code == 7 || code == 12) {
+            if (row_code.axial) {
                 pp.ASYM_SL = refl.SL_I(row, col) + P(41);
                 pp.ASYM_DL = refl.DL_I(row, col) + P(42);
                 // The pseudo-Voigt modes take a D_L below 1.0e-5 as 0, with
                 // the switch of the sum and difference form, per reflection.
                 pp.USE_HPS = variant == Cw_Variant::Pseudo_Voigt && pp.ASYM_DL < 1.0e-5f;
                 if (pp.USE_HPS) pp.ASYM_DL = 0.0f;
-            } else if (code == 11) {
+            } else if (row_code.width == Width_Rule::Split) {
                 pp.FWHM_R = refl.HALFL(row, col);
                 if (pp.DELTA > 0.0f) H2 = pp.FWHM_R * pp.FWHM_R;
             }
             const float x2 = pp.DELTA * pp.DELTA / H2;
             if (x2 > wdt2) continue;
-            if (code == 4) {
+            if (shape == Shape::Three_Pseudo_Voigts) {
                 pp.SEP = P(41) * wr.TANN * Rad;
                 pp.W2 = P(42) * wr.TANN + P(16);
                 sh.ETA_CUR[si] = P(17);
@@ -783,8 +791,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const float c = omega * refl.REFS(row, 2, col) * a.A * P(1);
             ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
             if (!derivs) continue;
-            switch (code) {
-                case 7:
+            switch (shape) {
+                case Shape::Tch_Pseudo_Voigt:
                     if (const std::size_t j = std::size_t(t - t0); in_lanes[j] && wr.tch_set) {
                         // The ratios came from the lanes (no asymmetry: S_L
                         // and D_L do not act).
@@ -798,19 +806,19 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     else
                         DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
                     break;
-                case 12:
+                case Shape::Axial_Pseudo_Voigt:
                     DERIV_WIDTHS(pp, omega, a, lorstr, f);
                     break;
                 default:
                     f.fill(0.0f);
                     F(f, Cw_Role::Intensity) = 1.0f;
                     if (omega * a.A > Shape_Floor) {
-                        if (code == 4)
+                        if (shape == Shape::Three_Pseudo_Voigts)
                             Three_PV_Factors(pp, sh, n, omega, a, f);
-                        else if (code == 11)
+                        else if (shape == Shape::Split_Pseudo_Voigt)
                             Split_PV_Factors(pp, sh, n, x2, lorstr, a, f);
                         else
-                            Plain_Factors(pp, sh, n, code, x2, omega, lorstr, a, f);
+                            Plain_Factors(pp, sh, n, shape, x2, omega, lorstr, a, f);
                         Asym_Factors(a, f);
                     }
                     break;

@@ -131,6 +131,8 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
     const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, pattern);
     const float eta = shapes.ETA_CUR[k];
     const float h = pp.FWHM;
+    // The one switch on the code's number (its row's shape in the codes'
+    // table): a look-up of the row for every point cost a tenth here.
     switch (code) {
         case 0:
             pp.DSHAPE = Four_Ln2;

@@ -1,4 +1,4 @@
-// The normalised peak shapes of the profile codes 0 to 13, with the shape-
+// The normalised peak shapes of the profile codes (state/profile_codes.hpp), with the shape-
 // derivative factor DSHAPE = -d ln(shape)/d x2 from which the profile
 // routines build position and width derivatives, and the companions of the
 // three-pseudo-Voigt and Pearson VII shapes.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "state/bounds.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 
 namespace Korvel {
@@ -34,11 +35,9 @@ inline constexpr std::string_view PV7_M_Listing_Text =
     " => Unacceptable M value in calculating Pearson VII function";
 inline constexpr std::string_view PV7_M_Stop_Text = " Pearson VII M-value unacceptable!";
 
-inline constexpr bool Profile_Code_Valid(int code) { return code >= 0 && code <= 13; }
-
 // The shape of profile `code` at x2 = (DELTA/H)^2 (pos: the point's position,
 // read by code 8). Sets pp.DSHAPE (and the DP_ fields for codes 7 and 12).
-// false, with value and DSHAPE 0, for a code outside 0..13.
+// false, with value and DSHAPE 0, for a code the table does not have.
 bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern,
                    int code, float x2, float pos, float& value);
 // The pseudo-Voigt of codes 7 and 12 without asymmetry in vector lanes, with

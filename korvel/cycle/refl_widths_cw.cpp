@@ -20,6 +20,7 @@
 #include "state/microstructure_model.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/work_arrays.hpp"
@@ -203,7 +204,8 @@ void Mark_Lane(const Job_State& job, int k, int n, Width_Result& r) {
     const auto& refl = job.work.refl;
     const float h = refl.REFS(row, 0, col), eta = refl.GAM(row, col);
     r.lane = r.computed && r.tch_set && r.phase >= 1 && r.phase <= NPHT &&
-             job.phase.In_Pattern(r.phase, n).Npr == 7 && !(refl.REFS(row, 1, col) <= Pattern(job, n).AsyLim) &&
+             Profile_Of(job.phase.In_Pattern(r.phase, n).Npr).shape == Peak_Shape::Tch_Pseudo_Voigt &&
+             !(refl.REFS(row, 1, col) <= Pattern(job, n).AsyLim) &&
              std::isfinite(h) && h > 0.0f && std::isfinite(eta);
     r.lane_h = r.lane ? h : 0.0f;
     r.lane_eta = r.lane ? eta : 0.0f;
@@ -226,10 +228,13 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const Pattern_Entry& pf = Pattern(job, n);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     const int npr = job.phase.In_Pattern(ph, n).Npr;
-    // Modes 1 and 5 have codes 5, 7 and 12, the pseudo-Voigt modes code 7.
+    const Profile_Code& code = Profile_Of(npr);
+    const bool tch = code.width == Width_Rule::Tch, split = code.width == Width_Rule::Split;
+    // The routine modes 1 and 5 have their codes, the pseudo-Voigt modes the
+    // TCH pseudo-Voigt alone.
     const bool served = variant == Cw_Variant::General ? Profile_Code_Valid(npr)
-                        : reduced                      ? npr == 5 || npr == 7 || npr == 12
-                                                       : npr == 7;
+                        : reduced                      ? code.routine_modes
+                                                       : code.shape == Peak_Shape::Tch_Pseudo_Voigt;
     if (!served) {
         r.stop = std::string(Illegal_Profile_Text);
         return;
@@ -249,8 +254,10 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
     int m = 0;
     std::array<float, 5> s{};
-    // Modes 1 and 5 have no special reflections, propagation vectors,
-    // microstructure or resolution-file Gaussian term.
+    // Modes 1 and 5 have no special reflections, propagation vectors or
+    // microstructure. They take the resolution file's Gaussian term as the
+    // other modes do: without it a pattern whose widths come from its
+    // resolution file would have none in the routine modes.
     if (!reduced && refl.SPEC_REF(row, col) != 0) {
         m = refl.ICOD(row, col);
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
@@ -302,7 +309,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const float X = P(15), Y = P(16), xi = P(33);
     const float hss = std::sqrt(std::fabs(S));
     float Ue = U + S, Xe = 0.0f, Ye = 0.0f;
-    if (npr == 7) {
+    if (tch) {
         r.HSS = hss;
         Xe = X + xi * hss;
         Ye = Y + s[4] + Z;
@@ -336,10 +343,10 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const bool ds = pf.Debye_Scherrer;
     const float c_t = ds ? cos2t : cs;
 
-    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + (reduced ? 0.0f : refl.GGI(row, col)) + s[0] + Hlay * Hlay;
+    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + refl.GGI(row, col) + s[0] + Hlay * Hlay;
     const float SL = P(41), DL = P(42);
     const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
-    if (npr == 11 && Tp <= 90.0f) HG2 += SL / tan2;
+    if (split && Tp <= 90.0f) HG2 += SL / tan2;
     float HG;
     bool hl_held = false;
     if (HG2 < 0.0f) {
@@ -353,7 +360,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     refl.HALFG(row, col) = HG;
     float H = HG;
     float HL = 0.0f;
-    if (npr == 7) {
+    if (tch) {
         HL = s[1] + refl.CCI(row, col) + Xe * tn + Ye / cs;
         if (HL < 0.0f) {
             HL = 1.0e-10f;
@@ -369,7 +376,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         TCH_DERIVATIVES(HG, HL, H, r.tch[0], r.tch[1], r.tch[2], r.tch[3]);
         r.tch_set = true;
     }
-    if (npr == 11) {
+    if (split) {
         float HR2 = IG / cos2 + tn * ((S + P(46)) * tn + P(47)) + P(48);
         if (Tp > 90.0f) HR2 += DL / tan2;
         refl.HALFL(row, col) = HR2 < 0.0f ? 1.0e-10f : std::sqrt(HR2);
@@ -377,7 +384,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     refl.REFS(row, 0, col) = H;
     // Pearson VII: a shape value that the normalisation refuses stops the
     // run before any point.
-    if (npr == 6) {
+    if (code.shape == Peak_Shape::Pearson_VII) {
         const float mp = P(17) + 100.0f * X / T + 10000.0f * Y / (T * T);
         if (!(mp >= 0.6f)) {
             r.listing += std::string(PV7_M_Listing_Text) + '\n';
@@ -437,7 +444,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     out.Add(N(su + 1), I * tn, Cw_Role::Gauss2);
     out.Add(N(su + 2), I, Cw_Role::Gauss2);
     out.Add(N(34), I / cos2, Cw_Role::Gauss2);
-    if (npr == 7) {
+    if (tch) {
         // The strain splits between the widths by LorStr.
         const float sg = S >= 0.0f ? 1.0f : -1.0f;
         const float gq = (1.0f - xi) * (1.0f - xi) * tan2;
@@ -459,30 +466,32 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     } else {
         for (int j = 0; j < 15; ++j) out.Add(N(18 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Gauss2);
         const float H_ = H;
-        switch (npr) {
-            case 4:
+        // The shape's own parameters.
+        using Shape = Peak_Shape;
+        switch (code.shape) {
+            case Shape::Three_Pseudo_Voigts:
                 out.Add(N(17), I, Cw_Role::Eta);
                 out.Add(N(15), I, Cw_Role::W1);
                 out.Add(N(16), I, Cw_Role::W2);
                 out.Add(N(41), I * tn * Rad, Cw_Role::Sep);
                 out.Add(N(42), I * tn, Cw_Role::W2);
                 break;
-            case 5:
-            case 12:
+            case Shape::Pseudo_Voigt:
+            case Shape::Axial_Pseudo_Voigt:
                 out.Add(N(17), I, Cw_Role::Eta);
                 out.Add(N(15), I * T, Cw_Role::Eta);
                 out.Add(N(33), I * H_, Cw_Role::Eta);
-                if (npr == 12 && use_asym) {
+                if (code.axial && use_asym) {
                     out.Add(N(41), I, Cw_Role::Asym_SL);
                     out.Add(N(42), I, Cw_Role::Asym_DL);
                 }
                 break;
-            case 6:
+            case Shape::Pearson_VII:
                 out.Add(N(17), I, Cw_Role::Eta);
                 out.Add(N(15), 100.0f * I / T, Cw_Role::Eta);
                 out.Add(N(16), 10000.0f * I / (T * T), Cw_Role::Eta);
                 break;
-            case 11:
+            case Shape::Split_Pseudo_Voigt:
                 out.Add(N(46), I * tan2, Cw_Role::Right2);
                 out.Add(N(47), I * tn, Cw_Role::Right2);
                 out.Add(N(48), I, Cw_Role::Right2);
@@ -502,7 +511,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     if (m > 0) {
         out.Add(N(m), I, Cw_Role::Gauss2);
         out.Add(N(m + 2), I, Cw_Role::Position);
-        if (npr == 7) {
+        if (tch) {
             out.Add(N(m + 1), I, Cw_Role::Lorentz);
             out.Add(N(m + 3), I * tan2, Cw_Role::Gauss2);
             out.Add(N(m + 4), I / cs, Cw_Role::Lorentz);

@@ -29,19 +29,23 @@ void Permute(Work_Array<T>& a, std::size_t offset, const std::vector<int>& perm)
     for (std::size_t j = 0; j < m; ++j) a.data[offset + j] = std::move(buf[std::size_t(perm[j])]);
 }
 
+template <class... Arrays>
+void Permute_Each(std::size_t offset, const std::vector<int>& perm, Arrays&... arrays) {
+    (Permute(arrays, offset, perm), ...);
+}
+
 }  // namespace
 
 void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code) {
     const int n = pattern;
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
-    int first = 1, m = 0, width_code = 7;
+    int first = 1, m = 0;
     if (code == 1000) {
         for (int k = 1; k <= nph; ++k) m += job.data.NREF(k, n);
     } else {
         if (code < 1 || code > NPHT) return;
         for (int k = 1; k < code; ++k) first += job.data.NREF(k, n);
         m = job.data.NREF(code, n);
-        width_code = job.phase.In_Pattern(code, n).Npr;
     }
     Reflection_Arrays& ra = job.work.refl;
     const std::size_t R = ra.MLT.extent[0];
@@ -65,38 +69,15 @@ void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code) {
     for (int j = 0; j < m && !moved; ++j) moved = perm[std::size_t(j)] != j;
     if (!moved) return;
 
-    Permute(ra.IREFS, col, perm);
     for (int c = 1; c <= 6; ++c) Permute(ra.REFS, refs_at(c), perm);
-    Permute(ra.MLT, col, perm);
-    Permute(ra.IHKL, col, perm);
-    Permute(ra.ICOD, col, perm);
-    Permute(ra.GAM, col, perm);
-    Permute(ra.FF, col, perm);
-    Permute(ra.CORR, col, perm);
-    Permute(ra.ASFA, col, perm);
-    Permute(ra.BSFA, col, perm);
-    // The phases read per reflection follow their reflections.
-    Permute(ra.FHASEN, col, perm);
-    if (width_code >= 7) {
-        Permute(ra.HALFL, col, perm);
-        Permute(ra.HALFG, col, perm);
-        Permute(ra.SPEC_REF, col, perm);
-        const Pattern_Entry& pf = Pattern(job, n);
-        if (pf.Res != 0 && pf.Uni != 1) {
-            Permute(ra.CCI, col, perm);
-            Permute(ra.GGI, col, perm);
-            Permute(ra.SL_I, col, perm);
-            Permute(ra.DL_I, col, perm);
-        } else if (pf.Uni == 1 && pf.Res != 0) {
-            // Every term interpolated in d (the shift among them, and those
-            // of the crossover's file too) follows its reflection.
-            Permute(ra.CCI, col, perm);
-            Permute(ra.GGI, col, perm);
-            Permute(ra.ALFI, col, perm);
-            Permute(ra.BETI, col, perm);
-            Permute(ra.SL_I, col, perm);
-        }
-    }
+    // The phases read per reflection follow their reflections; so do the
+    // widths, the special-reflection mark and the resolution file's terms,
+    // whatever the profile code: left in place, they belong to other
+    // reflections after the sort (the instrument's width of one reflection
+    // given to another, a special reflection's parameters to an ordinary one).
+    Permute_Each(col, perm, ra.IREFS, ra.MLT, ra.IHKL, ra.ICOD, ra.GAM, ra.FF, ra.CORR, ra.ASFA, ra.BSFA, ra.FHASEN,
+                 ra.HALFL, ra.HALFG, ra.SPEC_REF);
+    if (Pattern(job, n).Res != 0) Permute_Each(col, perm, ra.CCI, ra.GGI, ra.ALFI, ra.BETI, ra.SL_I, ra.DL_I);
 }
 
 }  // namespace Korvel

@@ -23,6 +23,7 @@
 #include "state/microstructure_model.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
@@ -102,7 +103,8 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     const float xt = G(7) + irf.xcross_i, wt = G(8) + irf.wcross_i;
     const float sig2 = irf.Sig2_i + P(3), sig1 = irf.Sig1_i + P(4), sig0 = irf.Sig0_i + P(5);
     const float gam2 = irf.Gamma2_i + P(46), gam1 = irf.Gamma1_i + P(47), gam0 = irf.Gamma0_i + P(48);
-    const bool ab = npr >= 8;
+    const Rise_Decay rise = Profile_Of(npr).rise_decay;
+    const bool ab = rise != Rise_Decay::None;
     const float a0 = ab ? irf.Alpha0_i + P(14) : 0.0f, a1 = ab ? irf.Alpha1_i + P(36) : 0.0f;
     const float b0 = ab ? irf.Beta0_i + P(35) : 0.0f, b1 = ab ? irf.Beta1_i + P(37) : 0.0f;
     const float a0t = ab ? irf.Alpha0t_i + P(60) : 0.0f, a1t = ab ? irf.Alpha1t_i + P(62) : 0.0f;
@@ -136,7 +138,7 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     // Position and the exponentials' coefficients.
     float T = 0.0f, alpha = 0.0f, beta = 0.0f, w = 0.0f, phi = 0.0f, Te = 0.0f, Tt = 0.0f, dTdd = 0.0f;
     float a13 = 0.0f, b13 = 0.0f;
-    if (npr == 10) {
+    if (rise == Rise_Decay::Crossover) {
         Te = zero + dtt1 * d;
         Tt = zerot - dtt2t / d + dtt1t * d;
         const float u = wt * (xt - 1.0f / d);
@@ -148,10 +150,10 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
         dTdd = w * dtt1 + (1.0f - w) * (dtt1t + dtt2t / d2) + wt * phi / d2;
     } else {
         T = dh + refl.SL_I(row, col) + s[2] + dtt1 * d;
-        if (npr == 9) {
+        if (rise == Rise_Decay::Jorgensen) {
             alpha = a0 + a1 / d + refl.ALFI(row, col);
             beta = b0 + b1 / (d2 * d2) + refl.BETI(row, col);
-        } else if (npr == 13) {
+        } else if (rise == Rise_Decay::Ikeda_Carpenter) {
             a13 = 1.0f / (a0 + a1 * lambda);
             b13 = 1.0f / b0;
             alpha = a13 + refl.ALFI(row, col);
@@ -176,11 +178,11 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     refl.REFS(row, 3, col) = d;
     refl.REFS(row, 4, col) = alpha;
     refl.REFS(row, 5, col) = beta;
-    // Code 7 has no exponentials.
-    r.neg_alpha = npr != 7 && !(alpha > 0.0f);
-    r.neg_beta = npr != 7 && !(beta > 0.0f);
+    // A code without a rise and decay has no exponentials.
+    r.neg_alpha = ab && !(alpha > 0.0f);
+    r.neg_beta = ab && !(beta > 0.0f);
     r.phase = ph;
-    r.position = npr == 10 ? T : zero + T + dtt2 * d2;
+    r.position = rise == Rise_Decay::Crossover ? T : zero + T + dtt2 * d2;
 
     // Widths.
     const float xi = P(33);
@@ -231,10 +233,10 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     // The derivative table: Fc^2 times the derivative of the one quantity
     // each parameter acts on.
     using R = Tof_Role;
-    const float sT = npr == 7 ? 1.0f : -1.0f;
+    const float sT = ab ? -1.0f : 1.0f;
     const float scale = P(1);
     if (scale != 0.0f) out.Add(N(1), I / scale, R::Intensity);
-    if (npr == 10) {
+    if (rise == Rise_Decay::Crossover) {
         out.Add(GN(1), -I * w, R::Position);
         out.Add(GN(2), -I * w * d, R::Position);
         out.Add(GN(4), -I * (1.0f - w), R::Position);
@@ -255,12 +257,12 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
         out.Add(GN(1), sT * I, R::Position);
         out.Add(GN(2), sT * I * d, R::Position);
         out.Add(GN(3), sT * I * d2, R::Position);
-        if (npr == 9) {
+        if (rise == Rise_Decay::Jorgensen) {
             out.Add(N(14), I, R::Alpha);
             out.Add(N(35), I, R::Beta);
             out.Add(N(36), I / d, R::Alpha);
             out.Add(N(37), I / (d2 * d2), R::Beta);
-        } else if (npr == 13) {
+        } else if (rise == Rise_Decay::Ikeda_Carpenter) {
             out.Add(N(14), -I * a13 * a13, R::Alpha);
             out.Add(N(35), -I * b13 * b13, R::Beta);
             out.Add(N(36), -I * a13 * a13 * lambda, R::Alpha);
@@ -338,13 +340,12 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
         const float T = wr.position, dt = t - T;
         float omega = 0.0f, dA = 0.0f, dB = 0.0f, dT = 0.0f, dH = 0.0f, dE = 0.0f, dK = 0.0f;
         tof_profiles::Tof_Derivatives td;
-        switch (npr) {
-            case 9:
-            case 10:
+        switch (Profile_Of(npr).shape) {
+            case Peak_Shape::Back_To_Back_Pseudo_Voigt:
                 if (!tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, eta, lorentzian, omega, &td)) continue;
                 dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta;
                 break;
-            case 13: {
+            case Peak_Shape::Ikeda_Carpenter_Pseudo_Voigt: {
                 const float kappa = Phase_Param(job, ph, 37, n) + irf.Beta1_i;
                 if (!tof_profiles::Tof_Jorgensen_Vondreele(dt, d, alpha, beta, H, eta, kappa, Global(job, 9, n),
                                                                 lorentzian, omega, &td))
@@ -352,7 +353,7 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
                 dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta, dK = td.D_Kappa;
                 break;
             }
-            case 7: {
+            case Peak_Shape::Tch_Pseudo_Voigt: {
                 float dsl = 0.0f, ddl = 0.0f;
                 if (!LTCX_PowderProfiles_Finger::Prof_Val(eta, H, 0.0f, 0.0f, t, T, dT, dH, dE, dsl, ddl, omega, false,
                                                           false))

@@ -93,7 +93,7 @@ std::string Singular_Because(const Figures& f) {
 }
 
 // The list, by moment, in the order of asking.
-const std::array<Rule, 21> Rule_List{{
+const std::array<Rule, 22> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -162,6 +162,15 @@ const std::array<Rule, 21> Rule_List{{
      "the last cycle (NCY) whose step is the minimum itself: every refined parameter linear in the calculated "
      "pattern and the step taken whole (the values written are converged, whatever the size of the step)",
      [](const Figures& f) { return Last_Cycle(f) && f.exact_step; }, [](const Figures&) { return std::string(); }},
+    {Rule_Id::Written_Within_Chi2_Test, M::Cycle_End, C::Normal_End,
+     "the last cycle (NCY) of a job whose convergence test is the change of Chi2 (profile matching with a fixed "
+     "scale), the Chi2 of the values written within 0.001 of the cycle's: the values written are the cycle after "
+     "it, and a run of one cycle is never otherwise converged",
+     [](const Figures& f) {
+         return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change;
+     },
+     [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning, "the last cycle (NCY) without convergence",
      Last_Cycle, Ran_Out},
     {Rule_Id::Scales_Moved_Alone, M::Cycle_End, C::Go_On, "a step that moved or cut the scale factors alone",

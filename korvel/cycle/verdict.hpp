@@ -46,6 +46,9 @@ constexpr float Worse_Factor = 1.2f;
 // the sum of squares predicts no further fall: the fall of the cycle before
 // was the step that reached the minimum (a linear fit after one cycle).
 constexpr float No_Further_Fall = 0.01f;
+// The convergence test of a job refined by the change of its Chi2 (profile
+// matching with a fixed scale): a change of at most this much.
+constexpr float Chi2_Test_Change = 0.001f;
 // The values written below the last cycle's Chi2 by less than this share
 // are no fall: the last step reached where the cycle stood (its figures
 // differ in their last digit).
@@ -67,7 +70,7 @@ enum class Rule_Id {
     Singular_After_Run_Away, Singular_After_Moving_Away, Singular_Matrix, Deviation_Beyond_Single,
     Value_Not_Finite,
     Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped, Degenerate_Set,
-    Converged, Exact_Minimum, Cycles_Ran_Out, Scales_Moved_Alone, Still_Falling_Fast, Step_Predicts_Fall,
+    Converged, Exact_Minimum, Written_Within_Chi2_Test, Cycles_Ran_Out, Scales_Moved_Alone, Still_Falling_Fast, Step_Predicts_Fall,
     Ended_Worse, Negative_Background,
 };
 
@@ -111,6 +114,9 @@ struct Figures {
     // linearly on the calculated pattern (scales, a polynomial background,
     // weights of the observed counts) and the step was taken whole.
     bool exact_step = false;
+    // The convergence test is the change of Chi2 from cycle to cycle
+    // (profile matching with a fixed scale), not the shifts'.
+    bool chi2_test = false;
     // The cycles ran out: the Chi2 of the values written (loop and shown;
     // negative when not computed).
     float written = -1.0f, written_shown = -1.0f;

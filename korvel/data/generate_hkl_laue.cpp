@@ -13,6 +13,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/pseudo_voigt.hpp"
+#include "resolution/resolution.hpp"
 #include "state/code_numbering.hpp"
 #include "state/data_tables.hpp"
 #include "state/fatal.hpp"
@@ -23,6 +24,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
@@ -107,11 +109,14 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
             const float thmin = 0.5f * p.Thmin / Rad, thmax = 0.5f * p.Thmax / Rad;
             smin = std::max(std::sin(thmin) / l1, 0.001f);
             const float t = std::tan(thmax), c = std::cos(thmax);
-            const float h2 = P(3) * t * t + P(4) * t + P(5) + P(34) / (c * c);
+            // The width of the last peaks with the instrument's terms.
+            const Irf_Widths inst =
+                p.Res != 0 ? Irf_Widths_At(irf, p.Res, 1, p.Thmax, t * t, t, c) : Irf_Widths{};
+            const float h2 = P(3) * t * t + P(4) * t + P(5) + P(34) / (c * c) + inst.ggi;
             float H = h2 >= 1.0e-20f ? std::sqrt(h2) : 1.0e-10f;
-            if (pp.Npr == 7) {
+            if (Tch_Widths(Profile_Of(pp.Npr), Beam::Constant_Wavelength)) {
                 float h = 0.0f, eta = 0.0f;
-                TCH_FWHM_ETA(H, std::max(P(15) * t + P(16) / c, 1.0e-10f), h, eta);
+                TCH_FWHM_ETA(H, std::max(P(15) * t + P(16) / c + inst.cci, 1.0e-10f), h, eta);
                 H = h;
             }
             float delta = H * p.Wdt * (nvk > 0 ? 6.0f : 3.0f);
@@ -131,7 +136,8 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
         case 1: {
             float xp = p.Thmin;
             if (p.Nex >= 1 && p.Exc_Low[0] <= p.Thmin && p.Thmin < p.Exc_High[0]) xp = p.Exc_High[0];
-            dmax = p.Npr == 10 ? p.Thmax / (G(5) + irf.Dtt1t_i) : p.Thmax / C;
+            const bool crossover = Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover;
+            dmax = crossover ? p.Thmax / (G(5) + irf.Dtt1t_i) : p.Thmax / C;
             const float dl = xp / C;
             dmin = dl < 0.5f ? dl - 0.05f : dl < 0.6f ? dl - 0.08f : dl < 0.7f ? dl - 0.1f : dl - 0.15f;
             dmin = std::max(dmin, 0.1f);

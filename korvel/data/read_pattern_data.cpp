@@ -204,12 +204,18 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             if (Starts(line, 5) == "INTER") {
                 std::string text = line, format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
                 LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
-                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job, in);
                 std::string key, error;
                 float fx = 1.0f, fy = 1.0f;
                 int iinter = 0;
-                if (!LTCX_Format::Read_Formatted(text, Trimmed(format), error, key, fx, fy, iinter, stepint))
-                    Stop_At(job, in, Data_Error);
+                // A value that does not read (a mode of 2^31, a word) is said
+                // with the file and the line, as the values beyond a pattern's.
+                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0 ||
+                    !LTCX_Format::Read_Formatted(text, Trimmed(format), error, key, fx, fy, iinter, stepint))
+                    Stop_At(job, in, " => The INTER line of the data file " + in.File() + " (line " +
+                                         std::to_string(in.Line_Number()) +
+                                         ") does not read: INTER, the x and y factors, a whole interpolation mode "
+                                         "and its step are expected: " +
+                                         std::string(Trimmed(line)) + " ");
                 f.st.FAC_X = fx <= 0.0f ? 1.0f : fx;
                 f.st.FAC_Y = fy <= 0.0f ? 1.0f : fy;
                 mode = iinter;
@@ -251,7 +257,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     const int maxp = job.dims.MaxPOINT;
     f.dp.VARFAC = 0.0f;
     double S = 0.0, D = 0.0;
-    int kept = 0, data_lines = 0, last_line = 0, floored = 0, columns = 0, counted = 0;
+    int kept = 0, data_lines = 0, last_line = 0, floored = 0, columns = 0, counted = 0, first_data_line = 0;
     // A value of a data line that is one of the instrument's only before the
     // INTER line's factor multiplies it: the factor is refused at its line.
     const auto Scaled_Check = [&](float v, int unit, std::string_view what, float factor) {
@@ -325,11 +331,18 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         // none: a line cut short would enter the fit as a point of no counts,
         // or of no deviation, at full weight.
         if (fields < 2) Stop_At(job, in, " => A data line holds an x value but no intensity ");
-        if (columns == 0) columns = fields;
+        if (columns == 0) columns = fields, first_data_line = in.Line_Number();
         if (fields < columns)
             Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() + " holds " +
                                  std::to_string(fields) + " values where its data lines hold " + std::to_string(columns) +
                                  " (x, y, sigma): a line cut short ");
+        // The first point sets the columns: when it was the one cut short
+        // (its x left out, its counts read as x), the lines after it hold more.
+        if (fields > columns)
+            Stop_At(job, in, " => Line " + std::to_string(first_data_line) + " of the data file " + in.File() + " holds " +
+                                 std::to_string(columns) + " values where its data lines hold " + std::to_string(fields) +
+                                 " (x, y, sigma): a line cut short ",
+                    first_data_line);
         Scaled_Check(x, X_Unit(f.pe), "x value", f.st.FAC_X);
         Scaled_Check(y, -1, "intensity", f.st.FAC_Y);
         Scaled_Check(s, -1, "standard deviation", f.st.FAC_Y);

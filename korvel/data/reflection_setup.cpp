@@ -25,6 +25,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -116,7 +117,11 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
     switch (p.Uni) {
         case 0: {
             const float thmax = 0.5f * p.Thmax / Rad, t = std::tan(thmax);
-            float ext = std::min(p.Wdt * std::sqrt(std::fabs(v.P(3) * t * t + v.P(4) * t + v.P(5))), 10.0f);
+            // The instrument's Gaussian term widens the last peaks too.
+            const float inst =
+                p.Res != 0 ? Irf_Widths_At(v.irf(), p.Res, 1, p.Thmax, t * t, t, std::cos(thmax)).ggi : 0.0f;
+            const float h2 = v.P(3) * t * t + v.P(4) * t + v.P(5) + inst;
+            float ext = std::min(p.Wdt * std::sqrt(std::fabs(h2)), 10.0f);
             if (std::abs(jbt) == 2 && nat == 0) ext = 0.0f;
             const float thup = std::min(thmax + 0.5f * ext / Rad, 1.5620697f);
             lim.s_max = std::sin(thup) / l1;
@@ -218,7 +223,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 HKL_SHIFTS(micro, slot_next, 1, c.g[0], c.g[1], c.g[2], d, delta, q2, Mu);
                 sinth = 0.5f * G9;
                 costh = std::sqrt(std::max(0.0f, 1.0f - sinth * sinth));
-                if (p.Npr == 10) {
+                if (Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
                     const float wc = v.G(8) + irf.wcross_i, xc = v.G(7) + irf.xcross_i;
                     Q = 0.5f * std::erfc(wc * (xc - 1.0f / d));
                     t = Q * (d * v.Dtt1() + v.G(1) + irf.Zero_i) +
@@ -287,8 +292,12 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             const long N = ph.Layer_Order;
             if (along && N > 0 && std::lround(c.g[std::size_t(a0)]) % N == 0) S = float(N);
         }
-        const int npr = pp.Npr;
-        const float U = v.P(3), Vv = v.P(4), W = v.P(5), IG = v.P(34), X = v.P(15), Y = v.P(16);
+        const Profile_Code& code = Profile_Of(pp.Npr);
+        const bool tch = Tch_Widths(code, Beam_Of_Unit(p.Uni)), split = code.width == Width_Rule::Split;
+        // The second wavelength's own widths when the pattern gives them
+        // (its ratio given negative), as the cycle takes them.
+        const int su = w == 2 && p.Ratio_Sign == 1 ? 43 : 3;
+        const float U = v.P(su), Vv = v.P(su + 1), W = v.P(su + 2), IG = v.P(34), X = v.P(15), Y = v.P(16);
         float& H = r.REFS(row, 0, col);
         if (p.Uni == 1) {
             const float xi = v.P(33);
@@ -303,25 +312,26 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             TCH_FWHM_ETA(std::sqrt(5.5451775f * std::max(sig2, 0.0f)), std::max(gam, 1.0e-10f), h, eta);
             H = h;
             r.GAM(row, col) = eta;
-            // Exponential coefficients by the pattern's profile code; profile
-            // function 7 has none.
+            // Exponential coefficients by the pattern's profile code; the
+            // phase's TCH pseudo-Voigt has none.
             const float a0 = v.P(14) + irf.Alpha0_i, b0 = v.P(35) + irf.Beta0_i, a1 = v.P(36) + irf.Alpha1_i,
                         b1 = v.P(37) + irf.Beta1_i;
             float& al = r.REFS(row, 4, col);
             float& be = r.REFS(row, 5, col);
-            if (npr == 7) {
+            const Rise_Decay rise = Profile_Of(p.Npr).rise_decay;
+            if (code.shape == Peak_Shape::Tch_Pseudo_Voigt) {
                 al = be = 0.0f;
-            } else if (p.Npr == 10) {
+            } else if (rise == Rise_Decay::Crossover) {
                 al = 1.0f / (Q * (a0 + a1 * d) + (1.0f - Q) * (v.P(60) + irf.Alpha0t_i - (v.P(62) + irf.Alpha1t_i) / d));
                 be = 1.0f / (Q * (b0 + b1 * d) + (1.0f - Q) * (v.P(61) + irf.Beta0t_i - (v.P(63) + irf.Beta1t_i) / d));
-            } else if (p.Npr == 9) {
+            } else if (rise == Rise_Decay::Jorgensen) {
                 al = a1 / d + a0 + r.ALFI(row, col);
                 be = b1 / (d * d * d * d) + b0 + r.BETI(row, col);
-            } else if (p.Npr == 13) {
+            } else if (rise == Rise_Decay::Ikeda_Carpenter) {
                 al = 1.0f / (a0 + a1 * d * G9) + r.ALFI(row, col);
                 be = 1.0f / b0 + r.BETI(row, col);
             }
-        } else if (npr == 7 && (p.Uni == 0 || p.Uni == 2)) {
+        } else if (tch && (p.Uni == 0 || p.Uni == 2)) {
             float hg2, hl;
             if (p.Uni == 0) {
                 const float L = tl * 114.59156f * lam / costh;
@@ -340,22 +350,28 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             TCH_FWHM_ETA(hg, hl, h, eta);
             H = h;
             r.GAM(row, col) = eta;
-        } else if (npr != 7) {
+        } else if (!tch) {
+            // The instrument's Gaussian term belongs to every profile's
+            // width: the first ranges are cut from this width, and the
+            // cycle's widths, which take it, would be cut to a range of
+            // the sample's width alone (one point, when that is 0).
             float f2 = 0.0f;
             if (p.Uni == 0) {
                 const float L = tl * 114.59156f * lam / costh;
-                f2 = (U + ST) * tn * tn + Vv * tn + W + IG / (costh * costh) + L * L;
+                f2 = (U + ST) * tn * tn + Vv * tn + W + IG / (costh * costh) + L * L + r.GGI(row, col);
+                if (split && x <= 90.0f && tn > 0.0f) f2 += v.P(41) / (tn * tn);
                 H = f2 < 0.0f ? 0.0f : std::sqrt(f2);
             } else if (p.Uni == 2) {
-                f2 = W + IG + SZ + E * Vv + E * E * (U + ST);
+                f2 = W + IG + SZ + E * Vv + E * E * (U + ST) + r.GGI(row, col);
                 H = f2 < 0.0f ? 0.0f : std::sqrt(f2);
             } else {
                 const float id = 1.0f / d;
                 H = (p.Uni == 3 ? Two_Pi : 1.0f) * (id * id * U + id * (ST + Vv) + SZ + IG + W);
             }
-            if (npr == 11 && (p.Uni == 0 || p.Uni == 2)) {
+            if (split && (p.Uni == 0 || p.Uni == 2)) {
                 const float xs = p.Uni == 0 ? tn : E;
-                const float r2 = v.P(46) * xs * xs + v.P(47) * xs + v.P(48);
+                float r2 = v.P(46) * xs * xs + v.P(47) * xs + v.P(48);
+                if (x > 90.0f && xs > 0.0f) r2 += v.P(42) / (xs * xs);
                 r.HALFL(row, col) = r2 < 0.0f ? 0.0f : std::sqrt(r2);
             }
         }

@@ -28,6 +28,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
 
@@ -116,7 +117,7 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
         out << "JBTV " << Fmt_I(1, 3) << '\n';
         auto vk = [&](int j, const Vec3f& k) {
             // Vector numbers in full: the field grows from vector 10 on.
-            return "Vk_" + std::to_string(j) + " " + Fmt_F(k[0], 9, 5) + Fmt_F(k[1], 9, 5) + Fmt_F(k[2], 9, 5);
+            return "Vk_" + std::to_string(j) + " " + Fmt_F_Wide(k[0], 9, 5) + Fmt_F_Wide(k[1], 9, 5) + Fmt_F_Wide(k[2], 9, 5);
         };
         if (conical && irf1 == 0) {
             out << "VECK " << Fmt_I(nk + 1, 3) << '\n';
@@ -244,8 +245,8 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
         auto write_image = [&](const Vec3f& r, const Atm_Operator& op, const Vec3f& L) {
             ++number;
             if (!magnetic) {
-                out << Position_Label(label, number) << ' ' << Fmt_F(r[0], 8, 5) << Fmt_F(r[1], 8, 5)
-                    << Fmt_F(r[2], 8, 5) << '\n';
+                out << Position_Label(label, number) << ' ' << Fmt_F_Wide(r[0], 8, 5) << Fmt_F_Wide(r[1], 8, 5)
+                    << Fmt_F_Wide(r[2], 8, 5) << '\n';
                 return;
             }
             Vec3f mr = re, mi = im;
@@ -275,15 +276,15 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
                 mi = Rotated(M, im);
                 ph += mphase;
             }
-            const std::string atom_line = "ATOM " + label + ' ' + Fmt_F(r[0], 9, 5) + Fmt_F(r[1], 9, 5) +
-                                          Fmt_F(r[2], 9, 5) + Fmt_F(biso, 9, 5) + Fmt_F(1.0, 9, 5) + "     " + species;
+            const std::string atom_line = "ATOM " + label + ' ' + Fmt_F_Wide(r[0], 9, 5) + Fmt_F_Wide(r[1], 9, 5) +
+                                          Fmt_F_Wide(r[2], 9, 5) + Fmt_F_Wide(biso, 9, 5) + Fmt_F_Wide(1.0, 9, 5) + "     " + species;
             auto mk = [&](int v, const Vec3f& u, const Vec3f& w, float phase_angle) {
                 std::string s = "MK_P " + Fmt_I(v, 3) + ' ';
                 // Rounding residues of the cone frame are written as zeros, not -0.000.
                 auto clean = [](float v) { return std::fabs(v) < 1.0e-6f ? 0.0f : v; };
-                for (int i = 0; i < 3; ++i) s += Fmt_F(clean(u[i]), 9, 3);
-                for (int i = 0; i < 3; ++i) s += Fmt_F(clean(w[i]), 9, 3);
-                return s + Fmt_F(phase_angle, 9, 5);
+                for (int i = 0; i < 3; ++i) s += Fmt_F_Wide(clean(u[i]), 9, 3);
+                for (int i = 0; i < 3; ++i) s += Fmt_F_Wide(clean(w[i]), 9, 3);
+                return s + Fmt_F_Wide(phase_angle, 9, 5);
             };
             if (jdi == -1) {
                 if (conical) {
@@ -302,14 +303,14 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
                 return;
             }
             std::string l1 = label + ' ' + species + Fmt_I(set, 3) + ' ' + Fmt_I(job.atoms.Vek[std::size_t(a - 1)], 2) + ' ';
-            for (float v : {r[0], r[1], r[2], biso, 1.0f}) l1 += Fmt_F(v, 8, 5);
-            for (int i = 0; i < 3; ++i) l1 += Fmt_F(mr[i], 8, 3);
+            for (float v : {r[0], r[1], r[2], biso, 1.0f}) l1 += Fmt_F_Wide(v, 8, 5);
+            for (int i = 0; i < 3; ++i) l1 += Fmt_F_Wide(mr[i], 8, 3);
             std::string l2(16, ' ');
-            for (int k = 1; k <= 8; ++k) l2 += Fmt_F(Code(job, a, k), 8, 2);
+            for (int k = 1; k <= 8; ++k) l2 += Fmt_F_Wide(Code(job, a, k), 8, 2);
             std::string l3;
-            for (int i = 0; i < 3; ++i) l3 += Fmt_F(mi[i], 8, 3);
-            for (int k = 13; k <= 15; ++k) l3 += Fmt_F(Value(job, a, k), 8, 3);
-            l3 += Fmt_F(ph, 8, 5);
+            for (int i = 0; i < 3; ++i) l3 += Fmt_F_Wide(mi[i], 8, 3);
+            for (int k = 13; k <= 15; ++k) l3 += Fmt_F_Wide(Value(job, a, k), 8, 3);
+            l3 += Fmt_F_Wide(ph, 8, 5);
             std::string l4;
             for (int k : {9, 10, 11, 13, 14, 15, 12}) l4 += Fmt_F(Code(job, a, k), 8, 2);
             out << l1 << '\n' << l2 << '\n' << l3 << '\n' << l4 << '\n';

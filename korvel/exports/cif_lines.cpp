@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "formats/cif_items.hpp"
+#include "formats/cif_tokenizer.hpp"
 #include "codes/slot_walk.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_writers.hpp"
@@ -229,11 +230,14 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     const auto& st = job.stfac.phase[std::size_t(p - 1)];
     const Phase_Modes& pm = job.modes.phase[std::size_t(p - 1)];
     const int nt = job.atoms.N_t[std::size_t(a - 1)];
-    s.label = Trim(job.atoms.Label[std::size_t(a - 1)]);
-    s.label.erase(0, s.label.find_first_not_of(' '));
-    if (s.label.empty()) s.label = "?";
+    std::string label = Trim(job.atoms.Label[std::size_t(a - 1)]);
+    label.erase(0, label.find_first_not_of(' '));
+    // One CIF value each: a label holding a blank or starting with _ is
+    // quoted (a blank label is CIF's unknown, ?).
+    s.label = LTCX_CIF::CIF_Word(label);
     s.symbol = Type_Symbol(job, p, a, file);
-    const std::string label6 = Fixed_Text(s.label, 6);
+    if (s.symbol != "?") s.symbol = LTCX_CIF::CIF_Word(s.symbol);
+    const std::string label6 = Fixed_Text(label.empty() ? "?" : label, 6);
     const bool modes = file == Site_File::mcif ? st.Jbt == -6 : std::abs(st.Jbt) == 6;
     auto amplitude_sigma = [&](int slot) {
         return Sigma_Of(job, job.phase_params.number[Phase_Params::Index(p, slot, 1)]);
@@ -274,7 +278,8 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     const float r = M > 0 && m > 0 ? float(m) / float(M) : 1.0f;
     const float fn = Occupancy_Scale(job, p);
     const int on = Atom_Number(job, a, 5);
-    float occ = Atom_Value(job, a, 5) / r / fn, socc = Sigma_Of(job, on) / r / fn;
+    float occ = Site_Occupancy_Of_Files(Atom_Value(job, a, 5), m, M, job.output.PN[std::size_t(p - 1)]),
+          socc = Sigma_Of(job, on) / r / fn;
     const bool occ_modes = modes && pm.N_scalar_modes > 0;
     if (occ_modes) {
         double v = 0.0;

@@ -16,9 +16,11 @@
 #include "crystal/cell.hpp"
 #include "exports/cif_lines.hpp"
 #include "exports/outside_programs.hpp"
+#include "formats/structure_writers.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "output/pending_writers.hpp"
 #include "state/atom_tables.hpp"
@@ -201,6 +203,14 @@ Cell_Content Phase_Cell_Content(const Job_State& job, int pattern) {
     return c;
 }
 
+namespace {
+
+// A value of an atom line of the SHELX and Fourier files: the digits that
+// give back the float held (a U of 2.5E-7 is no 0.00000).
+std::string Atom_Field(float x, int w) { return LTCX_String_Utilities::Float_Field_Text(x, w, 5); }
+
+}  // namespace
+
 int Rounded_Count(float count) {
     if (!(count > 0.0f)) return 0;
     return std::max(1, int(std::lround(count)));
@@ -298,17 +308,17 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
         const float sof = occupied ? Atom_Value(job, a, 5) / occ_scale : 1.0f;
         const int sfac_no = std::abs(job.formf.ISPC(a, 1, n));
         std::string line = Fixed_Text(names[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
-        for (int k = 1; k <= 3; ++k) line += Fmt_F_Wide(Atom_Value(job, a, k), 12, 5);
-        line += Fmt_F_Wide(10.0f + sof, 12, 5);
+        for (int k = 1; k <= 3; ++k) line += Atom_Field(Atom_Value(job, a, k), 12);
+        line += LTCX_Structure_Files::Shelx_Fixed_Sof(sof, 12);
         // Every atom with betas, a magnetic one's too, keeps them.
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if ((nt == 2 || nt == 3 || nt == 5) && jbt != 4) {
             const auto u = Cif::Anisotropic_U(job, 1, a).u;
-            out << line << Fmt_F_Wide(u[0], 12, 5) << Fmt_F_Wide(u[1], 12, 5) << " = " << '\n';
-            out << std::string(10, ' ') << Fmt_F_Wide(u[2], 12, 5) << Fmt_F_Wide(u[5], 12, 5) << Fmt_F_Wide(u[4], 12, 5)
-                << Fmt_F_Wide(u[3], 12, 5) << '\n';
+            out << line << Atom_Field(u[0], 12) << Atom_Field(u[1], 12) << " = " << '\n';
+            out << std::string(10, ' ') << Atom_Field(u[2], 12) << Atom_Field(u[5], 12) << Atom_Field(u[4], 12)
+                << Atom_Field(u[3], 12) << '\n';
         } else {
-            out << line << Fmt_F_Wide(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12, 5) << '\n';
+            out << line << Atom_Field(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12) << '\n';
         }
     }
     // The reflection file's values were divided by HKLF_SCALE to keep their
@@ -353,8 +363,8 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
         r = Cif::Occupancy_Scale(job, 1, r);
         for (int a = 1; a <= pe.Nat; ++a) {
             const float v = r != 0.0f ? q[std::size_t(a - 1)] / r : 0.0f;
-            out << "Atom  " << Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) << Fmt_F_Wide(Atom_Value(job, a, 1), 10, 5)
-                << Fmt_F_Wide(Atom_Value(job, a, 2), 10, 5) << Fmt_F_Wide(Atom_Value(job, a, 3), 10, 5) << Fmt_F_Wide(v, 10, 5)
+            out << "Atom  " << Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) << Atom_Field(Atom_Value(job, a, 1), 10)
+                << Atom_Field(Atom_Value(job, a, 2), 10) << Atom_Field(Atom_Value(job, a, 3), 10) << Atom_Field(v, 10)
                 << '\n';
         }
     }

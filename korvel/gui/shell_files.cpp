@@ -83,8 +83,12 @@ float Window_Fraction(std::istream& dim) {
         if (!Contains(line, "shorten")) continue;
         const auto eq = line.find('=');
         if (eq == std::string::npos) break;
+        // Tested as the float the window takes: 412e-56 passes a test in
+        // double and is 0 as a float, a window of no size. The toolbar
+        // writes it with three decimals, 0.001 the least it can hold.
         const auto v = First_Real(std::string_view(line).substr(eq + 1));
-        if (v && *v > 0 && *v <= 1) return float(*v);
+        const float f = v ? float(*v) : 0.0f;
+        if (f >= 0.001f && f <= 1.0f) return f;
         break;
     }
     return 0.7f;

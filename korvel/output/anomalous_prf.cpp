@@ -25,6 +25,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -84,6 +85,9 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
     std::fill(NR.begin(), NR.end(), 0.0f);
     for (int ph = 1; ph <= nph; ++ph) {
         const int code = job.phase.In_Pattern(ph, A).Npr;
+        const Peak_Shape shape = Profile_Of(code).shape;
+        const bool split = Profile_Of(code).width == Width_Rule::Split;
+        using Shape = Peak_Shape;
         auto PP = [&](int k) { return job.phase_params.value[Phase_Params::Index(ph, k, A)]; };
         const float scale = PP(Phase_Params::Scale);
         const std::size_t si = Profile_Shape_Tables::Index(ph, A);
@@ -103,38 +107,38 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                 pp.FWHM = H;
                 pp.USE_ASYM = T <= pf.AsyLim;
                 float HR = H;
-                switch (code) {
-                    case 5: case 11: case 12:
+                switch (shape) {
+                    case Shape::Pseudo_Voigt: case Shape::Split_Pseudo_Voigt: case Shape::Axial_Pseudo_Voigt:
                         shapes.ETA_CUR[si] = PP(15) * T + PP(17);
-                        if (code == 11) {
+                        if (split) {
                             shapes.ETA_RIGHT[si] = PP(50) * T + PP(49);
                             HR = refl.HALFL(row, ca);
                             pp.FWHM_R = HR;
                         }
-                        if (code == 12) {
+                        if (shape == Shape::Axial_Pseudo_Voigt) {
                             pp.ASYM_SL = refl.SL_I(row, ca) + PP(41);
                             pp.ASYM_DL = refl.DL_I(row, ca) + PP(42);
                         }
                         break;
-                    case 6: {
+                    case Shape::Pearson_VII: {
                         const float m = PP(15) * 100.0f / T + PP(17) + PP(16) * 10000.0f / (T * T);
                         shapes.ETA_CUR[si] = m;
                         if (!PEARSON_VII_SETUP(pp, shapes, A)) PEARSON_VII_STOP(job, m);
                         break;
                     }
-                    case 7:
+                    case Shape::Tch_Pseudo_Voigt:
                         shapes.ETA_CUR[si] = refl.GAM(row, ca);
                         pp.ASYM_SL = refl.SL_I(row, ca) + PP(41);
                         pp.ASYM_DL = refl.DL_I(row, ca) + PP(42);
                         break;
-                    case 9: case 10: case 13:
+                    case Shape::Back_To_Back_Pseudo_Voigt: case Shape::Ikeda_Carpenter_Pseudo_Voigt:
                         pp.TOF_ALPHA = refl.REFS(row, 4, ca);
                         pp.TOF_BETA = refl.REFS(row, 5, ca);
                         pp.TOF_WIDTH = H;
                         pp.TOF_ETA = refl.GAM(row, ca);
                         pp.TOF_EXTRA = irf.Beta1_i + PP(37);
                         break;
-                    case 4:
+                    case Shape::Three_Pseudo_Voigts:
                         pp.W2 = PP(42) * std::tan(th) + PP(16);
                         pp.SEP = PP(41) * Rad * std::tan(th);
                         pp.W1 = PP(15);
@@ -147,7 +151,8 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                     const float d = refl.REFS(row, 3, ca);
                     pp.TOF_D = d;
                     pp.USE_ASYM = false;
-                    if (pf.Npr != 10) pos = zero + T + dtt2 * d * d + irf.Zero_i;
+                    if (Profile_Of(pf.Npr).rise_decay != Rise_Decay::Crossover)
+                        pos = zero + T + dtt2 * d * d + irf.Zero_i;
                 } else if (pf.Uni == 2) {
                     const float d4 = refl.REFS(row, 3, ca);
                     pp.TOF_D = d4 != 0.0f ? 1.0f / d4 : 0.0f;
@@ -159,7 +164,7 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                 const float delta = x - pos;
                 pp.TWOTH0 = pos;
                 pp.DELTA = delta;
-                const float h = code == 11 && delta > 0.0f ? HR : H;
+                const float h = split && delta > 0.0f ? HR : H;
                 const float x2 = h != 0.0f ? delta * delta / (h * h) : 1.0e30f;
                 if (x2 > pf.Wdt * pf.Wdt) continue;
                 float As = 1.0f;

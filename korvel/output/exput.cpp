@@ -33,6 +33,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
@@ -278,6 +279,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     for (int j = 1; j <= NPHT; ++j) nref += job.data.NREF(j, n);
     nref = std::min(nref, job.dims.MaxREFLX);
     const int npr = pe.Npr, nvk = phase.Nvk, jbt = Jbt(job, ph);
+    const Profile_Code& profile = Profile_Of(npr);
     const Listing_Layout layout = Choose_Layout(npr, nvk, jbt);
     auto& refl = job.work.refl;
     Phase_Sums sums;
@@ -294,7 +296,18 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         const int rph = code >= 0 ? id.phase : 8 + id.phase;
         if (rph != ph) continue;
         float x = 0.0f;
-        if (!Reflection_Position(job, c, r, x)) continue;
+        if (!Reflection_Position(job, c, r, x)) {
+            // A profile-matching reflection beyond the last point, its tail
+            // in the pattern: the next run reads its intensity from the
+            // reflection file as it reads the others' (without it, every
+            // run after the first lost these tails, 0.993 against 1.05).
+            if (std::abs(jbt) == 2 && Past_Pattern_End(c, x)) {
+                Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
+                PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
+                WRITE_MATCHING_LINE(job, ph, n, r, res);
+            }
+            continue;
+        }
         Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
         PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
         Add_To_Phase_Sums(c, res, sums);
@@ -321,11 +334,11 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         lv.etar = job.output.ETAR_LIST[k];
         lv.hwg = hwg;
         lv.hwl = hwl;
-        if (pf.Uni == 1 && !c.simulated && (npr == 7 || npr == 9 || npr == 10 || npr == 13))
+        if (pf.Uni == 1 && !c.simulated && Serves(profile, Beam::Time_Of_Flight))
             lv.hwg = std::sqrt(std::fabs(5.5451775f * hwg));
         lv.hw = refl.REFS(rr, 0, nn);
         lv.hwr = refl.HALFL(rr, nn);
-        if (npr == 11) {
+        if (profile.width == Width_Rule::Split) {
             lv.hwl = lv.hw;
             lv.hw = 0.5f * (lv.hw + lv.hwr);
         }
@@ -338,7 +351,8 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
             for (int j = 0; j < 3; ++j) lv.H[std::size_t(j)] += kv[std::size_t(lv.ivk - 1)][std::size_t(j)];
         Write_Listing_Line(out, layout, pf.Uni, lv);
         if (layout == Listing_Layout::A3 && pf.Uni == 1 && job.output.TOF_MARK[nn]) WRITE_TOF_IRF_REFLECTION(job, n, r, res.x);
-        if ((npr == 7 || npr == 9 || npr == 10 || npr == 13) && pf.Res != 0) WRITE_MIC_REFLECTION(job, ph, n, r, res.Icalc, res.Iobs);
+        if (profile.width == Width_Rule::Tch && pf.Res != 0)
+            WRITE_MIC_REFLECTION(job, ph, n, r, res.Icalc, res.Iobs);
         // The measured F2 beside the calculated one: FF Iobs / Icalc.
         if (std::abs(jbt) != 2) refl.FOBS(rr, nn) = res.N > 0.0f ? lv.ff * res.R / res.N : 0.0f;
     }

@@ -11,6 +11,7 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "output/moment_helpers.hpp"
 #include "output/moment_models.hpp"
@@ -57,13 +58,21 @@ std::string Pack_Line(std::string_view line) {
 
 namespace {
 
-std::string F9(float v) { return Fmt_F(v, 9, 5); }
+// F9.5 with a blank before it, widened where the value needs more (a MagPh
+// of 1500) and with the digits that give back the float (a moment of
+// 2.5E-6): the viewer reads the scene's numbers as words. Below a unit of
+// the sixth decimal a component is the rounding of a zero (cos 90 in
+// float), written as zero as the viewer writes it.
+std::string F9(float v) {
+    return std::fabs(v) < 0.5e-6f ? Fmt_F(0.0, 9, 5) : LTCX_String_Utilities::Float_Field_Text(v, 9, 5);
+}
 std::string Vec_Text(const Vec3f& v) { return F9(v[0]) + F9(v[1]) + F9(v[2]); }
 
 }  // namespace
 
 std::string K_Line(const LTCX_Math::Vec3<float>& k) {
-    return "K  " + Fmt_F(k[0], 10, 5) + Fmt_F(k[1], 10, 5) + Fmt_F(k[2], 10, 5);
+    using LTCX_String_Utilities::Float_Field_Text;
+    return "K  " + Float_Field_Text(k[0], 10, 5) + Float_Field_Text(k[1], 10, 5) + Float_Field_Text(k[2], 10, 5);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -204,16 +205,20 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
     w.eta_o = R.GAM(rr, nn);
     w.lambda = pf.Lambda1;
     w.HLo = R.HALFL(rr, nn);
-    if (pf.Uni == 0) {
+    // The instrument's widths are those the reflection took from its
+    // resolution file: a time-of-flight look-up table (which replaced the
+    // coefficients it tabulates) and an energy-dispersive file give them as
+    // the other kinds do, so that no reflection is taken as broadened by
+    // the sample where the instrument is.
+    if (pf.Uni == 1) {
+        w.HGo = Fwhm_Sigma * std::sqrt(std::max(R.HALFG(rr, nn), 0.0f));
+        const float sigma2 = (irf.Sig2_i * d * d + irf.Sig1_i) * d * d + irf.Sig0_i + R.GGI(rr, nn);
+        w.HGi = Fwhm_Sigma * std::sqrt(std::max(sigma2, 0.0f));
+        w.HLi = irf.Gamma1_i * d + irf.Gamma0_i + irf.Gamma2_i * d * d + R.CCI(rr, nn);
+    } else {
         w.HGo = R.HALFG(rr, nn);
         w.HGi = std::sqrt(std::max(R.GGI(rr, nn), 0.0f));
         w.HLi = R.CCI(rr, nn);
-    } else if (pf.Uni == 1) {
-        w.HGo = Fwhm_Sigma * std::sqrt(std::max(R.HALFG(rr, nn), 0.0f));
-        w.HGi = Fwhm_Sigma * std::sqrt(std::max((irf.Sig2_i * d * d + irf.Sig1_i) * d * d + irf.Sig0_i, 0.0f));
-        w.HLi = irf.Gamma1_i * d + irf.Gamma0_i + irf.Gamma2_i * d * d;
-    } else {
-        w.HGo = R.HALFG(rr, nn);
     }
     const float HL = w.HLo - w.HLi, HG2 = w.HGo * w.HGo - w.HGi * w.HGi;
     std::string line;
@@ -277,7 +282,7 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
 void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern) {
     auto& m = job.output.mic;
     if (!m.open) return;
-    if (job.phase.In_Pattern(phase, pattern).Npr == 7) {
+    if (Profile_Of(job.phase.In_Pattern(phase, pattern).Npr).shape == Peak_Shape::Tch_Pseudo_Voigt) {
         const std::string pad(20, ' ');
         // The average and spread of one quantity, or why there is none.
         auto block = [&](int n, double sum, double sq, const std::string& label, int digits, const std::string& none,

@@ -42,6 +42,7 @@ namespace Korvel {
 namespace {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_String_Utilities::SetNum_Std;
 using LTCX_String_Utilities::U_Case;
@@ -268,10 +269,10 @@ struct Mode_Phase {
         for (int j = 1; j <= nat; ++j) {
             const Vec3f x0 = Parent(j);
             const Vec3f& D = s.D[std::size_t(j - 1)];
-            f << Trim("MATOM " + Fixed_Text(Label(j), 6) + " " + Scene_Species(j) + Fmt_F(x0[0], 10, 5) + Fmt_F(x0[1], 10, 5) +
-                      Fmt_F(x0[2], 10, 5))
-              << "   Scale " << Fmt_F(s.scale, 8, 4) << '\n'
-              << "SKP    1   1     " << Fmt_F(D[0], 10, 5) << Fmt_F(D[1], 10, 5) << Fmt_F(D[2], 10, 5) << zeros << '\n';
+            f << Trim("MATOM " + Fixed_Text(Label(j), 6) + " " + Scene_Species(j) + Fmt_F_Wide(x0[0], 10, 5) + Fmt_F_Wide(x0[1], 10, 5) +
+                      Fmt_F_Wide(x0[2], 10, 5))
+              << "   Scale " << Fmt_F_Wide(s.scale, 8, 4) << '\n'
+              << "SKP    1   1     " << Fmt_F_Wide(D[0], 10, 5) << Fmt_F_Wide(D[1], 10, 5) << Fmt_F_Wide(D[2], 10, 5) << zeros << '\n';
             if (list) list->push_back({++number, {D[0], D[1], D[2]}, 1, j, 0.3f, colour[std::size_t(j - 1)], 2});
             if (!magnetic) continue;
             const int nt = job.atoms.N_t[std::size_t(o + j - 1)];
@@ -282,7 +283,7 @@ struct Mode_Phase {
                     const auto& v = job.output.MAG_MOMENT_LIST[std::size_t(iph - 1)][std::size_t(counted - 1)];
                     for (int c = 0; c < 3; ++c) m[c] = v[std::size_t(c)] / mmax;
                 }
-                f << "SKP    1   2     " << Fmt_F(m[0], 10, 5) << Fmt_F(m[1], 10, 5) << Fmt_F(m[2], 10, 5) << zeros << '\n';
+                f << "SKP    1   2     " << Fmt_F_Wide(m[0], 10, 5) << Fmt_F_Wide(m[1], 10, 5) << Fmt_F_Wide(m[2], 10, 5) << zeros << '\n';
                 if (list) {
                     const std::string& c = colour[std::size_t(j - 1)];
                     list->push_back({++number, {m[0], m[1], m[2]}, 0, j, 0.4f, c == Default_Colour ? " 255   0   0" : c, 1});

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "formats/cif_items.hpp"
+#include "formats/cif_tokenizer.hpp"
 #include "formats/structure_writers.hpp"
 #include "math/degrees.hpp"
 #include "math/directory_time.hpp"
@@ -27,8 +28,10 @@
 #include "output/pending_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/output_tables.hpp"
 #include "state/phase_flags.hpp"
 #include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "state/messages.hpp"
@@ -388,15 +391,28 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
         previous = Trim(label);
         std::string l = previous + "_" + std::to_string(counter);
         l.erase(std::remove(l.begin(), l.end(), ' '), l.end());
+        l = LTCX_CIF::CIF_Word(l);  // a label starting with _ is quoted
         labels[e] = Fixed_Text(l, std::max<std::size_t>(15, l.size()));
     }
+    // Each entry keeps the occupancy of its site (a full one as 1.0000): a
+    // site of 1E-5 written as full would put a whole atom where the run had none.
+    std::vector<std::string> occupancy(std::size_t(NATS + 1));
     std::vector<std::string> types(std::size_t(NATS + 1));
     for (std::size_t e = 0; e < cell.x.size(); ++e) {
         if (!cell.keep[e]) continue;
         std::string& t = types[std::size_t(cell.atom[e])];
         if (t.empty()) t = "  " + Fixed_Text(Mcif_Type_Symbol(job.atoms.Species[std::size_t(cell.atom[e] - 1)]), 4);
+        std::string& o = occupancy[std::size_t(cell.atom[e])];
+        if (o.empty()) {
+            const std::size_t a = std::size_t(cell.atom[e] - 1);
+            const float occ = Site_Occupancy_Of_Files(job.atoms.value[Atom_Tables::Index(cell.atom[e], 5)],
+                                                      job.atoms.Mult[a], cr.SpG.Multiplicity,
+                                                      job.output.PN[std::size_t(ph - 1)]);
+            // Full within the magnetic CIF's rounding of 1 (as the magnetic CIF writes it).
+            o = std::fabs(occ - 1.0f) <= 0.001f ? Fmt_F(1.0, 8, 4) : LTCX_String_Utilities::Float_Field_Text(occ, 8, 4);
+        }
         f << labels[e] << t << Whole_Field(cell.x[e][0]) << Whole_Field(cell.x[e][1]) << Whole_Field(cell.x[e][2])
-          << Fmt_F(1.0, 8, 4) << '\n';
+          << o << '\n';
     }
     f << "\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
       << "_atom_site_moment.crystalaxis_z\n";

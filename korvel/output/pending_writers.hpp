@@ -40,6 +40,9 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
 // files, its entry in the extracted-intensity list and the observed F2 of a
 // magnetic phase in BSFA; each file decides whether it takes the line.
 void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r, const Reflection_Result& res);
+// The line of reflection r of a profile-matching phase in its reflection
+// file alone (a reflection beyond the pattern's end, outside the listing).
+void WRITE_MATCHING_LINE(Job_State& job, int phase, int pattern, int r, const Reflection_Result& res);
 // The held lines of the SHELX reflection file to channel 9, all scaled by
 // the power of ten that keeps the largest in its columns (left in
 // HKLF_SCALE for the .ins file).

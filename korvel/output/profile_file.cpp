@@ -16,6 +16,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"
@@ -84,7 +85,8 @@ float Prf_Reflection_Position(const Job_State& job, int n, int j) {
     const float x0 = job.work.refl.REFS(std::size_t(j - 1), 1, std::size_t(n - 1));
     const float dsp = job.work.refl.REFS(std::size_t(j - 1), 3, std::size_t(n - 1));
     if (pf.Uni == 1) {
-        if (job.phase.In_Pattern(std::clamp(p, 1, NPHT), n).Npr != 10) return x0 + zero + zero_i + c2 * dsp * dsp;
+        const int npr = job.phase.In_Pattern(std::clamp(p, 1, NPHT), n).Npr;
+        if (Profile_Of(npr).rise_decay != Rise_Decay::Crossover) return x0 + zero + zero_i + c2 * dsp * dsp;
         return x0;
     }
     // The zero is added in both layouts.

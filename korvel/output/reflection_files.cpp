@@ -49,6 +49,13 @@ bool Hkl_File(int hkl) { return hkl != 0 && hkl != 10; }
 // format line kv2k reads them with, and the maximum-entropy data.
 std::string F(double x, int w, int d) { return LTCX_Format::Fmt_F_Wide(x, w, d); }
 std::string I(long long n, int w) { return LTCX_Format::Fmt_I_Wide(n, w); }
+// An intensity or F^2 of a free-format list: `d` decimals from 1 up, and
+// five significant figures below, so that the values of a small unit (an
+// F^2 of 1.8E-4) come back; one of no size is 0 with `d` decimals.
+std::string Figures(double x, int w, int d) {
+    const double a = std::fabs(x);
+    return F(x, w, a >= 1.0 || !(a > 0.0) ? d : std::min(30, 4 - int(std::floor(std::log10(a)))));
+}
 // The lists read by their columns: a value too wide for its decimals gives
 // up decimals and keeps its columns.
 std::string Columns(double x, int w, int d) { return LTCX_String_Utilities::Fixed_Field_Text(x, w, d); }
@@ -87,7 +94,10 @@ Fourier_Values Fourier_Of(const Job_State& job, int ph, int n, int r, const Refl
     const auto& refl = job.work.refl;
     const std::size_t rr = std::size_t(r - 1), nn = std::size_t(n - 1);
     const int jbt = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
-    const float pn = job.output.PN[std::size_t(ph - 1)] != 0.0f ? job.output.PN[std::size_t(ph - 1)] : 1.0f;
+    // Divided as the atom files divide their occupancies: only by a
+    // normalisation above 1 (the F of a half-occupied first atom are no
+    // twice those of the run).
+    const float pn = Occupancy_Scale_Of_Files(job.output.PN[std::size_t(ph - 1)]);
     const float rf = res.rf != 0.0f ? res.rf : 1.0f;
     Fourier_Values v;
     // Values a phase does not form are written as 0, never as those of an
@@ -221,31 +231,32 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
         const bool tof = pf.Uni == 1;
         if (!vectors) {
             line = I(id.code, 3) + HKL(id, 4) + I(v.mult, 6) + F(v.d, 10, 6) + F(v.x0, 10, 3);
-            line += tof ? F(v.H, 10, 3) + F(res.Iobs, 9, 1) + F(res.Icalc, 9, 1) + F(res.Iobs - res.Icalc, 9, 1)
-                        : F(v.H, 10, 6) + F(res.Iobs, 12, 1) + F(res.Icalc, 12, 1) +
-                              F(res.Iobs - res.Icalc, 12, 1);
+            line += tof ? F(v.H, 10, 3) + Figures(res.Iobs, 9, 1) + Figures(res.Icalc, 9, 1) +
+                              Figures(res.Iobs - res.Icalc, 9, 1)
+                        : F(v.H, 10, 6) + Figures(res.Iobs, 12, 1) + Figures(res.Icalc, 12, 1) +
+                              Figures(res.Iobs - res.Icalc, 12, 1);
         } else {
             line = I(v.ivk, 3);
             for (float h : v.HH) line += F(h, 8, 4);
             line += I(v.mult, 8) + F(v.d, 9, 5) + F(v.x0, 10, 3);
-            line += (tof ? F(v.H, 10, 3) : F(v.H, 10, 6)) + F(res.Iobs, 9, 2) + F(res.Icalc, 9, 2);
+            line += (tof ? F(v.H, 10, 3) : F(v.H, 10, 6)) + Figures(res.Iobs, 9, 2) + Figures(res.Icalc, 9, 2);
         }
     } else {
         if (id.code != 1) return;
         switch (hkl) {
         case 1:
-            line = HKL(id, 4) + I(v.mult, 5) + F(res.Icalc, 13, 2) + F(v.Fs, 12, 4) + F(v.x0, 12, 4) +
+            line = HKL(id, 4) + I(v.mult, 5) + Figures(res.Icalc, 13, 2) + Figures(v.Fs, 12, 4) + F(v.x0, 12, 4) +
                    F(v.d, 10, 6) + F(v.Q, 10, 6);
             break;
         case 2:
             line = HKL(id, 4) + I(v.mult, 8) + F(v.d > 0.0f ? 0.5f / v.d : 0.0f, 10, 5) + F(v.x0, 10, 4) +
-                   F(v.H, 10, 5) + F(v.F2, 12, 3) + F(v.sF2, 12, 3);
+                   F(v.H, 10, 5) + Figures(v.F2, 12, 3) + Figures(v.sF2, 12, 3);
             break;
-        case -2: line = HKL(id, 4) + F(v.H, 15, 6) + F(v.F2, 15, 4); break;
+        case -2: line = HKL(id, 4) + F(v.H, 15, 6) + Figures(v.F2, 15, 4); break;
         case 3:
         case -3:
             line = HKL(id, 4) + I(v.mult, 8) + F(refl.ASFA(rr, nn), 12, 4) + F(refl.BSFA(rr, nn), 12, 4) +
-                   F(v.x0, 12, 4) + F(res.Icalc, 16, 4) + I(refl.ICOD(rr, nn), 5);
+                   F(v.x0, 12, 4) + Figures(res.Icalc, 16, 4) + I(refl.ICOD(rr, nn), 5);
             break;
         case 4:
             // Read back by its format line: the columns stay, a large value
@@ -254,9 +265,9 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
                    Columns(v.F2, 14, 4) + Columns(v.sF2, 14, 4) + "   1";
             break;
         case 5:
-            line = HKL(id, 4) + (vectors ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + F(v.Fs, 14, 5) +
+            line = HKL(id, 4) + (vectors ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + Figures(v.Fs, 14, 5) +
                    F(v.x0, 14, 4) + F(v.d, 14, vectors ? 5 : 6) + F(v.Q, 14, vectors ? 5 : 6) +
-                   F(v.F2, 14, 5);
+                   Figures(v.F2, 14, 5);
             break;
         default: return;
         }
@@ -305,10 +316,7 @@ void Profile_Matching_Lines(Job_State& job, int ph, int n, int r, const Reflecti
     // The next run starts from these values (free format): a value below 1
     // keeps five figures, so that intensities of a small unit come back;
     // one of no size becomes a part of its deviation.
-    const auto figures = [](double x, int w = 15) {
-        const double a = std::fabs(x);
-        return F(x, w, a >= 1.0 || !(a > 0.0) ? 3 : std::min(30, 4 - int(std::floor(std::log10(a)))));
-    };
+    const auto figures = [](double x, int w = 15) { return Figures(x, w, 3); };
     const Positive_Value p(res.V, res.sV);
     std::string line = HKL(id, 4) + (phase.Nvk != 0 ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + figures(p.value) +
                        figures(p.sigma) + " " + F(v.x0, 12, 4) + " " + F(v.H, 12, 4);
@@ -412,6 +420,12 @@ void WRITE_HKL_REFLECTION(Job_State& job, int ph, int n, int r, const Reflection
     }
     if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && id.code == 1)
         Profile_Matching_Lines(job, ph, n, r, res, id, v);
+}
+
+void WRITE_MATCHING_LINE(Job_State& job, int ph, int n, int r, const Reflection_Result& res) {
+    const Reflection_Identity id = Unpack_IREFS(job.work.refl.IREFS(std::size_t(r - 1), std::size_t(n - 1)));
+    if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && id.code == 1)
+        Profile_Matching_Lines(job, ph, n, r, res, id, Values_Of(job, ph, n, r, res, id));
 }
 
 void WRITE_SHELX_ROWS(Job_State& job) {

@@ -5,6 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
+#include "state/profile_codes.hpp"
 
 namespace Korvel {
 
@@ -20,11 +21,13 @@ void Write_Phase_Header(std::ostream& out, int pattern, int phase, std::string_v
 
 Listing_Layout Choose_Layout(int npr, int nvk, int jbt) {
     const bool mag10 = jbt == 10 || jbt == -10;
-    if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
+    // The codes of a Gaussian and a Lorentzian width, and the split.
+    const Profile_Code& code = Profile_Of(npr);
+    if (code.width == Width_Rule::Tch) {
         if (nvk != 0) return Listing_Layout::A1;
         return mag10 || jbt == -6 ? Listing_Layout::A2 : Listing_Layout::A3;
     }
-    if (npr == 11) {
+    if (code.width == Width_Rule::Split) {
         if (nvk != 0) return Listing_Layout::B1;
         return mag10 ? Listing_Layout::B2 : Listing_Layout::B3;
     }

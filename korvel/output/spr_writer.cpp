@@ -26,6 +26,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
@@ -117,6 +118,7 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
     Profile_Shape_Tables shapes(job.npatt);
     const std::size_t si = Profile_Shape_Tables::Index(chosen, n);
     const int npr = job.phase.In_Pattern(chosen, n).Npr;
+    const Profile_Code& profile = Profile_Of(npr);
     const auto P = [&](int slot) { return job.phase_params.value[Phase_Params::Index(chosen, slot, n)]; };
     const float tof_extra = job.irf.pattern[nn].Beta1_i + P(37);
     const float bank = job.globals.value[Pattern_Globals::Index(9, n)];
@@ -155,7 +157,8 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
             float w = 0.0f;
             if (pf.Uni == 0) {
                 shapes.ETA_CUR[si] = refl.GAM(rr, nn);
-                if (npr == 6 && !PEARSON_VII_SETUP(pp, shapes, n)) PEARSON_VII_STOP(job, shapes.ETA_CUR[si]);
+                if (profile.shape == Peak_Shape::Pearson_VII && !PEARSON_VII_SETUP(pp, shapes, n))
+                    PEARSON_VII_STOP(job, shapes.ETA_CUR[si]);
                 pp.ASYM_SL = refl.SL_I(rr, nn) + c.asym_sl;
                 pp.ASYM_DL = refl.DL_I(rr, nn) + c.asym_dl;
                 pp.USE_ASYM = pp.ASYM_SL != 0.0f || pp.ASYM_DL != 0.0f;
@@ -174,11 +177,12 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
                 // The Lorentzian part only where the reflection has one.
                 const bool lorentzian = refl.HALFL(rr, nn) > 0.001f;
                 const float alpha = refl.REFS(rr, 4, nn), beta = refl.REFS(rr, 5, nn), eta = refl.GAM(rr, nn);
-                const float dt = npr == 10 ? delta : delta - job.irf.pattern[nn].Zero_i;
+                const bool crossover = profile.rise_decay == Rise_Decay::Crossover;
+                const float dt = crossover ? delta : delta - job.irf.pattern[nn].Zero_i;
                 float T = 0.0f;
-                if (npr == 9 || npr == 10)
+                if (profile.shape == Peak_Shape::Back_To_Back_Pseudo_Voigt)
                     tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, eta, lorentzian, T, nullptr);
-                else if (npr == 13)
+                else if (profile.shape == Peak_Shape::Ikeda_Carpenter_Pseudo_Voigt)
                     tof_profiles::Tof_Jorgensen_Vondreele(dt, refl.REFS(rr, 3, nn), alpha, beta, H, eta, tof_extra,
                                                           bank, lorentzian, T, nullptr);
                 w = T * refl.CORR(rr, nn) * refl.REFS(rr, 2, nn);

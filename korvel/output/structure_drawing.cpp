@@ -20,6 +20,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
 namespace Sym = LTCX_Crystallographic_Symmetry;
@@ -68,8 +69,8 @@ void WRITE_SCH(Job_State& job, int k) {
     const int lattice = Sym::Nlat > 1 ? Sym::Inlat : 1;
     const char letter = Sym::Lat_Ch.empty() ? ' ' : Sym::Lat_Ch[0];
     std::string cell = "CELL ";
-    for (int a = 0; a < 3; ++a) cell += Fmt_F(cr.Cell.lengths[std::size_t(a)], 10, 4);
-    for (int a = 0; a < 3; ++a) cell += Fmt_F(cr.Cell.angles[std::size_t(a)], 10, 4);
+    for (int a = 0; a < 3; ++a) cell += Fmt_F_Wide(cr.Cell.lengths[std::size_t(a)], 10, 4);
+    for (int a = 0; a < 3; ++a) cell += Fmt_F_Wide(cr.Cell.angles[std::size_t(a)], 10, 4);
     const int first = Code_Slots::Atom_Offset(job, k), nat = Code_Slots::Atom_Count(job, k);
     auto xyz = [&](int a) {
         std::string s;

@@ -17,6 +17,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -71,7 +72,8 @@ void WRITE_TOF_IRF_REFLECTION(Job_State& job, int n, int r, float x) {
     const int ph = code >= 0 ? id.phase : 8 + id.phase;
     if (ph < 1 || ph > NPHT) return;
     const float d = refl.REFS(rr, 3, nn);
-    float shift = job.phase.In_Pattern(ph, n).Npr == 10 ? x - Global(job, 2, n) * d : 0.0f;
+    const bool crossover = Profile_Of(job.phase.In_Pattern(ph, n).Npr).rise_decay == Rise_Decay::Crossover;
+    float shift = crossover ? x - Global(job, 2, n) * d : 0.0f;
     if (refl.SPEC_REF(rr, nn) & 1) {
         const int slot = 2 + refl.ICOD(rr, nn);
         if (slot >= 1 && slot <= MPAR) shift += job.phase_params.value[Phase_Params::Index(ph, slot, n)];

@@ -75,6 +75,61 @@ bool Slot(const Work_Array<float>& a, int pattern, int reflection, std::size_t& 
 
 }  // namespace
 
+Irf_Widths Irf_Widths_At(const Irf_Entry& e, int res, int wavelength, float s, float t2, float t, float c) {
+    const std::size_t w = wavelength == 2 ? 1 : 0;
+    const float U = e.U_inst[w], V = e.V_inst[w], W = e.W_inst[w];
+    const float X = e.X_inst[w], Y = e.Y_inst[w], Z = e.Z_inst[w];
+    Irf_Widths r;
+    switch (res) {
+        case 1:
+            r.ggi = U * t2 + V * t + W;
+            r.cci = X * t + Y / c + Z;
+            break;
+        case 2:
+            r.ggi = U * t2 + V * t + W;
+            r.cci = (X * s + Y) * s + Z;
+            break;
+        case 3:
+            r.ggi = (U * s + V) * s + W;
+            r.cci = (X * s + Y) * s + Z;
+            break;
+        case -1: {
+            // A negative quadratic has no width: taken as 0, not as NaN.
+            const float fwhm = std::sqrt(std::max(0.0f, U * t2 + V * t + W));
+            float hg = 0.0f, hl = 0.0f;
+            PV_TO_VOIGT_WIDTHS(fwhm, X + Y * s, hg, hl);
+            r.ggi = hg * hg;
+            r.cci = hl;
+            break;
+        }
+        case 4:
+        case 8: {
+            const int n = std::min(Rows(e, e.List_Sig2), Rows(e, e.List_Gam));
+            Bracket b;
+            if (!Find_Bracket(e.List_X.data(), n, s, b)) return r;
+            // The Gaussian half width is interpolated, then squared.
+            const float g = Lerp(e.List_Sig2, b);
+            r.ggi = g * g;
+            r.cci = Lerp(e.List_Gam, b);
+            r.written = true;
+            if (res == 8 && Rows(e, e.List_SL) >= n && Rows(e, e.List_DL) >= n) {
+                r.sl = Lerp(e.List_SL, b);
+                r.dl = Lerp(e.List_DL, b);
+                r.asymmetry = true;
+            }
+            return r;
+        }
+        default: return r;
+    }
+    r.written = true;
+    if (e.Has_Asym && !e.List_SL.empty() && !e.List_DL.empty()) {
+        r.sl = e.List_SL[0];
+        r.dl = e.List_DL[0];
+        r.asymmetry = true;
+    }
+    return r;
+}
+
 void IRF_INTERPOLATE(Job_State& job, int pattern, int wavelength, int reflection, float s, float t2, float t,
                      float c) {
     Reflection_Arrays& refl = job.work.refl;
@@ -82,56 +137,13 @@ void IRF_INTERPOLATE(Job_State& job, int pattern, int wavelength, int reflection
     if (pattern > job.npatt || !Slot(refl.GGI, pattern, reflection, k) || k >= refl.CCI.size()) return;
     const Irf_Entry& e = job.irf.pattern[std::size_t(pattern - 1)];
     const int res = job.patt.pattern[std::size_t(pattern - 1)].Res;
-    const std::size_t w = wavelength == 2 ? 1 : 0;
-    const float U = e.U_inst[w], V = e.V_inst[w], W = e.W_inst[w];
-    const float X = e.X_inst[w], Y = e.Y_inst[w], Z = e.Z_inst[w];
-    float& ggi = refl.GGI(k);
-    float& cci = refl.CCI(k);
-    const bool has_asym_slots = k < refl.SL_I.size() && k < refl.DL_I.size();
-
-    switch (res) {
-        case 1:
-            ggi = U * t2 + V * t + W;
-            cci = X * t + Y / c + Z;
-            break;
-        case 2:
-            ggi = U * t2 + V * t + W;
-            cci = (X * s + Y) * s + Z;
-            break;
-        case 3:
-            ggi = (U * s + V) * s + W;
-            cci = (X * s + Y) * s + Z;
-            break;
-        case -1: {
-            // A negative quadratic has no width: taken as 0, not as NaN.
-            const float fwhm = std::sqrt(std::max(0.0f, U * t2 + V * t + W));
-            float hg = 0.0f, hl = 0.0f;
-            PV_TO_VOIGT_WIDTHS(fwhm, X + Y * s, hg, hl);
-            ggi = hg * hg;
-            cci = hl;
-            break;
-        }
-        case 4:
-        case 8: {
-            const int n = std::min(Rows(e, e.List_Sig2), Rows(e, e.List_Gam));
-            const bool asym = res == 8 && has_asym_slots && Rows(e, e.List_SL) >= n && Rows(e, e.List_DL) >= n;
-            Bracket b;
-            if (!Find_Bracket(e.List_X.data(), n, s, b)) return;
-            // The Gaussian half width is interpolated, then squared.
-            const float g = Lerp(e.List_Sig2, b);
-            ggi = g * g;
-            cci = Lerp(e.List_Gam, b);
-            if (asym) {
-                refl.SL_I(k) = Lerp(e.List_SL, b);
-                refl.DL_I(k) = Lerp(e.List_DL, b);
-            }
-            return;
-        }
-        default: return;
-    }
-    if (e.Has_Asym && has_asym_slots && !e.List_SL.empty() && !e.List_DL.empty()) {
-        refl.SL_I(k) = e.List_SL[0];
-        refl.DL_I(k) = e.List_DL[0];
+    const Irf_Widths r = Irf_Widths_At(e, res, wavelength, s, t2, t, c);
+    if (!r.written) return;
+    refl.GGI(k) = r.ggi;
+    refl.CCI(k) = r.cci;
+    if (r.asymmetry && k < refl.SL_I.size() && k < refl.DL_I.size()) {
+        refl.SL_I(k) = r.sl;
+        refl.DL_I(k) = r.dl;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -97,13 +98,14 @@ bool Check_Count(Irf_Reader& r, int n) {
 // The rows of a table are taken between neighbours, found by a walk up its
 // first column: a row below the one before it would leave the values
 // between them to no row at all (no width, silently).
+std::string Row_Value(float x) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(x, 14, 4))); }
+
 bool Check_Ascending(Irf_Reader& r, const std::vector<float>& x, int n, std::string_view what) {
     for (int i = 1; i < n && std::size_t(i) < x.size(); ++i)
         if (x[std::size_t(i)] < x[std::size_t(i - 1)])
             return r.Fail("Row " + std::to_string(i + 1) + " of the " + std::string(what) + " (" +
-                          std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(x[std::size_t(i)], 14, 4))) + ") is below the row before it (" +
-                          std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(x[std::size_t(i - 1)], 14, 4))) +
-                          "): its first column must ascend");
+                          Row_Value(x[std::size_t(i)]) + ") is below the row before it (" +
+                          Row_Value(x[std::size_t(i - 1)]) + "): its first column must ascend");
     return true;
 }
 
@@ -234,7 +236,8 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
                 std::array<float, 4> v{};
                 if (!r.Values(l, std::span<int>(&npr, 1)) || !r.Values(l, v)) break;
                 p.Npr = npr;
-                if (npr == 7) break;
+                // The TCH pseudo-Voigt takes no shape values from the line.
+                if (Profile_Of(npr).shape == Peak_Shape::Tch_Pseudo_Voigt) break;
                 // A profile block read later sets these again.
                 std::vector<float>& value = r.job.phase_params.value;
                 for (int ph = 1; ph <= std::min(r.job.kvc.Nph, NPHT); ++ph) {
@@ -291,13 +294,53 @@ void Job_Word_Tof(std::string_view word, int& job) {
     else if (Starts_With(word, "TOF")) job = job == -3 ? -3 : -1;
 }
 
+// Which lists of a bank's d-spacing table a keyword gives.
+struct List_Kinds {
+    bool sig_gam = false, alf_bet = false, shift = false;
+};
+
+// The rows of a list keyword (d, then one number for each of its columns)
+// into the bank's table: the list fills its own columns and flags. A
+// list read before it whose columns it does not give stays, on the same d
+// rows: one bank has one d column, so a list of other rows is refused
+// rather than paired with d-spacings that are not its own.
+bool Store_List(Irf_Reader& r, Irf_Entry& e, std::string_view keyword, int n, const std::vector<float>& v,
+                std::initializer_list<std::vector<float>*> columns, List_Kinds gives) {
+    const std::size_t width = columns.size() + 1;
+    const bool kept = (e.Has_SigGam_List && !gives.sig_gam) || (e.Has_AlfBet_List && !gives.alf_bet) ||
+                      (e.Has_Shift_List && !gives.shift);
+    if (kept) {
+        const std::string what = "The " + std::string(keyword) + " table";
+        if (n != e.N_List)
+            return r.Fail(what + " has " + std::to_string(n) + (n == 1 ? " row" : " rows") +
+                          " where the list read before it has " + std::to_string(e.N_List) +
+                          ": the lists of one bank share their d-spacings");
+        for (std::size_t i = 0; i < std::size_t(n); ++i)
+            if (v[i * width] != e.List_X[i])
+                return r.Fail(what + " gives d = " + Row_Value(v[i * width]) + " in row " + std::to_string(i + 1) +
+                              " where the list read before it has " + Row_Value(e.List_X[i]) +
+                              ": the lists of one bank share their d-spacings");
+    } else {
+        Size_Lists(e, n);
+        for (std::size_t i = 0; i < std::size_t(n); ++i) e.List_X[i] = v[i * width];
+        if (!Check_Ascending(r, e.List_X, n, std::string(keyword) + " table")) return false;
+    }
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        std::size_t c = 1;
+        for (std::vector<float>* col : columns) (*col)[i] = v[i * width + c++];
+    }
+    e.Has_SigGam_List = e.Has_SigGam_List || gives.sig_gam;
+    e.Has_AlfBet_List = e.Has_AlfBet_List || gives.alf_bet;
+    e.Has_Shift_List = e.Has_Shift_List || gives.shift;
+    return true;
+}
+
 // The LIST_SIG_GAM_ALF_BET tables: one row a line.
 bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool with_shift) {
     const std::string keyword(RF::Name(l.key));
     int n = 0;
     if (!l.Values(std::span<int>(&n, 1))) return r.Fail("The row count of " + keyword + " does not read");
     if (!Check_Count(r, n)) return false;
-    Size_Lists(e, n);
     if (r.echo) *r.echo << l.text << '\n';
     const std::size_t width = with_shift ? 6 : 5;
     std::vector<float> v(width * std::size_t(n));
@@ -308,35 +351,28 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool wit
         return r.Fail(with_shift
                           ? "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha, beta & Shift"
                           : "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta");
-    for (std::size_t k = 0; k < std::size_t(n); ++k) {
-        const float* row = &v[k * width];
-        e.List_X[k] = row[0], e.List_Sig2[k] = row[1], e.List_Gam[k] = row[2];
-        e.List_Alf[k] = row[3], e.List_Bet[k] = row[4], e.List_Shift[k] = with_shift ? row[5] : 0.0f;
-    }
-    if (!Check_Ascending(r, e.List_X, n, keyword + " table")) return false;
-    e.Has_SigGam_List = e.Has_AlfBet_List = true;
-    if (with_shift) e.Has_Shift_List = true;
-    return true;
+    // Without its own shift column the table leaves the shift at 0, or to
+    // a LIST_SHIFT read before it.
+    if (with_shift)
+        return Store_List(r, e, keyword, n, v,
+                          {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift}, {true, true, true});
+    return Store_List(r, e, keyword, n, v, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet},
+                      {true, true, false});
 }
 
-// The free-format lists: n groups of `width` numbers into the columns.
+// The free-format lists: n groups of d and the list's own columns.
 bool Read_Free_List(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l,
-                    std::initializer_list<std::vector<float>*> columns) {
+                    std::initializer_list<std::vector<float>*> columns, List_Kinds gives) {
     const std::string keyword(RF::Name(l.key));
     int n = 0;
     if (!l.Values(std::span<int>(&n, 1))) return r.Fail("The row count of " + keyword + " does not read");
     if (!Check_Count(r, n)) return false;
-    Size_Lists(e, n);
-    const std::size_t width = columns.size();
+    const std::size_t width = columns.size() + 1;
     std::vector<float> v(width * std::size_t(n));
     if (!RF::Values_Over_Lines(r.lines, v))
         return r.Fail("The " + keyword + " table does not read: " + std::to_string(n) + " rows of " +
                       std::to_string(width) + " numbers expected");
-    for (std::size_t i = 0; i < std::size_t(n); ++i) {
-        std::size_t c = 0;
-        for (std::vector<float>* col : columns) (*col)[i] = v[i * width + c++];
-    }
-    return Check_Ascending(r, e.List_X, n, keyword + " table");
+    return Store_List(r, e, keyword, n, v, columns, gives);
 }
 
 bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool continued) {
@@ -426,16 +462,13 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool con
                 if (!Read_Row_Table(r, e, l, false)) return false;
                 break;
             case Keyword::LISTALFBET:
-                if (!Read_Free_List(r, e, l, {&e.List_X, &e.List_Alf, &e.List_Bet})) return false;
-                e.Has_AlfBet_List = true;
+                if (!Read_Free_List(r, e, l, {&e.List_Alf, &e.List_Bet}, {false, true, false})) return false;
                 break;
             case Keyword::LIST_SHIFT:
-                if (!Read_Free_List(r, e, l, {&e.List_X, &e.List_Shift})) return false;
-                e.Has_Shift_List = true;
+                if (!Read_Free_List(r, e, l, {&e.List_Shift}, {false, false, true})) return false;
                 break;
             case Keyword::LISTSIGGAM:
-                if (!Read_Free_List(r, e, l, {&e.List_X, &e.List_Sig2, &e.List_Gam})) return false;
-                e.Has_SigGam_List = true;
+                if (!Read_Free_List(r, e, l, {&e.List_Sig2, &e.List_Gam}, {true, false, false})) return false;
                 break;
             case Keyword::None:
                 // Not a keyword line: ignored, and named so that a misspelt

@@ -7,6 +7,7 @@
 namespace Korvel {
 
 struct Job_State;
+struct Irf_Entry;
 
 // Reads the resolution file named for pattern `pattern` into IRF_DATA; a
 // failure sets the run's file-error flag and text (naming the file and its
@@ -14,6 +15,17 @@ struct Job_State;
 // an echo (the control file's debug listing) the rows of the
 // LIST_SIG_GAM_ALF_BET tables are copied there.
 void READ_IRF(Job_State& job, int pattern, std::ostream* echo = nullptr);
+
+// The instrumental terms of a constant-wavelength or energy-dispersive
+// position by the pattern's Res, with the arguments of IRF_INTERPOLATE:
+// HG^2 (ggi), HL (cci) and, from an asymmetry row or a Res 8 table, S_L
+// and D_L. `written` is false where the kind gives nothing (Res 0, the
+// time-of-flight kinds, an empty table).
+struct Irf_Widths {
+    float ggi = 0.0f, cci = 0.0f, sl = 0.0f, dl = 0.0f;
+    bool written = false, asymmetry = false;
+};
+Irf_Widths Irf_Widths_At(const Irf_Entry& e, int res, int wavelength, float s, float t2, float t, float c);
 
 // The instrumental widths of one reflection (1-based) of a constant-
 // wavelength or energy-dispersive pattern by its Res: GGI (HG^2), CCI (HL)

@@ -10,6 +10,7 @@
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel {
@@ -118,8 +119,9 @@ void Time_Of_Flight(Lines& L, Irf_Entry& e, const Pattern_Entry& p) {
         L("        Dtt1_i       Dtt2_i     TwoThetaBank      Zero_i");
         L.Reals({e.Dtt1_i, e.Dtt2_i, e.TwoThetaBank, e.Zero_i}, 14, 5);
         Sigma_Gamma_Lines(L, e);
-        if (p.Npr != 7) {
-            if (p.Npr == 13) {
+        const Profile_Code& code = Profile_Of(p.Npr);
+        if (code.shape != Peak_Shape::Tch_Pseudo_Voigt) {
+            if (code.rise_decay == Rise_Decay::Ikeda_Carpenter) {
                 L("");
                 L("      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i");
             }
@@ -172,7 +174,8 @@ void Analytic(Lines& L, const Irf_Entry& e, const Pattern_Entry& p) {
         Energy_Lines(L, e, "  > En = Zero-inst + StE1_inst * S + StE2_inst * S^2");
         L("    The U,V,W parameters correspond to HG^2 = U * En^2 + V * En + W");
         L("    The X,Y,Z parameters correspond to HL = X * En + Y  (Z is not used)");
-        if (p.Npr == 7) L("    Strains affect U and Sizes affect W in energy space");
+        if (Profile_Of(p.Npr).shape == Peak_Shape::Tch_Pseudo_Voigt)
+            L("    Strains affect U and Sizes affect W in energy space");
     }
     L("");
     if (p.Res == -1) {

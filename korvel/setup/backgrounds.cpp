@@ -15,6 +15,7 @@
 #include "state/fatal.hpp"
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
@@ -55,17 +56,45 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     Run_Channel* ch = job.run.files.Find(Background_Channel);
     Data_Lines r(job.run.files.In(Background_Channel), ch ? ch->Name() : std::string());
+    // Its points enter the fit: a refinement that fails with them names it.
+    if (ch) job.kvc_places.Note_Data_File(ch->Name());
     const auto fail = [&](const std::string& what) {
         CLOSE_RUN_FILE(job, Background_Channel);
         Stop_With(job, " => " + what + r.Where(), " End of file *.BAC ");
     };
     if (!r.Skip()) fail("The background file ends before its first line");
     if (job.setup.pattern[std::size_t(n - 1)].CONST_STEP == 1) {
+        // The values of each line are counted: when the file ends short, a
+        // line that holds fewer than the lines before it is where the
+        // values were lost (a line cut short), not the file's end.
+        int line = 0, in_line = 0, per_line = 0, short_line = 0, short_count = 0;
+        const auto line_done = [&] {
+            if (line == 0) return;
+            if (per_line == 0) per_line = in_line;
+            else if (in_line < per_line && short_line == 0) short_line = line, short_count = in_line;
+        };
         r.New_Read();
         for (float& v : bk) {
             const auto s = r.Next(v);
-            if (s == Data_Lines::Status::end_of_file) fail("The background file ends before the last point");
+            if (s == Data_Lines::Status::end_of_file) {
+                line_done();
+                if (short_line != 0) {
+                    CLOSE_RUN_FILE(job, Background_Channel);
+                    Stop_With(job,
+                              " => The background file ends before the last point: its line " +
+                                  std::to_string(short_line) + " holds " + std::to_string(short_count) + " of the " +
+                                  std::to_string(per_line) + " values of its lines (a line cut short) (" + r.File() +
+                                  ", line " + std::to_string(short_line) + ")",
+                              " End of file *.BAC ");
+                }
+                fail("The background file ends before the last point");
+            }
             if (s == Data_Lines::Status::bad_number) fail("Error reading the background file: not a number");
+            if (r.Line_Number() != line) {
+                line_done();
+                line = r.Line_Number(), in_line = 0;
+            }
+            ++in_line;
         }
     } else {
         // Line i of values is point i: blank lines and comments hold no

@@ -12,6 +12,7 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -34,9 +35,11 @@ int Phase_Kind(const Job_State& job, int ph, int n) {
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
     const int jtyp = pp.Jtyp;
-    const bool simple = No_Microstructure(job, ph) &&
-                        (pp.Npr == 5 || pp.Npr == 12 ||
-                         (pp.Npr == 7 && job.patt.pattern[std::size_t(n - 1)].Uni == 0));
+    // The routine modes take the TCH pseudo-Voigt of a 2theta pattern only.
+    const Profile_Code& code = Profile_Of(pp.Npr);
+    const bool two_theta = job.patt.pattern[std::size_t(n - 1)].Uni == 0;
+    const bool simple = No_Microstructure(job, ph) && code.routine_modes &&
+                        (code.shape != Peak_Shape::Tch_Pseudo_Voigt || two_theta);
     switch (jbt) {
         case 4:
             if (jtyp == 0 || jtyp == 2) return 7;

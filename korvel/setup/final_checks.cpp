@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "setup/listing.hpp"
+#include "setup/param_names.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/int_data.hpp"
@@ -18,6 +19,7 @@
 #include "state/data_tables.hpp"
 #include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/mag_domains.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
@@ -106,8 +108,15 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
 }
 
 std::string Dropped_Code_Text(const Job_State& job, int number) {
-    for (const Dropped_Code& d : job.codes.Dropped_Codes)
-        if (d.number == number) return d.why;
+    for (const Dropped_Code& d : job.codes.Dropped_Codes) {
+        if (d.number != number) continue;
+        if (d.atom <= 0) return d.why;
+        const int jbt = job.stfac.phase[std::size_t(std::clamp(d.phase, 1, NPHT) - 1)].Jbt;
+        return " => Parameter " + std::to_string(number) + " is the code " +
+               std::string(LTCX_Text::Stripped(Fmt_F(d.code, 10, 2))) + " of " +
+               std::string(LTCX_Text::Stripped(ATOM_PARAM_NAME(job, d.atom, d.slot, d.phase))) +
+               ": a profile-matching phase (Jbt " + std::to_string(jbt) + ") refines no atom (code it 0)";
+    }
     return "";
 }
 
@@ -216,6 +225,8 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
                 WRITE_MESSAGE(job, " => No code of the control file " +
                                        std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
                                        ".kvc refines them: its number of refined parameters and its codes differ");
+            else if (!holes.missing.empty() && !job.kvc_places.File_Place().empty())
+                WRITE_MESSAGE(job, job.kvc_places.File_Place());
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
         }
     }
@@ -241,8 +252,14 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
         if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
             STOP_WARNING(job, " Too many reflections or too many points! ", true);
         if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
+            // Judged by the factor that fits the observations under the
+            // refinement's weights, not by the ratio of their sums: a model
+            // that misses the weak reflections parts the two (3.3 for a
+            // scale the program had refined and written), and every next
+            // run replaced the scale its last had refined by the same one.
+            std::array<float, NPHT> sums{};
             ratio.fill(0.0f);
-            CALC_INTINT_PATT(job, n, ratio);
+            CALC_INTINT_PATT(job, n, sums, ratio);
             RESCALE_INTENSITY_PHASES(job, n, ratio);
         }
     }

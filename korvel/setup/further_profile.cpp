@@ -12,6 +12,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 
 namespace Korvel {
@@ -48,7 +49,7 @@ void WRITE_TOF_PROFILE(Job_State& job, int p, int n) {
     Out(job, " => Preferred orientation parameters: " + a.F({12, 13}, 8, 4));
     Out(job, " => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: " + a.F({14, 35, 36, 37}, 12, 5));
     Out(job, " => Strain parameters s2,s1,s0: " + a.F({18, 19, 20}, 12, 5));
-    if (job.phase.In_Pattern(p, n).Npr == 10)
+    if (Profile_Of(job.phase.In_Pattern(p, n).Npr).rise_decay == Rise_Decay::Crossover)
         Out(job, " => T.O.F. thermal shape parameters alpha0t,beta0t,alpha1t,beta1t (thermal-neutron formulation): " +
                      a.F({60, 61, 62, 63}, 10, 4));
 }
@@ -56,19 +57,20 @@ void WRITE_TOF_PROFILE(Job_State& job, int p, int n) {
 void WRITE_FURTHER_PROFILE(Job_State& job, int p, int n) {
     const Profile_Params a{job, p, n};
     const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
-    const int npr = job.phase.In_Pattern(p, n).Npr;
+    const Profile_Code& code = Profile_Of(job.phase.In_Pattern(p, n).Npr);
     // A ratio given negative asks for separate lambda(2) widths.
     if (pat.Ratio_Sign != 0) Out(job, " => U2,V2,W2 for lambda(2) :" + a.F({43, 44, 45}, 10, 5));
-    if (npr == 11) {
+    if (code.width == Width_Rule::Split) {
         Out(job, " => Split pV right halfwidth parameters Ur,Vr,Wr: " + a.F({46, 47, 48}, 10, 5));
         Out(job, " => Split pV right EtaR0 and Xr parameters: " + a.F({49, 50}, 10, 5));
         Out(job, " => Left and right Par (FWHM ~ Par/tanT):" + a.F({41, 42}, 10, 5));
-    } else if (npr == 4) {
+    } else if (code.shape == Peak_Shape::Three_Pseudo_Voigts) {
         Out(job, " => Further shape parameters :" + a.F({41, 42}, 10, 5));
-    } else if (npr == 12 || (npr == 7 && pat.Uni == 0)) {
+    } else if (code.axial && (code.sl_dl == Sl_Dl_Line::Shape || pat.Uni == 0)) {
+        // The asymmetry of the orientation line's S_L and D_L acts in 2theta.
         SL_DL_Block(job, a);
     }
-    if (npr == 7 && (a.V(15) < 0.0f || a.V(16) < 0.0f)) {
+    if (code.shape == Peak_Shape::Tch_Pseudo_Voigt && (a.V(15) < 0.0f || a.V(16) < 0.0f)) {
         WRITE_MESSAGE(job, " Input X and/or Y parameters negative!");
         WRITE_MESSAGE(job, "                (value fixed at 0.001)");
         for (int k : {15, 16})

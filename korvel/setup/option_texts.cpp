@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "math/fixed_format.hpp"
+#include "state/profile_codes.hpp"
 
 namespace Korvel {
 
@@ -54,75 +55,18 @@ Text_Lines Background_Text(int nbckgd, int sign) {
     }
 }
 
-namespace {
-
-const Text_Lines& Axial_Asymmetry_Lines() {
-    static const Text_Lines lines{
-        "    This function is convoluted with asymmetry due to axial ",
-        "    divergence as formulated by: ",
-        "    a published treatment of axial-divergence asymmetry of powder peaks",
-        "    and using the method of:",
-        "    a published numerical convolution over the divergence angles",
-        "    The implementation follows a published profile routine",
-        "    described in the literature on powder-profile asymmetry",
-    };
-    return lines;
-}
-
-const Text_Lines& Pseudo_Voigt_Eta_Lines() {
-    static const Text_Lines lines{" => Pseudo-Voigt function (ETA variable)",
-                                  "                 X-parameter correspond to: ETA=ETA0+X*2theta",
-                                  "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"};
-    return lines;
-}
-
-}  // namespace
-
 Text_Lines Profile_Text(int nprof, int ixunit, bool& needs_tables) {
-    needs_tables = false;
-    switch (nprof) {
-        case 4:
-            return {" => Tripled pseudo-Voigt function (ETA unique)",
-                    "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ", "          D = Shp1*tan(theta)      ",
-                    "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"};
-        case 5: return Pseudo_Voigt_Eta_Lines();
-        case 6:
-            return {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
-                    "                m=m0+100*X/2theta+10000*Y/2theta**2 "};
-        case 7: {
-            needs_tables = true;
-            if (ixunit == 1)
-                return {" => T-C-H Pseudo-Voigt function for Time-of-flight",
-                        "    This function is supposedly appropriate for pulse-shaping TOF machines ", ""};
-            Text_Lines t{" => T-C-H Pseudo-Voigt function "};
-            t.insert(t.end(), Axial_Asymmetry_Lines().begin(), Axial_Asymmetry_Lines().end());
-            t.push_back("");
-            return t;
-        }
-        case 8: return {" => Numerical profile provided by user in file GLOBAL.SHP"};
-        case 9:
-        case 10:
-            return {" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
-                    "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
-                    "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "};
-        case 11:
-            return {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
-                    "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
-                    "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
-                    "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
-                    "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"};
-        case 12: {
-            needs_tables = true;
-            Text_Lines t = Pseudo_Voigt_Eta_Lines();
-            t.insert(t.end(), Axial_Asymmetry_Lines().begin(), Axial_Asymmetry_Lines().end());
-            t.push_back("");
-            return t;
-        }
-        case 13:
-            return {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
-                    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "};
-        default: return {};
+    const Profile_Code& code = Profile_Of(nprof);
+    // The axial-divergence shapes take the tables of its convolution.
+    needs_tables = code.axial;
+    const bool tof = ixunit == 1 && !code.tof_description.empty();
+    Text_Lines t;
+    for (std::string_view l : tof ? code.tof_description : code.description) t.emplace_back(l);
+    if (code.axial && !tof) {
+        for (std::string_view l : Profile_Texts::Axial_Asymmetry) t.emplace_back(l);
+        t.emplace_back();
     }
+    return t;
 }
 
 Text_Lines Plot_Option_Text(int ipl) {

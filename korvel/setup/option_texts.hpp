@@ -18,9 +18,10 @@ Text_Lines Orientation_Text(int nori);
 // Background kind by the stored NBCKGD and its sign (the linear
 // interpolation of a positive code of 2 or more has its own line).
 Text_Lines Background_Text(int nbckgd, int sign);
-// The default profile function by NPROF (the time-of-flight form of NPROF 7
-// when ixunit is 1). `needs_tables` is set for the codes whose profile
-// uses the axial-divergence tables.
+// The default profile function by NPROF, the lines of its row of the codes'
+// table (their time-of-flight form when ixunit is 1 and the row has one).
+// `needs_tables` is set for the codes whose profile uses the axial-
+// divergence tables.
 Text_Lines Profile_Text(int nprof, int ixunit, bool& needs_tables);
 // Output options: IPL, lst2 (to .out) and ianaly (to .sum).
 Text_Lines Plot_Option_Text(int ipl);

@@ -10,6 +10,7 @@
 #include "state/atom_tables.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
@@ -140,12 +141,13 @@ std::string Numbered(const char* stem, int k) { return stem + std::to_string(k);
 // Stem of phase slots 1 to 97; empty for a blank name.
 std::string Phase_Stem(int s, bool integrated, bool domains, int ixunit, int npr, int mods) {
     const bool tof = ixunit == 1, tth = ixunit == 0;
+    const Profile_Code& code = Profile_Of(npr);
     auto ii = [&](int dom_x, int scale) {
         return domains ? Numbered("Dom_x", dom_x) : Numbered("Scale", scale);
     };
     auto peak = [&](const char* t, const char* left, const char* other) -> std::string {
         if (tof) return t;
-        if (tth) return npr == 11 ? left : other;
+        if (tth) return code.width == Width_Rule::Split ? left : other;
         return "";
     };
     switch (s) {
@@ -184,7 +186,7 @@ std::string Phase_Stem(int s, bool integrated, bool domains, int ixunit, int npr
         case 17:
             if (integrated) return "Ext5";
             if (tof) return "ExtTOF";
-            if (tth) return npr == 5 || npr == 12 ? "EtaPV" : npr == 6 ? "MPears" : "";
+            if (tth) return std::string(code.shape1_name);
             return "";
         case 18:
             return integrated ? "Ext6" : "Strain1";
@@ -207,9 +209,9 @@ std::string Phase_Stem(int s, bool integrated, bool domains, int ixunit, int npr
         case 40:
             return integrated ? "" : "Shift3";
         case 41:
-            return tof ? "TOF_Abs1" : npr == 7 || npr == 12 ? "SL_asym" : "Shp1";
+            return tof ? "TOF_Abs1" : code.axial ? "SL_asym" : "Shp1";
         case 42:
-            return tof ? "TOF_Abs2" : npr == 7 || npr == 12 ? "DL_asym" : "Shp2";
+            return tof ? "TOF_Abs2" : code.axial ? "DL_asym" : "Shp2";
         case 43:
             return "U-Lam2";
         case 44:

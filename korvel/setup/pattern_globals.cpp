@@ -12,6 +12,7 @@
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/profile_codes.hpp"
 
 namespace Korvel {
 
@@ -145,7 +146,7 @@ void WRITE_ABSCISSA_COEFFICIENTS(Job_State& job, int n) {
         line(" => D-spacing to T.O.F. coefficient dtt1 and code: ", g.V(2), g.C(2));
         line(" => D-spacing to T.O.F. coefficient dtt2 and code: ", g.V(3), g.C(3));
         Out(job, " => T.O.F. 2theta average detector angle      : " + Fmt_F_Wide(p.Bank_2Theta, 10, 3));
-        if (p.Npr == 10) {
+        if (Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
             line(" => T.O.F. Zero for Thermal spectrum and code : ", g.V(4), g.C(4));
             line(" => D-spacing to T.O.F. coefficient 1 and code: ", g.V(5), g.C(5));
             line(" => D-spacing to T.O.F. coefficient 2 and code: ", g.V(6), g.C(6));

@@ -18,6 +18,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -221,7 +222,7 @@ void WRITE_PHASE_HEADER(Job_State& job, int p) {
         WRITE_PROFILE_MATCHING_BANNERS(job, p, n);
         if (pp.Npr != pat.Npr && std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) {
             Both(job, " => The " + Fmt_I(pp.Npr, 4) + "th profile function was selected for phase no. " + Fmt_I(p, 2));
-            if ((pp.Npr == 7 || pp.Npr == 12) && !LTCX_PowderProfiles_Finger::GL_Tables_Ready())
+            if (Profile_Of(pp.Npr).axial && !LTCX_PowderProfiles_Finger::GL_Tables_Ready())
                 LTCX_PowderProfiles_Finger::Init_Prof_Val();
         }
         Out(job, " => Preferred orientation vector: " + LTCX_Format::Fmt_F_Wide(pp.Pr[0], 8, 4) +

@@ -27,6 +27,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/setup_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -138,7 +139,7 @@ void WRITE_REFLECTION_LIST(Job_State& job, int ph, int n, int first, int last) {
     const auto& ra = job.work.refl;
     if (last < first || !ra.IREFS.allocated || std::size_t(n) > ra.IREFS.extent[1]) return;
     std::ostream& out = Setup_Listing::Out(job);
-    const bool pv = job.phase.In_Pattern(ph, n).Npr == 7;
+    const bool pv = Profile_Of(job.phase.In_Pattern(ph, n).Npr).shape == Peak_Shape::Tch_Pseudo_Voigt;
     const bool kvec = job.phase.phase[std::size_t(ph - 1)].Nvk > 0;
     const char* head =
         !pv ? (!kvec ? "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor    d-spacing      TOF_alpha      TOF_Beta"
@@ -209,7 +210,7 @@ void SETUP_PHASE_PATTERN(Job_State& job, int ph, int n) {
     // block says that its own are given) and the tensor.
     sp.UVW = {Param(job, ph, 3, n), Param(job, ph, 4, n), Param(job, ph, 5, n)};
     sp.UVW2 = sp.UVW;
-    if (pp.Npr == 7) {
+    if (Profile_Of(pp.Npr).shape == Peak_Shape::Tch_Pseudo_Voigt) {
         sp.X = Param(job, ph, 15, n);
         sp.Y = Param(job, ph, 16, n);
     }

@@ -18,6 +18,7 @@
 #include "state/output_tables.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -136,7 +137,8 @@ void WRITE_PHASE_PROFILE(Job_State& job, int p, int n) {
 
     job.output.VOL[Output_Tables::Index(p, n)] = float(Cell_Volume(prn.Cell));
 
-    if ((pp.Npr == 4 || pp.Npr > 7) && pat.Uni == 1 && (pat.Iabscor == 2 || pat.Iabscor == 4))
+    const bool absorption_line = Profile_Of(pp.Npr).sl_dl == Sl_Dl_Line::Shape;
+    if (absorption_line && pat.Uni == 1 && (pat.Iabscor == 2 || pat.Iabscor == 4))
         CYLINDER_ABSORPTION(job, n, 0.5f * job.globals.value[Pattern_Globals::Index(9, n)]);
 
     // A fixed-scale profile-matching phase never refines its scale.

@@ -15,6 +15,7 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -56,7 +57,7 @@ void Clamp_Modes(Job_State& job, const Profile_Params& a, int p) {
     }
 }
 
-void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, int npr) {
+void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, const Profile_Code& code) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
     const int jbt = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt);
     auto vals = [&](int from, int to, int w, int d, bool g) {
@@ -125,7 +126,7 @@ void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, int npr)
             Out(job, codes(51, 56, 14, 6, false));
         }
     }
-    if (M != 0 && npr >= 7) {
+    if (M != 0 && code.lorentzian_strain) {
         Out(job, " =>  Lorentzian strain coeff.+ code ");
         Out(job, Fmt_F(a.V(33), 14, 6) + Fmt_F(a.C(33), 14, 6));
     }
@@ -181,7 +182,7 @@ void WRITE_PROFILE_CODEWORDS(Job_State& job, int p, int n) {
         Out(job, "");
         Out(job, " => Extinction parameters: " + a.Cs({13, 14, 15, 16, 17, 18, 19}));
         Out(job, "");
-        Tail(job, a, p, S, M, pp.Npr);
+        Tail(job, a, p, S, M, Profile_Of(pp.Npr));
         return;
     }
     Out(job, "");
@@ -202,7 +203,7 @@ void WRITE_PROFILE_CODEWORDS(Job_State& job, int p, int n) {
                      a.Cs({14, 35, 36, 37}, 12, 5));
         Out(job, " => Codewords - Strain parameters s2,s1,s0: " + a.Cs({18, 19, 20}, 12, 5));
         Out(job, "");
-        if (pp.Npr == 10)
+        if (Profile_Of(pp.Npr).rise_decay == Rise_Decay::Crossover)
             // The label fills 79 columns and closes its parenthesis.
             Out(job, LTCX_Text::Fixed_Text(" => Codewords of thermal shape params alpha0t,beta0t,alpha1t,beta1t (thermal)", 79) +
                          a.Cs({60, 61, 62, 63}, 10, 4));
@@ -219,14 +220,15 @@ void WRITE_PROFILE_CODEWORDS(Job_State& job, int p, int n) {
         Out(job, " => Size   parameters        : " + a.Cs({34, 51}));
     }
     if (pat.Ratio_Sign != 0) Out(job, " => CU2,CV2,CW2 for lambda(2) :" + a.Cs({43, 44, 45}));
-    if (pp.Npr == 11) {
+    const Profile_Code& code = Profile_Of(pp.Npr);
+    if (code.width == Width_Rule::Split) {
         Out(job, " => Split pV right halfwidth parameters CUr,CVr,CWr: " + a.Cs({46, 47, 48}));
         Out(job, " => Split pV right CEtaR0 and CXr parameters: " + a.Cs({49, 50}));
         Out(job, " => Left and right CPar (FWHM~Par/TanT):" + a.Cs({41, 42}));
-    } else if (pp.Npr == 4) {
+    } else if (code.shape == Peak_Shape::Three_Pseudo_Voigts) {
         Out(job, " => Further shape parameters :" + a.Cs({41, 42}));
     }
-    Tail(job, a, p, S, M, pp.Npr);
+    Tail(job, a, p, S, M, code);
 }
 
 }  // namespace Korvel

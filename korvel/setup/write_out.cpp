@@ -28,6 +28,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -155,6 +156,8 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
     OPEN_RUN_FILE(job, 21, n, 1);
     Stop_On_Open_Error(job);
     Data_Lines r(job.run.files.In(Correction_Channel), Channel_Name(job, Correction_Channel));
+    // Its factors enter the fit: a refinement that fails with them names it.
+    job.kvc_places.Note_Data_File(Channel_Name(job, Correction_Channel));
     const std::string what = " => Error reading the intensity-correction file";
     Correction_Table& c = job.setup.correction[std::size_t(n - 1)];
     const int icorr = job.patt.pattern[std::size_t(n - 1)].Cor;
@@ -351,7 +354,7 @@ void WRITE_OUT(Job_State& job) {
     bool profile_read = false;
     for (int n = 1; n <= npatt; ++n) {
         const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-        if (p.Npr == 8 && !profile_read) {
+        if (Profile_Of(p.Npr).shape == Peak_Shape::Numerical && !profile_read) {
             READ_NUMERICAL_PROFILE(job, n);
             profile_read = true;
         }

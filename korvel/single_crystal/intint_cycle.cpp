@@ -438,8 +438,9 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
 void CALC_INTINT(Job_State& job, int n, int nparam) { Intint_Cycle(job, n, nparam, false); }
 void CALC_INTINT_DOM(Job_State& job, int n, int nparam) { Intint_Cycle(job, n, nparam, true); }
 
-void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios) {
+void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios, std::span<float> fitted) {
     const std::size_t col = std::size_t(n - 1);
+    const Pattern_Entry& pf = job.patt.pattern[col];
     const int total = Intint_Slots(job, n, 1).total;
     int counter = 0;
     F2_Refl_Work w;
@@ -451,7 +452,7 @@ void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios) {
         const Phase_Pattern_Entry& pp = job.phase.In_Pattern(P, n);
         if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) continue;
         const Phase_Context c = Make_Context(job, n, P, job.phase.Domain_Fractions_Present);
-        double sum_obs = 0.0, sum_calc = 0.0;
+        double sum_obs = 0.0, sum_calc = 0.0, sum_wocal = 0.0, sum_wcal2 = 0.0;
         if (c.count > 0 && c.top >= 1 && c.top - c.count + 1 >= 1) {
             Prepare_Phase(job, c);
             Harmonic_Slots(job, c, total, counter, hm);
@@ -470,11 +471,19 @@ void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios) {
                 if (Int_Observed(d, fobs, sigma, pp.RMub)) {
                     sum_obs += fobs;
                     sum_calc += C;
+                    const Int_Weight wt = Intint_Weight(pf.Iwg, pf.Wght, d, pp.RMuc, fobs, C, sigma, R.REFS(row, 3, col));
+                    const double f = double(wt.q) / double(wt.v);
+                    sum_wocal += f * double(fobs) * double(C);
+                    sum_wcal2 += f * double(C) * double(C);
                 }
                 C = 0.0f;
             }
         }
-        if (std::size_t(P) <= ratios.size()) ratios[std::size_t(P - 1)] = sum_calc > 0.0 ? float(sum_obs / sum_calc) : 0.0f;
+        const float ratio = sum_calc > 0.0 ? float(sum_obs / sum_calc) : 0.0f;
+        if (std::size_t(P) <= ratios.size()) ratios[std::size_t(P - 1)] = ratio;
+        if (std::size_t(P) <= fitted.size())
+            fitted[std::size_t(P - 1)] =
+                c.flipping || !(sum_wcal2 > 0.0) || !(sum_wocal > 0.0) ? ratio : float(sum_wocal / sum_wcal2);
     }
     Finish_Extinction_Warnings(job);
 }

@@ -20,6 +20,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -89,7 +90,7 @@ int Powder_Nref1(const Job_State& job, int phase, int n) {
         const float x0 = R.REFS(std::size_t(r), 1, col), s4 = R.REFS(std::size_t(r), 3, col);
         float x = x0 + zero;
         if (pf.Uni == 1) {
-            x = npr == 10 ? x0 : x + quad * s4 * s4;
+            x = Profile_Of(npr).rise_decay == Rise_Decay::Crossover ? x0 : x + quad * s4 * s4;
         } else if (pf.Uni == 2) {
             if (s4 != 0.0f) x += quad / (s4 * s4);
         } else {

@@ -177,6 +177,9 @@ bool MERGE_FOURIER_REFLECTIONS(Job_State& job, const std::string& fourier, int p
     }
     std::vector<Merge_Item> items;
     int line_no = 0;
+    // A record cut short, a value left out, or a number run over its
+    // columns, reads in pieces.
+    LTCX_Format::Record_Check check("(3i4,5f14.6)", 8);
     for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         ++line_no;
         if (LTCX_Text::Trimmed(l).empty() || l[0] == '!') continue;
@@ -185,8 +188,7 @@ bool MERGE_FOURIER_REFLECTIONS(Job_State& job, const std::string& fourier, int p
         std::string why;
         const bool ok = LTCX_Format::Read_Formatted(l, "(3i4,5f14.6)", why, r.hkl[0], r.hkl[1], r.hkl[2], v[0], v[1],
                                                     v[2], v[3], v[4]);
-        // A record cut short, or a number run over its columns, reads in pieces.
-        const std::string damage = ok ? LTCX_Format::Record_Damage(l, "(3i4,5f14.6)", 8, in.eof()) : std::string();
+        const std::string damage = ok ? check(l, in.eof()) : std::string();
         if (!ok || !(v[3] > 0.0) || !damage.empty()) {
             error = " => Unreadable Fourier record (or sigma not positive) in " + fourier + " line " +
                     std::to_string(line_no) + (ok ? damage.empty() ? "" : ": " + damage : ": " + why);

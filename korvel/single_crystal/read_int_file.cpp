@@ -360,6 +360,10 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     int n_total = l_before;
     int read_errors_line = 0;
     const int npts = job.profile_agreement.points[col].NPTS;
+    // A record cut short, a value left out (the code the first record
+    // gives too), or a number run over its columns, reads in pieces as some
+    // other reflection.
+    LTCX_Format::Record_Check check(format, nvk > 0 ? 6 : 5, nvk > 0 ? 7 : 6);
     while (lines.Next(line)) {
         const std::string_view s = Stripped(line);
         if (!s.empty() && (s[0] == '!' || s[0] == '#')) continue;
@@ -375,10 +379,10 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             return ok;
         };
         const std::string record = line.substr(0, 200);
-        // A blank line reads as the end record 0 0 0: the end of the
-        // reflections when nothing follows it, a damaged line when
-        // reflections do (ending there would drop them unseen).
-        if (s.empty()) {
+        // A blank line (of blanks and tabs) reads as the end record 0 0 0:
+        // the end of the reflections when nothing follows it, a damaged
+        // line when reflections do (ending there would drop them unseen).
+        if (line.find_first_not_of(" \t") == std::string::npos) {
             const auto reflection = [&](std::string_view t) {
                 return read_record(t) && (h != 0 || k != 0 || l != 0 || ivk != 0);
             };
@@ -399,10 +403,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             break;
         }
         if (h == 0 && k == 0 && l == 0 && ivk == 0) break;
-        // A record cut short, or a number run over its columns, reads in
-        // pieces as some other reflection.
-        if (const std::string damage = LTCX_Format::Record_Damage(record, rf, nvk > 0 ? 6 : 5, lines.unended);
-            !damage.empty())
+        if (const std::string damage = check(record, lines.unended); !damage.empty())
             stop(" Damaged reflection in the integrated intensity file" + lines.Where() + ": " + damage + ": " +
                  std::string(Trimmed(line.substr(0, 80))));
         {

@@ -10,7 +10,13 @@ struct Job_State;
 void READ_INT_FILE(Job_State& job, int pattern, int phase);
 void READ_LAUE_INTENS(Job_State& job, int pattern, int phase);
 void SET_LAUE_WAVELENGTHS(Job_State& job);
-void CALC_INTINT_PATT(Job_State& job, int pattern, std::span<float> ratios);
+// The calculated integrated intensities (or flipping ratios) of a pattern;
+// per phase the ratio of the summed observed to the summed calculated values
+// of the significant observations, and, when `fitted` is given, the factor
+// of the calculated values that fits those observations best under the
+// refinement's own weights (sum w Io Ic / sum w Ic^2; flipping ratios: the
+// sum ratio).
+void CALC_INTINT_PATT(Job_State& job, int pattern, std::span<float> ratios, std::span<float> fitted = {});
 // The extracted intensities of a profile-matching phase (the list the final
 // output leaves in output.EXTRACTED),
 // overlapping peaks grouped: the cluster file for |Jvi| 11, <code>.pow and

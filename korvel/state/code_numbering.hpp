@@ -20,11 +20,15 @@ struct Kvec_Codes {
 
 // A code of the control file that the set-up replaced or dropped (b of a
 // cubic cell takes a's code, a profile-matching phase keeps its scale
-// fixed): the parameter number it gave, and what became of it, said when
-// the number is then missing from the normal matrix.
+// fixed and refines no atom): the parameter number it gave, and what became
+// of it, said when the number is then missing from the normal matrix. An
+// atom's code keeps its place (atom index, slot, phase, the code as read)
+// for the set-up to name the parameter.
 struct Dropped_Code {
     int number = 0;
     std::string why;
+    int atom = 0, slot = 0, phase = 0;
+    float code = 0.0f;
     bool operator==(const Dropped_Code&) const = default;
 };
 

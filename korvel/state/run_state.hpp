@@ -91,9 +91,13 @@ struct Run_State {
     // Counted bytes of the dynamically sized arrays held now.
     std::int64_t ARRAY_MEMORY = 0;
     // Allocations beyond this many counted bytes fail like a refused
-    // allocation; by default the machine's physical memory, so an oversized
-    // korvel.dim is reported instead of ending in the out-of-memory killer.
+    // allocation; by default the memory the process may take (the machine's,
+    // or its limits'), so an oversized korvel.dim is reported instead of
+    // ending in the out-of-memory killer.
     std::int64_t ARRAY_MEMORY_LIMIT;
+    // The dimension file the work arrays were sized by (empty: the standard
+    // dimensions), for the message of an allocation that fails.
+    std::string DIMENSION_FILE;
     // Clock and date texts.
     Run_Clock clock;
     Date_Values DATE_VALUES{};

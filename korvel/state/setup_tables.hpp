@@ -116,6 +116,13 @@ struct Laue_Histogram {
 // scale factor absorbs them); 1 otherwise, so that a partly occupied first
 // site is written as the run held it and no other site is filled past full.
 inline float Occupancy_Scale_Of_Files(float f) { return f > 1.0f && f <= 3.4e38f ? f : 1.0f; }
+// The occupancy of a site as the files give it: the atom's value (over
+// m/M) times M/m, divided by the phase's normalisation f as above; a site
+// of unknown multiplicity (m or M not above 0) takes the value as it stands.
+inline float Site_Occupancy_Of_Files(float value, int m, int M, float f) {
+    const float r = M > 0 && m > 0 ? float(m) / float(M) : 1.0f;
+    return value / r / Occupancy_Scale_Of_Files(f);
+}
 
 // What the set-up derives for each phase (phase[p - 1]).
 struct Setup_Phase {

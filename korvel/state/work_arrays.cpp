@@ -255,6 +255,12 @@ void ALLOCATION_ERROR(Job_State& job, std::string_view name) {
     const std::string first = " => Error allocating " + std::string(Trimmed(name));
     WRITE_MESSAGE(job, first);
     WRITE_MESSAGE(job, "    Already allocated memory: " + Fmt_I(job.run.ARRAY_MEMORY, 10) + " bytes");
+    // The sizes come from the dimension file: it is named, with them.
+    if (!job.run.DIMENSION_FILE.empty())
+        WRITE_MESSAGE(job, "    The work arrays are sized by " + job.run.DIMENSION_FILE + ": MaxPOINT = " +
+                               std::to_string(job.dims.MaxPOINT) + ", MaxREFLX = " + std::to_string(job.dims.MaxREFLX) +
+                               ", MaxPARAM = " + std::to_string(job.dims.MaxPARAM) +
+                               ", MaxOVERL = " + std::to_string(job.dims.MaxOVERL));
     WRITE_MESSAGE(job, "    Deallocation of memory and stop proceeds");
     DEALLOCATE_WORK_ARRAYS(job);
     job.run.stop_text = first;
@@ -302,6 +308,7 @@ std::string Folder_With_Separator(std::string folder, const std::string& os_name
 
 void READ_DIMENSIONS(Job_State& job) {
     Run_Dimensions& d = job.dims;
+    job.run.DIMENSION_FILE.clear();
     std::error_code ec;
     std::string path = "korvel.dim";
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -317,6 +324,7 @@ void READ_DIMENSIONS(Job_State& job) {
         }
     }
     std::ifstream in(LTCX_Files::To_Path(path));
+    if (in) job.run.DIMENSION_FILE = path;
     if (!in) {
         WRITE_MESSAGE(job, "=>       WARNING: error opening file korvel.dim");
         WRITE_MESSAGE(job, "                  Standard dimensions are adopted");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 #include "state/formf_tables.hpp"
@@ -11,6 +12,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -135,14 +137,47 @@ Stfac_Route Select_Stfac_Kernel(Stfac_Caller caller, const Stfac_Codes& codes, c
     return r;
 }
 
-bool Profile_Code_Served(Stfac_Caller caller, int npr) {
+namespace {
+
+// The kind of pattern whose profile routines a caller is (0: a caller of
+// no profile).
+std::uint8_t Caller_Beam(Stfac_Caller caller) {
     switch (caller) {
         case C::Constant_Wavelength:
-        case C::Pseudo_Voigt: return (npr >= 0 && npr <= 8) || npr == 11 || npr == 12;
-        case C::Time_Of_Flight: return npr == 7 || npr == 9 || npr == 10 || npr == 13;
-        case C::Energy_Dispersive: return (npr >= 0 && npr <= 3) || npr == 5 || npr == 7;
-        default: return true;
+        case C::Pseudo_Voigt: return Beam::Constant_Wavelength;
+        case C::Time_Of_Flight: return Beam::Time_Of_Flight;
+        case C::Energy_Dispersive: return Beam::Energy_Dispersive;
+        default: return 0;
     }
+}
+
+// The codes one kind of pattern computes, as the refusal names them: runs
+// of three or more as "a to b", the last after "or" ("Npr 0 to 3, 5 or 7").
+std::string Served_Codes(std::uint8_t beam) {
+    std::vector<std::string> parts;
+    const auto served = [&](int c) { return Profile_Code_Valid(c) && Serves(Profile_Of(c), beam); };
+    for (int c = 0; c < int(Profile_Code_Table.size()); ++c) {
+        if (!served(c)) continue;
+        int last = c;
+        while (served(last + 1)) ++last;
+        if (last - c >= 2) {
+            parts.push_back(std::to_string(c) + " to " + std::to_string(last));
+            c = last;
+        } else {
+            parts.push_back(std::to_string(c));
+        }
+    }
+    std::string text = "Npr";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? " " : i + 1 == parts.size() ? " or " : ", ") + parts[i];
+    return text;
+}
+
+}  // namespace
+
+bool Profile_Code_Served(Stfac_Caller caller, int npr) {
+    const std::uint8_t beam = Caller_Beam(caller);
+    return beam == 0 || Serves(Profile_Of(npr), beam);
 }
 
 bool Stfac_Served(Stfac_Caller caller, const Stfac_Codes& codes) {
@@ -164,13 +199,13 @@ bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern) {
     const int nphase = std::clamp(job.kvc.Nph, 0, NPHT);
     for (int ph = 1; ph <= nphase; ++ph) {
         const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, pattern);
-        if (pp.Contribution != 0 && pp.Npr != 7) return false;
+        if (pp.Contribution != 0 && Profile_Of(pp.Npr).shape != Peak_Shape::Tch_Pseudo_Voigt) return false;
     }
     return true;
 }
 
 void CHECK_STFAC_SERVICE(Job_State& job) {
-    // A code that names no profile function at all (outside 0 to 13) is an
+    // A code that names no profile function at all (no row of the table) is an
     // illegal request, whatever the pattern; a known code the pattern's kind
     // has no routine for is refused as not available.
     bool refused = false, illegal = false;
@@ -185,9 +220,10 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
             const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
             const int npr = job.phase.In_Pattern(ph, n).Npr;
             if (!Profile_Code_Served(caller, npr)) {
-                const char* served = caller == C::Time_Of_Flight      ? "time-of-flight profile (Npr 7, 9, 10 or 13)"
-                                     : caller == C::Energy_Dispersive ? "energy-dispersive profile (Npr 0 to 3, 5 or 7)"
-                                                                      : "constant-wavelength profile (Npr 0 to 8, 11 or 12)";
+                const std::string served = std::string(caller == C::Time_Of_Flight      ? "time-of-flight"
+                                                       : caller == C::Energy_Dispersive ? "energy-dispersive"
+                                                                                        : "constant-wavelength") +
+                                           " profile (" + Served_Codes(Caller_Beam(caller)) + ")";
                 WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I_Wide(npr, 4) +
                                        ") has no " + served + " in pattern#" + LTCX_Format::Fmt_I(n, 3));
                 WRITE_KVC_PLACE(job, Kvc_Item::Phase_Pattern, ph, n, "Npr of the phase");
@@ -195,7 +231,7 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
                 if (npr == job.patt.pattern[std::size_t(n - 1)].Npr)
                     WRITE_KVC_PLACE(job, Kvc_Item::Job, n, 0, "Npr of the pattern");
                 refused = true;
-                illegal = illegal || npr < 0 || npr > 13;
+                illegal = illegal || !Profile_Code_Valid(npr);
             }
             if (Stfac_Served(caller, c)) continue;
             WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I_Wide(c.Jbt, 4) +

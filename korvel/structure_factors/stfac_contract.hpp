@@ -181,11 +181,10 @@ Stfac_Caller Pattern_Caller(const Job_State& job, int pattern);
 // The pattern runs on the pseudo-Voigt routines (calculation modes 10 to 18):
 // optimisation on and every phase contributing to it of code 7.
 bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern);
-// The profile codes the routines of each kind of powder pattern compute:
-// constant wavelength 0 to 8, 11 and 12 (9, 10 and 13 are time-of-flight
-// shapes, whose rise and decay no angle-dispersive routine sets), time of
-// flight 7, 9, 10 and 13, energy dispersive 0 to 3, 5 and 7. Every code
-// for the other callers, which draw no profile.
+// The profile codes the routines of each kind of powder pattern compute,
+// by the beams of the codes' table (state/profile_codes.hpp; the time-of-
+// flight shapes have a rise and decay no angle-dispersive routine sets).
+// Every code for the other callers, which draw no profile.
 bool Profile_Code_Served(Stfac_Caller caller, int npr);
 // Refuses, before the first cycle, a phase whose structure type the caller of
 // a pattern it contributes to does not serve, or whose profile code the

@@ -15,6 +15,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -90,7 +91,7 @@ void Time_Of_Flight_Constants(Job_State& job, const Update_Cycle& uc, int patter
     Abscissa_Constants(job, uc, pattern, v, " => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):",
                        " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", 10, 2);
     Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
-    if (p.Npr != 10) return;
+    if (Profile_Of(p.Npr).rise_decay != Rise_Decay::Crossover) return;
     const char* labels[5] = {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                              " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
                              " => T.O.F.- Width of cross-over in  dsp :"};

@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "update/micro_listing.hpp"
 
@@ -207,7 +208,7 @@ void UPDATE_MICROSTRUCTURE(Job_State& job, Update_Cycle& uc, const Profile_Slots
         Two_Row_Strain(m, true);
     else if (f.Str == 1 || f.Str == 2 || f.Str == 3)
         Two_Row_Strain(m, false);
-    if (code != 0 && pf.Npr >= 7) Mixing_Parameter(m);
+    if (code != 0 && Profile_Of(pf.Npr).lorentzian_strain) Mixing_Parameter(m);
     if (f.Str == 2 || f.Str == 3) Generalized_Size(m);
     if (pf.Nsp_Ref != 0 && uc.list_flag) LIST_SPECIAL_REFLECTIONS(m);
 }

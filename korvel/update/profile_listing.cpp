@@ -16,6 +16,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -145,7 +146,7 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
     if (!uc.list_flag) return;
     std::ostream& out = job.run.files.Out(7);
     const auto& f = job.phase.phase[std::size_t(p - 1)];
-    const int npr = job.phase.In_Pattern(p, n).Npr;
+    const Profile_Code& code = Profile_Of(job.phase.In_Pattern(p, n).Npr);
     const bool tof = job.patt.pattern[std::size_t(n - 1)].Uni == 1;
     const bool integrated = Integrated(job, p, n);
     Block b{job, ps, p, n, {}};
@@ -177,7 +178,7 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
         for (int k : {34, 51}) out << "\n     " << b.Triple(k, 12, 6);
         out << '\n';
         if (f.Str == 0) {
-            if (npr == 11) {
+            if (code.width == Width_Rule::Split) {
                 out << " => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ";
                 for (int k = 46; k <= 50; ++k) out << "\n     " << b.Triple(k, 12, 6);
                 out << '\n';
@@ -217,10 +218,10 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
             for (int k : {43, 44, 45}) out << "\n     " << b.Triple(k, 8, 5);
             out << '\n';
         }
-        if (npr == 4 || npr >= 7) {
-            out << (tof        ? " => Absorption parameters: "
-                    : npr == 7 ? " => Further shape parameters (S_L and D_L): "
-                               : " => Further shape parameters : ");
+        if (code.sl_dl != Sl_Dl_Line::None) {
+            out << (tof                                    ? " => Absorption parameters: "
+                    : code.sl_dl == Sl_Dl_Line::Orientation ? " => Further shape parameters (S_L and D_L): "
+                                                            : " => Further shape parameters : ");
             for (int k : {41, 42}) out << "\n     " << b.Triple(k, 10, 6);
             out << '\n';
         }
@@ -234,7 +235,7 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
     std::ostream& rpa = job.run.files.Out(2);
     const bool keywords = job.kvc.Rpa > 0;
     const auto& f = job.phase.phase[std::size_t(p - 1)];
-    const int npr = job.phase.In_Pattern(p, n).Npr;
+    const Profile_Code& code = Profile_Of(job.phase.In_Pattern(p, n).Npr);
     const bool tof = job.patt.pattern[std::size_t(n - 1)].Uni == 1;
     Block b{job, ps, p, n, {}};
     const std::string pad(27, ' ');
@@ -319,7 +320,7 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
         Group(tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", {18, 19, 20}, 10, 5);
     Group(tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", {34, 51}, 10, 5);
     if (f.Str == 0) {
-        if (npr == 11) {
+        if (code.width == Width_Rule::Split) {
             sum << " => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ";
             for (int k = 46; k <= 50; ++k) sum << '\n' << pad << b.Pair(k, 10, 5);
             sum << '\n';
@@ -359,7 +360,7 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
         for (int k : {43, 44, 45}) sum << pad << b.Pair(k, 10, 5) << '\n';
         sum << "\n\n";  // the closing slash and the end of the format
     }
-    if (npr == 4 || npr >= 7) {
+    if (code.sl_dl != Sl_Dl_Line::None) {
         sum << '\n' << (tof ? " => Absorption parameters: " : " => Add. shape parameters: ") << '\n';
         for (int k : {41, 42}) sum << pad << b.Pair(k, 10, 5) << '\n';
         sum << "\n\n";

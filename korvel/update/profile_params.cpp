@@ -11,6 +11,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -40,7 +41,7 @@ constexpr Slot_Check Npr_Checks[] = {
 bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& sigma, float shift, float& code,
                 int n, int npr, const Pattern_Entry& pat) {
     const char* text = nullptr;
-    if ((npr == 4 || npr == 7) && value < 0.0f) {
+    if (Profile_Of(npr).positive_xy && value < 0.0f) {
         for (const auto& c : Npr_Checks)
             if (c.slot == k) {
                 text = c.text;
@@ -184,7 +185,7 @@ bool Has_Microstructure_Blocks(const Job_State& job, const Update_Cycle& uc, int
     const int strain = pr.Strain_Model, size = pr.Size_Model;
     return pp.Ph_Shift != 0 || nor == 2 || nor == 3 || f.Sol != 0 || (f.Str == 0 && strain > 8) ||
            (size >= -9 && size <= -2) || size >= 15 || f.Str == 1 || f.Str == 3 || f.Str == 4 ||
-           (strain != 0 && pp.Npr >= 7) || f.Str == 2 || (pp.Nsp_Ref != 0 && uc.list_flag);
+           (strain != 0 && Profile_Of(pp.Npr).lorentzian_strain) || f.Str == 2 || (pp.Nsp_Ref != 0 && uc.list_flag);
 }
 
 void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {

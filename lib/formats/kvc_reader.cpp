@@ -6,6 +6,7 @@
 #include "formats/cif_reader.hpp"
 #include "formats/kvc_reader.hpp"
 #include "formats/structure_files_common.hpp"
+#include "math/data_lines.hpp"
 #include "symmetry/group_closure.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/orbits.hpp"
@@ -263,7 +264,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     // The atom block: each atom line is followed by its codes line, and an
     // atom given with betas (eighth number 2) by a betas line and its codes.
     std::vector<Atom_Type> read;  // stored only when the block is complete
-    read.reserve(std::size_t(n_atoms));
+    LTCX_Lines::Reserve_Claimed(std::size_t(n_atoms), read);  // a count of the file
     std::vector<std::string_view> words;
     int i = header;
     while (int(read.size()) < n_atoms) {

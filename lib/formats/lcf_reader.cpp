@@ -275,7 +275,7 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     const float multip = float(std::max(spg.Multiplicity, 1));
     for (Atom_Type& atom : atoms.Atom) {
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
-        if (atom.Occ < 1.0e-5f) atom.Occ = float(atom.Mult) / multip;
+        if (atom.Occ < LCF_Full_Site_Below) atom.Occ = float(atom.Mult) / multip;
         if (atom.Thermal_Kind == "aniso") Aniso_To_Betas(atom, cell);
     }
     Atoms_On_Distinct_Places(atoms.Atom, atom_lines, cell, spg, file_name);

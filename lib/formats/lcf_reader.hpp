@@ -42,6 +42,11 @@ struct Job_Description_Type {
 void Get_Job_Description(std::span<const std::string> lines, int first, int last, Job_Description_Type& job,
                          std::string_view file_name = {});
 
+// The file's occupancy below which an atom takes its full site (Mult /
+// Multip): 0 in a stored file asks for the full site. Its writers cannot
+// give an occupancy below this.
+inline constexpr float LCF_Full_Site_Below = 1.0e-5f;
+
 // Phase iphase (PHASE_ blocks; the whole file without them) of an LCF file.
 void Read_LCF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
                         Space_Group_Type& spg, Atom_List_Type& atoms,

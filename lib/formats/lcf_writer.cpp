@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "formats/lcf_reader.hpp"
 #include "formats/structure_files_common.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -26,9 +27,14 @@ namespace {
 // value(sigma), left-adjusted in a field of `width`. A sigma that is not a
 // positive number writes the value alone (the string module would leave
 // the field blank and the line unreadable).
+// A value without a deviation keeps every figure of its float (an
+// occupancy of 2.5E-6 is no 0.000003); a text as wide as its field is
+// followed by a blank, never cut.
 std::string Value_Field(float value, float sigma, std::size_t width) {
     if (!(sigma > 0.0f) || !std::isfinite(sigma)) sigma = 0.0f;
-    return Fixed_Text(Stripped(LTCX_String_Utilities::SetNum_Std(value, sigma)), width);
+    const std::string t(Stripped(sigma > 0.0f ? LTCX_String_Utilities::SetNum_Std(value, sigma)
+                                              : LTCX_String_Utilities::SetNum_Std_Whole(value, 0.0f)));
+    return t.size() < width ? Fixed_Text(t, width) : t + " ";
 }
 
 std::string Six_Fields(const std::array<float, 6>& values, const std::array<float, 6>& sigmas) {
@@ -109,14 +115,19 @@ void Write_LCF_Atom_Block(std::ostream& out, std::span<const Atom_Type> atoms, c
            "Charge    "
            "Info\n";
     for (const Atom_Type& atom : atoms) {
+        // This format reads an occupancy below 1E-5 as the full site: an
+        // atom of less (a vacancy a CIF keeps) stays a comment, never a full atom.
+        const bool empty = atom.Occ < LCF_Full_Site_Below;
+        if (empty) out << "! " << Trimmed(atom.Label) << ": an occupancy below 1E-5 reads as the full site here\n!";
         // Fmt_A right-justifies a label shorter than its L + 1 columns.
         out << "Atom   " << Fmt_A(Trimmed(atom.Label), L + 1) << "  " << Fixed_Text(LCF_Type_Symbol(atom), 4)
             << ' ';
         for (int k = 0; k < 3; ++k) out << Value_Field(atom.X[k], atom.X_Sigma[k], 14);
         out << Value_Field(atom.Biso, atom.Biso_Sigma, 14) << Value_Field(atom.Occ, atom.Occ_Sigma, 14);
-        out << Fmt_F(atom.Moment, 8, 2) << Fmt_F(atom.Charge, 8, 2) << "   # " << Fixed_Text(atom.Info, 40)
+        out << LTCX_String_Utilities::Float_Field_Text(atom.Moment, 8, 2)
+            << LTCX_String_Utilities::Float_Field_Text(atom.Charge, 8, 2) << "   # " << Fixed_Text(atom.Info, 40)
             << '\n';
-        if (atom.Thermal_Kind == "aniso") Aniso_Lines(out, atom, cell);
+        if (atom.Thermal_Kind == "aniso" && !empty) Aniso_Lines(out, atom, cell);
     }
 }
 

@@ -1,10 +1,13 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "formats/structure_writers.hpp"
-#include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -20,6 +23,23 @@ namespace {
 std::string Apart(std::string field) { return field.empty() || field[0] == ' ' ? field : " " + field; }
 
 }  // namespace
+
+std::string Shelx_Fixed_Sof(float sof, int w) {
+    if (!std::isfinite(sof)) return Fmt_F(10.0 + double(sof), w, 5);
+    std::string t = LTCX_String_Utilities::Shortest_Float_Text(sof, 5);
+    const std::size_t point = t.find('.');
+    if (t.find('E') != std::string::npos) {
+        // Below 1E-12 or so: as many decimals as a double keeps beside 10.
+        t = std::string(Trimmed(Fmt_F(10.0 + double(sof), 0, 14)));
+    } else if (t[0] == '-' || !(sof < 1.0e6f)) {
+        // A sum of at most seven digits each side: exact in a double, so
+        // the sof's decimals give it back.
+        t = std::string(Trimmed(Fmt_F(10.0 + double(sof), 0, int(t.size() - point - 1))));
+    } else {
+        t = std::to_string(std::stoll(t.substr(0, point)) + 10) + t.substr(point);
+    }
+    return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+}
 
 void Write_SHELX_Template(std::string_view filename, int code, std::string_view title, float lambda, int z,
                           const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms) {
@@ -69,8 +89,9 @@ void Write_SHELX_Template(std::string_view filename, int code, std::string_view 
         const int na = std::max(0, std::min<int>(atoms.N_Atoms, int(atoms.Atom.size())));
         for (int k = 0; k < na; ++k) {
             const Atom_Type& a = atoms.Atom[std::size_t(k)];
-            l.push_back(Fixed_Text(a.Label, 4) + Fmt_I(0, 3) + Fmt_F(a.X[0], 11, 5) + Fmt_F(a.X[1], 11, 5) +
-                        Fmt_F(a.X[2], 11, 5) + Fmt_F(a.Occ + 10.0f, 11, 5));
+            using LTCX_String_Utilities::Float_Field_Text;
+            l.push_back(Fixed_Text(a.Label, 4) + Fmt_I(0, 3) + Float_Field_Text(a.X[0], 11, 5) +
+                        Float_Field_Text(a.X[1], 11, 5) + Float_Field_Text(a.X[2], 11, 5) + Shelx_Fixed_Sof(a.Occ, 11));
         }
     }
     l.push_back("HKLF 4");

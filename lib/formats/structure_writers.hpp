@@ -56,6 +56,12 @@ std::vector<std::string> CIF_Powder_Profile_Lines(int block_id);
 void Write_SHELX_Template(std::string_view filename, int code, std::string_view title, float lambda, int z,
                           const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms);
 
+// A fixed SHELX sof, 10 + sof, right-justified in w columns with a blank
+// before it, holding the digits that give back the float sof: the 10 is
+// added to the shortest text of the sof, never to the float, whose sum
+// keeps only six decimals (10.08333334 for 1/12, 10.00001 for 1E-5).
+std::string Shelx_Fixed_Sof(float sof, int w);
+
 namespace Detail {
 
 // The fixed blocks of the submission templates, appended to `lines`.

@@ -136,6 +136,11 @@ bool Block_Values(std::span<const std::string> lines, int first, int last, int t
                         v))
             return Bad_Block(type, i);
         const int take = i == last ? tail : k;
+        // A value left out among them, or one run over into the next's
+        // columns, would read in pieces as other counts.
+        if (const std::string damage = LTCX_Format::Record_Damage(lines[std::size_t(i - 1)], format, take);
+            !damage.empty())
+            return bad(i, damage);
         for (int m = 0; m < take && w + m < n; ++m) store[std::size_t(w + m)] = v[std::size_t(m)];
         w += take;
     }

@@ -364,6 +364,29 @@ private:
     bool refuse_commas_ = false;
 };
 
+// What a count read from a file's head may reserve before the values it
+// counts are read: beyond it the array grows as they come, so a head that
+// claims a billion of them costs nothing before the file shows them.
+inline constexpr std::size_t Claimed_Reserve = std::size_t(1) << 16;
+template <class... V>
+void Reserve_Claimed(std::size_t claimed, V&... v) {
+    (v.reserve(claimed < Claimed_Reserve ? claimed : Claimed_Reserve), ...);
+}
+
+// The lines `in` still holds from where it stands, counted up to `at_most`;
+// the stream is left where it stood (one that cannot step back, a pipe, is
+// taken to hold `at_most`). For a head whose counts claim lines: the
+// memory is sized by what the file holds, never by the claim alone.
+inline std::size_t Lines_Left(std::istream& in, std::size_t at_most) {
+    const std::streampos at = in.tellg();
+    if (at < 0) return at_most;
+    std::size_t n = 0;
+    for (std::string line; n < at_most && Get_Line(in, line);) ++n;
+    in.clear();
+    in.seekg(at);
+    return n;
+}
+
 // Whether a line still to come in `in` reads as data by `reads` (given
 // each line that is not blank, without its '\r'); the stream is read to its
 // end. Many of the suite's formats end their data at the first line that

@@ -1,6 +1,7 @@
 #include "math/fixed_format.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -606,48 +607,164 @@ void Read_Format::Flatten() {
     flat = true;
 }
 
-std::string Record_Damage(std::string_view record, const Read_Format& format, int required, bool unended) {
-    if (!format.flat) return {};
-    std::size_t length = record.size();
-    while (length > 0 && (record[length - 1] == ' ' || record[length - 1] == '\r')) --length;
-    const auto numeric = [&](const Format_Step& st) {
-        const char c = format.items[std::size_t(st.item)].code;
-        return c == 'I' || c == 'F';
-    };
-    const auto width = [&](const Format_Step& st) { return std::size_t(format.items[std::size_t(st.item)].width); };
-    const std::size_t n = std::min(format.steps.size(), std::size_t(std::max(required, 0)));
-    if (n > 0) {
-        const Format_Step& last = format.steps[n - 1];
-        const std::size_t begin = std::size_t(last.column), end = begin + width(last);
-        // The field absent; or, on a last line the file ends in, a number
-        // set to the right of its field that stops before the field's end
-        // (within a file a record may stand a column to the left).
-        if (length <= begin || (unended && length < end && record[begin] == ' '))
-            return "a record cut short (it ends at column " + std::to_string(length) + ", its field " +
-                   std::to_string(n) + " at column " + std::to_string(end) + ")";
+Column_Layout::Column_Layout(const Read_Format& format) {
+    if (format.flat) {
+        steps = format.steps;
+        closed = true;
+        return;
     }
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    for (std::size_t k = 1; k < format.steps.size(); ++k) {
-        const Format_Step& before = format.steps[k - 1];
-        const Format_Step& after = format.steps[k];
-        const std::size_t at = std::size_t(after.column);
-        if (at >= length || std::size_t(before.column) + width(before) != at || !numeric(before) || !numeric(after))
-            continue;
-        if (!digit(record[at - 1]) || !digit(record[at])) continue;
-        const std::string_view field = record.substr(at, std::min(width(after), length - at));
-        if (format.items[std::size_t(after.item)].code == 'F' &&
-            field.find_first_of(".eEdD") != std::string_view::npos)
-            continue;  // a real that fills its field, beside the one before
+    // Groups walked with their repeats, up to a field without a width.
+    const auto& items = format.items;
+    long long column = 0;
+    bool open = false;
+    const auto walk = [&](auto& self, std::size_t from, std::size_t to) -> void {
+        for (std::size_t k = from; k < to && !open; ++k) {
+            const Format_Item& it = items[k];
+            switch (it.code) {
+                case '(': {
+                    const std::size_t close = std::size_t(it.link);
+                    for (int r = 0; r < it.repeat && !open; ++r) self(self, k + 1, close);
+                    k = close;
+                    break;
+                }
+                case ')': break;
+                case 'X': case 'R': column += it.width; break;
+                case 'Z': column = it.width > column ? 0 : column - it.width; break;
+                case 'T': column = it.width > 1 ? it.width - 1 : 0; break;
+                default:
+                    if (it.width < 0) {
+                        open = true;
+                        return;
+                    }
+                    for (int r = 0; r < it.repeat; ++r) {
+                        if (steps.size() >= Read_Format::Max_Flat_Steps || column > Read_Format::Max_Number) {
+                            open = true;
+                            return;
+                        }
+                        steps.push_back({int(k), int(column)});
+                        column += it.width;
+                    }
+            }
+        }
+    };
+    walk(walk, 0, items.size());
+    closed = !open;
+}
+
+namespace {
+
+bool Blank_Char(char c) { return c == ' ' || c == '\t'; }
+bool Digit_Char(char c) { return c >= '0' && c <= '9'; }
+// A character that a number can end in, or begin with after a number.
+bool Number_Char(char c) { return Digit_Char(c) || c == '.'; }
+
+// Record_Damage over the known columns of a layout.
+std::string Layout_Damage(std::string_view record, const Read_Format& format, const Column_Layout& layout,
+                          int required, bool unended) {
+    const auto& steps = layout.steps;
+    if (steps.empty()) return {};
+    std::size_t length = record.size();
+    while (length > 0 && (Blank_Char(record[length - 1]) || record[length - 1] == '\r')) --length;
+    const auto item = [&](const Format_Step& st) -> const Format_Item& { return format.items[std::size_t(st.item)]; };
+    const auto numeric = [&](const Format_Step& st) { return item(st).code == 'I' || item(st).code == 'F'; };
+    const auto begin = [](const Format_Step& st) { return std::size_t(st.column); };
+    const auto end = [&](const Format_Step& st) { return std::size_t(st.column) + std::size_t(item(st).width); };
+    const auto columns = [](std::size_t a, std::size_t b) {
+        return "columns " + std::to_string(a + 1) + " to " + std::to_string(b);
+    };
+    const std::size_t n = std::min(steps.size(), std::size_t(std::max(required, 0)));
+    if (n > 0) {
+        const Format_Step& last = steps[n - 1];
+        if (length <= begin(last))
+            return "a record cut short (it ends at column " + std::to_string(length) + ", its field " +
+                   std::to_string(n) + " at column " + std::to_string(end(last)) + ")";
+        // On a last line the file ends in, a number set to the right of its
+        // field that stops before the field's end (within a file a record
+        // may stand a column to the left).
+        if (unended)
+            for (std::size_t k = 0; k < n; ++k)
+                if (numeric(steps[k]) && begin(steps[k]) < length && length < end(steps[k]) &&
+                    Blank_Char(record[begin(steps[k])]))
+                    return "a record cut short (it ends at column " + std::to_string(length) + ", inside its field " +
+                           std::to_string(k + 1) + ", " + columns(begin(steps[k]), end(steps[k])) + ")";
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!numeric(steps[k])) continue;
+            const std::size_t a = begin(steps[k]), b = std::min(end(steps[k]), length);
+            if (a < b && std::all_of(record.begin() + std::ptrdiff_t(a), record.begin() + std::ptrdiff_t(b), Blank_Char))
+                return "a field left empty (field " + std::to_string(k + 1) + ", " + columns(a, end(steps[k])) + ")";
+        }
+    }
+    const auto longer = [&](std::size_t at) {
         return "a number longer than its columns (across columns " + std::to_string(at) + " and " +
                std::to_string(at + 1) + ")";
+    };
+    const auto has_point = [](std::string_view t) { return t.find_first_of(".eEdD") != std::string_view::npos; };
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Format_Step& st = steps[k];
+        const std::size_t at = end(st);
+        if (!numeric(st) || at == begin(st) || at >= length || !Number_Char(record[at - 1])) continue;
+        const Format_Step* next = k + 1 < steps.size() ? &steps[k + 1] : nullptr;
+        if (!next || begin(*next) > at) {
+            // Skipped columns, or nothing the format reads: a number that
+            // goes on there is longer than its field; after the last field a
+            // word glued to it ("  12x5") too. A sign starts a number of its
+            // own (SHELX's direction cosines after the batch number).
+            const bool last = !next && layout.closed;
+            const char c = record[at];
+            if (Number_Char(c) || (last && std::isalpha(static_cast<unsigned char>(c)))) return longer(at);
+            continue;
+        }
+        if (begin(*next) != at || !numeric(*next) || !Number_Char(record[at])) continue;
+        // The columns touch: sound only when the field after is a whole
+        // number that fills them.
+        const std::size_t to = end(*next);
+        const bool full = to <= length && std::none_of(record.begin() + std::ptrdiff_t(at),
+                                                       record.begin() + std::ptrdiff_t(to), Blank_Char);
+        const std::string_view after = record.substr(at, std::min(to, length) - at);
+        const std::string_view before = record.substr(begin(st), at - begin(st));
+        const bool whole = item(*next).code == 'F' ? has_point(after) : item(st).code == 'F' && has_point(before);
+        if (!full || !whole) return longer(at);
     }
     return {};
+}
+
+}  // namespace
+
+std::string Record_Damage(std::string_view record, const Read_Format& format, int required, bool unended) {
+    if (format.flat) {
+        // The common case: the columns are the format's own steps.
+        thread_local Column_Layout flat;
+        flat.steps.assign(format.steps.begin(), format.steps.end());
+        flat.closed = true;
+        return Layout_Damage(record, format, flat, required, unended);
+    }
+    return Layout_Damage(record, format, Column_Layout(format), required, unended);
 }
 
 std::string Record_Damage(std::string_view record, std::string_view format, int required, bool unended) {
     std::string error;
     const Read_Format* f = Cached_Format(format, error);
     return f ? Record_Damage(record, *f, required, unended) : std::string();
+}
+
+Record_Check::Record_Check(std::string_view format, int required, int most)
+    : required_(required), most_(std::max(required, most)) {
+    std::string error;
+    valid_ = format_.Compile(format, error);
+    if (valid_) layout_ = Column_Layout(format_);
+}
+
+std::string Record_Check::operator()(std::string_view record, bool unended) {
+    if (!valid_) return {};
+    if (held_ < 0) {
+        // The fields the first record reaches into.
+        std::size_t length = record.size();
+        while (length > 0 && (Blank_Char(record[length - 1]) || record[length - 1] == '\r')) --length;
+        held_ = 0;
+        for (std::size_t k = 0; k < layout_.steps.size() && int(k) < most_; ++k)
+            if (std::size_t(layout_.steps[k].column) < length) held_ = int(k) + 1;
+    }
+    return Layout_Damage(record, format_, layout_, std::max(required_, held_), unended);
 }
 
 const Read_Format* Cached_Format(std::string_view format, std::string& error) {

@@ -416,21 +416,61 @@ const Read_Format* Cached_Format(std::string_view format, std::string& error);
 
 // Damage of a record of fixed columns that reading its fields cannot see:
 // a short record reads as blanks, and a number that runs over the columns
-// of its field reads in pieces, as two numbers. Empty when there is none,
-// else what it is, for a message:
+// of its field reads in pieces, as two numbers. Only the columns of the
+// layout decide, never the blanks a writer happens to leave: fields that
+// touch by design (F² and sigma of 2f8.2 both full) are sound. Empty when
+// there is none, else what it is, for a message:
 //  - a record cut short, whose missing fields or digits would read as 0:
-//    the text (without its trailing blanks) ends before the last of the
-//    first `required` fields; or, when the record is `unended` (the last
-//    line of a file that ends without a line end, where a file cut inside a
-//    record ends), in that field when it starts with a blank (a number set
-//    to the right of its field that stops before its end);
-//  - a digit stands on each side of the boundary of two numeric fields and
-//    the field after it is an integer, or a real without its point: the
-//    digits of one number read as two ("   0   1   2147483648" in 3i4,f14.4
-//    is no reflection 0 1 2 of F 14748.3648).
-// Only a flat format has its columns known; any other shows no damage.
+//    the text (without its trailing blanks and tabs) ends before the last
+//    of the first `required` fields; or, when the record is `unended` (the
+//    last line of a file that ends without a line end, where a file cut
+//    inside a record ends), in one of those fields when it starts with a
+//    blank (a number set to the right of its field that stops before its
+//    end);
+//  - a field left empty: one of the first `required` numeric fields all
+//    blanks (a value left out, which would read as 0);
+//  - a number longer than its columns: a digit or point stands at the end
+//    of a numeric field and a digit or point at the start of the numeric
+//    field after it, and that field is not a whole number filling its
+//    columns (a real with its point or exponent, or an integer after a real
+//    with its point: "   0   1   2147483648" in 3i4,f14.4 is no reflection
+//    0 1 2 of F 14748.3648); or the number runs on into columns the format
+//    skips, or past the last field of a format that reads nothing after it.
+// The fields are those whose columns are known before the record is seen
+// (a group's repeats unrolled), up to a text field that takes the rest of
+// the record; a format without any shows no damage.
 std::string Record_Damage(std::string_view record, const Read_Format& format, int required, bool unended = false);
 std::string Record_Damage(std::string_view record, std::string_view format, int required, bool unended = false);
+
+// The fields of a read format whose columns are known before a record is
+// seen, in order; `closed` when the format reads nothing after them.
+struct Column_Layout {
+    std::vector<Format_Step> steps;
+    bool closed = false;
+    Column_Layout() = default;
+    explicit Column_Layout(const Read_Format& format);
+};
+
+// The record check of one file read record by record: Record_Damage of
+// each record, where the fields required are also those of the first
+// `most` that the file's first record gave. A record that gives fewer of
+// them had a value left out, or is the last one of a file cut inside it
+// ("   0   0   2   9.81   0.61" where the records before it carry their
+// code); fields beyond `most` (corrections some records give) stay free.
+class Record_Check {
+public:
+    Record_Check(std::string_view format, int required, int most = 0);
+    // Empty when the record is sound, else what Record_Damage says.
+    std::string operator()(std::string_view record, bool unended = false);
+    // False, with the message, when the text is not a format.
+    bool Valid() const { return valid_; }
+private:
+    Read_Format format_;
+    Column_Layout layout_;
+    int required_ = 0, most_ = 0;
+    int held_ = -1;  // the fields of the first record; -1 before it
+    bool valid_ = false;
+};
 
 // The value of a real field as the formatted reader reads it (blanks
 // ignored, blank field zero, without a point the last `decimals` digits

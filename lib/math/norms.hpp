@@ -67,5 +67,17 @@ inline float Modulo_Lat(float u) {
 }
 std::vector<float> Modulo_Lat(std::span<const float> u);
 inline Vec3<float> Modulo_Lat(const Vec3<float>& u) { return {Modulo_Lat(u[0]), Modulo_Lat(u[1]), Modulo_Lat(u[2])}; }
+// The same reduction to [0, 1) without the rounding of u + 10, which keeps
+// only the bits of 10.x (0.0812012 comes back as 0.08120155): a value
+// already in the cell is kept bit for bit, one beyond it loses no more
+// than the subtraction of its whole part.
+inline float Modulo_Lat_Exact(float u) {
+    if ((u >= 0.0f && u < 1.0f) || !std::isfinite(u)) return u;
+    const float r = u - std::floor(u);
+    return r < 1.0f ? r : 0.0f;
+}
+inline Vec3<float> Modulo_Lat_Exact(const Vec3<float>& u) {
+    return {Modulo_Lat_Exact(u[0]), Modulo_Lat_Exact(u[1]), Modulo_Lat_Exact(u[2])};
+}
 
 }  // namespace LTCX_Math_General

@@ -155,6 +155,45 @@ std::string Fixed_Field_Text(double x, int w, int d) {
     return Fmt_F(x, w, d);
 }
 
+std::string Shortest_Float_Text(float x, int d) {
+    if (!std::isfinite(x)) return std::string(LTCX_Text::Stripped(Real_To_Text(x, 8)));
+    if (x == 0.0f) x = 0.0f;  // negative zero is written as zero
+    // to_chars gives the shortest text that reads back, of the value nearest
+    // x among those as short: the correctly rounded one at its decimals.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + 48, x, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr - buf > 16) {
+        r = std::to_chars(buf, buf + 48, x, std::chars_format::scientific);
+        for (char* c = buf; c != r.ptr; ++c)
+            if (*c == 'e') *c = 'E';  // as the suite's readers and Fortran write it: 1.2E-30
+        return std::string(buf, r.ptr);
+    }
+    std::string t(buf, r.ptr);
+    const std::size_t point = t.find('.');
+    const int decimals = point == std::string::npos ? 0 : int(t.size() - point - 1);
+    if (decimals < d) {
+        if (point == std::string::npos) t += '.';
+        t.append(std::size_t(d - decimals), '0');
+    }
+    return t;
+}
+
+std::string Float_Field_Text(float x, int w, int d) {
+    if (!std::isfinite(x)) return Fmt_F(x, w, d);
+    // Fw.d where it leaves a blank before it and reads back as x.
+    if (w >= 2 && w <= 32 && d >= 0 && d <= 12) {
+        char field[32];
+        LTCX_Format::Put_F_Float(field, x, w, d);
+        float back = 0.0f;
+        const char* first = field;
+        while (first < field + w && *first == ' ') ++first;
+        const auto r = std::from_chars(first, field + w, back);
+        if (first > field && r.ec == std::errc() && r.ptr == field + w && back == x) return std::string(field, std::size_t(w));
+    }
+    const std::string t = Shortest_Float_Text(x, d);
+    return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+}
+
 std::string Whole_Real_Text(float value) {
     const std::string eight(LTCX_Text::Stripped(Real_To_Text(value, 8)));
     if (!std::isfinite(value)) return eight;

@@ -42,6 +42,21 @@ std::string Whole_Real_Text(float value);
 // ("1007635." in F8.2), and is all asterisks only beyond that.
 std::string Fixed_Field_Text(double x, int w, int d);
 
+// Fw.d of a single-precision value for a file that a free-format reader
+// takes back: Fw.d where its text reads back as the very float and leaves a
+// blank before it; else the fewest further decimals that read back as the
+// float (a site fraction of 1/12 as 0.08333334, 1E-5 as 0.00001, a U of
+// 2.5E-7 as 0.00000025), right-justified in w with at least one blank
+// before it, so a value wider than its field takes the columns it needs and
+// never runs into the field before it. A value whose fixed form would take
+// more than 16 characters is written in exponent form (1.2E-30).
+std::string Float_Field_Text(float x, int w, int d);
+// The shortest text of a single-precision value that reads back as it,
+// in fixed point (with at least `d` decimals where those already give it
+// back exactly as Fmt_F writes them) unless that takes more than 16
+// characters: 11.2314, 0.0812012, 1.5E-30.
+std::string Shortest_Float_Text(float x, int d = 0);
+
 // A text of 40 characters whose first w (1 to 40) hold the value
 // right-justified, in fixed point with as many decimals as fit, or in
 // exponent form when the integer part does not fit.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "math/data_lines.hpp"
 #include "math/string_numbers.hpp"
 #include "math/line_ends.hpp"
 #include "molecule_arrays.hpp"
@@ -247,6 +248,14 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         const int coordinates = m.Coordinates_Type == "Z" ? std::min(i - 1, 3) : 3;
         if (num.n < int(Words(rest, 10).size()) || num.n < coordinates)
             return Report("Error reading the atoms in the molecule: " + name + ", atom " + m.Atom_Label[a]);
+        // An atom split over two lines: its second, read as the next atom,
+        // has a number for a label and species, and the first would keep
+        // the values left out as defaults, unseen (the atoms of a block may
+        // give their Biso, occupancy or connectivity or not).
+        double number = 0;
+        if (LTCX_Lines::List_Value(label, number) && LTCX_Lines::List_Value(species, number))
+            return Report("A line of numbers stands for an atom (an atom split over two lines?): " + name +
+                          ", atom " + std::to_string(i) + ": " + std::string(Trimmed(*l)));
         for (int k = 0; k < 3; ++k) m.Atom_Coords[a][k] = k < num.n ? num.v[std::size_t(k)] : 0.0f;
         Vec3<int> refs{0, 0, 0};
         for (int k = 0; k < 3; ++k)

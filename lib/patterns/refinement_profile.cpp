@@ -94,6 +94,8 @@ struct Columns {
     }
 };
 
+using LTCX_Lines::Reserve_Claimed;
+
 struct Prf_Reader {
     LTCX_Lines::Data_Lines lines;
     std::string file;
@@ -225,20 +227,23 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     else if (title_length == 52) prf.form = -3;
     else return r.Fail("! Column titles of neither profile form (" + std::to_string(title_length) + " characters) !");
 
+    // The head's counts are claims: the arrays grow with the lines read,
+    // so a head that claims a billion points costs nothing before the file
+    // ends at its last line.
     const std::size_t n = std::size_t(prf.npts), nr = std::size_t(total);
-    prf.x.resize(n), prf.yobs.resize(n), prf.ycalc.resize(n), prf.diff.resize(n), prf.back.resize(n);
-    prf.refl.resize(nr);
+    Reserve_Claimed(n, prf.x, prf.yobs, prf.ycalc, prf.diff, prf.back);
+    Reserve_Claimed(nr, prf.refl);
     // (F12.4,4(1X,F8.0)): the abscissa and four intensities.
-    auto point_columns = [&](Columns& c, std::size_t i) {
-        c.Real(12, 4, prf.x[i]);
-        c.Skip(1), c.Real(8, 0, prf.yobs[i]);
-        c.Skip(1), c.Real(8, 0, prf.ycalc[i]);
-        c.Skip(1), c.Real(8, 0, prf.diff[i]);
-        c.Skip(1), c.Real(8, 0, prf.back[i]);
+    auto point_columns = [&](Columns& c) {
+        float v[5];
+        c.Real(12, 4, v[0]);
+        for (int k = 1; k < 5; ++k) c.Skip(1), c.Real(8, 0, v[k]);
+        prf.x.push_back(v[0]), prf.yobs.push_back(v[1]), prf.ycalc.push_back(v[2]);
+        prf.diff.push_back(v[3]), prf.back.push_back(v[4]);
     };
-    auto point = [&](std::size_t i) {
+    auto point = [&] {
         Columns c{r.line};
-        point_columns(c, i);
+        point_columns(c);
         return c.ok;
     };
     const char* bad_point = "Error reading the profile points";
@@ -246,9 +251,9 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     if (prf.form == 3) {
         for (std::size_t i = 0; i < n; ++i)
             if (!r.Next(bad_point)) return false;
-            else if (!point(i)) return r.Fail(bad_point);
+            else if (!point()) return r.Fail(bad_point);
         for (std::size_t j = 0; j < nr; ++j) {
-            Prf_Reflection& f = prf.refl[j];
+            Prf_Reflection& f = prf.refl.emplace_back();
             if (!r.Next(bad_refl)) return false;
             // (F12.4,37X,F8.0,2X,3I3,2X,2I3)
             Columns c{r.line};
@@ -260,20 +265,19 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     } else {
         const std::size_t m = std::min(n, nr);
         for (std::size_t i = 0; i < m; ++i) {
-            Prf_Reflection& f = prf.refl[i];
+            Prf_Reflection& f = prf.refl.emplace_back();
             if (!r.Next(bad_point)) return false;
             // (F12.4,4(1X,F8.0),1X,F12.4,1X,F8.0,2X,3I3,2X,I3)
             Columns c{r.line};
-            point_columns(c, i);
+            point_columns(c);
             c.Skip(1), c.Real(12, 4, f.position), c.Skip(1), c.Real(8, 0, f.height), c.Skip(2);
             c.Integer(3, f.h), c.Integer(3, f.k), c.Integer(3, f.l), c.Skip(2), c.Integer(3, f.k_index);
             if (!c.ok) return r.Fail(bad_point);
         }
+        // More reflections than points: the rows beyond have no place here.
         for (std::size_t i = m; i < n; ++i)
             if (!r.Next(bad_point)) return false;
-            else if (!point(i)) return r.Fail(bad_point);
-        // More reflections than points: the rows beyond have no place here.
-        if (nr > n) prf.refl.resize(n);
+            else if (!point()) return r.Fail(bad_point);
     }
     return true;
 }
@@ -341,23 +345,27 @@ bool Read_Prf_Old_Layout(std::istream& in, std::string_view file, Prf_Profile& p
     if (!r.Counts(prf, counts, total)) return false;
     if (total > 10000000 || prf.npts > 10000000) return r.Fail(counts);
     // Lists of fixed fields, a given number a line.
+    // (As the new layout: the arrays grow with the lines read.)
     auto reals = [&](std::size_t n, std::size_t per_line, std::size_t width, int decimals, std::size_t skip,
                      std::vector<float>& out, const char* what) {
-        out.assign(n, 0.0f);
-        for (std::size_t i = 0; i < n;) {
+        out.clear();
+        Reserve_Claimed(n, out);
+        while (out.size() < n) {
             if (!r.Next(what)) return false;
             Columns c{r.line};
-            for (std::size_t j = 0; j < per_line && i < n; ++j, ++i) c.Real(width, decimals, out[i]), c.Skip(skip);
+            for (std::size_t j = 0; j < per_line && out.size() < n; ++j)
+                c.Real(width, decimals, out.emplace_back()), c.Skip(skip);
             if (!c.ok) return r.Fail(what);
         }
         return true;
     };
     auto integers = [&](std::size_t n, std::size_t per_line, std::size_t width, std::vector<int>& out, const char* what) {
-        out.assign(n, 0);
-        for (std::size_t i = 0; i < n;) {
+        out.clear();
+        Reserve_Claimed(n, out);
+        while (out.size() < n) {
             if (!r.Next(what)) return false;
             Columns c{r.line};
-            for (std::size_t j = 0; j < per_line && i < n; ++j, ++i) c.Integer(width, out[i]);
+            for (std::size_t j = 0; j < per_line && out.size() < n; ++j) c.Integer(width, out.emplace_back());
             if (!c.ok) return r.Fail(what);
         }
         return true;

@@ -124,6 +124,8 @@ TEST(InputFile, ErrorTextsOfTheReader) {
         {"LAMBDA nan\n", "Error reading the Wavelength", 5},
         {"D_MIN nan\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
         {"DMIN 1E39\n", "The minimum d-spacing (D_MIN) must be a positive number", 5},
+        {"D_MIN 1E-45\n", "Too many reflections up to D_MIN: choose a larger minimum d-spacing", 5},
+        {"D_MIN 0.01\n", "Too many reflections up to D_MIN", 5},
         {"DETSAMP inf\n", "Error reading the Distance between Detector and Sample", 5},
         {"DIFGEOM 1E39\n", "Error reading the Diffractometer Geometry", 5},
         {"DIFGEOM 2.5\n", "Error reading the Diffractometer Geometry", 5},
@@ -346,6 +348,16 @@ TEST(InputFile, AnglesPlanesAndTolerances) {
     EXPECT_FLOAT_EQ(s.v.refl.Angle_List[0][Intensity], 0.0f);  // 100 x 0 / 7
     EXPECT_FLOAT_EQ(s.v.refl.Angle_List[1][Intensity], 100.0f);
     EXPECT_FLOAT_EQ(s.v.refl.Angle_List[1][Pix_Y], 2.0f);
+
+    // Intensities beyond 3.4E36 (100 times one has no float) are shown on
+    // the same 0 to 100 scale.
+    dir.Write("big.ang", "30 5 10 1 2 3.0E38\n40 5 10 1 2 1.5E38\n");
+    dir.Write("job.lcf", Cubic_LCF("DIFGEOM 4\nANGFIL big.ang\n"));
+    Session b;
+    b.Read_Input("job.lcf");
+    ASSERT_FALSE(b.v.view.Input_Error);
+    EXPECT_FLOAT_EQ(b.v.refl.Angle_List[0][Intensity], 100.0f);
+    EXPECT_FLOAT_EQ(b.v.refl.Angle_List[1][Intensity], 50.0f);
 
     // Lines of the minimum count only: 99.9 everywhere.
     dir.Write("nb5.ang", "30 5 10 1 2\n40 5 10 1 2\n");

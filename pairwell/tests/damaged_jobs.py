@@ -81,6 +81,8 @@ EDITS = [
     # The fit refused a negative tolerance, and the job ended 0 unfitted.
     ("tol_negative", None, ("TOL 1.0E-5", "TOL -2147483649"),
      "The value after tol must not be negative (tol_negative.lcf, line 18)"),
+    # A word that only starts with a number ran 12 cycles.
+    ("maxcyc_word", None, ("MAXCYC 50", "MAXCYC 12x5"), "Unreadable value after maxcyc (maxcyc_word.lcf, line 17)"),
 ]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:

@@ -28,6 +28,38 @@ const std::string Rutile_Like =
 // A refined parameter for the field: a new code with multiplier 1.
 int Code_For(float value, const char* name) { return RC::Append_Refined_Param(value, name, -1e30f, 1e30f, 0.01f, 0, 0); }
 
+// The values of LSQ_CONDITIONS read as list items: a Fortran d exponent
+// is an exponent (10.d-7 is 1E-6, not 10); a word that starts with a
+// number, a count that is no whole number, NaN are refused at their line.
+TEST(Fit, ConditionsReadTheirValuesAsListItems) {
+    const auto job_with = [](const std::string& conditions) {
+        return "LSQ_CONDITIONS\n" + conditions + "\nEND\n" + Rutile_Like;
+    };
+    {
+        Job job = Read(job_with("MAXCYC 12\nTOL 10.d-7"));
+        LTCX_Optimization_LSQ::LSQ_Conditions c;
+        std::string message;
+        ASSERT_TRUE(Read_Refinement_Instructions(job, c, message, nullptr)) << message;
+        EXPECT_EQ(c.maxfun, 12);
+        EXPECT_FLOAT_EQ(c.tol, 1.0e-6f);
+    }
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (const Case& k : {Case{"MAXCYC 12x5", "Unreadable value after maxcyc (fit.lcf, line 2)"},
+                          Case{"MAXCYC 12.5", "The value after maxcyc must be a whole number: 12.5 (fit.lcf, line 2)"},
+                          Case{"TOL nan", "Unreadable value after tol (fit.lcf, line 2)"},
+                          Case{"TOL 1e-5x", "Unreadable value after tol (fit.lcf, line 2)"},
+                          Case{"CORRMAX inf", "Unreadable value after corrmax (fit.lcf, line 2)"}}) {
+        Job job = Read(job_with(k.line));
+        LTCX_Optimization_LSQ::LSQ_Conditions c;
+        std::string message;
+        EXPECT_FALSE(Read_Refinement_Instructions(job, c, message, nullptr)) << k.line;
+        EXPECT_EQ(message, k.message);
+    }
+}
+
 TEST(Fit, SyntheticPatternRefinesBackToTheTruth) {
     Job job = Read(Rutile_Like);
     auto& pat = job.Patterns[0];
@@ -250,6 +282,31 @@ TEST(Fit, FreeFlagsFollowTheFirstHolderOfACode) {
     EXPECT_TRUE(job.Atom_Free[0][0][1] && !job.Atom_Free[0][1][1]);                            // Biso
     EXPECT_NE(out.str().find("LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS"), std::string::npos);
     EXPECT_NE(out.str().find("Scalef_01"), std::string::npos);
+}
+
+// A MAXCYC below 5 is raised by the fit to 5: said in the conditions of the
+// listing with the count used; one above it is used as given, nothing said.
+TEST(Fit, RaisedCountOfCyclesIsSaid) {
+    for (const int maxcyc : {2, 20}) {
+        SCOPED_TRACE(maxcyc);
+        std::string text = Rutile_Like;
+        text.replace(text.find("SCALE_FACTOR 1.0\n"), 17, "SCALE_FACTOR 1.0\nGVARY scalef\n");
+        text.replace(text.rfind("END\n"), 4, "LSQ_CONDITIONS\nMAXCYC " + std::to_string(maxcyc) + "\nEND\n");
+        Job job = Read(text);
+        SF::Get_Text_Lines(text, job.Job_Lines, "fit.lcf");
+        LTCX_Optimization_LSQ::LSQ_Conditions c;
+        std::string message;
+        std::ostringstream out;
+        ASSERT_TRUE(Read_Refinement_Instructions(job, c, message, &out)) << message;
+        const std::string said = "(MAXCYC 2 is below 5: 5 are used)";
+        if (maxcyc == 20) {
+            EXPECT_EQ(c.maxfun, 20);
+            EXPECT_EQ(out.str().find("is below 5"), std::string::npos) << out.str();
+            continue;
+        }
+        EXPECT_EQ(c.maxfun, 5);
+        EXPECT_NE(out.str().find(said), std::string::npos) << out.str();
+    }
 }
 
 }  // namespace

@@ -432,6 +432,11 @@ TEST_F(Phaseport_Test, BufferErrorsNameFileAndLine) {
                "The DAT_FILE: line of pattern #  1 is missing: an IRF_FILE: line stands in its place (b.buf, line 4)"},
           Case{"x.cif\nNPATT 1\nDAT_FILE: 10 0\n", "A DAT_FILE: line before any IRF_FILE: line (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\n", "The DAT_FILE: line of pattern #  1 is missing at the end"},
+          // Cut before its records, or before the last of them: the patterns
+          // missing would be defaults (a calculated pattern for the data).
+          Case{"x.cif\nNPATT 2\n", "NPATT 2 declares 2 pattern records, the file ends after 0 (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 2\nIRF_FILE: 0 0\nDAT_FILE: y.dat 10 0\n",
+               "NPATT 2 declares 2 pattern records, the file ends after 1 (b.buf, line 4)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: a.irf b\n", "Error reading Res and Job for pattern #  1 (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: none.irf 3 0\n", "Error: The IRF-file: " + (std::filesystem::current_path() / "none.irf").string() + " does not exist! (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\nDAT_FILE: x.dat ten\n", "Error reading Instrm and Int for pattern #  1"}}) {

@@ -615,7 +615,7 @@ TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
     const Case cases[] = {
         {"", "   1   2   3  9.0e18    5.00\n" + ok, "Intensity or sigma of 1e18 or beyond (" },
         {"", ok + "   1   1   1   20.00  2.1e19\n", "Intensity or sigma of 1e18 or beyond ("},
-        {"SCALE 1e15\n", ok + "   1   1   1  50000.0  2.00\n",
+        {"SCALE 1e15\n", ok + "   1   1   1 50000.0    2.00\n",
          "The scale factor makes an intensity or sigma of 1e18 or beyond: at most"},
     };
     int k = 0;
@@ -669,9 +669,13 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         int type;
         std::string data;
         int line;  // 0: read to the end, 3 reflections
+        const char* says = " => Error reading a reflection (";
     };
     const std::string a = "   1   2   3  100.00    5.00\n", b = "   2   1   1   50.00    3.00\n",
                       c = "   1   1   2   20.00    2.00\n";
+    const std::string rdx = "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n";
+    const std::string rdx9 = "   101    1.0000    2.0000    3.0000    100.00      5.00   30.00   15.00   10.00    5.00\n";
+    const std::string fsq = "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00\nsecond line\n";
     const Case cases[] = {
         {0, a + "   2   1   1   5x.00    3.00\n" + c, 2},
         {0, a + b + "   1   1   2   2O.00    2.00\n\n" + a, 3},  // blank lines after it are passed over
@@ -687,6 +691,21 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         {0, a + b + c + "   2   2   2   2x.00    2.00\n", 4},
         {0, a + b + c + "   nan  -1   2    1.32    1.50\n", 4},
         {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\n2 2 2 inf 2\n", 4},
+        // A value filling its field and running on (into sigma, past the
+        // last field, a word after HKLF5's domain), a value left out.
+        {0, a + "   0   1   112345.6789    5.00\n" + b + c, 2},
+        {0, a + "   1   2   3  100.00    2147483648\n" + b + c, 2},
+        {0, a + "   0   1        100.00    5.00\n" + b + c, 2},
+        {10, "   1   2   3  100.00    5.00   1\n   2   1   1   50.00    3.00  12x5\n", 2},
+        {10, "   1   2   3  100.00    5.00   1\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00   1\n", 2},
+        // RDXF records: a value left out, the file cut in the angles.
+        {4, rdx + "   102   2   1        50.00      3.00   20.00   10.00    5.00    1.00\n" + rdx, 2},
+        {4, rdx + "   102   2   1   1     50.00      3.00   20.00   10.00", 2},
+        {9, rdx9 + "   102    2.0000    1.0000    1.00001111100.005     3.00   20.00   10.00    5.00    1.00\n", 2},
+        {2, fsq + "   102  2.000  1.000  1.000     50.00      3.00   20.00   10.0", 3},
+        // The first line of a pair is named for its own damage, not the second.
+        {2, fsq + "   102  2.000  1.000  1.000    9.0e18      3.00   20.00   10.00    5.00\nsecond line\n" + fsq, 3,
+         " => Intensity or sigma of 1e18 or beyond ("},
     };
     for (const Case& k : cases) {
         const std::string tag = "damaged" + std::to_string(&k - cases);
@@ -699,8 +718,8 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
             continue;
         }
         EXPECT_EQ(r.rc, 1) << k.data;
-        EXPECT_NE(r.console.find(" => Error reading a reflection (" ), std::string::npos) << r.console;
-        EXPECT_NE(r.console.find("data.txt, line " + std::to_string(k.line) + "):"), std::string::npos)
+        EXPECT_NE(r.console.find(k.says), std::string::npos) << r.console;
+        EXPECT_NE(r.console.find("data.txt, line " + std::to_string(k.line) + ")"), std::string::npos)
             << r.console;
         EXPECT_EQ(r.intf, "old contents\n");
     }
@@ -712,15 +731,27 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
 TEST(Readers, TheEndOfAShelxListIsSaidWithItsLine) {
     const std::string a = "   1   2   3  100.00    5.00\n", b = "   2   1   1   50.00    3.00\n",
                       c = "   1   1   2   20.00    2.00\n";
-    const std::pair<std::string, std::string> cases[] = {
-        {a + b + c + "\n" + a + b, "end at line 4, a blank line (read as the end record 0 0 0): 2 lines after it not read"},
-        {a + b + c + "   0   0   0    0.00    0.00\n" + a, "end at line 4, the end record 0 0 0: 1 line after it not read"},
-        {a + b + c + "end of the data\n", "end at line 4, which does not read as one: end of the data"},
+    const std::string r1 = "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n",
+                      r2 = "   102   2   1   1     50.00      3.00   20.00   10.00    5.00    1.00\n",
+                      r3 = "   103   1   1   2     20.00      2.00   25.00   12.00    6.00    2.00\n";
+    struct Case {
+        int type;
+        std::string data, says;
+    };
+    const Case cases[] = {
+        {0, a + b + c + "\n" + a + b, "end at line 4, a blank line (read as the end record 0 0 0): 2 lines after it not read"},
+        {0, a + b + c + "  \t \n" + a + b, "end at line 4, a blank line (read as the end record 0 0 0): 2 lines after it not read"},
+        {0, a + b + c + "   0   0   0    0.00    0.00\n" + a, "end at line 4, the end record 0 0 0: 1 line after it not read"},
+        {0, a + b + c + "end of the data\n", "end at line 4, which does not read as one: end of the data"},
+        // RDXF ends at numor 0, which a line of blanks and a tab reads as.
+        {4, r1 + r2 + r3 + " \t  \n" + r1, "end at line 4, a blank line (read as a record of numor 0): 1 line after it not read"},
+        {4, r1 + r2 + r3 + "     0   0   0   0      0.00      0.00    0.00    0.00    0.00    0.00\n" + r1 + r2,
+         "end at line 4, a record of numor 0: 2 lines after it not read"},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
-        const auto& [data, says] = cases[k];
+        const auto& [type, data, says] = cases[k];
         const std::string tag = "end" + std::to_string(k);
-        const Run_Result r = Run_Case(tag, Head("", 0), data);
+        const Run_Result r = Run_Case(tag, Head("", type), data);
         EXPECT_EQ(r.rc, 0) << data << r.console;
         EXPECT_NE(r.console.find("Total number of reflections read:      3"), std::string::npos) << r.console;
         EXPECT_NE(r.console.find("data.txt " + says), std::string::npos) << r.console;

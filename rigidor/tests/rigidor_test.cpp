@@ -327,6 +327,12 @@ TEST_F(Rigidor_Test, DamagedInputsAreRefusedNamingTheirFileAndLine) {
          " => Error in read_molecule: Error reading the atoms in the molecule: two, atom H2 (bad.lcf, line 13)"},
         {"CELL 5 6 7 90 90 90\n" + block + frame + Molecule_Block("two", "F", {Water[0], "H2  H   0.19  0.10"}),
          " => Error in read_molecule: Error reading the atoms in the molecule: two, atom H2 (bad.lcf, line 13)"},
+        // An atom split over two lines: its connectivity, Biso and occupancy
+        // on the next line, which would be read as the next atom.
+        {"CELL 5 6 7 90 90 90\n" + block + frame +
+             Molecule_Block("two", "F", {Water[0], "H2  H   0.19  0.10  0.10", "1 0 0  2.5 1.0"}),
+         " => Error in read_molecule: A line of numbers stands for an atom (an atom split over two lines?): two, "
+         "atom 3: 1 0 0  2.5 1.0 (bad.lcf, line 14)"},
         {"CELL 7.39 9.42 x 90 90 90\n" + block + frame,
          " => The cell of bad.lcf, line 1, cannot be read (six numbers): CELL 7.39 9.42 x 90 90 90"},
         {"CELL 7.39 9.42 1e300 90 90 90\n" + block + frame,

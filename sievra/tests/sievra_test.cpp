@@ -163,12 +163,27 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     // A record cut short, a number longer than its columns: refused at
     // their line, not read in pieces.
     st.format_code = 0;
+    // So are a field left empty, a number filling its field and running on
+    // (into sigma, or past it), and the file cut inside its last record.
     for (const std::string& bad : {std::string("   0   1\n"), std::string("   1   0   0   12.34\n"),
-                                   std::string("   0   1   2147483648    1.00\n")}) {
-        Write("cut.hkl", "   1   0   0   12345     100\n" + bad + "   0   0   2   12345     100\n");
+                                   std::string("   0   1   2147483648    1.00\n"), std::string("   1       0   12345     100\n"),
+                                   std::string("   0   1   1123456.789    1.00\n"), std::string("   0   1   1 1234.56 2147483648\n"),
+                                   std::string("   0   1   1 1234.56    1.00  12x5\n"), std::string("   0   1   1 1234.56    1.")}) {
+        Write("cut.hkl", "   1   0   0   12345     100\n" + bad + (bad.back() == '\n' ? "   0   0   2   12345     100\n" : ""));
         EXPECT_FALSE(Read_Reflection_File("cut.hkl", st, r, error)) << bad;
         EXPECT_EQ(error.rfind("Damaged reflection in the file " + Here("cut.hkl") + " (line 2): ", 0), 0u) << error;
     }
+    // Columns that touch by design read: F2 and sigma filling theirs, a
+    // batch number filling its own beside sigma.
+    Write("full.hkl", "   1   0   012345.6712345.67\n   0   0   2 1234.56    1.001234\n");
+    ASSERT_TRUE(Read_Reflection_File("full.hkl", st, r, error)) << error;
+    EXPECT_FLOAT_EQ(r.sigma[0], 12345.67f);
+    EXPECT_FLOAT_EQ(r.sigma[1], 1.0f);
+    // The intensities' bound in these columns too: 1E18 itself is refused
+    // at its line, not taken as the float just below it.
+    Write("big.hkl", "   1   0   0   12345     100\n   0   0   2  1.0E18    1.00\n");
+    EXPECT_FALSE(Read_Reflection_File("big.hkl", st, r, error));
+    EXPECT_EQ(error, "An intensity or sigma of 1E18 or beyond in the file " + Here("big.hkl") + " (line 2)");
     // A SHELXL LIST 3 .fcf (drawxtl's csas.fcf) gives F, not F^2: said so,
     // naming the data names needed.
     st.format_code = 2;

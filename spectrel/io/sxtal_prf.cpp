@@ -85,14 +85,16 @@ void lecture_fichier_prf_cristal(Session& s) {
     std::vector<Reflection> refl;
     std::string line, err;
     const std::size_t limit = std::size_t(std::max(st.Max_Points, 0));
+    // A record cut short, a value left out, or a number run over its
+    // columns, reads in pieces.
+    LTCX_Format::Record_Check check("(F12.5,4F12.2,3I4)", 8);
     while (x.size() < limit && LTCX_Lines::Get_Line(s.unit1, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (LTCX_Text::Stripped(line).empty()) continue;
         float stl = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0;
         int h = 0, k = 0, l = 0;
-        // A record cut short, or a number run over its columns, reads in pieces.
         if (!LTCX_Format::Read_Formatted(line, "(F12.5,4F12.2,3I4)", err, stl, v2, v3, v4, v5, h, k, l) ||
-            !LTCX_Format::Record_Damage(line, "(F12.5,4F12.2,3I4)", 8, s.unit1.eof()).empty()) {
+            !check(line, s.unit1.eof()).empty()) {
             st.read_ok = false;
             Box(s, "! Problem !", "Spectrel message: " + file);
             if (st.log_file_on)

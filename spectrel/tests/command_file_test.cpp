@@ -108,7 +108,7 @@ TEST(Command_File, ValuesSetByTheKeywords) {
     for (const char* n : {"save_as_xy_file", "fit_single_peak_procedure", "shift_calc"}) f.Fake(n);
     const std::string a = f.Write("A.xy", "x\n");
     const std::string cmd = f.Write("v.cmd", "FILE 1 " + a + "\n"  // format first
-                                             "MULTIPLY_Y 2\nSHIFT_X 2.5\nWAVE 0.0005\nSAVE_AS_XY 11 10.5\n");
+                                             "MULTIPLY_Y 2\nSHIFT_X 2.5\nWAVE\nSAVE_AS_XY 11 10.5\n");
     run_command_file(f.s, cmd);
     Spectrel_Params& st = f.s.st;
     EXPECT_EQ(st.file_name, a);  // as typed
@@ -157,8 +157,21 @@ TEST(Command_File, ErrorsNameTheirCause) {
         {"substract format 14", "SUBSTRACT @/a.dat @/b.dat 14\n", "! Wrong format (#14) for SUBSTRACT routine !", false},
         {"bad substract coefficient", "SUBSTRACT @/a.dat @/b.dat 1 x\n", " ! Error reading 'SUBSTRACT' argument in ",
          false},
-        {"unreadable factor", "FILE @/a.dat 1\nMULTIPLY_X abc\n", "! Unreadable factor in MULTIPLY_X", true},
-        {"factor beyond single precision", "FILE @/a.dat 1\nMULTIPLY_Y 1e300\n", "! Unreadable factor in MULTIPLY_Y", true},
+        // A value that does not read ends the file, run by no one at the
+        // screen: the lines after it would work on what was not done.
+        {"unreadable factor", "FILE @/a.dat 1\nMULTIPLY_X abc\n", "! Unreadable factor in MULTIPLY_X", false},
+        {"factor beyond single precision", "FILE @/a.dat 1\nMULTIPLY_Y 1e300\n", "! Unreadable factor in MULTIPLY_Y", false},
+        {"shift of a word", "FILE @/a.dat 1\nSHIFT_X 12x5\n", "! Unreadable value in SHIFT_X: the line is refused ! (", false},
+        {"offset of NaN", "FILE @/a.dat 1\nOFFSET_Y nan\n", "! Unreadable value in OFFSET_Y", false},
+        {"shift of Inf", "FILE @/a.dat 1\nSHIFT_Y inf\n", "! Unreadable value in SHIFT_Y", false},
+        {"wave of a word", "FILE @/a.dat 1\nWAVE 12x5\n", "! The wavelength of WAVE must be a number of 0.001 A or more", false},
+        {"wave of NaN", "FILE @/a.dat 1\nWAVE NaN\n", "! The wavelength of WAVE must be a number", false},
+        {"wave of Inf", "FILE @/a.dat 1\nWAVE Inf\n", "! The wavelength of WAVE must be a number", false},
+        {"wave below 0.001", "FILE @/a.dat 1\nWAVE 0.0005\n", "! The wavelength of WAVE must be a number", false},
+        // An export of no point is refused, not written empty.
+        {"export limits of no point", "FILE @/a.dat 1\nSAVE_AS_XY 100 200\n",
+         "! No point of pattern 1 lies between the export limits 100.0000 and 200.0000: no XY file is written !", false},
+        {"unknown conversion", "FILE @/a.dat 1\nTRANSF_X_TO_Y\n", "! TRANSF_X_TO_Y is not a known conversion", false},
     };
     for (const Error_Case& c : cases) {
         Fixture f("cmderr");
@@ -180,6 +193,7 @@ TEST(Command_File, ErrorsNameTheirCause) {
         }
         const bool went_on = std::find(f.calls.begin(), f.calls.end(), "shift_calc(Y)") != f.calls.end();
         EXPECT_EQ(went_on, c.goes_on) << c.name;
+        EXPECT_EQ(f.s.command_file_failed, !c.box.empty()) << c.name;
         if (std::string(c.name) == "unreadable factor") {
             EXPECT_NE(boxes[0].find("e.cmd, line 2"), std::string::npos) << boxes[0];
             EXPECT_FLOAT_EQ(f.s.st.X_Of(1)[0], 10);  // unchanged
@@ -193,6 +207,36 @@ TEST(Command_File, ErrorsNameTheirCause) {
     run_command_file(f.s, (f.dir / "absent.cmd").string());
     ASSERT_EQ(f.Boxes().size(), 1u);
     EXPECT_NE(f.Boxes()[0].find("absent.cmd command file does not exist !"), std::string::npos);
+    // A file of no command (0 bytes, or blank lines only) did nothing: a failed run.
+    for (const char* text : {"", "\n  \n\t\n"}) {
+        Fixture e("cmdempty");
+        run_command_file(e.s, e.Write("empty.cmd", text));
+        ASSERT_EQ(e.Boxes().size(), 1u) << text;
+        EXPECT_NE(e.Boxes()[0].find("empty.cmd holds no command: nothing was done !"), std::string::npos);
+        EXPECT_TRUE(e.s.command_file_failed);
+    }
+}
+
+// A conversion of the X axis takes the export limits and the plot range
+// with it: an XY file written after it holds the converted pattern whole.
+TEST(Command_File, ConversionsCarryTheLimitsToTheNewAxis) {
+    Fixture f("cmdtransf");
+    f.Fake_All();
+    f.Fake_Reader(5);
+    f.Fake("save_as_xy_file");
+    // The conversion halves every x, as a stand-in for 2theta to d.
+    f.Fake("transf_x_space", [](Session& s, std::string_view) {
+        for (float& x : s.st.X_Of(s.st.current_pattern)) x *= 0.5f;
+    });
+    const std::string a = f.Write("A.xy", "x\n");
+    run_command_file(f.s, f.Write("t.cmd", "FILE " + a + " 1\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n"));
+    EXPECT_TRUE(f.Boxes().empty()) << f.Boxes().front();
+    EXPECT_FALSE(f.s.command_file_failed);
+    EXPECT_EQ(f.calls.back(), "save_as_xy_file(CMD)");
+    EXPECT_FLOAT_EQ(float(f.s.st.export_x1), 5);
+    EXPECT_FLOAT_EQ(float(f.s.st.export_x2), 6);
+    EXPECT_FLOAT_EQ(float(f.s.st.Xmin), 5);
+    EXPECT_DOUBLE_EQ(f.s.st.export_step, 0.25);
 }
 
 TEST(Command_File, KeywordsThatNeedDataWaitForAFile) {

@@ -93,6 +93,22 @@ TEST(OtherProfiles, JanaReflectionsPointsAndExcludedRegions) {
     EXPECT_TRUE(seen);
 }
 
+// The refinement program's own profile whose head claims 999,999,991
+// reflections: the reading ends at the file's last line, as for any file
+// that ends before its counts, and no memory is taken for the claim.
+TEST(OtherProfiles, AKorvelHeadClaimingMoreReflectionsThanTheFileHoldsEndsAtItsLastLine) {
+    Fixture f("claims");
+    std::string text = " claims\n  1      3     1.54060     1.54440     0.00000     0.00000     0.00000    0\n"
+                       "999999991     0     0\n 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+    for (int i = 0; i < 3; ++i) text += "     10.0" + std::to_string(i) + "00\t   475.0\t   481.8\t    -6.8\t   387.0\n";
+    text += "     10.0200\t        \t        \t        \t        \t       0\t(  1  0  0)\t  0  1\n";
+    EXPECT_FALSE(Load(f, f.Write("claims.prf", text), 101));
+    bool seen = false;
+    for (const std::string& b : f.Boxes()) seen |= b.find("Error reading the reflections (") != std::string::npos &&
+                                                   b.find("claims.prf, line 8)") != std::string::npos;
+    EXPECT_TRUE(seen);
+}
+
 TEST(OtherProfiles, RietanBlocks) {
     Fixture f("rietan");
     std::string t = "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n";

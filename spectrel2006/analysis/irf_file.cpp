@@ -96,7 +96,7 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
     // Rows of a table whose count a line of one number gave before them
     // hold as many numbers as the table's kind; any other line of bare
     // numbers is a row of three or six (a resolution line U V W X Y Z).
-    int table_rows = 0;
+    int table_rows = 0, last_row = 0;  // last_row: the numbers of the last row of bare numbers
     // A line whose numbers do not all read is refused at its place: read
     // in part it would give start values of 0 (a range 10 0 0, no
     // wavelength, a resolution row lost).
@@ -199,6 +199,12 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 const std::string where = " (" + path + ", line " + std::to_string(l.number) + ")";
                 // Numbers beside a word that is none: a damaged row.
                 if (Mixed_Words(l.text)) return refuse("A line of numbers holds a word that is no number");
+                // A file cut inside its last row: a count with nothing after
+                // it, or fewer numbers than the row before (a table's, or a
+                // row of six read as one of three).
+                if (in.eof() && n > 0 && (n == 1 || (n < last_row && (table_rows > 0 || last_row == 6))))
+                    return refuse("The file ends inside this line of numbers (a line cut short)");
+                if (n > 1) last_row = n;
                 if (n >= 1 && table_rows > 0) --table_rows;
                 else if (n != 1 && n != 3 && n != 6 && n > 0)
                     // A resolution line cut, or a value of it left out: its

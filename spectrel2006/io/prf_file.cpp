@@ -172,7 +172,6 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     d.conversion[0] = r.tof ? r.glb8 : lambda1;
     d.conversion[1] = r.tof ? r.glb9 : lambda2;
     if (npts <= 0) return r.Fail("ERROR Format Special: npts <= 0");
-    Allocate_Points(d, npts, false);
 
     // Counts: one record up to 8 phases, two beyond.
     int nexcl = 0;
@@ -203,7 +202,6 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     if (total > 10000000 || r.max_nvk > 1000) return r.Fail("Error reading: ic, nvk");
     info.nvk.assign(r.nvk.begin(), r.nvk.begin() + nphases);
     info.kvec.assign(std::size_t(3 * r.max_nvk * nphases), 0.0f);
-    Allocate_Reflections(info, int(total));
 
     std::string line;
     if (nvk_sum != 0 && !r.Read_Vectors(nphases, "Error reading propagation vectors")) return false;
@@ -223,7 +221,15 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     }
     if (!got) return r.Fail("Error reading headings of columns");
 
-    const std::size_t nt = std::size_t(total);
+    // One line a point and (Prf 3) a line a reflection after them: the
+    // arrays hold what the file holds, not what its head claims; a file
+    // that ends before its counts ends the reading at its last line.
+    const std::size_t claimed = std::size_t(npts) + (L == 46 ? std::size_t(total) : 0);
+    const std::size_t held = LTCX_Lines::Lines_Left(r.lines.Stream(), claimed);
+    Allocate_Points(d, int(std::min<std::size_t>(std::size_t(npts), held)), false);
+    const std::size_t nt = L == 46 ? std::min<std::size_t>(std::size_t(total), held > std::size_t(npts) ? held - std::size_t(npts) : 0)
+                                   : std::min<std::size_t>(std::size_t(total), std::min<std::size_t>(std::size_t(npts), held));
+    Allocate_Reflections(info, int(nt));
     std::vector<int> offset(nt), hkl(3 * nt), lambda(nt);
     float diff = 0;
     std::string a[6];
@@ -305,12 +311,15 @@ bool Read_Fixed_Array(Data_Lines& lines, std::vector<T>& v, std::size_t n, int p
     const LTCX_Format::Read_Format* f =
         LTCX_Format::Cached_Format("(" + std::to_string(per_line) + "(" + field + "))", err);
     if (!f) return false;
-    v.resize(n);
-    for (std::size_t i = 0; i < n;) {
+    // The array grows with the lines read: a count claimed by the head
+    // costs nothing before the file shows its values.
+    v.clear();
+    LTCX_Lines::Reserve_Claimed(n, v);
+    while (v.size() < n) {
         if (!lines.Get(line)) return false;
         LTCX_Format::Formatted_Reader r(line, *f);
-        for (int k = 0; k < per_line && i < n; ++k, ++i)
-            if (!r.Read(v[i])) return false;
+        for (int k = 0; k < per_line && v.size() < n; ++k)
+            if (!r.Read(v.emplace_back())) return false;
     }
     return true;
 }
@@ -336,7 +345,9 @@ bool Read_Fixed_Layout(Prf_Reading& r) {
     info.nphases = nphases;
     d.conversion[0] = lambda1;
     d.conversion[1] = lambda2;
-    Allocate_Points(d, npts, false);
+    // The arrays are sized by the values read (Read_Fixed_Array), the
+    // rest once those are there.
+    Allocate_Points(d, 0, false);
     // Counts: "(8I5,8I3)" taken in order, the phases beyond 8 on a second
     // line whose format is built from their number.
     auto take = [&](const std::string& fmt, int from, int to, const char* message) {
@@ -368,11 +379,18 @@ bool Read_Fixed_Layout(Prf_Reading& r) {
     if (total > 10000000) return r.Refuse("Too many reflections");
     info.nvk.assign(r.nvk.begin(), r.nvk.begin() + nphases);
     info.kvec.assign(std::size_t(3 * r.max_nvk * nphases), 0.0f);
-    Allocate_Reflections(info, int(total));
+    Allocate_Reflections(info, 0);
     const std::size_t n = std::size_t(npts), nt = std::size_t(total);
     if (!Read_Fixed_Array(r.lines, d.y, n, 8, "F7.0,1X")) return r.Fail("ERROR: reading Yobs values");
     if (!Read_Fixed_Array(r.lines, d.ycalc, n, 8, "F7.0,1X")) return r.Fail("ERROR: reading Ycalc values");
+    d.npts = npts;
+    d.x.assign(n, 0.0f);
+    d.bgr.assign(n, 0.0f);
     if (!Read_Fixed_Array(r.lines, info.refl_code, nt, 8, "I10")) return r.Fail("ERROR: loading reflection codes");
+    info.nrefl = int(total);
+    info.refl_phase.assign(nt, 1);
+    info.refl_kvec.assign(nt, 0);
+    info.refl_label.assign(nt, std::string());
     for (std::size_t i = 0; i < nt; ++i)
         info.refl_phase[i] = std::clamp(Decode_Reflection_Code(info.refl_code[i]).phase, 1, nphases);
     if (!Read_Fixed_Array(r.lines, info.refl_pos, nt, 10, "F8.3"))
@@ -496,9 +514,11 @@ bool Read_Pair_Distribution(Prf_Reading& r) {
     if (colon == std::string::npos || !Text_List(std::string_view(line).substr(colon + 1)).Read(npts))
         return r.Refuse("ERROR: no number of points after a colon");
     if (npts < 1 || npts > 10000000) return r.Refuse("ERROR: number of points out of range");
-    Allocate_Points(d, npts, true);
     r.lines.Skip();
     r.lines.Skip();
+    // A point a line: the arrays hold the lines the file has, a count it
+    // does not hold ends the reading at the point after its last line.
+    Allocate_Points(d, int(LTCX_Lines::Lines_Left(r.lines.Stream(), std::size_t(npts))), true);
     for (std::size_t i = 0; i < std::size_t(npts); ++i) {
         if (!r.lines.Get(line) || !Text_List(line).Read(d.x[i], d.y[i], d.sigma[i], d.ycalc[i]))
             return r.Refuse("ERROR: reading the point " + std::to_string(i + 1));

@@ -1,6 +1,7 @@
 // The profile-file reader and the opening of a profile file. The files are
 // written here line by line in the refinement program's layouts.
 #include <cmath>
+#include <fstream>
 #include <iterator>
 #include <numbers>
 #include <sstream>
@@ -302,7 +303,10 @@ TEST_F(Prf_Test, EachFileCutAtItsLineGivesItsMessage) {
         {with(1, "  2      0     1.54056     1.54439     0.00000     0.00000     0.00000    0"),
          "ERROR Format Special: npts <= 0"},
         {with(2, "     2     x"), "Error reading: ic, nvk"},
-        {with(5, "     20.0000\t  abc"), "Error reading profile for Prf=+3"}};
+        {with(5, "     20.0000\t  abc"), "Error reading profile for Prf=+3"},
+        // A head that claims 999,999 points: the file ends before them.
+        {with(1, "  2 999999     1.54056     1.54439     0.00000     0.00000     0.00000"),
+         "Error reading profile for Prf=+3"}};
     for (const auto& [text, message] : bad) {
         std::string msg;
         const std::string path = File("bad.prf", text);
@@ -668,6 +672,22 @@ TEST_F(Fixture_Test, FixedColumnFileOfTheGenerator) {
     EXPECT_NEAR(info.excl_hi[0], std::stod(ex[2]), 2e-5);
     EXPECT_FLOAT_EQ(data.y_max, std::stof(e.back()[1]));
     EXPECT_EQ(info.refl_label[0], " (  1  0 -1) ph: 1, nvk[ 0.5000 0.0000 0.5000]    Lambda:  1");
+}
+
+// Heads whose counts claim more than the file holds: the reading ends at
+// the lines the file has, with their message, and the arrays hold only
+// what was read.
+TEST_F(Fixture_Test, HeadsClaimingMoreThanTheFileHoldsEndWhereItEnds) {
+    std::string msg;
+    ASSERT_EQ(Read_Fixture("fixed_column.prf", msg), 0) << msg;
+    std::ifstream in(root_ / "data" / "fixed_column.prf");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string claims = text.str();
+    claims.replace(claims.find("  2     30"), 10, "  2 999999");
+    EXPECT_EQ(Read(File("claims.prf", claims), msg), -1);
+    EXPECT_EQ(msg.rfind("ERROR: reading Yobs values", 0), 0u) << msg;
+    EXPECT_LE(data.y.size(), 8u * 19u);
 }
 
 TEST_F(Fixture_Test, SingleCrystalListOfTheGenerator) {

@@ -579,6 +579,17 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
     Write("table.irf", "t\n2\n 20.0 0.05 0.02 0.020 0.010\n 100.0 0.09 0.06 0.030 0.015\n");
     EXPECT_EQ(Read_IRF_File(kit, *s, "table.irf"), 0);
     EXPECT_EQ(Boxes().size(), before) << testing::PrintToString(Boxes());
+    // A file cut inside its last row (no line end after it): a table's row,
+    // a second row of six read as one of three, a count with no row.
+    for (const auto& [text, line] : {std::pair{"t\n2\n 20.0 0.05 0.02 0.020 0.010\n 100.0 0.09", 4},
+                                     std::pair{"t\n0.01 -0.02 0.03 0.004 0.3 0.001\n0.02 -0.01 0.02", 3},
+                                     std::pair{"t\nJOBT XR\n3", 3}}) {
+        Write("end.irf", text);
+        EXPECT_EQ(Read_IRF_File(kit, *s, "end.irf"), 1) << text;
+        EXPECT_TRUE(Box_Shown("The file ends inside this line of numbers (a line cut short) (end.irf, line " +
+                              std::to_string(line) + ")"))
+            << text << testing::PrintToString(Boxes());
+    }
 }
 
 // The suite's shared resolution fixtures give the values every reader of

@@ -654,6 +654,57 @@ TEST(Refinement, AParameterWithoutEffectFailsTheFitNamingIt) {
     EXPECT_FALSE(f.r.Has("dead_new.stvx"));
 }
 
+// A stacking probability refined while the others of its row stay fixed
+// (or do not follow it) cannot move: its row must sum to 1. The fit used to
+// stay at its start and pass the tolerance test, "Convergence reached" at a
+// Chi2 the fit with the row following it lowers to 1; it is refused before
+// any fit, naming the parameter and a code that keeps the sum, and writes
+// no new input file. The row of layer 2 and a complement coded with the
+// same multiplier are held alike; the opposite multiplier fits.
+TEST(Refinement, AProbabilityItsRowCannotFollowIsRefusedNamingIt) {
+    Simulated_Fit f;
+    struct Case {
+        const char* what;
+        std::string from, to;   // the edit of the fit's input
+        const char* said;       // "" the fit runs
+    };
+    const std::string row1 = "LT 0.66 0 0 1\n   21.00 0.00 0.00 0.00\nLT 0.34 1/3 2/3 1\n";
+    const std::string row2 = "LT 0.5 -1/3 -2/3 1\n   0.00 0.00 0.00 0.00\n";
+    const std::string tied = row1 + "   -21.00 0.00 0.00 0.00\n";
+    const std::vector<Case> cases = {
+        {"the complement fixed", tied, row1 + "   0.00 0.00 0.00 0.00\n",
+         "ERROR: alpha0101 (parameter 2) cannot move: the stacking probabilities from layer 1 must sum to 1, and the "
+         "others of the row do not follow it (code alpha0102 -21.00)"},
+        {"the complement with the same multiplier", tied, row1 + "   21.00 0.00 0.00 0.00\n",
+         "ERROR: alpha0101 (parameter 2) cannot move: the stacking probabilities from layer 1 must sum to 1"},
+        {"the row of layer 2", row2, "LT 0.5 -1/3 -2/3 1\n   31.00 0.00 0.00 0.00\n",
+         "ERROR: alpha0201 (parameter 3) cannot move: the stacking probabilities from layer 2 must sum to 1, and the "
+         "others of the row do not follow it (code alpha0202 -31.00)"},
+        {"the complement following it", tied, tied, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.r.out.str("");
+        const std::string base = f.Input(tied,
+                                         "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n",
+                                         f.scale * 1.15f, f.background);
+        const std::string input = f.r.Put("row.stvx", Edit(base, c.from, c.to));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        const int code = Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get());
+        const std::string out = f.r.out.str();
+        if (!*c.said) {
+            EXPECT_EQ(code, 0) << out;
+            EXPECT_NE(out.find("Convergence reached"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(out.find(" => Start Levenberg-Marquardt refinement"), std::string::npos);
+        EXPECT_EQ(out.find("Convergence reached"), std::string::npos);
+        EXPECT_FALSE(f.r.Has("row_new.stvx"));
+    }
+}
+
 TEST(Refinement, AnInputNamedAsTheNewFileIsKeptAsOld) {
     Run_Dir r;
     r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n");

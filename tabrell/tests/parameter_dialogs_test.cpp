@@ -334,6 +334,12 @@ TEST_F(Editor_Test, BackgroundPointsImportCodesAndSplineMinimum) {
     EXPECT_EQ(Import_Background_Points(e, Here("damaged.bgr"), 1, clipped, &passed), -2);
     EXPECT_EQ(passed, (std::vector<int>{2, 3, 4, 5, 6}));
     EXPECT_FLOAT_EQ(p.Bkg_Pos[1], 70.0f);
+    // A file cut inside its last line, before the code the points before
+    // it give: named and passed over, not a point of value 30 without code.
+    Write_All(Here("cut.bgr"), "10 100 1\n20 200 1\n30 30");
+    passed.clear();
+    EXPECT_EQ(Import_Background_Points(e, Here("cut.bgr"), 1, clipped, &passed), -2);
+    EXPECT_EQ(passed, (std::vector<int>{3}));
     std::string many;
     for (int i = 0; i < 400; ++i) many += std::to_string(i) + " 1\n";
     Write_All(Here("many.bgr"), many);

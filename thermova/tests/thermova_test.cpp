@@ -501,6 +501,12 @@ TEST(Run, AnEngineThatRefusesItsVectorEndsWithAnError) {
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1);
     EXPECT_FALSE(fs::exists("abc_sol.lcf"));
     EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
+    // Said in the file's terms, naming it: no vary line, not the engine's NPAR.
+    EXPECT_NE(w.console.str().find(" => No parameter to optimise: no vary line of " + (fs::current_path() / "abc.lcf").string() +
+                                   " names a parameter of the structure"),
+              std::string::npos)
+        << w.console.str();
+    EXPECT_EQ(w.console.str().find("NPAR"), std::string::npos) << w.console.str();
 }
 
 // A refused instruction line ends the run before any annealing, naming its
@@ -637,13 +643,18 @@ TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
     struct Case {
         std::string lines, hkl, message;
         int line;  // of abc.lcf
+        std::string term = "fobs-fcal";
     };
     const std::string hkl = " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n 3 0 0 2.0 0.1\n";
+    // Two groups of overlapped peaks, the first of two reflections: a limit
+    // above every d-spacing keeps the first reflection and no whole group.
+    const std::string groups = " 1 0 0 0.0 0.0 1\n 2 0 0 4.0 0.1 1\n 3 0 0 2.0 0.1 1\n";
     const std::vector<Case> cases = {
         {"HKL-OBS x\n", hkl, "The file named on the HKL-OBS line does not exist: ", 9},
         {"HKL-OBS x.hkl\nMIN-DSPACING 1.x5\n", hkl, "The MIN-DSPACING value must lie from 0 to 100 angstroms", 10},
         {"HKL-OBS x.hkl\nMIN-DSPACING 2147483648\n", hkl, "The MIN-DSPACING value must lie from 0 to 100", 10},
         {"HKL-OBS x.hkl\nMIN-DSPACING nan\n", hkl, "The MIN-DSPACING value must lie from 0 to 100", 10},
+        {"HKL-OBS x.hkl\nMIN-DSPACING 50\n", groups, "The MIN-DSPACING value keeps no observation of ", 10, "fofc-powder"},
         {"HKL-OBS x.hkl\nSEEDVAL 9e18\n", hkl, "SEEDVAL needs the seed as a whole number", 14},
         {"HKL-OBS x.hkl\nSEEDVAL 2147483648\n", hkl, "SEEDVAL needs the seed as a whole number", 14},
         {"HKL-OBS x.hkl\nTHRESHO 2x5\n", hkl, "THRESHO needs the cost threshold as a number", 14},
@@ -654,7 +665,7 @@ TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
         // SEEDVAL and THRESHO lines stand after the annealing block's own.
         const bool after = c.lines.find("SEEDVAL") != std::string::npos || c.lines.find("THRESHO") != std::string::npos;
         const std::string head = c.lines.substr(0, c.lines.find('\n') + 1), rest = c.lines.substr(head.size());
-        w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1\n" + head + (after ? "" : rest) + Annealing +
+        w.Write("abc.lcf", std::string(Two_Atoms) + "opti " + c.term + " 1\n" + head + (after ? "" : rest) + Annealing +
                                (after ? rest : ""));
         w.Write("x.hkl", c.hkl);
         Thermova_Job job;

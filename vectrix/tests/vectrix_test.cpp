@@ -137,8 +137,20 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         // Values that fit a float and no search: refused at their line.
         {"CELL 2147483648 5.86 7.4 90 90 90\nD*_LIST 1\n0.1\n",
          " => The cell edges must lie between 0.1 and 10000 angstroms\n    (file @, line 1:"},
-        {Cell + "CWTOL 9e18 0.1\nD*_LIST 1\n0.1\n", " => The wavelength of CWTOL must lie above 0 and below 100"},
-        {Cell + "CWTOL 2.4 9e18\nD*_LIST 1\n0.1\n", " => The tolerance of CWTOL must lie above 0 and up to 10"},
+        {Cell + "CWTOL 9e18 0.1\nD*_LIST 1\n0.1\n", " => The wavelength of CWTOL must lie from 0.01 to below 100"},
+        {Cell + "CWTOL 2.4 9e18\nD*_LIST 1\n0.1\n", " => The tolerance of CWTOL must lie from 0.0001 up to 10"},
+        // A wavelength, dtt1 or tolerance of no instrument, refused at its
+        // own line, not at the list's first position.
+        {Cell + "CWTOL 1E-45 0.1\n2THETA_LIST 1\n6.5\n",
+         " => The wavelength of CWTOL must lie from 0.01 to below 100 angstroms\n    (file @, line 2:"},
+        {Cell + "CWTOL 2.4 1E-45\n2THETA_LIST 1\n6.5\n",
+         " => The tolerance of CWTOL must lie from 0.0001 up to 10 degrees\n    (file @, line 2:"},
+        {Cell + "TOFTOL 1E-45 20\nTOF_LIST 1\n6500\n", " => dtt1 of TOFTOL must lie from 1 to below 10000000\n    (file @, line 2:"},
+        // A peak split over two lines: its intensity would be the next
+        // peak's position.
+        {Cell + "CWTOL 2.4 0.1\n2THETA_LIST 3\n 6.574 100.0 10.0\n30.391\n100.0 10.0\n",
+         " => A line of 2THETA_LIST gives 2 values where its first line gives 3 (a peak split over two lines?)\n"
+         "    (file @, line 6:"},
         {Cell + "K_RANGE 0 9e18 0 0.5 0 0.5\nD*_LIST 1\n0.1\n", " => The k-vectors ranges must lie in -1 to 1"},
         {Cell + "K_RANGE 0.5 0 0 0.5 0 0.5\nD*_LIST 1\n0.1\n", " => The k-vectors ranges must lie in -1 to 1"},
         {Cell + "CWTOL 2.4 0.1\n2THETA_LIST 2\n6.5\n9e18\n", " => A value of 2THETA_LIST beyond any pattern"},

@@ -422,6 +422,12 @@ TEST_F(Scene_File, LinesThatDoNotReadAreSkippedOrDefaultedAndTold) {
     ASSERT_EQ(s.read_notes.size(), 1u);
     EXPECT_NE(s.read_notes[0].find("(" + file.string() + ", line 3): ATOM O1 O 0.5 nan 0.5"), std::string::npos)
         << s.read_notes[0];
+    // Read again without the view (a reload keeps the one shown): the
+    // orientation that does not read is told all the same.
+    std::ofstream(file) << head << "SPHER 30 12x5\n";
+    ASSERT_TRUE(Read_Scene_File(s, file.string()));
+    ASSERT_EQ(s.read_notes.size(), 1u);
+    EXPECT_EQ(s.read_notes[0].rfind("SPHER not read, its 2 values do not read", 0), 0u) << s.read_notes[0];
     fs::remove(file);
 }
 
@@ -512,9 +518,8 @@ TEST_F(Scene_File, AGroupTheCellDoesNotFitIsSavedAsGiven) {
 }
 
 // Numbers are written in their fields' decimals wherever those read back as
-// the value held; positions are held reduced into the cell (0.3048 as
-// 0.30480003 on the 2^-20 grid of x + 10 in single precision), which the
-// field's five decimals give back. Each text reads back as the same float.
+// the value held; a position already in the cell is held as read, one
+// beyond it reduced into it. Each text reads back as the same float.
 TEST_F(Scene_File, NumbersAreWrittenInTheirFieldsWhereTheyReadBack) {
     struct Case {
         const char* line;  // read
@@ -540,9 +545,47 @@ TEST_F(Scene_File, NumbersAreWrittenInTheirFieldsWhereTheyReadBack) {
         for (std::size_t k = 0; k < s.mag_atoms.size(); ++k)
             EXPECT_EQ(s.mag_atoms[k].xyz, held.mag_atoms[k].xyz) << c.line;
     }
-    // The fixture shows the fault: the held position is not the float 0.3048.
+    // A position already in the cell is held as read, bit for bit.
     Read("ATOM O O 0.3048 0 0\n");
-    EXPECT_NE(s.atoms.at(0).xyz[0], 0.3048f);
+    EXPECT_EQ(s.atoms.at(0).xyz[0], 0.3048f);
+}
+
+// A save-open-save gives back every value bit for bit with the shortest
+// text that does: sites whose reduction through x + 10 used to move them
+// (0.0812012 read back as 0.081202), a cell edge whose four decimals give
+// its float (11.2314), a magnetic site, and the ROTAX axis, which the
+// orientation gives back only over its length.
+TEST_F(Scene_File, SaveOpenSaveGivesBackEveryValue) {
+    Read("CELL 11.2314 7.3 5.25 90 101.5 90\nROTAX 35 1 2 0.5\n"
+         "ATOM Fe1 Fe 0.0812012 0.3417012 0.9999\nATOM O1 O 1.0812012 -0.25 0.123456\n"
+         "{\nLATTICE P\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0.0812012 0.3417012 0\n"
+         "SKP 1 1 1.7320508 0 0 0 0 0 0\n}\n");
+    ASSERT_EQ(s.atoms.size(), 2u);
+    EXPECT_EQ(s.atoms[0].xyz[0], 0.0812012f);
+    EXPECT_EQ(s.atoms[0].xyz[1], 0.3417012f);
+    const Viewer_State first = s;
+    const Quaternion first_view = view;
+    const std::string saved = Scene_File_Text(s, view);
+    EXPECT_NE(saved.find("CELL    11.2314 "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ATOM Fe1       Fe  0.0812012 0.3417012  0.99990 "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nROTAX    35.000  1.00000  2.00000  0.50000\n"), std::string::npos) << saved;
+    for (int round = 0; round < 3; ++round) {
+        Read(saved);
+        EXPECT_EQ(Scene_File_Text(s, view), saved) << round;
+        EXPECT_EQ(view, first_view);
+        ASSERT_EQ(s.atoms.size(), first.atoms.size());
+        for (std::size_t k = 0; k < s.atoms.size(); ++k) EXPECT_EQ(s.atoms[k].xyz, first.atoms[k].xyz);
+        ASSERT_EQ(s.mag_atoms.size(), 1u);
+        EXPECT_EQ(s.mag_atoms[0].xyz, first.mag_atoms[0].xyz);
+        EXPECT_EQ(s.cell->a, 11.2314f);
+    }
+    // A view turned after reading is saved as it now stands, and that file
+    // too saves again as it is.
+    view = Quat_Product(Quat_From_Axis(10, {0, 0, 1}), view);
+    const std::string turned = Scene_File_Text(s, view);
+    EXPECT_EQ(turned.find("\nROTAX    35.000  1.00000  2.00000  0.50000\n"), std::string::npos) << turned;
+    Read(turned);
+    EXPECT_EQ(Scene_File_Text(s, view), turned);
 }
 
 }  // namespace

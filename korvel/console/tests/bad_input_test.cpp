@@ -46,7 +46,16 @@ struct Damage {
     const char* to;
     std::vector<std::string> messages;
     std::vector<std::string> args = {"corundum_xray"};
+    std::vector<std::pair<const char*, std::string>> extra_files = {};  // written beside the job
 };
+
+// A table of intensity corrections (Cor 1) of factor 1 from 5 to 150
+// degrees, with `at_60` at 60.
+std::string Correction_Table(const char* at_60) {
+    std::string t = "intensity corrections\n";
+    for (int x = 5; x <= 150; x += 5) t += std::to_string(x) + ".0  " + (x == 60 ? at_60 : "1.0") + "\n";
+    return t;
+}
 
 class Bad_Input : public ::testing::TestWithParam<Damage> {
 protected:
@@ -71,6 +80,7 @@ TEST_P(Bad_Input, RefusedAndFilesKept) {
     ASSERT_NE(at, std::string::npos) << d.from;
     text.replace(at, std::string(d.from).size(), d.to);
     Write_File(d.file, text);
+    for (const auto& [name, bytes] : d.extra_files) Write_File(name, bytes);
     const auto before = Snapshot();
 
     auto job = std::make_unique<Job_State>();
@@ -219,6 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
                "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0",
                {" => Control file: corundum_xray.kvc, line 4 (Cor, a file of intensity corrections)"}},
+        // A factor of 65536 among factors of 1 wrecks the fit: its end names
+        // the correction file among the files the run fitted.
+        Damage{"CorrectionFactorThatWrecksTheFit", "corundum_xray.kvc",
+               "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+               "   0   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0",
+               {" => The least-squares cycles ended abnormally", " => Data files: corundum_xray.cor, corundum_xray.dat"},
+               {"corundum_xray"},
+               {{"corundum_xray.cor", Correction_Table("65536.0")}}},
         // A count of refined parameters below zero corrupted the heap in the cycles.
         Damage{"NegativeRefinedCount", "corundum_xray.kvc", "      14    !Number of refined parameters",
                "      -1    !Number of refined parameters",

@@ -247,12 +247,13 @@ def water_label(label):
     return label[:2].upper() == "WA"
 
 
-def scattering(xs, job, road, typed):
+def scattering(xs, job, road, typed, undisplaced=frozenset()):
     """The structure with the scattering both roads give it: the element of
     an ion's symbol (the control file names no charge), the oxygen of a
-    water label, and Phaseport's B 1.0 for an isotropic atom without a
-    displacement (below 0.005 A^2: a value a refinement can start from).
-    None when the reference has no length."""
+    water label, and Phaseport's B 1.0 for an atom the file gives no
+    displacement (no column, "?" or "."; `undisplaced`, by label): a
+    displacement the file gives, however small, is kept. None when the
+    reference has no length."""
     xs = xs.deep_copy_scatterers()
     for sc in xs.scatterers():
         e = element_of(sc.scattering_type)
@@ -261,7 +262,7 @@ def scattering(xs, job, road, typed):
         elif e not in ("K", "Kr") and sc.scattering_type[:1] in "Kk":
             e = "K"
         sc.scattering_type = e
-        if road == "phaseport" and not sc.flags.use_u_aniso() and 8 * math.pi ** 2 * sc.u_iso < 0.005:
+        if road == "phaseport" and not sc.flags.use_u_aniso() and sc.label in undisplaced:
             sc.u_iso = 1.0 / (8 * math.pi ** 2)
     if job == 3:
         custom = {}
@@ -302,6 +303,33 @@ def typed_labels(path):
                 out[lab] = i < len(types) and types[i] not in ("?", ".")
             break
     return out
+
+
+def undisplaced_labels(path):
+    """The labels of the atoms the file gives no displacement: no U_iso or
+    B_iso value (no column, "?" or ".") and no whole row of U_ij or B_ij."""
+    try:
+        doc = gemmi.cif.read(path)
+    except Exception:  # noqa: BLE001  (a file gemmi refuses: no atom counts as undisplaced)
+        return frozenset()
+    for b in doc:
+        labels = [gemmi.cif.as_string(v) for v in b.find_values("_atom_site_label")]
+        if not labels:
+            continue
+        given = set()
+        for key in ("_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv"):
+            values = list(b.find_values(key))
+            for lab, v in zip(labels, values):
+                if v not in ("?", "."):
+                    given.add(lab)
+        for kind in ("U", "B"):
+            names = ["_atom_site_aniso_%s_%s" % (kind, n) for n in ("11", "22", "33", "12", "13", "23")]
+            table = b.find(["_atom_site_aniso_label"] + names)
+            for row in table:
+                if all(row[i] not in ("?", ".") for i in range(1, 7)):
+                    given.add(gemmi.cif.as_string(row[0]))
+        return frozenset(lab for lab in labels if lab not in given)
+    return frozenset()
 
 
 def cctbx_f2(xs, indices):
@@ -481,7 +509,9 @@ def one_file(args):
     try:
         xs = reference(path)
         typed = typed_labels(path)
-        refs = {(road, job): scattering(xs, job, road, typed) for job in (2, 3) for road in ("phaseport", "tabrell")}
+        undisplaced = undisplaced_labels(path)
+        refs = {(road, job): scattering(xs, job, road, typed, undisplaced)
+                for job in (2, 3) for road in ("phaseport", "tabrell")}
     except Exception as e:  # noqa: BLE001
         refs = None
         result["reference"] = "cctbx cannot take it: %s" % str(e).splitlines()[0][:200] if str(e) else type(e).__name__

@@ -197,19 +197,18 @@ void Copy_Corundum(const std::string& kvc) {
 }
 
 // Zero 0.5 and SyCos refined, relaxed six times: the step of cycle 2 sends
-// the zero to 122 degrees and the scale far off, and the matrix becomes
-// singular at cycle 4 with every pair of parameters at correlation 1. That
-// is the fit run away, not fifteen pairs to fix; but its Chi2 fell all the
-// way (3625, 406, 489 on the cycle lines), so it has failed without a
-// divergence.
-TEST_F(Diverging_Refinement, SingularMatrixOfAFitMovedFarIsAFailureNamingWhy) {
+// the zero to 122 degrees and the scale far off. The widths of the moved
+// peaks change, and the reflection ranges, which follow the widths, are
+// ordered again for cycle 4: its Chi2 is 0.887E+08 against 4432, a strong
+// divergence, said with both figures. (Kept from cycle 1, the ranges left
+// the moved peaks no point: the Chi2 seemed to fall, 3625, 406, 489, and the
+// run ended on a singular matrix.)
+TEST_F(Diverging_Refinement, FitSentFarDivergesOnceItsRangesFollowTheWidths) {
     Copy_Corundum("corundum_relaxed.kvc");
-    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement failed at cycle no.:");
-    // The Chi2 of the cycle lines (" => R-Factors: ... Chi2: 0.363E+04"), not
-    // the Bragg contribution's 4432.
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 3625. (cycle 1) to ")) << r.console;
-    EXPECT_TRUE(Contains(r.console, "took the scale factors far from the data, and the matrix became singular"));
-    EXPECT_FALSE(Contains(r.console, "diverged"));
+    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Strong DIVERGENCE!!, at cycle no.:       4");
+    const std::string out = Read_File("corundum_xray.out");
+    EXPECT_TRUE(Contains(out, " => Chi2_Previous:      0.443E+04")) << out;
+    EXPECT_TRUE(Contains(out, " => Chi2__Current:      0.887E+08")) << out;
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 

@@ -169,14 +169,14 @@ double Pearson_VII(double dx, double h, double m) {
 }
 
 // The control file of the constant-wavelength MnF2 pattern calculated with
-// profile code c.npr.
-std::string Shape_Control_File(const Shape_Case& c) {
+// profile code c.npr, of widths u, v, w.
+std::string Shape_Control_File(const Shape_Case& c, double u = U, double v = V, double w = W) {
     Data_Kind kind = Constant_Wavelength;
     kind.npr = c.npr;
     std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
     t = Replace_After(t, "!  Scale        Shape1", Fmt("  %10.4E %8.5f   0.00000   0.00000   0.00000   0.00000       0", 1.0, c.shape1));
     t = Replace_After(t, "!       U         V          W",
-                      Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", U, V, W, c.x, c.y));
+                      Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", u, v, w, c.x, c.y));
     if (!c.extra_widths.empty()) t = Insert_After(t, "!       U         V          W", 1, c.extra_widths);
     if (c.npr == 7)
         t = Replace_After(t, "!  Pref1    Pref2",
@@ -216,25 +216,29 @@ void Expect_Profile(const Profile_Run& r, const Shape_Case& c, double wdt = 8.0,
     EXPECT_GT(away, int(r.x.size()) / 10);   // the peaks are seen, not only the zeros between them
 }
 
-TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula) {
-    Temp_Folder dir{"option_npr_cw"};
-    const auto gauss_only = [](double t) { return Width_UVW(t); };
-    // Code 7: the Gaussian width of U, V, W, the Lorentzian X tan + Y/cos,
-    // combined by Thompson, Cox and Hastings.
-    const double x7 = 0.02, y7 = 0.03;
-    const auto tch = [&](double t, double& h, double& eta) {
-        const double th = t * Pi / 360.0;
-        Tch(Width_UVW(t), x7 * std::tan(th) + y7 / std::cos(th), h, eta);
-    };
-    // Code 11: the left side of U, V, W with eta 0.3 + 0.002 T; the right of
+// Code 7's Lorentzian width X tan + Y/cos.
+constexpr double X7 = 0.02, Y7 = 0.03;
+
+// Code 7 at 2theta t: the Gaussian width g(t) and the Lorentzian X7 tan +
+// Y7/cos combined by Thompson, Cox and Hastings.
+void Tch_7(double t, const std::function<double(double)>& g, double& h, double& eta) {
+    const double th = t * Pi / 360.0;
+    Tch(g(t), X7 * std::tan(th) + Y7 / std::cos(th), h, eta);
+}
+
+// Every constant-wavelength peak shape, its Gaussian-like width g(t) at
+// 2theta t (the U, V, W of the control file or the resolution file's).
+// Code 8's shape table is written to npr8.shp in the working folder.
+std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
+    // Code 11: the left side of g with eta 0.3 + 0.002 T; the right of
     // Ur, Vr, Wr with eta 0.1 + 0.004 T.
     const double ur = 0.08, vr = -0.06, wr = 0.04;
-    const auto right_width = [&](double t) {
+    const auto right_width = [=](double t) {
         const double tn = Tan_Theta(t);
         return std::sqrt(ur * tn * tn + vr * tn + wr);
     };
-    const auto split = [&](double dx, double t) {
-        const double hl = Width_UVW(t), hr = right_width(t);
+    const auto split = [=](double dx, double t) {
+        const double hl = g(t), hr = right_width(t);
         const double el = 0.3 + 0.002 * t, er = 0.1 + 0.004 * t;
         // Areas of the halves of peak-height-one Lorentzian and Gaussian.
         const double lor = Pi / 4.0, gau = std::sqrt(Pi / Ln2) / 4.0;
@@ -245,8 +249,8 @@ TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula)
     // Code 4: pseudo-Voigts of weight X and of weight D_L tan + Y, each
     // S_L tan (degrees) away from the middle one.
     const double w1 = 0.1, y4 = 0.15, sl4 = 0.004;
-    const auto three = [&](double dx, double t) {
-        const double h = Width_UVW(t), tn = Tan_Theta(t), sep = sl4 * tn * 180.0 / Pi, w2 = y4;
+    const auto three = [=](double dx, double t) {
+        const double h = g(t), tn = Tan_Theta(t), sep = sl4 * tn * 180.0 / Pi, w2 = y4;
         return w1 * Pseudo_Voigt(dx + sep, h, 0.4) + (1.0 - w1 - w2) * Pseudo_Voigt(dx, h, 0.4) +
                w2 * Pseudo_Voigt(dx - sep, h, 0.4);
     };
@@ -264,56 +268,60 @@ TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula)
         shp << "Gaussian at 10 and Lorentzian at 130 degrees\n" << nx.size() << " 2\n 10.0 130.0\n";
         for (std::size_t i = 0; i < nx.size(); ++i) shp << Fmt("%8.3f %14.8f 0.0 %14.8f 0.0\n", nx[i], ng[i], nl[i]);
     }
-    const auto table = [&](double dx, double t, double x) {
-        const double h = Width_UVW(t), r = dx / h;
+    const auto table = [=](double dx, double t, double x) {
+        const double h = g(t), r = dx / h;
         if (r >= nx.back()) return 0.0;
         const std::size_t i = std::min<std::size_t>(std::size_t(std::max(0.0, std::floor((r - nx[0]) / 0.11))), nx.size() - 2);
         const double f = (r - nx[i]) / (nx[i + 1] - nx[i]), a = (x - 10.0) / 120.0;
-        const double g = ng[i] + f * (ng[i + 1] - ng[i]), l = nl[i] + f * (nl[i + 1] - nl[i]);
-        return ((1.0 - a) * g + a * l) / h;
+        const double gi = ng[i] + f * (ng[i + 1] - ng[i]), l = nl[i] + f * (nl[i + 1] - nl[i]);
+        return ((1.0 - a) * gi + a * l) / h;
     };
-    const Shape_Case cases[] = {
-        {0, 0.0, 0.0, 0.0, "", 0, 0, [](double dx, double t) { return Gaussian(dx, Width_UVW(t)); }, gauss_only},
-        {1, 0.0, 0.0, 0.0, "", 0, 0, [](double dx, double t) { return Lorentzian(dx, Width_UVW(t)); }, gauss_only},
+    return {
+        {0, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double t) { return Gaussian(dx, g(t)); }, g},
+        {1, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double t) { return Lorentzian(dx, g(t)); }, g},
         // Lorentzian squared and to the power 3/2, each of unit area and width h.
         {2, 0.0, 0.0, 0.0, "", 0, 0,
-         [](double dx, double t) {
-             const double h = Width_UVW(t), a = 4.0 * (std::sqrt(2.0) - 1.0);
+         [=](double dx, double t) {
+             const double h = g(t), a = 4.0 * (std::sqrt(2.0) - 1.0);
              return 2.0 * std::sqrt(a) / (Pi * h) / std::pow(1.0 + a * dx * dx / (h * h), 2);
          },
-         gauss_only},
+         g},
         {3, 0.0, 0.0, 0.0, "", 0, 0,
-         [](double dx, double t) {
-             const double h = Width_UVW(t), a = 4.0 * (std::pow(2.0, 2.0 / 3.0) - 1.0);
+         [=](double dx, double t) {
+             const double h = g(t), a = 4.0 * (std::pow(2.0, 2.0 / 3.0) - 1.0);
              return std::sqrt(a) / (2.0 * h) * std::pow(1.0 + a * dx * dx / (h * h), -1.5);
          },
-         gauss_only},
-        {4, 0.4, w1, y4, "", sl4, 0.0, three, gauss_only},
+         g},
+        {4, 0.4, w1, y4, "", sl4, 0.0, three, g},
         // Pseudo-Voigt of eta = Shape1 + X 2theta.
-        {5, 0.3, 0.002, 0.0, "", 0, 0,
-         [](double dx, double t) { return Pseudo_Voigt(dx, Width_UVW(t), 0.3 + 0.002 * t); }, gauss_only},
+        {5, 0.3, 0.002, 0.0, "", 0, 0, [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.3 + 0.002 * t); }, g},
         // Pearson VII of m = Shape1 + 100 X/2theta + 10^4 Y/2theta^2 (from
         // 1.2 to 7.2 over the pattern: the Gamma ratio well away from its table).
-        {6, 1.2, 0.5, 0.0, "", 0, 0,
-         [](double dx, double t) { return Pearson_VII(dx, Width_UVW(t), 1.2 + 50.0 / t); }, gauss_only},
-        {7, 0.0, x7, y7, "", 0.0, 0.0,
-         [&](double dx, double t) {
+        {6, 1.2, 0.5, 0.0, "", 0, 0, [=](double dx, double t) { return Pearson_VII(dx, g(t), 1.2 + 50.0 / t); }, g},
+        {7, 0.0, X7, Y7, "", 0.0, 0.0,
+         [=](double dx, double t) {
              double h, eta;
-             tch(t, h, eta);
+             Tch_7(t, g, h, eta);
              return Pseudo_Voigt(dx, h, eta);
          },
-         [&](double t) {
+         [=](double t) {
              double h, eta;
-             tch(t, h, eta);
+             Tch_7(t, g, h, eta);
              return h;
          }},
-        {8, 0.0, 0.0, 0.0, "", 0, 0, [&](double dx, double t) { return table(dx, t, t + dx); }, gauss_only},
-        {11, 0.3, 0.002, 0.0, Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0), 0.0, 0.0,
-         split, gauss_only, [&](double dx, double t) { return dx <= 0.0 ? Width_UVW(t) : right_width(t); }},
+        {8, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double t) { return table(dx, t, t + dx); }, g},
+        {11, 0.3, 0.002, 0.0,
+         Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0),
+         0.0, 0.0, split, g, [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }},
         {12, 0.45, 0.001, 0.0, "", 0.0, 0.0,
-         [](double dx, double t) { return Pseudo_Voigt(dx, Width_UVW(t), 0.45 + 0.001 * t); }, gauss_only},
+         [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.45 + 0.001 * t); }, g},
     };
-    for (const Shape_Case& c : cases) {
+}
+
+TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula) {
+    Temp_Folder dir{"option_npr_cw"};
+    const std::function<double(double)> g = Width_UVW;
+    for (const Shape_Case& c : Cw_Shape_Cases(g)) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr));
         const Profile_Run r = Run_Profile(Fmt("npr%d", c.npr), Shape_Control_File(c));
         ASSERT_EQ(r.exit, 0) << r.console;
@@ -321,10 +329,38 @@ TEST(ProfileOptions, EachConstantWavelengthPeakShapeGivesTheProfileOfItsFormula)
         if (c.npr == 7)
             for (const Peak& p : r.peaks) {
                 double h, eta;
-                tch(p.T, h, eta);
+                Tch_7(p.T, g, h, eta);
                 EXPECT_NEAR(p.eta, eta, 1.0e-4);
             }
     }
+}
+
+// The widths of a resolution file of kind 1 (the instrument's U, V, W) and
+// none of the control file's: every peak shape has the instrument's width
+// and its whole area (the first ranges of the reflections are cut from the
+// width the cycles compute), also in the routine modes (Opt 1) of the codes
+// they serve.
+TEST(ProfileOptions, ResolutionFileWidthsReachEveryConstantWavelengthPeakShape) {
+    Temp_Folder dir{"option_npr_cw_res"};
+    const double u = 0.04, v = -0.03, w = 0.03;
+    const std::function<double(double)> g = [=](double t) {
+        const double tn = Tan_Theta(t);
+        return std::sqrt(u * tn * tn + v * tn + w);
+    };
+    Write_File("instrument.irf", "instrument\n" + Fmt("%10.6f %10.6f %10.6f 0 0 0\n", u, v, w));
+    for (const Shape_Case& c : Cw_Shape_Cases(g))
+        for (const int opt : {0, 1}) {
+            if (opt == 1 && c.npr != 5 && c.npr != 7 && c.npr != 12) continue;
+            SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Opt " + std::to_string(opt));
+            std::string t = Shape_Control_File(c, 0.0, 0.0, 0.0);
+            t = With_Field(t, "!Job Npr", 11, 1);
+            t = With_Field(t, "!Job Npr", 17, opt);
+            t = Insert_After(t, "!Job Npr", 0, "instrument.irf\n");
+            // (code 8 reads its shape table from npr8.shp, after its job)
+            const Profile_Run r = Run_Profile(Fmt(opt ? "npr%d_opt" : "npr%d", c.npr), t);
+            ASSERT_EQ(r.exit, 0) << r.console;
+            Expect_Profile(r, c, 8.0);
+        }
 }
 
 // The line of `text` numbered `n` (from 1).
@@ -355,17 +391,17 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
     };
     const char* const illegal = " Illegal profile function request";
     const Case cases[] = {
-        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile", illegal},
-        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile", illegal},
-        {&Time_Of_Flight, 9, 14, "(Npr =  14) has no time-of-flight profile", illegal},
+        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)", illegal},
+        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)", illegal},
+        {&Time_Of_Flight, 9, 14, "(Npr =  14) has no time-of-flight profile (Npr 7, 9, 10 or 13)", illegal},
         // The time-of-flight shapes need a rise and decay no angle sets.
-        {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile"},
-        {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile"},
-        {&Energy_Dispersive, 6, 6, "(Npr =   6) has no energy-dispersive profile"},
-        {&Energy_Dispersive, 7, 6, "(Npr =   6) has no energy-dispersive profile"},
+        {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)"},
+        {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)"},
+        {&Energy_Dispersive, 6, 6, "(Npr =   6) has no energy-dispersive profile (Npr 0 to 3, 5 or 7)"},
+        {&Energy_Dispersive, 7, 6, "(Npr =   6) has no energy-dispersive profile (Npr 0 to 3, 5 or 7)"},
         // The job line's code of a time-of-flight pattern becomes 9; a
         // phase's own code stays as written.
-        {&Time_Of_Flight, 9, 5, "(Npr =   5) has no time-of-flight profile"},
+        {&Time_Of_Flight, 9, 5, "(Npr =   5) has no time-of-flight profile (Npr 7, 9, 10 or 13)"},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -622,6 +658,14 @@ double Table_Column(const std::vector<std::array<double, N>>& rows, std::size_t 
     return rows[i][c] + (rows[i + 1][c] - rows[i][c]) * f;
 }
 
+// The rows of the time-of-flight resolution tables: d, sigma^2, gamma,
+// alpha, beta, shift; every column moves with d, none in step with another.
+const std::vector<std::array<double, 6>> Tof_Table_Rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
+                                                        {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
+                                                        {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
+                                                        {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
+                                                        {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+
 // A time-of-flight resolution file's table in d (sigma^2, gamma, alpha,
 // beta, shift) gives every reflection its own row values, interpolated
 // linearly in d between the rows that bracket it and held at the ends:
@@ -631,13 +675,7 @@ double Table_Column(const std::vector<std::array<double, N>>& rows, std::size_t 
 TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
     Temp_Folder dir{"option_res_tof_lists"};
     const double dtt1 = 10000.0, sig1 = 210.0;
-    // d, sigma^2, gamma, alpha, beta, shift: every column moves with d, none
-    // in step with another.
-    const std::vector<std::array<double, 6>> rows{{0.60, 20.0, 1.0, 0.02, 0.001, -2.0},
-                                                   {1.00, 45.0, 2.5, 0.05, 0.004, -0.5},
-                                                   {1.50, 80.0, 3.0, 0.11, 0.002, 1.5},
-                                                   {2.20, 150.0, 5.5, 0.07, 0.010, 0.8},
-                                                   {3.50, 300.0, 6.0, 0.20, 0.006, 3.0}};
+    const std::vector<std::array<double, 6>>& rows = Tof_Table_Rows;
     const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
     std::string table = "time-of-flight table\nLIST_SIG_GAM_ALF_BET_SHIFT " + std::to_string(rows.size()) + "\n";
     for (const auto& r : rows) table += Fmt("%8.3f %10.4f %10.4f %10.5f %10.5f %10.4f\n", r[0], r[1], r[2], r[3], r[4], r[5]);
@@ -710,6 +748,67 @@ TEST(ProfileOptions, TimeOfFlightResolutionTablesFollowEachReflectionsD) {
     }
 }
 
+// The three free-format lists of a bank (sigma^2 and gamma, alpha and beta,
+// the shift), two in one file in either order: every column either list
+// gives reaches each reflection, interpolated in d, and what neither gives
+// stays the control file's alone.
+TEST(ProfileOptions, TwoResolutionListsOfOneBankBothReachEachReflection) {
+    Temp_Folder dir{"option_res_tof_two_lists"};
+    const double dtt1 = 10000.0, sig1 = 210.0;
+    const std::vector<std::array<double, 6>>& rows = Tof_Table_Rows;
+    const auto Column = [&](std::size_t c, double d) { return Table_Column(rows, c, d); };
+    struct List {
+        const char* keyword;
+        std::vector<std::size_t> columns;   // of the rows above, after d
+    };
+    const List sig{"LISTSIGGAM", {1, 2}}, alf{"LISTALFBET", {3, 4}}, shift{"LIST_SHIFT", {5}};
+    const auto list_text = [&](const List& l) {
+        std::string t = std::string(l.keyword) + " " + std::to_string(rows.size()) + "\n";
+        for (const auto& r : rows) {
+            t += Fmt("%8.3f", r[0]);
+            for (std::size_t c : l.columns) t += Fmt(" %10.5f", r[c]);
+            t += "\n";
+        }
+        return t;
+    };
+    const std::pair<const List*, const List*> pairs[] = {{&sig, &alf},   {&alf, &sig},   {&sig, &shift},
+                                                          {&shift, &sig}, {&alf, &shift}, {&shift, &alf}};
+    int run = 0;
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first->keyword) + " then " + second->keyword);
+        const auto given = [&](std::size_t c) {
+            for (const List* l : {first, second})
+                if (std::find(l->columns.begin(), l->columns.end(), c) != l->columns.end()) return true;
+            return false;
+        };
+        Data_Kind kind = Time_Of_Flight;
+        kind.npr = 9;
+        std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
+        t = Replace_After(t, "!      Pref1      Pref2        alph0",
+                          Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", 0.0, 0.03, 0.2, 0.005));
+        const std::string code = Fmt("two_lists%d", ++run);
+        t = Replace_After(t, "!Job Npr", "  -3   9   1   0   0   0   0   0   0   0   0   5   0   0   0   1   0   0   0");
+        t = Insert_After(t, "!Job Npr", 0, code + ".irf\n");
+        Write_File(code + ".irf", "two lists of one bank\n" + list_text(*first) + list_text(*second) + "END\n");
+        const Profile_Run r = Run_Profile(code, t);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        ASSERT_GT(r.peaks.size(), 20u);
+        for (const Peak& p : r.peaks) {
+            SCOPED_TRACE(Fmt("%d %d %d", p.h, p.k, p.l));
+            const double d = 1.0 / std::sqrt(Q_Of(p));
+            const auto part = [&](std::size_t c) { return given(c) ? Column(c, d) : 0.0; };
+            const double sigma2 = sig1 * d * d + part(1), gamma = part(2);
+            const double alpha = 0.2 / d + part(3), beta = 0.03 + 0.005 / std::pow(d, 4) + part(4);
+            const double position = dtt1 * d + part(5);
+            EXPECT_NEAR(p.T, position, 1.0e-6 * position + 2.0e-3);
+            EXPECT_NEAR(p.HG, sigma2, 2.0e-5 * sigma2);
+            EXPECT_NEAR(p.HL, gamma, 2.0e-5 * gamma + 1.0e-9);
+            EXPECT_NEAR(p.alpha_run, alpha, 2.0e-5 * alpha);
+            EXPECT_NEAR(p.beta_run, beta, 2.0e-5 * beta);
+        }
+    }
+}
+
 TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
     Temp_Folder dir{"option_npr_edx"};
     // Peaks at E = StE1/d keV, of Gaussian width sqrt(W + V E + U E^2) and,
@@ -748,17 +847,26 @@ TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
              return h;
          }},
     };
-    for (const Shape_Case& c : cases) {
-        SCOPED_TRACE("Npr " + std::to_string(c.npr));
+    // The same widths from a resolution file of kind 1 (U E^2 + V E + W),
+    // the control file's at 0, for every shape.
+    Write_File("edx.irf", "energy\n" + Fmt("%10.6f %10.6f %10.6f 0 0 0\n", u, v, w));
+    for (const Shape_Case& c : cases)
+      for (const bool from_file : {false, true}) {
+        SCOPED_TRACE("Npr " + std::to_string(c.npr) + (from_file ? ", widths from the resolution file" : ""));
         Data_Kind kind = Energy_Dispersive;
         kind.npr = c.npr;
         std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
         t = Replace_After(t, "!  Scale        Shape1",
                           Fmt("  %10.4E %8.5f   0.00000   0.00000   0.00000   0.00000       0", 1.0, c.shape1));
+        const double k = from_file ? 0.0 : 1.0;
         t = Replace_After(t, "!       U         V          W",
-                          Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", u, v, w, c.x, c.y));
+                          Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", k * u, k * v, k * w, c.x, c.y));
         if (c.npr != 7) t = Replace_After(t, "!  Pref1    Pref2", "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000");
-        const Profile_Run r = Run_Profile(Fmt("edx%d", c.npr), t);
+        if (from_file) {
+            t = With_Field(t, "!Job Npr", 11, 1);
+            t = Insert_After(t, "!Job Npr", 0, "edx.irf\n");
+        }
+        const Profile_Run r = Run_Profile(Fmt("edx%d%s", c.npr, from_file ? "_res" : ""), t);
         ASSERT_EQ(r.exit, 0) << r.console;
         Expect_Profile(r, c, 10.0, energy);
         if (c.npr == 7)

@@ -254,7 +254,8 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
 // after the parameter the user coded and what became of it, never called a
 // code the control file lacks. b and c of the cubic CeO2 cell coded on
 // their own (the lattice gives them a's code), a coded alpha (fixed at 90),
-// and the scale of a profile-matching phase of fixed scale (Jbt 2).
+// and the scale and the atoms of a profile-matching phase of fixed scale
+// (Jbt 2), which refines neither.
 TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
     struct Case {
         const char* what;
@@ -279,6 +280,10 @@ TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
           {"    91.00", "     0.00"}, {"   101.00", "     0.00"}, {count, "       8    !Number"}},
          {" => Parameter 2 is the code 21.00 of the scale factor of phase 1: a profile-matching phase (Jbt 2) keeps "
           "its scale fixed (code it 0)"}},
+        {"the atoms of a profile-matching phase",
+         {{"   0   0   0   0   0        688.460", "   2   0   0   0   0        688.460"}},
+         {" => Parameter 9 is the code 91.00 of Biso_Ce_ph1: a profile-matching phase (Jbt 2) refines no atom (code it 0)",
+          " => Parameter 10 is the code 101.00 of Biso_O1_ph1: a profile-matching phase (Jbt 2) refines no atom"}},
     };
     const std::string truth = Read_File("ceo2_truth.kvc");
     for (const Case& c : cases) {

@@ -154,8 +154,56 @@ TEST(Single_Crystal_Program, ScaleReplacedAtTheStartIsSaid) {
             << line;
         EXPECT_GT(std::abs(ratio - 1.0), 0.5);
         EXPECT_DOUBLE_EQ(read, scale);
-        // The ratio is shown to four decimals, the scales to six digits.
+        // The factor and the scales are shown to six digits.
         EXPECT_NEAR(used, read * ratio, 0.00005 * read + 1e-6 * used);
+    }
+}
+
+// A scale the program refined and wrote is kept by the next run: the
+// forsterite example from oxygens 0.04 off in x and z and every B 2 above
+// its value fits its weak reflections, which its weights favour, with a
+// scale a third of the ratio of the observed to the calculated sums; judged
+// by that ratio, every run replaced its written scale by the same one and
+// began where the one before had (Chi2 445, the values written 170.7).
+// Run by run, the Chi2 of the values written is the next run's first.
+TEST(Single_Crystal_Program, WrittenScaleIsKeptByTheNextRun) {
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder dir{"sx_written_scale"};
+    std::filesystem::copy_file(Testing::Examples() / "kv2k_single_crystal" / "forsterite.int", "forsterite.int");
+    std::istringstream in(Testing::Read_File((Testing::Examples() / "kv2k_single_crystal" / "forsterite.kvc").string()));
+    std::string kvc, line;
+    while (std::getline(in, line)) {
+        char label[8] = {}, type[8] = {};
+        double x = 0, y = 0, z = 0, b = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%7s %7s %lf %lf %lf %lf%n", label, type, &x, &y, &z, &b, &used) == 6 &&
+            (label[0] == 'O' || label[0] == 'M' || label[0] == 'S') && label[1] != 'x') {
+            if (label[0] == 'O') {
+                x += 0.04;
+                z -= 0.04;
+            }
+            char head[80];
+            std::snprintf(head, sizeof head, "%-6s %-6s %8.5f %8.5f %8.5f %8.5f", label, type, x, y, z, b + 2.0);
+            line = head + line.substr(std::size_t(used));
+        }
+        kvc += line + "\n";
+    }
+    Testing::Write_File("forsterite.kvc", Testing::With_Ncy(kvc, 1));
+    const std::string mark = "Chi2 of the refined values written: ";
+    double written = 0.0;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const Testing::Run_Result r = Testing::Run_Kv2k("forsterite", false, "forsterite");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_EQ(r.console.find("more than 50 % off"), std::string::npos) << r.console;
+        const std::string first = "Global user-weigthed Chi2 (Bragg contrib.):";
+        const std::size_t at = r.console.find(first), end = r.console.find(mark);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_NE(end, std::string::npos) << r.console;
+        if (run > 1) {
+            EXPECT_NEAR(std::stod(r.console.substr(at + first.size(), 14)), written, 0.005 * written);
+        }
+        written = std::stod(r.console.substr(end + mark.size(), 14));
     }
 }
 

@@ -1,17 +1,24 @@
 #!/usr/bin/python3
-"""How kv2k's runs end, through the program itself, on a GaN wurtzite
-pattern simulated here with cctbx structure factors and numpy profiles
-(tools/make_end_of_run_check.py's simulation, none of our code):
+"""How kv2k's runs end, through the program itself, on patterns simulated
+here without our code: GaN wurtzite (cctbx structure factors and numpy
+profiles, tools/make_end_of_run_check.py's simulation), a two-phase mixture
+(korvel/output/tests/weight_fractions_check.py's) and an orthorhombic cell
+in time of flight (tools/check_tof_matching_units.py's, its intensities
+those cctbx gives a CaTiO3 structure for the jobs with atoms):
 
-- a crystal job from a start 5 to 20 % off, run NCY 1, 2, 3 and 5: the
-  Chi2 said of the values written is the first cycle's Chi2 of a run of the
-  file written (within 0.5 %), and no run is called worse, diverged or
-  failed;
+- a crystal job from a start 5 to 20 % off, profile matching (Jbt 2) with
+  and without atoms in constant wavelength and in time of flight, and the
+  mixture with every group refined and V far below its value (Gaussian
+  widths squared below 0 on the way), run NCY 1, 2, 3 and 5: the Chi2 said of
+  the values written is the first cycle's Chi2 of the next run of the file
+  written (within 0.5 %: the run under the same name, which reads the
+  intensities a profile-matching phase wrote), and no run is called worse,
+  diverged or failed;
 - chains of runs of NCY 1 and 2, each from the file the one before wrote,
-  reach the Chi2 of the long run within 1 % and the simulated values within
-  3 sigma;
-- a start with U, V and W at 3 times the truth converges to the Chi2 of the
-  start at the truth (within 0.5 %);
+  reach the Chi2 of the long run within 1 % and, the crystal and
+  profile-matching jobs of GaN, the simulated values within 3 sigma;
+- starts with U, V and W at 0.3 and 3 times the truth converge to the Chi2
+  of the start at the truth (within 0.5 %);
 - a linear fit (the scale and three background terms) converges in one
   cycle at the weighted least-squares solution numpy finds for the same
   pattern model (within 0.2 sigma), whatever the start.
@@ -27,39 +34,101 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
+TOOLS = os.path.join(HERE, "..", "..", "..", "tools")
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "output", "tests"))
 try:
     import make_end_of_run_check as end_of_run  # noqa: E402  (exits 77 without cctbx and numpy)
     import make_divergence_check as divergence  # noqa: E402
     import make_example_pattern as example  # noqa: E402
     import numpy as np  # noqa: E402
-except ImportError:
-    print("python3-cctbx or numpy is not installed")
+    import check_tof_matching_units as tof  # noqa: E402  (numpy and scipy)
+    import weight_fractions_check as fractions  # noqa: E402
+except (ImportError, SystemExit):
+    print("python3-cctbx, numpy or scipy is not installed")
     sys.exit(77)
 
 GAN = end_of_run.GAN
 CODES = dict(zero=11.0, scale=21.0, a=31.0, b=31.0, c=41.0, U=51.0, V=61.0, W=71.0, b0=81.0, b1=91.0)
+# Profile matching: the scale fixed (Jbt 2), the rest as the crystal job.
+MATCHING_CODES = dict(zero=11.0, a=21.0, b=21.0, c=31.0, U=41.0, V=51.0, W=61.0, b0=71.0, b1=81.0)
 NAMES = dict(zero="Zero_pat1", scale="Scale_ph1_pat1", a="Cell_A_ph1_pat1", c="Cell_C_ph1_pat1", U="U-Cagl_ph1_pat1",
              V="V-Cagl_ph1_pat1", W="W-Cagl_ph1_pat1", b0="Bck_0_pat1", b1="Bck_1_pat1")
 BAD = ("ended worse", "Refinement diverged", "Refinement failed", "Abnormal end", "Singular")
+# CaTiO3 (P n m a) in the cell of the time-of-flight pattern: label, element,
+# x, y, z, Biso, site multiplicity.
+CATIO3 = [("Ca", "Ca", 0.0065, 0.25, 0.9935, 0.50, 4), ("Ti", "Ti", 0.0, 0.0, 0.5, 0.40, 4),
+          ("O1", "O", 0.5713, 0.25, 0.0829, 0.60, 4), ("O2", "O", 0.2892, 0.0371, 0.7105, 0.60, 8)]
+
+
+class Run:
+    def __init__(self, rc, console, written, listing):
+        self.rc, self.console, self.written, self.listing = rc, console, written, listing
+
+    def ok(self):
+        return self.rc == 0 and not any(b in self.console for b in BAD)
+
+    def converged(self):
+        return "Convergence reached" in self.console
+
+    def verdict(self):
+        for line in self.console.splitlines():
+            for mark in ("Convergence reached", "Convergence not reached", "ended worse", "diverged", "failed",
+                         "Singular"):
+                if mark in line:
+                    return line.strip()[:110]
+        return "(no verdict)"
+
+    def written_chi2(self):
+        m = re.search(r"Chi2 of the refined values written:\s*([0-9.Ee+-]+)", self.console)
+        return float(m.group(1)) if m else None
+
+    def cycle_chi2(self):
+        """The Chi2 of all points of every cycle, to four figures: the
+        listing's conventional Rietveld lines, each cycle's first (the
+        second is of the points with Bragg contributions)."""
+        return [float(v) for v in re.findall(
+            r"Conventional Rietveld Rp,Rwp,Re and Chi2:\s*\S+\s+\S+\s+\S+\s+([0-9.Ee+-]+)", self.listing)][0::2]
+
+    def first_chi2(self):
+        found = self.cycle_chi2()
+        return found[0] if found else float("nan")
+
+    def last_chi2(self):
+        """The Chi2 the run ends at: of the values written when said, else
+        the last cycle's."""
+        w = self.written_chi2()
+        if w is not None:
+            return w
+        found = self.cycle_chi2()
+        return found[-1] if found else float("nan")
+
+    def values(self):
+        """The refined values and deviations of the last listing of the
+        console: name -> (value, sigma)."""
+        text = self.console + self.listing[self.listing.rfind("Parameter number    1 :") - 20:]
+        return {m.group(1): (float(m.group(2)), float(m.group(3))) for m in
+                re.finditer(r"(\S+)\s+([-0-9.Ee+]+)\s*\(\s*\+/-\s*([-0-9.Ee+]+)\s*\)", text)}
+
+
+def with_ncy(kvc, ncy):
+    return re.sub(r"(?m)^(\s*)\d+(  [0-9.]+  [0-9.]+  [0-9.]+  [0-9.]+  [0-9.]+ )",
+                  lambda m: "%3d" % ncy + m.group(2), kvc, count=1)
 
 
 class Runner:
     def __init__(self, program, folder):
         self.program, self.folder, self.failures, self.table = program, folder, 0, []
 
-    def run(self, code, kvc, ncy):
-        """kv2k run on code.kvc written from kvc with ncy cycles: its console,
-        and the control file it wrote (None when it wrote none)."""
-        kvc = re.sub(r"(?m)^(\s*)\d+(  [0-9.]+  [0-9.]+  [0-9.]+  [0-9.]+  [0-9.]+ )",
-                     lambda m: "%3d" % ncy + m.group(2), kvc, count=1)
+    def run(self, code, kvc, ncy, data):
+        """kv2k run on code.kvc written from kvc with ncy cycles (the files of
+        an earlier run of the code kept, as a user's folder keeps them)."""
         path = os.path.join(self.folder, code)
         with open(path + ".kvc", "w") as f:
-            f.write(kvc)
-        for ext in (".new",):
-            if os.path.exists(path + ext):
-                os.remove(path + ext)
-        r = subprocess.run([self.program, code, "gan"], cwd=self.folder, stdin=subprocess.DEVNULL,
+            f.write(with_ncy(kvc, ncy))
+        if os.path.exists(path + ".new"):
+            os.remove(path + ".new")
+        r = subprocess.run([self.program, code, data], cwd=self.folder, stdin=subprocess.DEVNULL,
                            capture_output=True, text=True, timeout=120)
         written = None
         for ext in (".new", ".kvc"):
@@ -71,8 +140,7 @@ class Runner:
         if os.path.exists(path + ".out"):
             with open(path + ".out", errors="replace") as f:
                 listing = f.read()
-        # The listing's values and deviations follow the console's lines.
-        return r.returncode, r.stdout + r.stderr + "\n" + listing[listing.rfind("Parameter number    1 :") - 20:], written
+        return Run(r.returncode, r.stdout + r.stderr, written, listing)
 
     def check(self, ok, what):
         if not ok:
@@ -80,54 +148,122 @@ class Runner:
             self.failures += 1
         return ok
 
+    def short_runs(self, label, kvc, data, cycles=(1, 2, 3, 5)):
+        """NCY 1, 2, 3, 5: the Chi2 of the values written is the next run's
+        first."""
+        for ncy in cycles:
+            r = self.run("short", kvc, ncy, data)
+            self.table.append(("%s, NCY %d" % (label, ncy), r.verdict()))
+            self.check(r.ok(), "%s, NCY %d ends normally: %s" % (label, ncy, r.verdict()))
+            w = r.last_chi2()
+            nxt = self.run("short", r.written, 1, data).first_chi2() if r.written else float("nan")
+            self.check(abs(nxt - w) <= 0.005 * w,
+                       "%s, NCY %d: Chi2 of the values written %s, the next run's first %s" % (label, ncy, w, nxt))
 
-def first_chi2(console):
-    m = re.search(r"=> R-Factors:.*?Chi2:\s*([0-9.Ee+-]+)", console)
-    return float(m.group(1)) if m else float("nan")
+    def chains(self, label, kvc, data, target, truth=None):
+        """Chains of NCY 1 and 2 reach the long run's Chi2 (and the truth)."""
+        for ncy in (1, 2):
+            text, r = kvc, None
+            for k in range(25):
+                r = self.run("chain", text, ncy, data)
+                self.check(r.ok(), "%s, chain of NCY %d, run %d: %s" % (label, ncy, k + 1, r.verdict()))
+                text = r.written
+                if r.converged() or not r.ok():
+                    break
+            self.table.append(("%s, chain of NCY %d, %d runs" % (label, ncy, k + 1), r.verdict()))
+            end = r.last_chi2()
+            self.check(abs(end - target) <= 0.01 * target,
+                       "%s, chain of NCY %d ends at %s, the long run at %s" % (label, ncy, end, target))
+            got = r.values()
+            for name, want in (truth or {}).items():
+                v = got.get(name)
+                self.check(v is not None and abs(v[0] - want) <= 3.0 * v[1] + 1e-6,
+                           "%s, chain of NCY %d: %s %s, simulated %s" % (label, ncy, name, v, want))
+
+    def long_run(self, label, kvc, data, ncy=40):
+        r = self.run("long", kvc, ncy, data)
+        self.table.append(("%s, NCY %d" % (label, ncy), r.verdict()))
+        self.check(r.converged(), "%s: the long run converges: %s" % (label, r.verdict()))
+        return r.last_chi2()
 
 
-def written_chi2(console):
-    m = re.search(r"Chi2 of the refined values written:\s*([0-9.Ee+-]+)", console)
-    return float(m.group(1)) if m else None
+def matching(kvc, atoms):
+    """The crystal job as profile matching (Jbt 2), without its atoms when
+    `atoms` is false."""
+    kvc = re.sub(r"(?m)^(\s*\d+   0   0 0.0 0.0 1.0)   0", r"\1   2", kvc, count=1)
+    if not atoms:
+        lines = kvc.split("\n")
+        first = next(i for i, line in enumerate(lines) if line.startswith("!Atom"))
+        end = next(i for i in range(first + 1, len(lines)) if lines[i].startswith("!"))
+        del lines[first:end]
+        kvc = re.sub(r"(?m)^ *\d+(   0   0 0.0 0.0 1.0   2)", r"   0\1", "\n".join(lines), count=1)
+    return kvc
 
 
-def last_chi2(console):
-    """The Chi2 the run ends at: of the values written when said, else the
-    last R-factor line's."""
-    w = written_chi2(console)
-    if w is not None:
-        return w
-    found = re.findall(r"=> R-Factors:.*?Chi2:\s*([0-9.Ee+-]+)", console)
-    return float(found[-1]) if found else float("nan")
+def tof_files(atoms):
+    """The time-of-flight pattern and its profile-matching job from a start
+    off the values it was made with (the cell 0.05 %, Sig-1 20 %); with
+    atoms, the intensities those of CaTiO3 (cctbx) and the atoms listed."""
+    f2_of = None
+    if atoms:
+        hkl, _, _, f2 = example.structure_factors(2.0 * 0.56, 179.0, "neutron", atoms=CATIO3,
+                                                  unit_cell=tuple(tof.CELL) + (90, 90, 90), symbol="P n m a",
+                                                  scat=example.suite_scattering(("Ca", "Ti", "O")))
+        by_index = {tuple(abs(i) for i in h): v for h, v in zip(hkl, f2)}
+        f2_of = lambda h: by_index[tuple(h)]  # noqa: E731
+    data, scale = tof.pattern(f2_of)
+    kvc = tof.control_file(scale)
+    a, b, c = tof.CELL
+    kvc = kvc.replace(" %10.6f %10.6f %10.6f  90.000000" % (a, b, c),
+                      " %10.6f %10.6f %10.6f  90.000000" % (a * 1.0005, b * 0.9995, c * 1.0005))
+    sig1 = tof.P["sig1"]
+    kvc = kvc.replace("%10.3f %10.3f %10.3f      0.000" % (0.0, sig1, 0.0),
+                      "%10.3f %10.3f %10.3f      0.000" % (0.0, 1.2 * sig1, 0.0))
+    if atoms:
+        lines = ["!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
+        for label, element, x, y, z, biso, m in CATIO3:
+            lines += ["%-6s %-6s %8.5f %8.5f %8.5f %8.5f  %8.5f   0   0   0    0" % (label, element.upper(), x, y, z,
+                                                                                    biso, m / 8.0),
+                      "                   0.00     0.00     0.00     0.00      0.00"]
+        kvc = kvc.replace("   0   0   0 0.0 0.0 1.0   2   0   0   0   0          0.000",
+                          "%4d   0   0 0.0 0.0 1.0   2   0   0   0   0        200.000" % len(CATIO3))
+        kvc = kvc.replace("<--Space group symbol\n", "<--Space group symbol\n" + "\n".join(lines) + "\n")
+    return data, kvc
 
 
-def verdict(console):
-    for line in console.splitlines():
-        for mark in ("Convergence reached", "Convergence not reached", "ended worse", "diverged", "failed",
-                     "Singular"):
-            if mark in line:
-                return line.strip()[:110]
-    return "(no verdict)"
-
-
-def values_of(console):
-    """The refined values and deviations of the last listing the console
-    shows: name -> (value, sigma)."""
-    out = {}
-    for m in re.finditer(r"(\S+)\s+([-0-9.Ee+]+)\s*\(\s*\+/-\s*([-0-9.Ee+]+)\s*\)", console):
-        out[m.group(1)] = (float(m.group(2)), float(m.group(3)))
-    return out
+def mixture_files():
+    """The corundum and rutile mixture (65/35) with every group refined: the
+    zero, three background terms and per phase the scale, cell, a B and U,
+    V, W, V from -0.05 (the truth -0.01): the Gaussian widths squared of a
+    range of reflections start below 0."""
+    m = fractions.Mixture("corundum 65 %, rutile 35 %", [("corundum", 65.0), ("rutile", 35.0)])
+    data = m.data(np.random.default_rng(fractions.SEED))
+    kvc = fractions.control_file("corundum and rutile, every group refined", m.mixture, m.scales, [0.0, 0.0], "mix")
+    n = int(re.search(r"(\d+)    !Number of refined", kvc).group(1))
+    lines = kvc.split("\n")
+    for i, line in enumerate(lines):
+        if line.startswith("      0.000      0.000      0.000      0.000"):
+            lines[i] = " %10.3f %10.3f %10.3f      0.000      0.000      0.000      0.000" % tuple(
+                10.0 * (n + j) + 1.0 for j in (1, 2, 3))
+            n += 3
+        elif re.match(r"^ +0\.020000 +-0\.010000 +0\.015000", line):
+            lines[i] = line.replace("-0.010000", "-0.050000")
+    return data, re.sub(r"(?m)^ *\d+(    !Number of refined)", "%8d\\1" % n, "\n".join(lines))
 
 
 def main(program):
     rng = np.random.default_rng(end_of_run.SEED)
     p, model, y, s = end_of_run.simulate(GAN, rng)
     a, c = GAN["cell"][0], GAN["cell"][2]
-    data = example.data_file("gan", p, model.x, y, s, GAN["name"], "korvel/console/tests/verdict_roads_check.py",
-                             end_of_run.SEED)
     folder = tempfile.mkdtemp(prefix="verdict_roads_")
-    with open(os.path.join(folder, "gan.dat"), "w") as f:
-        f.write(data)
+    files = {"gan.dat": example.data_file("gan", p, model.x, y, s, GAN["name"],
+                                          "korvel/console/tests/verdict_roads_check.py", end_of_run.SEED)}
+    files["ortho.dat"], tof_job = tof_files(False)
+    files["catio3.dat"], tof_atoms_job = tof_files(True)
+    files["mix.dat"], mixture_job = mixture_files()
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
     run = Runner(program, folder)
     truth = dict(scale=p["scale"])
     start = dict(scale=1.1 * p["scale"], a=a * 1.001, b=a * 1.001, c=c * 0.999, U=1.2 * p["U"], V=1.2 * p["V"],
@@ -135,58 +271,48 @@ def main(program):
     job = lambda title, values, **kw: divergence.control_file(  # noqa: E731
         GAN, p, dict(truth, **values), "GaN, " + title, "gan.dat", codes=kw.pop("codes", CODES),
         atom_codes=kw.pop("atom_codes", end_of_run.GAN_ATOMS), **kw)
+    simulated = dict(zero=p["zero"], scale=p["scale"], a=a, c=c, U=p["U"], V=p["V"], W=p["W"], b0=p["bkg"][0],
+                     b1=p["bkg"][1])
+
+    # The crystal job: short runs, chains against the long run and the truth.
     crystal = job("a start 5 to 20 % off", start)
+    target = run.long_run("crystal", crystal, "gan")
+    run.short_runs("crystal", crystal, "gan")
+    run.chains("crystal", crystal, "gan", target, {name: simulated[key] for key, name in NAMES.items()})
 
-    # The long run, the reference of the chains.
-    _, long_console, _ = run.run("long", crystal, 40)
-    long_chi2 = last_chi2(long_console)
-    run.table.append(("crystal, NCY 40", verdict(long_console)))
-    run.check("Convergence reached" in long_console, "the long run converges")
+    # Profile matching, with and without atoms, in constant wavelength and
+    # in time of flight. Without atoms no reflection beyond the last point
+    # is made (its tail in the pattern), so GaN's fit is no measure of the
+    # truth there (Chi2 1.05 against 0.994 with atoms).
+    matching_truth = {NAMES[k]: simulated[k] for k in ("zero", "a", "c", "U", "V", "W", "b0", "b1")}
+    for atoms in (True, False):
+        label = "GaN profile matching, %s atoms" % ("with" if atoms else "without")
+        kvc = matching(job("a start 5 to 20 % off", dict(start, scale=p["scale"]), codes=MATCHING_CODES,
+                           atom_codes={}), atoms)
+        target = run.long_run(label, kvc, "gan")
+        run.short_runs(label, kvc, "gan")
+        run.chains(label, kvc, "gan", target, matching_truth if atoms else None)
+    for label, data, kvc in (("TOF profile matching, without atoms", "ortho", tof_job),
+                             ("TOF profile matching, with atoms", "catio3", tof_atoms_job)):
+        target = run.long_run(label, kvc, data, 90)
+        run.short_runs(label, kvc, data)
+        run.chains(label, kvc, data, target)
 
-    # Short runs: the Chi2 of the values written is the re-run's first.
-    for ncy in (1, 2, 3, 5):
-        code = "short%d" % ncy
-        rc, console, written = run.run(code, crystal, ncy)
-        run.table.append(("crystal, NCY %d" % ncy, verdict(console)))
-        run.check(rc == 0 and not any(b in console for b in BAD), "NCY %d ends normally: %s" % (ncy, verdict(console)))
-        w = written_chi2(console) if "Convergence reached" not in console else last_chi2(console)
-        _, again, _ = run.run(code + "_again", written, 1)
-        nxt = first_chi2(again)
-        run.check(w is not None and abs(nxt - w) <= 0.005 * w,
-                  "NCY %d: Chi2 of the values written %s, the re-run's first %s" % (ncy, w, nxt))
-
-    # Chains of short runs reach the long run and the truth.
-    for ncy in (1, 2):
-        kvc, console = crystal, ""
-        for k in range(25):
-            rc, console, kvc = run.run("chain%d" % ncy, kvc, ncy)
-            run.check(rc == 0 and not any(b in console for b in BAD),
-                      "chain of NCY %d, run %d: %s" % (ncy, k + 1, verdict(console)))
-            if "Convergence reached" in console:
-                break
-        run.table.append(("crystal, chain of NCY %d, %d runs" % (ncy, k + 1), verdict(console)))
-        end = last_chi2(console)
-        run.check(abs(end - long_chi2) <= 0.01 * long_chi2,
-                  "chain of NCY %d ends at %s, the long run at %s" % (ncy, end, long_chi2))
-        got = values_of(console)
-        simulated = dict(zero=p["zero"], scale=p["scale"], a=a, c=c, U=p["U"], V=p["V"], W=p["W"], b0=p["bkg"][0],
-                         b1=p["bkg"][1])
-        for key, name in NAMES.items():
-            v = got.get(name)
-            run.check(v is not None and abs(v[0] - simulated[key]) <= 3.0 * v[1] + 1e-6,
-                      "chain of NCY %d: %s %s, simulated %s" % (ncy, name, v, simulated[key]))
+    # Two phases, every group refined, Gaussian widths squared below 0.
+    r = run.run("short", mixture_job, 1, "mix")
+    run.check("negative GAUSSIAN FWHM" in r.console, "the mixture's start holds a negative Gaussian width")
+    # NCY 9 and 16 end as widths leave or reach their floor: ranges ordered
+    # from the last cycle's widths said 24.37 and 4.618 of the values
+    # written, where the next run starts at 23.89 and 4.659.
+    run.short_runs("two phases, V far below", mixture_job, "mix", (1, 2, 3, 5, 9, 16))
 
     # Widths from far converge where the truth does.
     ends = {}
-    # (U V W at 0.3 times the truth still ends at 0.998 against 0.988: the
-    # ranges of cycle 1 are kept for the run, an open fault.)
-    for f in (1.0, 3.0):
-        rc, console, _ = run.run("widths", job("widths %.1f times the truth" % f,
-                                               dict(U=f * p["U"], V=f * p["V"], W=f * p["W"])), 40)
-        run.table.append(("crystal, U V W %.1f x the truth" % f, verdict(console)))
-        run.check("Convergence reached" in console, "widths %.1f x converge: %s" % (f, verdict(console)))
-        ends[f] = last_chi2(console)
-    for f in (3.0,):
+    for f in (1.0, 0.3, 3.0):
+        ends[f] = run.long_run("crystal, U V W %.1f x the truth" % f,
+                               job("widths %.1f times the truth" % f, dict(U=f * p["U"], V=f * p["V"], W=f * p["W"])),
+                               "gan")
+    for f in (0.3, 3.0):
         run.check(abs(ends[f] - ends[1.0]) <= 0.005 * ends[1.0],
                   "widths %.1f x end at %s, the truth's start at %s" % (f, ends[f], ends[1.0]))
 
@@ -199,28 +325,27 @@ def main(program):
     w = 1.0 / ss
     sol, *_ = np.linalg.lstsq(A * w[:, None], (ys - fixed) * w, rcond=None)
     cov = np.linalg.inv((A * w[:, None]).T @ (A * w[:, None]))
-    r = (ys - fixed - A @ sol) * w
-    chi2 = float(r @ r) / (len(ys) - 4)
+    res = (ys - fixed - A @ sol) * w
+    chi2 = float(res @ res) / (len(ys) - 4)
     sigma = np.sqrt(np.diag(cov) * max(chi2, 1.0))
     for scale, b in ((0.3, (0.0, 0.0, 0.0)), (2.0, (400.0, 10.0, -10.0)), (0.9, (190.0, -29.0, 14.0))):
-        rc, console, _ = run.run("linear", job("linear", dict(scale=scale * p["scale"], b0=b[0], b1=b[1], b2=b[2]),
-                                                codes=dict(scale=11.0, b0=21.0, b1=31.0, b2=41.0), atom_codes={}), 1)
-        run.table.append(("linear fit from scale x %.1f, NCY 1" % scale, verdict(console)))
-        run.check("Convergence reached" in console, "the linear fit converges in one cycle: " + verdict(console))
-        got = values_of(console)
+        r = run.run("linear", job("linear", dict(scale=scale * p["scale"], b0=b[0], b1=b[1], b2=b[2]),
+                                  codes=dict(scale=11.0, b0=21.0, b1=31.0, b2=41.0), atom_codes={}), 1, "gan")
+        run.table.append(("linear fit from scale x %.1f, NCY 1" % scale, r.verdict()))
+        run.check(r.converged(), "the linear fit converges in one cycle: " + r.verdict())
+        got = r.values()
         names = ["Scale_ph1_pat1", "Bck_0_pat1", "Bck_1_pat1", "Bck_2_pat1"]
         for name, want, sig in zip(names, sol, sigma):
             v = got.get(name)
             run.check(v is not None and abs(v[0] - want) <= 0.2 * sig,
                       "linear fit: %s %s, numpy %.6g +/- %.3g" % (name, v, want, sig))
-        run.check(abs(last_chi2(console) - chi2) <= 0.005 * chi2,
-                  "linear fit: Chi2 %s, numpy %.4f" % (last_chi2(console), chi2))
+        run.check(abs(r.last_chi2() - chi2) <= 0.005 * chi2, "linear fit: Chi2 %s, numpy %.4f" % (r.last_chi2(), chi2))
 
     width = max(len(k) for k, _ in run.table)
     print("%-*s  %s" % (width, "case", "verdict of the program"))
     for k, v in run.table:
         print("%-*s  %s" % (width, k, v))
-    print("%d passed, %d failed" % (len(run.table), run.failures) if run.failures else
+    print("%d cases, %d checks failed" % (len(run.table), run.failures) if run.failures else
           "%d cases, every check passed" % len(run.table))
     return 1 if run.failures else 0
 

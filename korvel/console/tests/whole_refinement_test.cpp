@@ -251,7 +251,11 @@ TEST_F(Whole_Refinement, SameResultsForEveryThreadCount) {
 // cycle claimed convergence at Rp 101 %. Now the run converges where the
 // statistical weights do: every value within 3 of their deviations of the
 // simulated value, and Chi2, the mean squared residual of counts with
-// Poisson noise, near the mean count of the points.
+// Poisson noise, near the mean count of the points. From the examples'
+// start the neutron job's first cycles under these weights wander (Chi2
+// 2E5 to 3E5 for seven cycles, Gaussian widths held at their floor): its
+// ranges following the widths it needs 29 cycles, more than the examples'
+// 15.
 TEST_F(Whole_Refinement, UnitWeightsConvergeToTheSimulatedValues) {
     struct Case {
         const char* code;
@@ -280,7 +284,7 @@ TEST_F(Whole_Refinement, UnitWeightsConvergeToTheSimulatedValues) {
             // seventh of a pattern's line.
             kvc[at + (c.lines.size() == 1 ? 35 : 27)] = '2';
         }
-        Write_File(code + ".kvc", kvc);
+        Write_File(code + ".kvc", Testing::With_Ncy(kvc, 40));
         const Run_Result unit = Run_Kv2k(code);
         ASSERT_EQ(unit.exit, 0) << unit.console;
         EXPECT_TRUE(Contains(Read_File(code + ".out"), " => Unit weights will be applied"));

@@ -23,6 +23,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -112,15 +113,16 @@ struct Block {
 };
 
 bool Block::Profile_Lines() {
-    const int npr = E().Npr, uni = P().Uni;
+    const Profile_Code& code = Profile_Of(E().Npr);
+    const int uni = P().Uni;
     // The scale factor follows the counts of the pattern.
     if (!in.Items_Any_Size("ffffffi", V(1), V(17), V(2), V(18), V(19), V(20), Pe().Strain_Model) ||
         !in.In_Count_Range(V(1)) || !in.In_Range(V(17), V(2), V(18), V(19), V(20)))
         return false;
-    if (npr < 4 || npr == 7) V(17) = 0.0f;
-    else if (npr == 5) V(17) = std::max(V(17), 1.0e-5f);
+    if (!code.shape1) V(17) = 0.0f;
+    else if (code.shape == Peak_Shape::Pseudo_Voigt) V(17) = std::max(V(17), 1.0e-5f);
     if (!Slots({1, 17, 2, 18, 19, 20}, true)) return false;
-    if (npr < 4) C(17) = C(18) = C(19) = C(20) = 0.0f;
+    if (code.fixed) C(17) = C(18) = C(19) = C(20) = 0.0f;
     if (Jbt() == 2 && uni == 1) V(17) = C(17) = 0.0f;
 
     if (!in.Items("fffffffi", V(3), V(4), V(5), V(15), V(16), V(34), V(51), Pe().Size_Model)) return false;
@@ -130,7 +132,7 @@ bool Block::Profile_Lines() {
         return in.Fail({" Zero half-width parameters for phase" + Fmt_I(ph, 2) + " and NO resolution-file provided! ",
                         " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
     if (!Slots({3, 4, 5, 15, 16, 34, 51}, true)) return false;
-    if (npr == 11 || uni == 1) return Pair({46, 47, 48, 49, 50});
+    if (code.width == Width_Rule::Split || uni == 1) return Pair({46, 47, 48, 49, 50});
     return true;
 }
 
@@ -254,15 +256,16 @@ bool Block::Cell_Lines() {
 }
 
 bool Block::Orientation_Lines() {
-    const int npr = E().Npr, uni = P().Uni;
-    if (npr == 7) {
+    const Profile_Code& code = Profile_Of(E().Npr);
+    const int uni = P().Uni;
+    if (code.sl_dl == Sl_Dl_Line::Orientation) {
         if (!Pair({12, 13, 14, 35, 36, 37, 41, 42})) return false;
         if (uni == 1)
             for (int n : {14, 35, 36, 37, 41, 42}) V(n) = C(n) = 0.0f;
     } else if (!Pair({12, 13, 14, 35, 36, 37})) {
         return false;
     }
-    if (uni == 1 && npr == 10) {
+    if (uni == 1 && code.rise_decay == Rise_Decay::Crossover) {
         float v[6]{};
         if (!Reals(6, v)) return false;
         for (int i = 0; i < 4; ++i) V(60 + i) = v[i];
@@ -295,8 +298,8 @@ bool Block::Orientation_Lines() {
 
 bool Block::Shift_Lines() {
     if (P().Ratio_Sign == 1 && !Pair({43, 44, 45})) return false;
-    const int npr = E().Npr;
-    if ((npr == 4 || npr > 7) && !in.Items("ffff", V(41), C(41), V(42), C(42))) return false;
+    if (Profile_Of(E().Npr).sl_dl == Sl_Dl_Line::Shape && !in.Items("ffff", V(41), C(41), V(42), C(42)))
+        return false;
     if (Ph().Sol != 1) return true;
     Profile_Phase_Entry& pe = Pe();
     if (!in.Items("fffi", V(38), V(39), V(40), pe.ModS)) return false;
@@ -350,7 +353,8 @@ bool Block::Micro_Lines() {
     } else if (str == 3) {
         if (!Pair(general) || !Pair(twelve_a) || !Pair(twelve_b)) return false;
     }
-    if (E().Npr >= 7 && (strain != 0 || str == 1 || str == 3)) return in.Items("ff", V(33), C(33));
+    if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
+        return in.Items("ff", V(33), C(33));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -93,7 +94,8 @@ struct Writer {
 
 void Writer::Profile_Lines() {
     const bool tof = P().Uni == 1;
-    const int str = Ph().Str, npr = E().Npr;
+    const int str = Ph().Str;
+    const bool split = Profile_Of(E().Npr).width == Width_Rule::Split;
     const bool own_str = str == 0 || str == 3 || (str == 1 && Pe().Strain_Model == 0);
     auto S = [&](int n, bool code) { return own_str ? (code ? C(n) : V(n)) : 0.0f; };
     const int fw = tof ? 9 : 10;
@@ -122,10 +124,10 @@ void Writer::Profile_Lines() {
         Line(wc + Kvc_F(c51, 11, cd));
     };
     if (!tof) {
-        Line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
+        Line(split ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                        : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
         Widths(6, 3, 5);
-        if (npr == 11) {
+        if (split) {
             Line("!       Ur        Vr         Wr        Etar0       Xr   ");
             Pair({46, 47, 48, 49, 50}, 11, 6, 11, 2);
         }
@@ -138,7 +140,7 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Kvc_F(irf.Sig2_i + V(3), 10, 3) + Kvc_F(irf.Sig1_i + V(4), 11, 3) + Kvc_F(irf.Sig0_i + V(5), 11, 3) +
+            Line("!" + Kvc_F_Shown(irf.Sig2_i + V(3), 10, 3) + Kvc_F_Shown(irf.Sig1_i + V(4), 11, 3) + Kvc_F_Shown(irf.Sig0_i + V(5), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
     Widths(3, 2, 4);
@@ -147,8 +149,8 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Kvc_F(irf.Gamma2_i + V(46), 9, 3) + Kvc_F(irf.Gamma1_i + V(47), 10, 3) +
-                 Kvc_F(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
+            Line("!" + Kvc_F_Shown(irf.Gamma2_i + V(46), 9, 3) + Kvc_F_Shown(irf.Gamma1_i + V(47), 10, 3) +
+                 Kvc_F_Shown(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
     }
     Pair({46, 47, 48, 49, 50}, 10, 3, 10, 2);
 }
@@ -173,7 +175,7 @@ void Writer::Fractions() {
         if (with_scale) v += Kvc_G(V(1), 12, 4);
         for (int i = first; i <= last; ++i) {
             head += with_scale ? "        Dom" + std::to_string(i % 10) : "       Dom" + Fmt_I(i, 2);
-            v += Kvc_F(f[std::size_t(i)], 12, 6);
+            v += i == n ? Kvc_F_Shown(f[std::size_t(i)], 12, 6) : Kvc_F(f[std::size_t(i)], 12, 6);
         }
         if (with_scale) c += Kvc_F(C(1), 12, 2);
         for (int i = first; i <= std::min(last, n - 1); ++i) c += Kvc_F(C(Domain_Slot(i)), 12, 2);
@@ -237,28 +239,29 @@ void Writer::Cell_Lines() {
 }
 
 void Writer::Orientation_Lines() {
-    const int npr = E().Npr;
+    const Profile_Code& code = Profile_Of(E().Npr);
     const bool res = P().Res != 0;
     const Irf_Entry& irf = Irf();
     if (P().Uni == 1) {
-        Line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
+        Line(code.rise_decay == Rise_Decay::Ikeda_Carpenter
+                 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                        : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
         if (res) {
             if (irf.Has_AlfBet_List)
                 Line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
             else
-                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0_i + V(14), 12, 6) + Kvc_F(irf.Beta0_i + V(35), 12, 6) +
-                     Kvc_F(irf.Alpha1_i + V(36), 12, 6) + Kvc_F(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0_i + V(14), 12, 6) + Kvc_F_Shown(irf.Beta0_i + V(35), 12, 6) +
+                     Kvc_F_Shown(irf.Alpha1_i + V(36), 12, 6) + Kvc_F_Shown(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
         }
         Pair({12, 13, 14, 35, 36, 37}, 12, 6, 12, 2);
-        if (npr == 10) {
+        if (code.rise_decay == Rise_Decay::Crossover) {
             Line("!     alph0t      beta0t      alph1t      beta1t");
             if (res)
-                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F(irf.Beta0t_i + V(61), 12, 6) +
-                     Kvc_F(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F_Shown(irf.Beta0t_i + V(61), 12, 6) +
+                     Kvc_F_Shown(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F_Shown(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
             Pair({60, 61, 62, 63}, 12, 6, 12, 2);
         }
-    } else if (npr == 7) {
+    } else if (code.sl_dl == Sl_Dl_Line::Orientation) {
         Line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
         Pair({12, 13, 14, 35, 36, 37, 41, 42}, 9, 5, 9, 2);
     } else {
@@ -295,14 +298,14 @@ void Writer::Shift_Lines() {
         Line(Kvc_F(V(43), 11, 6) + Kvc_F(V(44), 11, 6) + Kvc_F(V(45), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
         Line(Kvc_F(C(43), 11, 6) + Kvc_F(C(44), 11, 6) + Kvc_F(C(45), 11, 6));
     }
-    const int npr = E().Npr;
-    if (npr == 4 || npr > 7) {
+    const Profile_Code& code = Profile_Of(E().Npr);
+    if (code.sl_dl == Sl_Dl_Line::Shape) {
         const std::string items = Kvc_F(V(41), 10, 5) + Kvc_F(C(41), 8, 2) + Kvc_F(V(42), 10, 5) + Kvc_F(C(42), 8, 2);
         if (P().Job == -1) {
             Line("!Absorption correction parameters");
             Line(items + "            ABS: ABSCOR1  ABSCOR2");
         } else {
-            Line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+            Line(code.axial ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
             Line(items + "            Shape: Shp1 CShp1 & Shp2 CShp2");
         }
     }
@@ -375,7 +378,7 @@ void Writer::Micro_Lines() {
         General(false, general);
         twelve("! 12 Additional strain parameters:");
     }
-    if (E().Npr >= 7 && (strain != 0 || str == 1 || str == 3)) {
+    if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) {
         Line("!  Lorentzian strain coeff.+ code ");
         Line(Kvc_F(V(33), 14, 5) + Kvc_F(C(33), 14, 5));
     }

@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
 #include "state/messages.hpp"
@@ -104,7 +105,12 @@ void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!in.Items("fffff", c(1), c(2), c(3), c(4), c(5))) return;
         if (!Read_Plain_Further_Lines(job, in, p, i)) return;
         if (jbt == 2 || jbt == 3)
-            for (int k = 1; k <= NAT_P; ++k) c(k) = 0.0f;
+            for (int k = 1; k <= NAT_P; ++k) {
+                // Dropped: said with its parameter when its number is missing.
+                if (const int number = int(std::fabs(c(k)) / 10.0f); number > 0)
+                    job.codes.Dropped_Codes.push_back({number, "", i, k, p, c(k)});
+                c(k) = 0.0f;
+            }
     }
 }
 

@@ -61,27 +61,51 @@ def lsq_cases(folder, rng):
     bkpos = 40.0
     tp = x / bkpos - 1.0
     radii = [2.0, 3.5, 5.0]
-    # model: (name, Nba, sign, MORE, refined globals, columns, true values)
+    # Background points joined by straight lines (Nba 8), the last below the
+    # end of the pattern (an extension point at THMAX takes its height):
+    # each height's column is its hat function, flat beyond the ends.
+    bkgpos = [12.0, 30.0, 50.0, 70.0, 90.0, 110.0, 125.0, 140.0]
+    hats = [np.interp(x, bkgpos, np.eye(len(bkgpos))[k]) for k in range(len(bkgpos))]
+    # A background read from a file (Nba +1), its scale and offset refined.
+    bkfile = f32(80.0 + 40.0 * np.exp(-((x - 70.0) / 30.0) ** 2))
+    # model: (name, Nba, sign, MORE, refined globals, columns, true values,
+    # start); a model whose columns are None is not linear in its refined
+    # terms (a Debye distance, the shift of a file's background).
     models = [
-        ("polynomial", 0, 1, 0, [14, 15, 16], [tp ** 0, tp, tp ** 2], [120.0, -30.0, 15.0]),
+        ("polynomial", 0, 1, 0, [14, 15, 16], [tp ** 0, tp, tp ** 2], [120.0, -30.0, 15.0], None),
         ("chebyshev", 5, -1, 0, [14, 15, 16, 17, 18, 19],
-         [np.cos(n * np.arccos(t_cheb)) for n in range(6)], [150.0, -20.0, 10.0, 5.0, -3.0, 2.0]),
-        ("cosine", 4, -1, 0, [14, 15, 16, 17], [np.cos(np.radians(n * x)) for n in range(4)], [200.0, 30.0, -20.0, 10.0]),
+         [np.cos(n * np.arccos(t_cheb)) for n in range(6)], [150.0, -20.0, 10.0, 5.0, -3.0, 2.0], None),
+        ("cosine", 4, -1, 0, [14, 15, 16, 17], [np.cos(np.radians(n * x)) for n in range(4)], [200.0, 30.0, -20.0, 10.0],
+         None),
         ("debye", 1, -1, 0, [14, 26, 27, 28], [tp ** 0] + [np.sin(q * r) / (q * r) for r in radii],
-         [100.0, 80.0, -60.0, 40.0]),
-        ("profiles", 0, 1, 2, [14, 391, 392], [tp ** 0, prof1, prof2], [100.0, 300.0, 150.0]),
+         [100.0, 80.0, -60.0, 40.0], None),
+        ("profiles", 0, 1, 2, [14, 391, 392], [tp ** 0, prof1, prof2], [100.0, 300.0, 150.0], None),
+        ("points", 8, 1, 0, list(range(14, 22)), hats, [150.0, 120.0, 100.0, 95.0, 90.0, 85.0, 80.0, 70.0], None),
+        ("file", 1, 1, 0, [14, 15], [bkfile, tp ** 0], [1.3, 20.0], [1.0, 0.0]),
+        ("nonlinear_debye", 1, -1, 0, [14, 26, 32], None, None, [0.0, 50.0, 2.0]),
+        ("nonlinear_file", 1, 1, 0, [14, 15, 17], None, None, [1.0, 0.0, 0.0]),
     ]
-    for name, nba, sign, more, refined, columns, true in models:
-        J = np.stack([f32(c) for c in columns], axis=1)
-        bkg = J @ np.array(true)
-        y = f32(bkg + peak + rng.normal(0, 3.0, npts))
+    for name, nba, sign, more, refined, columns, true, start in models:
+        start = np.zeros(len(refined)) if start is None else np.array(start)
+        if columns is None:
+            y = f32(200.0 + peak + rng.normal(0, 3.0, npts))
+            sol = np.zeros(len(refined))
+        else:
+            J = np.stack([f32(c) for c in columns], axis=1)
+            bkg = J @ np.array(true)
+            y = f32(bkg + peak + rng.normal(0, 3.0, npts))
+            w = 1.0 / f32(np.maximum(y, 1.0))
+            sw = np.sqrt(w)
+            # Linear: the first shift from the start is the solution less it.
+            sol, *_ = np.linalg.lstsq(J * sw[:, None], (y - peak) * sw, rcond=None)
         var = f32(np.maximum(y, 1.0))
-        w = 1.0 / var
-        sw = np.sqrt(w)
-        # Start from zero coefficients: the first shift is the solution.
-        sol, *_ = np.linalg.lstsq(J * sw[:, None], (y - peak) * sw, rcond=None)
         with open(os.path.join(folder, "lsq_%s.txt" % name), "w") as out:
             out.write("nba %d %d %d\n" % (nba, sign, more))
+            put(out, "start", start)
+            put(out, "bkgpos", bkgpos)
+            put(out, "bkfile", bkfile)
+            if columns is None:
+                out.write("nonlinear 1\n")
             put(out, "x", x)
             put(out, "y", y)
             put(out, "var", var)

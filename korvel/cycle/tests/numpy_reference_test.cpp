@@ -2,6 +2,7 @@
 // unless the script runs them (KORVEL_CYCLE_CASES names their folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,12 @@ struct Linear_Job : Testing::Cycle_Job {
         }
         if (pf.Nba == 1 && pf.Nba_Sign == -1)
             for (int k = 0; k < 3; ++k) Global(32 + k, 1) = float(c["radii"][std::size_t(k)]);
+        if (pf.Nba == 1 && pf.Nba_Sign == 1)
+            for (int i = 1; i <= npts; ++i) BK(i, 1) = float(c["bkfile"][std::size_t(i - 1)]);
+        if (pf.Nba > 1 && pf.Nba_Sign == 1) {
+            pf.Bkg_Refined = true;
+            for (int k = 0; k < pf.Nba; ++k) pf.Bkg_Pos[std::size_t(k)] = float(c["bkgpos"][std::size_t(k)]);
+        }
         if (pf.MORE == 2) {
             pf.Nadd_Back = 2;
             auto& ab = j.setup.add_back;
@@ -114,13 +121,14 @@ struct Linear_Job : Testing::Cycle_Job {
         for (std::size_t k = 0; k < c["refined"].size(); ++k) {
             refined.push_back(int(c["refined"][k]));
             Global_Number(refined.back(), 1) = int(k + 1);
+            Global(refined.back(), 1) = float(c["start"][k]);
         }
         j.kvc.Nph = 1;
         j.kvc.NCY = ncy;
         j.kvc.Eps = 0.001f;   // converged shifts below a thousandth of their sigma
         Add_Reflection(1, 1, float(c["refl"][0]), float(c["refl"][1]));
         REFS(1, 3, 1) = float(c["refl"][2]);
-        pf.Wdt = 100.0f;   // the reflection reaches every point
+        pf.Wdt = 200.0f;   // the reflection reaches every point (a background read from a file has no others)
         j.cycle_routines.cw_general.profile = [](const Job_State& jj, int, int n, float x, int first, int,
                                                  Point_Context&) {
             if (first == 0) return 0.0f;
@@ -148,17 +156,30 @@ TEST(NumpyReference, LinearBackgroundProblemsMatchLstsq) {
     for (const auto& f : files) {
         Case c = Read_Case(f);
         const auto& sol = c["solution"];
+        if (c.count("nonlinear")) {
+            // Not linear in a refined term: one cycle is no minimum.
+            Linear_Job lj(c, 1);
+            int abort = 0;
+            ITER(*lj.job, abort, int(sol.size()));
+            ASSERT_EQ(abort, 0) << f;
+            const auto& m = lj.hooks->messages;
+            EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& s) {
+                return s.find("Convergence not reached in 1 cycle") != std::string::npos;
+            })) << f;
+            continue;
+        }
         {
-            // Cycle 1 from zero coefficients: a linear fit takes its whole
-            // step, the solution itself (no damping halves a negative one).
+            // Cycle 1: a linear fit takes its whole step, the solution less
+            // the start (no damping halves a negative one).
             Linear_Job lj(c, 1);
             int abort = 0;
             ITER(*lj.job, abort, int(sol.size()));
             ASSERT_EQ(abort, 0) << f;
             ASSERT_FALSE(lj.shifts.empty()) << f;   // cycle 1 reaches the update
-            std::vector<float> undamped;
-            for (float s : lj.shifts[0]) undamped.push_back(s);
-            EXPECT_LT(Relative(undamped, sol), 1e-4) << f << " " << ::testing::PrintToString(undamped) << " " << ::testing::PrintToString(sol);
+            std::vector<double> step;
+            for (std::size_t k = 0; k < sol.size(); ++k) step.push_back(sol[k] - c["start"][k]);
+            EXPECT_LT(Relative(lj.shifts[0], step), 1e-4)
+                << f << " " << ::testing::PrintToString(lj.shifts[0]) << " " << ::testing::PrintToString(step);
         }
         {
             Linear_Job lj(c, 40);

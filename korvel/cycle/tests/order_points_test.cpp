@@ -44,20 +44,26 @@ TEST(SortReflections, StableByPositionWithNanLastCarryingArrays) {
         c.Refl(c.job->work.refl.FHASEN, j, 1) = float(j);   // the phase read per reflection
         c.Refl(c.job->work.refl.MLT, j, 1) = 10 * j;
         c.Refl(c.job->work.refl.HALFL, j, 1) = float(j);
+        c.Refl(c.job->work.refl.GGI, j, 1) = float(j);   // the resolution file's Gaussian term
     }
+    c.job->patt.pattern[0].Res = 1;
     c.job->phase.In_Pattern(1, 1).Npr = 5;
     SORT_REFLECTIONS(*c.job, 1, c.job->dims.MaxREFLX, 1);   // phase 1: 5, 3, NaN
     std::vector<float> got;
     for (int j = 1; j <= 3; ++j) got.push_back(c.Refl(c.job->work.refl.FHASEN, j, 1));
     EXPECT_EQ(got, (std::vector<float>{2, 1, 3}));
     EXPECT_EQ(c.Refl(c.job->work.refl.MLT, 1, 1), 20);
-    EXPECT_EQ(c.Refl(c.job->work.refl.HALFL, 1, 1), 1.0f);   // Npr 5: widths stay
+    // Whatever the profile code, the widths and the resolution terms follow
+    // their reflections (left in place they were another reflection's).
+    EXPECT_EQ(c.Refl(c.job->work.refl.HALFL, 1, 1), 2.0f);
+    EXPECT_EQ(c.Refl(c.job->work.refl.GGI, 1, 1), 2.0f);
     SORT_REFLECTIONS(*c.job, 1, c.job->dims.MaxREFLX, 1000);   // all: 3, 5, NaN, 3, 1
     std::vector<float> order;
     for (int j = 1; j <= 5; ++j) order.push_back(c.Refl(c.job->work.refl.FHASEN, j, 1));
     // Equal positions 3 keep their order (reflection 2 before 4); NaN last.
     EXPECT_EQ(order, (std::vector<float>{5, 2, 4, 1, 3}));
-    EXPECT_EQ(c.Refl(c.job->work.refl.HALFL, 1, 1), 5.0f);   // code 1000 moves the widths
+    EXPECT_EQ(c.Refl(c.job->work.refl.HALFL, 1, 1), 5.0f);
+    EXPECT_EQ(c.Refl(c.job->work.refl.GGI, 1, 1), 5.0f);
     EXPECT_TRUE(std::isnan(c.REFS(5, 2, 1)));
 }
 

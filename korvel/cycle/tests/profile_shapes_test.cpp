@@ -307,6 +307,25 @@ TEST(PearsonVii, TableRowsHaveTheKeptValues) {
     EXPECT_EQ(PV7_RATIO_TABLE.back().dB, 0.511296f);
 }
 
+// Every code of the table has its shape in the profile routine: a value at
+// the peak, finite and above 0, and a code beside the table has none.
+TEST_F(Shapes, EveryCodeOfTheTableHasItsShape) {
+    Numerical_Gaussian();
+    for (const Profile_Code& c : Profile_Code_Table) {
+        SCOPED_TRACE(c.code);
+        Eta() = 0.3f;
+        Eta_Right() = 0.3f;
+        if (c.shape == Peak_Shape::Pearson_VII) Set_M(1.7f);
+        // A time-of-flight peak: its rise and decay, variance and d.
+        pp.TOF_ALPHA = 0.2f, pp.TOF_BETA = 0.05f, pp.TOF_WIDTH = 20.0f, pp.TOF_ETA = 0.2f, pp.TOF_D = 1.5f;
+        const float v = At(c.code, 0.0f, nullptr, 30.0f);
+        EXPECT_TRUE(std::isfinite(v) && v > 0.0f) << v;
+    }
+    float v = 1.0f;
+    for (const int code : {-1, int(Profile_Code_Table.size())})
+        EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, code, 0.0f, 0.0f, v)) << code;
+}
+
 TEST_F(Shapes, RefusedRequestsReturnFalseAndStopWithTheirTexts) {
     PV7_COEFS c;
     EXPECT_TRUE(Pearson_VII_Coefs(0.6f, c));

@@ -125,6 +125,20 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          "Convergence not reached in 1 cycle (Chi2 150.0 (cycle 1))"},
         {"the cycles run out with Chi2 up a little", M::Cycle_End, figures({100, 90, 95}, 3), false,
          R::Cycles_Ran_Out, C::Warning, ", Chi2 from 50.00 (cycle 1) to 47.50 (cycle 3)"},
+        // A job converged by the change of its Chi2 (profile matching with
+        // a fixed scale): the values written are the cycle after the last.
+        {"a Chi2 test met by the values written", M::Cycle_End,
+         with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 0.9945f; f.written_shown = 0.5f; }),
+         false, R::Written_Within_Chi2_Test, C::Normal_End, ""},
+        {"a Chi2 test the values written miss", M::Cycle_End,
+         with(figures({1.2f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 1.1985f; f.written_shown = 0.5f; }),
+         false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
+        {"the same change under the shift test", M::Cycle_End,
+         with(figures({0.9940f}, 1), [](Figures& f) { f.written = 0.9945f; f.written_shown = 0.5f; }), false,
+         R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
+        {"a Chi2 test before the values written are known", M::Cycle_End,
+         with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; }), false, R::Cycles_Ran_Out, C::Warning,
+         "not reached"},
         // Down from the cycle before but above the start: not "still falling".
         {"the cycles run out above the start", M::Cycle_End, figures({262, 580, 527}, 3), false, R::Cycles_Ran_Out,
          C::Warning, "Convergence not reached in 3 cycles, Chi2 from 131.0 (cycle 1) to 263.5 (cycle 3)"},

@@ -52,6 +52,11 @@ TEST(Damaged_Data, ValuesThatAreNoFiniteNumberAreRefusedAtTheirLine) {
         {"INSTR 10, an x without its counts", plain + "10.0 5 1\n10.6\n10.8 5 1\n", 10, ".xy", "no intensity", 8},
         {"INSTR 10, XYDATA, an x without its counts",
          "XYDATA\nt1\nt2\nt3\nt4\nt5\n10.0 5\n10.2 0\n10.4\n10.6 5\n", 10, ".xy", "no intensity", 9},
+        // The first point cut short (its x left out): its counts would be
+        // the pattern's first x, and every line after it holds more.
+        {"INSTR 10, XYDATA, the first point's x left out",
+         "XYDATA\nt1\nt2\nt3\nt4\nt5\n              51.0      7.141\n     10.04         53.0      7.280\n", 10, ".xy",
+         "Line 7 of the data file p.xy holds 2 values where its data lines hold 3 (x, y, sigma): a line cut short", 7},
         // A temperature that does not read is 0; one that no float holds is refused.
         {"INSTR 10, TSAMP of 1e39", "c1\nc2 TSAMP 1e39\nc3\nc4\nc5\nc6\n10.0 5 1\n10.6 5 1\n", 10, ".xy",
          "temperature after TSAMP in p.xy is no finite number", 2},
@@ -191,6 +196,8 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
          "1e-20: its square (the variance) has no single-precision value", 7},
         {"INSTR 10, an interpolation step of no precision", "XYDATA\nINTER 1.0 1.0 1 1E-45\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n",
          10, 0, 0, "p.xy", "The INTER line of the data file p.xy (line 2) gives the interpolation step 1e-45", 2},
+        {"INSTR 10, an interpolation mode of 2^31", "XYDATA\nINTER 1.0 1.0 2147483648 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 5 1\n",
+         10, 0, 0, "p.xy", "The INTER line of the data file p.xy (line 2) does not read: INTER, the x and y factors", 2},
         {"INSTR 0, a count of 2^63", "10.0 0.05 20.0\n" + Counts("9223372036854775808"), 0, 0, 0, "p.dat",
          "The intensity 9.223372e+18 of the data file p.dat (line 3)", 3},
         {"INSTR 0, a heading beyond 180", "10.0 0.05 200.0\n" + Counts(), 0, 0, 0, "p.dat", "The x value 200", 1},

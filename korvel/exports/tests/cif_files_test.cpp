@@ -18,6 +18,7 @@
 
 #include "crystal/cell.hpp"
 #include "exports/cif_lines.hpp"
+#include "formats/cif_reader.hpp"
 #include "magnetic/magnetic_cif.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
 #include "output/pending_writers.hpp"
@@ -318,6 +319,31 @@ TEST(Cif_Simple, AllPhasesWithTheirSitesAndAnisoRows) {
     EXPECT_EQ(Count(t, "\ndata_"), 3);
     EXPECT_EQ(Count(t, "_atom_site_aniso_U_11"), 2);
     EXPECT_NE(t.find(" O1 -0.2500  0.10000  0.40000  0.0063(6)  1.00000 Uiso O"), std::string::npos) << t;
+}
+
+// A label holding a blank or starting with _ is one CIF value, quoted, in
+// the site and the aniso loop: the file reads back with every label whole.
+TEST(Cif_Simple, LabelsWithBlanksOrAnUnderscoreAreQuoted) {
+    Testing::Temp_Folder dir("cif_labels");
+    Three_Phase j;
+    j.job.atoms.Label[2] = "Fe 1";   // phase 2's anisotropic atom
+    j.job.atoms.Label[3] = "_O1";
+    // Not kept among the samples the reference check reads, whose sites keep their labels.
+    WRITE_SIMPLE_CIF(j.job, "job_parent.cif", 1);
+    const std::string t = Read_File("job_parent.cif");
+    EXPECT_NE(t.find("\n 'Fe 1' "), std::string::npos) << t;
+    EXPECT_NE(t.find("\n '_O1' "), std::string::npos) << t;
+    LTCX_Structure_Files::File_Lines_Type lines;
+    LTCX_Structure_Files::Get_File_Lines("job_parent.cif", lines);
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+    LTCX_Atom_Lists::Atom_List_Type atoms;
+    LTCX_Structure_Files::Read_CIF_Structure(lines, cell, spg, atoms, std::nullopt, 2);
+    ASSERT_FALSE(LTCX_Structure_Files::ERR_Files) << LTCX_Structure_Files::ERR_Files_Mess;
+    ASSERT_EQ(atoms.N_Atoms, 3);
+    EXPECT_EQ(atoms.Atom[0].Label, "Fe 1");
+    EXPECT_EQ(atoms.Atom[0].Thermal_Kind, "aniso");
+    EXPECT_EQ(atoms.Atom[1].Label, "_O1");
 }
 
 // A pattern of 50 points with one excluded region and three reflections

@@ -207,13 +207,15 @@ TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     j.job.output.HKLF_SCALE = 1000.0;
     EXPECT_EQ(Lines(Shelx(j)).end()[-2], "HKLF 3 1000.");
     at -= 1;
-    // sof: occupancy x m1 / (M x occupancy of atom 1) = 1 and 0.1375; Uiso = B / 8 pi^2.
-    EXPECT_EQ(at[7], "O1      1      0.10000     0.20000     0.30000    11.00000     0.01000");
-    EXPECT_EQ(at[8], "O2      1      0.40000     0.10000     0.20000    11.00000     0.02000");
+    // sof: occupancy x m1 / (M x occupancy of atom 1) = 1 and 0.1375; Uiso = B / 8 pi^2
+    // with the digits that give back the float (0.7896 / 78.95683 = 0.0100004014).
+    EXPECT_EQ(at[7], "O1      1      0.10000     0.20000     0.30000    11.00000 0.010000401");
+    EXPECT_EQ(at[8], "O2      1      0.40000     0.10000     0.20000    11.00000 0.020002069");
     const auto uc = LTCX_Crystal_Metrics::Convert_Betas_U(b, j.job.crystal.phase[0].Cell);
     EXPECT_NEAR(uc[3], u[3], 1e-6);
-    EXPECT_EQ(at[9], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.01000     0.02000 = ");
-    EXPECT_EQ(at[10], "               0.03000     0.00600     0.00500     0.00400");
+    // The U_ij as the betas give them back, to the last bit of the float.
+    EXPECT_EQ(at[9], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.01000 0.020000001 = ");
+    EXPECT_EQ(at[10], "           0.030000001     0.00600     0.00500     0.00400");
     // A rigid-body phase writes every atom isotropic.
     j.job.stfac.phase[0].Jbt = -4;
     const auto r = Lines(Shelx(j));

@@ -62,6 +62,8 @@ TEST(Shell_Files, WindowFractionAndWorkingFolder) {
         {"shorten = 0.85\n", 0.85f}, {"x\nshorten=1\n", 1.0f},        {"shorten = 0.5, 3\n", 0.5f},
         {"shorten 0.5\nshorten = 0.6\n", 0.7f},                        {"shorten = -1\n", 0.7f},
         {"shorten = 1.01\n", 0.7f},  {"shorten = nan\n", 0.7f},       {"", 0.7f},
+        // Below what a float holds, or what the toolbar's three decimals write.
+        {"shorten = 412e-56\n", 0.7f}, {"shorten = 0.0004\n", 0.7f},  {"shorten = 0.001\n", 0.001f},
     };
     for (auto [text, f] : fractions) {
         std::istringstream in(text);

@@ -2,12 +2,14 @@
 // pairs, and the MATOM/SKP lines of each moment description.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "output/magnetic_block.hpp"
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
 #include "output/tests/output_cases.hpp"
@@ -134,6 +136,22 @@ TEST(MagneticBlock, SphericalMomentsInACubicCell) {
     EXPECT_EQ(m.Block(-10)[7], Skp("  1  1", "  3.00000  0.00000  0.00000", Zero3, "  0.00000", ""));
 }
 
+// A MagPh of 1500 (and any value beyond F9.5) is written whole, a blank
+// before it: the viewer reads the numbers as words, never asterisks.
+TEST(MagneticBlock, ValuesBeyondTheirFieldAreWrittenWhole) {
+    std::ostringstream out;
+    Skp_Line(1, 1, {1500.0f, -12345.5f, 2.5e-6f}, {0, 0, 0}, 1500.0f, nullptr, out);
+    const std::string line = out.str();
+    EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    std::istringstream in(line.substr(3));
+    std::vector<double> v{std::istream_iterator<double>(in), {}};
+    ASSERT_EQ(v.size(), 9u) << line;
+    EXPECT_EQ(v[2], 1500.0);
+    EXPECT_EQ(v[3], -12345.5);
+    EXPECT_EQ(float(v[4]), 2.5e-6f);
+    EXPECT_EQ(v[8], 1500.0);
+}
+
 TEST(MagneticBlock, HelixInAnOrthogonalCell) {
     Mag_Job m("P 1", 1, 1, 5.0f, 7.0f);
     m.job.stfac.phase[0].Hel = 2;
@@ -154,11 +172,12 @@ TEST(MagneticBlock, ConicalWithTheConeAxisComponent) {
     EXPECT_EQ(lines[4], "K     0.25000   0.00000   0.00000");
     EXPECT_EQ(lines[5], Id_Symm);
     EXPECT_EQ(lines[7], Matom("Fe1   ", "Fe", "  0.50000  0.00000  0.00000"));
-    // F = m cos 30 along c; then R = m sin 30 along a, I along b, phase k.x + P8 + P12.
-    EXPECT_EQ(lines[8], Skp("  1  1", "  0.00000  0.00000  1.73205", Zero3, "  0.00000", "cone POLY Fe"));
+    // F = m cos 30 along c (the float of sqrt 3, 1.7320508, whole); then R = m
+    // sin 30 along a, I along b, phase k.x + P8 + P12.
+    EXPECT_EQ(lines[8], Skp("  1  1", "  0.00000  0.00000 1.7320508", Zero3, "  0.00000", "cone POLY Fe"));
     EXPECT_EQ(lines[9], Skp("  2  1", "  1.00000  0.00000  0.00000", "  0.00000  1.00000  0.00000", "  0.27500"));
     // The frame is the first atom's: atom 2's own angles do not enter.
-    EXPECT_EQ(lines[11], Skp("  1  1", "  0.00000  0.00000  1.73205", Zero3, "  0.00000", ""));
+    EXPECT_EQ(lines[11], Skp("  1  1", "  0.00000  0.00000 1.7320508", Zero3, "  0.00000", ""));
     // Appended to another file, POLY ends the display text; Irf 1: one SKP line.
     m.job.phase.In_Pattern(1, 1).Irf = 1;
     lines = m.Block(2);

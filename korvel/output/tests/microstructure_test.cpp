@@ -2,6 +2,7 @@
 // diagram maps, and the spin-density synthesis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -192,6 +193,34 @@ TEST(Microstructure_File, TimeOfFlightCountsNothingItDidNotCompute) {
     EXPECT_EQ(L[4], std::string(20, ' ') + "(2) No size parameter has been refined");
     EXPECT_FALSE(std::filesystem::exists("job_size_1.siz"));
     EXPECT_FALSE(std::filesystem::exists("job_strain_1.str"));
+}
+
+// A reflection narrower than the instrument's widths its resolution file
+// gave it is resolution limited whatever the kind of data: the time-of-
+// flight widths of a look-up table (sigma^2 and gamma; the coefficients it
+// replaces are 0) and those of an energy-dispersive file count as the
+// constant-wavelength ones do.
+TEST(Microstructure_File, AReflectionNarrowerThanItsResolutionIsResolutionLimitedForEveryKind) {
+    struct Case {
+        int uni;
+        float HGo, HLo, ggi, cci;   // HALFG (sigma^2 for time of flight), HALFL, GGI, CCI
+        double HGi;                 // the instrument's Gaussian FWHM
+    };
+    const double fwhm_sigma = std::sqrt(8.0 * std::log(2.0));
+    for (const Case& c : {Case{0, 0.1f, 0.05f, 0.04f, 0.06f, 0.2}, Case{2, 0.1f, 0.05f, 0.04f, 0.06f, 0.2},
+                          Case{1, 10.0f, 5.0f, 20.0f, 6.0f, fwhm_sigma * std::sqrt(20.0)}}) {
+        SCOPED_TRACE("Uni " + std::to_string(c.uni));
+        Temp_Folder tmp("mic_res_kinds");
+        Mic_Job m(c.uni);
+        m.Add(1, 1, 0, c.HGo, c.HLo, std::sqrt(c.ggi), c.cci);
+        const auto L = m.Run();
+        const auto at = std::find_if(L.begin(), L.end(),
+                                     [](const std::string& l) { return l.find(" <- Resolution limited") != std::string::npos; });
+        ASSERT_NE(at, L.end());
+        const std::string& line = *at;
+        EXPECT_NEAR(std::stod(line.substr(16, 8)), c.HGi, 1e-4) << line;
+        EXPECT_NEAR(std::stod(line.substr(32, 8)), c.cci, 1e-4) << line;
+    }
 }
 
 TEST(Microstructure_File, OtherProfileFunctionsGetNoSummaryAndNoPatternWithoutResolutionNoFile) {

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,11 +118,12 @@ struct Mcif_Job {
         job.phase.phase[0].Nvk = int(k.size());
         job.crystal.phase[0].Kvec = std::move(k);
     }
-    void Atom(const char* label, const char* typ, std::array<float, 3> x, std::array<float, 7> p = {}) {
+    void Atom(const char* label, const char* typ, std::array<float, 3> x, std::array<float, 7> p = {}, float occ = 1.0f) {
         const int i = ++job.phase.phase[0].Nat;
         auto& a = job.atoms;
         a.Label[std::size_t(i - 1)] = label;
         a.Species[std::size_t(i - 1)] = typ;
+        a.value[Atom_Tables::Index(i, 5)] = occ;   // the site full where the group's M is the site's m
         for (int q = 0; q < 3; ++q) a.value[Atom_Tables::Index(i, q + 1)] = x[std::size_t(q)];
         for (int q = 0; q < 7; ++q) a.value[Atom_Tables::Index(i, 6 + q)] = p[std::size_t(q)];
     }
@@ -167,6 +170,31 @@ TEST(P1Mcif, CartesianPhaseWrittenAndReadBack) {
         EXPECT_NEAR(a.SkR[0][1], 0.5 * std::sin(th), 2e-5) << k;
         EXPECT_NEAR(a.SkR[0][2], 0.0, 1e-5) << k;
     }
+}
+
+// Each entry keeps its site's occupancy: a site of 1E-5 is no full atom,
+// and a label starting with _ is one CIF value, quoted.
+TEST(P1Mcif, EntriesKeepTheirSitesOccupancyAndLabelsReadAsOneValue) {
+    Testing::Temp_Folder folder("p1mcif_occ");
+    Mcif_Job m("P 1", {4, 5, 6});
+    m.K({{0.5f, 0, 0}});
+    m.Atom("Fe1", "MFE3", {0, 0, 0}, {1, 0, 0, 0, 0.5f, 0, 0.1f});
+    m.Atom("_O1", "O", {0.25f, 0.5f, 0.5f}, {}, 1.0e-5f);
+    GENERATE_P1_MCIF(m.job, 1, nullptr);
+    std::istringstream file(Testing::Read_File("abc1.mcif"));
+    int full = 0, small = 0;
+    for (std::string l; std::getline(file, l);) {
+        std::istringstream in(l);
+        std::vector<std::string> w{std::istream_iterator<std::string>(in), {}};
+        if (w.size() != 6) continue;
+        if (w[0].rfind("Fe1_", 0) == 0) full += w[5] == "1.0000";
+        if (w[0].rfind("'_O1_", 0) == 0) small += std::strtof(w[5].c_str(), nullptr) == 1.0e-5f;
+    }
+    EXPECT_EQ(full, 2);
+    EXPECT_EQ(small, 2);
+    Read_Back r("abc1.mcif");
+    ASSERT_EQ(r.atoms.N_Atoms, 4);
+    EXPECT_EQ(r.atoms.Atom[2].Label, "_O1_1");
 }
 
 TEST(P1Mcif, MultcellKeepsTheFacesAndRefusesZero) {

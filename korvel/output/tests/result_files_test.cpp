@@ -3,12 +3,15 @@
 // profile-points file, read back where the program has a reader for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_file/spr_file.hpp"
@@ -300,6 +303,15 @@ TEST(ReflectionFiles, HandValuesOfTheFourierLines) {
     EXPECT_EQ(Lines(f.Fou(1))[1], "    1    0    4   10.0000    0.5000   10.4881    0.2500");
     Files_Job g;
     EXPECT_EQ(Lines(g.Fou(-1))[1], "    1    0    4    5.0000    0.5000    5.0000    0.1000");
+    // The occupancy normalisation divides the F as it divides the atom
+    // files' occupancies, only above 1: a half-occupied first atom (0.5)
+    // leaves them, 3 (a multiplicity given as occupancy) divides by 3.
+    for (const auto& [pn, line] : {std::pair{0.5f, "    1    0    4    5.0000    0.5000    5.0000    0.1000"},
+                                   std::pair{3.0f, "    1    0    4    1.6667    0.5000    1.6667    0.0333"}}) {
+        Files_Job p;
+        p.job.output.PN[0] = pn;
+        EXPECT_EQ(Lines(p.Fou(-1))[1], line) << pn;
+    }
     // Fou 4: F', Fc and phi in degrees (pi gives 180).
     Files_Job h;
     EXPECT_EQ(Lines(h.Fou(4))[2], "   1   1   0      5.0000      5.0000    180.0000");
@@ -308,6 +320,31 @@ TEST(ReflectionFiles, HandValuesOfTheFourierLines) {
     EXPECT_EQ(Lines(a.Fou(5)).size(), 1u);
     EXPECT_EQ(Lines(b.Fou(7)).size(), 2u);
     EXPECT_EQ(c.Fou(-7), "");
+}
+
+// The free-format lists keep five figures of a small F^2 or intensity (an
+// F^2 of 1.8E-4 is no 0.000), their decimals from 1 up.
+TEST(ReflectionFiles, SmallValuesOfTheListsKeepTheirFigures) {
+    struct Layout { int hkl, job; std::size_t word; };   // the F^2 (or Icalc) word of a line
+    for (const Layout c : {Layout{2, 0, 7}, Layout{-2, 0, 4}, Layout{5, 0, 8}, Layout{1, 2, 4}, Layout{3, 0, 7},
+                           Layout{1, 0, 9}}) {
+        for (const float ff : {1.8e-4f, 0.5f, 3.0e-7f, 1234.5f}) {
+            Files_Job f;
+            f.job.patt.pattern[0].Job = c.job;   // 2: a calculation, the list of F^2; 0: the observed layout
+            f.cj.Refl(f.job.work.refl.FF, 1, 1) = ff;
+            f.res[0].Icalc = ff;
+            const auto l = Lines(f.Hkl(c.hkl));
+            const auto at = std::find_if(l.begin(), l.end(), [](const std::string& x) {
+                return x.find("   1   0   4") != std::string::npos;
+            });
+            ASSERT_NE(at, l.end()) << c.hkl;
+            std::istringstream words(*at);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            ASSERT_GT(w.size(), c.word) << *at;
+            const double back = std::stod(w[c.word]);
+            EXPECT_NEAR(back, ff, 5.0e-5 * ff) << "Hkl " << c.hkl << ": " << *at;
+        }
+    }
 }
 
 TEST(ReflectionFiles, ProfileMatchingPhasesWriteZeroComponentsNotThoseOfAnEarlierReflection) {

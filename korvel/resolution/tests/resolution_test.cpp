@@ -327,6 +327,55 @@ TEST(ReadIrf, TimeOfFlightKeywordsAndLookUpTable) {
     EXPECT_EQ(e.List_Bet, (std::vector<float>{0.05f, 0.04f, 0.03f}));
 }
 
+// Two lists of one bank, in either order: each fills its own columns on
+// the one d column, the other's columns and flags stay as it left them.
+TEST(ReadIrf, ListsOfOneBankEachFillTheirOwnColumns) {
+    const std::vector<float> d{0.5f, 1.0f, 2.0f};
+    struct List {
+        const char* name;
+        const char* rows;   // d and the list's own values
+        std::vector<std::vector<float>> values;   // sigma^2, gamma, alpha, beta, shift: empty when not given
+    };
+    const List sig{"LISTSIGGAM", "0.5 12 1.0\n1.0 30 2.0\n2.0 90 4.0\n", {{12, 30, 90}, {1, 2, 4}, {}, {}, {}}};
+    const List alf{"LISTALFBET", "0.5 0.3 0.05  1.0 0.2 0.04\n2.0 0.1 0.03\n",
+                   {{}, {}, {0.3f, 0.2f, 0.1f}, {0.05f, 0.04f, 0.03f}, {}}};
+    const List shift{"LIST_SHIFT", "0.5 -0.5 1.0 0.0 2.0 1.5\n", {{}, {}, {}, {}, {-0.5f, 0.0f, 1.5f}}};
+    const List table{"LIST_SIG_GAM_ALF_BET", "0.5 12 1.0 0.3 0.05\n1.0 30 2.0 0.2 0.04\n2.0 90 4.0 0.1 0.03\n",
+                     {{12, 30, 90}, {1, 2, 4}, {0.3f, 0.2f, 0.1f}, {0.05f, 0.04f, 0.03f}, {}}};
+    const std::pair<const List*, const List*> pairs[] = {{&sig, &alf},   {&alf, &sig},   {&sig, &shift},
+                                                          {&shift, &sig}, {&alf, &shift}, {&shift, &alf},
+                                                          {&table, &shift}, {&shift, &table}};
+    for (const auto& [first, second] : pairs) {
+        const std::string what = std::string(first->name) + " then " + second->name;
+        Irf_Job j;
+        j.Name(1, "lists.irf",
+               std::string("bank\n") + first->name + " 3\n" + first->rows + second->name + " 3\n" + second->rows + "END\n");
+        j.P().Res = 5, j.P().Uni = 1;
+        READ_IRF(j.job, 1);
+        ASSERT_FALSE(j.job.run.RUN_ERROR) << what << ": " << j.job.run.RUN_ERROR_TEXT;
+        const Irf_Entry& e = j.E();
+        ASSERT_EQ(e.N_List, 3) << what;
+        EXPECT_EQ(e.List_X, d) << what;
+        const std::vector<float>* columns[] = {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift};
+        for (std::size_t c = 0; c < 5; ++c) {
+            const std::vector<float>& given = !first->values[c].empty() ? first->values[c] : second->values[c];
+            EXPECT_EQ(*columns[c], given.empty() ? std::vector<float>(3, 0.0f) : given) << what << ", column " << c;
+        }
+        const auto gives = [&](std::size_t c) { return !first->values[c].empty() || !second->values[c].empty(); };
+        EXPECT_EQ(e.Has_SigGam_List, gives(0)) << what;
+        EXPECT_EQ(e.Has_AlfBet_List, gives(2)) << what;
+        EXPECT_EQ(e.Has_Shift_List, gives(4)) << what;
+    }
+    // A later list of the same kind replaces the earlier one's rows.
+    Irf_Job j;
+    j.Name(1, "again.irf", "bank\nLISTSIGGAM 2\n0.5 1 1 1.0 2 2\nLISTSIGGAM 3\n" + std::string(sig.rows) + "END\n");
+    j.P().Res = 5, j.P().Uni = 1;
+    READ_IRF(j.job, 1);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_EQ(j.E().List_X, d);
+    EXPECT_EQ(j.E().List_Sig2, sig.values[0]);
+}
+
 TEST(ReadIrf, LookUpRowsReachTheDebugListing) {
     Irf_Job j;
     j.Use_Fixture(1, "tof.irf");
@@ -432,6 +481,14 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
          "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha, beta & Shift"},
         {5, 1, "t\nLISTALFBET 500\n", "The look-up table has 500 rows"},
         {5, 1, "t\nLIST_SHIFT 2\n0.5 1.0 1.0\n", "The LIST_SHIFT table does not read"},
+        // The lists of one bank share their d column: a second list of
+        // other rows would pair the first one's values with its d.
+        {5, 1, "t\nLISTSIGGAM 2\n0.5 10 1 1.0 20 2\nLIST_SHIFT 3\n0.5 0 1.0 0 2.0 0\nEND\n",
+         "The LIST_SHIFT table has 3 rows where the list read before it has 2: the lists of one bank share their d-spacings"},
+        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLISTALFBET 2\n0.5 0.1 0.01 1.1 0.2 0.02\nEND\n",
+         "The LISTALFBET table gives d = 1.1000 in row 2 where the list read before it has 1.0000"},
+        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLIST_SIG_GAM_ALF_BET 1\n0.5 1 2 3 4\nEND\n",
+         "The LIST_SIG_GAM_ALF_BET table has 1 row where the list read before it has 2"},
         // Values no instrument gives, which no listing or profile file can
         // write: refused at their line.
         {1, 0, "t\nWAVE 2147483648 1 0\n1 2 3 4 5 6\n", "line 2"},

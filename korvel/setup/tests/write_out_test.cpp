@@ -323,6 +323,15 @@ TEST_F(Write_Out_Test, BackgroundFileErrorsNameFileAndLine) {
     EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), "");
     const auto bk = Point_Column(job.work.point.BK, 1, 4);
     EXPECT_EQ(std::vector<float>(bk.begin(), bk.end()), (std::vector<float>{1, 2, 3, 4}));
+    // Equally spaced values, the file one short: the line cut short among
+    // them is named, not the file's end; a short last line is no damage.
+    S().NPTS = 9;
+    Write_File("job.bac", "title\n1 2 3\n4 5\n6 7 8\n");
+    EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), " End of file *.BAC");
+    EXPECT_TRUE(Console_Has("its line 3 holds 2 of the 3 values of its lines (a line cut short) (job.bac, line 3)"));
+    S().NPTS = 7;
+    Write_File("job.bac", "title\n1 2 3\n4 5 6\n7\n");
+    EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), "");
 }
 
 TEST_F(Write_Out_Test, AdditionalProfilesAreReadAndAddedWithTheirCoefficients) {

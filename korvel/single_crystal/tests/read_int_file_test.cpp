@@ -201,6 +201,23 @@ TEST_F(Int_Reader, StopsAndWarnings) {
          " Damaged reflection in the integrated intensity file (data.int, line 5): a record cut short"},
         {"title\n" + fmt + "  1.0 0 0\n   0   1   2147483648       1.0000  1\n",
          " Damaged reflection in the integrated intensity file (data.int, line 4): a number longer than its columns"},
+        // F2 filling its columns and running on into sigma's (read as 50.51).
+        {"title\n" + fmt + "  1.0 0 0\n   0   1   11111111112.15905      0.5108  1\n",
+         " Damaged reflection in the integrated intensity file (data.int, line 4): a number longer than its columns"},
+        // A value left out: l, F2 or sigma empty, or the code the first record gives.
+        {"title\n" + fmt + "  1.0 0 0\n   0   1           2.1590       0.5108  1\n",
+         " Damaged reflection in the integrated intensity file (data.int, line 4): a field left empty"},
+        {"title\n" + fmt + "  1.0 0 0\n   0   1   1                    0.5108  1\n",
+         " Damaged reflection in the integrated intensity file (data.int, line 4): a field left empty"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n   0   1   1       2.1590       0.5108\n"
+                            "   2   0   0      10.0000       1.0000  1\n",
+         " Damaged reflection in the integrated intensity file (data.int, line 5): a record cut short"},
+        // The file cut before the code of its last record.
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n   2   0   0      10.0000       1.0000",
+         " Damaged reflection in the integrated intensity file (data.int, line 5): a record cut short"},
+        // A line of blanks and a tab is a blank line, refused with reflections after it.
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n  \t \n   2   0   0       5.0000       1.0000  1\n",
+         " Blank line among the reflections of the integrated intensity file (data.int, line 5), with reflections after it"},
         // Itypdata and iPow that are no whole numbers are no kind of data.
         {"title\n" + fmt + "  1.0 12x5 0\n   1   0   0      10.0000       1.0000  1\n",
          " Itypdata of the header of the integrated intensity file is no whole number: 12x5 (data.int, line 3)"},

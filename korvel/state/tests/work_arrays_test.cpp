@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 #include "state/fatal.hpp"
@@ -258,6 +260,42 @@ TEST_F(Dimension_File, ImpossibleOrMisplacedDimensionsStopAtTheirLine) {
     EXPECT_EQ(Dims(), (std::array<int, 4>{5000, 3000, 200, 100}));
     ALLOCATE_WORK_ARRAYS(job);
     EXPECT_TRUE(job.work.point.TXV.allocated);
+}
+
+// The memory a run may take is also the process's own limit: under an
+// address-space limit of 2 GB, the 3.6 GB that MaxPOINT = 99,999,999 asks
+// are refused at the file's line, not at the array that fails.
+TEST_F(Dimension_File, AProcessLimitBoundsTheDimensions) {
+    Testing::Write_File("korvel.dim", "MaxPOINT = 99999999 !\nMaxREFLX = 3000 !\nMaxPARAM = 200 !\nMaxOVERL = 100 !\n");
+    if (Address_Sanitizer) GTEST_SKIP() << "an address-space limit and the sanitizer's shadow memory do not mix";
+    const auto limited_run = [] {
+        rlimit two_gb{};
+        two_gb.rlim_cur = two_gb.rlim_max = rlim_t(2) << 30;
+        if (::setrlimit(RLIMIT_AS, &two_gb) != 0) std::_Exit(3);
+        Job_State limited;
+        Testing::Record_Messages(limited);
+        if (!(limited.run.ARRAY_MEMORY_LIMIT < (std::int64_t(2) << 30))) std::_Exit(4);
+        try {
+            READ_DIMENSIONS(limited);
+        } catch (const Run_Stop&) {
+            std::_Exit(limited.run.stop_text.find("MaxPOINT is too large (korvel.dim, line 1)") == std::string::npos ? 5 : 0);
+        }
+        std::_Exit(6);
+    };
+    // A child of its own (the parallel run time does not survive a fork).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(limited_run(), ::testing::ExitedWithCode(0), "");
+}
+
+// An allocation that fails with dimensions of the file names the file and them.
+TEST_F(Dimension_File, AFailedAllocationNamesTheDimensionFile) {
+    Testing::Write_File("korvel.dim", "MaxPOINT = 5000 !\nMaxREFLX = 3000 !\nMaxPARAM = 200 !\nMaxOVERL = 100 !\n");
+    READ_DIMENSIONS(job);
+    job.run.ARRAY_MEMORY_LIMIT = 100000;
+    EXPECT_THROW(ALLOCATE_WORK_ARRAYS(job), Run_Stop);
+    ASSERT_GE(hooks->messages.size(), 3u);
+    EXPECT_EQ(hooks->messages[2],
+              "    The work arrays are sized by korvel.dim: MaxPOINT = 5000, MaxREFLX = 3000, MaxPARAM = 200, MaxOVERL = 100");
 }
 
 TEST_F(Dimension_File, CurrentFolderFirstThenTheSuiteFolder) {

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "formats/lcf_reader.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/tests/process_scratch.hpp"
 
@@ -37,14 +40,14 @@ const char* const Two_Atoms_Golden =
     "Atom     O12  O    0.50000       0.50000       0.50000       1.00000       0.50000           0.00   "
     "-2.00   # apical                                  \n"
     "Beta   0.01000       0.01000       0.01000       0.00000       0.00000       0.00000       \n"
-    "!U_ij  0.00811       0.00811       0.00811       0.00000       0.00000       0.00000       \n";
+    "!U_ij  0.008105694   0.008105694   0.008105694   0.00000       0.00000       0.00000       \n";
 const char* const Long_Label_Golden =
     "!            Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin  "
     "  Charge    Info\n"
     "Atom    Fe1234567A  Fe   0.00000       0.00000       0.00000       0.00000       1.00000           0.00 "
     "   0.00   # None                                    \n"
     "U_ij  0.01000       0.01000       0.01000       0.00000       0.00000       0.00000       \n"
-    "!Beta  0.01234       0.01234       0.01234       0.00000       0.00000       0.00000       \n"
+    "!Beta  0.012337005   0.012337005   0.012337005   0.00000       0.00000       0.00000       \n"
     "Atom            B1  B    0.00000       0.00000       0.00000       0.00000       1.00000           0.00 "
     "   0.00   # None                                    \n"
     "B_ij  1.60000       1.60000       1.60000       0.00000       0.00000       0.00000       \n"
@@ -124,6 +127,39 @@ TEST(LcfWriter, ShortLabelsSigmasScatteringSymbolsAndBetaLines) {
     std::ostringstream out;
     Write_LCF(out, Cubic_Cell(0.0001f), Group("P m -3 m"), atoms);
     EXPECT_EQ(out.str(), Two_Atoms_Golden);
+}
+
+// The file reads an occupancy below 1E-5 as the full site: such an atom
+// (a vacancy of a CIF, a site of 2.5E-6) is written as a comment and reads
+// back as no atom; 1E-5 itself and every figure of a small value stay.
+TEST(LcfWriter, OccupanciesBelowWhatTheFileCanHoldAreNoFullSites) {
+    for (const float occ : {0.0f, 2.5e-6f, 1.0e-5f, 2.5e-5f}) {
+        Atom_List_Type atoms;
+        Atom_Type fe = Atom("Fe1", "Fe"), sr = Aniso(Atom("Sr1", "Sr"), "beta", 0.01f);
+        fe.X = {0.1f, 0.2f, 0.3f};
+        sr.X = {0.5f, 0.5f, 0.2381f};
+        sr.Occ = occ;
+        atoms.Atom = {fe, sr};
+        atoms.N_Atoms = 2;
+        std::ostringstream out;
+        Write_LCF(out, Cubic_Cell(0), Group("P m m m"), atoms);
+        const std::string text = out.str();
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        Cell_Type cell;
+        Space_Group_Type spg;
+        Atom_List_Type back;
+        Read_LCF_Structure(lines, int(lines.size()), cell, spg, back);
+        ASSERT_FALSE(ERR_Files) << ERR_Files_Mess << "\n" << text;
+        if (occ < 1.0e-5f) {
+            ASSERT_EQ(back.N_Atoms, 1) << text;
+            EXPECT_NE(text.find("\n!Atom     Sr1"), std::string::npos) << text;
+        } else {
+            ASSERT_EQ(back.N_Atoms, 2) << text;
+            EXPECT_EQ(back.Atom[1].Occ, occ) << text;
+        }
+    }
 }
 
 TEST(LcfWriter, LongLabelWidensTheColumnAndCompanionLinesNeedACell) {

@@ -218,6 +218,28 @@ TEST(SHELXTemplate, LatticeCodesAndReadBack) {
     EXPECT_NE(text.find("\nFe12  0    0.25000    0.25000    0.25000   10.50000\nHKLF 4\n"), std::string::npos);
 }
 
+// A fixed sof is 10 + sof written from the sof's shortest text, so that the
+// text less 10 gives back the float: 10 + 1/12 in float keeps six decimals
+// only (10.083333 less 10 is 0.0833330, not 0.083333336).
+TEST(SHELXTemplate, FixedSofsGiveBackTheirFloat) {
+    struct Case { float sof; const char* text; };
+    for (auto c : {Case{1.0f / 12.0f, " 10.083333336"}, Case{1.0e-5f, "    10.00001"}, Case{2.5e-6f, "  10.0000025"},
+                   Case{0.5f, "    10.50000"}, Case{1.0f, "    11.00000"}, Case{0.0f, "    10.00000"},
+                   Case{0.1375f, "    10.13750"}, Case{-0.5f, "     9.50000"}}) {
+        const std::string t = Shelx_Fixed_Sof(c.sof, 12);
+        EXPECT_EQ(t, c.text) << c.sof;
+        EXPECT_EQ(float(std::strtod(t.c_str(), nullptr) - 10.0), c.sof) << t;
+    }
+    // In the template, with the atom's coordinates to their last figure.
+    Scratch tmp;
+    auto s = Writer_Structures::Build({"s", "P 21/c", {7, 8, 9}, {90, 100, 90}, {}, {}, {}});
+    LTCX_Atom_Lists::Allocate_Atom_List(1, s.atoms);
+    s.atoms.Atom[0].Label = "O1", s.atoms.Atom[0].X = {0.0812012f, 0.25f, 0.3417012f}, s.atoms.Atom[0].Occ = 1.0f / 12.0f;
+    Write_SHELX_Template(tmp / "ls.ins", 2, "t", 1.5406f, 4, s.cell, s.spg, s.atoms);
+    EXPECT_NE(Read(tmp / "ls.ins").find("\nO1    0  0.0812012    0.25000  0.3417012 10.083333336\n"), std::string::npos)
+        << Read(tmp / "ls.ins");
+}
+
 TEST(SHELXTemplate, OffOriginCentreIsReportedAndWritesNoFile) {
     Scratch tmp;
     auto s = Writer_Structures::Build({"s", "P n n n:1", {6, 7, 8}, {90, 90, 90}, {}, {}, {}});

@@ -172,6 +172,15 @@ TEST(NumorBlocks, ValueLinesAreExactlyThoseTheCountNeeds) {
             EXPECT_EQ(Instrm_Data.Block_Bad_Line, c.line) << c.what << ": " << Message();
         }
     }
+    // Within a line: a value left out (its columns blank), a value run on
+    // into the columns of the next (read as 12 and 1 13 = 113).
+    for (const auto& [what, field] : {std::pair{"a field left empty", "        "}, {"a number longer than its columns", "      121"}}) {
+        auto l = good;
+        l[2].replace(8, std::string_view(field).size(), field);
+        EXPECT_FALSE(Read_Block_I(l, 1, int(l.size()))) << what;
+        EXPECT_EQ(Instrm_Data.Block_Bad_Line, 3) << what;
+        EXPECT_NE(Message().find(what), std::string::npos) << Message();
+    }
 }
 
 TEST(NumorBlocks, TextLineCountsFromTheFileStayInsideTheBlock) {

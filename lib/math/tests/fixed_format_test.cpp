@@ -506,30 +506,82 @@ TEST(FormattedRead, FixedColumnsOfAReflectionFile) {
 }
 
 // Records of fixed columns whose damage their fields read over: a record
-// cut short, a number run over its columns. Packed fields that fill their
-// columns, and records a column to the left, are sound.
-TEST(RecordDamage, CutRecordsAndNumbersOverTheirColumns) {
+// cut short, a field left empty, a number run over its columns (into the
+// next field, into skipped columns, past the last field). Packed fields
+// that fill their columns, and records a column to the left, are sound.
+TEST(RecordDamage, CutRecordsEmptyFieldsAndNumbersOverTheirColumns) {
     struct Case {
         const char* record;
+        const char* format;
+        int required;
         bool unended;
         const char* damage;  // the start of what is said, "" for none
     };
     const char* const hklf = "(3i4,2f8.2)";
-    for (const Case& c : {Case{"   1   2   3  100.00    5.00", false, ""},
-                          Case{"   1   2   312345.6712345.67", false, ""},  // F2 and sigma fill their fields
-                          Case{"   1   2   3  100.00    5.00   7 extra", false, ""},
-                          Case{"   2   1   1  50.00    3.00", false, ""},  // a column to the left
-                          Case{"   0   1", false, "a record cut short"},
-                          Case{"   1   2   3  100.00", false, "a record cut short"},
-                          Case{"   1   2   3  100.00    5.0", true, "a record cut short"},  // the file cut in it
-                          Case{"   1   2   3  100.00    5.00", true, ""},
-                          Case{"   0   1   2147483648    1.00", false, "a number longer than its columns"},
-                          Case{"  12345   3  100.00    5.00", false, "a number longer than its columns"},
-                          Case{"   1  -2  -3 -100.00   -5.00", false, ""}}) {
-        const std::string d = LTCX_Format::Record_Damage(c.record, hklf, 5, c.unended);
+    const char* const hklf5 = "(3i4,2f8.2,i4)";
+    const char* const int_file = "(3i4,2f14.4,i4)";
+    const char* const cut = "a record cut short";
+    const char* const longer = "a number longer than its columns";
+    const char* const empty = "a field left empty";
+    for (const Case& c : {Case{"   1   2   3  100.00    5.00", hklf, 5, false, ""},
+                          Case{"   1   2   312345.6712345.67", hklf, 5, false, ""},  // F2 and sigma fill their fields
+                          Case{"   1   2   3  100.00    5.00   7 extra", hklf, 5, false, ""},
+                          Case{"   2   1   1  50.00    3.00", hklf, 5, false, ""},  // a column to the left
+                          Case{"   1  -2  -3 -100.00   -5.00", hklf, 5, false, ""},
+                          Case{"   1   2   3  100.00    5.00", hklf, 5, true, ""},
+                          Case{"   1   2   3  100.00    5.00   1", hklf5, 6, false, ""},
+                          Case{"   1   2   3  100.00    5.001234", hklf5, 6, false, ""},  // a batch filling its i4
+                          Case{"   1   2   31.00E+05 5.0D+00", hklf, 5, false, ""},
+                          Case{"   1   2   3  100.00    5.00   1-0.12345 0.98765", hklf5, 6, false, ""},  // cosines
+                          Case{"   0   1", hklf, 5, false, cut},
+                          Case{"   1   2   3  100.00", hklf, 5, false, cut},
+                          Case{"   1   2   3  100.00    5.0", hklf, 5, true, cut},  // the file cut in it
+                          Case{"   1   2   3  10", hklf, 4, true, cut},
+                          Case{" \t  ", hklf, 5, false, cut},
+                          Case{"   0   1           2.1590        0.5108   1", int_file, 5, false, empty},
+                          Case{"   0   1   1                      0.5108   1", int_file, 5, false, empty},
+                          Case{"       1   1        2.1590        0.5108   1", int_file, 5, false, empty},
+                          Case{"   0   1   2147483648    1.00", hklf, 5, false, longer},
+                          Case{"  12345   3  100.00    5.00", hklf, 5, false, longer},
+                          // F2 filling its field, its last digit read into sigma as 50.51
+                          Case{"   0   1   1111111112.15905       0.5108   1", int_file, 5, false, longer},
+                          Case{"   1   2   312345.6712345.6", hklf, 5, false, longer},
+                          Case{"   1   2   3  100.00    2147483648", hklf, 5, false, longer},  // past the last field
+                          Case{"   1   2   3  100.00    2147483648", hklf5, 6, false, longer},
+                          Case{"   1   2   3  100.00    5.00  12x5", hklf5, 6, false, longer},
+                          Case{"   1   2   345  100.00", "(3i4,2x,f8.2)", 4, false, longer},  // into skipped columns
+                          // Groups have their columns too; a closing text takes the rest of the record.
+                          Case{"   0   1", "(3i4,2(f8.2))", 5, false, cut},
+                          Case{"   1   2   3 12.3456  1.2345    1 0.0120    0.00 <- Dubious reflection",
+                               "(3i4,2f8.4,i5,f8.5,3f8.2,a)", 6, false, ""},
+                          Case{"   1   2   3 12.3456  1.2345    1 0.0120   12.00abc",
+                               "(3i4,2f8.4,i5,f8.5,3f8.2,a)", 6, false, ""},
+                          Case{"   1   2   3 12.3456", "(3i4,2f8.4,i5,f8.5,3f8.2,a)", 5, false, cut}}) {
+        const std::string d = LTCX_Format::Record_Damage(c.record, c.format, c.required, c.unended);
         EXPECT_EQ(d.rfind(c.damage, 0), 0u) << c.record << ": " << d;
         EXPECT_EQ(d.empty(), *c.damage == 0) << c.record << ": " << d;
     }
-    // A format whose columns are not known before the record shows none.
-    EXPECT_EQ(LTCX_Format::Record_Damage("   0   1", "(3i4,2(f8.2))", 5), "");
+    // A format with a field that takes the rest of the record before any
+    // column is known shows none.
+    EXPECT_EQ(LTCX_Format::Record_Damage("   0   1", "(a,3i4)", 5), "");
+}
+
+// The records of one file: each must give the fields of its first `most`
+// the first gave, so a code left out, or a file cut before the code of its
+// last record, is a record cut short; a first record without codes asks
+// none of the others, and corrections beyond them stay free.
+TEST(RecordDamage, RecordsGiveTheFieldsOfTheFirst) {
+    LTCX_Format::Record_Check with_codes("(3i4,2f14.4,i4,3f8.4)", 5, 6);
+    EXPECT_EQ(with_codes("   0   0   2        9.8132        0.6174   1  0.1000  0.2000  0.3000"), "");
+    EXPECT_EQ(with_codes("   0   0   4      103.4480        3.1798   1"), "");
+    EXPECT_EQ(with_codes("   0   1   1        2.1590        0.5108").rfind("a record cut short", 0), 0u);
+    EXPECT_EQ(with_codes("   0   1   3        0.7645        0.5062", true).rfind("a record cut short", 0), 0u);
+    LTCX_Format::Record_Check without("(3i4,2f14.4,i4,3f8.4)", 5, 6);
+    EXPECT_EQ(without("   0   0   2        9.8132        0.6174"), "");
+    EXPECT_EQ(without("   0   0   4      103.4480        3.1798", true), "");
+    // The angles of an RDXF record: a file cut between them.
+    LTCX_Format::Record_Check rdx("(i6,3i4,2f10.2,4f8.2)", 6, 10);
+    EXPECT_EQ(rdx("  1001   1   0   0    100.00      5.00   12.00    6.00   45.00   90.00"), "");
+    EXPECT_EQ(rdx("  1002   2   0   0    100.00      5.00   24.00    6.00", true).rfind("a record cut short", 0), 0u);
+    EXPECT_FALSE(LTCX_Format::Record_Check("(3i4", 5).Valid());
 }

@@ -235,3 +235,36 @@ TEST(FixedFieldText, NarrowFieldsFillTheirColumnsBeforeAsterisks) {
     }
     for (double v : {9999999.6, 1.0e8, -1007635.0}) EXPECT_EQ(Fixed_Field_Text(v, 8, 2), "********") << v;
 }
+
+// A value of a file a free-format reader takes back: Fw.d where that gives
+// the float back, else the shortest further decimals (numpy's shortest
+// float32 texts), never running into the field before it.
+TEST(FloatFieldText, GivesBackTheFloatWithTheFewestFurtherDecimals) {
+    struct Case { float v; int w, d; const char* text; };
+    for (auto c : {Case{0.5f, 10, 5, "   0.50000"}, Case{1.0f / 12.0f, 10, 5, " 0.083333336"},
+                   Case{1.0e-5f, 10, 5, "   0.00001"}, Case{2.5e-6f, 10, 5, " 0.0000025"},
+                   Case{2.5e-7f, 12, 5, "  0.00000025"}, Case{0.0812012f, 9, 5, " 0.0812012"},
+                   Case{-0.0812012f, 10, 5, " -0.0812012"}, Case{1500.0f, 9, 5, " 1500.00000"},
+                   Case{1.0e-30f, 10, 5, "     1E-30"}, Case{16777216.0f, 9, 1, " 16777216.0"},
+                   Case{0.0f, 10, 5, "   0.00000"}, Case{-0.0f, 10, 5, "   0.00000"}}) {
+        const std::string t = Float_Field_Text(c.v, c.w, c.d);
+        EXPECT_EQ(t, c.text) << c.v;
+        EXPECT_EQ(t[0], ' ') << t;
+        EXPECT_EQ(std::strtof(t.c_str(), nullptr), c.v) << t;
+    }
+    // Every float of a wide spread of magnitudes and signs reads back as itself.
+    float x = 1.0e-12f;
+    for (int k = 0; k < 4000; ++k, x *= 1.0131f)
+        for (float v : {x, -x, x * 0.7071068f}) {
+            const std::string t = Float_Field_Text(v, 10, 5);
+            EXPECT_EQ(std::strtof(t.c_str(), nullptr), v) << t;
+            EXPECT_EQ(t.find_first_not_of(' '), t.find_last_of(' ') + 1) << t;  // one word, blanks before it
+            const std::string s = Shortest_Float_Text(v);
+            EXPECT_EQ(std::strtof(s.c_str(), nullptr), v) << s;
+        }
+    // The shortest texts, numpy's for float32; with decimals asked for, at least those.
+    struct Short { float v; int d; const char* text; };
+    for (auto c : {Short{11.2314f, 0, "11.2314"}, Short{1.0f, 0, "1"}, Short{0.3417012f, 0, "0.3417012"},
+                   Short{-2.5e-7f, 0, "-0.00000025"}, Short{0.5f, 5, "0.50000"}, Short{1.0e-30f, 0, "1E-30"}})
+        EXPECT_EQ(Shortest_Float_Text(c.v, c.d), c.text) << c.v;
+}

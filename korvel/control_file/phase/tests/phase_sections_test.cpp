@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -913,6 +914,33 @@ TEST(AtomList, SiteFractionsReadBackAsTheFloatHeld) {
     Phase_Job c = Fresh();
     ASSERT_TRUE(Read_Phases(*c, text));
     EXPECT_NE(Write_Phases(*c).find("  0.50000   0.50000   0"), std::string::npos) << Write_Phases(*c);
+}
+
+// A value a cycle leaves is written back bit for bit, so that a run started
+// from the file starts where the last stopped: a y moving by 1E-6 a cycle
+// (0.3979907, 7E-7 from the 0.39799 its decimals show, a hundredth of its
+// deviation) and the last bits of a sum. Every atom value, of every column.
+TEST(AtomList, ValuesACycleLeavesReadBackBitForBit) {
+    const std::string text = "Cycle\n" + Flags(1, 0) + "P 1\n" +
+                             "Br1    BR      0.10000  0.20000  0.30000  0.50000   0.50000   0   0   2    0\n"
+                             "                 0.00     0.00     0.00     0.00      0.00\n"
+                             " 0.00230 0.00180 0.00150 0.00012 -0.00003 0.00010\n"
+                             "  0.00 0.00 0.00 0.00 0.00 0.00\n";
+    const float sum = 1.0f - 0.92f;   // 0.07999998
+    const std::array<float, 11> held{0.3979907f, 0.0812012f, std::nextafter(0.3f, 1.0f), 1.0000001f, 1.0f / 12.0f,
+                                     0.0023000003f, 0.0017999999f, sum * 0.01f, 1.2000001e-4f, -3.0000003e-5f,
+                                     0.000100000005f};
+    const std::array<int, 11> slot{2, 1, 3, 4, 5, Atom_Slot::Beta, Atom_Slot::Beta + 1, Atom_Slot::Beta + 2,
+                                   Atom_Slot::Beta + 3, Atom_Slot::Beta + 4, Atom_Slot::Beta + 5};
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
+    for (std::size_t k = 0; k < held.size(); ++k) a->atoms.value[Atom_Tables::Index(1, slot[k])] = held[k];
+    const std::string written = Write_Phases(*a);
+    Phase_Job b = Fresh();
+    ASSERT_TRUE(Read_Phases(*b, written)) << written << ::testing::PrintToString(Report());
+    for (std::size_t k = 0; k < held.size(); ++k)
+        EXPECT_EQ(b->atoms.value[Atom_Tables::Index(1, slot[k])], held[k]) << k << "\n" << written;
+    EXPECT_EQ(Write_Phases(*b), written);
 }
 
 TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {
