@@ -21,6 +21,7 @@ struct Structure {
     Atom_List_Type atoms;
     Space_Group_Type group;
     Refl_List_Type refl;
+    Structure_Factor_Tables tables;
     Structure() {
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 43 3 2", group);
         std::mt19937 rng(84);
@@ -62,9 +63,9 @@ void BM_StructureFactors(benchmark::State& state) {
     Structure& s = Bench_Structure();
     const int threads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    STRUCTURE_FACTORS(s.atoms, s.group, s.refl, "XRA", 1.5406f);  // tables built once
+    STRUCTURE_FACTORS(s.tables, s.atoms, s.group, s.refl, "XRA", 1.5406f);  // tables built once
     for (auto _ : state) {
-        STRUCTURE_FACTORS(s.atoms, s.group, s.refl, "XRA", 1.5406f);
+        STRUCTURE_FACTORS(s.tables, s.atoms, s.group, s.refl, "XRA", 1.5406f);
         benchmark::DoNotOptimize(s.refl.Ref.data());
     }
     omp_set_num_threads(threads);
@@ -77,13 +78,13 @@ void BM_ModifySF_CO(benchmark::State& state) {
     Structure& s = Bench_Structure();
     const int threads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    STRUCTURE_FACTORS(s.atoms, s.group, s.refl, "XRA", 1.5406f);
+    STRUCTURE_FACTORS(s.tables, s.atoms, s.group, s.refl, "XRA", 1.5406f);
     const int moved[] = {17};
     float step = 1e-3f;
     for (auto _ : state) {
         s.atoms.Atom[16].X[0] += step;
         step = -step;
-        MODIFY_SF(s.refl, s.atoms, s.group, moved, 1, "CO", "XRA");
+        MODIFY_SF(s.tables, s.refl, s.atoms, s.group, moved, 1, "CO", "XRA");
         benchmark::DoNotOptimize(s.refl.Ref.data());
     }
     omp_set_num_threads(threads);

@@ -2,7 +2,8 @@
 // with its anisotropic loop (every atom anisotropic, labels matched through
 // a map), Bench_Inputs::Large_CIF. The growth from 5,000 to 50,000 atoms is
 // the cost exponent of the reading; gemmi's reading of the same text stands
-// beside it in bench/peers_gemmi.py.
+// beside it in bench/peers_gemmi.py. Then the structure with four items of
+// the same file, read with a parse per reader and with one parse.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,5 +31,57 @@ void BM_Read_CIF_Structure(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_Read_CIF_Structure)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The structure and the items a converter reads beside it (which atoms the
+// file gives displacements, the title, the wavelength, Z): each line reader
+// parsing the file again, and all of them from one parse (CIF_Range).
+template <bool One_Parse>
+void BM_Read_CIF_Structure_And_Items(benchmark::State& state) {
+    const int n = int(state.range(0));
+    File_Lines_Type file;
+    file.line = Bench_Inputs::Large_CIF(n);
+    file.nlines = int(file.line.size());
+    file.name = "large.cif";
+    Cell_Type cell;
+    Space_Group_Type spg;
+    Atom_List_Type atoms;
+    std::vector<char> given;
+    std::string title;
+    float lambda = 0;
+    int z = 0;
+    CIF_Range range;
+    for (auto _ : state) {
+        int start = 1;
+        if constexpr (One_Parse) {
+            Parse_CIF_Range(file, range);
+            Read_CIF_Structure(range, cell, spg, atoms);
+            Read_CIF_Displacements_Given(range, 1, given);
+            Read_CIF_Title(range, start, title);
+            Read_CIF_Wavelength(range, start, lambda);
+            Read_CIF_Z(range, start, z);
+        } else {
+            Read_CIF_Structure(file, cell, spg, atoms);
+            Read_CIF_Displacements_Given(file, 1, given);
+            Read_CIF_Title(file.line, start, file.nlines, title);
+            start = 1;
+            Read_CIF_Wavelength(file.line, start, file.nlines, lambda);
+            start = 1;
+            Read_CIF_Z(file.line, start, file.nlines, z);
+        }
+        if (ERR_Files || atoms.N_Atoms != n || int(given.size()) != n) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(atoms);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Read_CIF_Structure_And_Items<false>)
+    ->Name("BM_Read_CIF_Structure_And_Items/parse_per_reader")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_CIF_Structure_And_Items<true>)
+    ->Name("BM_Read_CIF_Structure_And_Items/one_parse")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

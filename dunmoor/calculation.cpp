@@ -323,10 +323,11 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
     }
 
     SF::Init_Err_StrFac();
+    SF::Structure_Factor_Tables tables;
     if (st.cond.radiation == 1)
-        SF::Set_Scattering_Tables(st.work_atoms, "NUC");
+        SF::Set_Scattering_Tables(tables, st.work_atoms, "NUC");
     else
-        SF::Set_Scattering_Tables(st.work_atoms, "XRA", st.cond.lambda);
+        SF::Set_Scattering_Tables(tables, st.work_atoms, "XRA", st.cond.lambda);
     // A species without its table is one of the atoms the file gave.
     if (SF::ERR_StrFac)
         return fail(Trimmed(SF::ERR_StrFac_Mess) +
@@ -336,18 +337,25 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
     const int nref = st.reflections.NRef;
     const long work = long(nref) * long(st.work_atoms.N_Atoms) * long(std::max(group->Num_Ops, 1)) * 40;
     const int threads = LTCX_Threads::Threads_For(work);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
-    for (int r = 0; r < nref; ++r) {
+    auto one = [&](int r) {
         auto& ref = st.reflections.Ref[std::size_t(r)];
         float s = ref.SinTh_Lda, sf2 = 0.0f;
         std::complex<float> fc;
-        SF::Calc_StrFactor("P", rad, {ref.H[0], ref.H[1], ref.H[2]}, s * s, st.work_atoms, *group, sf2, {}, &fc);
+        SF::Calc_StrFactor(tables, "P", rad, {ref.H[0], ref.H[1], ref.H[2]}, s * s, st.work_atoms, *group,
+                           sf2, {}, &fc);
         ref.Fc = std::sqrt(sf2);
         ref.A = fc.real();
         ref.B = fc.imag();
         ref.Phase = LTCX_Math_General::Atan2d_sp(ref.B, ref.A);
-    }
+    };
+    // The first reflection on this thread: a refusal (an atom that is no
+    // number) sets the module's error state, which no other thread may write,
+    // and would be the refusal of every reflection, as its causes are the
+    // atoms' and the tables'.
+    if (nref > 0) one(0);
     if (SF::ERR_StrFac) return fail(SF::ERR_StrFac_Mess);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
+    for (int r = 1; r < nref; ++r) one(r);
 
     st.cond.scale = 1.0f / cell->volume;
     Calc_Profile(st.cond, st.reflections, st.pattern);

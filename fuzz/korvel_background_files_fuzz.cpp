@@ -13,6 +13,10 @@
 #include "korvel_job.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 using namespace Korvel;
 

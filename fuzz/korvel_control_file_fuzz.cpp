@@ -15,6 +15,7 @@
 #include "korvel_job.hpp"
 #include "math/free_format.hpp"
 #include "state/fatal.hpp"
+#include "state/run_state.hpp"
 
 using namespace Korvel;
 

@@ -14,6 +14,10 @@
 #include "korvel_job.hpp"
 #include "math/free_format.hpp"
 #include "state/fatal.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 using namespace Korvel;
 

@@ -11,6 +11,8 @@
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
 #include "setup/setup.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/setup_tables.hpp"
 
 using namespace Korvel;
 

@@ -14,8 +14,14 @@
 #include "data/data.hpp"
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 using namespace Korvel;
 

@@ -9,6 +9,9 @@
 
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
+#include "state/message_hooks.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 using namespace Korvel;
 

@@ -13,6 +13,12 @@
 #include "crystal/cell.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/fatal.hpp"
+#include "state/int_data.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

@@ -10,6 +10,9 @@
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
 #include "setup/pattern_globals.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 using namespace Korvel;
 

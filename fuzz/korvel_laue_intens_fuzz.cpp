@@ -13,6 +13,11 @@
 #include "korvel_job.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/fatal.hpp"
+#include "state/int_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

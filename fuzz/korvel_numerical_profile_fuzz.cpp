@@ -9,6 +9,7 @@
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
 #include "setup/setup.hpp"
+#include "state/setup_tables.hpp"
 
 using namespace Korvel;
 

@@ -16,6 +16,12 @@
 #include "korvel_job.hpp"
 #include "math/free_format.hpp"
 #include "state/fatal.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

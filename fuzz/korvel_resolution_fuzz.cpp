@@ -13,6 +13,9 @@
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
 #include "resolution/resolution.hpp"
+#include "state/irf_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_state.hpp"
 
 using namespace Korvel;
 

@@ -10,6 +10,8 @@
 #include "fuzz_input.hpp"
 #include "korvel_job.hpp"
 #include "setup/setup.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 
 using namespace Korvel;
 

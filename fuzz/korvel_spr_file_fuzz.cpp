@@ -9,6 +9,8 @@
 #include "control_file/spr_file.hpp"
 #include "korvel_job.hpp"
 #include "math/free_format.hpp"
+#include "state/run_state.hpp"
+#include "state/spr_file.hpp"
 
 using namespace Korvel;
 

@@ -8,6 +8,8 @@
 
 #include "fuzz_input.hpp"
 #include "phaseport/phaseport.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path =

@@ -7,6 +7,7 @@
 
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "bond_valence/formal_charges.hpp"
+#include "formats/cif_reader.hpp"
 #include "formats/cif_tokenizer.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
@@ -15,9 +16,9 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
-#include "math/line_ends.hpp"
 
 namespace Ionwise {
 
@@ -99,13 +100,16 @@ void Treat(Ionwise_State& st) {
         Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF", 1, nullptr, &st.File_Lines);
     } else if (fs::exists(cif_in, ec)) {
         read = cif_in;
-        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.File_Lines);
+        // One parse of the file for its structure and its oxidation numbers.
+        CIF_Range range;
+        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.File_Lines,
+                                 std::nullopt, -1, &range);
         for (const std::string& w : Warn_Files_Mess) out << w << '\n';
         if (ERR_Files) {
             out << Trimmed(ERR_Files_Mess) << "\n\n => PROGRAM IONWISE finished in error!\n";
             Fail(st);
         }
-        Set_Reported_Oxidation_Numbers(st.File_Lines, st.Atoms);
+        Set_Reported_Oxidation_Numbers(range.doc, st.Atoms);
     } else {
         // The file asked for, whole; without an extension both looked for.
         out << " File: " << LTCX_Files::Whole_Path(st.Name)
@@ -200,6 +204,11 @@ bool Set_Reported_Oxidation_Numbers(const LTCX_Structure_Files::File_Lines_Type&
     LTCX_CIF::CIF_Document doc;
     LTCX_CIF::CIF_Syntax_Error err;
     LTCX_CIF::Parse_CIF(lines.line, 1, int(lines.line.size()), doc, err);  // the reader accepted the file
+    return Set_Reported_Oxidation_Numbers(doc, atoms);
+}
+
+bool Set_Reported_Oxidation_Numbers(const LTCX_CIF::CIF_Document& doc,
+                                    LTCX_Atom_Lists::Atom_List_Type& atoms) {
     for (const auto& block : doc.blocks) {
         int col_ox = -1;
         const LTCX_CIF::CIF_Loop* loop = block.Find_Loop("_atom_type_oxidation_number", col_ox);

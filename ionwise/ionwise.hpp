@@ -17,6 +17,10 @@
 #include "math/files.hpp"
 #include "symmetry/symmetry_records.hpp"
 
+namespace LTCX_CIF {
+struct CIF_Document;
+}
+
 namespace Ionwise {
 
 struct Ionwise_Command {
@@ -48,6 +52,9 @@ struct Ionwise_State {
 // symbols, by position only when the loop has no symbol column. False when
 // the file has no such loop (the charges stay as read).
 bool Set_Reported_Oxidation_Numbers(const LTCX_Structure_Files::File_Lines_Type& lines,
+                                    LTCX_Atom_Lists::Atom_List_Type& atoms);
+// The same from the file's parse.
+bool Set_Reported_Oxidation_Numbers(const LTCX_CIF::CIF_Document& doc,
                                     LTCX_Atom_Lists::Atom_List_Type& atoms);
 // The mobile species: the requested one, else the first Li, Na or H cation,
 // else the cation of smallest charge, as "Li+1" or "O-2".

@@ -186,14 +186,16 @@ void Structure_Factors(Visualiser& v, bool hkl_read, bool last_five) {
     else
         c.Radiation_Code = "XRA";
     Refl_List_Type& list = v.refl.Reflections;
+    SF::Structure_Factor_Tables tables;
     if (hkl_read && last_five) {
         if (c.Radiation_Code == "XRA")
-            SF::Set_Scattering_Tables(c.Atoms, c.Radiation_Code, c.Wavelength);
+            SF::Set_Scattering_Tables(tables, c.Atoms, c.Radiation_Code, c.Wavelength);
         else
-            SF::Set_Scattering_Tables(c.Atoms, c.Radiation_Code);
+            SF::Set_Scattering_Tables(tables, c.Atoms, c.Radiation_Code);
         for (auto& r : list.Ref) {
             float sf2 = 0;
-            SF::Calc_StrFactor("S", c.Radiation_Code, r.H, r.SinTh_Lda * r.SinTh_Lda, c.Atoms, c.SpG, sf2);
+            SF::Calc_StrFactor(tables, "S", c.Radiation_Code, r.H, r.SinTh_Lda * r.SinTh_Lda, c.Atoms, c.SpG,
+                               sf2);
             r.Fc = sf2;
         }
         return;
@@ -205,8 +207,8 @@ void Structure_Factors(Visualiser& v, bool hkl_read, bool last_five) {
         Fail(v, "Too many reflections up to D_MIN: choose a larger minimum d-spacing");
     int n = 0;
     LTCX_Reflections_Utilities::Hkl_Gen_Sxtal_List(c.Cells[0], c.SpG, 0.0001f, 1.0f / c.D_Min, n, list);
-    SF::Init_Structure_Factors(list, c.Atoms, c.SpG, c.Radiation_Code);
-    SF::STRUCTURE_FACTORS(c.Atoms, c.SpG, list, c.Radiation_Code);
+    SF::Init_Structure_Factors(tables, list, c.Atoms, c.SpG, c.Radiation_Code);
+    SF::STRUCTURE_FACTORS(tables, c.Atoms, c.SpG, list, c.Radiation_Code);
 }
 
 void Read_Spot_File(Visualiser& v, const std::string& name) {

@@ -11,6 +11,14 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "resolution/resolution.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Phaseport {
 

@@ -13,6 +13,10 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "phaseport/phaseport.hpp"
+#include "state/atom_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/line_ends.hpp"
 
@@ -137,8 +141,10 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     Init_Err_Files();
     // The readers stop at the first atom the tables cannot hold, before
     // the rest of a large file is read.
-    File_Lines_Type lines;
-    Readn_set_Xtal_Structure(file, cell, spg, atoms, type, 1, nullptr, &lines, std::nullopt, Max_Atoms - first);
+    // A CIF is parsed once, for its structure and for the displacements it gives.
+    CIF_Range cif_range;
+    Readn_set_Xtal_Structure(file, cell, spg, atoms, type, 1, nullptr, nullptr, std::nullopt,
+                             Max_Atoms - first, &cif_range);
     // The reader's warnings (listed operators of another setting than the
     // symbol's) come before anything else about the phase.
     for (const std::string& w : Warn_Files_Mess) *st.Console << Trimmed(w) << '\n';
@@ -159,7 +165,8 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     // 1.0, as an atom of the suite's own files does below 0.005.
     std::vector<char> given;
     const bool cif = Reader_Of_Mode(type) == Structure_Reader::CIF, shelx = type == "shx";
-    if (cif && (!Read_CIF_Displacements_Given(lines, 1, given) || int(given.size()) != nat)) given.clear();
+    if (cif && (!Read_CIF_Displacements_Given(cif_range, 1, given) || int(given.size()) != nat))
+        given.clear();
     if (first + nat > Max_Atoms)
         return Conv_Error(st, "Too many atoms: phase #" + Fmt_I(phase, 2) + " (" + file + ") brings the total to " +
                                   std::to_string(first + nat) + ", the control file holds " + std::to_string(Max_Atoms));

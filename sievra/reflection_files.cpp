@@ -89,10 +89,10 @@ int System_Item(std::string_view system_text) {
 
 }  // namespace
 
-std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view key) {
-    LTCX_CIF::CIF_Document doc;
-    std::string error;
-    Parse(lines, doc, error);  // what came before a syntax error still counts
+namespace {
+
+// The item of a parsed document; what came before a syntax error counts.
+std::string CIF_Item_Of(const LTCX_CIF::CIF_Document& doc, std::string_view key) {
     const std::string k = Lower(Trim(key));
     const char* const names[2] = {k == "wave" ? "_diffrn_radiation_wavelength" : "_symmetry_cell_setting",
                                   k == "wave" ? nullptr : "_space_group_crystal_system"};
@@ -102,6 +102,15 @@ std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view
         if (v && !doc.Is_Null(*v)) return std::string(doc.Text(*v));
     }
     return {};
+}
+
+}  // namespace
+
+std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view key) {
+    LTCX_CIF::CIF_Document doc;
+    std::string error;
+    Parse(lines, doc, error);
+    return CIF_Item_Of(doc, key);
 }
 
 bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_Reflections& r, std::string& error) {
@@ -280,11 +289,14 @@ void Probe_Reflection_File(Kit& kit, Sievra_State& s, const std::string& path) {
         kit.Form_Put_Option(Id::Format, 3);
         Switch_Fields(kit, false);
         // The cell and the group by the library's CIF item readers (a
-        // reflection CIF need not hold atoms, which its structure reader asks).
-        const int end = int(lines.size());
+        // reflection CIF need not hold atoms, which its structure reader
+        // asks), every item from one parse of the file.
+        namespace SF = LTCX_Structure_Files;
+        SF::CIF_Range range;
+        SF::Parse_CIF_Range(lines, 1, int(lines.size()), range);
         std::array<float, 6> par{};
         int at = 1;
-        LTCX_Structure_Files::Read_CIF_Cell(lines, at, end, par);
+        SF::Read_CIF_Cell(range, at, par);
         if (par[0] > 0 && par[1] > 0 && par[2] > 0) {
             std::string text;
             for (int k = 0; k < 6; ++k)
@@ -293,20 +305,18 @@ void Probe_Reflection_File(Kit& kit, Sievra_State& s, const std::string& path) {
             kit.Form_Put_Text(Id::Cell, Trim(Left(text)));
         }
         std::string hall, hm;
-        at = 1;
-        LTCX_Structure_Files::Read_CIF_Hall(lines, at, end, hall);
-        at = 1;
-        LTCX_Structure_Files::Read_CIF_HM(lines, at, end, hm);
+        SF::Read_CIF_Hall(range, at, hall);
+        SF::Read_CIF_HM(range, at, hm);
         const bool system = choose_system(Trim(hall).empty() ? hm : hall);
         if (!system) {
-            const std::string sym = Lower(Trim(Left(Get_CIF_Item(lines, "symmetry"))));
+            const std::string sym = Lower(Trim(Left(CIF_Item_Of(range.doc, "symmetry"))));
             const std::array<std::pair<const char*, int>, 9> table = {
                 {{"monoclinic", 1}, {"orthorhombic", 2}, {"tetragonal", 3}, {"rhomboedric", 4}, {"trigonalh", 4},
                  {"trigonal", 4}, {"rhombohedral", 4}, {"hexagonal", 5}, {"cubic", 6}}};
             for (const auto& [name, item] : table)
                 if (sym == name) kit.Form_Put_Option(Id::System, item);
         }
-        const std::string wave = Get_CIF_Item(lines, "wave");
+        const std::string wave = CIF_Item_Of(range.doc, "wave");
         double w = 0;
         const auto words = Words(wave);
         if (!words.empty() && CIF_Number(words[0], w)) st.wavelength = float(w);

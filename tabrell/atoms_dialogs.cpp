@@ -13,8 +13,15 @@
 #include <vector>
 
 #include "math/fixed_format.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/pattern_slots.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
 #include "state/slot_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -1037,7 +1044,7 @@ struct Atom_Placer {
 // The tables the placer visits, as they were before OK.
 struct Saved_Atoms {
     Korvel::Atom_Tables atoms;
-    decltype(Korvel::Job_State::formf) formf;
+    Korvel::Formf_Tables formf;
 };
 
 // Reads the three grids; false with the message shown when a cell does not read.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "math/string_numbers.hpp"
+#include "state/pattern_flags.hpp"
 #include "tabrell/editor.hpp"
 #include "math/line_ends.hpp"
 

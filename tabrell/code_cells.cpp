@@ -5,6 +5,13 @@
 #include <cmath>
 
 #include "codes/refinement_code.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/message_windows.hpp"
 

@@ -17,8 +17,16 @@
 #include "math/process.hpp"
 #include "math/string_utilities.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
 #include "state/fatal.hpp"
+#include "state/kvc_frame.hpp"
 #include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

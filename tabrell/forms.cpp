@@ -4,6 +4,8 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/toolbar_pictures.hpp"
 #include "ui/window_place.hpp"

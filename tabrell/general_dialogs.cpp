@@ -4,6 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "state/closing_blocks.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -15,8 +15,16 @@
 #include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "math/files.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -186,10 +194,13 @@ bool Import_CIF(Editor& e) {
     Structure s;
     s.cif = true;
     SF::Init_Err_Files();
-    SF::Read_CIF_Structure(file, s.cell, s.spg, s.atoms, std::nullopt, 1, Korvel::NATS);
+    // The structure and the title from one parse of the file.
+    SF::CIF_Range range;
+    SF::Parse_CIF_Range(file, range, Korvel::NATS);
+    SF::Read_CIF_Structure(range, s.cell, s.spg, s.atoms);
     if (Reader_Failed(e, path)) return false;
     int start = 1;
-    SF::Read_CIF_Title(file.line, start, file.nlines, s.title);
+    SF::Read_CIF_Title(range, start, s.title);
     SF::Init_Err_Files();
     return Store_Structure(e, s, path);
 }

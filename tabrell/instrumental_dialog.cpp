@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "state/pattern_flags.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

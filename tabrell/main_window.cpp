@@ -9,6 +9,8 @@
 #include "state/bounds.hpp"
 #include "state/fatal.hpp"
 #include "math/fixed_format.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <string>
 
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -9,6 +9,12 @@
 #include <tuple>
 
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "state/code_numbering.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -289,8 +289,9 @@ void General_Cost_Function(Thermova_Job& job, std::span<const float> v, float& c
         RC::Vector_To_Atom_Params(job.Atm, "V");
         if (diffraction) {
             const float lambda = job.Icost[C_FoFc] ? job.Lambda_Obs : job.Lambda;
-            LTCX_Structure_Factors::STRUCTURE_FACTORS(job.Atm, job.SpG, job.Hkl, job.Radiation,
-                                                      lambda > 0.0f ? std::optional<float>(lambda) : std::nullopt);
+            LTCX_Structure_Factors::STRUCTURE_FACTORS(
+                job.Hkl_Tables, job.Atm, job.SpG, job.Hkl, job.Radiation,
+                lambda > 0.0f ? std::optional<float>(lambda) : std::nullopt);
         }
         if (neighbours)
             LTCX_Distances_Angles::Set_Distance_Table(job.Max_Coor, job.Dmax, job.Cell, job.SpG, job.Atm);
@@ -300,7 +301,7 @@ void General_Cost_Function(Thermova_Job& job, std::span<const float> v, float& c
         RC::Vector_To_Atom_Params(job.Atm, "s");
         if (diffraction) {
             const int list[1] = {moved};
-            LTCX_Structure_Factors::MODIFY_SF(job.Hkl, job.Atm, job.SpG, list, 1,
+            LTCX_Structure_Factors::MODIFY_SF(job.Hkl_Tables, job.Hkl, job.Atm, job.SpG, list, 1,
                                               job.Code_Thermal[std::size_t(p)] ? "TH" : "CO", job.Radiation);
         }
         if (neighbours && !job.Code_Thermal[std::size_t(p)])

@@ -482,12 +482,13 @@ void Set_Observations(Thermova_Job& job) {
     const std::optional<float> lambda = job.Lambda > 0.0f ? std::optional<float>(job.Lambda) : std::nullopt;
     // An atom whose species the scattering tables lack is refused at its
     // line of the job file: the tables' own message names only the species.
+    SF::Structure_Factor_Tables one_atom;
     for (int j = 1; j <= job.Atm.N_Atoms; ++j) {
         LTCX_Atom_Lists::Atom_List_Type one;
         one.N_Atoms = 1;
         one.Atom.assign(1, job.Atm.Atom[std::size_t(j - 1)]);
         SF::Init_Err_StrFac();
-        SF::Set_Scattering_Tables(one, job.Radiation, lambda);
+        SF::Set_Scattering_Tables(one_atom, one, job.Radiation, lambda);
         if (!SF::ERR_StrFac) continue;
         const std::string why = std::string(LTCX_Text::Trimmed(SF::ERR_StrFac_Mess)) + " (atom " +
                                 std::string(LTCX_Text::Trimmed(one.Atom[0].Label)) + ")";
@@ -496,8 +497,9 @@ void Set_Observations(Thermova_Job& job) {
         MC::Finish_Program(1);
     }
     SF::Init_Err_StrFac();
-    SF::Init_Structure_Factors(job.Hkl, job.Atm, job.SpG, job.Radiation, lambda, &job.Lst());
-    if (!SF::ERR_StrFac) SF::STRUCTURE_FACTORS(job.Atm, job.SpG, job.Hkl, job.Radiation, lambda);
+    SF::Init_Structure_Factors(job.Hkl_Tables, job.Hkl, job.Atm, job.SpG, job.Radiation, lambda, &job.Lst());
+    if (!SF::ERR_StrFac)
+        SF::STRUCTURE_FACTORS(job.Hkl_Tables, job.Atm, job.SpG, job.Hkl, job.Radiation, lambda);
     if (SF::ERR_StrFac) {
         con << " => Error in Structure factor calculations\n" << LTCX_Text::Trimmed(SF::ERR_StrFac_Mess) << '\n';
         MC::Finish_Program(1);

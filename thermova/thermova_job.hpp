@@ -24,6 +24,7 @@
 #include "crystal/reflections.hpp"
 #include "formats/structure_records.hpp"
 #include "math/files.hpp"
+#include "structure_factors/strfac_state.hpp"
 
 namespace Thermova {
 
@@ -118,6 +119,7 @@ struct Thermova_Job {
     // ---- observations
     std::string Hkl_File;
     Refl_List_Type Hkl;
+    LTCX_Structure_Factors::Structure_Factor_Tables Hkl_Tables;  // the structure-factor tables of Hkl
     Obs_Group_List_Type Obs_Groups;
     float Sum_Obs = 0.0f, Lambda_Obs = 0.0f;
     std::vector<float> Refl_Two_Theta;

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
-#include <complex>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <string>
@@ -242,6 +243,16 @@ TEST(Calculation, UnsoundStateIsRefused) {
         EXPECT_EQ(st.command_state, 1) << radiation;
         EXPECT_NE(st.message.find("Species T"), std::string::npos) << st.message;
         EXPECT_NE(st.message.find("(an atom of " + Whole_Name("srtio3.lcf") + ")"), std::string::npos) << st.message;
+    }
+    // An atom whose position is no number is refused once, on this thread,
+    // before the reflections are spread over the threads.
+    for (const int radiation : {0, 1}) {
+        st = SrTiO3(radiation);
+        st.atoms.Atom[2].X[1] = std::numeric_limits<float>::quiet_NaN();
+        Calc_Powder_Pattern(st);
+        EXPECT_EQ(st.command_state, 1) << radiation;
+        EXPECT_FALSE(st.calculated) << radiation;
+        EXPECT_NE(st.message.find("atom 3 (O) has a position"), std::string::npos) << st.message;
     }
     Powder_Conditions tiny;
     tiny.step = 1e-45f;

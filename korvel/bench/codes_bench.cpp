@@ -6,7 +6,14 @@
 
 #include "codes/codes.hpp"
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {

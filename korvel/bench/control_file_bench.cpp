@@ -14,7 +14,9 @@
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
 #include "state/message_hooks.hpp"
+#include "state/run_state.hpp"
 
 namespace {
 

@@ -10,8 +10,18 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
 
 namespace {

@@ -18,8 +18,14 @@
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "cycle/point_kernels.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"
 
 namespace {

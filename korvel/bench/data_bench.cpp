@@ -11,8 +11,16 @@
 
 #include "crystal/cell.hpp"
 #include "data/data.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/tests/process_scratch.hpp"
 

@@ -6,6 +6,8 @@
 
 #include "state/init_values.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

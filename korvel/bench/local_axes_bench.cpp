@@ -7,7 +7,14 @@
 
 #include "crystal/cell.hpp"
 #include "setup/local_axes.hpp"
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

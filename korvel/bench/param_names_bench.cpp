@@ -5,6 +5,11 @@
 
 #include "setup/param_names.hpp"
 #include "setup/tests/param_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "state/job_state.hpp"
 #include "state/pattern_slots.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
 
 namespace {
 

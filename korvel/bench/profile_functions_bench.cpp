@@ -9,6 +9,8 @@
 #include "cycle/profile_shapes.hpp"
 #include "resolution/pseudo_voigt.hpp"
 #include "state/job_state.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/profile_point.hpp"
 
 namespace {
 

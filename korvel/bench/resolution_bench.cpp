@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "resolution/resolution.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

@@ -23,9 +23,16 @@
 #include "math/threads.hpp"
 #include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
+#include "state/calc_mode.hpp"
+#include "state/code_numbering.hpp"
 #include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
+#include "state/entry_points.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

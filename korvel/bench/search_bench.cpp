@@ -15,8 +15,15 @@
 #include "search/look_scatt.hpp"
 #include "search/tests/anneal_job.hpp"
 #include "search/tests/search_job.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "state/value_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

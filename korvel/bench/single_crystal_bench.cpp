@@ -13,8 +13,19 @@
 #include "single_crystal/tests/intint_job.hpp"
 
 #include "single_crystal/profile_agreement.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "state/laue_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

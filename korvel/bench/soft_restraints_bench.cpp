@@ -7,7 +7,12 @@
 #include <string>
 
 #include "cycle/cycle.hpp"
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
 #include "state/work_arrays.hpp"
 
 namespace {

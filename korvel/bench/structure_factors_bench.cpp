@@ -10,6 +10,15 @@
 #include <memory>
 #include <vector>
 
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/rigid_bodies.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_rigid.hpp"
 #include "structure_factors/tests/crystal_job.hpp"

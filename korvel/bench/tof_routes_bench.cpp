@@ -21,7 +21,11 @@
 #include "cycle/cycle.hpp"
 #include "run/run_job.hpp"
 #include "state/console_hooks.hpp"
+#include "state/data_tables.hpp"
+#include "state/entry_points.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

@@ -5,8 +5,13 @@
 #include <memory>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
 #include "state/work_arrays.hpp"
 #include "update/update.hpp"
 

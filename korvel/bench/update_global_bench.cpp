@@ -6,7 +6,10 @@
 
 #include <memory>
 
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
 #include "state/work_arrays.hpp"
 #include "update/update.hpp"
 

@@ -5,7 +5,14 @@
 #include "codes/codes.hpp"
 #include "codes/slot_walk.hpp"
 #include "math/threads.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 

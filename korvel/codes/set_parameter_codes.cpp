@@ -14,8 +14,17 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/line_ends.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/mag_domains.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

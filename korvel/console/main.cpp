@@ -9,6 +9,7 @@
 #include "math/threads.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
 
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);

@@ -5,8 +5,23 @@
 #include <concepts>
 #include <sstream>
 
+#include "state/calc_mode.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
 #include "state/slot_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -5,6 +5,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
 #include "state/pending.hpp"
 #include "math/string_utilities.hpp"
 

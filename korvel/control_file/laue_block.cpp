@@ -14,6 +14,10 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/vary_fix.hpp"
 
 namespace Korvel {
 

@@ -11,8 +11,17 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -17,6 +17,9 @@
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "math/string_utilities.hpp"
+#include "state/run_state.hpp"
+#include "state/spr_file.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

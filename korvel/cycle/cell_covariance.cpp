@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "state/job_state.hpp"
+#include "state/phase_params.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

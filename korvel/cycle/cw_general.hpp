@@ -18,6 +18,7 @@
 #include "cycle/profile_shapes.hpp"
 #include "cycle/reflection_f2.hpp"
 #include "state/microstructure_model.hpp"
+#include "state/profile_point.hpp"
 
 namespace Korvel {
 

@@ -10,6 +10,11 @@
 #include "math/sorting.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "state/cycle_access.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -12,10 +12,17 @@
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "resolution/pseudo_voigt.hpp"
+#include "state/code_numbering.hpp"
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_point.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

@@ -8,6 +8,10 @@
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

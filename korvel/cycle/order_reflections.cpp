@@ -12,8 +12,15 @@
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "state/cycle_access.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

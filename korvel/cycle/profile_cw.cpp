@@ -19,7 +19,11 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_point.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

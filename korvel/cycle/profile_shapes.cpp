@@ -14,6 +14,9 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/profile_point.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"

@@ -10,8 +10,16 @@
 
 #include "math/narrowing.hpp"
 #include "math/sorting.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

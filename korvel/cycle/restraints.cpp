@@ -11,8 +11,16 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {

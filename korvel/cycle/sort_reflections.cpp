@@ -7,6 +7,11 @@
 
 #include "cycle/cycle.hpp"
 #include "state/cycle_access.hpp"
+#include "state/data_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

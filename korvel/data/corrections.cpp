@@ -7,7 +7,11 @@
 
 #include "data/data.hpp"
 #include "math/sorting.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
 
 namespace Korvel {
 

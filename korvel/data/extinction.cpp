@@ -7,7 +7,12 @@
 
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

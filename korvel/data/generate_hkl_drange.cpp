@@ -16,9 +16,17 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

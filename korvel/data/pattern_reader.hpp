@@ -18,10 +18,16 @@
 #include "math/fixed_format.hpp"
 #include "math/narrowing.hpp"
 #include "patterns/count_floors.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Pattern_Reader {
 

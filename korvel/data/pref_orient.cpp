@@ -9,9 +9,16 @@
 #include <span>
 
 #include "data/data.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -6,6 +6,8 @@
 #include "data/pattern_reader.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel::Pattern_Reader {
 

@@ -7,6 +7,8 @@
 
 #include "data/pattern_reader.hpp"
 #include "math/fixed_format.hpp"
+#include "state/irf_data.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Pattern_Reader {
 

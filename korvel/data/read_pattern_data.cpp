@@ -21,12 +21,19 @@
 #include "math/string_utilities.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/free_numbers.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/pending.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -14,11 +14,16 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 
@@ -36,8 +41,8 @@ constexpr int Hkl_Channel = 15;
     throw Run_Stop(text);
 }
 
-// The numeric tokens at the start of a line. `first_is_number` tells
-// whether the line starts with a number at all.
+// The fields of a line, parted by blanks, tabs and commas; the readers
+// below take the numbers they need from the front and check each one.
 struct Tokens {
     std::vector<std::string_view> items;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/pattern_reader.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Pattern_Reader {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/pattern_reader.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Pattern_Reader {
 

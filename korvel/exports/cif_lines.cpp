@@ -15,7 +15,17 @@
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
+#include "state/atom_tables.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Cif {
 

@@ -13,6 +13,15 @@
 #include "math/fixed_text.hpp"
 #include "output/pending_writers.hpp"
 #include "math/line_ends.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

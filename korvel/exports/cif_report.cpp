@@ -13,6 +13,16 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/pending_writers.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
 
 namespace Korvel {
 

@@ -10,6 +10,12 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

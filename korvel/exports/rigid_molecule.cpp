@@ -10,6 +10,9 @@
 #include "math/fixed_format.hpp"
 #include "math/point_sets.hpp"
 #include "molecules/molecules.hpp"
+#include "state/atom_tables.hpp"
+#include "state/rigid_bodies.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

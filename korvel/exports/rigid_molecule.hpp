@@ -7,6 +7,7 @@
 
 #include "crystal/cell.hpp"
 #include "state/job_state.hpp"
+#include "state/rigid_bodies.hpp"
 
 namespace Korvel {
 

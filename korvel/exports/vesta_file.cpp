@@ -12,8 +12,14 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

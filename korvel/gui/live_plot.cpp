@@ -9,7 +9,13 @@
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
 #include "output/profile_layouts.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -8,6 +8,8 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "math/line_ends.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

@@ -24,9 +24,12 @@
 #include "run/banner.hpp"
 #include "run/run_job.hpp"
 #include "run/sequential.hpp"
+#include "state/entry_points.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

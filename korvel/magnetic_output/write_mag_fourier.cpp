@@ -5,6 +5,12 @@
 
 #include "magnetic_output/magnetic_output.hpp"
 #include "math/fixed_format.hpp"
+#include "state/atom_tables.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

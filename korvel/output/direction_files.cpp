@@ -16,6 +16,11 @@
 #include "output/microstructure_files.hpp"
 #include "resolution/pseudo_voigt.hpp"
 #include "state/job_state.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -15,7 +15,13 @@
 #include "output/p1_mcif.hpp"
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/mag_domains.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

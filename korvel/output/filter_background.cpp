@@ -7,6 +7,9 @@
 #include "math/sorting.hpp"
 #include "output/fourier_filter.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

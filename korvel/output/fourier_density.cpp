@@ -17,6 +17,9 @@
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "state/run_files.hpp"
 

@@ -10,7 +10,10 @@
 #include "math/fixed_text.hpp"
 #include "setup/param_names.hpp"
 #include "state/bounds.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
 
 namespace Korvel {

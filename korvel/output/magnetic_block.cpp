@@ -18,7 +18,11 @@
 #include "output/magnetic_block.hpp"
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "symmetry/operator_text.hpp"
 
 namespace Korvel {

@@ -13,10 +13,18 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/pseudo_voigt.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "math/degrees.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
 
 namespace Korvel {
 

@@ -16,6 +16,7 @@
 
 #include "cycle/profile_shapes.hpp"
 #include "cycle/reflection_partition.hpp"
+#include "state/profile_point.hpp"
 
 namespace Korvel {
 

@@ -21,9 +21,15 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "state/cycle_access.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -11,7 +11,11 @@
 #include "math/sorting.hpp"
 #include "output/profile_layouts.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

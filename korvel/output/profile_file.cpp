@@ -10,8 +10,16 @@
 #include "output/output.hpp"
 #include "output/profile_layouts.hpp"
 #include "patterns/refinement_profile.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -13,9 +13,16 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "output/result_files.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

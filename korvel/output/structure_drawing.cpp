@@ -8,9 +8,12 @@
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/space_group_builder.hpp"
 

@@ -13,8 +13,14 @@
 #include "output/result_files.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

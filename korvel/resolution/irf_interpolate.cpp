@@ -7,7 +7,10 @@
 
 #include "resolution/pseudo_voigt.hpp"
 #include "resolution/resolution.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

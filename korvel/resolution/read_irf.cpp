@@ -15,10 +15,16 @@
 #include "math/fixed_text.hpp"
 #include "patterns/resolution_file.hpp"
 #include "resolution/resolution.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

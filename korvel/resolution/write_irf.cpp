@@ -7,8 +7,11 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/resolution.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

@@ -16,11 +16,17 @@
 #include "run/banner.hpp"
 #include "search/search.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
+#include "state/entry_points.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

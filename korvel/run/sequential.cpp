@@ -19,6 +19,8 @@
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "math/string_utilities.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/element_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {

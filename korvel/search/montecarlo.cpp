@@ -12,8 +12,16 @@
 #include "search/places.hpp"
 #include "search/search.hpp"
 #include "search/search_listing.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

@@ -10,7 +10,9 @@
 #include "math/number_text.hpp"
 #include "output/scene_file.hpp"
 #include "search/search.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 

@@ -5,10 +5,12 @@
 
 #include "math/fixed_format.hpp"
 #include "search/places.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_state.hpp"
 #include "state/run_files.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

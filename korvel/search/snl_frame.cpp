@@ -11,7 +11,10 @@
 #include "math/fixed_text.hpp"
 #include "output/moment_helpers.hpp"
 #include "search/search.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

@@ -15,7 +15,13 @@
 #include "state/fatal.hpp"
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -8,8 +8,15 @@
 #include "math/fixed_text.hpp"
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
+#include "state/calc_mode.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

@@ -12,7 +12,12 @@
 #include "setup/local_axes.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
 #include "symmetry/laue_point_group.hpp"
 
 namespace Korvel {

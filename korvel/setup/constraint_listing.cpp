@@ -8,7 +8,9 @@
 #include "math/fixed_text.hpp"
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {

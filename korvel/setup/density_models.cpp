@@ -5,6 +5,7 @@
 #include "math/fixed_text.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {

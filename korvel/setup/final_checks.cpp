@@ -14,8 +14,22 @@
 #include "setup/setup.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
+#include "state/mag_domains.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

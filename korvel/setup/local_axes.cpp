@@ -9,8 +9,14 @@
 #include "math/math_3d.hpp"
 #include "math/string_numbers.hpp"
 #include "setup/listing.hpp"
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

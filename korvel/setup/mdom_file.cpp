@@ -8,8 +8,12 @@
 #include "math/fixed_text.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "state/mag_domains.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 
 namespace Korvel {
 

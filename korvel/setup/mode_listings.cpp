@@ -8,8 +8,13 @@
 #include "math/fixed_text.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 
 namespace Korvel {
 

@@ -18,10 +18,16 @@
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/data_tables.hpp"
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -10,8 +10,15 @@
 #include "setup/listing.hpp"
 #include "setup/option_texts.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {

@@ -6,6 +6,15 @@
 #include <new>
 
 #include "setup/param_names.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

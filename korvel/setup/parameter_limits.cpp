@@ -7,8 +7,11 @@
 #include "setup/listing.hpp"
 #include "setup/local_axes.hpp"
 #include "setup/setup.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

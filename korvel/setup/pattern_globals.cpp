@@ -11,6 +11,7 @@
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/profile_codes.hpp"
 
 namespace Korvel {

@@ -10,10 +10,19 @@
 #include "setup/listing.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
+#include "state/mag_domains.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

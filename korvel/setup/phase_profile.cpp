@@ -12,9 +12,16 @@
 #include "setup/phase_listing.hpp"
 #include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 

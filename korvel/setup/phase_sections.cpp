@@ -3,6 +3,8 @@
 // by the cell report, the propagation vectors and the constraints.
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

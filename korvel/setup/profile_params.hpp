@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_params.hpp"
 
 namespace Korvel {
 

@@ -6,8 +6,14 @@
 #include "math/fixed_format.hpp"
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

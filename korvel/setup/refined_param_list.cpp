@@ -8,7 +8,13 @@
 #include "setup/listing.hpp"
 #include "setup/param_names.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

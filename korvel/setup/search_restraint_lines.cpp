@@ -10,7 +10,13 @@
 #include "math/fixed_text.hpp"
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

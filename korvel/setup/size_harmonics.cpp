@@ -10,6 +10,7 @@
 #include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "state/profile_tables.hpp"
 
 namespace Korvel {
 

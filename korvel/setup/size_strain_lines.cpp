@@ -10,6 +10,9 @@
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
 
 namespace Korvel {
 

@@ -9,9 +9,14 @@
 #include "math/number_text.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/mem_files.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "state/int_data.hpp"
+#include "state/value_tables.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 

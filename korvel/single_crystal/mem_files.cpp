@@ -11,10 +11,21 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/atom_tables.hpp"
 #include "state/cycle_access.hpp"
+#include "state/data_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

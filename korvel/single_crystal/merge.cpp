@@ -16,8 +16,13 @@
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
 #include "state/cycle_access.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "state/run_files.hpp"
 

@@ -8,7 +8,14 @@
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "state/bounds.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

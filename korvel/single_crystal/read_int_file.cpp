@@ -16,9 +16,19 @@
 #include "math/string_numbers.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_places.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/profile_tables.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -8,8 +8,19 @@
 #include "math/fixed_format.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/intint_context.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -4,7 +4,13 @@
 #include <array>
 #include <cstddef>
 
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Cycle_Access {
 

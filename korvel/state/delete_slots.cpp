@@ -5,7 +5,10 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_slots.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
 #include "state/slot_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

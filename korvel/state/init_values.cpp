@@ -6,8 +6,31 @@
 #include <cstring>
 #include <type_traits>
 
+#include "state/atom_tables.hpp"
+#include "state/calc_mode.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "math/threads.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/slack_constraints.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 
 // The reset runs as one parallel region: INIT_ALL_VALUES forms the team once
 // and each part shares its loops out with orphaned worksharing directives

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

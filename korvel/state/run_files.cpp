@@ -15,6 +15,7 @@
 #include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

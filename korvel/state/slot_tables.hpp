@@ -12,7 +12,24 @@
 #include <cstddef>
 #include <tuple>
 
+#include "state/atom_tables.hpp"
+#include "state/calc_mode.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_state.hpp"
+#include "state/slack_constraints.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/vary_fix.hpp"
 
 namespace Korvel {
 

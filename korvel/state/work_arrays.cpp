@@ -20,6 +20,7 @@
 #include "state/job_state.hpp"
 #include "state/limits.hpp"
 #include "state/messages.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel {
 

@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "math/fixed_format.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_places.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/structure_factors.hpp"
 

@@ -7,6 +7,12 @@
 #include "crystal/reflections.hpp"
 #include "math/harmonics.hpp"
 #include "math/radial_integrals.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 

@@ -3,6 +3,9 @@
 // into the satellites; the axis comes from the phase's first atom.
 #include <cmath>
 
+#include "state/atom_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
 

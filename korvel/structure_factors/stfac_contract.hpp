@@ -17,7 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/scattering_factor.hpp"
 
 namespace Korvel {

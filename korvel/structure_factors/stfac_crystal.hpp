@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {

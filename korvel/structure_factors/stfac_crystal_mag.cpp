@@ -7,6 +7,15 @@
 #include <new>
 #include <type_traits>
 
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <complex>
 
+#include "state/atom_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 
 namespace Korvel {

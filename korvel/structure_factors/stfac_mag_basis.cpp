@@ -7,6 +7,10 @@
 #include <complex>
 
 #include "math/fast_exp_trig.hpp"
+#include "state/atom_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
 

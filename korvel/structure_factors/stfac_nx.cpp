@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_nx.hpp"
 

@@ -12,7 +12,13 @@
 #include <omp.h>
 
 #include "crystal/geometry_primitives.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/pending.hpp"
+#include "state/phase_params.hpp"
+#include "state/rigid_bodies.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"

@@ -11,8 +11,21 @@
 #include "math/fixed_format.hpp"
 #include "math/random_deviates.hpp"
 #include "math/sorting.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -8,7 +8,9 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
 #include "update/slot_rule.hpp"
 
 namespace Korvel {

@@ -5,7 +5,12 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "update/atom_columns.hpp"
 #include "update/update.hpp"
 

@@ -9,6 +9,10 @@
 
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "update/global_lines.hpp"
 #include "update/update.hpp"
 

@@ -10,8 +10,16 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "setup/phase_setup.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

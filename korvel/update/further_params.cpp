@@ -12,6 +12,12 @@
 #include "math/fixed_text.hpp"
 #include "setup/param_names.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

@@ -7,6 +7,7 @@
 
 #include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

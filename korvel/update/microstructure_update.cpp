@@ -7,7 +7,10 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_tables.hpp"
 #include "update/micro_listing.hpp"
 
 namespace Korvel {

@@ -10,7 +10,12 @@
 #include "cycle/cycle.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

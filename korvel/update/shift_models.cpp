@@ -8,7 +8,12 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "state/listed_reflections.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_state.hpp"
 #include "update/micro_listing.hpp"
 
 namespace Korvel {

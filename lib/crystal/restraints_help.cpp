@@ -412,8 +412,8 @@ void Restraint_Writer::Put_Translation(std::string& out, const Vec3<float>& v, b
     }
 }
 
-// What the texts need before the first neighbour: the label texts, the
-// numbering of the operators and the file with its header.
+// What the texts need before the first neighbour: the label texts and the
+// file with its header.
 void Restraint_Writer::Prepare() {
     const std::size_t n_labels = atoms_.Atom.size();
     atom_texts_.resize(n_labels);
@@ -455,16 +455,23 @@ void Restraint_Writer::Prepare() {
               << " this has to be performed by hand!\n"
               << "\n";
         }
-        const int first = g_.Is_Hexagonal ? 25 : 1, last = g_.Is_Hexagonal ? 36 : 24;
-        const int n = std::min<int>(g_.Multiplicity, int(g_.SymOp.size()));
-        itnum_.assign(std::size_t(n), 0);
-        identity_.assign(std::size_t(n), false);
-        for (int k = 0; k < n; ++k) {
-            itnum_[std::size_t(k)] = LTCX_Crystallographic_Symmetry::SearchOp(g_.SymOp[std::size_t(k)].Rotation,
-                                                                              first, last);
-            // The hexagonal rows number the identity otherwise; it is known by itself.
-            identity_[std::size_t(k)] = Is_Identity(g_.SymOp[std::size_t(k)].Rotation);
-        }
+    }
+}
+
+// The numbers of the operators in the rotation table. The search sets the
+// symmetry module's error state, so it runs on the caller's thread, before
+// the writer's thread starts.
+void Restraint_Writer::Number_Operators() {
+    if (!file_wanted_) return;
+    const int first = g_.Is_Hexagonal ? 25 : 1, last = g_.Is_Hexagonal ? 36 : 24;
+    const int n = std::min<int>(g_.Multiplicity, int(g_.SymOp.size()));
+    itnum_.assign(std::size_t(n), 0);
+    identity_.assign(std::size_t(n), false);
+    for (int k = 0; k < n; ++k) {
+        itnum_[std::size_t(k)] =
+            LTCX_Crystallographic_Symmetry::SearchOp(g_.SymOp[std::size_t(k)].Rotation, first, last);
+        // The hexagonal rows number the identity otherwise; it is known by itself.
+        identity_[std::size_t(k)] = Is_Identity(g_.SymOp[std::size_t(k)].Rotation);
     }
 }
 
@@ -495,6 +502,7 @@ void Restraint_Writer::Start() {
           << "#                       MOLECULAR GEOMETRY                                    #\n"
           << rule << "\n";
     }
+    Number_Operators();
     // With one processor, or no thread to be had, the texts are made as the search goes.
     threaded_ = background_ && Usable_Processors() > 1;
     if (threaded_) try {

@@ -85,6 +85,7 @@ private:
     std::vector<Batch> batches_;
     bool threaded_ = false;
     void Prepare();
+    void Number_Operators();
     void Write_Cif_End();
     bool Write_File_End(std::string& error);
     std::string cif_end_;

@@ -26,17 +26,36 @@ namespace {
 
 using Lines = std::span<const std::string>;
 
-bool Parse(Lines lines, int first, int last, CIF_Document& doc, std::string_view file_name, int max_atoms = -1) {
+// The parse of a range, its failure kept in the range and not reported.
+bool Parse_Into(Lines lines, int first, int last, CIF_Range& range, std::string_view file_name,
+                int max_atoms = -1) {
+    range.file_name = file_name;
+    range.first = first;
+    range.last = last;
+    range.error.clear();
+    range.error_line = 0;
     CIF_Syntax_Error error;
     // A caller that takes at most max_atoms atoms stops the parse at the
     // first row beyond them: its time and memory follow what it takes.
     const CIF_Loop_Limit limit{"_atom_site_label", max_atoms};
-    if (Parse_CIF(lines, first, last, doc, error, max_atoms >= 0 ? &limit : nullptr)) return true;
-    if (error.over_limit)
-        return Report(" => Too many atoms: the atom loop holds more than " + std::to_string(max_atoms) +
-                          ", the most that can be taken",
-                      file_name, error.line);
-    return Report(" CIF syntax error: " + error.message, file_name, error.line);
+    range.parsed = Parse_CIF(lines, first, last, range.doc, error, max_atoms >= 0 ? &limit : nullptr);
+    if (range.parsed) return true;
+    range.error = error.over_limit ? " => Too many atoms: the atom loop holds more than " +
+                                         std::to_string(max_atoms) + ", the most that can be taken"
+                                   : " CIF syntax error: " + error.message;
+    range.error_line = error.line;
+    return false;
+}
+
+// The failure of a range's parse, reported (false).
+bool Parse_Failure(const CIF_Range& range) { return Report(range.error, range.file_name, range.error_line); }
+
+// A range parsed (true), or its failure reported.
+bool Parsed(const CIF_Range& range) { return range.parsed || Parse_Failure(range); }
+
+bool Parse(Lines lines, int first, int last, CIF_Range& range, std::string_view file_name,
+           int max_atoms = -1) {
+    return Parse_Into(lines, first, last, range, file_name, max_atoms) || Parse_Failure(range);
 }
 
 // The text of a value, empty for an absent or null ('?', '.') one.
@@ -359,10 +378,10 @@ std::vector<const CIF_Block*> Structure_Blocks(const CIF_Document& doc) {
     return out;
 }
 
-// Scratch document of the range readers, reused from call to call.
-CIF_Document& Scratch() {
-    thread_local CIF_Document doc;
-    return doc;
+// Scratch range of the line readers, reused from call to call.
+CIF_Range& Scratch() {
+    thread_local CIF_Range range;
+    return range;
 }
 
 }  // namespace
@@ -395,16 +414,13 @@ std::string Normalise_CIF_HM(std::string_view symbol) {
     }
 }
 
+namespace {
 
-void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        std::string_view file_name, int max_atoms) {
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
-    nlines = std::min<int>(nlines, int(lines.size()));
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, 1, nlines, doc, file_name, max_atoms)) return;
+// The structure of data block iphase of a parsed range.
+void Structure_Of(const CIF_Range& range, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
+                  std::optional<char> cartesian_frame, int iphase) {
+    const CIF_Document& doc = range.doc;
+    const std::string_view file_name = range.file_name;
     const std::vector<const CIF_Block*> blocks = Structure_Blocks(doc);
     if (blocks.empty()) {
         Report(" => The file holds no data block", file_name, 0);
@@ -563,6 +579,29 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     Atoms_On_Distinct_Places(atoms.Atom, row_lines, cell, spg, file_name);
 }
 
+}  // namespace
+
+void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        std::string_view file_name, int max_atoms) {
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+    nlines = std::min<int>(nlines, int(lines.size()));
+    CIF_Range& range = Scratch();
+    if (!Parse(lines, 1, nlines, range, file_name, max_atoms)) return;
+    Structure_Of(range, cell, spg, atoms, cartesian_frame, iphase);
+}
+
+void Read_CIF_Structure(const CIF_Range& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
+                        std::optional<char> cartesian_frame, int iphase) {
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+    if (!Parsed(file)) return;
+    Structure_Of(file, cell, spg, atoms, cartesian_frame, iphase);
+}
+
 void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase, int max_atoms) {
     Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name, max_atoms);
@@ -570,9 +609,15 @@ void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Grou
 
 bool Read_CIF_Displacements_Given(const File_Lines_Type& file, int iphase, std::vector<char>& given) {
     given.clear();
-    CIF_Document& doc = Scratch();
-    CIF_Syntax_Error error;
-    if (!Parse_CIF(file.line, 1, file.nlines, doc, error)) return false;
+    CIF_Range& range = Scratch();
+    if (!Parse_Into(file.line, 1, file.nlines, range, file.name)) return false;
+    return Read_CIF_Displacements_Given(range, iphase, given);
+}
+
+bool Read_CIF_Displacements_Given(const CIF_Range& file, int iphase, std::vector<char>& given) {
+    given.clear();
+    if (!file.parsed) return false;
+    const CIF_Document& doc = file.doc;
     const std::vector<const CIF_Block*> blocks = Structure_Blocks(doc);
     if (iphase < 1 || iphase > int(blocks.size())) return false;
     const CIF_Block& block = *blocks[std::size_t(iphase - 1)];
@@ -595,12 +640,11 @@ bool Read_CIF_Displacements_Given(const File_Lines_Type& file, int iphase, std::
     return true;
 }
 
-void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Type& atoms,
-                    std::string_view file_name) {
+void Read_CIF_Atoms(const CIF_Range& file, int& start, int& n_atoms, Atom_List_Type& atoms) {
     n_atoms = 0;
     atoms = Atom_List_Type{};
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, file_name)) return;
+    if (!Parsed(file)) return;
+    const CIF_Document& doc = file.doc;
     int column;
     const CIF_Block* found = nullptr;
     for (const CIF_Block& block : doc.blocks)
@@ -610,12 +654,12 @@ void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Ty
         }
     if (!found) {
         Report(" Error reading atoms: no _atom_site_label loop (or _atom_site.label)" +
-                   (start > 1 ? " from line " + std::to_string(start) + " on" : std::string()),
-               file_name, 0);
+                   (file.first > 1 ? " from line " + std::to_string(file.first) + " on" : std::string()),
+               file.file_name, 0);
         return;
     }
     int loop_line = 0;
-    if (!Atoms_Of_Block(doc, *found, atoms, file_name, loop_line)) {
+    if (!Atoms_Of_Block(doc, *found, atoms, file.file_name, loop_line)) {
         atoms = Atom_List_Type{};
         return;
     }
@@ -625,14 +669,13 @@ void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Ty
 
 namespace {
 // The first symbol of the range by `symbol_of` (H-M or Hall); start moves to its line.
-void Range_Symbol(Lines lines, int& start, int end, std::string& symbol,
+void Range_Symbol(const CIF_Range& file, int& start, std::string& symbol,
                   std::string (*symbol_of)(const CIF_Document&, const CIF_Block&, int&)) {
     symbol.clear();
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return;
-    for (const CIF_Block& block : doc.blocks) {
+    if (!Parsed(file)) return;
+    for (const CIF_Block& block : file.doc.blocks) {
         int line = 0;
-        if (std::string s = symbol_of(doc, block, line); !s.empty()) {
+        if (std::string s = symbol_of(file.doc, block, line); !s.empty()) {
             symbol = std::move(s);
             start = line;
             return;
@@ -641,22 +684,21 @@ void Range_Symbol(Lines lines, int& start, int end, std::string& symbol,
 }
 }  // namespace
 
-void Read_CIF_HM(Lines lines, int& start, int end, std::string& symbol) {
-    Range_Symbol(lines, start, end, symbol, HM_Of);
+void Read_CIF_HM(const CIF_Range& file, int& start, std::string& symbol) {
+    Range_Symbol(file, start, symbol, HM_Of);
 }
 
-void Read_CIF_Hall(Lines lines, int& start, int end, std::string& symbol) {
-    Range_Symbol(lines, start, end, symbol, Hall_Of);
+void Read_CIF_Hall(const CIF_Range& file, int& start, std::string& symbol) {
+    Range_Symbol(file, start, symbol, Hall_Of);
 }
 
-void Read_CIF_Symops(Lines lines, int& start, int end, int& n_ops, std::vector<std::string>& ops) {
+void Read_CIF_Symops(const CIF_Range& file, int& start, int& n_ops, std::vector<std::string>& ops) {
     ops.clear();
     n_ops = 0;
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return;
-    for (const CIF_Block& block : doc.blocks) {
+    if (!Parsed(file)) return;
+    for (const CIF_Block& block : file.doc.blocks) {
         int line = 0;
-        Symops_Of(doc, block, ops, line);
+        Symops_Of(file.doc, block, ops, line);
         if (!ops.empty()) {
             n_ops = int(ops.size());
             start = line;
@@ -665,17 +707,16 @@ void Read_CIF_Symops(Lines lines, int& start, int end, int& n_ops, std::vector<s
     }
 }
 
-void Read_CIF_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_par,
+void Read_CIF_Cell(const CIF_Range& file, int& start, std::array<float, 6>& cell_par,
                    std::array<float, 6>* cell_sigma) {
     cell_par = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
     std::array<float, 6> sig{};
-    CIF_Document& doc = Scratch();
-    if (Parse(lines, start, end, doc, {})) {
+    if (Parsed(file)) {
         int last_line = start;
         for (std::size_t k = 0; k < 6; ++k) {
-            const CIF_Value* v = Find_Any(doc, Cell_Names[k]);
+            const CIF_Value* v = Find_Any(file.doc, Cell_Names[k]);
             float value, sigma;
-            if (Value_Std(doc, v, value, sigma)) cell_par[k] = value, sig[k] = sigma;
+            if (Value_Std(file.doc, v, value, sigma)) cell_par[k] = value, sig[k] = sigma;
             if (v) last_line = v->line;
         }
         start = last_line;
@@ -683,27 +724,25 @@ void Read_CIF_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_
     if (cell_sigma) *cell_sigma = sig;
 }
 
-void Read_CIF_ChemName(Lines lines, int& start, int end, std::string& name) {
+void Read_CIF_ChemName(const CIF_Range& file, int& start, std::string& name) {
     name.clear();
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return;
+    if (!Parsed(file)) return;
     for (std::string_view key : {"_chemical_name_common", "_chemical_name_systematic"})
-        if (const CIF_Value* v = Find_Any(doc, key); v && !Line_Text(doc, v).empty()) {
-            name = Line_Text(doc, v);
+        if (const CIF_Value* v = Find_Any(file.doc, key); v && !Line_Text(file.doc, v).empty()) {
+            name = Line_Text(file.doc, v);
             start = v->line;
             return;
         }
 }
 
-void Read_CIF_Formula(Lines lines, int& start, int end, int& n_elements, std::vector<std::string>& elements,
+void Read_CIF_Formula(const CIF_Range& file, int& start, int& n_elements, std::vector<std::string>& elements,
                       std::vector<float>* counts) {
     n_elements = 0;
     elements.clear();
     if (counts) counts->clear();
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return;
-    const CIF_Value* v = Find_Any(doc, "_chemical_formula_sum");
-    const std::string text = Line_Text(doc, v);
+    if (!Parsed(file)) return;
+    const CIF_Value* v = Find_Any(file.doc, "_chemical_formula_sum");
+    const std::string text = Line_Text(file.doc, v);
     if (text.empty()) return;
     start = v->line;
     std::vector<std::string_view> words;
@@ -720,12 +759,11 @@ void Read_CIF_Formula(Lines lines, int& start, int end, int& n_elements, std::ve
     n_elements = int(elements.size());
 }
 
-void Read_CIF_Title(Lines lines, int& start, int end, std::string& title) {
+void Read_CIF_Title(const CIF_Range& file, int& start, std::string& title) {
     title.clear();
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return;
-    if (const CIF_Value* v = Find_Any(doc, "_publ_section_title")) {
-        title = Line_Text(doc, v);
+    if (!Parsed(file)) return;
+    if (const CIF_Value* v = Find_Any(file.doc, "_publ_section_title")) {
+        title = Line_Text(file.doc, v);
         start = v->line;
     }
 }
@@ -733,14 +771,13 @@ void Read_CIF_Title(Lines lines, int& start, int end, std::string& title) {
 namespace {
 // One value(sigma) item of the range, the first of the names found; false
 // (defaults kept) when absent.
-bool Range_Value(Lines lines, int& start, int end, std::initializer_list<std::string_view> names,
+bool Range_Value(const CIF_Range& file, int& start, std::initializer_list<std::string_view> names,
                  float& value, float& sigma) {
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return false;
+    if (!Parsed(file)) return false;
     for (std::string_view name : names)
-        if (const CIF_Value* v = Find_Any(doc, name)) {
+        if (const CIF_Value* v = Find_Any(file.doc, name)) {
             float a, s;
-            if (!Value_Std(doc, v, a, s)) return false;
+            if (!Value_Std(file.doc, v, a, s)) return false;
             value = a;
             sigma = s;
             start = v->line;
@@ -750,35 +787,96 @@ bool Range_Value(Lines lines, int& start, int end, std::initializer_list<std::st
 }
 }  // namespace
 
-void Read_CIF_Wavelength(Lines lines, int& start, int end, float& lambda) {
+void Read_CIF_Wavelength(const CIF_Range& file, int& start, float& lambda) {
     lambda = 0.71073f;
     float sigma;
     // The newer dictionaries make the value an attribute of the category.
-    Range_Value(lines, start, end,
+    Range_Value(file, start,
                 {"_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength.value",
                  "_diffrn_radiation_wavelength.wavelength"},
                 lambda, sigma);
 }
 
-void Read_CIF_Pressure(Lines lines, int& start, int end, float& pressure, float& sigma) {
+void Read_CIF_Pressure(const CIF_Range& file, int& start, float& pressure, float& sigma) {
     pressure = 0.0f;
     sigma = 1.0e-5f;
-    if (Range_Value(lines, start, end, {"_diffrn_ambient_pressure"}, pressure, sigma)) {
+    if (Range_Value(file, start, {"_diffrn_ambient_pressure"}, pressure, sigma)) {
         pressure *= 1.0e-6f;  // kPa to GPa
         sigma *= 1.0e-6f;
     }
 }
 
-void Read_CIF_Temperature(Lines lines, int& start, int end, float& temperature, float& sigma) {
+void Read_CIF_Temperature(const CIF_Range& file, int& start, float& temperature, float& sigma) {
     temperature = 298.0f;
     sigma = 1.0f;
-    Range_Value(lines, start, end, {"_diffrn_ambient_temperature"}, temperature, sigma);
+    Range_Value(file, start, {"_diffrn_ambient_temperature"}, temperature, sigma);
 }
 
-void Read_CIF_Z(Lines lines, int& start, int end, int& z) {
+void Read_CIF_Z(const CIF_Range& file, int& start, int& z) {
     z = 0;
     float value = 0.0f, sigma;
-    if (Range_Value(lines, start, end, {"_cell_formula_units_z"}, value, sigma) && !LTCX_Narrow::Narrow(value, z)) z = 0;
+    if (Range_Value(file, start, {"_cell_formula_units_z"}, value, sigma) && !LTCX_Narrow::Narrow(value, z))
+        z = 0;
+}
+
+// The line readers: the range start..end parsed (into the thread's scratch
+// range), then read as above.
+namespace {
+const CIF_Range& Range_Of(Lines lines, int start, int end, std::string_view file_name = {}) {
+    CIF_Range& range = Scratch();
+    Parse_Into(lines, start, end, range, file_name);
+    return range;
+}
+}  // namespace
+
+void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Type& atoms,
+                    std::string_view file_name) {
+    Read_CIF_Atoms(Range_Of(lines, start, end, file_name), start, n_atoms, atoms);
+}
+void Read_CIF_HM(Lines lines, int& start, int end, std::string& symbol) {
+    Read_CIF_HM(Range_Of(lines, start, end), start, symbol);
+}
+void Read_CIF_Hall(Lines lines, int& start, int end, std::string& symbol) {
+    Read_CIF_Hall(Range_Of(lines, start, end), start, symbol);
+}
+void Read_CIF_Symops(Lines lines, int& start, int end, int& n_ops, std::vector<std::string>& ops) {
+    Read_CIF_Symops(Range_Of(lines, start, end), start, n_ops, ops);
+}
+void Read_CIF_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_par,
+                   std::array<float, 6>* cell_sigma) {
+    Read_CIF_Cell(Range_Of(lines, start, end), start, cell_par, cell_sigma);
+}
+void Read_CIF_ChemName(Lines lines, int& start, int end, std::string& name) {
+    Read_CIF_ChemName(Range_Of(lines, start, end), start, name);
+}
+void Read_CIF_Formula(Lines lines, int& start, int end, int& n_elements, std::vector<std::string>& elements,
+                      std::vector<float>* counts) {
+    Read_CIF_Formula(Range_Of(lines, start, end), start, n_elements, elements, counts);
+}
+void Read_CIF_Title(Lines lines, int& start, int end, std::string& title) {
+    Read_CIF_Title(Range_Of(lines, start, end), start, title);
+}
+void Read_CIF_Wavelength(Lines lines, int& start, int end, float& lambda) {
+    Read_CIF_Wavelength(Range_Of(lines, start, end), start, lambda);
+}
+void Read_CIF_Pressure(Lines lines, int& start, int end, float& pressure, float& sigma) {
+    Read_CIF_Pressure(Range_Of(lines, start, end), start, pressure, sigma);
+}
+void Read_CIF_Temperature(Lines lines, int& start, int end, float& temperature, float& sigma) {
+    Read_CIF_Temperature(Range_Of(lines, start, end), start, temperature, sigma);
+}
+void Read_CIF_Z(Lines lines, int& start, int end, int& z) {
+    Read_CIF_Z(Range_Of(lines, start, end), start, z);
+}
+
+bool Parse_CIF_Range(Lines lines, int first, int last, CIF_Range& range, std::string_view file_name,
+                     int max_atoms) {
+    return Parse(lines, first, last, range, file_name, max_atoms);
+}
+
+bool Parse_CIF_Range(const File_Lines_Type& file, CIF_Range& range, int max_atoms) {
+    return Parse(file.line, 1, std::min<int>(file.nlines, int(file.line.size())), range, file.name,
+                 max_atoms);
 }
 
 void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
@@ -789,9 +887,9 @@ void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std
     line_ranges.clear();
     File_Lines_Type file;
     if (!Read_Located_File(filename, file)) return;
-    CIF_Document& doc = Scratch();
-    if (!Parse(file.line, 1, file.nlines, doc, file.name)) return;
-    for (const CIF_Block& block : doc.blocks) {
+    CIF_Range& range = Scratch();
+    if (!Parse(file.line, 1, file.nlines, range, file.name)) return;
+    for (const CIF_Block& block : range.doc.blocks) {
         if (block.name.empty() || Equal_No_Case(block.name, "global")) continue;
         block_names.push_back(block.name);
         line_ranges.push_back({block.first_line, block.last_line});

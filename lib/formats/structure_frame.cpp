@@ -72,7 +72,7 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
                               Atom_List_Type& atoms, std::string_view mode, int iphase,
                               Job_Description_Type* job_info, File_Lines_Type* file_list,
-                              std::optional<char> cartesian_frame, int max_atoms) {
+                              std::optional<char> cartesian_frame, int max_atoms, CIF_Range* cif_range) {
     if (job_info) *job_info = Job_Description_Type{};
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
@@ -84,6 +84,11 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
     if (!Reader_Lines(filename, file_list, lines, reader == Structure_Reader::CIF,
                       reader == Structure_Reader::SHELX ? Text_Until::SHELX_End : Text_Until::End_Of_File))
         return;
+    if (cif_range && reader == Structure_Reader::CIF) {
+        Parse_CIF_Range(lines, *cif_range, max_atoms);
+        Read_CIF_Structure(*cif_range, cell, spg, atoms, cartesian_frame, iphase);
+        return;
+    }
     Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame, max_atoms);
 }
 

@@ -23,6 +23,7 @@
 namespace LTCX_Structure_Files {
 
 struct Job_Description_Type;  // lcf_reader.hpp
+struct CIF_Range;             // cif_reader.hpp
 
 // The longest line a structure reader is given.
 inline constexpr std::size_t Reader_Line_Length = 132;
@@ -58,11 +59,13 @@ void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader,
 // cartesian_frame is the frame code of the cell ("A" for LCF when absent).
 // max_atoms >= 0: the readers refuse a file of more atoms ("Too many
 // atoms") before the rest is read: at the first atom beyond (CIF, SHELX,
-// LCF) or at the count line of the phase (KVC).
+// LCF) or at the count line of the phase (KVC). With cif_range, a CIF's
+// parse is left there, for the caller's further items.
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
                               Atom_List_Type& atoms, std::string_view mode = {}, int iphase = 1,
                               Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,
-                              std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1);
+                              std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1,
+                              CIF_Range* cif_range = nullptr);
 
 // For a program that computes on the atoms: a structure read without one
 // (an LCF without ATOM lines) is refused, false with ERR_Files set to a

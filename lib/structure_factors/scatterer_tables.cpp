@@ -99,37 +99,44 @@ void Write_Coefficient_Table(std::ostream& out, const std::vector<Species_Line>&
 
 // ---- builders --------------------------------------------------------------
 
-void Set_Scattering_Tables(const Atom_List_Type& atoms, std::optional<std::string_view> radiation,
-                           std::optional<float> wavelength, std::ostream* unit) {
+void Set_Scattering_Tables(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                           std::optional<std::string_view> radiation, std::optional<float> wavelength,
+                           std::ostream* unit) {
     Init_Err_StrFac();
-    Species_Built_For = {};
-    List_Built_For = {};  // AFP and AFPP are rebuilt for this path
+    tables.Species_Built_For = {};
+    tables.List_Built_For = {};  // AFP and AFPP are rebuilt for this path
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
         Detail::Unknown_Radiation(radiation);
         return;
     }
     const std::size_t n = std::size_t(std::max(atoms.N_Atoms, 0));
-    AFP.assign(n, 0.0f);
-    AFPP.assign(n, 0.0f);
+    tables.AFP.assign(n, 0.0f);
+    tables.AFPP.assign(n, 0.0f);
     switch (kind) {
-        case Radiation_Kind::Xrays: Set_Xray_Species(atoms, wavelength, false, unit); break;
-        case Radiation_Kind::Electrons: Set_Xray_Species(atoms, std::nullopt, true, unit); break;
-        default: Set_Neutron_Species(atoms, unit); break;
+        case Radiation_Kind::Xrays:
+            Set_Xray_Species(tables, atoms, wavelength, false, unit);
+            break;
+        case Radiation_Kind::Electrons:
+            Set_Xray_Species(tables, atoms, std::nullopt, true, unit);
+            break;
+        default:
+            Set_Neutron_Species(tables, atoms, unit);
+            break;
     }
     if (ERR_StrFac) return;
-    SF_Tables_Ready = true;
-    Species_Built_For = {true, kind, int(n)};
+    tables.SF_Tables_Ready = true;
+    tables.Species_Built_For = {true, kind, int(n)};
 }
 
-void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> wavelength, bool electrons,
-                      std::ostream* unit) {
+void Set_Xray_Species(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                      std::optional<float> wavelength, bool electrons, std::ostream* unit) {
     Init_Err_StrFac();
-    List_Built_For = {};
+    tables.List_Built_For = {};
     const Table_Guard forms(Table_Guard::Xray_Forms);
     const int n = std::max(atoms.N_Atoms, 0);
-    if (AFP.size() != std::size_t(n)) AFP.assign(std::size_t(n), 0.0f);
-    if (AFPP.size() != std::size_t(n)) AFPP.assign(std::size_t(n), 0.0f);
+    if (tables.AFP.size() != std::size_t(n)) tables.AFP.assign(std::size_t(n), 0.0f);
+    if (tables.AFPP.size() != std::size_t(n)) tables.AFPP.assign(std::size_t(n), 0.0f);
 
     std::vector<int> rows, first_atom, species(std::size_t(n), 0);
     int missing = 0;
@@ -148,26 +155,26 @@ void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> waveleng
         species[std::size_t(j - 1)] = int(e) + 1;
     }
     if (missing != 0) {
-        Atom_Species.assign(std::size_t(n), 0);
+        tables.Atom_Species.assign(std::size_t(n), 0);
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,
                   "The Species " + ET::Xray_Form_Key(atoms.Atom[std::size_t(missing - 1)].Scatt_Symbol) +
                       " was not found");
         return;
     }
-    Atom_Species = std::move(species);
-    Num_Species = int(rows.size());
-    Species_A.assign(rows.size(), {});
-    Species_B.assign(rows.size(), {});
-    Species_C.assign(rows.size(), 0.0f);
-    Species_Z.assign(rows.size(), 0.0f);
-    Species_Key.assign(rows.size(), std::string());
+    tables.Atom_Species = std::move(species);
+    tables.Num_Species = int(rows.size());
+    tables.Species_A.assign(rows.size(), {});
+    tables.Species_B.assign(rows.size(), {});
+    tables.Species_C.assign(rows.size(), 0.0f);
+    tables.Species_Z.assign(rows.size(), 0.0f);
+    tables.Species_Key.assign(rows.size(), std::string());
     for (std::size_t e = 0; e < rows.size(); ++e) {
         const Xray_Form_Factor_Type& row = ET::Xray_Form_Coef[std::size_t(rows[e] - 1)];
-        Species_A[e] = row.a;
-        Species_B[e] = row.b;
-        Species_C[e] = row.c;
-        Species_Z[e] = float(row.Z);
-        Species_Key[e] = row.Symb;
+        tables.Species_A[e] = row.a;
+        tables.Species_B[e] = row.b;
+        tables.Species_C[e] = row.c;
+        tables.Species_Z[e] = float(row.Z);
+        tables.Species_Key[e] = row.Symb;
     }
     if (!unit && electrons) return;
     if (unit) Detail::Write_Xray_Header(*unit, electrons);
@@ -180,8 +187,10 @@ void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> waveleng
             for (int j = 1; j <= n && col > 0; ++j) {
                 const int r = ET::Find_Anomalous_Row(atoms.Atom[std::size_t(j - 1)].Chem_Symbol);
                 if (r == 0) continue;
-                AFP[std::size_t(j - 1)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfp[std::size_t(col - 1)];
-                AFPP[std::size_t(j - 1)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfpp[std::size_t(col - 1)];
+                tables.AFP[std::size_t(j - 1)] =
+                    ET::Anomalous_Coef[std::size_t(r - 1)].Dfp[std::size_t(col - 1)];
+                tables.AFPP[std::size_t(j - 1)] =
+                    ET::Anomalous_Coef[std::size_t(r - 1)].Dfpp[std::size_t(col - 1)];
             }
         }
     }
@@ -189,20 +198,21 @@ void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> waveleng
         std::vector<Detail::Species_Line> lines;
         for (std::size_t e = 0; e < rows.size(); ++e) {
             const int j = first_atom[e];
-            lines.push_back({atoms.Atom[std::size_t(j - 1)].Chem_Symbol, &ET::Xray_Form_Coef[std::size_t(rows[e] - 1)],
-                             AFP[std::size_t(j - 1)], AFPP[std::size_t(j - 1)]});
+            lines.push_back({atoms.Atom[std::size_t(j - 1)].Chem_Symbol,
+                             &ET::Xray_Form_Coef[std::size_t(rows[e] - 1)], tables.AFP[std::size_t(j - 1)],
+                             tables.AFPP[std::size_t(j - 1)]});
         }
         Detail::Write_Coefficient_Table(*unit, lines, electrons);
     }
 }
 
-void Set_Neutron_Species(const Atom_List_Type& atoms, std::ostream* unit) {
+void Set_Neutron_Species(Structure_Factor_Tables& tables, const Atom_List_Type& atoms, std::ostream* unit) {
     Init_Err_StrFac();
-    List_Built_For = {};
+    tables.List_Built_For = {};
     const Table_Guard elements(Table_Guard::Elements);
     const int n = std::max(atoms.N_Atoms, 0);
-    if (AFP.size() != std::size_t(n)) AFP.assign(std::size_t(n), 0.0f);
-    if (AFPP.size() != std::size_t(n)) AFPP.assign(std::size_t(n), 0.0f);
+    if (tables.AFP.size() != std::size_t(n)) tables.AFP.assign(std::size_t(n), 0.0f);
+    if (tables.AFPP.size() != std::size_t(n)) tables.AFPP.assign(std::size_t(n), 0.0f);
     std::vector<std::string> symbols;
     std::vector<float> lengths;
     for (int j = 1; j <= n; ++j) {
@@ -212,7 +222,7 @@ void Set_Neutron_Species(const Atom_List_Type& atoms, std::ostream* unit) {
             Set_Error(ERR_StrFac, ERR_StrFac_Mess, "The Fermi Length of Species " + symbol + " was not found");
             return;
         }
-        AFP[std::size_t(j - 1)] = b;
+        tables.AFP[std::size_t(j - 1)] = b;
         bool known = false;
         for (const std::string& s : symbols) known = known || s == symbol;
         if (!known) {

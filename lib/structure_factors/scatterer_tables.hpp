@@ -29,20 +29,23 @@ using LTCX_Structure_Files::File_Lines_Type;
 
 // ---- set-up of the one-reflection routines -------------------------------------
 
-// AFP and AFPP for the atoms (zeroed), then by the radiation (the rule of
-// Radiation_Of): X-rays the species tables with f', f'' at the wavelength,
-// electrons the species tables, neutrons the scattering lengths. An unknown
-// radiation is an error and builds nothing. SF_Tables_Ready becomes true on
-// success.
-void Set_Scattering_Tables(const Atom_List_Type& atoms, std::optional<std::string_view> radiation = std::nullopt,
+// AFP and AFPP of the tables for the atoms (zeroed), then by the radiation
+// (the rule of Radiation_Of): X-rays the species tables with f', f'' at the
+// wavelength, electrons the species tables, neutrons the scattering lengths.
+// An unknown radiation is an error and builds nothing. SF_Tables_Ready
+// becomes true on success.
+void Set_Scattering_Tables(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                           std::optional<std::string_view> radiation = std::nullopt,
                            std::optional<float> wavelength = std::nullopt, std::ostream* unit = nullptr);
 // The species coefficient tables (and, for X-rays with a wavelength, f' and
 // f'' from the tube line nearest to it). `electrons` selects the electron
 // variant: no anomalous terms, the electron report.
-void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> wavelength = std::nullopt,
-                      bool electrons = false, std::ostream* unit = nullptr);
+void Set_Xray_Species(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                      std::optional<float> wavelength = std::nullopt, bool electrons = false,
+                      std::ostream* unit = nullptr);
 // The neutron scattering length of every atom into AFP.
-void Set_Neutron_Species(const Atom_List_Type& atoms, std::ostream* unit = nullptr);
+void Set_Neutron_Species(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                         std::ostream* unit = nullptr);
 
 // ---- user species ----------------------------------------------------------
 

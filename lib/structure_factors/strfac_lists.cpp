@@ -70,12 +70,14 @@ Species_Rows Find_Species(const Atom_List_Type& atoms, int na) {
     return s;
 }
 
-void Report_Species(std::ostream* unit, const Atom_List_Type& atoms, const Species_Rows& s, bool electrons) {
+void Report_Species(const Structure_Factor_Tables& tables, std::ostream* unit, const Atom_List_Type& atoms,
+                    const Species_Rows& s, bool electrons) {
     if (!unit) return;
     std::vector<Detail::Species_Line> lines;
     for (std::size_t e = 0; e < s.rows.size(); ++e) {
         const std::size_t j = std::size_t(s.first_atom[e] - 1);
-        lines.push_back({atoms.Atom[j].Chem_Symbol, &ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)], AFP[j], AFPP[j]});
+        lines.push_back({atoms.Atom[j].Chem_Symbol, &ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)],
+                         tables.AFP[j], tables.AFPP[j]});
     }
     Detail::Write_Coefficient_Table(*unit, lines, electrons);
 }
@@ -137,32 +139,33 @@ void Operator_Terms(const Atom_Columns& c, int na, float h1, float h2, float h3,
 }
 
 // Aj and Bj of reflection i for the atoms [0, na) of the columns.
-void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool centric) {
-    float* aj = Aj.col(i).data();
-    float* bj = Bj.col(i).data();
+void Symmetry_Sums(Structure_Factor_Tables& tables, const Atom_Columns& c, int na, int nops, std::size_t i,
+                   bool centric) {
+    float* aj = tables.Aj.col(i).data();
+    float* bj = tables.Bj.col(i).data();
     std::fill(aj, aj + na, 0.0f);
     std::fill(bj, bj + na, 0.0f);
     auto terms = centric ? (c.any_aniso ? Operator_Terms<true, true> : Operator_Terms<true, false>)
                          : (c.any_aniso ? Operator_Terms<false, true> : Operator_Terms<false, false>);
     for (int k = 0; k < nops; ++k) {
-        const auto& hr = HR(std::size_t(k), i);
-        terms(c, na, float(hr[0]), float(hr[1]), float(hr[2]), HTR(std::size_t(k), i), aj, bj);
+        const auto& hr = tables.HR(std::size_t(k), i);
+        terms(c, na, float(hr[0]), float(hr[1]), float(hr[2]), tables.HTR(std::size_t(k), i), aj, bj);
     }
 }
 
 // Atom j's terms of A and B at reflection i from the tables.
-inline std::array<float, 2> Atom_Terms(Radiation_Kind kind, int centring, std::size_t j, std::size_t i) {
-    const float w = Occ_DW(j, i), ac = Aj(j, i);
+inline std::array<float, 2> Atom_Terms(const Structure_Factor_Tables& tables, Radiation_Kind kind,
+                                       int centring, std::size_t j, std::size_t i) {
+    const float w = tables.Occ_DW(j, i), ac = tables.Aj(j, i);
     if (kind == Radiation_Kind::Neutrons) {
-        const float bl = AFP[j];
-        return {bl * ac * w, centring == 2 ? 0.0f : bl * Bj(j, i) * w};
+        const float bl = tables.AFP[j];
+        return {bl * ac * w, centring == 2 ? 0.0f : bl * tables.Bj(j, i) * w};
     }
-    const float f = AF0(j, i), fpp = AFPP[j];
+    const float f = tables.AF0(j, i), fpp = tables.AFPP[j];
     if (centring == 2) return {f * ac * w, fpp * ac * w};
-    const float as = Bj(j, i);
+    const float as = tables.Bj(j, i);
     return {w * (f * ac - fpp * as), w * (f * as + fpp * ac)};
 }
-
 
 // An update's change of one atom's terms into the double sums: the terms
 // after the change (from the tables as they now are) less those before.
@@ -170,10 +173,11 @@ struct Term_Change {
     bool on = false;
     Radiation_Kind kind = Radiation_Kind::Xrays;
     int centring = 0;
-    void Add(std::size_t j, std::size_t i, const std::array<float, 2>& old) const {
-        const auto t = Atom_Terms(kind, centring, j, i);
-        Sum_A[i] += double(t[0]) - double(old[0]);
-        Sum_B[i] += double(t[1]) - double(old[1]);
+    void Add(Structure_Factor_Tables& tables, std::size_t j, std::size_t i,
+             const std::array<float, 2>& old) const {
+        const auto t = Atom_Terms(tables, kind, centring, j, i);
+        tables.Sum_A[i] += double(t[0]) - double(old[0]);
+        tables.Sum_B[i] += double(t[1]) - double(old[1]);
     }
 };
 
@@ -185,11 +189,12 @@ struct Atom_Position_Terms {
     float b11, b22, b33, b12, b13, b23;
     bool aniso;
 };
-__attribute__((target_clones("avx2", "default")))
-void Block_Terms(const Atom_Position_Terms& p, int nops, int i0, int n, float* ac, float* as) {
-    const std::size_t no = HR.rows();
-    const std::array<int, 3>* hr = HR.data();
-    const float* htr = HTR.data();
+__attribute__((target_clones("avx2", "default"))) void Block_Terms(const Structure_Factor_Tables& tables,
+                                                                   const Atom_Position_Terms& p, int nops,
+                                                                   int i0, int n, float* ac, float* as) {
+    const std::size_t no = tables.HR.rows();
+    const std::array<int, 3>* hr = tables.HR.data();
+    const float* htr = tables.HTR.data();
     for (int k = 0; k < nops; ++k) {
         if (p.aniso) {
 #pragma omp simd
@@ -223,7 +228,8 @@ void Block_Terms(const Atom_Position_Terms& p, int nops, int i0, int n, float* a
 // operations, in the same order, as Symmetry_Sums (the operators' terms
 // summed in operator order), so an updated column equals the one a full
 // calculation gives. The reflections run in vector lanes, in blocks.
-void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, int nr, bool centric, const Term_Change& change) {
+void Atom_Symmetry_Sums(Structure_Factor_Tables& tables, const Atom_Type& a, std::size_t j, int nops, int nr,
+                        bool centric, const Term_Change& change) {
     const bool aniso = Is_Aniso(a);
     const auto& be = a.Aniso;
     const Detail::Split_Position x = Detail::Split(a.X);
@@ -231,8 +237,8 @@ void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, int nr, boo
                                 aniso ? be[0] : 0.0f, aniso ? be[1] : 0.0f, aniso ? be[2] : 0.0f,
                                 aniso ? 2.0f * be[3] : 0.0f, aniso ? 2.0f * be[4] : 0.0f, aniso ? 2.0f * be[5] : 0.0f,
                                 aniso};
-    const std::size_t na = Aj.rows();
-    float *aj = Aj.data() + j, *bj = Bj.data() + j;
+    const std::size_t na = tables.Aj.rows();
+    float *aj = tables.Aj.data() + j, *bj = tables.Bj.data() + j;
     constexpr int Block = 256;
     const int nblocks = (nr + Block - 1) / Block;
 #pragma omp parallel for schedule(static) if (long(nr) * long(nops) * 40 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(nops) * 40))
@@ -240,20 +246,21 @@ void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, int nr, boo
         const int i0 = blk * Block, n = std::min(Block, nr - i0);
         float ac[Block], as[Block];
         for (int t = 0; t < n; ++t) ac[t] = as[t] = 0.0f;
-        Block_Terms(p, nops, i0, n, ac, as);
+        Block_Terms(tables, p, nops, i0, n, ac, as);
         for (int t = 0; t < n; ++t) {
             const std::size_t i = std::size_t(i0 + t);
-            const auto old = change.on ? Atom_Terms(change.kind, change.centring, j, i) : std::array<float, 2>{};
+            const auto old =
+                change.on ? Atom_Terms(tables, change.kind, change.centring, j, i) : std::array<float, 2>{};
             aj[i * na] = ac[t];
             if (!centric) bj[i * na] = as[t];
-            if (change.on) change.Add(j, i, old);
+            if (change.on) change.Add(tables, j, i, old);
         }
     }
 }
 
-void Occ_DW_Column(const Atom_Columns& c, int na, std::size_t i, float s) {
+void Occ_DW_Column(Structure_Factor_Tables& tables, const Atom_Columns& c, int na, std::size_t i, float s) {
     const float s2 = s * s;
-    float* w = Occ_DW.col(i).data();
+    float* w = tables.Occ_DW.col(i).data();
     const float *occ = c.occ.data(), *biso = c.biso.data();
 #pragma omp simd
     for (int j = 0; j < na; ++j) w[j] = occ[j] * Exp_Fast(-biso[j] * s2);
@@ -284,18 +291,20 @@ void Store_Sums(LTCX_Reflections_Utilities::Reflection_Type& r, double ad, doubl
     r.B = b;
 }
 
-bool Sum_Tables_Fit(const char* routine, int na, int nr) {
-    if (Shape_Is(AF0, na, nr) && Shape_Is(Occ_DW, na, nr) && Shape_Is(Aj, na, nr) && Shape_Is(Bj, na, nr) &&
-        AFP.size() == std::size_t(na) && AFPP.size() == std::size_t(na))
+bool Sum_Tables_Fit(const Structure_Factor_Tables& tables, const char* routine, int na, int nr) {
+    if (Shape_Is(tables.AF0, na, nr) && Shape_Is(tables.Occ_DW, na, nr) && Shape_Is(tables.Aj, na, nr) &&
+        Shape_Is(tables.Bj, na, nr) && tables.AFP.size() == std::size_t(na) &&
+        tables.AFPP.size() == std::size_t(na))
         return true;
     return Tables_Refused(routine);
 }
 
-void Run_Sums(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring, Radiation_Kind kind) {
+void Run_Sums(Structure_Factor_Tables& tables, Refl_List_Type& reflections, const Atom_List_Type& atoms,
+              int centring, Radiation_Kind kind) {
     if (kind == Radiation_Kind::Neutrons)
-        Sum_Neutron_Structure_Factors(reflections, atoms, centring);
+        Sum_Neutron_Structure_Factors(tables, reflections, atoms, centring);
     else
-        Sum_Xray_Structure_Factors(reflections, atoms, centring);
+        Sum_Xray_Structure_Factors(tables, reflections, atoms, centring);
 }
 
 // FNV-1a over the bytes that the tables depend on.
@@ -348,15 +357,17 @@ std::uint64_t Species_Print(const Atom_List_Type& atoms, int na) {
 // The radiation of the sums: the rule of Radiation_Of; without a text the
 // X-ray sums, which serve the electron tables as well, so electron tables
 // are kept.
-Radiation_Kind Sums_Radiation(std::optional<std::string_view> radiation) {
+Radiation_Kind Sums_Radiation(const Structure_Factor_Tables& tables,
+                              std::optional<std::string_view> radiation) {
     if (radiation) return Radiation_Of(radiation);
-    return List_Built_For.built && List_Built_For.radiation == Radiation_Kind::Electrons ? Radiation_Kind::Electrons
-                                                                                        : Radiation_Kind::Xrays;
+    return tables.List_Built_For.built && tables.List_Built_For.radiation == Radiation_Kind::Electrons
+               ? Radiation_Kind::Electrons
+               : Radiation_Kind::Xrays;
 }
 
-bool Record_Matches(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group,
-                    Radiation_Kind kind) {
-    const List_Record& r = List_Built_For;
+bool Record_Matches(const Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                    const Atom_List_Type& atoms, const Space_Group_Type& group, Radiation_Kind kind) {
+    const List_Record& r = tables.List_Built_For;
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
     return r.built && r.radiation == kind && r.reflections == nr && r.atoms == na && r.operators == nops &&
            r.centre_code == group.Centre_Code && r.lattice_points == group.Num_Lattice &&
@@ -373,8 +384,8 @@ namespace {
 // AF0 of every reflection (in parallel): the value of each distinct species
 // once per reflection, species(row, s2), then each atom's atom(f, AFP, s2).
 template <class Species_Value, class Atom_Value>
-void Fill_AF0(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Species_Rows& s,
-              Species_Value species, Atom_Value atom) {
+void Fill_AF0(Structure_Factor_Tables& tables, const Refl_List_Type& reflections, const Atom_List_Type& atoms,
+              const Species_Rows& s, Species_Value species, Atom_Value atom) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
     const std::size_t ns = s.rows.size();
 #pragma omp parallel if (long(nr) * (long(na) * 4 + long(ns) * 20) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * (long(na) * 4 + long(ns) * 20)))
@@ -384,26 +395,26 @@ void Fill_AF0(const Refl_List_Type& reflections, const Atom_List_Type& atoms, co
         for (int i = 0; i < nr; ++i) {
             const float sv = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = sv * sv;
             for (std::size_t e = 0; e < ns; ++e) f[e] = species(ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)], s2);
-            float* col = AF0.col(std::size_t(i)).data();
+            float* col = tables.AF0.col(std::size_t(i)).data();
             for (int j = 0; j < na; ++j)
-                col[j] = atom(f[std::size_t(s.species_of_atom[std::size_t(j)])], AFP[std::size_t(j)], s2);
+                col[j] =
+                    atom(f[std::size_t(s.species_of_atom[std::size_t(j)])], tables.AFP[std::size_t(j)], s2);
         }
     }
 }
 
 }  // namespace
 
-
-
-void CREATE_TABLE_AF0_XRAY(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                           std::optional<float> wavelength, std::ostream* unit) {
+void CREATE_TABLE_AF0_XRAY(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                           const Atom_List_Type& atoms, std::optional<float> wavelength, std::ostream* unit) {
     Init_Err_StrFac();
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
-    if (!Shape_Is(AF0, na, nr) || AFP.size() != std::size_t(na) || AFPP.size() != std::size_t(na)) {
+    if (!Shape_Is(tables.AF0, na, nr) || tables.AFP.size() != std::size_t(na) ||
+        tables.AFPP.size() != std::size_t(na)) {
         Tables_Refused("CREATE_TABLE_AF0_XRAY");
         return;
     }
-    Species_Built_For = {};
+    tables.Species_Built_For = {};
     const Table_Guard forms(Table_Guard::Xray_Forms);
     const Species_Rows s = Find_Species(atoms, na);
     if (unit) Detail::Write_Xray_Header(*unit, false);
@@ -415,21 +426,25 @@ void CREATE_TABLE_AF0_XRAY(const Refl_List_Type& reflections, const Atom_List_Ty
         for (int j = 0; j < na && col > 0; ++j) {
             const int r = ET::Find_Anomalous_Row(atoms.Atom[std::size_t(j)].Chem_Symbol);
             if (r == 0) continue;
-            AFP[std::size_t(j)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfp[std::size_t(col - 1)];
-            AFPP[std::size_t(j)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfpp[std::size_t(col - 1)];
+            tables.AFP[std::size_t(j)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfp[std::size_t(col - 1)];
+            tables.AFPP[std::size_t(j)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfpp[std::size_t(col - 1)];
         }
     }
     if (!Missing_Species(atoms, s))
-        Fill_AF0(reflections, atoms, s, [](const Xray_Form_Factor_Type& row, float s2) {
-            return Coef_Form_Factor_S2(s2, row.a, row.b, row.c);
-        }, [](float f, float fp, float) { return f + fp; });
-    Report_Species(unit, atoms, s, false);
+        Fill_AF0(
+            tables, reflections, atoms, s,
+            [](const Xray_Form_Factor_Type& row, float s2) {
+                return Coef_Form_Factor_S2(s2, row.a, row.b, row.c);
+            },
+            [](float f, float fp, float) { return f + fp; });
+    Report_Species(tables, unit, atoms, s, false);
 }
 
-void CREATE_TABLE_AF0_ELECTRONS(const Refl_List_Type& reflections, const Atom_List_Type& atoms, std::ostream* unit) {
+void CREATE_TABLE_AF0_ELECTRONS(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                                const Atom_List_Type& atoms, std::ostream* unit) {
     Init_Err_StrFac();
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
-    if (!Shape_Is(AF0, na, nr) || AFP.size() != std::size_t(na)) {
+    if (!Shape_Is(tables.AF0, na, nr) || tables.AFP.size() != std::size_t(na)) {
         Tables_Refused("CREATE_TABLE_AF0_ELECTRONS");
         return;
     }
@@ -451,26 +466,32 @@ void CREATE_TABLE_AF0_ELECTRONS(const Refl_List_Type& reflections, const Atom_Li
         }
     }
     if (!failed)
-        Fill_AF0(reflections, atoms, s, [](const Xray_Form_Factor_Type& row, float s2) {
-            return Electron_Form_Factor_S2(s2, row.a, row.b, row.c, float(row.Z));
-        }, [](float f, float fp, float s2) { return s2 > 0.0f ? f - MOTT_BETHE * fp / s2 : f; });
-    Report_Species(unit, atoms, s, true);
+        Fill_AF0(
+            tables, reflections, atoms, s,
+            [](const Xray_Form_Factor_Type& row, float s2) {
+                return Electron_Form_Factor_S2(s2, row.a, row.b, row.c, float(row.Z));
+            },
+            [](float f, float fp, float s2) { return s2 > 0.0f ? f - MOTT_BETHE * fp / s2 : f; });
+    Report_Species(tables, unit, atoms, s, true);
 }
 
-void Calc_Table_Occ_DW(const Refl_List_Type& reflections, const Atom_List_Type& atoms) {
+void Calc_Table_Occ_DW(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                       const Atom_List_Type& atoms) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
-    if (!Shape_Is(Occ_DW, na, nr)) {
+    if (!Shape_Is(tables.Occ_DW, na, nr)) {
         Tables_Refused("Calc_Table_Occ_DW");
         return;
     }
     const Atom_Columns c = Columns_Of(atoms, na);
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 20))
-    for (int i = 0; i < nr; ++i) Occ_DW_Column(c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
+    for (int i = 0; i < nr; ++i)
+        Occ_DW_Column(tables, c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
 }
 
-void Calc_Table_HR_HTR(const Refl_List_Type& reflections, const Space_Group_Type& group) {
+void Calc_Table_HR_HTR(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                       const Space_Group_Type& group) {
     const int nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
-    if (!Shape_Is(HR, nops, nr) || !Shape_Is(HTR, nops, nr)) {
+    if (!Shape_Is(tables.HR, nops, nr) || !Shape_Is(tables.HTR, nops, nr)) {
         Tables_Refused("Calc_Table_HR_HTR");
         return;
     }
@@ -478,15 +499,17 @@ void Calc_Table_HR_HTR(const Refl_List_Type& reflections, const Space_Group_Type
         const auto& h = reflections.Ref[std::size_t(i)].H;
         for (int k = 0; k < nops; ++k) {
             const auto& op = group.SymOp[std::size_t(k)];
-            HR(std::size_t(k), std::size_t(i)) = LTCX_Reflections_Utilities::Hr_I(h, op.Rotation);
-            HTR(std::size_t(k), std::size_t(i)) = Detail::Translation_Cycles(h, op.Translation);
+            tables.HR(std::size_t(k), std::size_t(i)) = LTCX_Reflections_Utilities::Hr_I(h, op.Rotation);
+            tables.HTR(std::size_t(k), std::size_t(i)) = Detail::Translation_Cycles(h, op.Translation);
         }
     }
 }
 
-void Calc_Table_AjBj(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group) {
+void Calc_Table_AjBj(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                     const Atom_List_Type& atoms, const Space_Group_Type& group) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
-    if (!Shape_Is(Aj, na, nr) || !Shape_Is(Bj, na, nr) || !Shape_Is(HR, nops, nr) || !Shape_Is(HTR, nops, nr)) {
+    if (!Shape_Is(tables.Aj, na, nr) || !Shape_Is(tables.Bj, na, nr) || !Shape_Is(tables.HR, nops, nr) ||
+        !Shape_Is(tables.HTR, nops, nr)) {
         Tables_Refused("Calc_Table_AjBj");
         return;
     }
@@ -494,7 +517,7 @@ void Calc_Table_AjBj(const Refl_List_Type& reflections, const Atom_List_Type& at
     const Atom_Columns c = Columns_Of(atoms, na);
     const bool centric = group.Centre_Code == 2;
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * long(nops) * 20))
-    for (int i = 0; i < nr; ++i) Symmetry_Sums(c, na, nops, std::size_t(i), centric);
+    for (int i = 0; i < nr; ++i) Symmetry_Sums(tables, c, na, nops, std::size_t(i), centric);
 }
 
 // ---- set-up ------------------------------------------------------------------
@@ -523,54 +546,59 @@ void Scale(std::span<float> v, float f) {
     for (float& x : v) x *= f;
 }
 
-void Fill_Structure_Factor_Tables(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                                  const Space_Group_Type& group, Radiation_Kind kind, std::optional<float> wavelength,
-                                  std::ostream* unit) {
-    Calc_Table_HR_HTR(reflections, group);
-    const std::span<float> af0(AF0.data(), AF0.size());
+void Fill_Structure_Factor_Tables(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                                  const Atom_List_Type& atoms, const Space_Group_Type& group,
+                                  Radiation_Kind kind, std::optional<float> wavelength, std::ostream* unit) {
+    Calc_Table_HR_HTR(tables, reflections, group);
+    const std::span<float> af0(tables.AF0.data(), tables.AF0.size());
     const float centre = group.Centre_Code == 2 ? 2.0f : 1.0f;
     const float lattice = group.Num_Lattice > 1 ? float(group.Num_Lattice) : 1.0f;
     switch (kind) {
         case Radiation_Kind::Xrays:
-            CREATE_TABLE_AF0_XRAY(reflections, atoms, wavelength, unit);
+            CREATE_TABLE_AF0_XRAY(tables, reflections, atoms, wavelength, unit);
             Scale(af0, centre * lattice);
-            Scale(AFPP, centre * lattice);
+            Scale(tables.AFPP, centre * lattice);
             break;
         case Radiation_Kind::Electrons:
-            CREATE_TABLE_AF0_ELECTRONS(reflections, atoms, unit);
+            CREATE_TABLE_AF0_ELECTRONS(tables, reflections, atoms, unit);
             Scale(af0, centre * lattice);
-            std::fill(AFPP.begin(), AFPP.end(), 0.0f);
+            std::fill(tables.AFPP.begin(), tables.AFPP.end(), 0.0f);
             break;
         default:
-            Set_Neutron_Species(atoms, unit);
-            Scale(AFP, centre * lattice);
+            Set_Neutron_Species(tables, atoms, unit);
+            Scale(tables.AFP, centre * lattice);
             break;
     }
 }
 
 }  // namespace
 
-void Init_Structure_Factors(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                            const Space_Group_Type& group, std::optional<std::string_view> radiation,
-                            std::optional<float> wavelength, std::ostream* unit) {
+void Init_Structure_Factors(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                            const Atom_List_Type& atoms, const Space_Group_Type& group,
+                            std::optional<std::string_view> radiation, std::optional<float> wavelength,
+                            std::ostream* unit) {
     Init_Err_StrFac();
-    List_Built_For = {};
-    Species_Built_For = {};  // AFP and AFPP become those of the list
+    tables.List_Built_For = {};
+    tables.Species_Built_For = {};  // AFP and AFPP become those of the list
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
         Detail::Unknown_Radiation(radiation);
         return;
     }
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
-    if (!Allocate(AF0, na, nr, "Error on memory for AF0") || !Allocate(AFP, na, "Error on memory for AFP") ||
-        !Allocate(AFPP, na, "Error on memory for AFPP") || !Allocate(HR, nops, nr, "Error on memory for HR") ||
-        !Allocate(HTR, nops, nr, "Error on memory for HTR") || !Allocate(Occ_DW, na, nr, "Error on memory for Occ_DW") ||
-        !Allocate(Aj, na, nr, "Error in Memory for Aj(h)") || !Allocate(Bj, na, nr, "Error in Memory for Bj(h)"))
+    if (!Allocate(tables.AF0, na, nr, "Error on memory for AF0") ||
+        !Allocate(tables.AFP, na, "Error on memory for AFP") ||
+        !Allocate(tables.AFPP, na, "Error on memory for AFPP") ||
+        !Allocate(tables.HR, nops, nr, "Error on memory for HR") ||
+        !Allocate(tables.HTR, nops, nr, "Error on memory for HTR") ||
+        !Allocate(tables.Occ_DW, na, nr, "Error on memory for Occ_DW") ||
+        !Allocate(tables.Aj, na, nr, "Error in Memory for Aj(h)") ||
+        !Allocate(tables.Bj, na, nr, "Error in Memory for Bj(h)"))
         return;
-    Fill_Structure_Factor_Tables(reflections, atoms, group, kind, wavelength, unit);
+    Fill_Structure_Factor_Tables(tables, reflections, atoms, group, kind, wavelength, unit);
     if (ERR_StrFac) return;
-    SF_Tables_Ready = true;
-    List_Record& r = List_Built_For;
+    tables.SF_Tables_Ready = true;
+    List_Record& r = tables.List_Built_For;
     r.built = true;
     r.sums = false;
     r.radiation = kind;
@@ -585,68 +613,72 @@ void Init_Structure_Factors(const Refl_List_Type& reflections, const Atom_List_T
     r.species_print = Species_Print(atoms, na);
 }
 
-void INIT_CALC_STRFACTORS(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                          const Space_Group_Type& group, std::optional<std::string_view> radiation,
-                          std::optional<float> wavelength, std::ostream* unit) {
-    Init_Structure_Factors(reflections, atoms, group, radiation, wavelength, unit);
+void INIT_CALC_STRFACTORS(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                          const Atom_List_Type& atoms, const Space_Group_Type& group,
+                          std::optional<std::string_view> radiation, std::optional<float> wavelength,
+                          std::ostream* unit) {
+    Init_Structure_Factors(tables, reflections, atoms, group, radiation, wavelength, unit);
     if (ERR_StrFac) return;
-    Calc_Table_Occ_DW(reflections, atoms);
+    Calc_Table_Occ_DW(tables, reflections, atoms);
 }
 
 // ---- sums --------------------------------------------------------------------
 
-void Sum_Xray_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring) {
+void Sum_Xray_Structure_Factors(Structure_Factor_Tables& tables, Refl_List_Type& reflections,
+                                const Atom_List_Type& atoms, int centring) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
-    if (!Sum_Tables_Fit("Sum_Xray_Structure_Factors", na, nr)) return;
-    Sum_A.assign(std::size_t(nr), 0.0);
-    Sum_B.assign(std::size_t(nr), 0.0);
+    if (!Sum_Tables_Fit(tables, "Sum_Xray_Structure_Factors", na, nr)) return;
+    tables.Sum_A.assign(std::size_t(nr), 0.0);
+    tables.Sum_B.assign(std::size_t(nr), 0.0);
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * 8 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 8))
     for (int i = 0; i < nr; ++i) {
         const std::size_t u = std::size_t(i);
         double a = 0, b = 0;
         for (int j = 0; j < na; ++j) {
-            const auto t = Atom_Terms(Radiation_Kind::Xrays, centring, std::size_t(j), u);
+            const auto t = Atom_Terms(tables, Radiation_Kind::Xrays, centring, std::size_t(j), u);
             a += double(t[0]);
             b += double(t[1]);
         }
-        Sum_A[u] = a;
-        Sum_B[u] = b;
+        tables.Sum_A[u] = a;
+        tables.Sum_B[u] = b;
         Store_Sums(reflections.Ref[u], a, b, centring, Radiation_Kind::Xrays);
     }
 }
 
-void Sum_Neutron_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring) {
+void Sum_Neutron_Structure_Factors(Structure_Factor_Tables& tables, Refl_List_Type& reflections,
+                                   const Atom_List_Type& atoms, int centring) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
-    if (!Sum_Tables_Fit("Sum_Neutron_Structure_Factors", na, nr)) return;
-    Sum_A.assign(std::size_t(nr), 0.0);
-    Sum_B.assign(std::size_t(nr), 0.0);
+    if (!Sum_Tables_Fit(tables, "Sum_Neutron_Structure_Factors", na, nr)) return;
+    tables.Sum_A.assign(std::size_t(nr), 0.0);
+    tables.Sum_B.assign(std::size_t(nr), 0.0);
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * 6 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 6))
     for (int i = 0; i < nr; ++i) {
         const std::size_t u = std::size_t(i);
         double a = 0, b = 0;
         for (int j = 0; j < na; ++j) {
-            const auto t = Atom_Terms(Radiation_Kind::Neutrons, centring, std::size_t(j), u);
+            const auto t = Atom_Terms(tables, Radiation_Kind::Neutrons, centring, std::size_t(j), u);
             a += double(t[0]);
             b += double(t[1]);
         }
-        Sum_A[u] = a;
-        Sum_B[u] = b;
+        tables.Sum_A[u] = a;
+        tables.Sum_B[u] = b;
         Store_Sums(reflections.Ref[u], a, b, centring, Radiation_Kind::Neutrons);
     }
 }
 
-void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& group, Refl_List_Type& reflections,
+void STRUCTURE_FACTORS(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                       const Space_Group_Type& group, Refl_List_Type& reflections,
                        std::optional<std::string_view> radiation, std::optional<float> wavelength) {
     Init_Err_StrFac();
-    const Radiation_Kind kind = Sums_Radiation(radiation);
+    const Radiation_Kind kind = Sums_Radiation(tables, radiation);
     if (kind == Radiation_Kind::Unknown) {
         Detail::Unknown_Radiation(radiation);
         return;
     }
     const bool same_wavelength =
-        !wavelength || kind != Radiation_Kind::Xrays || List_Built_For.wavelength == wavelength;
-    if (!Record_Matches(reflections, atoms, group, kind) || !same_wavelength) {
-        Init_Structure_Factors(reflections, atoms, group, Radiation_Code(kind), wavelength);
+        !wavelength || kind != Radiation_Kind::Xrays || tables.List_Built_For.wavelength == wavelength;
+    if (!Record_Matches(tables, reflections, atoms, group, kind) || !same_wavelength) {
+        Init_Structure_Factors(tables, reflections, atoms, group, Radiation_Code(kind), wavelength);
         if (ERR_StrFac) return;
     }
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
@@ -655,23 +687,23 @@ void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& grou
     const bool centric = group.Centre_Code == 2;
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * (long(nops) * 20 + 20) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * (long(nops) * 20 + 20)))
     for (int i = 0; i < nr; ++i) {
-        Occ_DW_Column(c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
-        Symmetry_Sums(c, na, nops, std::size_t(i), centric);
+        Occ_DW_Column(tables, c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
+        Symmetry_Sums(tables, c, na, nops, std::size_t(i), centric);
     }
-    List_Built_For.sums = true;
-    Run_Sums(reflections, atoms, group.Centre_Code, kind);
+    tables.List_Built_For.sums = true;
+    Run_Sums(tables, reflections, atoms, group.Centre_Code, kind);
 }
 
-void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group,
-               std::span<const int> changed, int changed_count, std::optional<std::string_view> change_kind,
-               std::optional<std::string_view> radiation) {
+void MODIFY_SF(Structure_Factor_Tables& tables, Refl_List_Type& reflections, const Atom_List_Type& atoms,
+               const Space_Group_Type& group, std::span<const int> changed, int changed_count,
+               std::optional<std::string_view> change_kind, std::optional<std::string_view> radiation) {
     Init_Err_StrFac();
-    const Radiation_Kind kind = Sums_Radiation(radiation);
+    const Radiation_Kind kind = Sums_Radiation(tables, radiation);
     if (kind == Radiation_Kind::Unknown) {
         Detail::Unknown_Radiation(radiation);
         return;
     }
-    if (!Record_Matches(reflections, atoms, group, kind) || !List_Built_For.sums) {
+    if (!Record_Matches(tables, reflections, atoms, group, kind) || !tables.List_Built_For.sums) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,
                   "MODIFY_SF: the tables are not those of this list, atoms, group and radiation (STRUCTURE_FACTORS first)");
         return;
@@ -702,28 +734,32 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
         if (std::find(atoms_changed.begin(), atoms_changed.end(), j) == atoms_changed.end()) atoms_changed.push_back(j);
     }
     const std::size_t nu = atoms_changed.size();
-    const bool incremental = (what == "CO" || what == "TH") && Sum_A.size() == std::size_t(nr) &&
-                             Sum_B.size() == std::size_t(nr) && nu * 4 < std::size_t(std::max(na, 1));
+    const bool incremental = (what == "CO" || what == "TH") && tables.Sum_A.size() == std::size_t(nr) &&
+                             tables.Sum_B.size() == std::size_t(nr) && nu * 4 < std::size_t(std::max(na, 1));
     const int code = group.Centre_Code;
     // With `incremental` each table update adds the atom's change of terms
     // into Sum_A and Sum_B as it goes.
     const Term_Change change{incremental, kind, code};
     if (what == "CO") {
-        for (std::size_t j : atoms_changed) Atom_Symmetry_Sums(atoms.Atom[j], j, nops, nr, centric, change);
+        for (std::size_t j : atoms_changed)
+            Atom_Symmetry_Sums(tables, atoms.Atom[j], j, nops, nr, centric, change);
     } else if (what == "TH") {
 #pragma omp parallel for schedule(static) if (long(nr) * long(nu) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(nu) * 20))
         for (int i = 0; i < nr; ++i) {
             const float s = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = s * s;
             for (std::size_t j : atoms_changed) {
                 const Atom_Type& a = atoms.Atom[j];
-                const auto old = incremental ? Atom_Terms(kind, code, j, std::size_t(i)) : std::array<float, 2>{};
-                Occ_DW(j, std::size_t(i)) = a.Occ * Exp_Fast(-a.Biso * s2);  // as Occ_DW_Column
-                if (incremental) change.Add(j, std::size_t(i), old);
+                const auto old =
+                    incremental ? Atom_Terms(tables, kind, code, j, std::size_t(i)) : std::array<float, 2>{};
+                tables.Occ_DW(j, std::size_t(i)) = a.Occ * Exp_Fast(-a.Biso * s2);  // as Occ_DW_Column
+                if (incremental) change.Add(tables, j, std::size_t(i), old);
             }
         }
     }
-    if (!incremental) return Run_Sums(reflections, atoms, group.Centre_Code, kind);
-    for (int i = 0; i < nr; ++i) Store_Sums(reflections.Ref[std::size_t(i)], Sum_A[std::size_t(i)], Sum_B[std::size_t(i)], code, kind);
+    if (!incremental) return Run_Sums(tables, reflections, atoms, group.Centre_Code, kind);
+    for (int i = 0; i < nr; ++i)
+        Store_Sums(reflections.Ref[std::size_t(i)], tables.Sum_A[std::size_t(i)],
+                   tables.Sum_B[std::size_t(i)], code, kind);
 }
 
 }  // namespace LTCX_Structure_Factors

@@ -1,13 +1,15 @@
 // Structure factors of a whole reflection list, from tables built once per
-// list: scattering factors per atom and reflection (AF0), transformed
-// indices and translation phases per operator (HR, HTR), temperature
-// factors (Occ_DW) and symmetry sums (Aj, Bj). After atoms move, MODIFY_SF
-// rebuilds the columns of the moved atoms and repeats the sums.
+// list into the caller's Structure_Factor_Tables: scattering factors per
+// atom and reflection (AF0), transformed indices and translation phases per
+// operator (HR, HTR), temperature factors (Occ_DW) and symmetry sums (Aj,
+// Bj). After atoms move, MODIFY_SF rebuilds the columns of the moved atoms
+// and repeats the sums.
 //
-// Calling order: Init_Structure_Factors (or INIT_CALC_STRFACTORS) for a
-// list, or nothing (STRUCTURE_FACTORS builds the tables when they are not
-// those of its arguments), then STRUCTURE_FACTORS, then any number of
-// MODIFY_SF for the same list. Every failure: ERR_StrFac, nothing changed.
+// Calling order, with one record of tables for the list: Init_Structure_Factors
+// (or INIT_CALC_STRFACTORS), or nothing (STRUCTURE_FACTORS builds the tables
+// when they are not those of its arguments), then STRUCTURE_FACTORS, then
+// any number of MODIFY_SF for the same list. Every failure: ERR_StrFac,
+// nothing changed.
 //
 // The loops run over reflections in parallel; every reflection's sums run
 // over the atoms (and each atom's over the operators) in list order, so the
@@ -31,28 +33,34 @@ using LTCX_Reflections_Utilities::Refl_List_Type;
 // AF0 = f0(s) + f' of every atom and reflection, with f', f'' at the
 // wavelength (tube line nearest to it) into AFP, AFPP. A scattering symbol
 // missing from the X-ray table: ERR_StrFac, AF0 unchanged.
-void CREATE_TABLE_AF0_XRAY(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                           std::optional<float> wavelength = std::nullopt, std::ostream* unit = nullptr);
+void CREATE_TABLE_AF0_XRAY(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                           const Atom_List_Type& atoms, std::optional<float> wavelength = std::nullopt,
+                           std::ostream* unit = nullptr);
 // AF0 = the electron factor MOTT_BETHE (Z - f0(s) - f') / s^2; at s = 0 the
 // neutral-atom limit, and an error for an ion (a charge in its symbol).
-void CREATE_TABLE_AF0_ELECTRONS(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                                std::ostream* unit = nullptr);
-void Calc_Table_Occ_DW(const Refl_List_Type& reflections, const Atom_List_Type& atoms);
-void Calc_Table_HR_HTR(const Refl_List_Type& reflections, const Space_Group_Type& group);
+void CREATE_TABLE_AF0_ELECTRONS(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                                const Atom_List_Type& atoms, std::ostream* unit = nullptr);
+void Calc_Table_Occ_DW(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                       const Atom_List_Type& atoms);
+void Calc_Table_HR_HTR(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                       const Space_Group_Type& group);
 // Aj and Bj from HR and HTR (built first).
-void Calc_Table_AjBj(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group);
+void Calc_Table_AjBj(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                     const Atom_List_Type& atoms, const Space_Group_Type& group);
 
 // ---- set-up ------------------------------------------------------------------
 
 // Allocates the eight tables for the list and fills HR, HTR and, by the
 // radiation (the rule of Radiation_Of; an unknown one is an error and builds
 // nothing), AF0, AFP and AFPP with the centring factors applied.
-void Init_Structure_Factors(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                            const Space_Group_Type& group, std::optional<std::string_view> radiation = std::nullopt,
+void Init_Structure_Factors(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                            const Atom_List_Type& atoms, const Space_Group_Type& group,
+                            std::optional<std::string_view> radiation = std::nullopt,
                             std::optional<float> wavelength = std::nullopt, std::ostream* unit = nullptr);
 // Init_Structure_Factors, then Occ_DW.
-void INIT_CALC_STRFACTORS(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
-                          const Space_Group_Type& group, std::optional<std::string_view> radiation = std::nullopt,
+void INIT_CALC_STRFACTORS(Structure_Factor_Tables& tables, const Refl_List_Type& reflections,
+                          const Atom_List_Type& atoms, const Space_Group_Type& group,
+                          std::optional<std::string_view> radiation = std::nullopt,
                           std::optional<float> wavelength = std::nullopt, std::ostream* unit = nullptr);
 
 // ---- sums --------------------------------------------------------------------
@@ -60,13 +68,16 @@ void INIT_CALC_STRFACTORS(const Refl_List_Type& reflections, const Atom_List_Typ
 // |F|, phase (degrees, [0, 360)), A and B of every reflection. The tables
 // are built first when they were not built for this list, atom count,
 // group, radiation and (when given) wavelength.
-void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& group, Refl_List_Type& reflections,
+void STRUCTURE_FACTORS(Structure_Factor_Tables& tables, const Atom_List_Type& atoms,
+                       const Space_Group_Type& group, Refl_List_Type& reflections,
                        std::optional<std::string_view> radiation = std::nullopt,
                        std::optional<float> wavelength = std::nullopt);
 // The last step of STRUCTURE_FACTORS and MODIFY_SF: X-rays and electrons,
 // neutrons. Centring is the group's centring code.
-void Sum_Xray_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring);
-void Sum_Neutron_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring);
+void Sum_Xray_Structure_Factors(Structure_Factor_Tables& tables, Refl_List_Type& reflections,
+                                const Atom_List_Type& atoms, int centring);
+void Sum_Neutron_Structure_Factors(Structure_Factor_Tables& tables, Refl_List_Type& reflections,
+                                   const Atom_List_Type& atoms, int centring);
 
 // After the atoms changed[0 .. changed_count - 1] (numbers from 1) changed:
 // kind "CO" (default) their positions (their Aj, Bj rebuilt, anisotropic
@@ -75,8 +86,9 @@ void Sum_Neutron_Structure_Factors(Refl_List_Type& reflections, const Atom_List_
 // table. The sums are then repeated. Refused: tables not those of this list,
 // atoms, group and radiation, or not yet summed by STRUCTURE_FACTORS; atom
 // numbers outside the list.
-void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group,
-               std::span<const int> changed, int changed_count, std::optional<std::string_view> change_kind = std::nullopt,
+void MODIFY_SF(Structure_Factor_Tables& tables, Refl_List_Type& reflections, const Atom_List_Type& atoms,
+               const Space_Group_Type& group, std::span<const int> changed, int changed_count,
+               std::optional<std::string_view> change_kind = std::nullopt,
                std::optional<std::string_view> radiation = std::nullopt);
 
 // ---- listing -----------------------------------------------------------------

@@ -195,19 +195,20 @@ bool Is_Powder(std::string_view mode) { return Letter_Of(mode) == 'P'; }
 
 }  // namespace
 
-void Calc_StrFactor(std::string_view mode, std::string_view radiation, const std::array<int, 3>& h, float s2,
-                    const Atom_List_Type& atoms, const Space_Group_Type& group, float& sf2, std::span<float> deriv,
+void Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode, std::string_view radiation,
+                    const std::array<int, 3>& h, float s2, const Atom_List_Type& atoms,
+                    const Space_Group_Type& group, float& sf2, std::span<float> deriv,
                     std::complex<float>* fc) {
     sf2 = 0.0f;
     if (fc) *fc = {};
     const std::size_t n = std::size_t(std::max(0, atoms.N_Atoms));
     const char letter = Letter_Of(radiation);
     const bool species = letter == 'X' || letter == 'E';
-    const Species_Record& built = Species_Built_For;
-    const bool ready = built.built && std::size_t(built.atoms) == n && AFP.size() == n && AFPP.size() == n &&
-                       atoms.Atom.size() >= n &&
-                       (letter != 'N' || built.radiation == Radiation_Kind::Neutrons) &&
-                       (!species || (built.radiation != Radiation_Kind::Neutrons && Atom_Species.size() == n));
+    const Species_Record& built = tables.Species_Built_For;
+    const bool ready =
+        built.built && std::size_t(built.atoms) == n && tables.AFP.size() == n && tables.AFPP.size() == n &&
+        atoms.Atom.size() >= n && (letter != 'N' || built.radiation == Radiation_Kind::Neutrons) &&
+        (!species || (built.radiation != Radiation_Kind::Neutrons && tables.Atom_Species.size() == n));
     if (!ready) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,
                   "Calc_StrFactor: the scattering tables were not set up for this atom list and radiation");
@@ -219,10 +220,11 @@ void Calc_StrFactor(std::string_view mode, std::string_view radiation, const std
     }
     if (!Detail::Atoms_Finite(atoms, int(n), "Calc_StrFactor")) return;
     if (letter == 'E' && s2 <= 0.0f)
-        for (std::size_t e = 0; e < Species_Key.size(); ++e)
-            if (Detail::Is_Ion_Key(Species_Key[e])) {
-                Set_Error(ERR_StrFac, ERR_StrFac_Mess,
-                          "The electron factor of the ion " + Species_Key[e] + " has no value at s = 0");
+        for (std::size_t e = 0; e < tables.Species_Key.size(); ++e)
+            if (Detail::Is_Ion_Key(tables.Species_Key[e])) {
+                Set_Error(
+                    ERR_StrFac, ERR_StrFac_Mess,
+                    "The electron factor of the ion " + tables.Species_Key[e] + " has no value at s = 0");
                 return;
             }
 
@@ -240,29 +242,30 @@ void Calc_StrFactor(std::string_view mode, std::string_view radiation, const std
     // Species values once per call.
     std::vector<float>& fs = w.fs;
     if (species) {
-        fs.resize(std::size_t(Num_Species));
-        for (int e = 0; e < Num_Species; ++e) {
-            const auto& A = Species_A[std::size_t(e)];
-            const auto& B = Species_B[std::size_t(e)];
+        fs.resize(std::size_t(tables.Num_Species));
+        for (int e = 0; e < tables.Num_Species; ++e) {
+            const auto& A = tables.Species_A[std::size_t(e)];
+            const auto& B = tables.Species_B[std::size_t(e)];
             fs[std::size_t(e)] = letter == 'X'
-                                     ? Coef_Form_Factor_S2(s2, A, B, Species_C[std::size_t(e)])
-                                     : Electron_Form_Factor_S2(s2, A, B, Species_C[std::size_t(e)], Species_Z[std::size_t(e)]);
+                                     ? Coef_Form_Factor_S2(s2, A, B, tables.Species_C[std::size_t(e)])
+                                     : Electron_Form_Factor_S2(s2, A, B, tables.Species_C[std::size_t(e)],
+                                                               tables.Species_Z[std::size_t(e)]);
         }
     }
     w.atoms.assign(n, Atom_Sums{});
     for (std::size_t j = 0; j < n; ++j) {
         const Atom_Type& a = atoms.Atom[j];
         float f = 0.0f;
-        if (letter == 'N') f = g * AFP[j];
+        if (letter == 'N') f = g * tables.AFP[j];
         if (species) {
-            const int e = Atom_Species[j];
-            f = e >= 1 && e <= Num_Species ? g * fs[std::size_t(e - 1)] : 0.0f;
-            if (letter == 'X') f += g * AFP[j];
+            const int e = tables.Atom_Species[j];
+            f = e >= 1 && e <= tables.Num_Species ? g * fs[std::size_t(e - 1)] : 0.0f;
+            if (letter == 'X') f += g * tables.AFP[j];
         }
         const float dw = std::exp(-a.Biso * s2);
         Atom_Sums& q = w.atoms[j];
         q.Hn = dw * f;
-        q.Yn = dw * g * AFPP[j];
+        q.Yn = dw * g * tables.AFPP[j];
         q.H = a.Occ * q.Hn;
         q.Y = a.Occ * q.Yn;
     }
@@ -270,14 +273,15 @@ void Calc_StrFactor(std::string_view mode, std::string_view radiation, const std
     Finish(atoms, w, Is_Powder(mode), s2, sf2, deriv, fc);
 }
 
-void StrFactor_From_Tables(std::string_view mode, std::string_view radiation, int n, float s2,
-                           const Atom_List_Type& atoms, const Space_Group_Type& group, float& sf2,
-                           std::span<float> deriv, std::complex<float>* fc) {
+void StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_view mode,
+                           std::string_view radiation, int n, float s2, const Atom_List_Type& atoms,
+                           const Space_Group_Type& group, float& sf2, std::span<float> deriv,
+                           std::complex<float>* fc) {
     sf2 = 0.0f;
     if (fc) *fc = {};
     const std::size_t na = std::size_t(std::max(0, atoms.N_Atoms));
     const char letter = Letter_Of(radiation);
-    const List_Record& built = List_Built_For;
+    const List_Record& built = tables.List_Built_For;
     const int nops = Detail::Reduced_Operators(group);
     const bool neutron_tables = built.radiation == Radiation_Kind::Neutrons;
     const bool ready = built.built && std::size_t(built.atoms) == na && atoms.Atom.size() >= na &&
@@ -298,22 +302,22 @@ void StrFactor_From_Tables(std::string_view mode, std::string_view radiation, in
     w.hr.resize(std::size_t(nops));
     w.ht.resize(std::size_t(nops));
     for (int k = 0; k < nops; ++k) {
-        const auto& hr = HR(std::size_t(k), i);
+        const auto& hr = tables.HR(std::size_t(k), i);
         w.hr[std::size_t(k)] = {float(hr[0]), float(hr[1]), float(hr[2])};
-        w.ht[std::size_t(k)] = HTR(std::size_t(k), i);
+        w.ht[std::size_t(k)] = tables.HTR(std::size_t(k), i);
     }
     w.atoms.assign(na, Atom_Sums{});
     for (std::size_t j = 0; j < na; ++j) {
         const Atom_Type& a = atoms.Atom[j];
-        const float f = letter == 'N' ? AFP[j] : AF0(j, i);
+        const float f = letter == 'N' ? tables.AFP[j] : tables.AF0(j, i);
         // Occ_DW holds the occupancy; its part without it is recomputed.
         const float dw = std::exp(-a.Biso * s2);
         Atom_Sums& q = w.atoms[j];
-        const float wj = Occ_DW(j, i);
+        const float wj = tables.Occ_DW(j, i);
         q.H = wj * f;
-        q.Y = wj * AFPP[j];
+        q.Y = wj * tables.AFPP[j];
         q.Hn = dw * f;
-        q.Yn = dw * AFPP[j];
+        q.Yn = dw * tables.AFPP[j];
     }
     Operator_Sums(atoms, w, group.Centre_Code == 2, !deriv.empty());
     Finish(atoms, w, Is_Powder(mode), s2, sf2, deriv, fc);

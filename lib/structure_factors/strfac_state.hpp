@@ -1,15 +1,15 @@
-// The state of the structure-factor module: its error state, the per-atom
-// scattering data of the last atom list, the per-reflection tables of the
-// last reflection list, and the one rule that reads a radiation code.
+// The state of the structure-factor module: its error state, the record of
+// the per-atom scattering data and per-reflection tables that a caller
+// keeps for each list (Structure_Factor_Tables), and the one rule that
+// reads a radiation code.
 //
 // Tables are single precision and atom-fastest (column i of AF0 holds every
 // atom of reflection i), so the sums over the atoms of one reflection run
 // over contiguous memory. Atom j, reflection i and operator k keep their
 // numbers from 1; storage is from 0 (AF0(j - 1, i - 1)).
 //
-// The state is shared by every routine of the module and not protected: one
-// list at a time, set up and summed from one calling thread (the routines
-// run their own parallel loops inside).
+// The error state is the module's and is set on the calling thread only:
+// code inside a parallel region never calls a routine that can set it.
 #pragma once
 
 #include <array>
@@ -39,41 +39,7 @@ Radiation_Kind Radiation_Of(std::optional<std::string_view> radiation);
 // The code of a kind: "XRA", "ELE", "NUC" ("???" for Unknown).
 std::string_view Radiation_Code(Radiation_Kind kind);
 
-// ---- per-atom data (Set_Scattering_Tables and the list set-up) ---------------
-
-// X-rays: f' of atom j at the wavelength (0 without one); neutrons: its
-// scattering length (10^-12 cm); electrons: 0. The list set-up multiplies the
-// neutron lengths by the centring factors.
-inline std::vector<float> AFP;
-// X-rays: f'' of atom j (the list set-up multiplies it by the centring
-// factors); otherwise 0.
-inline std::vector<float> AFPP;
-// Species (1 to Num_Species) of atom j in the coefficient tables.
-inline std::vector<int> Atom_Species;
-inline int Num_Species = 0;
-inline std::vector<std::array<float, 4>> Species_A;  // a1..a4 of each species
-inline std::vector<std::array<float, 4>> Species_B;  // b1..b4
-inline std::vector<float> Species_C;
-inline std::vector<float> Species_Z;                 // atomic number, as a real
-inline std::vector<std::string> Species_Key;         // the form-factor key ("fe+3"); a charge marks an ion
-// True once Set_Scattering_Tables or Init_Structure_Factors ended without
-// error. The routines themselves decide by what their tables were built for
-// (Species_Built_For, List_Built_For), never by this flag alone.
-inline bool SF_Tables_Ready = false;
-
-// ---- per-reflection tables (Init_Structure_Factors) ----------------------------
-
-inline LTCX_Math::Matrix<float> AF0;               // atoms x reflections: f0(s) + f' (X-rays) or fe(s), centring factors in
-inline LTCX_Math::Matrix<std::array<int, 3>> HR;   // operators x reflections: h R_k
-inline LTCX_Math::Matrix<float> HTR;               // operators x reflections: h . t_k in cycles, whole cycles removed
-inline LTCX_Math::Matrix<float> Occ_DW;            // atoms x reflections: occ exp(-B s^2)
-inline LTCX_Math::Matrix<float> Aj, Bj;            // atoms x reflections: sums of T cos, T sin over the operators
-// The atoms' sums A and B of each reflection in double precision, as the
-// last full sum or update left them: an update of a few atoms adds their
-// change to these instead of summing every atom again.
-inline std::vector<double> Sum_A, Sum_B;
-
-// ---- what the tables describe ------------------------------------------------
+// ---- the tables -------------------------------------------------------------
 
 // What Set_Scattering_Tables last built (the one-reflection routines check it).
 struct Species_Record {
@@ -81,7 +47,6 @@ struct Species_Record {
     Radiation_Kind radiation = Radiation_Kind::Unknown;
     int atoms = 0;
 };
-inline Species_Record Species_Built_For;
 
 // What the per-reflection tables were last built for. STRUCTURE_FACTORS builds
 // them again when a call does not match; MODIFY_SF refuses one that does not,
@@ -97,6 +62,55 @@ struct List_Record {
     // sin(theta)/lambda, the operators, and each atom's symbols.
     std::uint64_t reflection_print = 0, operator_print = 0, species_print = 0;
 };
-inline List_Record List_Built_For;
+
+// The scattering data of an atom list and the per-reflection tables of a
+// reflection list, in one record that the caller keeps beside its list and
+// hands to every routine of the module: a program may keep one for each
+// list it computes. A routine that builds or sums into a record has it to
+// itself (one calling thread; the routines run their own parallel loops
+// inside); the one-reflection routines only read theirs, so several threads
+// may share one record. Their refusals set the error state, which no thread
+// but the caller's may do: a caller that spreads them over threads makes
+// its first call on its own thread, where every refusal would show.
+struct Structure_Factor_Tables {
+    // ---- per-atom data (Set_Scattering_Tables and the list set-up) ---------
+
+    // X-rays: f' of atom j at the wavelength (0 without one); neutrons: its
+    // scattering length (10^-12 cm); electrons: 0. The list set-up multiplies
+    // the neutron lengths by the centring factors.
+    std::vector<float> AFP;
+    // X-rays: f'' of atom j (the list set-up multiplies it by the centring
+    // factors); otherwise 0.
+    std::vector<float> AFPP;
+    // Species (1 to Num_Species) of atom j in the coefficient tables.
+    std::vector<int> Atom_Species;
+    int Num_Species = 0;
+    std::vector<std::array<float, 4>> Species_A;  // a1..a4 of each species
+    std::vector<std::array<float, 4>> Species_B;  // b1..b4
+    std::vector<float> Species_C;
+    std::vector<float> Species_Z;          // atomic number, as a real
+    std::vector<std::string> Species_Key;  // the form-factor key ("fe+3"); a charge marks an ion
+    // True once Set_Scattering_Tables or Init_Structure_Factors ended without
+    // error. The routines themselves decide by what the tables were built for
+    // (Species_Built_For, List_Built_For), never by this flag alone.
+    bool SF_Tables_Ready = false;
+
+    // ---- per-reflection tables (Init_Structure_Factors) ----------------------
+
+    LTCX_Math::Matrix<float> AF0;  // atoms x reflections: f0(s) + f' (X-rays) or fe(s), centring factors in
+    LTCX_Math::Matrix<std::array<int, 3>> HR;  // operators x reflections: h R_k
+    LTCX_Math::Matrix<float> HTR;     // operators x reflections: h . t_k in cycles, whole cycles removed
+    LTCX_Math::Matrix<float> Occ_DW;  // atoms x reflections: occ exp(-B s^2)
+    LTCX_Math::Matrix<float> Aj, Bj;  // atoms x reflections: sums of T cos, T sin over the operators
+    // The atoms' sums A and B of each reflection in double precision, as the
+    // last full sum or update left them: an update of a few atoms adds their
+    // change to these instead of summing every atom again.
+    std::vector<double> Sum_A, Sum_B;
+
+    // ---- what the tables describe --------------------------------------------
+
+    Species_Record Species_Built_For;
+    List_Record List_Built_For;
+};
 
 }  // namespace LTCX_Structure_Factors

@@ -12,7 +12,13 @@
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "math/tests/long_path.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace {

@@ -13,7 +13,10 @@
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "rigidor/rigidor.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/rigid_bodies.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace {

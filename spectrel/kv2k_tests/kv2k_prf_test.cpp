@@ -13,8 +13,12 @@
 #include "spectrel/kv2k_tests/kv2k_run.hpp"
 #include "spectrel/io/io.hpp"
 #include "state/console_hooks.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace {

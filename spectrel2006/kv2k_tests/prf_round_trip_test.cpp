@@ -11,8 +11,12 @@
 #include "console/kv2k_main.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "state/console_hooks.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

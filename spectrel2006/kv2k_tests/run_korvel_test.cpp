@@ -13,6 +13,7 @@
 #include "spectrel2006/tests/fixture.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Spectrel2006::Testing {

@@ -3,6 +3,10 @@
 // the fill of both grids and the code states, on the recording kit.
 #include <benchmark/benchmark.h>
 
+#include "state/atom_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/recording_kit.hpp"
 

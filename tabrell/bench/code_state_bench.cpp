@@ -4,6 +4,11 @@
 // and 7 patterns.
 #include <benchmark/benchmark.h>
 
+#include "state/atom_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace {

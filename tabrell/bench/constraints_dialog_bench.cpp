@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+#include "state/atom_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/recording_kit.hpp"
 

@@ -21,6 +21,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "state/atom_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/qt/shared_kit.hpp"
 #include "math/tests/process_scratch.hpp"

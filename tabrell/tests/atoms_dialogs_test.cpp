@@ -5,8 +5,15 @@
 
 #include "control_file/compare_states.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_slots.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

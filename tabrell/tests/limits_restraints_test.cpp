@@ -3,6 +3,12 @@
 // stored, and the saved file read back.
 #include "codes/refinement_code.hpp"
 #include "control_file/compare_states.hpp"
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

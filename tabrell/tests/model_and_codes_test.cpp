@@ -6,6 +6,13 @@
 
 #include "codes/refinement_code.hpp"
 #include "control_file/init_values.hpp"
+#include "state/atom_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

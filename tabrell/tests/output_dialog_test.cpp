@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

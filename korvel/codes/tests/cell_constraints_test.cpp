@@ -7,6 +7,8 @@
 #include "codes/codes.hpp"
 #include "codes/tests/code_fixture.hpp"
 #include "math/free_format.hpp"
+#include "state/code_numbering.hpp"
+#include "state/phase_params.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

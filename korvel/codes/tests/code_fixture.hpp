@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "math/free_format.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

@@ -13,7 +13,16 @@
 #include "codes/tests/code_fixture.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 
 using namespace Korvel;
 using namespace Korvel::Testing;

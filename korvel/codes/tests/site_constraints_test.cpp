@@ -16,6 +16,7 @@
 #include "codes/tests/code_fixture.hpp"
 #include "crystal/cell.hpp"
 #include "math/math_general.hpp"
+#include "state/code_numbering.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

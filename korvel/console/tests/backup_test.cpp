@@ -23,6 +23,8 @@
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 #include "console/tests/examples.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

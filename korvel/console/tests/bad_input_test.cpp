@@ -16,6 +16,7 @@
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 #include "console/tests/examples.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

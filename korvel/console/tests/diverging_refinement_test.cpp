@@ -17,6 +17,9 @@
 
 #include "console/tests/examples.hpp"
 #include "console/tests/run_kv2k.hpp"
+#include "state/atom_tables.hpp"
+#include "state/entry_points.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -15,6 +15,8 @@
 #include "console/tests/run_kv2k.hpp"
 #include "math/fixed_text.hpp"
 #include "run/tests/sx_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

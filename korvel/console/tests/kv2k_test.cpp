@@ -7,11 +7,14 @@
 #include "math/fixed_format.hpp"
 #include "run/sequential.hpp"
 #include "state/console_hooks.hpp"
+#include "state/entry_points.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "console/tests/routes_job.hpp"
+#include "state/entry_points.hpp"
+#include "state/profile_agreement.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -22,6 +22,7 @@
 
 #include "console/tests/examples.hpp"
 #include "console/tests/routes_job.hpp"
+#include "state/entry_points.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -23,7 +23,9 @@
 #include "console/tests/routes_job.hpp"
 #include "cycle/cycle.hpp"
 #include "state/cycle_access.hpp"
+#include "state/entry_points.hpp"
 #include "state/message_hooks.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/tests/routes_job.hpp"
+#include "state/entry_points.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

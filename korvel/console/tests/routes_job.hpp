@@ -22,9 +22,16 @@
 #include "data/data.hpp"
 #include "math/fixed_text.hpp"
 #include "run/run_job.hpp"
+#include "state/code_numbering.hpp"
 #include "state/console_hooks.hpp"
 #include "state/cycle_access.hpp"
+#include "state/data_tables.hpp"
+#include "state/entry_points.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

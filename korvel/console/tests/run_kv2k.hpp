@@ -22,10 +22,17 @@
 #include "console/tests/examples.hpp"
 #include "math/fixed_text.hpp"
 #include "run/run_job.hpp"
+#include "state/code_numbering.hpp"
 #include "state/console_hooks.hpp"
+#include "state/entry_points.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

@@ -10,7 +10,9 @@
 #include "math/tests/process_scratch.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
 #include "search/tests/anneal_job.hpp"
+#include "state/atom_tables.hpp"
 #include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -20,6 +20,7 @@
 #include "run/sequential.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -9,8 +9,12 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
 #include "state/messages.hpp"
+#include "state/phase_flags.hpp"
 
 namespace Korvel::Atom_Lines {
 

@@ -11,6 +11,8 @@
 
 #include "control_file/kvc_frame.hpp"
 #include "math/fixed_text.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/kvc_places.hpp"
 
 namespace Korvel {
 

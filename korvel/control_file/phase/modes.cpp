@@ -13,6 +13,11 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 
 namespace Korvel {
 

@@ -10,7 +10,12 @@
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 

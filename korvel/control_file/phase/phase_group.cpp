@@ -11,6 +11,8 @@
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "symmetry/hall_from_generators.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/laue_point_group.hpp"

@@ -7,8 +7,18 @@
 #include "control_file/phase/profile_block.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/code_numbering.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

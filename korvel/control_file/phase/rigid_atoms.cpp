@@ -13,7 +13,10 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/point_sets.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
 
 namespace Korvel {
 

@@ -11,7 +11,11 @@
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
 
 namespace Korvel {

@@ -19,9 +19,17 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

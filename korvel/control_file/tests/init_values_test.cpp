@@ -2,7 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "state/atom_tables.hpp"
+#include "state/calc_mode.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/slack_constraints.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

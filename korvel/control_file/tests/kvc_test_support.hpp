@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel::Testing {

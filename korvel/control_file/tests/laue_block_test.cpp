@@ -16,8 +16,11 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/tests/long_path.hpp"
+#include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 

@@ -10,7 +10,12 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/spr_file.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -6,6 +6,10 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/setup_tables.hpp"
 
 namespace Korvel {
 namespace {

@@ -9,6 +9,9 @@
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "state/cycle_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel::Testing {
 

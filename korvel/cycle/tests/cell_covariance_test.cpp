@@ -11,6 +11,7 @@
 
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/phase_params.hpp"
 
 namespace Korvel {
 namespace {

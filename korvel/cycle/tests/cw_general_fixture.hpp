@@ -14,7 +14,16 @@
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "state/code_numbering.hpp"
 #include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

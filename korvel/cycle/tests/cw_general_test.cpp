@@ -13,7 +13,15 @@
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
 #include "resolution/pseudo_voigt.hpp"
+#include "state/calc_mode.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/pending.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_point.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

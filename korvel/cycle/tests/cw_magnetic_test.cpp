@@ -7,6 +7,13 @@
 #include <cmath>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
 #include "state/pending.hpp"

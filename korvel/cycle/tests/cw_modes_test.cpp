@@ -11,6 +11,8 @@
 #include "cycle/cw_modes.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
+#include "state/calc_mode.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/pending.hpp"
 

@@ -15,6 +15,9 @@
 #include "cycle/tests/case_job.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -9,7 +9,15 @@
 
 #include "run/run_job.hpp"
 #include "cycle/cycle.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/recording.hpp"
 #include "state/work_arrays.hpp"
 

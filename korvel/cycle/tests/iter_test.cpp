@@ -9,8 +9,17 @@
 #include "cycle/cycle.hpp"
 #include "cycle/cycle_listing.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -17,7 +17,14 @@
 #include "math/harmonics.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
 #include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

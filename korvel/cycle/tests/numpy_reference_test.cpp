@@ -16,6 +16,11 @@
 #include "cycle/normal_matrix.hpp"
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

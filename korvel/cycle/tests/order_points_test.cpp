@@ -8,9 +8,16 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

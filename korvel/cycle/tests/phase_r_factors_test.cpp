@@ -7,6 +7,15 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -16,6 +16,12 @@
 #include "math/tof_profiles.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/profile_point.hpp"
+#include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 

@@ -11,7 +11,15 @@
 #include "cycle/cycle.hpp"
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {

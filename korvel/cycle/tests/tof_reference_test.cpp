@@ -15,6 +15,10 @@
 #include "cycle/tests/case_job.hpp"
 #include "data/data.hpp"
 #include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -9,6 +9,14 @@
 
 #include "crystal/cell.hpp"
 #include "data/tests/data_job.hpp"
+#include "state/fatal.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

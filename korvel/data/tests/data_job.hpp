@@ -8,9 +8,12 @@
 
 #include "data/data.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

@@ -12,6 +12,10 @@
 
 #include "data/tests/data_job.hpp"
 #include "math/fixed_format.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "data/tests/data_job.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -13,7 +13,16 @@
 #include "crystal/reflections.hpp"
 #include "data/tests/data_job.hpp"
 #include "math/fixed_format.hpp"
+#include "state/data_tables.hpp"
+#include "state/fatal.hpp"
+#include "state/irf_data.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/pending.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

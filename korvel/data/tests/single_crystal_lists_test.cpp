@@ -16,6 +16,17 @@
 #include "data/tests/data_job.hpp"
 #include "math/fixed_format.hpp"
 #include "setup/setup.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

@@ -12,7 +12,10 @@
 
 #include "exports/tests/export_job.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 

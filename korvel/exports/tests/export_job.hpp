@@ -9,7 +9,15 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 

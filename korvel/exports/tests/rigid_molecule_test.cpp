@@ -11,6 +11,7 @@
 #include "crystal/cell.hpp"
 #include "crystal/geometry_primitives.hpp"
 #include "exports/rigid_molecule.hpp"
+#include "state/rigid_bodies.hpp"
 
 namespace Korvel {
 namespace {

@@ -10,6 +10,10 @@
 
 #include "cycle/normal_matrix.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/rigid_bodies.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 namespace {

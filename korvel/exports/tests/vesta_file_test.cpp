@@ -7,7 +7,12 @@
 #include "exports/tests/export_job.hpp"
 #include "exports/vesta_file.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/int_data.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -8,7 +8,11 @@
 
 #include "data/data.hpp"
 #include "gui/live_plot.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"
 #include "ui/qt/shared_kit.hpp"
 

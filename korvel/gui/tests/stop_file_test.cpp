@@ -13,9 +13,12 @@
 #include "gui/wkv2k_main.hpp"
 #include "math/tests/long_path.hpp"
 #include "run/run_job.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace Korvel {

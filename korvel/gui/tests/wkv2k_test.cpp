@@ -12,8 +12,12 @@
 #include "gui/sequential_dialog.hpp"
 #include "gui/tests/gui_folder.hpp"
 #include "gui/wkv2k_main.hpp"
+#include "state/entry_points.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"
 #include "ui/recording_kit.hpp"
 

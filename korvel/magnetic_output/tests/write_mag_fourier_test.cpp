@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "state/atom_tables.hpp"
+#include "state/output_tables.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "magnetic_output/magnetic_output.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 
 namespace Korvel {

@@ -11,7 +11,12 @@
 #include "crystal/cell.hpp"
 #include "output/pending_writers.hpp"
 #include "output/tests/output_cases.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/mag_domains.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

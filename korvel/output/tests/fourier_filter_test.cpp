@@ -14,6 +14,7 @@
 #include "cycle/tests/cycle_job.hpp"
 #include "output/tests/output_cases.hpp"
 #include "state/fatal.hpp"
+#include "state/pattern_flags.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

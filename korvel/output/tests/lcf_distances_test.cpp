@@ -23,9 +23,15 @@
 #include "math/math_general.hpp"
 #include "output/pending_writers.hpp"
 #include "output/tests/output_cases.hpp"
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

@@ -18,6 +18,7 @@
 #include "math/fixed_format.hpp"
 #include "output/tests/output_cases.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -13,8 +13,12 @@
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
 #include "output/tests/output_cases.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "math/fixed_format.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

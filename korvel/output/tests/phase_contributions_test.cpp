@@ -21,8 +21,17 @@
 #include "output/pending_writers.hpp"
 #include "state/console_hooks.hpp"
 #include "state/cycle_access.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -16,8 +16,18 @@
 #include "output/tests/output_cases.hpp"
 #include "output/pending_writers.hpp"
 #include "output/profile_layouts.hpp"
+#include "state/data_tables.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_point.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/golden_file.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -14,7 +14,14 @@
 #include "cycle/tests/case_file.hpp"
 #include "output/moment_helpers.hpp"
 #include "output/tests/output_cases.hpp"
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 
 namespace Korvel {
 namespace {

@@ -11,6 +11,12 @@
 #include <string>
 
 #include "output/fourier_density.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 
 namespace Korvel {

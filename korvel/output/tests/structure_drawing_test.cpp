@@ -8,8 +8,11 @@
 
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

@@ -10,12 +10,18 @@
 #include "math/files.hpp"
 #include "math/free_format.hpp"
 #include "math/tests/file_size_limit.hpp"
+#include "state/code_numbering.hpp"
+#include "state/entry_points.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

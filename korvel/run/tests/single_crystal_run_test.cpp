@@ -10,9 +10,16 @@
 
 #include "run/run_job.hpp"
 #include "run/tests/sx_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/entry_points.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -16,6 +16,10 @@
 #include "search/cost.hpp"
 #include "search/search.hpp"
 #include "search/tests/search_job.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/int_data.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

@@ -9,6 +9,7 @@
 
 #include "formats/element_tables.hpp"
 #include "search/look_scatt.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {

@@ -11,6 +11,9 @@
 
 #include "search/cost.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

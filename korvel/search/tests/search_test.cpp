@@ -9,6 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/atom_tables.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/mag_domains.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "annealing/simulated_annealing.hpp"
 #include "codes/refinement_code.hpp"
@@ -19,6 +29,7 @@
 #include "state/fatal.hpp"
 #include "state/tests/recording.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -10,7 +10,17 @@
 
 #include "search/tests/search_job.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "state/tests/recording.hpp"
+#include "state/value_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

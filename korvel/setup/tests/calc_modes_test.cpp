@@ -6,7 +6,13 @@
 
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/calc_mode.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

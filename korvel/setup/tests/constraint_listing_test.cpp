@@ -5,7 +5,9 @@
 
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
 
 namespace Korvel {
 namespace {

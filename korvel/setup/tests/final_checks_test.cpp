@@ -13,8 +13,19 @@
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 namespace {

@@ -7,6 +7,7 @@
 #include "setup/setup.hpp"
 #include "setup/tests/profile_job.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/profile_tables.hpp"
 
 namespace Korvel {
 namespace {

@@ -5,7 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

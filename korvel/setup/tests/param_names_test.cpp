@@ -11,7 +11,17 @@
 #include "setup/setup.hpp"
 #include "setup/tests/param_job.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/mag_domains.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -10,8 +10,13 @@
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -13,8 +13,18 @@
 #include "formats/element_tables.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -14,6 +14,12 @@
 #include "setup/setup.hpp"
 #include "setup/tests/profile_job.hpp"
 #include "state/job_state.hpp"
+#include "state/output_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 
 namespace Korvel {
 namespace {

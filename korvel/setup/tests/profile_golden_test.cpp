@@ -9,7 +9,12 @@
 #include "setup/setup.hpp"
 #include "setup/tests/golden.hpp"
 #include "setup/tests/profile_job.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 namespace {

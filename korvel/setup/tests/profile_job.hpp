@@ -7,6 +7,11 @@
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

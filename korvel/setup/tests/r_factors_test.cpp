@@ -11,8 +11,14 @@
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/profile_agreement.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

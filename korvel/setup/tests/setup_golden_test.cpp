@@ -11,8 +11,15 @@
 #include "setup/setup.hpp"
 #include "setup/tests/golden.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

@@ -9,9 +9,16 @@
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

@@ -9,6 +9,8 @@
 #include "math/harmonics.hpp"
 #include "math/radial_integrals.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {

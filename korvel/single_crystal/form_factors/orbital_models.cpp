@@ -10,6 +10,8 @@
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/harmonic_lanes.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 

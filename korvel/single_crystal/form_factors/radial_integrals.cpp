@@ -9,6 +9,7 @@
 #include "math/bessel_erf.hpp"
 #include "math/radial_integrals.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 

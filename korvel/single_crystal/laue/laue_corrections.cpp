@@ -6,8 +6,15 @@
 #include "math/degrees.hpp"
 #include "math/sorting.hpp"
 #include "single_crystal/laue/laue.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/laue_data.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -15,8 +15,17 @@
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/laue/laue.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/laue_data.hpp"
 #include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -14,9 +14,20 @@
 #include "single_crystal/laue/laue.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "single_crystal/merge.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/laue_data.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

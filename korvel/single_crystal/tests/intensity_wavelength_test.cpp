@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "setup/setup.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
 #include "structure_factors/structure_factors.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

@@ -12,7 +12,14 @@
 
 #include "single_crystal/intint.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 
 namespace Korvel::Testing {

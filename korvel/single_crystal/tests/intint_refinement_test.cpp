@@ -10,6 +10,10 @@
 #include "cycle/normal_matrix.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 
 namespace Korvel {
 namespace {

@@ -11,6 +11,10 @@
 
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"
 
 namespace Korvel {

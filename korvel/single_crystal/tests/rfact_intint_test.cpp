@@ -6,9 +6,16 @@
 
 #include "single_crystal/intint.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

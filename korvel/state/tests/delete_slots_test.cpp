@@ -8,10 +8,18 @@
 #include <type_traits>
 #include <vector>
 
+#include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/pattern_slots.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
 #include "state/slot_tables.hpp"
 #include "state/tests/recording.hpp"
+#include "state/vary_fix.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

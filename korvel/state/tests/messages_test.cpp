@@ -11,6 +11,9 @@
 #include "state/console_hooks.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/run_files.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 

@@ -7,6 +7,7 @@
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
 #include "state/run_files.hpp"
+#include "state/run_state.hpp"
 
 namespace Korvel::Testing {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 

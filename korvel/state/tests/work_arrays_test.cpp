@@ -8,6 +8,8 @@
 
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 

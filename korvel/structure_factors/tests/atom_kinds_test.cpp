@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/formf_tables.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "state/fatal.hpp"
 #include "structure_factors/scattering_factor.hpp"

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "state/fatal.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/formf_objects.hpp"
 
 namespace Korvel {

@@ -11,6 +11,12 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_mag.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/tests/crystal_job.hpp"

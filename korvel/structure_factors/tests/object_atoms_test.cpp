@@ -9,7 +9,13 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "structure_factors/formf_objects.hpp"

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

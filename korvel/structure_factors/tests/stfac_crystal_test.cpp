@@ -14,6 +14,14 @@
 #include <omp.h>
 #endif
 
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/formf_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

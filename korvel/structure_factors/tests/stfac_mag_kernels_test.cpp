@@ -13,8 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
+#include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 
 namespace Korvel {

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 
 namespace Korvel {

@@ -15,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "state/code_numbering.hpp"
 #include "state/fatal.hpp"
+#include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "state/tests/recording.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"

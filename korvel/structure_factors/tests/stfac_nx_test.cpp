@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "state/atom_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/stfac_nx.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

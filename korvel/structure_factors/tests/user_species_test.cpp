@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "state/formf_tables.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "setup/setup.hpp"
 #include "structure_factors/tests/crystal_job.hpp"

@@ -6,7 +6,12 @@
 #include <string>
 
 #include "setup/tests/setup_job.hpp"
+#include "state/data_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_agreement.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "update/analysis.hpp"
 
 namespace Korvel::Testing {

@@ -14,6 +14,7 @@
 #include "console/kv2k_main.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
+#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {

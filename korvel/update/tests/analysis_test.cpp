@@ -10,7 +10,16 @@
 
 #include "cycle/tests/case_file.hpp"
 #include "math/random_deviates.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
 #include "state/messages.hpp"
+#include "state/output_tables.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/setup_tables.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/analysis_job.hpp"
 
 namespace Korvel {

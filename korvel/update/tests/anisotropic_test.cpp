@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/global_job.hpp"
 
 namespace Korvel {

@@ -7,7 +7,13 @@
 
 #include <string>
 
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

@@ -6,6 +6,12 @@
 
 #include <string>
 
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "setup/tests/setup_job.hpp"
+#include "state/code_numbering.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace Korvel::Testing {

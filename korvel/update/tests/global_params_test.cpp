@@ -7,8 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include "state/irf_data.hpp"
+#include "state/pattern_flags.hpp"
 #include "state/pending.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/global_job.hpp"
 
 namespace Korvel {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "state/pattern_flags.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

@@ -10,7 +10,13 @@
 #include <string>
 
 #include "crystal/cell.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/mag_domains.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/golden_file.hpp"
 #include "update/tests/block_job.hpp"
 

@@ -9,8 +9,19 @@
 
 #include "crystal/cell.hpp"
 #include "cycle/tests/case_file.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/mag_domains.hpp"
 #include "state/message_hooks.hpp"
+#include "state/output_tables.hpp"
 #include "state/pending.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

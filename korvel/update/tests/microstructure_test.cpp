@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "cycle/microstructure.hpp"
+#include "state/microstructure_model.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

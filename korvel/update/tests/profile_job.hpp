@@ -7,6 +7,8 @@
 
 #include "crystal/cell.hpp"
 #include "state/job_state.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
 
 namespace Korvel::Testing {
 

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "cycle/cycle.hpp"
+#include "state/closing_blocks.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

@@ -7,6 +7,12 @@
 
 #include <string>
 
+#include "state/code_numbering.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/run_scalars.hpp"
 #include "state/work_arrays.hpp"
 #include "update/slot_rule.hpp"
 

@@ -7,8 +7,14 @@
 
 #include "setup/tests/setup_job.hpp"
 #include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
 #include "state/pending.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/work_arrays.hpp"
 #include "update/tests/profile_job.hpp"
 #include "update/update.hpp"
 

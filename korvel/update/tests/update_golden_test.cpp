@@ -12,8 +12,19 @@
 #include "crystal/cell.hpp"
 
 #include "setup/tests/setup_job.hpp"
+#include "state/atom_tables.hpp"
+#include "state/code_numbering.hpp"
+#include "state/data_tables.hpp"
+#include "state/irf_data.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/golden_file.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

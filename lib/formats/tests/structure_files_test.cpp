@@ -1,23 +1,23 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
 #include "formats/cif_reader.hpp"
 #include "formats/kvc_reader.hpp"
 #include "formats/lcf_reader.hpp"
 #include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <numbers>
-#include <sstream>
-#include <unistd.h>
-
-#include "crystal/atoms.hpp"
-#include "crystal/cell.hpp"
 #include "formats/text_case.hpp"
-#include "symmetry/symmetry_records.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "symmetry/symmetry_records.hpp"
 
 using namespace LTCX_Structure_Files;
 using LTCX_Text::Trimmed;
@@ -1053,6 +1053,274 @@ TEST(CifItemReaders, ValuesAndDefaults) {
     ASSERT_EQ(n_ops, 2);
     EXPECT_EQ(ops[1], "-x, y+1/2, -z+1/2");
     EXPECT_EQ(start, 7);
+}
+
+// One parse of a file serves every reader: each item read from the parsed
+// range is what the line reader gives (value, line, error state and
+// message), on a whole file, on a file with a syntax error and on a range
+// without the items; the range keeps its own text.
+TEST(CifItemReaders, OneParseGivesWhatEachLineReaderGives) {
+    using Lines = std::vector<std::string>;
+    struct Item {
+        const char* name;
+        std::function<std::string(const Lines&, int&, int)> from_lines;
+        std::function<std::string(const CIF_Range&, int&)> from_range;
+    };
+    auto floats = [](std::initializer_list<float> v) {
+        std::ostringstream o;
+        for (float x : v) o << x << ' ';
+        return o.str();
+    };
+    auto texts = [](const std::vector<std::string>& v, int n) {
+        std::string t = std::to_string(n) + ":";
+        for (const std::string& x : v) t += x + "|";
+        return t;
+    };
+    const std::vector<Item> items = {
+        {"cell",
+         [&](const Lines& l, int& s, int e) {
+             std::array<float, 6> p, g;
+             Read_CIF_Cell(l, s, e, p, &g);
+             return floats({p[0], p[1], p[2], p[3], p[4], p[5], g[0]});
+         },
+         [&](const CIF_Range& r, int& s) {
+             std::array<float, 6> p, g;
+             Read_CIF_Cell(r, s, p, &g);
+             return floats({p[0], p[1], p[2], p[3], p[4], p[5], g[0]});
+         }},
+        {"hm",
+         [](const Lines& l, int& s, int e) {
+             std::string t;
+             Read_CIF_HM(l, s, e, t);
+             return t;
+         },
+         [](const CIF_Range& r, int& s) {
+             std::string t;
+             Read_CIF_HM(r, s, t);
+             return t;
+         }},
+        {"hall",
+         [](const Lines& l, int& s, int e) {
+             std::string t;
+             Read_CIF_Hall(l, s, e, t);
+             return t;
+         },
+         [](const CIF_Range& r, int& s) {
+             std::string t;
+             Read_CIF_Hall(r, s, t);
+             return t;
+         }},
+        {"symops",
+         [&](const Lines& l, int& s, int e) {
+             int n;
+             std::vector<std::string> o;
+             Read_CIF_Symops(l, s, e, n, o);
+             return texts(o, n);
+         },
+         [&](const CIF_Range& r, int& s) {
+             int n;
+             std::vector<std::string> o;
+             Read_CIF_Symops(r, s, n, o);
+             return texts(o, n);
+         }},
+        {"name",
+         [](const Lines& l, int& s, int e) {
+             std::string t;
+             Read_CIF_ChemName(l, s, e, t);
+             return t;
+         },
+         [](const CIF_Range& r, int& s) {
+             std::string t;
+             Read_CIF_ChemName(r, s, t);
+             return t;
+         }},
+        {"formula",
+         [&](const Lines& l, int& s, int e) {
+             int n;
+             std::vector<std::string> el;
+             std::vector<float> c;
+             Read_CIF_Formula(l, s, e, n, el, &c);
+             return texts(el, n) + floats({c.empty() ? -1.0f : c[0]});
+         },
+         [&](const CIF_Range& r, int& s) {
+             int n;
+             std::vector<std::string> el;
+             std::vector<float> c;
+             Read_CIF_Formula(r, s, n, el, &c);
+             return texts(el, n) + floats({c.empty() ? -1.0f : c[0]});
+         }},
+        {"title",
+         [](const Lines& l, int& s, int e) {
+             std::string t;
+             Read_CIF_Title(l, s, e, t);
+             return t;
+         },
+         [](const CIF_Range& r, int& s) {
+             std::string t;
+             Read_CIF_Title(r, s, t);
+             return t;
+         }},
+        {"wavelength",
+         [&](const Lines& l, int& s, int e) {
+             float w;
+             Read_CIF_Wavelength(l, s, e, w);
+             return floats({w});
+         },
+         [&](const CIF_Range& r, int& s) {
+             float w;
+             Read_CIF_Wavelength(r, s, w);
+             return floats({w});
+         }},
+        {"pressure",
+         [&](const Lines& l, int& s, int e) {
+             float v, g;
+             Read_CIF_Pressure(l, s, e, v, g);
+             return floats({v, g});
+         },
+         [&](const CIF_Range& r, int& s) {
+             float v, g;
+             Read_CIF_Pressure(r, s, v, g);
+             return floats({v, g});
+         }},
+        {"temperature",
+         [&](const Lines& l, int& s, int e) {
+             float v, g;
+             Read_CIF_Temperature(l, s, e, v, g);
+             return floats({v, g});
+         },
+         [&](const CIF_Range& r, int& s) {
+             float v, g;
+             Read_CIF_Temperature(r, s, v, g);
+             return floats({v, g});
+         }},
+        {"z",
+         [](const Lines& l, int& s, int e) {
+             int z;
+             Read_CIF_Z(l, s, e, z);
+             return std::to_string(z);
+         },
+         [](const CIF_Range& r, int& s) {
+             int z;
+             Read_CIF_Z(r, s, z);
+             return std::to_string(z);
+         }},
+        {"atoms",
+         [](const Lines& l, int& s, int e) {
+             int n;
+             Atom_List_Type a;
+             Read_CIF_Atoms(l, s, e, n, a, "x.cif");
+             return std::to_string(n) + (n ? a.Atom[0].Label : "");
+         },
+         [](const CIF_Range& r, int& s) {
+             int n;
+             Atom_List_Type a;
+             Read_CIF_Atoms(r, s, n, a);
+             return std::to_string(n) + (n ? a.Atom[0].Label : "");
+         }},
+    };
+    const Lines nacl = Fixture("nacl.cif").line;
+    struct Case {
+        const char* what;
+        Lines lines;
+        int first;
+    };
+    const std::vector<Case> cases = {
+        {"whole file", nacl, 1},
+        {"syntax error", Split("data_x\n_cell_length_a 5.0\n_publ_section_title 'open\nloop_\n"), 1},
+        {"range after the items", nacl, 22},
+    };
+    for (const Case& c : cases) {
+        const int end = int(c.lines.size());
+        CIF_Range range;
+        Init_Err_Files();
+        Parse_CIF_Range(c.lines, c.first, end, range, "x.cif");
+        for (const Item& item : items) {
+            Init_Err_Files();
+            int line_start = c.first;
+            const std::string by_lines = item.from_lines(c.lines, line_start, end);
+            const bool line_error = ERR_Files;
+            const std::string line_message = Message();
+            Init_Err_Files();
+            int range_start = c.first;
+            const std::string by_range = item.from_range(range, range_start);
+            EXPECT_EQ(by_range, by_lines) << c.what << ": " << item.name;
+            EXPECT_EQ(range_start, line_start) << c.what << ": " << item.name;
+            EXPECT_EQ(bool(ERR_Files), line_error) << c.what << ": " << item.name;
+            // The line readers but the atoms' name no file; the range was given one.
+            if (std::string(item.name) == "atoms") {
+                EXPECT_EQ(Message(), line_message) << c.what;
+            }
+        }
+    }
+    // The values the file writes, from one parse; the range keeps its text.
+    CIF_Range range;
+    {
+        Lines lines = nacl;
+        ASSERT_TRUE(Parse_CIF_Range(lines, 1, int(lines.size()), range, "nacl.cif"));
+    }
+    int start = 1;
+    std::array<float, 6> par;
+    Read_CIF_Cell(range, start, par);
+    EXPECT_FLOAT_EQ(par[0], 5.6402f);
+    EXPECT_EQ(start, 14);  // the last cell item read
+    std::string text;
+    Read_CIF_HM(range, start, text);
+    EXPECT_EQ(text, "F m -3 m");
+    EXPECT_EQ(start, 19);
+    Read_CIF_Title(range, start, text);
+    EXPECT_EQ(text, "Rock salt at room temperature");
+    float value, sigma;
+    Read_CIF_Pressure(range, start, value, sigma);
+    EXPECT_FLOAT_EQ(value, 1.0e-4f);  // 100 kPa
+    int z;
+    Read_CIF_Z(range, start, z);
+    EXPECT_EQ(z, 4);
+    // A syntax error is reported by the parse and by each reader given the range.
+    CIF_Range broken;
+    Init_Err_Files();
+    EXPECT_FALSE(Parse_CIF_Range(cases[1].lines, 1, 4, broken, "broken.cif"));
+    const std::string parse_message = Message();
+    EXPECT_NE(parse_message.find("CIF syntax error"), std::string::npos) << parse_message;
+    EXPECT_NE(parse_message.find("broken.cif"), std::string::npos) << parse_message;
+    Init_Err_Files();
+    Read_CIF_Title(broken, start, text);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), parse_message);
+}
+
+// The structure of a parsed range is the structure of its lines, the
+// atom limit's refusal included.
+TEST(CifReader, ParsedRangeGivesTheStructureOfItsLines) {
+    for (const char* name : {"nacl.cif", "glycine.cif", "cod_9004141_rutile.cif"}) {
+        const File_Lines_Type f = Fixture(name);
+        for (const int max_atoms : {-1, 1}) {
+            Structure by_lines, by_range;
+            Read_CIF_Structure(f, by_lines.cell, by_lines.spg, by_lines.atoms, std::nullopt, 1, max_atoms);
+            const bool line_error = ERR_Files;
+            const std::string line_message = Message();
+            CIF_Range range;
+            Init_Err_Files();
+            Parse_CIF_Range(f, range, max_atoms);
+            Read_CIF_Structure(range, by_range.cell, by_range.spg, by_range.atoms);
+            EXPECT_EQ(bool(ERR_Files), line_error) << name << " " << max_atoms;
+            EXPECT_EQ(Message(), line_message) << name << " " << max_atoms;
+            EXPECT_EQ(by_range.atoms.N_Atoms, by_lines.atoms.N_Atoms) << name;
+            EXPECT_EQ(by_range.spg.Hall_Symbol, by_lines.spg.Hall_Symbol) << name;
+            EXPECT_EQ(by_range.cell.lengths, by_lines.cell.lengths) << name;
+            for (int j = 0; j < by_lines.atoms.N_Atoms; ++j) {
+                EXPECT_EQ(by_range.atoms.Atom[j].Label, by_lines.atoms.Atom[j].Label) << name;
+                EXPECT_EQ(by_range.atoms.Atom[j].X, by_lines.atoms.Atom[j].X) << name;
+                EXPECT_EQ(by_range.atoms.Atom[j].Biso, by_lines.atoms.Atom[j].Biso) << name;
+            }
+            std::vector<char> given_lines, given_range;
+            EXPECT_EQ(Read_CIF_Displacements_Given(range, 1, given_range),
+                      Read_CIF_Displacements_Given(f, 1, given_lines) && max_atoms < 0)
+                << name;
+            if (max_atoms < 0) {
+                EXPECT_EQ(given_range, given_lines) << name;
+            }
+        }
+    }
 }
 
 TEST(CifItemReaders, LocateBlocks) {

@@ -46,10 +46,11 @@ TEST_F(Cctbx_Reference, CoversEveryStructureAndRadiation) {
 }
 
 TEST_F(Cctbx_Reference, CalcStrFactorMatchesForBothFriedelMates) {
+    Structure_Factor_Tables tables;
     for (const auto& c : cases) {
         const std::string what = c.name + " " + c.radiation;
         const Space_Group_Type g = Make_Group(c.group);
-        Set_Scattering_Tables(c.atoms, Code_Of(c.radiation), c.wavelength);
+        Set_Scattering_Tables(tables, c.atoms, Code_Of(c.radiation), c.wavelength);
         ASSERT_FALSE(ERR_StrFac) << what << ": " << ERR_StrFac_Mess;
         double largest = 0;
         for (const auto& r : c.rows) largest = std::max(largest, std::abs(r.f));
@@ -59,7 +60,8 @@ TEST_F(Cctbx_Reference, CalcStrFactorMatchesForBothFriedelMates) {
                 const std::array<int, 3> h{sign * r.h[0], sign * r.h[1], sign * r.h[2]};
                 float sf2 = 0;
                 std::complex<float> fc;
-                Calc_StrFactor("S", Code_Of(c.radiation), h, r.stol * r.stol, c.atoms, g, sf2, {}, &fc);
+                Calc_StrFactor(tables, "S", Code_Of(c.radiation), h, r.stol * r.stol, c.atoms, g, sf2, {},
+                               &fc);
                 ASSERT_FALSE(ERR_StrFac) << what << ": " << ERR_StrFac_Mess;
                 const std::complex<double> ref = sign == 1 ? r.f : r.f_minus;
                 Compare(std::complex<double>(fc), ref, largest, agree);
@@ -71,6 +73,7 @@ TEST_F(Cctbx_Reference, CalcStrFactorMatchesForBothFriedelMates) {
 }
 
 TEST_F(Cctbx_Reference, TablesAndListSumsMatch) {
+    Structure_Factor_Tables tables;
     for (const auto& c : cases) {
         const std::string what = c.name + " " + c.radiation;
         const Space_Group_Type g = Make_Group(c.group);
@@ -83,9 +86,9 @@ TEST_F(Cctbx_Reference, TablesAndListSumsMatch) {
         double largest = 0;
         for (const auto& r : c.rows) largest = std::max(largest, std::abs(r.f));
 
-        STRUCTURE_FACTORS(c.atoms, g, list, Code_Of(c.radiation), c.wavelength);
+        STRUCTURE_FACTORS(tables, c.atoms, g, list, Code_Of(c.radiation), c.wavelength);
         ASSERT_FALSE(ERR_StrFac) << what << ": " << ERR_StrFac_Mess;
-        Agreement lists, tables;
+        Agreement lists, from_tables;
         for (std::size_t n = 0; n < c.rows.size(); ++n) {
             for (int m : {0, 1}) {
                 const auto& r = list.Ref[2 * n + std::size_t(m)];
@@ -96,14 +99,14 @@ TEST_F(Cctbx_Reference, TablesAndListSumsMatch) {
                 EXPECT_LT(r.Phase, 360.0f);
                 float sf2 = 0;
                 std::complex<float> fc;
-                StrFactor_From_Tables("S", Code_Of(c.radiation), int(2 * n) + m + 1, r.SinTh_Lda * r.SinTh_Lda,
-                                      c.atoms, g, sf2, {}, &fc);
+                StrFactor_From_Tables(tables, "S", Code_Of(c.radiation), int(2 * n) + m + 1,
+                                      r.SinTh_Lda * r.SinTh_Lda, c.atoms, g, sf2, {}, &fc);
                 ASSERT_FALSE(ERR_StrFac) << what << ": " << ERR_StrFac_Mess;
-                Compare(std::complex<double>(fc), ref, largest, tables);
+                Compare(std::complex<double>(fc), ref, largest, from_tables);
             }
         }
         Expect_Agreement(lists, what + " STRUCTURE_FACTORS");
-        Expect_Agreement(tables, what + " StrFactor_From_Tables");
+        Expect_Agreement(from_tables, what + " StrFactor_From_Tables");
     }
 }
 

@@ -45,10 +45,11 @@ Atom_List_Type Triclinic() {
     return Make_List({fe, o, c});
 }
 
-float Sf2(const char* mode, const char* rad, std::array<int, 3> h, float s2, const Atom_List_Type& atoms,
-          const Space_Group_Type& g, std::complex<float>* fc = nullptr) {
+float Sf2(const Structure_Factor_Tables& tables, const char* mode, const char* rad, std::array<int, 3> h,
+          float s2, const Atom_List_Type& atoms, const Space_Group_Type& g,
+          std::complex<float>* fc = nullptr) {
     float sf2 = 0;
-    Calc_StrFactor(mode, rad, h, s2, atoms, g, sf2, {}, fc);
+    Calc_StrFactor(tables, mode, rad, h, s2, atoms, g, sf2, {}, fc);
     EXPECT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
     return sf2;
 }
@@ -56,54 +57,60 @@ float Sf2(const char* mode, const char* rad, std::array<int, 3> h, float s2, con
 // ---- identities ----------------------------------------------------------------
 
 TEST(OneReflection, InversionAtOriginGivesRealFAndEqualModes) {
+    Structure_Factor_Tables tables;
     const Atom_List_Type atoms = Triclinic();
     const Space_Group_Type g = Make_Group("P -1");
     ASSERT_EQ(g.Centre_Code, 2);
     for (const char* rad : {"NUC", "XRA", "ELE"}) {
-        Set_Scattering_Tables(atoms, rad);
+        Set_Scattering_Tables(tables, atoms, rad);
         for (auto h : {std::array<int, 3>{1, 2, 3}, {-2, 1, 0}, {3, -1, 2}}) {
             std::complex<float> f;
-            const float s = Sf2("S", rad, h, 0.04f, atoms, g, &f);
+            const float s = Sf2(tables, "S", rad, h, 0.04f, atoms, g, &f);
             EXPECT_EQ(f.imag(), 0.0f) << rad;
             EXPECT_FLOAT_EQ(s, f.real() * f.real()) << rad;
-            EXPECT_FLOAT_EQ(Sf2("P", rad, h, 0.04f, atoms, g), s) << rad;
+            EXPECT_FLOAT_EQ(Sf2(tables, "P", rad, h, 0.04f, atoms, g), s) << rad;
         }
     }
 }
 
 TEST(OneReflection, LatticeCentringMultipliesByTheLatticePoints) {
+    Structure_Factor_Tables tables;
     // I 2 2 2 against the same record with its centring removed: F doubles.
     const Atom_List_Type atoms = Quartz();
     Space_Group_Type ic = Make_Group("I 2 2 2");
     ASSERT_EQ(ic.Num_Lattice, 2);
     Space_Group_Type reduced = ic;
     reduced.Num_Lattice = 1;
-    Set_Scattering_Tables(atoms, "XRA", 1.5406f);
+    Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
     for (auto h : {std::array<int, 3>{1, 1, 0}, {2, 1, 1}, {3, 2, 1}}) {
-        const float full = Sf2("S", "X", h, 0.05f, atoms, ic);
-        EXPECT_NEAR(full, 4.0f * Sf2("S", "X", h, 0.05f, atoms, reduced), 1e-5f * full);
+        const float full = Sf2(tables, "S", "X", h, 0.05f, atoms, ic);
+        EXPECT_NEAR(full, 4.0f * Sf2(tables, "S", "X", h, 0.05f, atoms, reduced), 1e-5f * full);
     }
 }
 
 TEST(OneReflection, PowderIsTheMeanOfTheFriedelMatesWhichFppSplits) {
+    Structure_Factor_Tables tables;
     const Atom_List_Type atoms = Quartz();
     const Space_Group_Type g = Make_Group("P 32 2 1");
-    Set_Scattering_Tables(atoms, "XRA", 1.5406f);
-    ASSERT_GT(AFPP[0], 0.1f);
+    Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
+    ASSERT_GT(tables.AFPP[0], 0.1f);
     int split = 0;
     for (auto h : {std::array<int, 3>{1, 0, 1}, {2, 1, 3}, {1, 2, -2}, {3, 0, 2}}) {
         const std::array<int, 3> m{-h[0], -h[1], -h[2]};
-        const float plus = Sf2("S", "X", h, 0.06f, atoms, g), minus = Sf2("S", "X", m, 0.06f, atoms, g);
-        EXPECT_NEAR(Sf2("p", "X", h, 0.06f, atoms, g), 0.5f * (plus + minus), 1e-5f * plus);
+        const float plus = Sf2(tables, "S", "X", h, 0.06f, atoms, g),
+                    minus = Sf2(tables, "S", "X", m, 0.06f, atoms, g);
+        EXPECT_NEAR(Sf2(tables, "p", "X", h, 0.06f, atoms, g), 0.5f * (plus + minus), 1e-5f * plus);
         split += std::abs(plus - minus) > 1e-3f * plus;
     }
     EXPECT_GT(split, 0);
     // Without f'' the mates agree.
-    Set_Scattering_Tables(atoms, "XRA");
-    EXPECT_NEAR(Sf2("S", "X", {2, 1, 3}, 0.06f, atoms, g), Sf2("S", "X", {-2, -1, -3}, 0.06f, atoms, g), 1e-3f);
+    Set_Scattering_Tables(tables, atoms, "XRA");
+    EXPECT_NEAR(Sf2(tables, "S", "X", {2, 1, 3}, 0.06f, atoms, g),
+                Sf2(tables, "S", "X", {-2, -1, -3}, 0.06f, atoms, g), 1e-3f);
 }
 
 TEST(OneReflection, AddedSpeciesRecordGivesTheSameXrayF) {
+    Structure_Factor_Tables tables;
     for (const char* symbol : {"P 32 2 1", "P -1", "F d -3 m:1"}) {
         Atom_List_Type atoms = std::string(symbol) == "P -1" ? Triclinic() : Quartz();
         const Space_Group_Type g = Make_Group(symbol);
@@ -112,31 +119,32 @@ TEST(OneReflection, AddedSpeciesRecordGivesTheSameXrayF) {
         std::string message;
         Set_Species_Scattering(atoms, record, ok, message, 1.5406f);
         ASSERT_TRUE(ok) << message;
-        Set_Scattering_Tables(atoms, "XRA", 1.5406f);
+        Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
         for (auto h : {std::array<int, 3>{1, 0, 1}, {2, -1, 3}, {0, 2, 2}}) {
             std::complex<float> f, fn, fx, fe;
-            Sf2("S", "X", h, 0.05f, atoms, g, &f);
+            Sf2(tables, "S", "X", h, 0.05f, atoms, g, &f);
             StrFactor_Added_Species({float(h[0]), float(h[1]), float(h[2])}, 0.05f, atoms, g, record, fn, fx, fe);
             EXPECT_NEAR(std::abs(fx - f), 0.0f, 1e-5f * std::abs(f) + 1e-5f) << symbol;
             // The neutron factor with the tabulated Fermi lengths.
-            Set_Scattering_Tables(atoms, "NUC");
+            Set_Scattering_Tables(tables, atoms, "NUC");
             std::complex<float> n;
-            Sf2("S", "N", h, 0.05f, atoms, g, &n);
+            Sf2(tables, "S", "N", h, 0.05f, atoms, g, &n);
             EXPECT_NEAR(std::abs(fn - n), 0.0f, 1e-5f * std::abs(n) + 1e-6f) << symbol;
-            Set_Scattering_Tables(atoms, "XRA", 1.5406f);
+            Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
         }
     }
 }
 
 TEST(OneReflection, OtherRadiationLetterKeepsOnlyTheFppPart) {
+    Structure_Factor_Tables tables;
     const Atom_List_Type atoms = Quartz();
     const Space_Group_Type g = Make_Group("P 32 2 1");
-    Set_Scattering_Tables(atoms, "XRA", 1.5406f);
+    Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
     std::complex<float> f;
-    Sf2("S", "Q", {1, 0, 1}, 0.05f, atoms, g, &f);
+    Sf2(tables, "S", "Q", {1, 0, 1}, 0.05f, atoms, g, &f);
     EXPECT_NE(f, std::complex<float>{});
-    Set_Scattering_Tables(atoms, "XRA");  // no f''
-    EXPECT_EQ(Sf2("S", "Q", {1, 0, 1}, 0.05f, atoms, g), 0.0f);
+    Set_Scattering_Tables(tables, atoms, "XRA");  // no f''
+    EXPECT_EQ(Sf2(tables, "S", "Q", {1, 0, 1}, 0.05f, atoms, g), 0.0f);
 }
 
 // ---- derivatives ---------------------------------------------------------------------
@@ -185,16 +193,16 @@ float Step_Of(const Atom_List_Type& atoms, int code) {
     return 2e-3f;
 }
 
-void Check_Derivatives(const char* mode, const char* rad, Atom_List_Type atoms, const char* symbol,
-                       std::optional<float> lambda) {
+void Check_Derivatives(Structure_Factor_Tables& tables, const char* mode, const char* rad,
+                       Atom_List_Type atoms, const char* symbol, std::optional<float> lambda) {
     const Coded c = With_Codes(std::move(atoms));
     const Space_Group_Type g = Make_Group(symbol);
     const float s2 = 0.09f;
     for (auto h : {std::array<int, 3>{1, 2, -1}, {2, 1, 3}}) {
-        Set_Scattering_Tables(c.atoms, rad, lambda);
+        Set_Scattering_Tables(tables, c.atoms, rad, lambda);
         std::vector<float> deriv(std::size_t(c.codes), 0.0f);
         float sf2 = 0;
-        Calc_StrFactor(mode, rad, h, s2, c.atoms, g, sf2, deriv);
+        Calc_StrFactor(tables, mode, rad, h, s2, c.atoms, g, sf2, deriv);
         ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
         float largest = 0;
         for (float d : deriv) largest = std::max(largest, std::abs(d));
@@ -204,7 +212,9 @@ void Check_Derivatives(const char* mode, const char* rad, Atom_List_Type atoms, 
                 Atom_List_Type up = c.atoms, down = c.atoms;
                 Move(up, code, d);
                 Move(down, code, -d);
-                return (double(Sf2(mode, rad, h, s2, up, g)) - Sf2(mode, rad, h, s2, down, g)) / (2.0 * d);
+                return (double(Sf2(tables, mode, rad, h, s2, up, g)) -
+                        Sf2(tables, mode, rad, h, s2, down, g)) /
+                       (2.0 * d);
             };
             const float d = Step_Of(c.atoms, code);
             const double numeric = (4.0 * central(0.5f * d) - central(d)) / 3.0;
@@ -214,10 +224,10 @@ void Check_Derivatives(const char* mode, const char* rad, Atom_List_Type atoms, 
         }
         // The tables give the same derivatives.
         Refl_List_Type list = Make_Reflections({Make_Reflection(h[0], h[1], h[2], std::sqrt(s2))});
-        INIT_CALC_STRFACTORS(list, c.atoms, g, rad, lambda);
+        INIT_CALC_STRFACTORS(tables, list, c.atoms, g, rad, lambda);
         std::vector<float> from_tables(std::size_t(c.codes), 0.0f);
         float sf2_tables = 0;
-        StrFactor_From_Tables(mode, rad, 1, s2, c.atoms, g, sf2_tables, from_tables);
+        StrFactor_From_Tables(tables, mode, rad, 1, s2, c.atoms, g, sf2_tables, from_tables);
         ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
         EXPECT_NEAR(sf2_tables, sf2, 1e-5f * sf2);
         for (int code = 1; code <= c.codes; ++code)
@@ -227,46 +237,51 @@ void Check_Derivatives(const char* mode, const char* rad, Atom_List_Type atoms, 
 }
 
 TEST(Derivatives, MatchCentralDifferencesInBothModes) {
+    Structure_Factor_Tables tables;
     for (const char* mode : {"S", "P"}) {
-        Check_Derivatives(mode, "XRA", Quartz(), "P 32 2 1", 1.5406f);
-        Check_Derivatives(mode, "NUC", Quartz(), "P 32 2 1", std::nullopt);
-        Check_Derivatives(mode, "XRA", Triclinic(), "P -1", 1.5406f);
-        Check_Derivatives(mode, "ELE", Triclinic(), "P 1 21/c 1", std::nullopt);
+        Check_Derivatives(tables, mode, "XRA", Quartz(), "P 32 2 1", 1.5406f);
+        Check_Derivatives(tables, mode, "NUC", Quartz(), "P 32 2 1", std::nullopt);
+        Check_Derivatives(tables, mode, "XRA", Triclinic(), "P -1", 1.5406f);
+        Check_Derivatives(tables, mode, "ELE", Triclinic(), "P 1 21/c 1", std::nullopt);
     }
 }
 
 TEST(Derivatives, EmptySiteKeepsItsOccupancyDerivative) {
+    Structure_Factor_Tables tables;
     Atom_List_Type atoms = Quartz();
     atoms.Atom[1].Occ = 0.0f;
     atoms.Atom[1].Occ_Code = 1;
     atoms.Atom[1].Occ_Mult = 1.0f;
     const Space_Group_Type g = Make_Group("P 32 2 1");
-    Set_Scattering_Tables(atoms, "XRA", 1.5406f);
+    Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
     for (const char* mode : {"S", "P"}) {
         std::vector<float> deriv(1, 0.0f);
         float sf2 = 0;
-        Calc_StrFactor(mode, "X", {2, 1, 1}, 0.05f, atoms, g, sf2, deriv);
+        Calc_StrFactor(tables, mode, "X", {2, 1, 1}, 0.05f, atoms, g, sf2, deriv);
         Atom_List_Type up = atoms, down = atoms;
         up.Atom[1].Occ = 1e-3f;
         down.Atom[1].Occ = -1e-3f;
-        const float numeric = (Sf2(mode, "X", {2, 1, 1}, 0.05f, up, g) - Sf2(mode, "X", {2, 1, 1}, 0.05f, down, g)) / 2e-3f;
+        const float numeric = (Sf2(tables, mode, "X", {2, 1, 1}, 0.05f, up, g) -
+                               Sf2(tables, mode, "X", {2, 1, 1}, 0.05f, down, g)) /
+                              2e-3f;
         EXPECT_TRUE(std::isfinite(deriv[0]));
         EXPECT_NEAR(deriv[0], numeric, 1e-2f * std::abs(numeric) + 1e-3f) << mode;
     }
 }
 
 TEST(Derivatives, AddToTheVectorAndRefuseCodesBeyondIt) {
+    Structure_Factor_Tables tables;
     const Coded c = With_Codes(Quartz());
     const Space_Group_Type g = Make_Group("P 32 2 1");
-    Set_Scattering_Tables(c.atoms, "XRA");
+    Set_Scattering_Tables(tables, c.atoms, "XRA");
     std::vector<float> once(std::size_t(c.codes), 0.0f), twice(std::size_t(c.codes), 0.0f);
     float sf2 = 0;
-    Calc_StrFactor("S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, once);
-    Calc_StrFactor("S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, twice);
-    Calc_StrFactor("S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, twice);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, once);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, twice);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, twice);
     for (int k = 0; k < c.codes; ++k) EXPECT_FLOAT_EQ(twice[std::size_t(k)], 2.0f * once[std::size_t(k)]);
     std::vector<float> short_vector(3, 0.0f);
-    Calc_StrFactor("S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, short_vector);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, short_vector);
     EXPECT_TRUE(ERR_StrFac);
     EXPECT_EQ(sf2, 0.0f);
 }
@@ -318,10 +333,11 @@ void Expect_Same_F(const Refl_List_Type& a, const Refl_List_Type& b, float rel, 
 }
 
 TEST(ReflectionLists, ModifyAfterRandomMovesEqualsAFullCalculation) {
+    Structure_Factor_Tables tables;
     for (const char* symbol : {"P 21 21 21", "P 1 21/c 1"}) {
         for (const char* rad : {"XRA", "NUC"}) {
             List_Case c = Random_Case(symbol, 7);
-            STRUCTURE_FACTORS(c.atoms, c.group, c.refl, rad, 1.5406f);
+            STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl, rad, 1.5406f);
             ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
             std::mt19937 rng(11);
             std::uniform_real_distribution<float> u(-0.05f, 0.05f);
@@ -336,10 +352,10 @@ TEST(ReflectionLists, ModifyAfterRandomMovesEqualsAFullCalculation) {
                     a.Occ *= 0.9f;
                 }
                 const int changed[] = {j, j};  // listed twice: the same as once
-                MODIFY_SF(c.refl, c.atoms, c.group, changed, 2, positions ? " co" : "th", rad);
+                MODIFY_SF(tables, c.refl, c.atoms, c.group, changed, 2, positions ? " co" : "th", rad);
                 ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
                 Refl_List_Type full = c.refl;
-                STRUCTURE_FACTORS(c.atoms, c.group, full, rad, 1.5406f);
+                STRUCTURE_FACTORS(tables, c.atoms, c.group, full, rad, 1.5406f);
                 Expect_Same_F(c.refl, full, 1e-6f, std::string(symbol) + " " + rad);
             }
         }
@@ -347,138 +363,183 @@ TEST(ReflectionLists, ModifyAfterRandomMovesEqualsAFullCalculation) {
 }
 
 TEST(ReflectionLists, ModifyRefusesOtherTablesAndAtomsOutsideTheList) {
+    Structure_Factor_Tables tables;
     List_Case c = Random_Case("P 21 21 21", 3);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl, "XRA");
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl, "XRA");
     const Refl_List_Type before = c.refl;
     const int outside[] = {0, 31};
     for (int bad : outside) {
         const int changed[] = {bad};
         c.atoms.Atom[0].X[0] += 0.1f;
-        MODIFY_SF(c.refl, c.atoms, c.group, changed, 1);
+        MODIFY_SF(tables, c.refl, c.atoms, c.group, changed, 1);
         EXPECT_TRUE(ERR_StrFac) << bad;
         EXPECT_EQ(c.refl.Ref, before.Ref);
     }
     const int one[] = {1};
-    MODIFY_SF(c.refl, c.atoms, c.group, one, 1, "CO", "NUC");  // tables are X-rays
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, one, 1, "CO", "NUC");  // tables are X-rays
     EXPECT_TRUE(ERR_StrFac);
     Refl_List_Type shorter = c.refl;
     shorter.NRef -= 1;
     shorter.Ref.pop_back();
-    MODIFY_SF(shorter, c.atoms, c.group, one, 1);
+    MODIFY_SF(tables, shorter, c.atoms, c.group, one, 1);
     EXPECT_TRUE(ERR_StrFac);
-    MODIFY_SF(c.refl, c.atoms, c.group, one, 1, "CO", "xenon");
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, one, 1, "CO", "xenon");
     EXPECT_TRUE(ERR_StrFac);
     EXPECT_EQ(c.refl.Ref, before.Ref);
     // Tables set up for the one-reflection routines only: refused too.
-    Init_Structure_Factors(c.refl, c.atoms, c.group);
-    MODIFY_SF(c.refl, c.atoms, c.group, one, 1);
+    Init_Structure_Factors(tables, c.refl, c.atoms, c.group);
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, one, 1);
     EXPECT_TRUE(ERR_StrFac);
 }
 
 TEST(ReflectionLists, AtomsThatAreNotNumbersAreRefused) {
+    Structure_Factor_Tables tables;
     List_Case c = Random_Case("P 21 21 21", 4);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl);
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl);
     const Refl_List_Type before = c.refl;
     for (int field = 0; field < 3; ++field) {
         Atom_List_Type bad = c.atoms;
         float& v = field == 0 ? bad.Atom[4].X[1] : field == 1 ? bad.Atom[4].Occ : bad.Atom[3].Aniso[2];
         v = field == 2 ? INFINITY : NAN;
         const int five[] = {5};
-        MODIFY_SF(c.refl, bad, c.group, five, 1);
+        MODIFY_SF(tables, c.refl, bad, c.group, five, 1);
         EXPECT_TRUE(ERR_StrFac);
-        STRUCTURE_FACTORS(bad, c.group, c.refl);
+        STRUCTURE_FACTORS(tables, bad, c.group, c.refl);
         EXPECT_TRUE(ERR_StrFac);
         EXPECT_NE(ERR_StrFac_Mess.find("STRUCTURE_FACTORS: atom "), std::string::npos);
         EXPECT_EQ(c.refl.Ref, before.Ref);
-        Set_Scattering_Tables(bad, "NUC");
+        Set_Scattering_Tables(tables, bad, "NUC");
         float sf2 = 1;
-        Calc_StrFactor("S", "N", {1, 2, 3}, 0.05f, bad, c.group, sf2);
+        Calc_StrFactor(tables, "S", "N", {1, 2, 3}, 0.05f, bad, c.group, sf2);
         EXPECT_TRUE(ERR_StrFac);
         EXPECT_EQ(sf2, 0.0f);
     }
 }
 
 TEST(ReflectionLists, NoChangeKindAndZeroOccupancy) {
+    Structure_Factor_Tables tables;
     List_Case c = Random_Case("P 1 21/c 1", 5);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl);
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl);
     const Refl_List_Type before = c.refl;
-    MODIFY_SF(c.refl, c.atoms, c.group, {}, 0);
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, {}, 0);
     EXPECT_EQ(c.refl.Ref, before.Ref);
     const int two[] = {2};
     c.atoms.Atom[1].X[2] += 0.2f;
-    MODIFY_SF(c.refl, c.atoms, c.group, two, 1, "XY");  // no table changes
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, two, 1, "XY");  // no table changes
     EXPECT_EQ(c.refl.Ref, before.Ref);
     // An empty site adds nothing: the list without the atom.
     c.atoms.Atom[1].Occ = 0.0f;
-    MODIFY_SF(c.refl, c.atoms, c.group, two, 1, "TH");
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, two, 1, "TH");
     List_Case without = c;
     without.atoms.Atom.erase(without.atoms.Atom.begin() + 1);
     without.atoms.N_Atoms = 29;
-    STRUCTURE_FACTORS(without.atoms, without.group, without.refl);
+    STRUCTURE_FACTORS(tables, without.atoms, without.group, without.refl);
     Expect_Same_F(c.refl, without.refl, 1e-5f, "occupancy 0");
 }
 
 TEST(ReflectionLists, RebuildWhenTheTablesAreNotThoseOfTheCall) {
+    Structure_Factor_Tables tables;
     List_Case c = Random_Case("P 21 21 21", 9);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl, "XRA");
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl, "XRA");
     // Another radiation, then another list: each call builds its own tables.
     Refl_List_Type neutrons = c.refl;
-    STRUCTURE_FACTORS(c.atoms, c.group, neutrons, "neutron");
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, neutrons, "neutron");
     ASSERT_FALSE(ERR_StrFac);
-    Set_Scattering_Tables(c.atoms, "NUC");
+    Set_Scattering_Tables(tables, c.atoms, "NUC");
     for (int i : {0, 7, 20}) {
         const auto& r = neutrons.Ref[std::size_t(i)];
         std::complex<float> f;
-        Sf2("S", "N", r.H, r.SinTh_Lda * r.SinTh_Lda, c.atoms, c.group, &f);
+        Sf2(tables, "S", "N", r.H, r.SinTh_Lda * r.SinTh_Lda, c.atoms, c.group, &f);
         EXPECT_NEAR(r.A, f.real(), 1e-4f * std::abs(f) + 1e-6f);
         EXPECT_NEAR(r.B, f.imag(), 1e-4f * std::abs(f) + 1e-6f);
     }
     Refl_List_Type part = c.refl;
     part.Ref.resize(10);
     part.NRef = 10;
-    STRUCTURE_FACTORS(c.atoms, c.group, part, "XRA");
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, part, "XRA");
     ASSERT_FALSE(ERR_StrFac);
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(part.Ref[std::size_t(i)].Fc, c.refl.Ref[std::size_t(i)].Fc, 1e-4f);
     // A wavelength that was not in the tables.
     Refl_List_Type anomalous = c.refl;
-    STRUCTURE_FACTORS(c.atoms, c.group, anomalous, "XRA", 1.5406f);
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, anomalous, "XRA", 1.5406f);
     EXPECT_NE(anomalous.Ref[3].Fc, c.refl.Ref[3].Fc);
 }
 
 TEST(ReflectionLists, WithoutRadiationTheXraySumsServeElectronTablesToo) {
+    Structure_Factor_Tables tables;
     List_Case c = Random_Case("P 1 21/c 1", 21);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl, "ELE");
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl, "ELE");
     const Refl_List_Type electrons = c.refl;
     const int one[] = {1};
-    MODIFY_SF(c.refl, c.atoms, c.group, one, 1);
+    MODIFY_SF(tables, c.refl, c.atoms, c.group, one, 1);
     EXPECT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
     EXPECT_EQ(c.refl.Ref, electrons.Ref);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl);
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl);
     EXPECT_EQ(c.refl.Ref, electrons.Ref);
-    EXPECT_EQ(List_Built_For.radiation, Radiation_Kind::Electrons);
+    EXPECT_EQ(tables.List_Built_For.radiation, Radiation_Kind::Electrons);
 }
 
 TEST(ReflectionLists, ResultsDoNotDependOnTheThreads) {
+    Structure_Factor_Tables tables;
     List_Case c = Random_Case("P 21 21 21", 13);
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
     Refl_List_Type one = c.refl;
-    STRUCTURE_FACTORS(c.atoms, c.group, one, "XRA", 1.5406f);
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, one, "XRA", 1.5406f);
     omp_set_num_threads(4);
     Refl_List_Type four = c.refl;
-    Init_Structure_Factors(c.refl, c.atoms, c.group, "XRA", 1.5406f);
-    STRUCTURE_FACTORS(c.atoms, c.group, four, "XRA", 1.5406f);
+    Init_Structure_Factors(tables, c.refl, c.atoms, c.group, "XRA", 1.5406f);
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, four, "XRA", 1.5406f);
     omp_set_num_threads(threads);
     EXPECT_EQ(one.Ref, four.Ref);
 }
 
+// Each list keeps its own tables: computing another list between two
+// updates of one neither rebuilds nor refuses them, and several threads may
+// read one record at once.
+TEST(ReflectionLists, EachListKeepsItsOwnTables) {
+    List_Case a = Random_Case("P 21 21 21", 31), b = Random_Case("P 1 21/c 1", 32);
+    Structure_Factor_Tables ta, tb;
+    STRUCTURE_FACTORS(ta, a.atoms, a.group, a.refl, "XRA", 1.5406f);
+    STRUCTURE_FACTORS(tb, b.atoms, b.group, b.refl, "NUC");
+    ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
+    const Refl_List_Type b_first = b.refl;
+    a.atoms.Atom[4].X[0] += 0.03f;
+    const int moved[] = {5};
+    MODIFY_SF(ta, a.refl, a.atoms, a.group, moved, 1, "CO", "XRA");
+    ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
+    EXPECT_TRUE(ta.List_Built_For.sums);
+    Structure_Factor_Tables fresh;
+    Refl_List_Type full = a.refl;
+    STRUCTURE_FACTORS(fresh, a.atoms, a.group, full, "XRA", 1.5406f);
+    Expect_Same_F(a.refl, full, 1e-5f, "updated beside another list");
+    STRUCTURE_FACTORS(tb, b.atoms, b.group, b.refl, "NUC");
+    EXPECT_EQ(b.refl.Ref, b_first.Ref);
+
+    Set_Scattering_Tables(ta, a.atoms, "XRA", 1.5406f);
+    std::vector<float> serial(std::size_t(a.refl.NRef)), shared(serial.size());
+    for (int i = 0; i < a.refl.NRef; ++i) {
+        const auto& r = a.refl.Ref[std::size_t(i)];
+        serial[std::size_t(i)] = Sf2(ta, "S", "X", r.H, r.SinTh_Lda * r.SinTh_Lda, a.atoms, a.group);
+    }
+#pragma omp parallel for num_threads(4) schedule(dynamic, 1)
+    for (int i = 0; i < a.refl.NRef; ++i) {
+        const auto& r = a.refl.Ref[std::size_t(i)];
+        float sf2 = 0;
+        Calc_StrFactor(ta, "S", "X", r.H, r.SinTh_Lda * r.SinTh_Lda, a.atoms, a.group, sf2);
+        shared[std::size_t(i)] = sf2;
+    }
+    EXPECT_EQ(shared, serial);
+}
+
 TEST(ReflectionLists, CentrosymmetricPhasesAndEmptyLists) {
+    Structure_Factor_Tables tables;
     const Atom_List_Type atoms = Triclinic();
     const Space_Group_Type g = Make_Group("P -1");
     Refl_List_Type list = Make_Reflections({Make_Reflection(1, 0, 0, 0.1f), Make_Reflection(1, 2, -1, 0.2f),
                                             Make_Reflection(3, 1, 2, 0.35f)});
     for (const char* rad : {"NUC", "XRA"}) {
-        STRUCTURE_FACTORS(atoms, g, list, rad);
+        STRUCTURE_FACTORS(tables, atoms, g, list, rad);
         for (const auto& r : list.Ref) {
             EXPECT_EQ(r.B, 0.0f) << rad;
             EXPECT_TRUE(r.Phase == 0.0f || r.Phase == 180.0f) << rad << " " << r.Phase;
@@ -486,35 +547,37 @@ TEST(ReflectionLists, CentrosymmetricPhasesAndEmptyLists) {
         }
     }
     // f'' with the inversion at the origin: B is f'' times the real sums.
-    STRUCTURE_FACTORS(atoms, g, list, "XRA", 1.5406f);
+    STRUCTURE_FACTORS(tables, atoms, g, list, "XRA", 1.5406f);
     for (const auto& r : list.Ref) EXPECT_NE(r.B, 0.0f);
     Refl_List_Type none;
-    Init_Structure_Factors(none, atoms, g);
+    Init_Structure_Factors(tables, none, atoms, g);
     EXPECT_FALSE(ERR_StrFac);
-    EXPECT_TRUE(SF_Tables_Ready);
-    STRUCTURE_FACTORS(Make_List({}), g, list, "XRA");
+    EXPECT_TRUE(tables.SF_Tables_Ready);
+    STRUCTURE_FACTORS(tables, Make_List({}), g, list, "XRA");
     for (const auto& r : list.Ref) EXPECT_EQ(r.Fc, 0.0f);
 }
 
 TEST(ReflectionLists, CentringFactorsInTheTables) {
+    Structure_Factor_Tables tables;
     const Atom_List_Type atoms = Make_List({Make_Atom("Na", 0.1f, 0.2f, 0.3f, 0.5f, 1.0f)});
     const Space_Group_Type g = Make_Group("F m -3 m");
     Refl_List_Type list = Make_Reflections({Make_Reflection(2, 0, 0, 0.2f)});
-    Init_Structure_Factors(list, atoms, g, "XRA", 1.5406f);
-    const float af0 = AF0(0, 0), afpp = AFPP[0];
+    Init_Structure_Factors(tables, list, atoms, g, "XRA", 1.5406f);
+    const float af0 = tables.AF0(0, 0), afpp = tables.AFPP[0];
     const int row = ET::Find_Xray_Form_Row("na"), anom = ET::Find_Anomalous_Row("na");
     EXPECT_NEAR(af0, 8.0f * (ET::Xray_Form_Factor(ET::Xray_Form_Coef[std::size_t(row - 1)], 0.2f) +
                              ET::Anomalous_Coef[std::size_t(anom - 1)].Dfp[2]), 1e-4f);
     EXPECT_FLOAT_EQ(afpp, 8.0f * ET::Anomalous_Coef[std::size_t(anom - 1)].Dfpp[2]);
-    Init_Structure_Factors(list, atoms, g, "  neu");
-    EXPECT_FLOAT_EQ(AFP[0], 8.0f * ET::Get_Element_Fermi_Length("NA"));
-    INIT_CALC_STRFACTORS(list, Make_List({Make_Atom("Na", 0, 0, 0, 0.0f, 0.5f)}), g, "NUC");
-    EXPECT_EQ(Occ_DW(0, 0), 0.5f);
+    Init_Structure_Factors(tables, list, atoms, g, "  neu");
+    EXPECT_FLOAT_EQ(tables.AFP[0], 8.0f * ET::Get_Element_Fermi_Length("NA"));
+    INIT_CALC_STRFACTORS(tables, list, Make_List({Make_Atom("Na", 0, 0, 0, 0.0f, 0.5f)}), g, "NUC");
+    EXPECT_EQ(tables.Occ_DW(0, 0), 0.5f);
 }
 
 // ---- the radiation rule ---------------------------------------------------------------------
 
 TEST(Radiation, OneRuleForEveryRoutine) {
+    Structure_Factor_Tables tables;
     struct Case {
         const char* text;
         Radiation_Kind kind;
@@ -530,54 +593,56 @@ TEST(Radiation, OneRuleForEveryRoutine) {
 
     // An unknown code builds nothing, anywhere.
     List_Case c = Random_Case("P 21 21 21", 1);
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl, "neutron");
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl, "neutron");
     const Refl_List_Type before = c.refl;
-    const List_Record record = List_Built_For;
-    STRUCTURE_FACTORS(c.atoms, c.group, c.refl, "gamma");
+    const List_Record record = tables.List_Built_For;
+    STRUCTURE_FACTORS(tables, c.atoms, c.group, c.refl, "gamma");
     EXPECT_TRUE(ERR_StrFac);
     EXPECT_EQ(c.refl.Ref, before.Ref);
-    Init_Structure_Factors(c.refl, c.atoms, c.group, "gamma");
+    Init_Structure_Factors(tables, c.refl, c.atoms, c.group, "gamma");
     EXPECT_TRUE(ERR_StrFac);
-    EXPECT_FALSE(List_Built_For.built);
+    EXPECT_FALSE(tables.List_Built_For.built);
     (void)record;
-    Set_Scattering_Tables(c.atoms, "gamma");
+    Set_Scattering_Tables(tables, c.atoms, "gamma");
     EXPECT_TRUE(ERR_StrFac);
-    EXPECT_FALSE(Species_Built_For.built);
+    EXPECT_FALSE(tables.Species_Built_For.built);
     float sf2 = 1;
-    Calc_StrFactor("S", "N", {1, 0, 0}, 0.01f, c.atoms, c.group, sf2);
+    Calc_StrFactor(tables, "S", "N", {1, 0, 0}, 0.01f, c.atoms, c.group, sf2);
     EXPECT_TRUE(ERR_StrFac);  // nothing was set up
     EXPECT_EQ(sf2, 0.0f);
 }
 
 TEST(Radiation, ElectronsAtZeroAngleTakeTheNeutralLimit) {
+    Structure_Factor_Tables tables;
     const Atom_List_Type atoms = Make_List({Make_Atom("O", 0, 0, 0, 0.0f, 1.0f)});
     const Space_Group_Type g = Make_Group("P 1");
     const auto& o = ET::Xray_Form_Coef[std::size_t(ET::Find_Xray_Form_Row("o") - 1)];
     float ab = 0;
     for (int m = 0; m < 4; ++m) ab += o.a[std::size_t(m)] * o.b[std::size_t(m)];
-    Set_Scattering_Tables(atoms, "ELE");
+    Set_Scattering_Tables(tables, atoms, "ELE");
     std::complex<float> f;
-    Sf2("S", "E", {0, 0, 0}, 0.0f, atoms, g, &f);
+    Sf2(tables, "S", "E", {0, 0, 0}, 0.0f, atoms, g, &f);
     EXPECT_NEAR(f.real(), 0.023934f * ab, 1e-5f);
     Refl_List_Type list = Make_Reflections({Make_Reflection(0, 0, 0, 0.0f), Make_Reflection(1, 0, 0, 0.5f)});
-    STRUCTURE_FACTORS(atoms, g, list, "ELE");
+    STRUCTURE_FACTORS(tables, atoms, g, list, "ELE");
     ASSERT_FALSE(ERR_StrFac);
     EXPECT_NEAR(list.Ref[0].Fc, 0.023934f * ab, 1e-5f);
     EXPECT_NEAR(list.Ref[1].Fc, 0.023934f * (8.0f - ET::Xray_Form_Factor(o, 0.5f)) / 0.25f, 1e-5f);
     // An ion has no limit: refused.
     Atom_List_Type ion = atoms;
     ion.Atom[0].Scatt_Symbol = "O-2";
-    STRUCTURE_FACTORS(ion, g, list, "ELE");
+    STRUCTURE_FACTORS(tables, ion, g, list, "ELE");
     EXPECT_TRUE(ERR_StrFac);
-    Set_Scattering_Tables(ion, "ELE");
+    Set_Scattering_Tables(tables, ion, "ELE");
     float sf2 = 1;
-    Calc_StrFactor("S", "E", {0, 0, 0}, 0.0f, ion, g, sf2);
+    Calc_StrFactor(tables, "S", "E", {0, 0, 0}, 0.0f, ion, g, sf2);
     EXPECT_TRUE(ERR_StrFac);
 }
 
 // ---- species tables -------------------------------------------------------------------------
 
 TEST(Species, SymbolsInAnyCaseAndTheNearestTubeLine) {
+    Structure_Factor_Tables tables;
     Atom_List_Type atoms = Make_List({Make_Atom("Fe", 0, 0, 0, 0, 1), Make_Atom("Fe", 0, 0, 0, 0, 1),
                                       Make_Atom("Fe", 0, 0, 0, 0, 1), Make_Atom("O", 0, 0, 0, 0, 1)});
     atoms.Atom[1].Scatt_Symbol = "fe";
@@ -590,39 +655,40 @@ TEST(Species, SymbolsInAnyCaseAndTheNearestTubeLine) {
     for (auto c : {Case{1.5406f, 3}, Case{0.7f, 4}, Case{2.5f, 1}, Case{0.5f, 5},
                    Case{0.5f * (2.28988f + 1.93631f), 1}}) {
         std::ostringstream report;
-        Set_Scattering_Tables(atoms, "XRA", c.lambda, &report);
+        Set_Scattering_Tables(tables, atoms, "XRA", c.lambda, &report);
         ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
-        EXPECT_EQ(Num_Species, 2);
-        EXPECT_EQ(Atom_Species, (std::vector<int>{1, 1, 1, 2}));
-        EXPECT_EQ(AFP[2], fe.Dfp[std::size_t(c.column - 1)]) << c.lambda;
-        EXPECT_EQ(AFPP[0], fe.Dfpp[std::size_t(c.column - 1)]) << c.lambda;
+        EXPECT_EQ(tables.Num_Species, 2);
+        EXPECT_EQ(tables.Atom_Species, (std::vector<int>{1, 1, 1, 2}));
+        EXPECT_EQ(tables.AFP[2], fe.Dfp[std::size_t(c.column - 1)]) << c.lambda;
+        EXPECT_EQ(tables.AFPP[0], fe.Dfpp[std::size_t(c.column - 1)]) << c.lambda;
         EXPECT_NE(report.str().find("   Number of chemically different species:   2\n"), std::string::npos);
         EXPECT_NE(report.str().find("\n     Fe 11.76950"), std::string::npos);
     }
     std::ostringstream report;
-    Set_Scattering_Tables(atoms, "XRA", std::nullopt, &report);
+    Set_Scattering_Tables(tables, atoms, "XRA", std::nullopt, &report);
     EXPECT_NE(report.str().find("  Missed lambda, anomalous dipersion corrections not applied   \n"), std::string::npos);
     atoms.Atom[3].Scatt_Symbol = "Xx";
-    Set_Scattering_Tables(atoms, "XRA");
+    Set_Scattering_Tables(tables, atoms, "XRA");
     EXPECT_TRUE(ERR_StrFac);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_StrFac_Mess), "The Species xx   was not found");
 }
 
 TEST(Species, NeutronLengthsAndEmptyLists) {
+    Structure_Factor_Tables tables;
     std::ostringstream report;
-    Set_Scattering_Tables(Make_List({Make_Atom("O", 0, 0, 0, 0, 1), Make_Atom("V", 0, 0, 0, 0, 1)}), "NUC",
-                          std::nullopt, &report);
+    Set_Scattering_Tables(tables, Make_List({Make_Atom("O", 0, 0, 0, 0, 1), Make_Atom("V", 0, 0, 0, 0, 1)}),
+                          "NUC", std::nullopt, &report);
     ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
-    EXPECT_FLOAT_EQ(AFP[0], ET::Get_Element_Fermi_Length("O"));
+    EXPECT_FLOAT_EQ(tables.AFP[0], ET::Get_Element_Fermi_Length("O"));
     EXPECT_NE(report.str().find("\n     O          0.580300\n"), std::string::npos) << report.str();
     EXPECT_NE(report.str().find("\n     V         -0.038200\n"), std::string::npos) << report.str();
-    Set_Scattering_Tables(Make_List({Make_Atom("Xx", 0, 0, 0, 0, 1)}), "NUC");
+    Set_Scattering_Tables(tables, Make_List({Make_Atom("Xx", 0, 0, 0, 0, 1)}), "NUC");
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_StrFac_Mess), "The Fermi Length of Species XX   was not found");
     std::ostringstream empty;
-    Set_Scattering_Tables(Make_List({}), "XRA", 1.54f, &empty);
+    Set_Scattering_Tables(tables, Make_List({}), "XRA", 1.54f, &empty);
     EXPECT_FALSE(ERR_StrFac);
-    EXPECT_TRUE(AFP.empty());
-    EXPECT_EQ(Num_Species, 0);
+    EXPECT_TRUE(tables.AFP.empty());
+    EXPECT_EQ(tables.Num_Species, 0);
     EXPECT_NE(empty.str().find("species:   0\n"), std::string::npos);
 }
 

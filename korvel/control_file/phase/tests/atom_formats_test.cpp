@@ -17,7 +17,15 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/point_sets.hpp"
+#include "state/atom_tables.hpp"
+#include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/message_hooks.hpp"
+#include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "state/symmetry_modes.hpp"
 #include "state/tests/recording.hpp"
 
 namespace Korvel {

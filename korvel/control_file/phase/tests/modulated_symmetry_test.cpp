@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "control_file/phase/tests/phase_reading.hpp"
+#include "state/atom_tables.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
+#include "state/setup_tables.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 #include "symmetry/tabulated_rotations.hpp"

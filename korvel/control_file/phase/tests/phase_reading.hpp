@@ -12,6 +12,10 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_frame.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel::Testing {
 

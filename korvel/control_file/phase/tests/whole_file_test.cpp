@@ -14,10 +14,19 @@
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
+#include "state/listed_reflections.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/spr_file.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

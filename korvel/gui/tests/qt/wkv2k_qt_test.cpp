@@ -13,7 +13,9 @@
 #include "gui/tests/gui_folder.hpp"
 #include "gui/wkv2k_main.hpp"
 #include "output/profile_layouts.hpp"
+#include "state/data_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/work_arrays.hpp"
 #include "ui/qt/qt_kit.hpp"
 
 namespace Korvel {

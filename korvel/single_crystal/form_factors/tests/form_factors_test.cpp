@@ -19,9 +19,18 @@
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/harmonic_lanes.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
+#include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
+#include "state/formf_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
+#include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 
 namespace Korvel {

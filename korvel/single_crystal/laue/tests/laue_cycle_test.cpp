@@ -19,10 +19,19 @@
 #include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "state/code_numbering.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/setup_tables.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {

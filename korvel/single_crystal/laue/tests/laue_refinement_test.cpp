@@ -13,7 +13,11 @@
 #include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "state/code_numbering.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
 #include "state/tests/recording.hpp"
 

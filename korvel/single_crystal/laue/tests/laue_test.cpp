@@ -19,10 +19,19 @@
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 #include "state/fatal.hpp"
+#include "state/int_data.hpp"
 #include "state/job_state.hpp"
+#include "state/laue_data.hpp"
+#include "state/message_hooks.hpp"
+#include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/run_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 namespace {
