@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "math/norms.hpp"
@@ -110,12 +111,66 @@ template <class Real> struct LM_Work {
 
 // The iterations shared by Lmder and Lmdif; `jacobian` forms fjac at x
 // (returning the model's iflag), `evaluate` computes residuals at a point.
+// The limits of one call: the box at the current point and the parameters
+// held on it.
+template <class Real> struct Limit_Work {
+    LM_Limits<Real>& limits;
+    std::vector<Real> lower, upper;
+    Limit_Work(LM_Limits<Real>& l, int n) : limits(l), lower(std::size_t(n)), upper(std::size_t(n)) {
+        limits.held.assign(std::size_t(n), 0);
+    }
+
+    // The box at x; a parameter on (or, the box having moved, beyond) a limit
+    // that the gradient f^T J pushes outwards is held: its column cleared.
+    void hold(int m, int n, std::span<const Real> x, std::span<const Real> fvec, Matrix<Real>& fjac) {
+        limits.box(x.first(std::size_t(n)), lower, upper);
+        for (int j = 0; j < n; ++j) {
+            Real* col = fjac.data() + std::size_t(j) * m;
+            const Real g = dot(fvec.data(), col, m);
+            const bool out = (x[j] <= lower[j] && g > Real(0)) || (x[j] >= upper[j] && g < Real(0));
+            limits.held[std::size_t(j)] = out ? 1 : 0;
+            if (out) std::fill(col, col + m, Real(0));
+        }
+    }
+
+    // The step s from x shortened so that no parameter crosses a limit (a
+    // held parameter, or one on a limit, does not go beyond it); true when
+    // the step was changed. to receives x + s, on the limit for the
+    // parameter that shortened it.
+    bool shorten(int n, std::span<const Real> x, std::span<Real> s, std::span<Real> to) {
+        Real alpha = 1;
+        int limiting = -1;
+        bool changed = false;
+        for (int j = 0; j < n; ++j) {
+            if (limits.held[std::size_t(j)] || (x[j] <= lower[j] && s[j] < Real(0)) ||
+                (x[j] >= upper[j] && s[j] > Real(0))) {
+                changed = changed || s[j] != Real(0);
+                s[j] = 0;
+                continue;
+            }
+            Real a = 1;
+            if (s[j] < Real(0) && x[j] + s[j] < lower[j]) a = (lower[j] - x[j]) / s[j];
+            if (s[j] > Real(0) && x[j] + s[j] > upper[j]) a = (upper[j] - x[j]) / s[j];
+            if (a < alpha) alpha = a, limiting = j;
+        }
+        alpha = std::max(alpha, Real(0));
+        for (int j = 0; j < n; ++j) {
+            if (alpha < Real(1)) s[j] *= alpha;
+            to[j] = std::clamp(x[j] + s[j], std::min(x[j], lower[j]), std::max(x[j], upper[j]));
+        }
+        if (limiting >= 0) to[limiting] = s[limiting] < Real(0) ? lower[limiting] : upper[limiting];
+        return changed || alpha < Real(1);
+    }
+};
+
 template <class Real, class Jacobian, class Evaluate, class Print>
 void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac, Real ftol, Real xtol,
                 Real gtol, int maxfev, Real factor, int nprint, int& info, int& nfev, std::span<int> ipvt,
-                Jacobian&& jacobian, Evaluate&& evaluate, Print&& print) {
+                Jacobian&& jacobian, Evaluate&& evaluate, Print&& print, LM_Limits<Real>* limits) {
     using C = LM_Constants<Real>;
     LM_Work<Real> w(m, n);
+    std::optional<Limit_Work<Real>> lw;
+    if (limits && limits->box) lw.emplace(*limits, n);
     auto& diag = w.diag;
     auto& qtf = w.qtf;
     auto& wa1 = w.wa1;
@@ -140,6 +195,7 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
             print(iflag);
             if (iflag < 0) break;
         }
+        if (lw) lw->hold(m, n, x, fvec, fjac);
         Qrfac<Real>(m, n, fjac, true, ipvt, wa1, wa2);
         if (iter == 1) {
             for (int j = 0; j < n; ++j) diag[j] = wa2[j] == Real(0) ? Real(1) : wa2[j];
@@ -184,13 +240,22 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
                 wa2[j] = x[j] + wa1[j];
                 wa3[j] = diag[j] * wa1[j];
             }
+            // The step within the limits.
+            bool shortened = false;
+            if (lw) {
+                shortened = lw->shorten(n, x, wa1, wa2);
+                for (int j = 0; j < n; ++j) wa3[j] = diag[j] * wa1[j];
+            }
             const Real pnorm = enorm(n, wa3.data());
             if (iter == 1) delta = std::min(delta, pnorm);
-            iflag = 1;
-            evaluate(std::span<const Real>(wa2.data(), n), std::span<Real>(wa4), iflag);
-            ++nfev;
-            if (iflag < 0) break;
-            const Real fnorm1 = enorm(m, wa4.data());
+            Real fnorm1 = std::numeric_limits<Real>::infinity();
+            if (!lw || !limits->feasible || limits->feasible(std::span<const Real>(wa2.data(), n))) {
+                iflag = 1;
+                evaluate(std::span<const Real>(wa2.data(), n), std::span<Real>(wa4), iflag);
+                ++nfev;
+                if (iflag < 0) break;
+                fnorm1 = enorm(m, wa4.data());
+            }
             Real actred = -1;
             if (C::p1 * fnorm1 < fnorm) actred = Real(1) - (fnorm1 / fnorm) * (fnorm1 / fnorm);
             // Predicted reduction and directional derivative.
@@ -203,8 +268,16 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
             }
             const Real temp1 = enorm(n, wa3.data()) / fnorm;
             const Real temp2 = (std::sqrt(par) * pnorm) / fnorm;
-            const Real prered = temp1 * temp1 + temp2 * temp2 / C::p5;
-            const Real dirder = -(temp1 * temp1 + temp2 * temp2);
+            Real prered = temp1 * temp1 + temp2 * temp2 / C::p5;
+            Real dirder = -(temp1 * temp1 + temp2 * temp2);
+            if (shortened) {
+                // The shortened step is no solution of the damped system:
+                // the reduction of the linear model along it, as it stands.
+                Real qs = 0;
+                for (int j = 0; j < n; ++j) qs += (qtf[j] / fnorm) * (wa3[j] / fnorm);
+                dirder = qs;
+                prered = -(qs + qs) - temp1 * temp1;
+            }
             ratio = prered != Real(0) ? actred / prered : Real(0);
             if (ratio <= C::p25) {
                 Real temp = actred >= Real(0) ? C::p5 : C::p5 * dirder / (dirder + C::p5 * actred);
@@ -488,7 +561,7 @@ void Fdjac2(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, st
 template <class Real>
 void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac,
            Real ftol, Real xtol, Real gtol, int maxfev, int mode, Real factor, int nprint, int& info, int& nfev,
-           int& njev, std::span<int> ipvt) {
+           int& njev, std::span<int> ipvt, LM_Limits<Real>* limits) {
     info = 0;
     nfev = 0;
     njev = 0;
@@ -505,7 +578,7 @@ void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std
         };
         auto print = [&](int& iflag) { fcn(m, n, std::span<const Real>(x.data(), n), fvec, fjac, iflag); };
         lm_iterate<Real>(m, n, x, fvec, fjac, ftol, xtol, gtol, maxfev, factor, nprint, info, nfev, ipvt, jacobian,
-                         evaluate, print);
+                         evaluate, print, limits);
     }
     if (nprint > 0) {
         int iflag = 0;
@@ -516,7 +589,7 @@ void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std
 template <class Real>
 void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Real ftol, Real xtol,
            Real gtol, int maxfev, Real epsfcn, int mode, Real factor, int nprint, int& info, int& nfev,
-           Matrix<Real>& fjac, std::span<int> ipvt) {
+           Matrix<Real>& fjac, std::span<int> ipvt, LM_Limits<Real>* limits) {
     info = 0;
     nfev = 0;
     const bool proper = proper_input(m, n, ftol, xtol, gtol, maxfev, mode, factor) &&
@@ -532,7 +605,7 @@ void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std
         };
         auto print = [&](int& iflag) { fcn(m, n, std::span<const Real>(x.data(), n), fvec, iflag); };
         lm_iterate<Real>(m, n, x, fvec, fjac, ftol, xtol, gtol, maxfev, factor, nprint, info, nfev, ipvt, jacobian,
-                         evaluate, print);
+                         evaluate, print, limits);
     }
     if (nprint > 0) {
         int iflag = 0;
@@ -565,9 +638,11 @@ void Lmdif1(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, st
 
 #define LTCX_LM_INSTANTIATE(Real)                                                                                    \
     template void Lmder<Real>(const Lmder_Function<Real>&, int, int, std::span<Real>, std::span<Real>,              \
-                              Matrix<Real>&, Real, Real, Real, int, int, Real, int, int&, int&, int&, std::span<int>); \
+                              Matrix<Real>&, Real, Real, Real, int, int, Real, int, int&, int&, int&, std::span<int>, \
+                              LM_Limits<Real>*);                                                                  \
     template void Lmdif<Real>(const Lmdif_Function<Real>&, int, int, std::span<Real>, std::span<Real>, Real, Real,  \
-                              Real, int, Real, int, Real, int, int&, int&, Matrix<Real>&, std::span<int>);           \
+                              Real, int, Real, int, Real, int, int&, int&, Matrix<Real>&, std::span<int>,            \
+                              LM_Limits<Real>*);                                                                  \
     template void Lmder1<Real>(const Lmder_Function<Real>&, int, int, std::span<Real>, std::span<Real>,             \
                                Matrix<Real>&, Real, int, int&, std::span<int>);                                     \
     template void Lmdif1<Real>(const Lmdif_Function<Real>&, int, int, std::span<Real>, std::span<Real>, Real, int,  \

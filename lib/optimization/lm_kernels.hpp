@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "math/matrix.hpp"
 
@@ -37,6 +38,25 @@ using Lmder_Function =
 template <class Real>
 using Lmdif_Function = std::function<void(int m, int n, std::span<const Real> x, std::span<Real> fvec, int& iflag)>;
 
+// Limits of the parameters of a fit, for a model whose parameters have a
+// domain (an intensity at least 0, a width above 0). `box` gives the limits
+// [lower, upper] of every parameter at x (they may move with x, as the least
+// width shift of a peak moves with its Caglioti width); `feasible`, when
+// given, tests a trial point against what a box cannot say (a width made of
+// several parameters). In each iteration a parameter on a limit that the
+// gradient pushes out of the box is held there (its column of the Jacobian
+// cleared); a step that would cross a limit is shortened to end on it, with
+// the reduction predicted for the step taken; a trial point that is not
+// feasible is turned down as one that raised the sum of squares. `held`
+// receives the parameters held in the last iteration (1 held, 0 free).
+// Without limits the kernels are the classical ones, operation for
+// operation.
+template <class Real> struct LM_Limits {
+    std::function<void(std::span<const Real> x, std::span<Real> lower, std::span<Real> upper)> box;
+    std::function<bool(std::span<const Real> x)> feasible;
+    std::vector<char> held;
+};
+
 // The only scaling mode offered: the scaling follows the column norms of the
 // Jacobian. Any other mode is improper input (info 0).
 inline constexpr int LM_Mode_Internal_Scaling = 1;
@@ -44,12 +64,12 @@ inline constexpr int LM_Mode_Internal_Scaling = 1;
 template <class Real>
 void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac,
            Real ftol, Real xtol, Real gtol, int maxfev, int mode, Real factor, int nprint, int& info, int& nfev,
-           int& njev, std::span<int> ipvt);
+           int& njev, std::span<int> ipvt, LM_Limits<Real>* limits = nullptr);
 
 template <class Real>
 void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Real ftol, Real xtol,
            Real gtol, int maxfev, Real epsfcn, int mode, Real factor, int nprint, int& info, int& nfev,
-           Matrix<Real>& fjac, std::span<int> ipvt);
+           Matrix<Real>& fjac, std::span<int> ipvt, LM_Limits<Real>* limits = nullptr);
 
 // ftol = xtol = tol, gtol = 0, maxfev 100(n+1) (Lmder1) or 200(n+1)
 // (Lmdif1, epsfcn 0), mode 1, factor 100; info 8 is returned as 4.

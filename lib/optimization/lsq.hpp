@@ -131,12 +131,38 @@ void Info_LSQ_LM_V(LSQ_Module_State& st, float chi2, std::ostream& out, const LS
 void Info_LSQ_LM_VS(LSQ_Module_State& st, float chi2, std::ostream& out, const LSQ_Conditions& c,
                     const LSQ_State_Vector& vs);
 
+// Limits of the free parameters of a fit, in free-parameter order: the box
+// and feasibility test of the kernels (LM_Limits, with the parameters held
+// on a limit in the last iteration in lm.held), and `idle`, which marks the
+// parameters that a value on its limit leaves without effect (the position
+// and width of a peak of intensity 0). A fit takes neither the held nor the
+// idle parameters for faults and gives them no standard deviation (0).
+struct LSQ_Limits {
+    LM_Limits<float> lm;
+    std::function<void(std::span<const float> x, std::span<char> idle)> idle;
+};
+
+// The free values x moved into the box of l (which may move with x); the
+// free parameters moved, from 0. The caller reports them; false in
+// `feasible` when the point is still not feasible after that.
+std::vector<int> Enter_Limits(LSQ_Limits& l, std::span<float> x, bool& feasible);
+
+// The same on the free parameters of vs (plain codes), written back into
+// vs.pv: a line for each one moved (" => NAME starts at V, outside its
+// limits: moved to W"); false when the values are still not feasible.
+bool Enter_Limits(LSQ_Limits& l, LSQ_State_Vector& vs, std::vector<std::string>& moved);
+
+// The held and idle parameters of a fit at its free values x (1 in either).
+std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x);
+
 // Levenberg-Marquardt fit of the free parameters of vs with analytic
 // derivatives; standard deviations from the inverse of the normalised
 // curvature matrix (diagonal raised to 1.00001), written back into vs.
 // info_text receives the account of the outcome (empty when there is none).
+// With limits the free values are kept in their box (a start outside it is
+// moved onto it).
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals = {});
+            float& chi2, std::string& info_text, std::span<float> residuals = {}, LSQ_Limits* limits = nullptr);
 
 // The same on a plain vector v of n free parameters; a singular curvature
 // matrix is regularised (SVD, Tikhonov) up to four times. sv(i) =

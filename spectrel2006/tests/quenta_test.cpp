@@ -212,7 +212,7 @@ TEST_F(Quenta_Test, NonFiniteModelStopsBeforeAnythingIsWritten) {
     s->fit.Fit_Shape[2] = -0.09f;  // W < 0: the width is not a number
     s->fit.Fit_Shape_Refine[2] = 1;
     Fit();
-    EXPECT_TRUE(Box_Shown("NaN has been detected, the initial parameters are surely wrong!"));
+    EXPECT_TRUE(Box_Shown("A peak has no positive width (time of flight: or no positive decay) with these start values"));
     EXPECT_FALSE(fs::exists("sample_pf.out"));
     EXPECT_FALSE(fs::exists("sample-0200-0499.pik"));
     EXPECT_FALSE(s->store.Fit_Shown);
