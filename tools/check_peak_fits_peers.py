@@ -11,7 +11,7 @@ mixing shift with Caglioti widths, a Kalpha2 line at the Bragg-law angle of
 the second wavelength when there are two, each line within 80 half-widths
 of its centre (the plotters' window). The peers keep the same limits as the
 plotters: every intensity and the Kalpha2 ratio at least 0, every width at
-least a hundredth of the mean step of the fitted points.
+least a twentieth of the mean step of the fitted points.
 
 For every job and plotter:
   - the chi-square is within 1 % of the better peer's, or below it;
@@ -247,7 +247,7 @@ def free_count(j):
 
 
 def least_width(x):
-    return 0.01 * (x[-1] - x[0]) / (len(x) - 1)
+    return 0.05 * (x[-1] - x[0]) / (len(x) - 1)
 
 
 # ---------------------------------------------------------------- the peers

@@ -109,8 +109,6 @@ template <class Real> struct LM_Work {
     LM_Work(int m, int n) : diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m) {}
 };
 
-// The iterations shared by Lmder and Lmdif; `jacobian` forms fjac at x
-// (returning the model's iflag), `evaluate` computes residuals at a point.
 // The limits of one call: the box at the current point and the parameters
 // held on it.
 template <class Real> struct Limit_Work {
@@ -120,49 +118,26 @@ template <class Real> struct Limit_Work {
         limits.held.assign(std::size_t(n), 0);
     }
 
-    // The box at x; a parameter on (or, the box having moved, beyond) a limit
-    // that the gradient f^T J pushes outwards is held: its column cleared.
+    // The box at x; the parameters held on it get their columns cleared.
     void hold(int m, int n, std::span<const Real> x, std::span<const Real> fvec, Matrix<Real>& fjac) {
         limits.box(x.first(std::size_t(n)), lower, upper);
         for (int j = 0; j < n; ++j) {
             Real* col = fjac.data() + std::size_t(j) * m;
-            const Real g = dot(fvec.data(), col, m);
-            const bool out = (x[j] <= lower[j] && g > Real(0)) || (x[j] >= upper[j] && g < Real(0));
+            const bool out = Held_On_Limit(x[j], lower[j], upper[j], dot(fvec.data(), col, m));
             limits.held[std::size_t(j)] = out ? 1 : 0;
             if (out) std::fill(col, col + m, Real(0));
         }
     }
-
-    // The step s from x shortened so that no parameter crosses a limit (a
-    // held parameter, or one on a limit, does not go beyond it); true when
-    // the step was changed. to receives x + s, on the limit for the
-    // parameter that shortened it.
     bool shorten(int n, std::span<const Real> x, std::span<Real> s, std::span<Real> to) {
-        Real alpha = 1;
-        int limiting = -1;
         bool changed = false;
-        for (int j = 0; j < n; ++j) {
-            if (limits.held[std::size_t(j)] || (x[j] <= lower[j] && s[j] < Real(0)) ||
-                (x[j] >= upper[j] && s[j] > Real(0))) {
-                changed = changed || s[j] != Real(0);
-                s[j] = 0;
-                continue;
-            }
-            Real a = 1;
-            if (s[j] < Real(0) && x[j] + s[j] < lower[j]) a = (lower[j] - x[j]) / s[j];
-            if (s[j] > Real(0) && x[j] + s[j] > upper[j]) a = (upper[j] - x[j]) / s[j];
-            if (a < alpha) alpha = a, limiting = j;
-        }
-        alpha = std::max(alpha, Real(0));
-        for (int j = 0; j < n; ++j) {
-            if (alpha < Real(1)) s[j] *= alpha;
-            to[j] = std::clamp(x[j] + s[j], std::min(x[j], lower[j]), std::max(x[j], upper[j]));
-        }
-        if (limiting >= 0) to[limiting] = s[limiting] < Real(0) ? lower[limiting] : upper[limiting];
-        return changed || alpha < Real(1);
+        Limit_Step<Real>(x.first(std::size_t(n)), s.first(std::size_t(n)), to.first(std::size_t(n)), lower, upper,
+                         limits.held, changed);
+        return changed;
     }
 };
 
+// The iterations shared by Lmder and Lmdif; `jacobian` forms fjac at x
+// (returning the model's iflag), `evaluate` computes residuals at a point.
 template <class Real, class Jacobian, class Evaluate, class Print>
 void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac, Real ftol, Real xtol,
                 Real gtol, int maxfev, Real factor, int nprint, int& info, int& nfev, std::span<int> ipvt,

@@ -78,6 +78,9 @@ struct Marquardt_Work {
     std::vector<float> der, dw;       // derivatives and w * der of a block of observations
     std::vector<float> root_diag;     // square roots of the curvature diagonal
     std::vector<float> fit_a, fit_sa;         // the free values of a plain-array fit and their deviations
+    std::vector<float> step, lower, upper;    // a trial's step and the limits of the free values
+    std::vector<char> without, held_before;   // free values held on a limit or idle in this cycle
+    float step_fraction = 1;                  // of the last trial's step, cut short by a limit (1: none)
     LSQ_State_Vector ws;                      // working copy of the state vector of a cycle on a record
     std::string Info_Line;                    // current cycle line or closing message (180 characters)
 };
@@ -189,9 +192,15 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
 // asked), 1 no trial lowered chi2, 2 singular matrix or fewer observations
 // than free parameters plus one (message in ERR_Lsq, a and sa unchanged).
 // Only the n x n blocks of Curvature and Correl are set.
+//
+// With limits, the free values held on a limit (the gradient pushing them
+// out) and the idle ones take no part in the cycle (no step, deviation 0),
+// a step that would cross a limit is shortened to end on it, and a trial
+// point that is not feasible is turned down as one that raised chi2.
 void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x, std::span<const float> y,
                std::span<float> w, int nobs, const LSQ_Conditions& c, std::span<float> a, std::span<float> sa,
-               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials);
+               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials,
+               LSQ_Limits* limits = nullptr);
 
 // The same cycle on the observations d and the free parameters of vs
 // (codes not 0, in state-vector order). vs.pv is not changed: the values of
@@ -224,10 +233,14 @@ inline constexpr const char* LM_Fit_XY_Name = "LM_fit.xy";
 // more observations than free parameters is refused before any model call
 // (ifail 2 closing). ERR_Lsq is cleared on entry. Lines beyond the end of
 // info_lines are dropped. The console is the standard output unless given.
+// chi2 (and yc) are always those of the values the fit leaves in vs. With
+// limits (V1) the free values start inside their box (moved onto it when
+// they are not) and stay there, as in CURFIT_V1.
 void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
                       std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs, LSQ_Conditions& c,
                       LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);
+                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr,
+                      LSQ_Limits* limits = nullptr);
 void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, LSQ_Conditions& c,
                       LSQ_State_Vector& vs, std::ostream& out, float& chi2,
                       std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);

@@ -24,11 +24,13 @@ struct Limit_State {
         free_of.assign(std::size_t(std::max(v.np, 0)), -1);
         for (int i = 0; i < v.np; ++i)
             if (v.code[std::size_t(i)] != 0) free_of[std::size_t(i)] = int(at.size()), at.push_back(i);
-        // A narrower peak falls between the points; a decay over a thousand
-        // ranges is none.
+        // The models sum a line within 40 widths of its centre: at a
+        // twentieth of the mean step that reaches two points on either side,
+        // a narrower line could fall between two points and add nothing. A
+        // decay over a thousand ranges is none.
         const std::size_t m = x.size();
         const float range = m >= 2 ? std::fabs(x[m - 1] - x[0]) : 0.0f;
-        least_width = range > 0.0f ? 0.01f * range / float(m - 1) : 1.0e-4f;
+        least_width = range > 0.0f ? 0.05f * range / float(m - 1) : 1.0e-4f;
         least_rate = range > 0.0f ? 1.0e-3f / range : 1.0e-6f;
     }
     void Full(std::span<const float> x) {

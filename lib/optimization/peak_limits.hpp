@@ -11,7 +11,7 @@
 // alpha, beta and eta.
 //
 // Every intensity (and the ratio) stays at least 0; every width at least a
-// hundredth of the mean step of the fitted points (a peak's width shift is
+// twentieth of the mean step of the fitted points (a peak's width shift is
 // bounded by the width the globals give it, both lines of a doublet; in
 // time of flight the variance of each peak, and its decay rates alpha and
 // beta stay above a thousandth of the inverse range); the position, width

@@ -37,7 +37,9 @@ Cw_Pik_Job Truth() {
 }
 
 // The model's pattern of a job from 15 to 85 degrees by 0.02, with
-// counting noise from a fixed seed when asked.
+// counting noise from a fixed seed when asked, else half a count off the
+// model, up and down point by point (a fit whose chi2 falls below 1e-6
+// counts as failed).
 void Make_Pattern(const Cw_Pik_Job& j, bool noisy, std::vector<float>& x, std::vector<float>& y) {
     Cw_Diffraction_Pv m;
     Load_Cw_Job(m, j);
@@ -56,6 +58,8 @@ void Make_Pattern(const Cw_Pik_Job& j, bool noisy, std::vector<float>& x, std::v
         if (noisy) {
             const double u1 = std::max(uniform(), 1e-300), u2 = uniform();
             v += float(std::sqrt(v) * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.141592653589793 * u2));
+        } else {
+            v += i % 2 ? 0.5f : -0.5f;
         }
         x.push_back(t), y.push_back(v);
     }
@@ -307,6 +311,10 @@ Tof_Case Tof_Fit(Fixture& f, bool noisy) {
         if (noisy) {
             const double u1 = std::max(uniform(), 1e-300), u2 = uniform();
             counts += float(std::sqrt(counts) * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.141592653589793 * u2));
+        } else {
+            // A twentieth of a count off the model, up and down (below chi2 1e-5
+            // the fit counts as failed; weights 1/y turn larger steps into a bias).
+            counts += i % 2 ? 0.05f : -0.05f;
         }
         x.push_back(v), y.push_back(counts);
     }
