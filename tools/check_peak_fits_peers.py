@@ -23,8 +23,10 @@ For every job and plotter:
     holds (the start values the new listing shows are those of the file)
     and ends no worse.
 Spectrel's jobs are also fitted two cycles at a time with every "Continue ?"
-answered Yes: the same minimum, and the chi-square written always that of
-the parameters written.
+answered Yes (the same minimum, and the chi-square written always that of
+the parameters written), and for two cycles only, the run then resumed from
+the _PF.new they wrote: it starts from the file's values and ends no worse
+than the file, at the peers' minimum.
 
 Usage: check_peak_fits_peers.py SPECTREL2006_PIK_ROAD SPECTREL_PIK_ROAD FITYK_SAMPLES
 Exit 77 when cfityk (Debian package fityk) or scipy is missing."""
@@ -484,14 +486,24 @@ def main():
             pik.write_text(pik_lines_spectrel(j, 2))
             run_spectrel(road_spectrel, xy, pik, "Y" * 60)
             judge(failures, "Spectrel 2+2..", j, read_pik(new), x, y, s, peers, nfree)
-            # Resumed from its own file: no worse.
-            resumed = work / "resumed.pik"
-            shutil.copy(new, resumed)
-            before = read_pik(resumed)
-            run_spectrel(road_spectrel, xy, resumed, "Y" * 20)
+            # Two cycles, then the run resumed from the _PF.new they wrote:
+            # it starts from the file's values and ends no worse.
+            run_spectrel(road_spectrel, xy, pik, "N")
+            two = read_pik(new)
+            v = values(j, two)
+            chi_two = float(np.sum(((y - model(j, v, x)) / s) ** 2)) / (len(x) - nfree)
+            check(failures, two["chi2"] is not None and abs(two["chi2"] - chi_two) <= 2e-4 * chi_two,
+                  f"{j['name']}: two cycles write Chi2 {two['chi2']}, their parameters give {chi_two}")
+            run_spectrel(road_spectrel, xy, new, "Y" * 30)
+            bkg, pk = start_values_2006(work / "pattern_PF.OUT")
+            tol = (5.1e-7, 5.1e-3, 5.1e-7, 5.1e-7)
+            check(failures, len(pk) == len(two["peaks"]) and all(
+                abs(a[q] - b[q]) <= tol[q] + 2e-7 * abs(b[q]) for a, b in zip(pk, two["peaks"]) for q in range(4)),
+                  f"{j['name']}: Spectrel resumed from its _PF.new starts from {pk}, not {two['peaks']}")
             after = read_pik(new)
-            check(failures, after["chi2"] <= before["chi2"] * (1 + 1e-4),
-                  f"{j['name']}: Spectrel resumed from {before['chi2']} ends at {after['chi2']}")
+            check(failures, after["chi2"] <= two["chi2"] * (1 + 1e-5),
+                  f"{j['name']}: Spectrel resumed from Chi2 {two['chi2']} ends at {after['chi2']}")
+            judge(failures, "Spectrel resumed", j, after, x, y, s, peers, nfree)
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1
