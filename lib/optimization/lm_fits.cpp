@@ -371,7 +371,7 @@ bool Enter_Limits(LSQ_Limits& l, LSQ_State_Vector& vs, std::vector<std::string>&
     for (int j : Enter_Limits(l, x, feasible)) {
         const std::size_t i = std::size_t(at[std::size_t(j)]);
         vs.pv[i] = x[std::size_t(j)];
-        const auto number = [](float v) { return std::string(Trimmed(Fmt_G(v, 14, 6))); };
+        const auto number = [](float v) { return std::string(LTCX_Text::Stripped(Fmt_G(v, 14, 6))); };
         moved.push_back(" => " + std::string(Trimmed(vs.nampar[i])) + " starts at " + number(was[std::size_t(j)]) +
                         ", outside its limits: moved to " + number(x[std::size_t(j)]));
     }
