@@ -130,6 +130,28 @@ TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
         }
 }
 
+// The model's own pattern to the float's rounding: the fit ends below
+// chi2 1e-6, which counts as failed. It says so and leaves the refined file
+// of the earlier fit as it was: no result of it is written.
+TEST(Cw_Fit_Run, AFitBelowChi2OneMillionthFailsAndWritesNoResult) {
+    Fixture f("cw_fit_exact");
+    ASSERT_TRUE(Fit(f, false, 0).ok);
+    const std::filesystem::path refined = f.dir / "synthetic_PF.new", qtf = f.dir / "synthetic_PF.QTF";
+    const std::string before = Testing::Slurp(refined);
+    ASSERT_NE(before.find("Chi2 ="), std::string::npos);
+    std::filesystem::remove(qtf);
+    f.kit.calls.clear();
+    const auto exact = [](Fixture& g) {
+        std::vector<float>& y = g.s.st.Y[0];
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] -= i % 2 ? 0.5f : -0.5f;
+    };
+    const Fit_Result r = Fit(f, false, 0, exact);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(Boxed(f, "Final Chi2 below 1.0E-06: the fit counts as failed and no result file is written"));
+    EXPECT_EQ(Testing::Slurp(refined), before);
+    EXPECT_FALSE(std::filesystem::exists(qtf));
+}
+
 std::vector<std::string> Lines_Of(const std::filesystem::path& p) {
     std::vector<std::string> l;
     std::istringstream in(Testing::Slurp(p));
