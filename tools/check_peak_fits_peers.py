@@ -76,7 +76,11 @@ def lines(job, g, pos, ratio):
 def model(job, v, x):
     """The model at x from the full values v (names as the plotters')."""
     b = v["bkg"]
-    y = b[0][1] + (x - b[0][0]) / (b[1][0] - b[0][0]) * (b[1][1] - b[0][1])
+    if len(b) == 2:
+        y = b[0][1] + (x - b[0][0]) / (b[1][0] - b[0][0]) * (b[1][1] - b[0][1])
+    else:
+        # A polygon through the points (which span the fitted range).
+        y = np.interp(x, [p[0] for p in b], [p[1] for p in b])
     for k, (pos, inten, dh, de) in enumerate(v["peaks"]):
         for c, share, first in lines(job, v, pos, v["ratio"]):
             h = caglioti(v, c) + dh
@@ -315,6 +319,18 @@ def fityk_fit(j, data_file, x, bkg_x, inclusive, work):
     floor = least_width(x)
     g = j["g"]
     start = {k: g[k][0] for k in GLOBALS}
+    fixed_polygon = len(j["bkg"]) > 2
+    if fixed_polygon:
+        # A fixed background of more than two points: fityk fits the data
+        # less that background, with the same sigmas.
+        assert all(b[2] == 0 for b in j["bkg"])
+        d = np.loadtxt(data_file, skiprows=1)
+        v = {k: start[k] for k in GLOBALS}
+        v["bkg"], v["peaks"] = [(b[0], b[1]) for b in j["bkg"]], []
+        data_file = work / "less_background.xye"
+        with open(data_file, "w") as f:
+            for a, b, c in zip(d[:, 0], d[:, 1] - model(j, v, d[:, 0]), d[:, 2]):
+                f.write(f"{a:.5f} {b!r} {c!r}\n")
 
     def var(name, value, free, lower=None):
         if not free:
@@ -323,9 +339,11 @@ def fityk_fit(j, data_file, x, bkg_x, inclusive, work):
         return f"${name} = ~{value!r}{dom}"
 
     body = [var(k, g[k][0], g[k][1], 0.0 if k == "ratio" else None) for k in GLOBALS if k not in ("S_L", "D_L")]
-    (x1, _), (x2, _) = bkg_x[0], bkg_x[1]
-    body += [var("b1", j["bkg"][0][1], j["bkg"][0][2]), var("b2", j["bkg"][1][1], j["bkg"][1][2]),
-             f"F += Linear(a0 = $b1 - ($b2 - $b1) / ({x2!r} - {x1!r}) * {x1!r}, a1 = ($b2 - $b1) / ({x2!r} - {x1!r}))"]
+    if not fixed_polygon:
+        (x1, _), (x2, _) = bkg_x[0], bkg_x[1]
+        body += [var("b1", j["bkg"][0][1], j["bkg"][0][2]), var("b2", j["bkg"][1][1], j["bkg"][1][2]),
+                 f"F += Linear(a0 = $b1 - ($b2 - $b1) / ({x2!r} - {x1!r}) * {x1!r}, "
+                 f"a1 = ($b2 - $b1) / ({x2!r} - {x1!r}))"]
     r = CU2 / CU1
     for n, (p, i, dh, de, cs) in enumerate(j["peaks"], 1):
         lower = floor - min(caglioti(start, c) for c, _, _ in lines(j, start, p, start["ratio"]))
@@ -338,6 +356,10 @@ def fityk_fit(j, data_file, x, bkg_x, inclusive, work):
         for c, share in centres:
             t = f"tan(pi * {c} / 360)"
             hw = f"(sqrt(($U * {t} + $V) * {t} + $W) + $Z / cos(pi * {c} / 360) + $H{n}) / 2"
+            if not any(g[k][1] or g[k][0] for k in ("U", "V", "W", "Z")):
+                # No Caglioti width (the square root's derivative at 0 is
+                # no number).
+                hw = f"$H{n} / 2"
             area, shape = f"$I{n} * {share}", f"$Eta0 + $X * {c} + $E{n}"
             body += [f"F += UpPV(area = {area}, center = {c}, hwhm = {hw}, shape = {shape}, lim = {c} + 80 * ({hw}))",
                      f"F += UpPV(area = -({area}), center = {c}, hwhm = {hw}, shape = {shape}, "
@@ -394,6 +416,64 @@ def start_values_2006(listing):
             break
         peaks.append(tuple(float(v) for v in l.split()[:4]))
     return bkg, peaks
+
+
+def start_job_2006(listing, name, data, pik):
+    """The job a Spectrel-2006 fit started from, as its _pf.out lists it
+    (globals, background points and peaks with their codes), on the range
+    of the .pik it wrote."""
+    text = pathlib.Path(listing).read_text().splitlines()
+    i = text.index(" => Global parameters                 Flag")
+    g = {}
+    for l in text[i + 1:]:
+        if "Background parameters" in l:
+            break
+        m = re.match(r"^ => .*:\s*([-+0-9.]+)\s+(\d+)\s*$", l)
+        if m:
+            g[GLOBALS[len(g)]] = (float(m.group(1)), int(m.group(2)))
+    i = text.index("      Scatt. Variable     Background  Flag")
+    bkg = []
+    for l in text[i + 1:]:
+        if not l.strip():
+            break
+        f = l.split()
+        bkg.append((float(f[0]), float(f[1]), int(f[2])))
+    i = text.index("      Position      Intensity      D-Gamma         D-Eta          Flags")
+    peaks = []
+    for l in text[i + 2:]:
+        if not l.strip():
+            break
+        f = l.split()
+        peaks.append(tuple(float(v) for v in f[:4]) + (tuple(int(c) for c in f[4:8]),))
+    written = read_pik(pik)
+    return job(name, data, written["lo"], written["hi"], False, g, bkg, peaks, ratio=g["ratio"])
+
+
+def auto_detected(failures, road_2006):
+    """Spectrel-2006's own start: Auto detection on a pattern of sixteen
+    peaks, two of them 0.16 degrees apart, every position refined; the peers
+    from the start its listing shows."""
+    x = np.round(np.arange(20.0, 80.0 + 1e-9, 0.02), 4)
+    pos = [24.0, 27.5, 31.0, 33.0, 33.16, 37.0, 41.5, 45.0, 49.0, 52.5, 56.0, 60.5, 64.0, 68.0, 72.5, 76.0]
+    truth = {"ratio": 0, "S_L": 0, "D_L": 0, "U": 0.01, "V": -0.005, "W": 0.006, "Z": 0, "Eta0": 0.4, "X": 0.0,
+             "bkg": [(20.0, 50.0), (80.0, 30.0)], "peaks": [(p, 150 + 40 * (k % 5), 0, 0) for k, p in enumerate(pos)]}
+    data = simulated("auto", x, {"doublet": False}, truth, 5)
+    with tempfile.TemporaryDirectory() as tmp:
+        work = pathlib.Path(tmp)
+        xye = work / "pattern.xye"
+        write_data(xye, data[1], data[2], True)
+        (work / "s2006").mkdir()
+        r = run_2006(road_2006, xye, "auto", work / "s2006")
+        if "pik" not in r:
+            check(failures, False, f"auto detection: Spectrel-2006 wrote no .pik: {r['boxes']}")
+            return
+        j = start_job_2006(work / "s2006" / "pattern_pf.out", "auto-detected, 16 peaks", data, r["pik"])
+        print(j["name"], f"({len(j['bkg'])} background points, {len(j['peaks'])} peaks)")
+        xs, ys, s = points(j, "spectrel2006", data[1], data[2])
+        check(failures, int(r.get("nobs", 0)) == len(xs), f"auto detection: {r.get('nobs')} points, not {len(xs)}")
+        peers = [scipy_fit(j, xs, ys, s, [b[0] for b in j["bkg"]]),
+                 fityk_fit(j, xye, xs, [(b[0], 0) for b in j["bkg"]], False, work)]
+        judge(failures, "Spectrel-2006", j, read_pik(r["pik"]), xs, ys, s, peers, free_count(j))
 
 
 def check(failures, ok, what):
@@ -504,6 +584,7 @@ def main():
             check(failures, after["chi2"] <= two["chi2"] * (1 + 1e-5),
                   f"{j['name']}: Spectrel resumed from Chi2 {two['chi2']} ends at {after['chi2']}")
             judge(failures, "Spectrel resumed", j, after, x, y, s, peers, nfree)
+    auto_detected(failures, road_2006)
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1

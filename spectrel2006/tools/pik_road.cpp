@@ -59,8 +59,12 @@ int main(int argc, char** argv) {
         Dispatch_Message(kit, s);
     };
     if (std::string(argv[2]) == "auto") {
-        // Auto detection with its conditions as they stand, every position
-        // refined, the fit started.
+        // Auto detection with its conditions as they stand over the whole
+        // pattern (the range a plot would show), every position refined,
+        // the fit started.
+        const Diffraction_Pattern& d = s.store.Data(1);
+        s.plot.Plot_Limits.xmin = d.x.front();
+        s.plot.Plot_Limits.xmax = d.x.back();
         press(148, 1);
         command(40194);
         press(170, 1727);
