@@ -6,15 +6,20 @@ Each job of the table below is fitted by Spectrel-2006 (its .pik loaded on
 the recording kit: File > Open, then "Load PIK/NEW file", which starts the
 fit) and by Spectrel (command 614 with its .pik and the data file chosen),
 and by both peers on the same model: a straight background through two
-points, pseudo-Voigt peaks of position, intensity (area), width shift and
+points (a polygon through more), pseudo-Voigt peaks of position, intensity (area), width shift and
 mixing shift with Caglioti widths, a Kalpha2 line at the Bragg-law angle of
 the second wavelength when there are two, each line within 80 half-widths
 of its centre (the plotters' window). The peers keep the same limits as the
 plotters: every intensity and the Kalpha2 ratio at least 0, every width at
 least a twentieth of the mean step of the fitted points.
 
+Spectrel-2006 also fits from its own start: Auto detection on a simulated
+pattern (a background polygon of the points it finds, every position
+refined), the peers starting from the values its listing shows.
+
 For every job and plotter:
-  - the chi-square is within 1 % of the better peer's, or below it;
+  - the chi-square is within 1 % of the better peer's, or below it, and
+    Spectrel-2006 says it converged;
   - no written intensity is below 0 and no width (of either line) is 0 or
     below;
   - the chi-square written equals that of the parameters written, computed
@@ -474,6 +479,7 @@ def auto_detected(failures, road_2006):
         peers = [scipy_fit(j, xs, ys, s, [b[0] for b in j["bkg"]]),
                  fityk_fit(j, xye, xs, [(b[0], 0) for b in j["bkg"]], False, work)]
         judge(failures, "Spectrel-2006", j, read_pik(r["pik"]), xs, ys, s, peers, free_count(j))
+        check(failures, r.get("reached") == 1, f"auto detection: Spectrel-2006 says it did not converge: {r['boxes']}")
 
 
 def check(failures, ok, what):
@@ -530,6 +536,8 @@ def main():
             else:
                 written = read_pik(r["pik"])
                 chi = judge(failures, "Spectrel-2006", j, written, x, y, s, peers, nfree)
+                check(failures, r.get("reached") == 1, f"{j['name']}: Spectrel-2006 says it did not converge: "
+                                                       f"{r['boxes']}")
                 # The file loaded again: its values are the start, the fit no worse.
                 again = work / "s2006_again"
                 again.mkdir()

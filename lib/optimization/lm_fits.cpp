@@ -401,8 +401,27 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     const std::vector<float> start = w.fp.x;
 
     int info = 0, nfev = 0, njev = 0;
+    if (limits) limits->lm.met = false;
     Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, njev, w.ipvt, limits ? &limits->lm : nullptr);
+    // A fit that met a limit changed its problem on the way (a peak emptied
+    // leaves its position and width without derivatives), while the
+    // kernel's scaling, trust region and last Jacobian are those of the
+    // points before: it converges short of the minimum, or with a Jacobian
+    // not that of the values it stops at. It starts again from them while
+    // that lowers chi2 beyond the tolerance, with the evaluations left.
+    constexpr int Most_Restarts = 10;
+    for (int again = 0; limits && limits->lm.met && again < Most_Restarts && info >= 1 && info <= 4 &&
+                        nfev < c.maxfun;
+         ++again) {
+        const float before = chi2_of(m, n, w.fvec);
+        limits->lm.met = false;
+        int more = 0, more_j = 0;
+        Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun - nfev, LM_Mode_Internal_Scaling,
+                     100.0f, c.nprint, info, more, more_j, w.ipvt, &limits->lm);
+        nfev += more, njev += more_j;
+        if (!(chi2_of(m, n, w.fvec) < before * (1.0f - c.tol))) break;
+    }
     chi2 = chi2_of(m, n, w.fvec);
     const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
     info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);

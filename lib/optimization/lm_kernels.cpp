@@ -125,13 +125,14 @@ template <class Real> struct Limit_Work {
             Real* col = fjac.data() + std::size_t(j) * m;
             const bool out = Held_On_Limit(x[j], lower[j], upper[j], dot(fvec.data(), col, m));
             limits.held[std::size_t(j)] = out ? 1 : 0;
-            if (out) std::fill(col, col + m, Real(0));
+            if (out) std::fill(col, col + m, Real(0)), limits.met = true;
         }
     }
     bool shorten(int n, std::span<const Real> x, std::span<Real> s, std::span<Real> to) {
         bool changed = false;
         Limit_Step<Real>(x.first(std::size_t(n)), s.first(std::size_t(n)), to.first(std::size_t(n)), lower, upper,
                          limits.held, changed);
+        limits.met = limits.met || changed;
         return changed;
     }
 };
@@ -254,6 +255,10 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
                 prered = -(qs + qs) - temp1 * temp1;
             }
             ratio = prered != Real(0) ? actred / prered : Real(0);
+            // A shortened step along which the linear model rises promises
+            // nothing: it is turned down, never taken for a rise predicted
+            // and met (a negative ratio of two negatives).
+            if (shortened && !(prered > Real(0))) ratio = Real(0);
             if (ratio <= C::p25) {
                 Real temp = actred >= Real(0) ? C::p5 : C::p5 * dirder / (dirder + C::p5 * actred);
                 if (C::p1 * fnorm1 >= fnorm || temp < C::p1) temp = C::p1;

@@ -48,13 +48,17 @@ using Lmdif_Function = std::function<void(int m, int n, std::span<const Real> x,
 // cleared); a step that would cross a limit is shortened to end on it, with
 // the reduction predicted for the step taken; a trial point that is not
 // feasible is turned down as one that raised the sum of squares. `held`
-// receives the parameters held in the last iteration (1 held, 0 free).
+// receives the parameters held in the last iteration (1 held, 0 free),
+// `met` whether any limit was met at all.
 // Without limits the kernels are the classical ones, operation for
 // operation.
 template <class Real> struct LM_Limits {
     std::function<void(std::span<const Real> x, std::span<Real> lower, std::span<Real> upper)> box;
     std::function<bool(std::span<const Real> x)> feasible;
     std::vector<char> held;
+    // Set when a limit held a parameter or shortened a step (never cleared
+    // by the kernels).
+    bool met = false;
 };
 
 // The rules of limits both kinds of fit share. A parameter at x on a limit
