@@ -278,12 +278,16 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
                 fnorm = fnorm1;
                 ++iter;
             }
-            const bool small_reduction = std::abs(actred) <= ftol && prered <= ftol && C::p5 * ratio <= Real(1);
+            // (A shortened step whose model rises says nothing of the
+            // reductions left.)
+            const bool told = !shortened || prered > Real(0);
+            const bool small_reduction =
+                told && std::abs(actred) <= ftol && prered <= ftol && C::p5 * ratio <= Real(1);
             if (small_reduction) info = 1;
             if (delta <= xtol * xnorm) info = small_reduction ? 3 : 2;
             if (info != 0) break;
             if (nfev >= maxfev) info = 5;
-            if (std::abs(actred) <= C::epsmch && prered <= C::epsmch && C::p5 * ratio <= Real(1)) info = 6;
+            if (told && std::abs(actred) <= C::epsmch && prered <= C::epsmch && C::p5 * ratio <= Real(1)) info = 6;
             if (delta <= C::epsmch * xnorm) info = 7;
             if (gnorm <= C::epsmch) info = 8;
             if (info != 0) break;
