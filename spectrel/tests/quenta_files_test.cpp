@@ -49,6 +49,26 @@ Tof_Pik_Job Tof_Job(int peaks) {
     return j;
 }
 
+// A job of one peak, one.pik, and its data file one.xy (a Lorentzian on
+// a flat line) in the fixture's folder, the drawing faked.
+void One_Peak_Job(Fixture& f) {
+    Cw_Pik_Job j = Cw_Job(1, 2);
+    j.ang_init = 20, j.ang_fin = 30, j.ncyc = 50;
+    j.peaks[0].p[0].value = 25.0, j.peaks[0].p[1].value = 100;
+    j.bg_pos = {20, 30}, j.bg = {{10, 1}, {10, 1}};
+    j.global[3] = j.global[4] = {0, 0}, j.global[5] = {0.01, 1};
+    j.nbac = 2, j.npeak = 1;
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "one.pik", {j}));
+    std::string data;
+    for (int i = 0; i <= 500; ++i) {
+        const double x = 20.0 + 0.02 * i, d = (x - 25.05) / 0.1;
+        data += std::to_string(x) + " " + std::to_string(10.0 + 120.0 / (1.0 + 4.0 * d * d)) + "\n";
+    }
+    f.Write("one.xy", data);
+    f.s.st.cw_data = true;
+    f.Fake("dessin");
+}
+
 TEST(Pik_Files, JobsWrittenAreReadBackTheSame) {
     Fixture f("pik_round_trip");
     std::vector<Cw_Pik_Job> cw = {Cw_Job(3, 1), Cw_Job(1, 2), Cw_Job(20, 1)};
@@ -166,21 +186,7 @@ TEST(Pik_Files, StartRunsEveryJobOnTheChosenDataFile) {
 // the job fitted, the result profile shown.
 TEST(Pik_Files, MenuCommandFitsTheDataFileAndShowsTheResultProfile) {
     Fixture f("pik_menu");
-    Cw_Pik_Job j = Cw_Job(1, 2);
-    j.ang_init = 20, j.ang_fin = 30, j.ncyc = 50;
-    j.peaks[0].p[0].value = 25.0, j.peaks[0].p[1].value = 100;
-    j.bg_pos = {20, 30}, j.bg = {{10, 1}, {10, 1}};
-    j.global[3] = j.global[4] = {0, 0}, j.global[5] = {0.01, 1};
-    j.nbac = 2, j.npeak = 1;
-    ASSERT_TRUE(Write_Cw_Pik(f.dir / "one.pik", {j}));
-    std::string data;
-    for (int i = 0; i <= 500; ++i) {
-        const double x = 20.0 + 0.02 * i, d = (x - 25.05) / 0.1;
-        data += std::to_string(x) + " " + std::to_string(10.0 + 120.0 / (1.0 + 4.0 * d * d)) + "\n";
-    }
-    f.Write("one.xy", data);
-    f.s.st.cw_data = true;
-    f.Fake("dessin");
+    ASSERT_NO_FATAL_FAILURE(One_Peak_Job(f));
     f.kit.file_choices.push_back({true, (f.dir / "one.pik").string()});
     f.kit.file_choices.push_back({true, (f.dir / "one.xy").string()});
     rw_control(f.s, 614);
@@ -198,21 +204,7 @@ TEST(Pik_Files, MenuCommandFitsTheDataFileAndShowsTheResultProfile) {
 // it), the file is kept as it was, and the box says so.
 TEST(Pik_Files, AResumedFitNeverWritesAWorseOneOverItsFile) {
     Fixture f("pik_resumed");
-    Cw_Pik_Job j = Cw_Job(1, 2);
-    j.ang_init = 20, j.ang_fin = 30, j.ncyc = 50;
-    j.peaks[0].p[0].value = 25.0, j.peaks[0].p[1].value = 100;
-    j.bg_pos = {20, 30}, j.bg = {{10, 1}, {10, 1}};
-    j.global[3] = j.global[4] = {0, 0}, j.global[5] = {0.01, 1};
-    j.nbac = 2, j.npeak = 1;
-    ASSERT_TRUE(Write_Cw_Pik(f.dir / "one.pik", {j}));
-    std::string data;
-    for (int i = 0; i <= 500; ++i) {
-        const double x = 20.0 + 0.02 * i, d = (x - 25.05) / 0.1;
-        data += std::to_string(x) + " " + std::to_string(10.0 + 120.0 / (1.0 + 4.0 * d * d)) + "\n";
-    }
-    f.Write("one.xy", data);
-    f.s.st.cw_data = true;
-    f.Fake("dessin");
+    ASSERT_NO_FATAL_FAILURE(One_Peak_Job(f));
     const auto fit = [&f](const std::string& pik) {
         f.kit.file_choices.push_back({true, (f.dir / pik).string()});
         f.kit.file_choices.push_back({true, (f.dir / "one.xy").string()});
