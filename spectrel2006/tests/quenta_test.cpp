@@ -207,6 +207,31 @@ TEST_F(Quenta_Test, TheWidthOfAnEmptyPeakFailsTheFitNamingIt) {
     EXPECT_FALSE(Box_Shown("Convergence not reached!. Do you want continue?"));
 }
 
+// A fourth peak where the pattern has none, its intensity and width
+// refined: the intensity ends on its limit 0, the width it leaves without
+// effect is no fault, and the message and report name the peak.
+TEST_F(Quenta_Test, APeakTheFitEmptiesIsNamed) {
+    Load_A(4);
+    Fit_Peak& p = s->fit.Fit_Peaks[3];
+    p.position = 45.0f;
+    p.intensity = 200.0f;
+    p.refine = {0, 1, 1, 0, 0, 0};
+    Fit();
+    EXPECT_TRUE(s->fit.Fit_Conditions.reached);
+    EXPECT_FALSE(s->fit.Fit_Conditions.failed);
+    const LSQ_State_Vector& v = s->fit.Fit_State;
+    const std::size_t at = std::size_t(9 + 2 + 4 * 3 + 1);
+    EXPECT_EQ(v.pv[at], 0.0f);
+    EXPECT_EQ(v.spv[at], 0.0f);
+    const std::string named = " => Peak 4 has no intensity left (0, its limit): it adds nothing to the fit";
+    bool shown = false;
+    for (const auto& b : Boxes()) shown |= b.find(named) != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(Boxes());
+    bool listed = false;
+    for (const std::string& l : Lines("sample_pf.out")) listed |= l == named;
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(Quenta_Test, NonFiniteModelStopsBeforeAnythingIsWritten) {
     Load_A();
     s->fit.Fit_Shape[2] = -0.09f;  // W < 0: the width is not a number
