@@ -101,6 +101,7 @@ void Reset_Fit_Selection(S_State& s) {
     f.x_ini = f.bkg_ini = f.x_fin = f.bkg_fin = 0;
     f.Fit_Peak_Count = 0;
     f.ini_placed = f.fin_placed = f.Fit_Done = false;
+    f.Fit_Background_Read = false;
     s.plot.Fit_Peaks_From_Picked = false;
     for (Fit_Peak& p : f.Fit_Peaks) p = Fit_Peak{};
     f.Fit_D2TOF = 0;

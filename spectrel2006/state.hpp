@@ -204,6 +204,9 @@ struct Fit_Selection {
     float x_ini = 0, bkg_ini = 0, x_fin = 0, bkg_fin = 0;
     bool ini_placed = false, fin_placed = false;
     int Picked_Background_Count = 0;
+    // The background points were read from a .pik file: the fit takes them
+    // as they are (a picked line is completed with points under the peaks).
+    bool Fit_Background_Read = false;
     std::array<XY_Point, Max_Fit_Peaks> Fit_Background{};
     int Fit_Background_Count = 0;
     std::array<int, Max_Fit_Peaks> Fit_Background_Refine{};

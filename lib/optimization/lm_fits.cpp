@@ -165,9 +165,13 @@ constexpr int Stalled_At_Start = 9;
 // the standard deviations). The step is solved in double precision from
 // the Jacobian at the start, which `jacobian` fills (false when it cannot).
 constexpr double At_Minimum = 0.01;
-bool start_is_minimum(int m, int n, std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian) {
+// Parameters marked in `without` (held on a limit, or idle) are left out.
+bool start_is_minimum(int m, int n, std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian,
+                      std::span<const char> without) {
     Matrix<float> J(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
     if (n < 1 || m <= n || !jacobian(J)) return false;
+    for (std::size_t a = 0; a < without.size() && a < std::size_t(n); ++a)
+        if (without[a]) std::fill_n(J.data() + a * std::size_t(m), std::size_t(m), 0.0f);
     std::vector<double> H(std::size_t(n) * std::size_t(n), 0.0), g(std::size_t(n), 0.0);
     double S = 0.0;
     for (int i = 0; i < m; ++i) S += double(fvec[std::size_t(i)]) * fvec[std::size_t(i)];
@@ -179,6 +183,9 @@ bool start_is_minimum(int m, int n, std::span<const float> fvec, const std::func
             H[std::size_t(a) * std::size_t(n) + std::size_t(b)] = h;
         }
     }
+    // A parameter left out has no gradient and a unit curvature.
+    for (std::size_t a = 0; a < without.size() && a < std::size_t(n); ++a)
+        if (without[a]) H[a * std::size_t(n) + a] = 1.0;
     // Cholesky H = L L^T in place (lower triangle), then L y = g: dS = |y|^2.
     for (int a = 0; a < n; ++a) {
         for (int b = 0; b <= a; ++b) {
@@ -204,17 +211,18 @@ bool start_is_minimum(int m, int n, std::span<const float> fvec, const std::func
     return std::isfinite(dS) && dS <= At_Minimum * chi2;
 }
 int stalled(int info, std::span<const float> x0, std::span<const float> x, float chi2_start, float chi2_end, int m,
-            std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian) {
+            std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian,
+            std::span<const char> without = {}) {
     if (info != 2 || !(chi2_end >= chi2_start) || !std::equal(x0.begin(), x0.end(), x.begin())) return info;
-    return start_is_minimum(m, int(x.size()), fvec, jacobian) ? info : Stalled_At_Start;
+    return start_is_minimum(m, int(x.size()), fvec, jacobian, without) ? info : Stalled_At_Start;
 }
 // A free parameter whose derivatives are all zero at the end (a curvature
 // diagonal of 0: the B of an empty site, a parameter of a phase absent from
 // the data) moves nothing the fit sees, so its zero shift is no convergence,
 // whatever the kernel's tests said. Its number from 1, 0 when there is none.
-int dead_parameter(const LSQ_Module_State& st, int n) {
+int dead_parameter(const LSQ_Module_State& st, int n, std::span<const char> without = {}) {
     for (int k = 0; k < n; ++k)
-        if (st.Curvature(k, k) == 0.0f) return k + 1;
+        if (st.Curvature(k, k) == 0.0f && !(std::size_t(k) < without.size() && without[std::size_t(k)])) return k + 1;
     return 0;
 }
 constexpr int Dead_Parameter = 10;
@@ -332,21 +340,91 @@ struct State_Vector_Fit {
 
 }  // namespace
 
+std::vector<int> Enter_Limits(LSQ_Limits& l, std::span<float> x, bool& feasible) {
+    const std::size_t n = x.size();
+    std::vector<int> moved;
+    feasible = true;
+    if (!l.lm.box) return moved;
+    std::vector<float> lower(n), upper(n);
+    std::vector<char> was(n, 0);
+    // The box may move with the values it moves: twice over.
+    for (int pass = 0; pass < 2; ++pass) {
+        l.lm.box(x, lower, upper);
+        for (std::size_t j = 0; j < n; ++j) {
+            const float v = std::clamp(x[j], lower[j], std::max(lower[j], upper[j]));
+            if (v != x[j]) x[j] = v, was[j] = 1;
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        if (was[j]) moved.push_back(int(j));
+    feasible = !l.lm.feasible || l.lm.feasible(x);
+    return moved;
+}
+
+bool Enter_Limits(LSQ_Limits& l, LSQ_State_Vector& vs, std::vector<std::string>& moved) {
+    std::vector<float> x;
+    std::vector<int> at;
+    for (int i = 0; i < vs.np; ++i)
+        if (vs.code[std::size_t(i)] != 0) x.push_back(vs.pv[std::size_t(i)]), at.push_back(i);
+    const std::vector<float> was = x;
+    bool feasible = true;
+    for (int j : Enter_Limits(l, x, feasible)) {
+        const std::size_t i = std::size_t(at[std::size_t(j)]);
+        vs.pv[i] = x[std::size_t(j)];
+        const auto number = [](float v) { return std::string(LTCX_Text::Stripped(Fmt_G(v, 14, 6))); };
+        moved.push_back(" => " + std::string(Trimmed(vs.nampar[i])) + " starts at " + number(was[std::size_t(j)]) +
+                        ", outside its limits: moved to " + number(x[std::size_t(j)]));
+    }
+    return feasible;
+}
+
+std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x) {
+    std::vector<char> out(x.size(), 0);
+    if (l.idle) l.idle(x, out);
+    for (std::size_t j = 0; j < out.size() && j < l.lm.held.size(); ++j) out[j] = char(out[j] || l.lm.held[j]);
+    return out;
+}
+
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals) {
+            float& chi2, std::string& info_text, std::span<float> residuals, LSQ_Limits* limits) {
     const int n = c.nfree;
     if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
     State_Vector_Fit w(st, vs, m, n);
+    if (limits) {
+        bool feasible = true;
+        Enter_Limits(*limits, w.fp.x, feasible);
+        limits->lm.held.assign(std::size_t(n), 0);
+    }
     int iflag = 1;
     fcn(m, n, w.fp.x, w.fvec, w.fjac, iflag);
     const float chi2i = chi2_of(m, n, w.fvec);
     const std::vector<float> start = w.fp.x;
 
     int info = 0, nfev = 0, njev = 0;
+    if (limits) limits->lm.met = false;
     Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
-                 c.nprint, info, nfev, njev, w.ipvt);
+                 c.nprint, info, nfev, njev, w.ipvt, limits ? &limits->lm : nullptr);
+    // A fit that met a limit changed its problem on the way (a peak emptied
+    // leaves its position and width without derivatives), while the
+    // kernel's scaling, trust region and last Jacobian are those of the
+    // points before: it converges short of the minimum, or with a Jacobian
+    // not that of the values it stops at. It starts again from them while
+    // that lowers chi2 beyond the tolerance, with the evaluations left.
+    constexpr int Most_Restarts = 10;
+    for (int again = 0; limits && limits->lm.met && again < Most_Restarts && info >= 1 && info <= 4 &&
+                        nfev < c.maxfun;
+         ++again) {
+        const float before = chi2_of(m, n, w.fvec);
+        limits->lm.met = false;
+        int more = 0, more_j = 0;
+        Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun - nfev, LM_Mode_Internal_Scaling,
+                     100.0f, c.nprint, info, more, more_j, w.ipvt, &limits->lm);
+        nfev += more, njev += more_j;
+        if (!(chi2_of(m, n, w.fvec) < before * (1.0f - c.tol))) break;
+    }
     chi2 = chi2_of(m, n, w.fvec);
-    info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x));
+    const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
+    info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);
 
     build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
@@ -354,6 +432,10 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     LTCX_Math_General::Invert_Matrix(st.Correl, st.Correl, singular);
     if (!singular) {
         for (int j = 0; j < n; ++j) w.sx[j] = std::sqrt(std::abs(st.Correl(j, j) / d[j]));
+        // A value held on its limit, or left without effect by one, has no
+        // deviation the data give.
+        for (std::size_t j = 0; j < without.size(); ++j)
+            if (without[j]) w.sx[j] = 0.0f;
     } else {
         for (int j = 0; j < n; ++j) {
             if (st.Correl(j, j) > 0.0f) continue;
@@ -364,7 +446,7 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
         Set_Error(ERR_Lsq, ERR_Lsq_Mess, " Singular Matrix at the end of LM_Der for calculating std deviations ...");
     }
     write_back(vs, w.fp, w.fp.x, w.sx);
-    const int dead = dead_parameter(st, n);
+    const int dead = dead_parameter(st, n, without);
     if (dead > 0) info = Dead_Parameter;
     set_outcome(info, c.tol, c.maxfun, {"Initial Chi2:" + Fmt_G(chi2i, 12, 5), "     ",
                                         " is too small! No further improvement in the approximate solution x is possible"},

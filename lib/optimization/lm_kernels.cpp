@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "math/norms.hpp"
@@ -108,14 +109,44 @@ template <class Real> struct LM_Work {
     LM_Work(int m, int n) : diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m) {}
 };
 
+// The limits of one call: the box at the current point and the parameters
+// held on it.
+template <class Real> struct Limit_Work {
+    LM_Limits<Real>& limits;
+    std::vector<Real> lower, upper;
+    Limit_Work(LM_Limits<Real>& l, int n) : limits(l), lower(std::size_t(n)), upper(std::size_t(n)) {
+        limits.held.assign(std::size_t(n), 0);
+    }
+
+    // The box at x; the parameters held on it get their columns cleared.
+    void hold(int m, int n, std::span<const Real> x, std::span<const Real> fvec, Matrix<Real>& fjac) {
+        limits.box(x.first(std::size_t(n)), lower, upper);
+        for (int j = 0; j < n; ++j) {
+            Real* col = fjac.data() + std::size_t(j) * m;
+            const bool out = Held_On_Limit(x[j], lower[j], upper[j], dot(fvec.data(), col, m));
+            limits.held[std::size_t(j)] = out ? 1 : 0;
+            if (out) std::fill(col, col + m, Real(0)), limits.met = true;
+        }
+    }
+    bool shorten(int n, std::span<const Real> x, std::span<Real> s, std::span<Real> to) {
+        bool changed = false;
+        Limit_Step<Real>(x.first(std::size_t(n)), s.first(std::size_t(n)), to.first(std::size_t(n)), lower, upper,
+                         limits.held, changed);
+        limits.met = limits.met || changed;
+        return changed;
+    }
+};
+
 // The iterations shared by Lmder and Lmdif; `jacobian` forms fjac at x
 // (returning the model's iflag), `evaluate` computes residuals at a point.
 template <class Real, class Jacobian, class Evaluate, class Print>
 void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac, Real ftol, Real xtol,
                 Real gtol, int maxfev, Real factor, int nprint, int& info, int& nfev, std::span<int> ipvt,
-                Jacobian&& jacobian, Evaluate&& evaluate, Print&& print) {
+                Jacobian&& jacobian, Evaluate&& evaluate, Print&& print, LM_Limits<Real>* limits) {
     using C = LM_Constants<Real>;
     LM_Work<Real> w(m, n);
+    std::optional<Limit_Work<Real>> lw;
+    if (limits && limits->box) lw.emplace(*limits, n);
     auto& diag = w.diag;
     auto& qtf = w.qtf;
     auto& wa1 = w.wa1;
@@ -140,6 +171,7 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
             print(iflag);
             if (iflag < 0) break;
         }
+        if (lw) lw->hold(m, n, x, fvec, fjac);
         Qrfac<Real>(m, n, fjac, true, ipvt, wa1, wa2);
         if (iter == 1) {
             for (int j = 0; j < n; ++j) diag[j] = wa2[j] == Real(0) ? Real(1) : wa2[j];
@@ -184,13 +216,22 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
                 wa2[j] = x[j] + wa1[j];
                 wa3[j] = diag[j] * wa1[j];
             }
+            // The step within the limits.
+            bool shortened = false;
+            if (lw) {
+                shortened = lw->shorten(n, x, wa1, wa2);
+                for (int j = 0; j < n; ++j) wa3[j] = diag[j] * wa1[j];
+            }
             const Real pnorm = enorm(n, wa3.data());
             if (iter == 1) delta = std::min(delta, pnorm);
-            iflag = 1;
-            evaluate(std::span<const Real>(wa2.data(), n), std::span<Real>(wa4), iflag);
-            ++nfev;
-            if (iflag < 0) break;
-            const Real fnorm1 = enorm(m, wa4.data());
+            Real fnorm1 = std::numeric_limits<Real>::infinity();
+            if (!lw || !limits->feasible || limits->feasible(std::span<const Real>(wa2.data(), n))) {
+                iflag = 1;
+                evaluate(std::span<const Real>(wa2.data(), n), std::span<Real>(wa4), iflag);
+                ++nfev;
+                if (iflag < 0) break;
+                fnorm1 = enorm(m, wa4.data());
+            }
             Real actred = -1;
             if (C::p1 * fnorm1 < fnorm) actred = Real(1) - (fnorm1 / fnorm) * (fnorm1 / fnorm);
             // Predicted reduction and directional derivative.
@@ -203,9 +244,21 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
             }
             const Real temp1 = enorm(n, wa3.data()) / fnorm;
             const Real temp2 = (std::sqrt(par) * pnorm) / fnorm;
-            const Real prered = temp1 * temp1 + temp2 * temp2 / C::p5;
-            const Real dirder = -(temp1 * temp1 + temp2 * temp2);
+            Real prered = temp1 * temp1 + temp2 * temp2 / C::p5;
+            Real dirder = -(temp1 * temp1 + temp2 * temp2);
+            if (shortened) {
+                // The shortened step is no solution of the damped system:
+                // the reduction of the linear model along it, as it stands.
+                Real qs = 0;
+                for (int j = 0; j < n; ++j) qs += (qtf[j] / fnorm) * (wa3[j] / fnorm);
+                dirder = qs;
+                prered = -(qs + qs) - temp1 * temp1;
+            }
             ratio = prered != Real(0) ? actred / prered : Real(0);
+            // A shortened step along which the linear model rises promises
+            // nothing: it is turned down, never taken for a rise predicted
+            // and met (a negative ratio of two negatives).
+            if (shortened && !(prered > Real(0))) ratio = Real(0);
             if (ratio <= C::p25) {
                 Real temp = actred >= Real(0) ? C::p5 : C::p5 * dirder / (dirder + C::p5 * actred);
                 if (C::p1 * fnorm1 >= fnorm || temp < C::p1) temp = C::p1;
@@ -225,12 +278,16 @@ void lm_iterate(int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Re
                 fnorm = fnorm1;
                 ++iter;
             }
-            const bool small_reduction = std::abs(actred) <= ftol && prered <= ftol && C::p5 * ratio <= Real(1);
+            // (A shortened step whose model rises says nothing of the
+            // reductions left.)
+            const bool told = !shortened || prered > Real(0);
+            const bool small_reduction =
+                told && std::abs(actred) <= ftol && prered <= ftol && C::p5 * ratio <= Real(1);
             if (small_reduction) info = 1;
             if (delta <= xtol * xnorm) info = small_reduction ? 3 : 2;
             if (info != 0) break;
             if (nfev >= maxfev) info = 5;
-            if (std::abs(actred) <= C::epsmch && prered <= C::epsmch && C::p5 * ratio <= Real(1)) info = 6;
+            if (told && std::abs(actred) <= C::epsmch && prered <= C::epsmch && C::p5 * ratio <= Real(1)) info = 6;
             if (delta <= C::epsmch * xnorm) info = 7;
             if (gnorm <= C::epsmch) info = 8;
             if (info != 0) break;
@@ -488,7 +545,7 @@ void Fdjac2(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, st
 template <class Real>
 void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac,
            Real ftol, Real xtol, Real gtol, int maxfev, int mode, Real factor, int nprint, int& info, int& nfev,
-           int& njev, std::span<int> ipvt) {
+           int& njev, std::span<int> ipvt, LM_Limits<Real>* limits) {
     info = 0;
     nfev = 0;
     njev = 0;
@@ -505,7 +562,7 @@ void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std
         };
         auto print = [&](int& iflag) { fcn(m, n, std::span<const Real>(x.data(), n), fvec, fjac, iflag); };
         lm_iterate<Real>(m, n, x, fvec, fjac, ftol, xtol, gtol, maxfev, factor, nprint, info, nfev, ipvt, jacobian,
-                         evaluate, print);
+                         evaluate, print, limits);
     }
     if (nprint > 0) {
         int iflag = 0;
@@ -516,7 +573,7 @@ void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std
 template <class Real>
 void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Real ftol, Real xtol,
            Real gtol, int maxfev, Real epsfcn, int mode, Real factor, int nprint, int& info, int& nfev,
-           Matrix<Real>& fjac, std::span<int> ipvt) {
+           Matrix<Real>& fjac, std::span<int> ipvt, LM_Limits<Real>* limits) {
     info = 0;
     nfev = 0;
     const bool proper = proper_input(m, n, ftol, xtol, gtol, maxfev, mode, factor) &&
@@ -532,7 +589,7 @@ void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std
         };
         auto print = [&](int& iflag) { fcn(m, n, std::span<const Real>(x.data(), n), fvec, iflag); };
         lm_iterate<Real>(m, n, x, fvec, fjac, ftol, xtol, gtol, maxfev, factor, nprint, info, nfev, ipvt, jacobian,
-                         evaluate, print);
+                         evaluate, print, limits);
     }
     if (nprint > 0) {
         int iflag = 0;
@@ -565,9 +622,11 @@ void Lmdif1(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, st
 
 #define LTCX_LM_INSTANTIATE(Real)                                                                                    \
     template void Lmder<Real>(const Lmder_Function<Real>&, int, int, std::span<Real>, std::span<Real>,              \
-                              Matrix<Real>&, Real, Real, Real, int, int, Real, int, int&, int&, int&, std::span<int>); \
+                              Matrix<Real>&, Real, Real, Real, int, int, Real, int, int&, int&, int&, std::span<int>, \
+                              LM_Limits<Real>*);                                                                  \
     template void Lmdif<Real>(const Lmdif_Function<Real>&, int, int, std::span<Real>, std::span<Real>, Real, Real,  \
-                              Real, int, Real, int, Real, int, int&, int&, Matrix<Real>&, std::span<int>);           \
+                              Real, int, Real, int, Real, int, int&, int&, Matrix<Real>&, std::span<int>,            \
+                              LM_Limits<Real>*);                                                                  \
     template void Lmder1<Real>(const Lmder_Function<Real>&, int, int, std::span<Real>, std::span<Real>,             \
                                Matrix<Real>&, Real, int, int&, std::span<int>);                                     \
     template void Lmdif1<Real>(const Lmdif_Function<Real>&, int, int, std::span<Real>, std::span<Real>, Real, int,  \

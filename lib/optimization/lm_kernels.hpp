@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "math/matrix.hpp"
 
@@ -37,19 +38,88 @@ using Lmder_Function =
 template <class Real>
 using Lmdif_Function = std::function<void(int m, int n, std::span<const Real> x, std::span<Real> fvec, int& iflag)>;
 
+// Limits of the parameters of a fit, for a model whose parameters have a
+// domain (an intensity at least 0, a width above 0). `box` gives the limits
+// [lower, upper] of every parameter at x (they may move with x, as the least
+// width shift of a peak moves with its Caglioti width); `feasible`, when
+// given, tests a trial point against what a box cannot say (a width made of
+// several parameters). In each iteration a parameter on a limit that the
+// gradient pushes out of the box is held there (its column of the Jacobian
+// cleared); a step that would cross a limit is shortened to end on it, with
+// the reduction predicted for the step taken; a trial point that is not
+// feasible is turned down as one that raised the sum of squares. `held`
+// receives the parameters held in the last iteration (1 held, 0 free),
+// `met` whether any limit was met at all.
+// Without limits the kernels are the classical ones, operation for
+// operation.
+template <class Real> struct LM_Limits {
+    std::function<void(std::span<const Real> x, std::span<Real> lower, std::span<Real> upper)> box;
+    std::function<bool(std::span<const Real> x)> feasible;
+    std::vector<char> held;
+    // Set when a limit held a parameter or shortened a step (never cleared
+    // by the kernels).
+    bool met = false;
+};
+
+// The rules of limits both kinds of fit share. A parameter at x on a limit
+// (or beyond it, the box having moved) is held there when the gradient of
+// half the sum of squares, `gradient`, pushes it out of the box.
+template <class Real> bool Held_On_Limit(Real x, Real lower, Real upper, Real gradient) {
+    return (x <= lower && gradient > Real(0)) || (x >= upper && gradient < Real(0));
+}
+// The step s from x shortened as a whole so that no parameter crosses a
+// limit (a held parameter, or one on a limit, does not go beyond it; the
+// others keep the direction of the step); to receives x + s, exactly on the
+// limit for the parameter that shortened the step. The fraction of the step
+// kept (1 when it crosses no limit); `changed` tells whether the step was
+// changed at all.
+template <class Real>
+Real Limit_Step(std::span<const Real> x, std::span<Real> s, std::span<Real> to, std::span<const Real> lower,
+                std::span<const Real> upper, std::span<const char> held, bool& changed);
+
 // The only scaling mode offered: the scaling follows the column norms of the
 // Jacobian. Any other mode is improper input (info 0).
 inline constexpr int LM_Mode_Internal_Scaling = 1;
 
 template <class Real>
+Real Limit_Step(std::span<const Real> x, std::span<Real> s, std::span<Real> to, std::span<const Real> lower,
+                std::span<const Real> upper, std::span<const char> held, bool& changed) {
+    const std::size_t n = s.size();
+    Real alpha = 1;
+    std::size_t limiting = n;
+    changed = false;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (held[j] || (x[j] <= lower[j] && s[j] < Real(0)) || (x[j] >= upper[j] && s[j] > Real(0))) {
+            changed = changed || s[j] != Real(0);
+            s[j] = 0;
+            continue;
+        }
+        Real a = 1;
+        if (s[j] < Real(0) && x[j] + s[j] < lower[j]) a = (lower[j] - x[j]) / s[j];
+        if (s[j] > Real(0) && x[j] + s[j] > upper[j]) a = (upper[j] - x[j]) / s[j];
+        if (a < alpha) alpha = a, limiting = j;
+    }
+    alpha = alpha > Real(0) ? alpha : Real(0);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (alpha < Real(1)) s[j] *= alpha;
+        const Real v = x[j] + s[j];
+        const Real lo = x[j] < lower[j] ? x[j] : lower[j], hi = x[j] > upper[j] ? x[j] : upper[j];
+        to[j] = v < lo ? lo : (v > hi ? hi : v);
+    }
+    if (limiting < n) to[limiting] = s[limiting] < Real(0) ? lower[limiting] : upper[limiting];
+    changed = changed || alpha < Real(1);
+    return alpha;
+}
+
+template <class Real>
 void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Matrix<Real>& fjac,
            Real ftol, Real xtol, Real gtol, int maxfev, int mode, Real factor, int nprint, int& info, int& nfev,
-           int& njev, std::span<int> ipvt);
+           int& njev, std::span<int> ipvt, LM_Limits<Real>* limits = nullptr);
 
 template <class Real>
 void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<Real> fvec, Real ftol, Real xtol,
            Real gtol, int maxfev, Real epsfcn, int mode, Real factor, int nprint, int& info, int& nfev,
-           Matrix<Real>& fjac, std::span<int> ipvt);
+           Matrix<Real>& fjac, std::span<int> ipvt, LM_Limits<Real>* limits = nullptr);
 
 // ftol = xtol = tol, gtol = 0, maxfev 100(n+1) (Lmder1) or 200(n+1)
 // (Lmdif1, epsfcn 0), mode 1, factor 100; info 8 is returned as 4.

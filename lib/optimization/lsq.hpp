@@ -78,6 +78,9 @@ struct Marquardt_Work {
     std::vector<float> der, dw;       // derivatives and w * der of a block of observations
     std::vector<float> root_diag;     // square roots of the curvature diagonal
     std::vector<float> fit_a, fit_sa;         // the free values of a plain-array fit and their deviations
+    std::vector<float> step, lower, upper;    // a trial's step and the limits of the free values
+    std::vector<char> without, held_before;   // free values held on a limit or idle in this cycle
+    float step_fraction = 1;                  // of the last trial's step, cut short by a limit (1: none)
     LSQ_State_Vector ws;                      // working copy of the state vector of a cycle on a record
     std::string Info_Line;                    // current cycle line or closing message (180 characters)
 };
@@ -131,12 +134,38 @@ void Info_LSQ_LM_V(LSQ_Module_State& st, float chi2, std::ostream& out, const LS
 void Info_LSQ_LM_VS(LSQ_Module_State& st, float chi2, std::ostream& out, const LSQ_Conditions& c,
                     const LSQ_State_Vector& vs);
 
+// Limits of the free parameters of a fit, in free-parameter order: the box
+// and feasibility test of the kernels (LM_Limits, with the parameters held
+// on a limit in the last iteration in lm.held), and `idle`, which marks the
+// parameters that a value on its limit leaves without effect (the position
+// and width of a peak of intensity 0). A fit takes neither the held nor the
+// idle parameters for faults and gives them no standard deviation (0).
+struct LSQ_Limits {
+    LM_Limits<float> lm;
+    std::function<void(std::span<const float> x, std::span<char> idle)> idle;
+};
+
+// The free values x moved into the box of l (which may move with x); the
+// free parameters moved, from 0. The caller reports them; false in
+// `feasible` when the point is still not feasible after that.
+std::vector<int> Enter_Limits(LSQ_Limits& l, std::span<float> x, bool& feasible);
+
+// The same on the free parameters of vs (plain codes), written back into
+// vs.pv: a line for each one moved (" => NAME starts at V, outside its
+// limits: moved to W"); false when the values are still not feasible.
+bool Enter_Limits(LSQ_Limits& l, LSQ_State_Vector& vs, std::vector<std::string>& moved);
+
+// The held and idle parameters of a fit at its free values x (1 in either).
+std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x);
+
 // Levenberg-Marquardt fit of the free parameters of vs with analytic
 // derivatives; standard deviations from the inverse of the normalised
 // curvature matrix (diagonal raised to 1.00001), written back into vs.
 // info_text receives the account of the outcome (empty when there is none).
+// With limits the free values are kept in their box (a start outside it is
+// moved onto it).
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals = {});
+            float& chi2, std::string& info_text, std::span<float> residuals = {}, LSQ_Limits* limits = nullptr);
 
 // The same on a plain vector v of n free parameters; a singular curvature
 // matrix is regularised (SVD, Tikhonov) up to four times. sv(i) =
@@ -163,9 +192,15 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
 // asked), 1 no trial lowered chi2, 2 singular matrix or fewer observations
 // than free parameters plus one (message in ERR_Lsq, a and sa unchanged).
 // Only the n x n blocks of Curvature and Correl are set.
+//
+// With limits, the free values held on a limit (the gradient pushing them
+// out) and the idle ones take no part in the cycle (no step, deviation 0),
+// a step that would cross a limit is shortened to end on it, and a trial
+// point that is not feasible is turned down as one that raised chi2.
 void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x, std::span<const float> y,
                std::span<float> w, int nobs, const LSQ_Conditions& c, std::span<float> a, std::span<float> sa,
-               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials);
+               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials,
+               LSQ_Limits* limits = nullptr);
 
 // The same cycle on the observations d and the free parameters of vs
 // (codes not 0, in state-vector order). vs.pv is not changed: the values of
@@ -198,10 +233,14 @@ inline constexpr const char* LM_Fit_XY_Name = "LM_fit.xy";
 // more observations than free parameters is refused before any model call
 // (ifail 2 closing). ERR_Lsq is cleared on entry. Lines beyond the end of
 // info_lines are dropped. The console is the standard output unless given.
+// chi2 (and yc) are always those of the values the fit leaves in vs. With
+// limits (V1) the free values start inside their box (moved onto it when
+// they are not) and stay there, as in CURFIT_V1.
 void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
                       std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs, LSQ_Conditions& c,
                       LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);
+                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr,
+                      LSQ_Limits* limits = nullptr);
 void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, LSQ_Conditions& c,
                       LSQ_State_Vector& vs, std::ostream& out, float& chi2,
                       std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);

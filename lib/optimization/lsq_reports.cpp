@@ -145,9 +145,13 @@ void Info_LSQ_LM_VS(LSQ_Module_State& st, float chi2, std::ostream& out, const L
     if (!st.Correl_In_Percent) {
         auto& r = st.Correl;
         const auto& cv = st.Curvature;
+        // A diagonal of 0 (a parameter held on its limit, or left without
+        // effect by one) counts as 1, as the fits normalise it: the scale
+        // drops out of the correlations below, which stay numbers.
+        const auto diag = [&cv](std::size_t k) { return cv(k, k) > 0.0f ? cv(k, k) : 1.0f; };
         for (std::size_t i = 0; i < nb; ++i)
             for (std::size_t j = i; j < nb; ++j) {
-                r(i, j) = r(i, j) / std::sqrt(cv(i, i) * cv(j, j));
+                r(i, j) = r(i, j) / std::sqrt(diag(i) * diag(j));
                 r(j, i) = r(i, j);
             }
         for (std::size_t i = 0; i < nb; ++i) {

@@ -91,7 +91,7 @@ struct Cycle_Outcome {
 template <class Passes>
 Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, int n, std::span<const float> y,
                               std::span<float> w, std::span<float> yc, int weighting, std::span<float> sa,
-                              float& f_lambda, float& chi2, int& ifail, int& ntrials) {
+                              float& f_lambda, float& chi2, int& ifail, int& ntrials, LSQ_Limits* limits = nullptr) {
     Cycle_Outcome out;
     Marquardt_Work& k = st.Marquardt;
     const std::size_t nn = size_of(n);
@@ -145,6 +145,29 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
         }
     }
     add_block(rows);
+    // Limits: the values held on one and the idle ones leave the system (no
+    // gradient, no coupling, a unit curvature where they had none).
+    const bool limited = limits && limits->lm.box;
+    k.step_fraction = 1.0f;
+    if (limited) {
+        const std::span<const float> a0 = passes.start();
+        k.lower.resize(nn);
+        k.upper.resize(nn);
+        limits->lm.box(a0, k.lower, k.upper);
+        limits->lm.held.assign(nn, 0);
+        k.without.assign(nn, 0);
+        if (limits->idle) limits->idle(a0, k.without);
+        for (std::size_t m = 0; m < nn; ++m) {
+            // beta is minus the gradient of half chi2 (times N - n).
+            limits->lm.held[m] = Held_On_Limit(a0[m], k.lower[m], k.upper[m], -k.beta[m]) ? 1 : 0;
+            if (!limits->lm.held[m] && !k.without[m]) continue;
+            k.without[m] = 1;
+            k.beta[m] = 0.0f;
+            for (std::size_t l = 0; l < m; ++l) cv(m, l) = 0.0f;
+            for (std::size_t l = m + 1; l < nn; ++l) cv(l, m) = 0.0f;
+            if (cv(m, m) < 1.0e-30f) cv(m, m) = 1.0f;
+        }
+    }
     for (std::size_t m = 0; m < nn; ++m)
         if (cv(m, m) < 1.0e-30f) {
             singular_at(st, int(m + 1));
@@ -191,12 +214,22 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
             step /= root[j];
             k.b[j] = a[j] + step;
         }
-        passes.trial(std::span<const float>(k.b));
-        chi2 = weighted_chi2(y, w, yc, nobs, n);
-        // An improving trial is taken even at the trial limit.
-        if (chi1 - chi2 >= 0.0f) {
-            out.accepted = true;
-            break;
+        bool feasible = true;
+        if (limited) {
+            k.step.resize(nn);
+            for (std::size_t j = 0; j < nn; ++j) k.step[j] = k.b[j] - a[j];
+            bool changed = false;
+            k.step_fraction = Limit_Step<float>(a, k.step, k.b, k.lower, k.upper, k.without, changed);
+            feasible = !limits->lm.feasible || limits->lm.feasible(k.b);
+        }
+        if (feasible) {
+            passes.trial(std::span<const float>(k.b));
+            chi2 = weighted_chi2(y, w, yc, nobs, n);
+            // An improving trial is taken even at the trial limit.
+            if (chi1 - chi2 >= 0.0f) {
+                out.accepted = true;
+                break;
+            }
         }
         if (trial >= trial_limit || f_lambda > Largest_Lambda) {
             ifail = 1;
@@ -206,6 +239,20 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
         passes.rejected();
     }
     for (std::size_t j = 0; j < nn; ++j) sa[j] = std::sqrt(std::abs(r(j, j))) / root[j];
+    // A value on its limit, or left without effect by one, has no deviation.
+    if (limited)
+        for (std::size_t j = 0; j < nn; ++j)
+            if (k.without[j]) sa[j] = 0.0f;
+    // When the values on their limits change, or a limit cut the step
+    // short, the problem is another one: lambda starts again from no less
+    // than the fits' start, 0.001, rather than the near Gauss-Newton steps
+    // the last problem allowed (which overshoot on the new one).
+    if (limited && out.accepted) {
+        const bool moved = k.held_before.size() != nn ||
+                           !std::equal(k.without.begin(), k.without.end(), k.held_before.begin());
+        if (moved || k.step_fraction < 1.0f) f_lambda = std::max(f_lambda, 1.0e-2f);
+        k.held_before = k.without;
+    }
     f_lambda /= 10.0f;
     return out;
 }
@@ -303,7 +350,7 @@ bool state_vector_usable(LSQ_Conditions& c, const LSQ_State_Vector& vs, float& c
 void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
                std::span<const float> y, std::span<float> w, int nobs, const LSQ_Conditions& c,
                std::span<float> a, std::span<float> sa, float& f_lambda, std::span<float> yc, float& chi2,
-               int& ifail, int& ntrials) {
+               int& ifail, int& ntrials, LSQ_Limits* limits) {
     const int n = c.nfree;
     ifail = 0;
     ntrials = 0;
@@ -316,7 +363,7 @@ void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<con
     }
     Plain_Passes passes{model, x, yc, a.first(nn), nobs};
     const Cycle_Outcome out =
-        marquardt_cycle(st, passes, nobs, n, y, w, yc, c.weighting, sa, f_lambda, chi2, ifail, ntrials);
+        marquardt_cycle(st, passes, nobs, n, y, w, yc, c.weighting, sa, f_lambda, chi2, ifail, ntrials, limits);
     if (out.accepted) std::copy_n(st.Marquardt.b.begin(), nn, a.begin());
 }
 
@@ -485,8 +532,11 @@ class Marquardt_Fit {
   private:
     // Chi-square changed by less than 1.0e-6 of itself (the first cycle
     // compares with 1.0e30). A fit that left nothing to reduce (chi2 0
-    // twice) has converged too, where the quotient would be undefined.
+    // twice) has converged too, where the quotient would be undefined. A
+    // step cut short by a limit changes chi2 little wherever the minimum
+    // is: no convergence on it.
     bool converged() const {
+        if (st_.Marquardt.step_fraction < 1.0f) return false;
         if (chi2 == 0.0f && chi_old_ == 0.0f) return true;
         return 100.0f * std::abs(chi2 - chi_old_) / chi2 < 1.0e-4f;
     }
@@ -533,7 +583,7 @@ class Marquardt_Fit {
 void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
                       std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs,
                       LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines, std::ostream* console) {
+                      std::vector<std::string>* info_lines, std::ostream* console, LSQ_Limits* limits) {
     if (!state_vector_usable(c, vs, chi2)) return;
     Marquardt_Fit fit(st, c, vs, out, info_lines, console);
     fit.start(nobs, x);
@@ -547,8 +597,14 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
         for (std::size_t i = 0; i < np; ++i)
             if (vs.code[i] != 0) a[j++] = vs.pv[i];
     };
+    if (limits) {
+        std::vector<std::string> moved;
+        Enter_Limits(*limits, vs, moved);
+        // Nothing is on a limit before the first cycle.
+        st.Marquardt.held_before.assign(nn, 0);
+    }
     auto run_cycle = [&](float& f_lambda, float& chi, int& ifail, int& ntrials) {
-        CURFIT_V1(st, model, x, y, w, nobs, c, a, sa, f_lambda, yc, chi, ifail, ntrials);
+        CURFIT_V1(st, model, x, y, w, nobs, c, a, sa, f_lambda, yc, chi, ifail, ntrials, limits);
     };
     const bool failed = fit.run_cycles(
         [&](float& f_lambda, float& chi, int& ifail, int& ntrials) {
@@ -575,6 +631,13 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
             st.Free_Names[j] = Fixed_Text(vs.nampar[i], LSQ_Name_Length);
             vs.pv[i] = a[j++];
         }
+    } else if (nobs > c.nfree && x.size() >= size_of(nobs) && yc.size() >= size_of(nobs)) {
+        // Without convergence the last chi2 may be that of a trial turned
+        // down, of values the restore rule undid, or of no cycle at all: the
+        // chi2 (and the model) of the values the fit leaves.
+        pack();
+        for (std::size_t i = 0; i < size_of(nobs); ++i) model(int(i + 1), x[i], yc[i], a, {});
+        fit.chi2 = weighted_chi2(y, w, yc, nobs, c.nfree);
     }
     chi2 = fit.chi2;
     Info_LSQ_Output(st, chi2, fit.f_lambda, nobs, x, y, yc, w, out, c, vs);
@@ -590,21 +653,27 @@ void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Ob
         CURFIT_V2(st, model, d, c, vs, f_lambda, chi, ifail, ntrials);
     };
     const bool failed = fit.run_cycles(run_cycle, [] {});
+    // The chi2 of the values in vs: a refused fit (too few observations) is
+    // not evaluated.
+    auto chi2_of_values = [&] {
+        const std::size_t no = size_of(d.nobs);
+        if (d.nobs > c.nfree && d.x.size() >= no && d.y.size() >= no && d.w.size() >= no && d.yc.size() >= no) {
+            for (std::size_t i = 0; i < no; ++i) model(int(i + 1), d.x[i], d.yc[i], vs, false);
+            fit.chi2 = weighted_chi2(d.y, d.w, d.yc, d.nobs, c.nfree);
+        }
+    };
     if (failed)
         fit.close_failed([&] {
-            const std::size_t no = size_of(d.nobs);
-            // A refused fit (too few observations) is not evaluated either.
-            if (d.nobs > c.nfree && d.x.size() >= no && d.y.size() >= no && d.w.size() >= no &&
-                d.yc.size() >= no) {
-                for (std::size_t i = 0; i < no; ++i) model(int(i + 1), d.x[i], d.yc[i], vs, false);
-                fit.chi2 = weighted_chi2(d.y, d.w, d.yc, d.nobs, c.nfree);
-            }
+            chi2_of_values();
             fit.set_info_line(" => Marquardt convergence not reached! Cycle No.:" + Fmt_I(fit.cycle(), 5) +
                               "  Last Chi2 =" + Fmt_F(fit.chi2, 14, 6) + "  Marquardt-Lambda: " +
                               Fmt_F(fit.f_lambda, 14, 6) + "  Ntrials: " + Fmt_I(fit.ntrials(), 3));
             fit.put_line(false);
             out << '\n' << Trimmed(st.Marquardt.Info_Line) << '\n';
         });
+    // Cycles run out: the last chi2 may be that of values the restore rule
+    // undid.
+    if (!failed && !c.reached) chi2_of_values();
     if (c.reached) {
         fit.final_lambda();
         int ifail = 0, ntrials = 0;

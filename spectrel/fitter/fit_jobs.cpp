@@ -64,6 +64,7 @@ bool Choose_Jobs(Session& s, bool tof, std::vector<Job>& jobs) {
     const std::filesystem::path chosen = LTCX_Files::To_Path(c.path);
     st.working_directory = chosen.parent_path().string();
     const std::filesystem::path file = Pik_To_Read(s, chosen);
+    q.source = chosen;
     Pik_Read r = tof ? Read_Tof_Pik(file) : Read_Cw_Pik(file);
     if constexpr (std::is_same_v<Job, Tof_Pik_Job>)
         jobs = std::move(r.tof);

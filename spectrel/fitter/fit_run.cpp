@@ -14,6 +14,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/profile_finger.hpp"
+#include "optimization/peak_limits.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/calc/peak_search.hpp"
 #include "spectrel/fitter/fit_run.hpp"
@@ -123,19 +124,48 @@ bool Select_Points(const Spectrel_Params& st, float& lo, float& hi, Fit_Points& 
     return true;
 }
 
-// The fit, again from its values as long as the user asks; the fitted
-// range joins the excluded regions on convergence when there is room.
-// The chi-square of the last fit.
+// The start values within the limits of the fit: each value moved onto its
+// limit said in the listing and its window; false, said in a box, when the
+// values give a peak no positive width whatever the fit moves.
+bool Start_Within(Session& s, LSQ::LSQ_Limits& limits, LSQ::LSQ_State_Vector& vs, std::ostream& o, const char* title) {
+    std::vector<std::string> moved;
+    const bool feasible = LSQ::Enter_Limits(limits, vs, moved);
+    for (const std::string& l : moved) {
+        o << l << '\n';
+        s.kit.Append_Line(Quenta_Jobs_Of(s).listing_window, l);
+    }
+    if (!feasible)
+        Box(s, " A peak has no positive width (or, in time of flight, no positive decay) with these start values, "
+               "whatever the values refined: no fit is made ",
+            title);
+    return feasible;
+}
+
+// The peaks the fit emptied, named in the listing and its window.
+void Name_Empty_Peaks(Session& s, const LSQ::LSQ_State_Vector& vs, int first, int stride, std::ostream& o) {
+    for (int k : LSQ::Empty_Peaks(vs, first, stride)) {
+        const std::string l =
+            " => Peak " + std::to_string(k) + " has no intensity left (0, its limit): it adds nothing to the fit";
+        o << l << '\n';
+        s.kit.Append_Line(Quenta_Jobs_Of(s).listing_window, l);
+    }
+}
+
+// The fit, again from its values as long as the user asks, within the
+// limits of its parameters; the fitted range joins the excluded regions on
+// convergence when there is room. The chi-square of the last fit (that of
+// the values it leaves).
 template <class Job, class Sub>
 float Fit_Loop(Session& s, Job& m, const LSQ::Curfit_Model_V1& model, Fit_Points& f, std::ostream& o, float lo,
-               float hi, const char* title, Sub&& sub) {
+               float hi, const char* title, LSQ::LSQ_Limits& limits, Sub&& sub) {
     Spectrel_Params& st = s.st;
     LSQ::LSQ_Module_State lsq;
     const bool batch = st.command_file_mode;
     float chi2 = 0;
     for (;;) {
         std::vector<std::string> lines(std::size_t(m.cond.maxfun + 2));
-        Marquardt_Fit_V1(lsq, model, f.xx, f.fobs, f.wf, f.fcalc, f.nobs, m.cond, m.vs, o, chi2, &lines);
+        Marquardt_Fit_V1(lsq, model, f.xx, f.fobs, f.wf, f.fcalc, f.nobs, m.cond, m.vs, o, chi2, &lines, nullptr,
+                         &limits);
         for (const std::string& l : lines) {
             if (Trim(l).empty()) break;
             s.kit.Append_Line(Quenta_Jobs_Of(s).listing_window, Trim(l));
@@ -400,17 +430,29 @@ bool cwl_profile_fitting(Session& s) {
     if (m.nb_bg >= 2) m.bg_pos[std::size_t(m.nb_bg - 1)] = std::max(m.bg_pos[std::size_t(m.nb_bg - 1)], m.Ang_fin);
     m.cond.maxfun = m.Ncyc > 0 ? m.Ncyc : 20;
     LTCX_PowderProfiles_Finger::Init_Prof_Val();
+    const char* const fit_title = "Spectrel message: profile fitting ";
+    LSQ::LSQ_Limits limits =
+        LSQ::Cw_Peak_Limits(m.vs, m.nb_bg, m.fit_mode == 1 || m.fit_mode == 3, m.lambda_ratio, f.xx);
+    if (!Start_Within(s, limits, m.vs, o, fit_title)) {
+        Close_Listing(s, out);
+        return false;
+    }
     std::vector<float> sub;
-    const float chi2 = Fit_Loop(s, m, Cw_Model(m), f, o, m.Ang_init, m.Ang_fin, "Spectrel message: profile fitting ", [&] {
+    const float chi2 = Fit_Loop(s, m, Cw_Model(m), f, o, m.Ang_init, m.Ang_fin, fit_title, limits, [&] {
         if (m.nb_peaks > 15) return sub.clear();
         sub.assign(std::size_t(f.nobs) * std::size_t(m.nb_peaks), 0.0f);
         cwl_sub_profile(m, f.xx, m.nb_peaks, sub);
     });
+    Name_Empty_Peaks(s, m.vs, Cw_Globals + m.nb_bg, 4, o);
     const bool batch = st.command_file_mode;
     Close_Listing(s, out);
-    // A fit whose sum is not a number has nothing to show; a perfect fit
-    // (chi2 = 0) is a fit like any other.
+    // A fit whose sum is not a number has nothing to show; one below 1e-6
+    // counts as failed (a chi2 that small is no fit of counted data).
     if (!std::isfinite(chi2)) return false;
+    if (chi2 < 1.0e-6f) {
+        Box(s, " Final Chi2 below 1.0E-06: the fit counts as failed and no result file is written ", fit_title);
+        return false;
+    }
     int nref = m.cond.nfree;
     cwl_output_files(s, f.xx, f.fobs, f.fcalc, m.Inst, chi2);
     cwl_qtf_output_window(s, chi2, f.fobs, f.fcalc, f.wf, nref);
@@ -554,14 +596,26 @@ bool tof_profile_fitting(Session& s) {
     if (m.nb_bg >= 1) m.bg_pos[0] = std::min(m.bg_pos[0], m.TOF_init);
     if (m.nb_bg >= 2) m.bg_pos[std::size_t(m.nb_bg - 1)] = std::max(m.bg_pos[std::size_t(m.nb_bg - 1)], m.TOF_fin);
     m.cond.maxfun = std::max(m.Ncyc, 1);
+    const char* const fit_title = "Spectrel message: Profile fitting ";
+    LSQ::LSQ_Limits limits = LSQ::Tof_Peak_Limits(m.vs, m.nb_bg, m.Dtt1, f.xx);
+    if (!Start_Within(s, limits, m.vs, o, fit_title)) {
+        Close_Listing(s, out);
+        return false;
+    }
     std::vector<float> sub;
-    const float chi2 = Fit_Loop(s, m, Tof_Model(m), f, o, m.TOF_init, m.TOF_fin, "Spectrel message: Profile fitting ", [&] {
+    const float chi2 = Fit_Loop(s, m, Tof_Model(m), f, o, m.TOF_init, m.TOF_fin, fit_title, limits, [&] {
         if (m.nb_peaks > 15) return sub.clear();
         sub.assign(std::size_t(f.nobs) * std::size_t(m.nb_peaks), 0.0f);
         tof_sub_profile_jorgensen_vondreele(m, f.xx, m.nb_peaks, sub);
     });
+    Name_Empty_Peaks(s, m.vs, Tof_Globals + m.nb_bg, 6, o);
     Close_Listing(s, out);
+    // Below 1e-5 the time-of-flight fit counts as failed.
     if (!std::isfinite(chi2)) return false;
+    if (chi2 < 1.0e-5f) {
+        Box(s, " Final Chi2 below 1.0E-05: the fit counts as failed and no result file is written ", fit_title);
+        return false;
+    }
     tof_output_files(s, f.xx, f.fobs, f.fcalc);
     tof_qtf_output_window(s, chi2, f.fobs, f.fcalc, f.wf, m.cond.nfree);
     if (m.Cont != 1 && !st.fit_from_file && !st.peaks_shown) tof_fit_final_plot(s, f.xx, f.fobs, f.fcalc, 0);

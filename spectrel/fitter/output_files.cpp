@@ -63,6 +63,21 @@ void Vector_To_Job(const Model& m, Job& j) {
         }
 }
 
+// A fit resumed from the refined file it is about to replace that ends
+// above the chi-square the file states keeps the file, and says so.
+bool Worse_Than_Its_Start(Session& s, const std::filesystem::path& target, float chi2) {
+    const std::filesystem::path& source = Quenta_Jobs_Of(s).source;
+    std::error_code ec;
+    if (!s.st.fit_from_file || source.empty() || !std::filesystem::equivalent(source, target, ec)) return false;
+    const std::optional<double> before = Pik_Chi2(target);
+    if (!before || !(double(chi2) > *before * (1.0 + 1.0e-5))) return false;
+    Box(s, " The fit ends at Chi2 = " + Trimmed(LTCX_Format::Fmt_G(chi2, 14, 6)) + ", above the Chi2 = " +
+               Trimmed(LTCX_Format::Fmt_G(*before, 14, 6)) + " of " + target.string() +
+               " it started from: that file is kept as it was ",
+        "Spectrel message: ");
+    return true;
+}
+
 }  // namespace
 
 std::string Data_Base_Name(const std::string& path) { return LTCX_String_Utilities::Without_Extension(path); }
@@ -79,7 +94,7 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
     const std::string data = Trimmed(st.file_name);
     const std::string base = Fit_Base_Name(s, m.base_name);
     const int nb = m.nb_bg, npeak = m.nb_peaks;
-    {
+    if (!Worse_Than_Its_Start(s, LTCX_Files::To_Path(base + "_PF.new"), chi2)) {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(base + "_PF.new"));
         if (!Opened(s, out)) return false;
         Cw_Pik_Job j;

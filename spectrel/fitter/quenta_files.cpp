@@ -6,6 +6,8 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/data_lines.hpp"
+#include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
@@ -241,6 +243,23 @@ void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optio
         o << '\n';
     }
     if (chi2) o << "!  Chi2 = " << LTCX_Format::Fmt_G(*chi2, 14, 6) << '\n';
+}
+
+std::optional<double> Pik_Chi2(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::optional<double> chi2;
+    int found = 0;
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
+        const std::size_t at = line.find("Chi2 =");
+        const std::size_t bang = line.find_first_not_of(" \t");
+        if (at == std::string::npos || bang == std::string::npos || line[bang] != '!') continue;
+        double v = 0;
+        if (!LTCX_Lines::List_Value(LTCX_Text::Stripped(std::string_view(line).substr(at + 6)), v)) continue;
+        chi2 = v;
+        ++found;
+    }
+    if (found != 1) return std::nullopt;
+    return chi2;
 }
 
 bool Write_Cw_Pik(const std::filesystem::path& file, const std::vector<Cw_Pik_Job>& jobs) {

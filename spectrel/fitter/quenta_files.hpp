@@ -86,6 +86,9 @@ bool Write_Cw_Pik(const std::filesystem::path& file, const std::vector<Cw_Pik_Jo
 // follows; a fit's refined file adds its final chi-square.
 void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optional<double> chi2 = {});
 bool Write_Tof_Pik(const std::filesystem::path& file, const std::vector<Tof_Pik_Job>& jobs);
+// The chi-square a fit's refined file states ("!  Chi2 =" line); none when
+// it states none, or more than one (a file of several jobs).
+std::optional<double> Pik_Chi2(const std::filesystem::path& file);
 void Write_Tof_Pik_Job(std::ostream& o, const Tof_Pik_Job& j, int cont);
 
 // What the fitting commands keep: the job of each kind last read, chosen
@@ -94,6 +97,7 @@ struct Quenta_Jobs {
     Cw_Pik_Job cw;
     Tof_Pik_Job tof;
     std::string job_name;  // the result files' name: the data file up to its last '.'
+    std::filesystem::path source;  // the fitting input file the jobs were read from
     int fit_nb_peaks = 0;
     bool constraints = false, asymmetry_active = false, asymmetry_sum_mode = false, irf_requested = false;
     bool failed = false;

@@ -64,6 +64,9 @@ TEST(SpectrelQt, FittedCurveOverTheFivePeaksAndTheDifferenceOnItsLine) {
         const float t = 15.0f + 0.02f * float(i);
         float v = 0;
         sum_pv_peaks(truth, i + 1, t, v, {}, {});
+        // Half a count off the model, up and down: the model's own pattern
+        // would fit below chi2 1e-6, which counts as failed.
+        v += i % 2 ? 0.5f : -0.5f;
         x.push_back(t), y.push_back(v);
     }
     st.X = {x}, st.Y = {y};

@@ -37,7 +37,9 @@ Cw_Pik_Job Truth() {
 }
 
 // The model's pattern of a job from 15 to 85 degrees by 0.02, with
-// counting noise from a fixed seed when asked.
+// counting noise from a fixed seed when asked, else half a count off the
+// model, up and down point by point (a fit whose chi2 falls below 1e-6
+// counts as failed).
 void Make_Pattern(const Cw_Pik_Job& j, bool noisy, std::vector<float>& x, std::vector<float>& y) {
     Cw_Diffraction_Pv m;
     Load_Cw_Job(m, j);
@@ -56,6 +58,8 @@ void Make_Pattern(const Cw_Pik_Job& j, bool noisy, std::vector<float>& x, std::v
         if (noisy) {
             const double u1 = std::max(uniform(), 1e-300), u2 = uniform();
             v += float(std::sqrt(v) * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.141592653589793 * u2));
+        } else {
+            v += i % 2 ? 0.5f : -0.5f;
         }
         x.push_back(t), y.push_back(v);
     }
@@ -66,7 +70,8 @@ struct Fit_Result {
     bool ok = false;
 };
 
-Fit_Result Fit(Fixture& f, bool noisy, int continues, const std::function<void(Fixture&)>& setup = {}) {
+Fit_Result Fit(Fixture& f, bool noisy, int continues, const std::function<void(Fixture&)>& setup = {},
+               const std::function<void(Cw_Pik_Job&)>& edit_start = {}) {
     const Cw_Pik_Job truth = Truth();
     std::vector<float> x, y;
     Make_Pattern(truth, noisy, x, y);
@@ -82,6 +87,7 @@ Fit_Result Fit(Fixture& f, bool noisy, int continues, const std::function<void(F
     start.global[7].value = 0.5;
     start.bg[0].value = 70, start.bg[1].value = 100;
     for (auto& p : start.peaks) p.p[0].value += 0.02, p.p[1].value *= 0.8;
+    if (edit_start) edit_start(start);
     Load_Cw_Job(f.s.fitter.cw, start);
     if (setup) setup(f);
     for (int k = 0; k < continues; ++k) f.kit.box_answers.push_back(LTCX_UI::Answer::Yes);
@@ -124,6 +130,57 @@ TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
             const std::size_t at = std::size_t(11 + 4 * k + q);
             EXPECT_LT(std::fabs(pv[at] - t.peaks[std::size_t(k)].p[q].value), 3 * spv[at]) << k << " " << q;
         }
+}
+
+// The model's own pattern to the float's rounding: the fit ends below
+// chi2 1e-6, which counts as failed. It says so and leaves the refined file
+// of the earlier fit as it was: no result of it is written.
+TEST(Cw_Fit_Run, AFitBelowChi2OneMillionthFailsAndWritesNoResult) {
+    Fixture f("cw_fit_exact");
+    ASSERT_TRUE(Fit(f, false, 0).ok);
+    const std::filesystem::path refined = f.dir / "synthetic_PF.new", qtf = f.dir / "synthetic_PF.QTF";
+    const std::string before = Testing::Slurp(refined);
+    ASSERT_NE(before.find("Chi2 ="), std::string::npos);
+    std::filesystem::remove(qtf);
+    f.kit.calls.clear();
+    const auto exact = [](Fixture& g) {
+        std::vector<float>& y = g.s.st.Y[0];
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] -= i % 2 ? 0.5f : -0.5f;
+    };
+    const Fit_Result r = Fit(f, false, 0, exact);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(Boxed(f, "Final Chi2 below 1.0E-06: the fit counts as failed and no result file is written"));
+    EXPECT_EQ(Testing::Slurp(refined), before);
+    EXPECT_FALSE(std::filesystem::exists(qtf));
+}
+
+// A sixth peak where the pattern dips a few counts below its background:
+// its intensity ends on its limit 0 (never below), its position and width
+// without effect are no fault, and the listing names it.
+TEST(Cw_Fit_Run, APeakTheFitEmptiesIsNamed) {
+    Fixture f("cw_fit_empty_peak");
+    const auto sixth = [](Cw_Pik_Job& j) {
+        j.peaks.push_back({{{55.0, 1}, {40.0, 1}, {0, 1}, {0, 0}}});
+        j.npeak = 6;
+    };
+    const auto dip = [](Fixture& g) {
+        const std::vector<float>& x = g.s.st.X[0];
+        std::vector<float>& y = g.s.st.Y[0];
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] -= 5.0f * std::exp(-(x[i] - 55.0f) * (x[i] - 55.0f) / 0.08f);
+    };
+    const Fit_Result r = Fit(f, false, 0, dip, sixth);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.m.cond.reached);
+    const std::size_t at = 11 + 4 * 5;
+    EXPECT_EQ(r.m.vs.pv[at + 1], 0.0f);
+    EXPECT_EQ(r.m.vs.spv[at + 1], 0.0f);
+    const std::string named = " => Peak 6 has no intensity left (0, its limit): it adds nothing to the fit";
+    EXPECT_NE(Testing::Slurp(f.dir / "synthetic_PF.OUT").find(named + "\n"), std::string::npos);
+    const Cw_Pik_Job t = Truth();
+    for (int k = 0; k < 5; ++k)
+        EXPECT_NEAR(r.m.vs.pv[std::size_t(12 + 4 * k)], t.peaks[std::size_t(k)].p[1].value,
+                    2e-3 * t.peaks[std::size_t(k)].p[1].value)
+            << k;
 }
 
 std::vector<std::string> Lines_Of(const std::filesystem::path& p) {
@@ -307,6 +364,10 @@ Tof_Case Tof_Fit(Fixture& f, bool noisy) {
         if (noisy) {
             const double u1 = std::max(uniform(), 1e-300), u2 = uniform();
             counts += float(std::sqrt(counts) * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.141592653589793 * u2));
+        } else {
+            // A twentieth of a count off the model, up and down (below chi2 1e-5
+            // the fit counts as failed; weights 1/y turn larger steps into a bias).
+            counts += i % 2 ? 0.05f : -0.05f;
         }
         x.push_back(v), y.push_back(counts);
     }

@@ -20,7 +20,8 @@ using Testing::Fixture;
 
 TEST(Fit_Script, PickedJobFittedAfterTheDialogWithContinueAnswered) {
     Fixture f("fit_script");
-    // Three peaks made by the model on a line from 15 to 35 degrees.
+    // Three peaks made by the model on a line from 15 to 35 degrees, half a
+    // count off it point by point.
     Cw_Pik_Job t;
     t.jobt = 2, t.lambda1 = t.lambda2 = 1.540598;
     const double g[9] = {0, 0, 0, 0, 0, 0.01, 0, 0.3, 0};
@@ -34,6 +35,7 @@ TEST(Fit_Script, PickedJobFittedAfterTheDialogWithContinueAnswered) {
         const float v = 15.0f + 0.02f * float(i);
         float c = 0;
         sum_pv_peaks(truth, i + 1, v, c, {}, {});
+        c += i % 2 ? 0.5f : -0.5f;  // off the model: a fit of chi2 below 1e-6 counts as failed
         x.push_back(v), y.push_back(c);
     }
     Spectrel_Params& st = f.s.st;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "math/fixed_format.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
 #include "spectrel/tests/fixture.hpp"
 #include "spectrel/tests/form_answer.hpp"
@@ -46,6 +47,26 @@ Tof_Pik_Job Tof_Job(int peaks) {
             Tof_Pik_Job::Peak{{{6000.0 + 1000.0 * k, 1}, {500.25, 1}, {0.5, 0}, {0.0, 0}, {0.0, 0}, {0.01, 1}}});
     j.nbac = 2, j.npeak = peaks;
     return j;
+}
+
+// A job of one peak, one.pik, and its data file one.xy (a Lorentzian on
+// a flat line) in the fixture's folder, the drawing faked.
+void One_Peak_Job(Fixture& f) {
+    Cw_Pik_Job j = Cw_Job(1, 2);
+    j.ang_init = 20, j.ang_fin = 30, j.ncyc = 50;
+    j.peaks[0].p[0].value = 25.0, j.peaks[0].p[1].value = 100;
+    j.bg_pos = {20, 30}, j.bg = {{10, 1}, {10, 1}};
+    j.global[3] = j.global[4] = {0, 0}, j.global[5] = {0.01, 1};
+    j.nbac = 2, j.npeak = 1;
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "one.pik", {j}));
+    std::string data;
+    for (int i = 0; i <= 500; ++i) {
+        const double x = 20.0 + 0.02 * i, d = (x - 25.05) / 0.1;
+        data += std::to_string(x) + " " + std::to_string(10.0 + 120.0 / (1.0 + 4.0 * d * d)) + "\n";
+    }
+    f.Write("one.xy", data);
+    f.s.st.cw_data = true;
+    f.Fake("dessin");
 }
 
 TEST(Pik_Files, JobsWrittenAreReadBackTheSame) {
@@ -165,21 +186,7 @@ TEST(Pik_Files, StartRunsEveryJobOnTheChosenDataFile) {
 // the job fitted, the result profile shown.
 TEST(Pik_Files, MenuCommandFitsTheDataFileAndShowsTheResultProfile) {
     Fixture f("pik_menu");
-    Cw_Pik_Job j = Cw_Job(1, 2);
-    j.ang_init = 20, j.ang_fin = 30, j.ncyc = 50;
-    j.peaks[0].p[0].value = 25.0, j.peaks[0].p[1].value = 100;
-    j.bg_pos = {20, 30}, j.bg = {{10, 1}, {10, 1}};
-    j.global[3] = j.global[4] = {0, 0}, j.global[5] = {0.01, 1};
-    j.nbac = 2, j.npeak = 1;
-    ASSERT_TRUE(Write_Cw_Pik(f.dir / "one.pik", {j}));
-    std::string data;
-    for (int i = 0; i <= 500; ++i) {
-        const double x = 20.0 + 0.02 * i, d = (x - 25.05) / 0.1;
-        data += std::to_string(x) + " " + std::to_string(10.0 + 120.0 / (1.0 + 4.0 * d * d)) + "\n";
-    }
-    f.Write("one.xy", data);
-    f.s.st.cw_data = true;
-    f.Fake("dessin");
+    ASSERT_NO_FATAL_FAILURE(One_Peak_Job(f));
     f.kit.file_choices.push_back({true, (f.dir / "one.pik").string()});
     f.kit.file_choices.push_back({true, (f.dir / "one.xy").string()});
     rw_control(f.s, 614);
@@ -189,6 +196,42 @@ TEST(Pik_Files, MenuCommandFitsTheDataFileAndShowsTheResultProfile) {
     // The result profile on the plot.
     EXPECT_EQ(f.s.st.format_number, 100);
     EXPECT_GE(f.s.st.nb_patterns, 1);
+}
+
+// A fit resumed from the refined file it writes goes on from it and never
+// writes a worse fit over it: resumed as written, it ends no worse; resumed
+// from a file that states a chi2 below what its values reach (here half of
+// it), the file is kept as it was, and the box says so.
+TEST(Pik_Files, AResumedFitNeverWritesAWorseOneOverItsFile) {
+    Fixture f("pik_resumed");
+    ASSERT_NO_FATAL_FAILURE(One_Peak_Job(f));
+    const auto fit = [&f](const std::string& pik) {
+        f.kit.file_choices.push_back({true, (f.dir / pik).string()});
+        f.kit.file_choices.push_back({true, (f.dir / "one.xy").string()});
+        for (int k = 0; k < 10; ++k) f.kit.box_answers.push_back(LTCX_UI::Answer::No);
+        f.kit.calls.clear();
+        rw_control(f.s, 614);
+        f.kit.box_answers.clear();
+    };
+    const std::filesystem::path refined = f.dir / "one_PF.new";
+    fit("one.pik");
+    const std::optional<double> first = Pik_Chi2(refined);
+    ASSERT_TRUE(first.has_value());
+    fit("one_PF.new");
+    const std::optional<double> again = Pik_Chi2(refined);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_LE(*again, *first * (1 + 1e-5));
+    EXPECT_FALSE(Boxed(f, "it started from: that file is kept as it was"));
+
+    std::string text = Testing::Slurp(refined);
+    const std::size_t at = text.find("!  Chi2 = ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find('\n', at);
+    text.replace(at, end - at, "!  Chi2 = " + LTCX_Format::Fmt_G(*again / 2, 14, 6));
+    f.Write("one_PF.new", text);
+    fit("one_PF.new");
+    EXPECT_TRUE(Boxed(f, "it started from: that file is kept as it was"));
+    EXPECT_EQ(Testing::Slurp(refined), text);
 }
 
 TEST(Pik_Files, NewFileReplacesItsPikOnlyWhenAsked) {

@@ -210,6 +210,7 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         return true;
     case 40148:
         f.Picked_Background_Count = 0;
+        f.Fit_Background_Read = false;
         Plot_Graph(kit, s);
         return true;
     case 40144:

@@ -181,6 +181,7 @@ void Background_Detection(Kit& kit, S_State& s, bool& error, std::string& messag
     Fit_Selection& f = s.fit;
     for (int i = 0; i < np; ++i) f.Fit_Background[std::size_t(i)] = {r.x[std::size_t(i)], r.y[std::size_t(i)]};
     f.Picked_Background_Count = np;
+    f.Fit_Background_Read = false;
     error = !full.empty();
     message = full.empty() ? std::string(" ") : full;
 }

@@ -34,11 +34,39 @@ constexpr const char* F_Bkg_X = "(F12.4)";
 constexpr const char* F_Bkg_Y = "(F14.4)";
 constexpr const char* F_Lambda = "(F10.6)";
 
-// A real into a cell in its format (wide enough for any value).
-void Put_Cell(Kit& kit, int grid, int column, int row, double value, std::string_view format) {
+// A real as a cell shows it in its format (wide enough for any value).
+std::string Cell_Text(double value, std::string_view format) {
     int d = 6;
     if (const std::size_t dot = format.find('.'); dot != std::string_view::npos) d = format[dot + 1] - '0';
-    kit.Grid_Put_Text(grid, column, row, Trim(LTCX_Format::Fmt_F(value, 24, d)));
+    return Trim(LTCX_Format::Fmt_F(value, 24, d));
+}
+void Put_Cell(Kit& kit, int grid, int column, int row, double value, std::string_view format) {
+    kit.Grid_Put_Text(grid, column, row, Cell_Text(value, format));
+}
+// A real cell read back: a cell that still shows `held` as it was put
+// keeps all of held's digits (a value of a .pik or of the last fit starts
+// the fit where it was, not at the cell's decimals); false when it does not
+// read.
+bool Get_Cell(Kit& kit, int grid, int column, int row, float held, std::string_view format, float& value) {
+    if (Trim(kit.Grid_Get_Text(grid, column, row)) == Cell_Text(held, format)) {
+        value = held;
+        return true;
+    }
+    double x = 0;
+    if (!kit.Grid_Get_Real(grid, column, row, x)) return false;
+    value = float(x);
+    return true;
+}
+// The same for an edit field.
+bool Get_Field(Kit& kit, int id, float held, int decimals, float& value) {
+    if (Trim(kit.Form_Get_Text(id)) == Trim(LTCX_Format::Fmt_F(held, 24, decimals))) {
+        value = held;
+        return true;
+    }
+    double x = 0;
+    if (!kit.Form_Get_Real(id, x)) return false;
+    value = float(x);
+    return true;
 }
 constexpr int Min_Peak_Rows = 5;
 
@@ -176,7 +204,7 @@ bool Check_And_Complete_Background(Kit& kit, S_State& s) {
         Show_Error_Message(kit, s.messages, "ERROR: No peak has been selected!");
         return false;
     }
-    if (f.Picked_Background_Count > 2) {
+    if (f.Picked_Background_Count > 2 || (f.Fit_Background_Read && f.Picked_Background_Count >= 1)) {
         const int n = f.Picked_Background_Count;
         f.Fit_Background_Count = n;
         f.x_ini = f.Fit_Background[0].x;
@@ -220,11 +248,8 @@ void Put_Pairs(Kit& kit, int grid, int first, std::span<const float> values, std
 }
 bool Get_Pairs(Kit& kit, int grid, std::span<float> values, std::span<int> flags) {
     std::vector<float> v(values.size());
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        double x = 0;
-        if (!kit.Grid_Get_Real(grid, 1 + 2 * int(k), 1, x)) return false;
-        v[k] = float(x);
-    }
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (!Get_Cell(kit, grid, 1 + 2 * int(k), 1, values[k], F_Par, v[k])) return false;
     std::copy(v.begin(), v.end(), values.begin());
     for (std::size_t k = 0; k < flags.size(); ++k)
         flags[k] = kit.Grid_Get_Check(grid, 2 + 2 * int(k), 1) ? 1 : 0;
@@ -271,8 +296,8 @@ void Get_Background(Kit& kit, S_State& s, int grid) {
     Fit_Selection& f = s.fit;
     for (int k = 1; k <= f.Fit_Background_Count; ++k) {
         XY_Point& b = f.Fit_Background[std::size_t(k - 1)];
-        double x = 0, y = 0;
-        const bool ok = kit.Grid_Get_Real(grid, 1, k, x) && kit.Grid_Get_Real(grid, 2, k, y);
+        float x = 0, y = 0;
+        const bool ok = Get_Cell(kit, grid, 1, k, b.x, F_Bkg_X, x) && Get_Cell(kit, grid, 2, k, b.y, F_Bkg_Y, y);
         if (!ok) {
             Show_Error_Message(kit, s.messages,
                                " Error in the Background parameters on line: " + Fmt_I(k, 4) + "!");
@@ -280,7 +305,7 @@ void Get_Background(Kit& kit, S_State& s, int grid) {
             kit.Form_Read_Failed();
             continue;
         }
-        b = {float(x), float(y)};
+        b = {x, y};
         f.Fit_Background_Refine[std::size_t(k - 1)] = kit.Grid_Get_Check(grid, 3, k) ? 1 : 0;
     }
 }
@@ -293,11 +318,9 @@ void Get_Peaks(Kit& kit, S_State& s, const Ids& ids, Fit_Kind kind) {
         const std::vector<float*> vals = Peak_Values(p, kind);
         std::vector<float> read(vals.size());
         bool ok = true;
-        for (std::size_t q = 0; q < vals.size() && ok; ++q) {
-            double v = 0;
-            ok = kit.Grid_Get_Real(ids.peaks, 2 + 2 * int(q), i, v);
-            read[q] = float(v);
-        }
+        for (std::size_t q = 0; q < vals.size() && ok; ++q)
+            ok = Get_Cell(kit, ids.peaks, 2 + 2 * int(q), i, *vals[q], q == 0 ? F_Pos : q == 1 ? F_Int : F_Par,
+                          read[q]);
         if (!ok) {
             Show_Error_Message(kit, s.messages,
                                " Error in the Peak parameters on line: " + Fmt_I(i, 4) + "!");
@@ -479,16 +502,17 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
         f.Fit_Make_IRF = radio == 1622;
         f.Fit_Make_IPC = radio == 1623;
         Get_Background(kit, s, ids.bkg);
-        double l1 = 0, l2 = 0, ratio = 0;
-        if (!kit.Grid_Get_Real(1614, 1, 1, l1) || !kit.Grid_Get_Real(1614, 2, 1, l2) ||
-            !kit.Grid_Get_Real(1614, 3, 1, ratio)) {
+        float l1 = 0, l2 = 0, ratio = 0;
+        if (!Get_Cell(kit, 1614, 1, 1, f.Fit_Lambda[0], F_Lambda, l1) ||
+            !Get_Cell(kit, 1614, 2, 1, f.Fit_Lambda[1], F_Lambda, l2) ||
+            !Get_Cell(kit, 1614, 3, 1, f.Fit_Ka_Ratio, F_Par, ratio)) {
             kit.Form_Read_Failed();
             Show_Error_Message(kit, s.messages, " Error in the wavelength fields!");
             Close(kit, ids.form);
             return true;
         }
-        f.Fit_Lambda = {float(l1), float(l2)};
-        f.Fit_Ka_Ratio = float(ratio);
+        f.Fit_Lambda = {l1, l2};
+        f.Fit_Ka_Ratio = ratio;
         f.Fit_Ka_Ratio_Refine = kit.Grid_Get_Check(1614, 4, 1) ? 1 : 0;
         if (!Get_Pairs(kit, 1615, f.Fit_Shape, f.Fit_Shape_Refine)) {
             kit.Form_Read_Failed();
@@ -627,8 +651,8 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
 
         // OK; an unreadable global row keeps the dialog open.
         Get_Cycles_And_Options(kit, f, ids);
-        double d2tof = 0;
-        if (kit.Form_Get_Real(1631, d2tof)) f.Fit_D2TOF = float(d2tof);
+        float d2tof = 0;
+        if (Get_Field(kit, 1631, f.Fit_D2TOF, 4, d2tof)) f.Fit_D2TOF = d2tof;
         kit.Form_Read_Failed();
         if (f.Fit_D2TOF < 10.0f) f.Fit_D2TOF = 6000.0f;
         Get_Background(kit, s, ids.bkg);

@@ -30,6 +30,8 @@ void Set_Param_Names_TOF(LSQ_State_Vector& v, int nbac, int npeaks);
 // b (Nbac entries); k (from 0) the left point of the interval used and t
 // its fraction.
 float Fit_Background_At(const Peak_Fit_Work& w, std::span<const float> b, float x, int& k, float& t);
+// The same between the points xb.
+float Fit_Background_At(std::span<const float> xb, std::span<const float> b, float x, int& k, float& t);
 
 // The model at point i (from 1; i = 1 is the set-up pass of the per-peak
 // tables) of 2theta x (degrees): ycalc, with the derivatives in v.deriv
@@ -48,13 +50,25 @@ void Quenta_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, st
                 LTCX_Math::Matrix<float>& fjac, int& iflag);
 void Quentor_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, std::span<float> fvec,
                  LTCX_Math::Matrix<float>& fjac, int& iflag);
+// The limits of the two fits on the free values of v (Cw_Peak_Limits and
+// Tof_Peak_Limits on w's fit points, background count and wavelengths).
+LTCX_Optimization_LSQ::LSQ_Limits Quenta_Limits(const Peak_Fit_Work& w, const LSQ_State_Vector& v);
+LTCX_Optimization_LSQ::LSQ_Limits Quentor_Limits(const Peak_Fit_Work& w, const LSQ_State_Vector& v);
+// A line naming each peak of intensity 0 (Empty_Peaks), for the final
+// message and the report.
+std::vector<std::string> Empty_Peak_Lines(const LSQ_State_Vector& v, int first, int stride);
+
 // LM_Der on the m fit points of w with the fit selection's conditions and
-// vector, run again while convergence is not reached, the chi-square still
-// moves and the user answers Yes; a residual that is not finite stops it.
+// vector within the limits given, run again while convergence is not
+// reached, the chi-square still moves and the user answers Yes; a residual
+// that is not finite stops it. Start values outside the limits are moved
+// onto them first, each said in the Info Window; false in `started` (and
+// the reason in the error box) when the start cannot be made feasible.
 // Returns the last run's message text.
 using Fit_Residuals = void (*)(Kit&, S_State&, int, int, std::span<const float>, std::span<float>,
                                LTCX_Math::Matrix<float>&, int&);
-std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals residuals);
+std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals residuals,
+                                  LTCX_Optimization_LSQ::LSQ_Limits& limits, bool& started);
 // The best chi-square cells and the call counters, cleared for a new fit.
 void Reset_Fit_Counters(S_State& s);
 

@@ -7,6 +7,7 @@
 #include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
 #include "math/tof_profiles.hpp"
+#include "optimization/peak_limits.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 
 namespace Spectrel2006 {
@@ -81,19 +82,23 @@ void Set_Param_Names_TOF(LSQ_State_Vector& v, int nbac, int npeaks) {
 }
 
 float Fit_Background_At(const Peak_Fit_Work& w, std::span<const float> b, float x, int& k, float& t) {
-    const int nb = w.Nbac;
+    return Fit_Background_At(std::span<const float>(w.xb).first(std::size_t(std::max(w.Nbac, 0))), b, x, k, t);
+}
+
+float Fit_Background_At(std::span<const float> xb, std::span<const float> b, float x, int& k, float& t) {
+    const int nb = int(std::min(xb.size(), b.size()));
     k = 0;
     t = 0.0f;
     if (nb < 1) return 0.0f;
     if (nb == 1) return b[0];
     for (int j = 0; j + 1 < nb; ++j) {
-        if (w.xb[std::size_t(j)] <= x && x <= w.xb[std::size_t(j + 1)]) {
+        if (xb[std::size_t(j)] <= x && x <= xb[std::size_t(j + 1)]) {
             k = j;
-            t = (x - w.xb[std::size_t(j)]) / (w.xb[std::size_t(j + 1)] - w.xb[std::size_t(j)]);
+            t = (x - xb[std::size_t(j)]) / (xb[std::size_t(j + 1)] - xb[std::size_t(j)]);
             return b[std::size_t(j)] + (b[std::size_t(j + 1)] - b[std::size_t(j)]) * t;
         }
     }
-    t = (x - w.xb[0]) / (w.xb[std::size_t(nb - 1)] - w.xb[0]);
+    t = (x - xb[0]) / (xb[std::size_t(nb - 1)] - xb[0]);
     return b[0] + (b[1] - b[0]) * t;
 }
 
@@ -456,6 +461,17 @@ bool Split_Pseudo_Voigt(Peak_Fit_Work& w, float fwhm, float eta, float& hg, floa
     w.Split_HL = hl;
     hg = Find_Root([&w](float t) { return PV_FWHM_Residual(w, t); }, 0.0f, fwhm, 1.0e-6f, bracketed);
     return true;
+}
+
+LTCX_Optimization_LSQ::LSQ_Limits Quenta_Limits(const Peak_Fit_Work& w, const LSQ_State_Vector& v) {
+    const std::size_t m = std::size_t(std::clamp(w.nobs, 0, int(w.x.size())));
+    return LTCX_Optimization_LSQ::Cw_Peak_Limits(v, w.Nbac, w.Jobt == 1 || w.Jobt == 3, w.Lambda_Ratio,
+                                                std::span<const float>(w.x).first(m));
+}
+
+LTCX_Optimization_LSQ::LSQ_Limits Quentor_Limits(const Peak_Fit_Work& w, const LSQ_State_Vector& v) {
+    const std::size_t m = std::size_t(std::clamp(w.nobs, 0, int(w.x.size())));
+    return LTCX_Optimization_LSQ::Tof_Peak_Limits(v, w.Nbac, w.Dtt1, std::span<const float>(w.x).first(m));
 }
 
 }  // namespace Spectrel2006

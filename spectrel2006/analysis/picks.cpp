@@ -29,6 +29,7 @@ void Select_Fit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remo
         f.x_ini = x;
         f.bkg_ini = y;
         f.ini_placed = true;
+        f.Fit_Background_Read = false;
         kit.Set_Status_Text(1, "Select now the upper limit on background points");
         return;
     }
@@ -126,6 +127,7 @@ void Edit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove) {
 void Edit_Background_Point(Kit& kit, S_State& s, float x, float y, bool add, bool remove) {
     Fit_Selection& f = s.fit;
     int& n = f.Picked_Background_Count;
+    f.Fit_Background_Read = false;
     if (add && !remove) {
         if (n >= Max_Fit_Peaks) {
             Show_Error_Message(kit, s.messages, "The limit number of background points has been attained!");
@@ -170,6 +172,7 @@ void Peaks_For_Fitting(Kit& kit, S_State& s) {
         f.Fit_Background[0] = {f.x_ini, f.bkg_ini};
         f.Fit_Background[1] = {f.x_fin, f.bkg_fin};
         f.Picked_Background_Count = 2;
+        f.Fit_Background_Read = false;
     } else {
         const XY_Point& a = f.Fit_Background[0];
         const XY_Point& b = f.Fit_Background[std::size_t(f.Picked_Background_Count - 1)];

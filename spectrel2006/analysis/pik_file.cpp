@@ -125,7 +125,16 @@ bool Read_Pik_File(Kit& kit, S_State& s, const fs::path& path) {
     if (nbac >= 1) {
         f.x_ini = std::min(f.x_ini, f.Fit_Background[0].x);
         f.x_fin = std::max(f.x_fin, f.Fit_Background[std::size_t(nbac - 1)].x);
+        // The line of the range is that of the file's end points, and the
+        // points stand as the file gives them.
+        f.bkg_ini = f.Fit_Background[0].y;
+        f.bkg_fin = f.Fit_Background[std::size_t(nbac - 1)].y;
+        f.ini_placed = f.fin_placed = true;
+        f.Fit_Background_Read = true;
     }
+    std::vector<float> xs(static_cast<std::size_t>(nbac)), heights(static_cast<std::size_t>(nbac));
+    for (int q = 0; q < nbac; ++q) xs[std::size_t(q)] = f.Fit_Background[std::size_t(q)].x;
+    for (int q = 0; q < nbac; ++q) heights[std::size_t(q)] = f.Fit_Background[std::size_t(q)].y;
     for (int j = 0; j < npeak; ++j) {
         Fit_Peak& p = f.Fit_Peaks[std::size_t(j)];
         auto& r = p.refine;
@@ -135,6 +144,11 @@ bool Read_Pik_File(Kit& kit, S_State& s, const fs::path& path) {
                                           p.shift_eta, r[0], r[1], r[2], r[3], r[4], r[5]));
         if (!ok) return fail(" => Error at reading peak parameter: " + line);
         p.selected = 1;
+        // The file's peaks are the picked ones, on the background they sit on.
+        int k = 0;
+        float t = 0.0f;
+        const float under = Fit_Background_At(xs, heights, p.position, k, t);
+        f.Picked_Peaks[std::size_t(j)] = {p.position, under, under};
     }
     f.Picked_Peak_Count = npeak;
     f.Pik_Integrated = true;

@@ -17,6 +17,7 @@
 #include "math/fixed_format.hpp"
 #include "math/number_text.hpp"
 #include "math/profile_finger.hpp"
+#include "optimization/peak_limits.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "math/string_utilities.hpp"
 
@@ -140,6 +141,14 @@ int Selected_Peaks(const Fit_Selection& f) {
     for (int j = 0; j < f.Fit_Peak_Count; ++j)
         if (f.Fit_Peaks[std::size_t(j)].selected >= 1) ++np;
     return np;
+}
+
+std::vector<std::string> Empty_Peak_Lines(const LSQ_State_Vector& v, int first, int stride) {
+    std::vector<std::string> lines;
+    for (int k : LTCX_Optimization_LSQ::Empty_Peaks(v, first, stride))
+        lines.push_back(" => Peak " + std::to_string(k) +
+                        " has no intensity left (0, its limit): it adds nothing to the fit");
+    return lines;
 }
 
 std::string Field18(const std::string& t) {
@@ -343,7 +352,8 @@ void Write_Quenta_Report(Kit& kit, S_State& s) {
     }
 }
 
-std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals residuals) {
+std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals residuals,
+                                  LTCX_Optimization_LSQ::LSQ_Limits& limits, bool& started) {
     Peak_Fit_Work& w = s.peakfit;
     auto& c = s.fit.Fit_Conditions;
     LSQ_State_Vector& v = s.fit.Fit_State;
@@ -351,7 +361,16 @@ std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals res
         [&kit, &s, residuals](int mm, int n, std::span<const float> x, std::span<float> fvec,
                               LTCX_Math::Matrix<float>& fjac, int& iflag) { residuals(kit, s, mm, n, x, fvec, fjac, iflag); };
     std::string text;
-    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
+    std::vector<std::string> moved;
+    started = LTCX_Optimization_LSQ::Enter_Limits(limits, v, moved);
+    for (const std::string& line : moved) Write_Info_Window(kit, s.messages, line);
+    if (!started) {
+        Show_Error_Message(kit, s.messages,
+                           "A peak has no positive width (time of flight: or no positive decay) with these start "
+                           "values, whatever the values refined: no fit is made");
+        return text;
+    }
+    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text, {}, &limits);
     float prev = 1.0e8f;
     // A failed fit (a parameter without effect) would fail again: its
     // message is the answer, not a question.
@@ -360,7 +379,7 @@ std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals res
         prev = w.Fit_Chi2;
         if (Ask_Yes_No(kit, s.messages, "Convergence not reached!. Do you want continue?") != LTCX_UI::Answer::Yes)
             break;
-        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
+        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text, {}, &limits);
     }
     return text;
 }
@@ -466,8 +485,12 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     if (v.deriv.size() < std::size_t(v.np)) v.deriv.resize(std::size_t(v.np));
     LTCX_PowderProfiles_Finger::Init_Prof_Val();
 
-    // 9, 10. The fit, continued while the user asks for it.
-    const std::string text = Fit_With_Continuation(kit, s, m, Quenta_Fcn);
+    // 9, 10. The fit, continued while the user asks for it, within the
+    // limits of its parameters.
+    LTCX_Optimization_LSQ::LSQ_Limits limits = Quenta_Limits(w, v);
+    bool started = true;
+    const std::string text = Fit_With_Continuation(kit, s, m, Quenta_Fcn, limits, started);
+    if (!started) return;
 
     // The fitted curve and background from the final values: the last
     // evaluation inside the fit may have been a step it turned down.
@@ -476,8 +499,11 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
             Quenta_Model(w, i, w.x[std::size_t(i - 1)], w.ycalc[std::size_t(i - 1)], v, false);
     }
 
-    // 11, 12.
-    std::string final_msg = Trim_Right(text) + eol + " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
+    // 11, 12. A peak the fit left without intensity is named.
+    const std::vector<std::string> empty = Empty_Peak_Lines(v, 9 + nb, 4);
+    std::string final_msg = Trim_Right(text) + eol;
+    for (const std::string& l : empty) final_msg += l + eol;
+    final_msg += " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
     Show_Info_Message(kit, s.messages, final_msg);
     if (w.Nonfinite || !std::isfinite(w.Fit_Chi2) || final_msg.find("NaN") != std::string::npos) {
         Show_Info_Message(kit, s.messages,
@@ -494,6 +520,7 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     Write_Quenta_Report(kit, s);
     const std::string chi_line = " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
     if (w.Console) *w.Console << chi_line << '\n';
+    for (const std::string& l : empty) o << l << '\n';
     o << chi_line << '\n';
     LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, m, w.x, w.y, w.ycalc, w.weight, o, c, v);
     if (!report.Commit()) Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.out: " + report.Error());

@@ -193,7 +193,13 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     if (v.deriv.size() < std::size_t(v.np)) v.deriv.resize(std::size_t(v.np));
 
     // 9, 10. The fit, continued while the user asks for it.
-    const std::string text = Fit_With_Continuation(kit, s, m, Quentor_Fcn);
+    LTCX_Optimization_LSQ::LSQ_Limits limits = Quentor_Limits(w, v);
+    bool started = true;
+    const std::string text = Fit_With_Continuation(kit, s, m, Quentor_Fcn, limits, started);
+    if (!started) {
+        error = true;
+        return;
+    }
     // The curve from the final values: the last evaluation inside the fit
     // may have been a step it turned down.
     if (m >= 1 && !w.Nonfinite && v.np >= 1)
@@ -202,8 +208,10 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     // 11. The result; a fit that met no number stops before publishing.
     const std::string head = text.substr(0, std::min<std::size_t>(26, text.size()));
     const std::string tail = text.size() > 30 ? Trim(text.substr(30, 226)) : std::string();
-    std::string final_msg =
-        head + Trim_Right(eol) + tail + Trim_Right(eol) + " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
+    const std::vector<std::string> empty = Empty_Peak_Lines(v, G + nb, 6);
+    std::string final_msg = head + Trim_Right(eol) + tail + Trim_Right(eol);
+    for (const std::string& l : empty) final_msg += l + Trim_Right(eol);
+    final_msg += " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
     Show_Info_Message(kit, s.messages, final_msg);
     if (w.Nonfinite || !std::isfinite(w.Fit_Chi2) || final_msg.find("NaN") != std::string::npos) {
         Show_Info_Message(kit, s.messages,
@@ -217,6 +225,7 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     Write_Quentor_Report(kit, s);
     const std::string chi_line = " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
     if (w.Console) *w.Console << chi_line << '\n';
+    for (const std::string& l : empty) o << l << '\n';
     o << chi_line << '\n';
     LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, m, w.x, w.y, w.ycalc, w.weight, o, c, v);
     commit_report();

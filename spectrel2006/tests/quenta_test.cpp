@@ -207,12 +207,37 @@ TEST_F(Quenta_Test, TheWidthOfAnEmptyPeakFailsTheFitNamingIt) {
     EXPECT_FALSE(Box_Shown("Convergence not reached!. Do you want continue?"));
 }
 
+// A fourth peak where the pattern has none, its intensity and width
+// refined: the intensity ends on its limit 0, the width it leaves without
+// effect is no fault, and the message and report name the peak.
+TEST_F(Quenta_Test, APeakTheFitEmptiesIsNamed) {
+    Load_A(4);
+    Fit_Peak& p = s->fit.Fit_Peaks[3];
+    p.position = 45.0f;
+    p.intensity = 200.0f;
+    p.refine = {0, 1, 1, 0, 0, 0};
+    Fit();
+    EXPECT_TRUE(s->fit.Fit_Conditions.reached);
+    EXPECT_FALSE(s->fit.Fit_Conditions.failed);
+    const LSQ_State_Vector& v = s->fit.Fit_State;
+    const std::size_t at = std::size_t(9 + 2 + 4 * 3 + 1);
+    EXPECT_EQ(v.pv[at], 0.0f);
+    EXPECT_EQ(v.spv[at], 0.0f);
+    const std::string named = " => Peak 4 has no intensity left (0, its limit): it adds nothing to the fit";
+    bool shown = false;
+    for (const auto& b : Boxes()) shown |= b.find(named) != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(Boxes());
+    bool listed = false;
+    for (const std::string& l : Lines("sample_pf.out")) listed |= l == named;
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(Quenta_Test, NonFiniteModelStopsBeforeAnythingIsWritten) {
     Load_A();
     s->fit.Fit_Shape[2] = -0.09f;  // W < 0: the width is not a number
     s->fit.Fit_Shape_Refine[2] = 1;
     Fit();
-    EXPECT_TRUE(Box_Shown("NaN has been detected, the initial parameters are surely wrong!"));
+    EXPECT_TRUE(Box_Shown("A peak has no positive width (time of flight: or no positive decay) with these start values"));
     EXPECT_FALSE(fs::exists("sample_pf.out"));
     EXPECT_FALSE(fs::exists("sample-0200-0499.pik"));
     EXPECT_FALSE(s->store.Fit_Shown);
@@ -337,6 +362,95 @@ TEST_F(Quenta_Test, PikWrittenThenReadGivesTheSameSelection) {
     s->fit.Fit_Lambda = before.Fit_Lambda;
     Fill_Quenta_State(*s);
     EXPECT_EQ(s->fit.Fit_State.np, before.Fit_State.np);
+}
+
+// A .pik the fit wrote (two background points, then three), loaded again
+// by "Load PIK/NEW file" into a fresh selection: the start dialog shows
+// every value as the file writes it (the range, the background points'
+// places and heights, the globals, the peaks and their codes), and the fit
+// from it starts at the chi2 the file states, that of the values it holds.
+TEST_F(Quenta_Test, APikItWroteLoadsAsWrittenAndStartsAtItsChi2) {
+    Write_Default_Preferences();
+    Start();
+    for (const int nb : {2, 3}) {
+        SCOPED_TRACE(nb);
+        Load_A();
+        Fit_Selection& f = s->fit;
+        if (nb == 3) {
+            f.Fit_Background_Count = f.Picked_Background_Count = 3;
+            f.Fit_Background[2] = f.Fit_Background[1];
+            f.Fit_Background[1] = {35.0f, 140.0f};
+            f.Fit_Background_Refine = {1, 0, 1};
+        }
+        f.Fit_Cycles = 4;  // the values written are those of a fit not yet done
+        kit.box_answers = {LTCX_UI::Answer::No};
+        kit.on_form_step = {};
+        Fit();
+        const fs::path pik = "sample-0200-0499.pik";
+        // The file's values, read here as text: the numbers of each data line.
+        std::vector<std::vector<float>> rows;
+        float chi2 = -1;
+        const std::vector<std::string> text = Lines(pik);
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const std::string& l = text[i];
+            std::istringstream in(l.substr(0, l.find("<=")));
+            if (l.rfind("!  Chi2 =", 0) == 0) chi2 = std::strtof(l.c_str() + 9, nullptr);
+            if (l.empty() || l[0] == '!') continue;
+            std::vector<float> r;
+            for (std::string w; in >> w;) r.push_back(std::strtof(w.c_str(), nullptr));
+            rows.push_back(r);
+        }
+        ASSERT_EQ(rows.size(), std::size_t(2 + 9 + nb + 3));
+        ASSERT_GT(chi2, 0.0f);
+
+        s->fit = Fit_Selection{};
+        Fit_Selection seen;
+        kit.on_form_step = [&] { seen = s->fit; };
+        kit.calls.clear();
+        kit.file_choices.push_back({true, fs::absolute(pik).string()});
+        kit.form_steps = {{{}, Press(170, 1)}};
+        kit.box_answers = {LTCX_UI::Answer::No};
+        Command(40224);
+        EXPECT_EQ(seen.x_ini, rows[0][0]);
+        EXPECT_EQ(seen.x_fin, rows[0][1]);
+        EXPECT_EQ(seen.Fit_Lambda[0], rows[1][0]);
+        EXPECT_EQ(seen.Fit_Lambda[1], rows[1][1]);
+        ASSERT_EQ(seen.Fit_Background_Count, nb);
+        for (int k = 0; k < nb; ++k) {
+            const std::vector<float>& r = rows[std::size_t(11 + k)];
+            EXPECT_EQ(seen.Fit_Background[std::size_t(k)].x, r[0]) << k;
+            EXPECT_EQ(seen.Fit_Background[std::size_t(k)].y, r[1]) << k;
+            EXPECT_EQ(seen.Fit_Background_Refine[std::size_t(k)], int(r[2])) << k;
+        }
+        // The globals: the ratio, S_L and D_L, then U, V, W, Z, Eta0 and X.
+        EXPECT_EQ(seen.Fit_Ka_Ratio, rows[2][0]);
+        EXPECT_EQ(seen.Fit_Ka_Ratio_Refine, int(rows[2][1]));
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(seen.Fit_Asym[std::size_t(k)], rows[std::size_t(3 + k)][0]) << k;
+            EXPECT_EQ(seen.Fit_Asym_Refine[std::size_t(k)], int(rows[std::size_t(3 + k)][1])) << k;
+        }
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(seen.Fit_Shape[std::size_t(k)], rows[std::size_t(5 + k)][0]) << k;
+            EXPECT_EQ(seen.Fit_Shape_Refine[std::size_t(k)], int(rows[std::size_t(5 + k)][1])) << k;
+        }
+        ASSERT_EQ(seen.Fit_Peak_Count, 3);
+        for (int j = 0; j < 3; ++j) {
+            const std::vector<float>& r = rows[std::size_t(11 + nb + j)];
+            const Fit_Peak& p = seen.Fit_Peaks[std::size_t(j)];
+            EXPECT_EQ(p.position, r[0]) << j;
+            EXPECT_EQ(p.intensity, r[1]) << j;
+            EXPECT_EQ(p.shift_width, r[2]) << j;
+            EXPECT_EQ(p.shift_eta, r[3]) << j;
+            for (int q = 0; q < 4; ++q) EXPECT_EQ(p.refine[std::size_t(q)], int(r[std::size_t(4 + q)])) << j << q;
+        }
+        // The fit's first chi2 is the file's (its six decimals).
+        std::string first;
+        for (const auto& l : Info_Lines())
+            if (first.empty() && l.find("Iteration number:") != std::string::npos) first = l;
+        ASSERT_FALSE(first.empty());
+        const float start = std::strtof(first.c_str() + first.find("Chi2=") + 5, nullptr);
+        EXPECT_NEAR(start, chi2, 2e-6f * chi2 + 1e-6f) << first;
+    }
 }
 
 TEST_F(Quenta_Test, PikReaderRefusals) {

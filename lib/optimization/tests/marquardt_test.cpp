@@ -661,6 +661,44 @@ TEST(MarquardtFits, RestoreRuleUndoesLargeRelativeSteps) {
     }
 }
 
+// The chi-square a fit gives is that of the values it leaves, whatever
+// its end: a singular first cycle (the start values, y = 2 against 1 on
+// four points, two free: 4 / 2), cycles run out after the restore rule undid
+// every step (the start 1 against 10, one free: 4 * 81 / 3), and both
+// variants.
+TEST(MarquardtFits, TheChi2IsThatOfTheValuesTheFitLeaves) {
+    const Curfit_Model_V1 dead_second = [](int, float, float& yc, std::span<const float> a, std::span<float> der) {
+        yc = a[0];
+        if (!der.empty()) der[0] = 1.0f, der[1] = 0.0f;
+    };
+    struct Case {
+        const char* what;
+        Curfit_Model_V1 model;
+        std::vector<float> start;
+        float y;
+        bool constr;
+        float chi2;
+    };
+    const std::vector<Case> cases = {{"singular first cycle", dead_second, {1.0f, 1.0f}, 2.0f, false, 2.0f},
+                                     {"every step restored", grouped_constants(4), {1.0f}, 10.0f, true, 108.0f}};
+    for (const Case& k : cases)
+        for (int variant = 1; variant <= 2; ++variant) {
+            Observations o(4, k.y);
+            LSQ_Module_State st;
+            LSQ_Conditions c;
+            c.maxfun = 3;
+            c.constr = k.constr;
+            c.boxp = 10.0f;
+            LSQ_State_Vector vs = named_vector(k.start);
+            const Fit_Run r = run_v1(st, k.model, o, c, vs, true, 120, variant);
+            EXPECT_FALSE(c.reached) << k.what << variant;
+            EXPECT_EQ(vs.pv[0], 1.0f) << k.what << variant;
+            EXPECT_FLOAT_EQ(r.chi2, k.chi2) << k.what << variant;
+            EXPECT_TRUE(has_line(r.listing, " => Final value of Chi2: " + LTCX_Format::Fmt_G(k.chi2, 13, 5)))
+                << k.what << variant << r.listing;
+        }
+}
+
 TEST(MarquardtFits, FreeNamesFollowTheRunningNumberWhateverTheCodes) {
     Observations o(4, 3.0f);
     LSQ_State_Vector vs(4);
