@@ -21,6 +21,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_agreement.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/setup_tables.hpp"
 

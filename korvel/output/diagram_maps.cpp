@@ -17,6 +17,7 @@
 #include "output/microstructure_files.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "symmetry/binary_record.hpp"
 
