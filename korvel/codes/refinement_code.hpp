@@ -4,6 +4,7 @@
 // in both directions.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -16,11 +17,19 @@ struct Code_Parts {
 
 // A code whose number has no int (1e38, NaN) gets the largest number, so
 // every bound on the number refuses it.
+// The code is split as it was written: the shortest decimal text that
+// gives back its float, taken in double, so the multiplier keeps the
+// figures of the file (5001.33 gives m = 1.33, where 10 n + m in float
+// leaves the 1.330078 of the float's own digits).
 inline Code_Parts Split_Code(float c) {
     const float a = std::fabs(c);
     if (!(a / 10.0f < 2147483520.0f)) return {std::numeric_limits<int>::max(), 0.0f};
-    const int n = int(a / 10.0f);
-    const float m = a - 10.0f * float(n);
+    char text[48];
+    double written = a;
+    const auto end = std::to_chars(text, text + sizeof text, a).ptr;
+    std::from_chars(text, end, written);
+    const int n = int(written / 10.0);
+    const float m = float(written - 10.0 * double(n));
     return {n, c < 0.0f ? -m : m};
 }
 

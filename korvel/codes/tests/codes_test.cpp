@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -38,6 +39,21 @@ TEST(CodeRule, SplitsAndPacksTheDocumentedValues) {
     // -20 splits into 2 and a multiplier of -0, which packs back positive.
     const Code_Parts p = Split_Code(-20.0f);
     EXPECT_EQ(Pack_Code(p.n, p.m, false), 20.0f);
+}
+
+// A code is split as the file wrote it: the multiplier is the float of the
+// figures after the parameter number (1.33 of 5001.33), not what 10 n + m
+// in single precision leaves of them (1.330078), and packs back to the code.
+TEST(CodeRule, TheMultiplierKeepsTheFiguresWritten) {
+    struct Case { const char* text; int n; float m; };
+    for (auto k : {Case{"5001.33", 500, 1.33f}, Case{"-123456.7", -12345, 6.7f}, Case{"41.33333", 4, 1.33333f},
+                   Case{"-10.01", -1, 0.01f}, Case{"99999.125", 9999, 9.125f}}) {
+        const float c = std::strtof(k.text, nullptr);
+        const Code_Parts p = Split_Code(c);
+        EXPECT_EQ(p.n, std::abs(k.n)) << k.text;
+        EXPECT_EQ(p.m, k.n < 0 ? -k.m : k.m) << k.text;
+        EXPECT_EQ(Pack_Code(p.n, p.m, false), c) << k.text;
+    }
 }
 
 TEST(RestoreCodes, PacksNumbersAndDropsBareMultipliersWithoutAut) {
