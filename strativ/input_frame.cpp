@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_text.hpp"
 #include "strativ/section_lines.hpp"
 
 namespace Strativ {
@@ -131,8 +132,11 @@ bool Number_Refinement_Codes(Strativ_Job& job) {
         if (ac / 10.0f >= float(Max_Free + 1))
             return Refuse(job, "ERROR: the refinement code " + std::to_string(c) + " gives a number above " +
                                    std::to_string(Max_Free));
-        const int p = int(ac / 10.0f);
-        const float m = std::copysign(ac - 10.0f * float(p), c);
+        // Split as written (the code's shortest text, in double), so the
+        // multiplier keeps the file's figures.
+        const double written = LTCX_String_Utilities::Written_Value(ac);
+        const int p = int(written / 10.0);
+        const float m = std::copysign(float(written - 10.0 * double(p)), c);
         *it.number = std::int16_t(p);
         *it.code = m;
         max_ref = std::max(max_ref, p);

@@ -4,9 +4,10 @@
 // in both directions.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "math/number_text.hpp"
 
 namespace Korvel {
 
@@ -24,10 +25,7 @@ struct Code_Parts {
 inline Code_Parts Split_Code(float c) {
     const float a = std::fabs(c);
     if (!(a / 10.0f < 2147483520.0f)) return {std::numeric_limits<int>::max(), 0.0f};
-    char text[48];
-    double written = a;
-    const auto end = std::to_chars(text, text + sizeof text, a).ptr;
-    std::from_chars(text, end, written);
+    const double written = LTCX_String_Utilities::Written_Value(a);
     const int n = int(written / 10.0);
     const float m = float(written - 10.0 * double(n));
     return {n, c < 0.0f ? -m : m};

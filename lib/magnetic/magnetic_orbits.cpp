@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
 #include "math/norms.hpp"
+#include "math/number_text.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/orbits.hpp"
@@ -264,8 +265,11 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
 
     for (int i = 0; i < 3; ++i) {
         const float c = codes[i];
-        num[i] = int(std::abs(c) / 10.0f);
-        mult[i] = c - 10.0f * std::trunc(c / 10.0f);
+        // Split as written (the code's shortest text, in double), so the
+        // multiplier keeps the file's figures.
+        const double written = LTCX_String_Utilities::Written_Value(c);
+        num[i] = int(std::abs(written) / 10.0);
+        mult[i] = float(written - 10.0 * std::trunc(written / 10.0));
         if (num[i] < 1 && std::abs(mult[i]) > 0.01f) num[i] = ++last_code;
     }
     const Vec3<float> moment_in = moment;

@@ -7,6 +7,7 @@
 // declared length and receives the whole text.
 #pragma once
 
+#include <charconv>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,17 @@ std::string Float_Field_Text(float x, int w, int d);
 // back exactly as Fmt_F writes them) unless that takes more than 16
 // characters: 11.2314, 0.0812012, 1.5E-30.
 std::string Shortest_Float_Text(float x, int d = 0);
+// The decimal a single-precision value was read from, as a double: the
+// shortest text that gives back the float (5001.33 for the float
+// 5001.330078). A refinement code 10 n + m split from it keeps the figures
+// of m the file gave.
+inline double Written_Value(float x) {
+    char text[48];
+    double written = x;
+    const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+    std::from_chars(text, end, written);
+    return written;
+}
 
 // A text of 40 characters whose first w (1 to 40) hold the value
 // right-justified, in fixed point with as many decimals as fit, or in

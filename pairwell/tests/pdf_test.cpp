@@ -567,11 +567,20 @@ TEST(Pairs, PairsFileLinesAreThoseOfPrintf) {
     std::ifstream in(name);
     std::string text(std::istreambuf_iterator<char>(in), {});
     std::string expect;
+    // printf's "%6d%12.6f%12.6f %5d", but a real that fills its field or is
+    // wider (99999.992188, 123456.500000) keeps a blank before it, so the
+    // numbers of a line never run together.
+    const auto real = [](float v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", double(v));
+        const std::string t = text;
+        return t.size() >= 12 ? " " + t : std::string(12 - t.size(), ' ') + t;
+    };
     for (int n = 0; n < kh.N_Dist; ++n) {
-        char line[200];
-        std::snprintf(line, sizeof line, "%6d%12.6f%12.6f %5d\n", n + 1, double(kh.Rij[std::size_t(n)]),
-                      double(kh.Fwhm[std::size_t(n)]), kh.Mult[std::size_t(n)]);
-        expect += line;
+        char head[16], tail[16];
+        std::snprintf(head, sizeof head, "%6d", n + 1);
+        std::snprintf(tail, sizeof tail, " %5d\n", kh.Mult[std::size_t(n)]);
+        expect += head + real(kh.Rij[std::size_t(n)]) + real(kh.Fwhm[std::size_t(n)]) + tail;
     }
     const std::string header = "#   Num   Rij         fwhm        mult\n";
     ASSERT_NE(text.find(header), std::string::npos) << text;

@@ -268,3 +268,15 @@ TEST(FloatFieldText, GivesBackTheFloatWithTheFewestFurtherDecimals) {
                    Short{-2.5e-7f, 0, "-0.00000025"}, Short{0.5f, 5, "0.50000"}, Short{1.0e-30f, 0, "1E-30"}})
         EXPECT_EQ(Shortest_Float_Text(c.v, c.d), c.text) << c.v;
 }
+
+// The decimal a float was read from: the text's own value in double, for
+// every text of up to eight figures (a float holds them all), and the
+// float's value itself where it came from no such text.
+TEST(WrittenValue, GivesTheDecimalTheFloatWasReadFrom) {
+    for (const char* text : {"5001.33", "-123456.7", "41.33333", "0.1", "1E-5", "-10.01", "3.4E38", "0", "99999.125"}) {
+        const double as_text = std::strtod(text, nullptr);
+        EXPECT_EQ(Written_Value(std::strtof(text, nullptr)), as_text) << text;
+    }
+    const float third = 1.0f / 3.0f;
+    EXPECT_EQ(float(Written_Value(third)), third);
+}
