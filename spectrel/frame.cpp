@@ -323,7 +323,10 @@ void Add_To_Log(Session& s, std::string_view text) {
     if (LTCX_Files::Append_To_File(LTCX_Files::To_Path(s.st.log_file_name), text, error) || s.menus.log_failure_told)
         return;
     s.menus.log_failure_told = true;
+    // A line logged between a question and the reading of its answer leaves the answer.
+    const int answer = s.st.last_answer;
     Box(s, "! " + error + ": the log is not kept !", "! Problem !", true);
+    s.st.last_answer = answer;
 }
 
 void write_log_file(Session& s, std::string_view message) {
