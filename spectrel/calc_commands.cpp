@@ -6,10 +6,17 @@
 #include <fstream>
 
 #include "spectrel/export/plot_group.hpp"
+#include "math/files.hpp"
 #include "math/line_ends.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
+
+void Add_To_Integration_File(Session& s, std::string_view text) {
+    std::string error;
+    const std::filesystem::path file = std::filesystem::path(s.st.working_directory) / s.st.integration_file;
+    if (!LTCX_Files::Append_To_File(file, text, error)) Box(s, "! " + error + " !", "! Problem !", true);
+}
 
 namespace {
 
@@ -79,13 +86,10 @@ void Integration(Session& s) {
     st.integration_file = dot != std::string::npos && bare.find_first_of("/\\", dot) == std::string::npos
                               ? bare.substr(0, dot + 1) + "_INT"
                               : "spx_integration.int";
-    std::ofstream out(std::filesystem::path(st.working_directory) / st.integration_file, std::ios::app);
-    if (out) {
-        const char* header = "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
-                             "      neg. part";
-        out << header << '\n';
-        Log(s, header);
-    }
+    const std::string header = "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
+                               "      neg. part";
+    Add_To_Integration_File(s, header + '\n');
+    Log(s, header);
     Call(s, "dessin");
 }
 

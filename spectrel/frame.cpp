@@ -318,8 +318,19 @@ void clear_status(Session& s) { Three_Fields(s, " "); }
 
 void set_status_bar(Session& s) { s.kit.Set_Status_Fields(s.menus.status_fields); }
 
+void Add_To_Log(Session& s, std::string_view text) {
+    std::string error;
+    if (LTCX_Files::Append_To_File(LTCX_Files::To_Path(s.st.log_file_name), text, error) || s.menus.log_failure_told)
+        return;
+    s.menus.log_failure_told = true;
+    // A line logged between a question and the reading of its answer leaves the answer.
+    const int answer = s.st.last_answer;
+    Box(s, "! " + error + ": the log is not kept !", "! Problem !", true);
+    s.st.last_answer = answer;
+}
+
 void write_log_file(Session& s, std::string_view message) {
-    std::ofstream log(s.st.log_file_name, std::ios::app);
+    std::string log;
     if (s.menus.log_window == LTCX_UI::No_Window) {
         const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
         LTCX_UI::Child_Window_Spec spec{"Log file:", int(0.4 * screen.width), int(0.35 * screen.height),
@@ -330,16 +341,17 @@ void write_log_file(Session& s, std::string_view message) {
     std::string_view t = message;
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (t.empty()) {
-        log << " \n";
+        log = " \n";
         s.kit.Append_Line(s.menus.log_window, "");
     } else if (t.front() == '>') {
-        log << " \n " << t << '\n';
+        log.append(" \n ").append(t).append("\n");
         s.kit.Append_Line(s.menus.log_window, "");
         s.kit.Append_Line(s.menus.log_window, t);
     } else {
-        log << ' ' << t << '\n';
+        log.append(" ").append(t).append("\n");
         s.kit.Append_Line(s.menus.log_window, t);
     }
+    Add_To_Log(s, log);
 }
 
 std::string Log_Date_Line() {

@@ -415,6 +415,7 @@ struct Menu_Module {
     bool nav_buttons_shown = false, hkl_buttons_shown = false, prf_buttons_shown = false,
          dist_buttons_shown = false;
     LTCX_UI::Window_Id log_window = LTCX_UI::No_Window;
+    bool log_failure_told = false;  // a log that cannot be written is said once a session
     // The report of the last constant-time normalisation, left open.
     LTCX_UI::Window_Id normalization_window = LTCX_UI::No_Window;
     bool powder_toolbar_shown = false;
@@ -587,6 +588,11 @@ void clear_status(Session& s);
 void set_status_bar(Session& s);  // the six records to the kit
 // The log: spectrel.log and the window "Log file:".
 void write_log_file(Session& s, std::string_view message);
+// Text added at the end of spectrel.log (never through a link at its name);
+// the first failure of a session is said in a box.
+void Add_To_Log(Session& s, std::string_view text);
+// The same for the integration file of the working folder, each failure said.
+void Add_To_Integration_File(Session& s, std::string_view text);
 // " Date: dd/mm/yyyy     Time: hh:mm:ss" of the clock now.
 std::string Log_Date_Line();
 // The exit: false when the user declines.

@@ -161,8 +161,7 @@ int Start_Spectrel(Session& s, const std::vector<std::string>& words) {
         definition_couleurs(s);
         if (s.st.log_file_on) {
             // The log keeps every run; each start opens with its date.
-            std::ofstream log(LTCX_Files::To_Path(s.st.log_file_name), std::ios::app);
-            log << " Spectrel started:" << Log_Date_Line() << '\n';
+            Add_To_Log(s, " Spectrel started:" + Log_Date_Line() + '\n');
         }
         Step(s, "ligne_commande");
         ligne_commande(s, words);

@@ -440,10 +440,10 @@ void Gui_Shell::START_RUN() {
 
 void Gui_Shell::Record_Work_Dir() {
     if (dir_file.empty()) return;
+    // A record that cannot be kept is said: the next start would not find the folder.
     LTCX_Files::Output_File out(LTCX_Files::To_Path(dir_file));
-    if (!out) return;
-    out.Stream() << Trimmed(sh().WORK_DIR) << '\n' << Trimmed(sh().CODEFIL[0]) << '\n';
-    out.Commit();
+    if (out) out.Stream() << Trimmed(sh().WORK_DIR) << '\n' << Trimmed(sh().CODEFIL[0]) << '\n';
+    if (!out || !out.Commit()) Error_Box("! The folder record is not kept: " + out.Error() + " !");
 }
 
 void Gui_Shell::Edit_Kvc() {

@@ -109,35 +109,43 @@ void Transform_Point_List(const Mat3<float>& m, const Vec3<float>& origin, const
                                   "Transform_Point_List: the point list holds fewer points than N_Points"));
     }
     const int n_old = points.N_Points;
+    // Each point's images are the whole-cell translations t, as operators
+    // {1 | Q^T t} of the new cell: those that are translations of the new
+    // lattice give the same image, and Site_Orbit keeps one image per point
+    // of that orbit by the group's rule, so the images of one point are
+    // merged among themselves alone and exactly (two sites a split or a
+    // mixed site apart stay two), the translation 0 first.
+    std::vector<LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type> shifts;
+    shifts.reserve(std::size_t(hi[0] - lo[0] + 1) * std::size_t(hi[1] - lo[1] + 1) * std::size_t(hi[2] - lo[2] + 1));
+    const Mat3<int> unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    shifts.push_back({unit, {0, 0, 0}});
+    for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
+        for (int t2 = lo[1]; t2 <= hi[1]; ++t2)
+            for (int t3 = lo[2]; t3 <= hi[2]; ++t3)
+                if (t1 != 0 || t2 != 0 || t3 != 0)
+                    shifts.push_back({unit, Times(qt, {float(t1), float(t2), float(t3)})});
+    std::vector<Vec3<float>> images(shifts.size());
+    const LTCX_Crystallographic_Symmetry::Site_Orbit_Rule rule{};
     int n = 0;
     auto room = [&](int k) {
         if (int(new_points.X.size()) < k) new_points.X.resize(std::size_t(k));
         if (int(new_points.Label.size()) < k) new_points.Label.resize(std::size_t(k));
         if (int(new_points.Orbit.size()) < k) new_points.Orbit.resize(std::size_t(k), 0);
     };
-    for (int p = 0; p < n_old; ++p)
-        for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
-            for (int t2 = lo[1]; t2 <= hi[1]; ++t2)
-                for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
-                    const Vec3<float>& x = points.X[std::size_t(p)];
-                    const Vec3<float> d{x[0] + float(t1) - origin[0], x[1] + float(t2) - origin[1],
-                                        x[2] + float(t3) - origin[2]};
-                    const Vec3<float> v = LTCX_Math_General::Modulo_Lat(Times(qt, d));
-                    bool known = false;
-                    for (int k = 0; k < n && !known; ++k) {
-                        const Vec3<float>& u = new_points.X[std::size_t(k)];
-                        known = LTCX_Crystallographic_Symmetry::Lattice_Trans(
-                            {u[0] - v[0], u[1] - v[1], u[2] - v[2]}, "P");
-                    }
-                    if (known) continue;
-                    room(n + 1);
-                    new_points.X[std::size_t(n)] = v;
-                    const std::string label =
-                        std::string(LTCX_Text::Trimmed(points.Label[std::size_t(p)])) + "_" + Fmt_I(n + 1, 5);
-                    new_points.Label[std::size_t(n)] = LTCX_Text::Trimmed(
-                        LTCX_Text::Fixed_Text(LTCX_String_Utilities::Pack_String(label), 20));
-                    ++n;
-                }
+    for (int p = 0; p < n_old; ++p) {
+        const Vec3<float>& x = points.X[std::size_t(p)];
+        const Vec3<float> v = Times(qt, {x[0] - origin[0], x[1] - origin[1], x[2] - origin[2]});
+        int count = 0;
+        LTCX_Crystallographic_Symmetry::Site_Orbit(v, shifts, rule, count, images);
+        room(n + count);
+        const std::string name(LTCX_Text::Trimmed(points.Label[std::size_t(p)]));
+        for (int k = 0; k < count; ++k) {
+            new_points.X[std::size_t(n)] = LTCX_Math_General::Modulo_Lat(images[std::size_t(k)]);
+            new_points.Label[std::size_t(n)] =
+                LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(LTCX_String_Utilities::Pack_String(name + "_" + Fmt_I(n + 1, 5)), 20));
+            ++n;
+        }
+    }
     new_points.N_Points = n;
 }
 

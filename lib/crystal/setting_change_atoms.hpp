@@ -24,8 +24,11 @@ bool Set_Point_Orbits(const LTCX_Crystallographic_Symmetry::Space_Group_Type& sp
                       Point_List_Type& points);
 
 // x' = (M^-1)^T (x - origin) for every point and every whole-cell
-// translation that can fall into the new cell, reduced into [0, 1); each
-// distinct position once, labelled label_n (n its number in the new list).
+// translation that can fall into the new cell, reduced into [0, 1): the
+// images of each point one per point of its orbit under those translations
+// (Site_Orbit), never merged with another point's, however near (a split or
+// a mixed site keeps all its atoms), labelled label_n (n its number in the
+// new list).
 // new_points grows when it has too little room. ifail 1 (new_points
 // untouched) for a singular matrix, 2 (ERR_Geometry set) for a list holding
 // fewer points than N_Points, else 0.

@@ -398,6 +398,48 @@ bool Output_File::Commit() {
     return true;
 }
 
+bool Append_To_File(const std::filesystem::path& file, std::string_view text, std::string& error) {
+    const auto refused = [&](const std::string& why) {
+        error = "Cannot add to " + Whole_Path(file.string()) + " (" + why + ")";
+        return false;
+    };
+    // A link planted again between its replacement and the next open is
+    // replaced again, a few times at most.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // O_NONBLOCK: a pipe at the name must not hold the run until someone reads it.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int why = errno;
+            std::error_code ec;
+            if (why != ELOOP || !std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
+                return refused(Reason_Of(why));
+            Output_File own(file);
+            if (!own || !own.Commit())
+                return refused("a link stands at its name and cannot be replaced" +
+                               (own.Reason().empty() ? std::string() : ": " + own.Reason()));
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return refused("not a plain file");
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        int why = 0;
+        for (std::size_t done = 0; done < text.size() && why == 0;) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n > 0)
+                done += std::size_t(n);
+            else if (n < 0 && errno != EINTR)
+                why = errno;
+        }
+        if (::close(fd) != 0 && why == 0) why = errno;
+        if (why != 0) return refused(Reason_Of(why));
+        return true;
+    }
+    return refused("a link stands at its name again each time it is replaced");
+}
+
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk) {
     std::ifstream in(from, std::ios::binary);

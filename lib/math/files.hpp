@@ -190,6 +190,16 @@ private:
     unsigned group_ = 0;
 };
 
+// Adds `text` at the end of a file that each run adds to (a log, a table
+// of results), made with the umask's mode when missing. A link at the name
+// is never followed: it is replaced by a file of this run's own, so the
+// file the link names stays untouched and the additions still go where the
+// user looks for them. Anything but a plain file there (a folder, a pipe, a
+// device) is refused. The text goes in one write, so that the lines of two
+// runs adding at once do not interleave. False with the file's whole path
+// and the reason in `error`; nothing was added then.
+bool Append_To_File(const std::filesystem::path& file, std::string_view text, std::string& error);
+
 // Copies `from` over `to` through an Output_File (a backup such as .old):
 // a kill at any moment leaves `to` with its old content or the whole new
 // one, never truncated; the copy has the mode of `from`. False with the

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <numbers>
 
 #include "spectrel/calc/peak_search.hpp"
@@ -320,6 +322,69 @@ TEST(Mouse, IntegrationLimitsOnTheGrid) {
     Play(f);
     EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
     EXPECT_FALSE(f.s.st.calc_curve);
+}
+
+// The files Spectrel adds to (its log and the integration table), through
+// an integration chosen and measured with the mouse: another user's link
+// planted at either name is replaced by Spectrel's own file, never written
+// through; a name it cannot write is said, naming the file and the reason.
+TEST(Mouse, TheLogAndTheIntegrationFileNeverWrittenThroughALink) {
+    enum class At { Own_File, Link, Folder };
+    const struct Case {
+        bool log;  // else the integration file
+        At at;
+    } cases[] = {{true, At::Own_File}, {true, At::Link}, {true, At::Folder},
+                 {false, At::Own_File}, {false, At::Link}, {false, At::Folder}};
+    for (const Case& c : cases) {
+        Fixture f("mouse_appended");
+        std::vector<float> x, y;
+        for (int i = 1; i <= 300; ++i) x.push_back(10.0f + 0.1f * float(i - 1)), y.push_back(float(i));
+        One_Pattern(f, x, y);
+        f.s.st.log_file_on = true;
+        f.s.st.pattern_short_names = {"ni.dat"};
+        const std::filesystem::path victim = f.dir / "victim.txt",
+                                    file = c.log ? std::filesystem::path(f.s.st.log_file_name) : f.dir / "ni._INT";
+        { std::ofstream(victim) << "someone else's\n"; }
+        if (c.at == At::Own_File) std::ofstream(file) << "earlier\n";
+        if (c.at == At::Link) std::filesystem::create_symlink(victim, file);
+        if (c.at == At::Folder) std::filesystem::create_directory(file);
+        Command(f, 611);  // Integration
+        Play(f);
+        Press(f, Mouse_Button::Left, Portion_X(f.s, 20.15), Portion_Y(f.s, 100));
+        Press(f, Mouse_Button::Left, Portion_X(f.s, 25.35), Portion_Y(f.s, 100));
+        Press(f, Mouse_Button::Right, 0.5, 0.5);
+        Play(f);
+        const std::string label = std::string(c.log ? "log " : "integration ") + std::to_string(int(c.at));
+        std::ifstream planted(victim);
+        std::string victim_text((std::istreambuf_iterator<char>(planted)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(victim_text, "someone else's\n") << label;
+        const auto boxes = f.Boxes();
+        if (c.at == At::Folder) {
+            ASSERT_EQ(boxes.size(), c.log ? 1u : 2u) << label;  // the log said once, each integration line
+            EXPECT_NE(boxes[0].find("Cannot add to " + file.lexically_normal().string() + " (Is a directory)"),
+                      std::string::npos)
+                << boxes[0];
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty()) << label << ": " << boxes.at(0);
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << label;
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        const std::size_t own = c.at == At::Own_File ? 1 : 0;
+        if (own) {
+            EXPECT_EQ(lines.at(0), "earlier") << label;
+        }
+        if (c.log) {
+            EXPECT_EQ(lines.at(own), " ");
+            EXPECT_EQ(lines.at(own + 1), " > Integration calculation");
+        } else {
+            ASSERT_EQ(lines.size(), own + 2) << label;  // the header, then one measured line
+            EXPECT_EQ(lines[own].substr(0, 20), "        Xlow       X");
+            // From point 102 (10 + 0.1 * 101), the first one past the click at 20.15.
+            EXPECT_EQ(lines[own + 1].substr(0, 10), "     20.10") << lines[own + 1];
+        }
+    }
 }
 
 TEST(Mouse, BackgroundAndSelectedPointsInTheNextSlot) {

@@ -236,9 +236,20 @@ TEST(Start_Up, TheStepsInOrderThenTheMainWindowAtTheSettingsPlace) {
     t.Write(fs::path(sp) / "spectrel.set",
             "[MAIN WINDOW POSITION AND SIZE]\n 0.25 0.2 0.5 0.6\n[LOG FILE]\n yes\n[OPTIONS]\nskip_exit_message=y\n"
             "\n[BACKGROUND SCREEN]\n  background screen color: 15780518\n");
+    // Another user's link at the log's name: replaced, never written through.
+    const fs::path victim = t.dir / "victim.txt";
+    t.Write(victim, "someone else's\n");
+    fs::create_symlink(victim, fs::path(sp) / "spectrel.log");
     std::vector<std::string> steps;
     t.s.on_step = [&steps](std::string_view n) { steps.emplace_back(n); };
     EXPECT_EQ(Start_Spectrel(t.s, {}), 0);
+    {
+        std::ifstream v(victim);
+        std::string text;
+        std::getline(v, text);
+        EXPECT_EQ(text, "someone else's");
+        EXPECT_FALSE(fs::is_symlink(fs::path(sp) / "spectrel.log"));
+    }
     EXPECT_EQ(steps, (std::vector<std::string>{"read_dimensions", "allocate_arrays", "allocate_tmp_arrays",
                                                "init_param", "read_spectrel_set", "definition_couleurs",
                                                "ligne_commande", "rw_main"}));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <memory>
 #include <string>
@@ -174,6 +175,29 @@ TEST(Wkv2k, WindowPanesBannerAndDirectoryFile) {
     EXPECT_NE(pane.find("\n => (Multi_Pattern:  Linux-version)\n\n"), std::string::npos);
     // Exit records the folder and the job.
     EXPECT_EQ(Read_File(folder.root / "home" / ".korvel_dir"), folder.Dir() + "\nabc\n");
+}
+
+// The record of the folder and the job, written at a run and at the exit:
+// one that cannot be written is said, naming the file and the reason.
+TEST(Wkv2k, AFolderRecordThatCannotBeWrittenIsSaid) {
+    for (const bool run : {false, true}) {
+        Gui_Folder folder(run ? "record_run" : "record_exit");
+        folder.Write("abc.kvc");
+        folder.Write("abc.dat");
+        const std::filesystem::path record = folder.root / "home" / ".korvel_dir";
+        std::filesystem::create_directories(record);  // a folder where the file goes: no rename over it
+        Shell_Run r;
+        if (run) r.kit.messages = {Menu(Cmd_Run)};
+        EXPECT_EQ(r.Main({"abc"}), 0);
+        const auto boxes = r.Boxes();
+        ASSERT_EQ(boxes.size(), run ? 2u : 1u);
+        for (const std::string& b : boxes)
+            EXPECT_NE(b.find("! The folder record is not kept: Cannot replace " + record.lexically_normal().string() +
+                             ": Is a directory !"),
+                      std::string::npos)
+                << b;
+        EXPECT_EQ(r.runs.size(), run ? 2u : 1u);  // the runs themselves go on
+    }
 }
 
 TEST(Wkv2k, WindowFractionFromTheDimensionFile) {

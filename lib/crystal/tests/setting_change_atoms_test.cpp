@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "math/math_3d.hpp"
+#include "math/math_general.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/t_subgroups.hpp"
 #include "test_fixtures.hpp"
@@ -208,19 +211,76 @@ TEST(TransformPointList, DistinctPositionsLabelledInOrder) {
     int ifail = -1;
     Transform_Point_List(Identity, {0, 0, 0}, points, out, ifail);
     EXPECT_EQ(ifail, 0);
-    ASSERT_EQ(out.N_Points, 2);  // O1 is Fe1 one cell further
+    // O1 is Fe1 one cell further, another atom on the same site (a mixed
+    // site): kept, as every point is.
+    ASSERT_EQ(out.N_Points, 3);
     EXPECT_EQ(out.Label[0], "Fe1_1");
-    EXPECT_EQ(out.Label[1], "O2_2");
-    EXPECT_NEAR(out.X[1][1], 0.5f, 1e-6f);
+    EXPECT_EQ(out.Label[1], "O1_2");
+    EXPECT_NEAR(out.X[1][0], 0.1f, 1e-6f);
+    EXPECT_EQ(out.Label[2], "O2_3");
+    EXPECT_NEAR(out.X[2][1], 0.5f, 1e-6f);
 
     // Rows a, b, 2c: the doubled cell holds each point twice.
     const Mat3<float> doubled{{{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}};
     Transform_Point_List(doubled, {0, 0, 0}, points, out, ifail);
-    EXPECT_EQ(out.N_Points, 4);
+    EXPECT_EQ(out.N_Points, 6);
     Transform_Point_List(Mat3<float>{}, {0, 0, 0}, points, out, ifail);
     EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(out.N_Points, 4);
+    EXPECT_EQ(out.N_Points, 6);
     LTCX_Math_3D::Init_Err_Math3D();
+}
+
+// The images of each point in a larger cell, against the orbit worked by
+// hand: x' = (M^-1)^T x for the translations 0 and a, which are the cosets
+// of the old lattice over the new one (volume 2 in both cells below). A
+// split site (two atoms 8e-4 apart) and a site 4e-4 off the centre of
+// symmetry at 0 (its inverse image 8e-4 away, listed as a point of its own)
+// keep every image: none is merged with another point's.
+TEST(TransformPointList, EachPointsImagesAgainstItsOrbitByHand) {
+    struct Case {
+        const char* what;
+        Mat3<float> rows;  // the new basis vectors in the old basis
+        Vec3<float> x;
+        std::vector<Vec3<float>> images;
+    };
+    const float e = 4e-4f;
+    const Mat3<float> a2{{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, c_cell{{{1, 1, 0}, {-1, 1, 0}, {0, 0, 1}}};
+    // a2: (x/2, y, z) and ((x+1)/2, y, z); c_cell: ((x+y)/2, (y-x)/2, z) and that plus (1/2, -1/2, 0).
+    const Case cases[] = {
+        {"splitA", a2, {0.1f, 0.2f, 0.3f}, {{0.05f, 0.2f, 0.3f}, {0.55f, 0.2f, 0.3f}}},
+        {"splitB", a2, {0.1008f, 0.2f, 0.3f}, {{0.0504f, 0.2f, 0.3f}, {0.5504f, 0.2f, 0.3f}}},
+        {"near0", a2, {e, 0.25f, 0.25f}, {{e / 2, 0.25f, 0.25f}, {0.5f + e / 2, 0.25f, 0.25f}}},
+        {"inverse", a2, {-e, 0.75f, 0.75f}, {{1 - e / 2, 0.75f, 0.75f}, {0.5f - e / 2, 0.75f, 0.75f}}},
+        {"cSplitA", c_cell, {0.1f, 0.2f, 0.3f}, {{0.15f, 0.05f, 0.3f}, {0.65f, 0.55f, 0.3f}}},
+        {"cSplitB", c_cell, {0.1008f, 0.2f, 0.3f}, {{0.1504f, 0.0496f, 0.3f}, {0.6504f, 0.5496f, 0.3f}}},
+    };
+    // Under the tolerance a caller of the symmetry routines sets (the sites'
+    // 1e-3) as under the default: the merging never rests on it.
+    for (const bool site_tolerance : {false, true})
+    for (const Mat3<float>& m : {a2, c_cell}) {
+        std::optional<LTCX_Math_General::Scoped_Epsg> tolerance;
+        if (site_tolerance) tolerance.emplace(LTCX_Crystallographic_Symmetry::Site_Tolerance);
+        Point_List_Type points;
+        for (const Case& c : cases)
+            if (c.rows == m) points.Label.push_back(c.what), points.X.push_back(c.x);
+        points.N_Points = int(points.X.size());
+        Point_List_Type out;
+        int ifail = -1;
+        Transform_Point_List(m, {0, 0, 0}, points, out, ifail);
+        ASSERT_EQ(ifail, 0);
+        ASSERT_EQ(out.N_Points, 2 * points.N_Points);  // two images of each, none merged
+        int k = 0;
+        for (const Case& c : cases) {
+            if (!(c.rows == m)) continue;
+            for (const Vec3<float>& want : c.images) {
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(out.X[std::size_t(k)][i], want[i], 2e-6f) << c.what << " image " << k << " axis " << i;
+                EXPECT_EQ(out.Label[std::size_t(k)].rfind(std::string(c.what) + "_", 0), 0u)
+                    << out.Label[std::size_t(k)];
+                ++k;
+            }
+        }
+    }
 }
 
 TEST(SetPointOrbits, NumbersOrbitsInOrderOfTheirFirstPoint) {

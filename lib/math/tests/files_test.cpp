@@ -16,6 +16,7 @@
 #include <csignal>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +201,54 @@ TEST(OutputFile, ALinkPlantedUnderTheTemporaryNameIsNeverWrittenThrough) {
     EXPECT_EQ(Slurp(victim), "someone else's\n");
     EXPECT_TRUE(fs::exists(victim));
     fs::remove_all(target.parent_path());
+}
+
+// A file each run adds to: kept and added to when it is the run's own,
+// made with the umask's mode when missing, a link at its name replaced
+// (the file it names untouched), a folder or a pipe there refused.
+TEST(AppendToFile, AddsToItsOwnFileAndNeverThroughALink) {
+    const fs::path dir = Scratch("").parent_path(), victim = dir / "victim.txt";
+    enum class At { Nothing, Own_File, Link, Dangling_Link, Folder, Pipe };
+    const struct Case {
+        At at;
+        bool ok;
+        const char* after;  // the file's content after two additions
+    } cases[] = {{At::Nothing, true, "one\ntwo\n"},     {At::Own_File, true, "old\none\ntwo\n"},
+                 {At::Link, true, "one\ntwo\n"},        {At::Dangling_Link, true, "one\ntwo\n"},
+                 {At::Folder, false, nullptr},          {At::Pipe, false, nullptr}};
+    const mode_t old_mask = ::umask(027);
+    for (const Case& c : cases) {
+        const fs::path file = dir / "spectrel.log";
+        fs::remove_all(file);
+        { std::ofstream(victim) << "someone else's\n"; }
+        switch (c.at) {
+        case At::Nothing: break;
+        case At::Own_File: std::ofstream(file) << "old\n"; break;
+        case At::Link: fs::create_symlink(victim, file); break;
+        case At::Dangling_Link: fs::create_symlink(dir / "nowhere" / "x", file); break;
+        case At::Folder: fs::create_directory(file); break;
+        case At::Pipe: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+        }
+        std::string error;
+        const bool first = LTCX_Files::Append_To_File(file, "one\n", error);
+        EXPECT_EQ(first, c.ok) << int(c.at) << ": " << error;
+        if (c.ok) {
+            EXPECT_TRUE(LTCX_Files::Append_To_File(file, "two\n", error)) << error;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << int(c.at);
+            EXPECT_EQ(Slurp(file), c.after) << int(c.at);
+            if (c.at != At::Own_File) {
+                EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            }
+        } else {
+            EXPECT_NE(error.find(LTCX_Files::Whole_Path(file.string())), std::string::npos) << error;
+            EXPECT_NE(error.find('('), std::string::npos) << error;  // with the reason
+        }
+        EXPECT_EQ(Slurp(victim), "someone else's\n") << int(c.at);
+        EXPECT_FALSE(fs::exists(dir / "nowhere")) << int(c.at);
+    }
+    ::umask(old_mask);
+    fs::remove_all(dir);
 }
 
 // Each scratch folder is made anew, empty and of this run alone, and goes

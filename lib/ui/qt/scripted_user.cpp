@@ -903,9 +903,9 @@ bool Scripted_User::Take(const User_Step& s) {
         case K::Append: {
             std::filesystem::path path(s.what);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
-            std::ofstream out(path, std::ios::app | std::ios::binary);
-            out << s.text << '\n';
-            if (!out.flush()) Fail("the line of the step `" + s.line + "` cannot be appended");
+            std::string error;
+            if (!LTCX_Files::Append_To_File(path, s.text + '\n', error))
+                Fail("the line of the step `" + s.line + "` cannot be appended: " + error);
             return true;
         }
         case K::Wait: {
