@@ -411,7 +411,7 @@ void Detail::Append_Atom(Fourier_Job_Type& job, std::string_view label, const LT
 }
 
 void Read_Fourier_Input(Fourier_Job_Type& job) {
-    Directive_Reader reader{job};
+    Directive_Reader reader{job, 0, 0, {}, 0};
     reader.Run();
     for (LTCX_Atom_Lists::Atom_Type& a : job.atoms.Atom)
         a.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(a.X, job.spg);

@@ -302,7 +302,7 @@ TEST(Supercell, AnAtomGivenByItsTensorKeepsItsDisplacement) {
     Calc_Powder_Pattern(sc);
     ASSERT_EQ(sc.command_state, 0) << sc.message;
     for (const auto& a : sc.work_atoms.Atom)
-        if (a.Chem_Symbol == "O") EXPECT_NEAR(a.Biso, 0.60f, 1e-5f) << a.Label;
+        if (a.Chem_Symbol == "O") { EXPECT_NEAR(a.Biso, 0.60f, 1e-5f) << a.Label; }
     std::map<int, double> plain_i, sc_i;
     for (const auto& r : plain.reflections.Ref)
         plain_i[r.H[0] * r.H[0] + r.H[1] * r.H[1] + r.H[2] * r.H[2]] += r.Mult * double(r.Fc) * r.Fc;

@@ -235,8 +235,8 @@ TEST_F(InputFiles, NamesOnTheCommandLineAreClassified) {
                  {(dir / "a.inp").string(), true, Kind_Input, "", "a.inp", "a"},
                  {"x.300K.inp", true, Kind_Input, "", "x.300K.inp", "x.300K"},
                  {"x.300K", true, Kind_Input, "", "x.300K.inp", "x.300K"},
-                 {"m.xyz", false, 0, "Input file type is unknown"},
-                 {"missing.inp", false, 0, "Input Control File Not Found"}};
+                 {"m.xyz", false, 0, "Input file type is unknown", "", ""},
+                 {"missing.inp", false, 0, "Input Control File Not Found", "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         kit.calls.clear();

@@ -555,10 +555,11 @@ TEST_F(Phaseport_Test, DatabaseFilesOfOpenAxesLabelsAndForbiddenCells) {
         EXPECT_FLOAT_EQ(b->profile.In_Pattern(1, 1).Cell[3], c.alpha) << c.file;
         // Ilmenite's labels carry no type symbol: Fe1, Ti1, O1 are Fe, Ti, O.
         const char* const elements[] = {"FE", "TI", "O"};
-        if (std::string(c.file).starts_with("ilmenite"))
+        if (std::string(c.file).starts_with("ilmenite")) {
             for (std::size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(LTCX_String_Utilities::U_Case(LTCX_Text::Trimmed(r->st->job.atoms.Species[i])), elements[i])
                     << c.file;
+        }
     }
     // Water oxygens and amine hydrogens named by their labels alone.
     Write_File("hydrate.cif", "data_h\n_cell_length_a 6\n_cell_length_b 7\n_cell_length_c 8\n_cell_angle_beta 100\n"

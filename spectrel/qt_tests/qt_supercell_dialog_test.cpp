@@ -68,7 +68,7 @@ TEST(SpectrelQt, SupercellDialogShowsItsEditBoxesAndGroupFrames) {
         auto* w = form->findChild<QWidget*>(QString::number(i.id));
         ASSERT_NE(w, nullptr) << i.id;
         const QPoint at = w->mapTo(form, QPoint(0, 0));
-        if (!moved_columns.count(i.x)) EXPECT_NEAR(at.x(), i.x * ux, 1.5) << i.id;
+        if (!moved_columns.count(i.x)) { EXPECT_NEAR(at.x(), i.x * ux, 1.5) << i.id; }
         EXPECT_GE(at.x(), i.x * ux - 1.5) << i.id;
         EXPECT_NEAR(at.y(), i.y * uy, 1.5) << i.id;
         EXPECT_NEAR(w->width(), i.width * ux, 1.5) << i.id;

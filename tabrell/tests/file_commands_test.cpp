@@ -462,7 +462,7 @@ TEST_F(Editor_Test, FixAllAndRefineAllSaveAFileKv2kRunsOrTheEditorSaysWhy) {
             EXPECT_EQ(again.st.unnumbered_as_read, c.aut == 0 && c.button == 1342 ? 3 : 0);
             ASSERT_TRUE(Write_Control_File(again, path));
             EXPECT_TRUE(again_user.Calls_Named("Show_Message_Box").empty() || c.status != 0);
-            if (c.status == 0) EXPECT_EQ(Read_All(path), saved);
+            if (c.status == 0) { EXPECT_EQ(Read_All(path), saved); }
         }
         const std::vector<std::string> refined = Refined_As_Kv2k_Reads(path, "corundum_xray");
         EXPECT_EQ(int(refined.size()), c.refined) << Read_All(path);

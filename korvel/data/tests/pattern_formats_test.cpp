@@ -707,7 +707,7 @@ std::vector<Layout> Layouts() {
         return l;
     };
     const auto counts = [&](int w) { return rows(10, [&](int k) { return Fmt_F(y(k), w, 0); }); };
-    const auto sigmas = rows(10, [&](int k) { return Fmt_F(10.0, 8, 1); });
+    const auto sigmas = rows(10, [&](int) { return Fmt_F(10.0, 8, 1); });
     const std::string range = "10.00 0.02 10.44";
     std::vector<std::string> blocks4;
     for (std::size_t b = 0; b < counts(8).size(); ++b) {

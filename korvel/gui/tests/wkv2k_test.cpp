@@ -193,7 +193,7 @@ TEST(Wkv2k, AFolderRecordThatCannotBeWrittenIsSaid) {
         ASSERT_EQ(boxes.size(), run ? 2u : 1u);
         for (const std::string& b : boxes)
             EXPECT_NE(b.find("! The folder record is not kept: Cannot replace " + record.lexically_normal().string() +
-                             ": Is a directory !"),
+                             " (Is a directory) !"),
                       std::string::npos)
                 << b;
         EXPECT_EQ(r.runs.size(), run ? 2u : 1u);  // the runs themselves go on

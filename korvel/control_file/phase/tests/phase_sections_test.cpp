@@ -189,7 +189,7 @@ TEST(PhaseHead, RBraggCommentKeepsItsValueReadable) {
         const std::string field = written.substr(at + mark.size(), written.find('\n', at) - at - mark.size());
         EXPECT_EQ(field.find('*'), std::string::npos) << field;
         EXPECT_NEAR(std::stod(field), r, 1e-6 * r + 0.005) << field;
-        if (r < 1.0e5f) EXPECT_EQ(field.size(), 8u) << field;
+        if (r < 1.0e5f) { EXPECT_EQ(field.size(), 8u) << field; }
     }
 }
 

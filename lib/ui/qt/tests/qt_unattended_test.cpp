@@ -369,7 +369,7 @@ TEST(QtWindows, ScriptedUserFindsFieldsByOrderAndTypesIntoGridCells) {
             spin_values.push_back(v);
         }
         done = m.source == Any_Source::Window && m.window.type == Message_Type::Menu_Command;
-        if (done) EXPECT_EQ(m.window.command, 22);
+        if (done) { EXPECT_EQ(m.window.command, 22); }
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(kit.Form_Get_Text(3), "0.01");
