@@ -218,6 +218,11 @@ def long_names(root):
 
 
 with tempfile.TemporaryDirectory() as root:
+    # LD_PRELOAD splits its list at blanks and colons: a shim in a folder
+    # named with either is loaded from a copy in the temporary folder.
+    if any(c in PRELOAD for c in " :"):
+        shutil.copy(PRELOAD, os.path.join(root, "full_disk_preload.so"))
+        PRELOAD = os.path.join(root, "full_disk_preload.so")
     for job in JOBS:
         failures += check_job(root, job)
         failures += read_only(root, job)
