@@ -80,7 +80,7 @@ TEST(EditorText, SaveChangesOnlyTheEditedLine) {
     EXPECT_EQ(Text_For_Editor(Utf16_File("A \xC3\x85\r\n\xF0\x9D\x9B\xBC", false)).utf8, "A \xC3\x85\n\xF0\x9D\x9B\xBC");
     EXPECT_EQ(Text_For_Editor(Utf16_File("A\rB", true)).utf8, "A\nB");
     // A file of only a byte-order mark: the line typed follows its mark.
-    for (const std::string only : {std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+    for (const std::string& only : {std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
         const Editor_Text bare = Text_For_Editor(only);
         EXPECT_EQ(bare.utf8, "");
         EXPECT_EQ(Bytes_For_File("CELL 9\n", "", bare, only),
