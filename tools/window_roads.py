@@ -1153,7 +1153,7 @@ def comma_locales(r):
         language = name.split(".")[0]
         try:
             done = subprocess.run(["localedef", "-i", language, "-f", "UTF-8", os.path.join(folder, name)],
-                                  capture_output=True, text=True, timeout=120)
+                                  capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
         except OSError as e:
             print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
             sys.exit(77)
@@ -1163,7 +1163,7 @@ def comma_locales(r):
         env = {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
         point = subprocess.run([sys.executable, "-c", "import locale; locale.setlocale(locale.LC_ALL, ''); "
                                 "print(locale.localeconv()['decimal_point'])"], capture_output=True, text=True,
-                               env=dict(os.environ, **env)).stdout.strip()
+                               env=dict(os.environ, **env), timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
         r.checks.check(point == ",", "%s writes its decimal point as %r, not a comma" % (name, point))
         envs[name] = env
     return envs
