@@ -125,7 +125,9 @@ struct Format_Buffer {
         return true;
     }
     // One descriptor and its comma; false (code 9) when it does not fit.
-    [[gnu::always_inline]] bool Descriptor(int field_code, int count) {
+    [[gnu::always_inline]] bool Descriptor(int field_code, int count);
+    // The same written digit by digit, for any count.
+    bool Descriptor_By_Digits(int field_code, int count) {
         // The longest descriptor, "tr99,a14,", has 9 characters.
         char* const d = text + length;
         char* p = d;
@@ -154,6 +156,57 @@ struct Format_Buffer {
         return true;
     }
 };
+
+// The texts of the descriptors of counts below 100, each in eight
+// characters: "i12," and "f12.0," for numbers, "tr12," for the blanks
+// before a word and "a12," for the word.
+struct Descriptor_Piece {
+    char text[8];
+    int length;
+};
+using Descriptor_Pieces = std::array<Descriptor_Piece, 100>;
+constexpr Descriptor_Pieces Make_Pieces(std::string_view before, std::string_view after) {
+    Descriptor_Pieces t{};
+    for (int n = 0; n < 100; ++n) {
+        Descriptor_Piece& pc = t[std::size_t(n)];
+        int k = 0;
+        for (char c : before) pc.text[k++] = c;
+        if (n >= 10) pc.text[k++] = char('0' + n / 10);
+        pc.text[k++] = char('0' + n % 10);
+        for (char c : after) pc.text[k++] = c;
+        pc.length = k;
+    }
+    return t;
+}
+constexpr Descriptor_Pieces Integer_Pieces = Make_Pieces("i", ","), Real_Pieces = Make_Pieces("f", ".0,"),
+                            Blank_Pieces = Make_Pieces("tr", ","), Word_Pieces = Make_Pieces("a", ",");
+
+[[gnu::always_inline]] inline bool Format_Buffer::Descriptor(int field_code, int count) {
+    char* const d = text + length;
+    int n;
+    if (field_code < 0) {
+        if (count >= 100) [[unlikely]]
+            return Descriptor_By_Digits(field_code, count);
+        const Descriptor_Piece& pc = (field_code == Code_Integer ? Integer_Pieces : Real_Pieces)[std::size_t(count)];
+        std::memcpy(d, pc.text, 8);
+        n = pc.length;
+    } else {
+        // A word's blanks of 100 or more have no descriptor here.
+        if (count >= 100) return false;
+        n = 0;
+        if (count != 0) {
+            const Descriptor_Piece& pc = Blank_Pieces[std::size_t(count)];
+            std::memcpy(d, pc.text, 8);
+            n = pc.length;
+        }
+        const Descriptor_Piece& pc = Word_Pieces[std::size_t(field_code - 48)];
+        std::memcpy(d + n, pc.text, 8);
+        n += pc.length;
+    }
+    if (length + n > FindFMT_Format_Length) return false;
+    length += n;
+    return true;
+}
 
 }  // namespace
 
@@ -591,12 +644,7 @@ struct Built_Layout {
     std::vector<Layout_Field> shapes;
     int n_fields = 0;       // fields of the last line held above
     bool accepted = false;  // the last line was accepted: the checked record holds its format
-    bool repeating = true;  // ... with the format of the line before it
     std::string model;      // the model it was checked against
-    // The last line was one the common quick checks leave and the check of
-    // exponents and tabs takes: the next one, likely written the same way,
-    // goes there straight away.
-    bool exponents = false;
 };
 
 // `to` made a copy of the n characters at `from`: straight over its own
@@ -815,7 +863,6 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     checked.valid = true;
     if (!same_model) built.model.assign(fields_model);
     built.accepted = true;
-    built.repeating = same_format;
     return FindFMT_State.code;
 }
 
@@ -917,87 +964,124 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
                        fields_model, false);
 }
 
-// ---- a line of plain fields, checked in one pass ----------------------------
-// Most lines hold only plain fields: numbers of an optional minus, digits
-// and (in a real) one point, and words, between blanks. Such a line is
-// checked from bit masks of its characters, whatever its widths: no loop
-// over blanks or digits, whose lengths change from line to line (the field
-// by field check pays a mispredicted branch for each). A line with
-// anything else (a tab, a sign joining two numbers, an exponent, a plus, a
-// word longer than its field, a number of more than 16 characters) is left
-// to the field by field check, which then decides exactly as it always
-// does.
+// ---- a line of common fields, checked in one pass ---------------------------
+// Most lines hold only common fields: numbers of an optional minus, digits
+// and (in a real) one point and an exponent, and words, between blanks, a
+// tab at most just after a field. Such a line is checked from bit masks of
+// its characters, whatever its widths: no loop over blanks or digits, whose
+// lengths change from line to line (the field by field check pays a
+// mispredicted branch for each). A line with anything else (a sign joining
+// two numbers, a plus before a number, a word longer than its field, a
+// number of more than 16 characters, an exponent of more than four digits, a
+// tab anywhere else) is left to the other checks, which then decide exactly
+// as they always do.
 
-// Where the words of a line (its runs of characters other than blanks)
-// start and end, one bit a column in blocks of 64 columns; columns past the
-// line are blanks, and a block of blanks follows the last.
+// Where the words of a line (its runs of characters other than blanks and
+// tabs) start and end, and where its tabs are, one bit a column in blocks of
+// 64 columns; columns past the line count as blanks, and a block of blanks
+// follows the last.
 struct Line_Bits {
     static constexpr int Max_Length = FindFMT_Format_Length;
     static constexpr int Blocks = Max_Length / 64 + 1;
+    // Characters read past the line's length: a block is read 64 at a time,
+    // a number 16 at a time.
+    static constexpr int Pad = 64;
     std::uint64_t starts[Blocks];  // the first character of a word
-    std::uint64_t ends[Blocks];    // the blank just after a word
-    int blocks = 0;                // blocks of the line itself
-    // The line and 64 blanks after it, with eight characters of room in
-    // front: a number's characters are read in groups of 8 and 16.
-    char text[8 + Max_Length + 64];
-    const char* Line() const { return text + 8; }
+    std::uint64_t ends[Blocks];    // the blank or tab just after a word
+    std::uint64_t tabs[Blocks];
+    int blocks = 0;  // blocks of the line itself
+    bool any_tab = false;
 };
 
-// The bits of the `length` (<= Max_Length) characters at `line`; false
-// when the line holds a tab.
-[[gnu::always_inline]] inline bool Fill_Line_Bits(const char* line, int length, Line_Bits& b) {
+// The line copied with room to read past it, for a string that has none.
+struct Padded_Line {
+    char text[Line_Bits::Max_Length + Line_Bits::Pad] = {};
+};
+Padded_Line& Line_Copy() {
+    thread_local Padded_Line copy;
+    return copy;
+}
+
+// The bits of the `length` (<= Max_Length) characters at `t`, which has
+// Pad readable characters after them.
+[[gnu::always_inline]] inline void Fill_Line_Bits(const char* t, int length, Line_Bits& b) {
     const int blocks = (length + 63) / 64;
-    char* const t = b.text + 8;
-    std::memset(b.text, '0', 8);
-    std::memcpy(t, line, std::size_t(length));
-    std::memset(t + length, ' ', 64);
-    std::uint64_t tabs = 0;
     std::uint64_t carry = 1;  // the column before the first counts as a blank
+    std::uint64_t all_tabs = 0;
     for (int j = 0; j < blocks; ++j) {
         const char* const c = t + 64 * j;
-        std::uint64_t blank = 0;
+        std::uint64_t blank = 0, tab = 0;
 #if defined(__SSE2__)
         for (int h = 0; h < 4; ++h) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * h));
             blank |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))) << (16 * h);
-            tabs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))))) << (16 * h);
+            tab |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))))) << (16 * h);
         }
 #else
         for (int i = 0; i < 64; ++i) {
             blank |= std::uint64_t(c[i] == ' ') << i;
-            tabs |= std::uint64_t(c[i] == '\t') << i;
+            tab |= std::uint64_t(c[i] == '\t') << i;
         }
 #endif
-        const std::uint64_t after_blank = blank << 1 | carry;
-        b.starts[j] = ~blank & after_blank;
-        b.ends[j] = blank & ~after_blank;
-        carry = blank >> 63;
+        const int rest = length - 64 * j;
+        if (rest < 64) {
+            const std::uint64_t past = ~std::uint64_t(0) << rest;
+            blank |= past;
+            tab &= ~past;
+        }
+        const std::uint64_t separator = blank | tab;
+        const std::uint64_t after_separator = separator << 1 | carry;
+        b.starts[j] = ~separator & after_separator;
+        b.ends[j] = separator & ~after_separator;
+        b.tabs[j] = tab;
+        all_tabs |= tab;
+        carry = separator >> 63;
     }
     // The block of blanks after the line: a word that fills the last
     // column of the line ends at its first column.
     b.starts[blocks] = 0;
     b.ends[blocks] = carry ^ 1;
+    b.tabs[blocks] = 0;
     b.blocks = blocks;
-    return tabs == 0;
+    b.any_tab = all_tabs != 0;
 }
 
-// The digits and points among the n (<= 16) characters at c, one bit each.
-[[gnu::always_inline]] inline void Digits_And_Points(const char* c, int n, unsigned& digits, unsigned& points) {
-    const unsigned in = (1u << n) - 1;
+// The tabs of the line before column `column`.
+[[gnu::always_inline]] inline int Tabs_Before(const Line_Bits& b, int column) {
+    int n = 0;
+    for (int j = 0; j < column / 64; ++j) n += std::popcount(b.tabs[j]);
+    if (column % 64 != 0) n += std::popcount(b.tabs[column / 64] & ((std::uint64_t(1) << (column % 64)) - 1));
+    return n;
+}
+
+// The digits, points, minus and plus signs and exponent letters (E, e, D,
+// d) among the 16 characters at c, one bit each.
+struct Sixteen_Classes {
+    unsigned digits, points, minus, plus, letters;
+};
+[[gnu::always_inline]] inline Sixteen_Classes Classes_Of_Sixteen(const char* c) {
+    Sixteen_Classes k;
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-    digits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                                      _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))))) &
-             in;
-    points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & in;
+    auto bits = [](__m128i m) { return unsigned(_mm_movemask_epi8(m)); };
+    k.digits = bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+    k.points = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    k.minus = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    k.plus = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    k.letters = bits(_mm_or_si128(_mm_cmpeq_epi8(lower, _mm_set1_epi8('e')), _mm_cmpeq_epi8(lower, _mm_set1_epi8('d'))));
 #else
-    digits = points = 0;
-    for (int i = 0; i < n; ++i) {
-        digits |= unsigned(static_cast<unsigned char>(c[i] - '0') < 10) << i;
-        points |= unsigned(c[i] == '.') << i;
+    k = {};
+    for (int i = 0; i < 16; ++i) {
+        const char x = c[i];
+        k.digits |= unsigned(static_cast<unsigned char>(x - '0') < 10) << i;
+        k.points |= unsigned(x == '.') << i;
+        k.minus |= unsigned(x == '-') << i;
+        k.plus |= unsigned(x == '+') << i;
+        k.letters |= unsigned(x == 'E' || x == 'e' || x == 'D' || x == 'd') << i;
     }
-    (void)in;
 #endif
+    return k;
 }
 
 // Eight characters as one word, the first in the lowest byte.
@@ -1020,96 +1104,315 @@ struct Line_Bits {
     return ((v & pairs) * (100 + (1000000ULL << 32)) + ((v >> 16) & pairs) * (1 + (10000ULL << 32))) >> 32;
 }
 
-// The value of the n (at most 18) digits just before `end`, which has
-// eight readable characters before it.
-[[gnu::noinline]] std::uint64_t Digits_Value(const char* end, int n) {
-    std::uint64_t v = 0, scale = 1;
-    for (; n > 0; n -= 8, end -= 8, scale *= 100000000) {
-        v += Group_Value(Load_Eight(end - 8), n < 8 ? n : 8) * scale;
+// The n (1 to 16) digits at `body` as one integer, with a point among
+// them at `point` (from 0; -1 for none), that is in at most 17 characters;
+// `body` has 16 readable characters. The point's byte is taken out and the
+// digits after it moved down over it.
+[[gnu::always_inline]] inline std::uint64_t Digits_Value(const char* body, int n, int point) {
+    std::uint64_t low = Load_Eight(body);
+    if (n + (point >= 0 ? 1 : 0) <= 8) {
+        // In eight characters: the point's byte taken out of them alone.
+        if (point >= 0) {
+            const std::uint64_t below = (std::uint64_t(1) << (8 * point)) - 1;
+            low = (low & below) | ((low >> 8) & ~below);
+        }
+        return Group_Value(low << (8 * (8 - n)), n);
     }
-    return v;
+    std::uint64_t high = Load_Eight(body + 8);
+    if (point >= 0) {
+        if (point < 8) {
+            const std::uint64_t below = (std::uint64_t(1) << (8 * point)) - 1;
+            low = (low & below) | ((low >> 8) & ~below) | high << 56;
+            high >>= 8;
+        } else {
+            const std::uint64_t below = (std::uint64_t(1) << (8 * (point - 8))) - 1;
+            high = (high & below) | ((high >> 8) & ~below);
+        }
+    }
+    if (n <= 8) return Group_Value(low << (8 * (8 - n)), n);
+    return Group_Value(low, 8) * LTCX_Format::Powers_Of_Ten[std::size_t(n - 8)] +
+           Group_Value(high << (8 * (16 - n)), n - 8);
 }
 
-// The digits of a plain number as one integer: `digits` of them in its
-// `body` characters (at most 8) just before `end` (eight readable
-// characters before it), `decimals` of them after the point, when there is
-// one. The eight characters are read at once, and the digits before the
-// point moved up over it.
-[[gnu::always_inline]] inline std::uint64_t Short_Mantissa(const char* end, int digits, int decimals, bool point) {
-    std::uint64_t v = Load_Eight(end - 8);
-    if (point) {
-        const int at = 8 * (7 - decimals);  // the point's byte
-        const std::uint64_t below = (std::uint64_t(1) << at) - 1;
-        v = (v & ~(below | std::uint64_t(0xFF) << at)) | (v & below) << 8;
-    }
-    return Group_Value(v, digits);
+// The exponent of a number in common form of n characters at `t`, whose
+// characters other than digits, points and a leading minus are `rest` (one
+// bit each, not none): one exponent letter, an optional sign after it, and
+// one to four digits to the end, with no point after the letter. Where the
+// mantissa ends and the power of ten; false for any other text.
+[[gnu::noinline]] bool Common_Exponent(const char* t, int n, unsigned digits, unsigned rest, int& mantissa_end,
+                                       int& power) {
+    const Sixteen_Classes c = Classes_Of_Sixteen(t);
+    const unsigned in = (1u << n) - 1;
+    const unsigned letter = c.letters & in;
+    if (letter == 0 || (letter & (letter - 1)) != 0) return false;
+    const unsigned sign = (c.plus | c.minus) & letter << 1 & in;
+    if (rest != (letter | sign)) return false;
+    mantissa_end = std::countr_zero(letter);
+    const unsigned after = in & ~((letter << 1) - 1);
+    if (((digits & after) | sign) != after) return false;
+    const int n_digits = n - mantissa_end - 1 - (sign != 0 ? 1 : 0);
+    if (n_digits == 0 || n_digits > 4) return false;
+    power = int(Group_Value(Load_Eight(t + n - n_digits) << (8 * (8 - n_digits)), n_digits));
+    if ((c.minus & sign) != 0) power = -power;
+    return true;
 }
 
-// A line of plain fields (at most Line_Bits::Max_Length characters),
-// checked against the model: the kind and width of each field in `shapes` (as the field by field check finds them) and
-// each number's record in `fields`. False, with nothing else touched, for a
-// line that is not one of plain fields (the field by field check then
-// decides). Each field is a word of the line, so it starts after a blank.
-[[gnu::noinline]] bool Check_Plain_Line(const std::string& line, int line_length, std::string_view model,
-                                        Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
-    Line_Bits b;
-    if (!Fill_Line_Bits(line.data(), line_length, b)) return false;
+// The digits and points among the 16 characters at c, one bit each.
+[[gnu::always_inline]] inline void Digits_And_Points(const char* c, unsigned& digits, unsigned& points) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    digits = unsigned(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)))));
+    points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+#else
+    digits = points = 0;
+    for (int i = 0; i < 16; ++i) {
+        digits |= unsigned(static_cast<unsigned char>(c[i] - '0') < 10) << i;
+        points |= unsigned(c[i] == '.') << i;
+    }
+#endif
+}
+
+// The number in common form that fills the n (1 to 16) characters at `t`
+// (column `start`), in a field of kind `code`: an optional minus, then
+// digits with at most one point among them in a real, and in a real an
+// exponent (see Common_Exponent). Its record in `field`; false, with
+// `field` not touched, for any other text.
+[[gnu::always_inline]] inline bool Common_Number(const char* t, int start, int n, int code,
+                                                 LTCX_Format::Checked_Field& field) {
+    unsigned digits_at, points;
+    Digits_And_Points(t, digits_at, points);
+    const unsigned in = (1u << n) - 1;
+    const unsigned negative = t[0] == '-' ? 1u : 0u;
+    digits_at &= in;
+    const unsigned rest = in & ~(digits_at | points | negative);
+    int mantissa_end = n, power = 0;
+    if (rest != 0) [[unlikely]] {
+        if (code == Code_Integer || !Common_Exponent(t, n, digits_at, rest, mantissa_end, power)) return false;
+    }
+    const unsigned point = points & ((1u << mantissa_end) - 1);
+    if ((point & (point - 1)) != 0 || (code == Code_Integer && point != 0) || (points & ~point & in) != 0)
+        return false;
+    const int with_point = point != 0 ? 1 : 0;
+    const int digits = mantissa_end - int(negative) - with_point;
+    if (digits == 0) return false;
+    const int at = std::countr_zero(point);
+    const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
+    if (mantissa_end != n) {
+        // A value the formatted reader has the last word on (beyond the
+        // range of double) goes the general way.
+        const int magnitude = digits - decimals + power;
+        if (!(magnitude > -290 && magnitude < 290)) return false;
+    }
+    field.from = start;
+    field.to = start + n;
+    field.plain = char(code == Code_Integer ? 'I' : with_point != 0 ? 'F' : 0);
+    field.negative = negative != 0;
+    field.digits = digits;
+    field.decimals = decimals;
+    field.mantissa = Digits_Value(t + negative, digits, with_point != 0 ? at - int(negative) : -1);
+    field.power = power;
+    return true;
+}
+
+// The fields of a line of common fields whose bits are `b` (see
+// Check_Common_Line); with Tabs, the line has tabs; with One_Block, it has
+// at most 64 columns.
+template <bool Tabs, bool One_Block>
+[[gnu::always_inline]] inline bool Common_Fields(std::string& line, const char* text, int line_length,
+                                                 const Line_Bits& b, std::string_view model, Layout_Field* shapes,
+                                                 LTCX_Format::Checked_Field* fields) {
     const int nfields = int(model.size());
-    const char* const text = b.Line();
     int block_start = 0, block_end = 0;
     std::uint64_t starts = b.starts[0], ends = b.ends[0];
-    int p = 0;  // the columns taken so far
+    int p = 0;     // the columns taken so far
+    int last = 0;  // where the last field taken starts
+    int tabs = 0;  // the tabs just after a field
+    // The tabs before numbers, made blanks once the line is accepted.
+    constexpr int Max_Blanked = Tabs ? 32 : 1;
+    int blanked[Max_Blanked];
+    int n_blanked = 0;
     for (int k = 0; k < nfields; ++k) {
         int code = Decode_Field(model[std::size_t(k)]);
         if (code == 0) return false;
-        // The next word; only a line of blanks has none.
-        while (starts == 0) {
-            if (block_start == b.blocks) return false;
-            starts = b.starts[++block_start];
+        // The next word; only a line of blanks and tabs has none.
+        int start, end;
+        if constexpr (One_Block) {
+            if (starts == 0) return false;
+            start = std::countr_zero(starts);
+            // A word to the end of the block ends at column 64.
+            end = std::countr_zero(ends);
+        } else {
+            while (starts == 0) {
+                if (block_start == b.blocks) return false;
+                starts = b.starts[++block_start];
+            }
+            start = 64 * block_start + std::countr_zero(starts);
+            while (ends == 0) ends = b.ends[++block_end];
+            end = 64 * block_end + std::countr_zero(ends);
         }
-        const int start = 64 * block_start + std::countr_zero(starts);
         starts &= starts - 1;
-        while (ends == 0) ends = b.ends[++block_end];
-        const int end = 64 * block_end + std::countr_zero(ends);
         ends &= ends - 1;
         const int len = end - start;
+        if constexpr (Tabs) {
+            last = start;
+            // A tab just after the field before: a number's check makes it a
+            // blank; a word's takes it as its separator, but not after a
+            // field of one character at the start of the line (no separator
+            // is looked for there, and a word starts with no tab).
+            if (k > 0 && text[p] == '\t') {
+                if (code < 0) {
+                    if (n_blanked == Max_Blanked) return false;
+                    blanked[n_blanked++] = p;
+                } else if (p <= 1) {
+                    return false;
+                }
+                ++tabs;
+            }
+        }
         if (code < 0) {
-            // An optional minus, then digits with at most one point among
-            // them in a real, in at most 16 characters.
-            if (len > 16) return false;
-            unsigned digit, point;
-            Digits_And_Points(text + start, len, digit, point);
-            const int negative = text[start] == '-' ? 1 : 0;
-            if ((digit | point | unsigned(negative)) != (1u << len) - 1 || (point & (point - 1)) != 0 ||
-                (code == Code_Integer && point != 0))
-                return false;
-            const int body = len - negative;
-            const int digits = body - (point != 0 ? 1 : 0);
-            if (digits == 0) return false;
-            const int decimals = point != 0 ? end - 1 - (start + std::countr_zero(point)) : 0;
-            const std::uint64_t mantissa =
-                body <= 8 ? Short_Mantissa(text + end, digits, decimals, point != 0)
-                          : Digits_Value(text + end - decimals - (point != 0 ? 1 : 0), digits - decimals) *
-                                    LTCX_Format::Powers_Of_Ten[std::size_t(decimals)] +
-                                Digits_Value(text + end, decimals);
-            fields[k] = {start, end, char(code == Code_Integer ? 'I' : point != 0 ? 'F' : 0), negative != 0, digits,
-                         decimals, mantissa};
-            shapes[k] = {code, end - p, 0, 0, 0};
+            if (len > 16 || !Common_Number(text + start, start, len, code, fields[k])) return false;
+            shapes[k].code = code;
+            shapes[k].count = end - p;
         } else {
             // A word of at most its field's length.
             if (len > code - 48) return false;
             code = 48 + len;
             fields[k].plain = 0;
-            shapes[k] = {code, start - p, 0, 0, 0};
+            shapes[k].code = code;
+            shapes[k].count = start - p;
         }
         p = end;
         // The line used up: the remaining fields are blank ones.
-        if (p >= line_length) return Blank_Fields(model, k + 1, shapes, fields);
+        if (p >= line_length) {
+            if (!Blank_Fields(model, k + 1, shapes, fields)) return false;
+            break;
+        }
+    }
+    if constexpr (Tabs) {
+        // Every tab before the last field is one just after a field.
+        if (Tabs_Before(b, last) != tabs) return false;
+        for (int i = 0; i < n_blanked; ++i) line[std::size_t(blanked[i])] = ' ';
     }
     return true;
 }
 
-// A line Check_Plain_Line found plain: accepted with the last line's
+// A line of common fields (at most Line_Bits::Max_Length characters),
+// checked against the model: the kind and width of each field in `shapes`
+// (as the field by field check finds them) and each number's record in
+// `fields`; a tab just before a number made a blank, as that check makes
+// it. False, with the line not touched, for a line that is not one of
+// common fields (the other checks then decide). Each field is a word of the
+// line, so it starts after a blank or a tab.
+[[gnu::noinline]] bool Check_Common_Line(std::string& line, int line_length, std::string_view model,
+                                         Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
+    const char* text = line.data();
+    if (line.capacity() + 1 < std::size_t(line_length) + Line_Bits::Pad) {
+        Padded_Line& copy = Line_Copy();
+        std::memcpy(copy.text, text, std::size_t(line_length));
+        text = copy.text;
+    }
+    Line_Bits b;
+    Fill_Line_Bits(text, line_length, b);
+    if (b.any_tab) return Common_Fields<true, false>(line, text, line_length, b, model, shapes, fields);
+    if (b.blocks <= 1) return Common_Fields<false, true>(line, text, line_length, b, model, shapes, fields);
+    return Common_Fields<false, false>(line, text, line_length, b, model, shapes, fields);
+}
+
+// A line of at most 64 columns checked against a model of numbers alone:
+// the common case of data files. Its characters' kinds are found for the
+// whole line at once, and a line whose words hold only digits, points and
+// a leading minus, with tabs at most just after a field, is checked from
+// them word by word with no look at its characters but for the digits'
+// values. False, with the line not touched, for any other line (the check
+// of common fields then decides).
+[[gnu::noinline]] bool Check_Number_Line(std::string& line, int line_length, std::string_view model,
+                                         Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
+    const char* text = line.data();
+    if (line.capacity() + 1 < std::size_t(line_length) + Line_Bits::Pad) {
+        Padded_Line& copy = Line_Copy();
+        std::memcpy(copy.text, text, std::size_t(line_length));
+        text = copy.text;
+    }
+    std::uint64_t blank = 0, tab = 0, digit = 0, point = 0, minus = 0;
+#if defined(__SSE2__)
+    for (int h = 0; h < 4; ++h) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * h));
+        auto bits = [h](__m128i m) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * h); };
+        blank |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        tab |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        digit |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+        point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+        minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = text[i];
+        blank |= std::uint64_t(c == ' ') << i;
+        tab |= std::uint64_t(c == '\t') << i;
+        digit |= std::uint64_t(static_cast<unsigned char>(c - '0') < 10) << i;
+        point |= std::uint64_t(c == '.') << i;
+        minus |= std::uint64_t(c == '-') << i;
+    }
+#endif
+    // Columns past the line are blanks.
+    const std::uint64_t inside = line_length >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << line_length) - 1;
+    blank |= ~inside;
+    tab &= inside;
+    const std::uint64_t separator = blank | tab;
+    std::uint64_t starts = ~separator & (separator << 1 | 1);
+    // The blank or tab just after a word; a word to the last column ends at
+    // column 64.
+    std::uint64_t ends = separator & ~(separator << 1 | 1);
+    // Anything but digits, points and a minus starting a word, or a tab
+    // not just after a word: the check of common fields decides.
+    if ((~separator & ~(digit | point | minus)) != 0 || (minus & ~starts) != 0 || (tab & ~ends) != 0) return false;
+    const int nfields = int(model.size());
+    int p = 0, last = 0;
+    for (int k = 0; k < nfields; ++k) {
+        const int code = Decode_Field(model[std::size_t(k)]);
+        if (starts == 0) return false;
+        const int start = std::countr_zero(starts);
+        const int end = std::countr_zero(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const int len = end - start;
+        if (len > 16) return false;
+        last = start;
+        const unsigned in = (1u << len) - 1;
+        const unsigned at_point = unsigned(point >> start) & in;
+        const unsigned negative = unsigned(minus >> start) & 1u;
+        if ((at_point & (at_point - 1)) != 0 || (code == Code_Integer && at_point != 0)) return false;
+        const int with_point = at_point != 0 ? 1 : 0;
+        const int digits = len - int(negative) - with_point;
+        if (digits == 0) return false;
+        const int at = std::countr_zero(at_point);
+        LTCX_Format::Checked_Field& f = fields[k];
+        f.from = start;
+        f.to = end;
+        f.plain = char(code == Code_Integer ? 'I' : with_point != 0 ? 'F' : 0);
+        f.negative = negative != 0;
+        f.digits = digits;
+        f.decimals = with_point != 0 ? len - 1 - at : 0;
+        f.mantissa = Digits_Value(text + start + negative, digits, with_point != 0 ? at - int(negative) : -1);
+        f.power = 0;
+        shapes[k].code = code;
+        shapes[k].count = end - p;
+        p = end;
+        // The line used up: the remaining fields are blank ones.
+        if (p >= line_length) {
+            if (!Blank_Fields(model, k + 1, shapes, fields)) return false;
+            break;
+        }
+    }
+    // The tabs just after the fields before the last, which the field by
+    // field check makes blanks.
+    for (std::uint64_t t = tab & ((std::uint64_t(1) << last) - 1); t != 0; t &= t - 1)
+        line[std::size_t(std::countr_zero(t))] = ' ';
+    return true;
+}
+
+// A line Check_Common_Line found common: accepted with the last line's
 // format when every field lies as the last line's did, or with its format
 // built from its fields.
 int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
@@ -1121,8 +1424,18 @@ int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
     // The fields that lie as the last line's keep their part of its format.
     int same = 0;
     if (reusable && nfields == last_fields && same_model) {
+        // The first field, a number, may be of another width than the last
+        // line's but of as many digits in its descriptor: the line's leading
+        // blanks are not its own, so the first number's width is its
+        // digits'. Its descriptor and the columns after it follow it.
+        const int first = shapes[0].count;
+        const bool first_moved = first != layout[0].count && shapes[0].code == layout[0].code &&
+                                 shapes[0].code < 0 && (first < 10) == (layout[0].count < 10) && first < 100;
+        same = first_moved ? 1 : 0;
         while (same < nfields && shapes[same].code == layout[same].code && shapes[same].count == layout[same].count)
             ++same;
+        if (first_moved && same == nfields && !Set_First_Width(built, checked, nfields, first)) same = 0;
+        if (first_moved && same < nfields) same = 0;
         if (same == nfields) {
             const Layout_Field& kept = layout[nfields - 1];
             built.text.length = kept.text_end;
@@ -1193,6 +1506,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     }
 
     if (unit) {
+        // Room to read past the line, for the check of common fields: the
+        // line is this reader's to fill, and kept between calls.
+        if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad))
+            line.reserve(std::size_t(FindFMT_Format_Length + Line_Bits::Pad));
         for (;;) {
             if (!LTCX_Lines::Get_Line(*unit, line)) {
                 if (unit->bad()) {
@@ -1223,15 +1540,12 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
 
     const int line_length = int(Len_Trim(line));
     const std::string_view fields_model = model.substr(0, std::size_t(nfields));
-    // Two quick checks before the field by field one: a line like the last
-    // (byte by byte, quickest while the lines repeat one layout: the branch
-    // predictor learns it), and a line of plain fields (from bit masks,
-    // whatever its widths). The first is tried first while the lines
-    // repeat their layout.
+    // Quick checks before the field by field one: a line of common fields
+    // (from bit masks, whatever its widths); a line like the last (byte by
+    // byte, for what the first leaves); reals written with an exponent and
+    // numbers after tabs beyond what the first takes.
     int like_last = 0, position = 0;
-    bool like_last_tried = false;
     const auto try_like_last = [&] {
-        like_last_tried = true;
         int first_count = 0;
         like_last = Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data(),
                                     first_count);
@@ -1243,32 +1557,28 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         if (like_last > 0) position = built.fields[std::size_t(like_last - 1)].column_end;
         return like_last == nfields;
     };
-    const auto accept_like_last = [&] {
+    const bool same_model = built.model == fields_model;
+    const bool comparable = reusable && nfields == last_fields && same_model;
+    // A model of numbers alone, as data files have.
+    bool numbers = line_length <= 64;
+    for (int k = 0; numbers && k < nfields; ++k) numbers = Decode_Field(fields_model[std::size_t(k)]) < 0;
+    if (numbers && Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                 same_model);
+    if (line_length <= Line_Bits::Max_Length &&
+        Check_Common_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
+                                 same_model);
+    if (comparable && try_like_last()) {
         // Every field as the last line's: its format, items and steps.
         const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
         fmt.length = kept.text_end;
         built.n_fields = nfields;
         return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
-    };
-    const bool same_model = built.model == fields_model;
-    const bool comparable = reusable && nfields == last_fields && same_model;
-    const bool shortcuts = !built.exponents;
-    built.exponents = false;
-    if (shortcuts) {
-        if (comparable && built.repeating && try_like_last()) return accept_like_last();
-        if (line_length <= Line_Bits::Max_Length &&
-            Check_Plain_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-            return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
-                                     same_model);
-        if (comparable && !like_last_tried && try_like_last()) return accept_like_last();
     }
-    // A third quick check, of what the others leave: reals written with an
-    // exponent, numbers after tabs.
-    if (Check_Exponent_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data())) {
-        built.exponents = true;
+    if (Check_Exponent_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
         return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
-                                     same_model);
-    }
+                                 same_model);
     // (The check above leaves the fields before the one it stops at as the
     // like-last check found them, when it ran.)
     return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields, like_last,
