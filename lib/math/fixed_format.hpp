@@ -210,10 +210,12 @@ struct Read_Format {
 // What a line checker (the free-format line reader) found in one field of
 // a record it accepted: the number in it stands in columns [from, to) (from
 // 0), and `plain` says it is one the readers below take as it stands: 'I'
-// an integer without plus, 'F' a real with a point, no plus and no
-// exponent; 0 anything else. A plain number also comes with its digits as
-// an integer (`mantissa`, exact when `digits` <= 18), the number of them
-// after the point and its sign.
+// an integer without plus, 'F' a real without plus (with a point, or
+// digits alone: its descriptor has no decimals) and with an exponent only
+// where it has a point; 'A' a word, the text of its field in [from, to); 0
+// anything else. A plain number also comes with its digits as an integer
+// (`mantissa`, exact when `digits` <= 18), the number of them after the
+// point and its sign.
 struct Checked_Field {
     int from = 0, to = 0;
     char plain = 0;
@@ -224,18 +226,21 @@ struct Checked_Field {
 };
 
 // The last record a line checker accepted, with the format it built for it
-// (already compiled) and the fields it checked, one per step of the format,
+// (compiled, unless `format_built` is false: the checker then left the
+// compiling to the reader, which does it only for a field it cannot take
+// from its record) and the fields it checked, one per step of the format,
 // then one more that is not plain (the array may be longer still). A
-// field plain as 'I' has an I descriptor, one plain as 'F' an F.
-// Read_Formatted uses them, instead of compiling the format and scanning
-// the fields again, only when it is given that very record and format text.
-// One per thread.
+// field plain as 'I' has an I descriptor, one plain as 'F' an F without
+// decimals, one plain as 'A' an A. Read_Formatted uses them, instead of
+// compiling the format and scanning the fields again, only when it is
+// given that very record and format text. One per thread.
 struct Checked_Record {
     std::string record;
     std::string format_text;
     Read_Format format;
     std::vector<Checked_Field> fields;
     bool valid = false;
+    bool format_built = true;
 };
 // Inline: it is asked twice for every line read.
 inline Checked_Record& Last_Checked_Record() {
@@ -541,7 +546,13 @@ template <class Number>
 inline bool Take_Flat_Field(const Read_Format&, std::string_view, std::size_t&, bool&) { return false; }
 
 inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record, std::size_t& k, std::string& v) {
-    return Take_Flat_Field(c.format, record, k, v);
+    const Checked_Field& f = c.fields[k];
+    if (f.plain == 'A') {
+        Assign_Text(v, record.substr(std::size_t(f.from), std::size_t(f.to - f.from)), f.to - f.from);
+        ++k;
+        return true;
+    }
+    return c.format_built && Take_Flat_Field(c.format, record, k, v);
 }
 inline bool Take_Checked_Field(const Checked_Record&, std::string_view, std::size_t&, bool&) { return false; }
 }  // namespace Detail
@@ -551,13 +562,16 @@ inline bool Take_Checked_Field(const Checked_Record&, std::string_view, std::siz
 template <class... Args>
 bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
     const Checked_Record& c = Last_Checked_Record();
-    if (c.valid && c.format.flat && format == c.format_text && record == c.record) {
+    if (c.valid && (!c.format_built || c.format.flat) && format == c.format_text && record == c.record) {
         // The record the line checker just accepted: its plain fields are
         // taken as they stand, up to the first that is not, and the reader
-        // goes on from there.
+        // goes on from there (with the format compiled now, when the
+        // checker left that to it).
         std::size_t taken = 0;
         if ((Detail::Take_Checked_Field(c, record, taken, items) && ...)) return true;
-        Formatted_Reader r(record, c.format, c.fields.data());
+        const Read_Format* compiled = &c.format;
+        if (!c.format_built && !(compiled = Cached_Format(format, error))) return false;
+        Formatted_Reader r(record, *compiled, c.fields.data());
         if (taken > 0) r.Skip_Fields(taken);
         std::size_t k = 0;
         if (((k++ < taken || r.Read(items)) && ...)) return true;

@@ -645,7 +645,20 @@ struct Built_Layout {
     int n_fields = 0;       // fields of the last line held above
     bool accepted = false;  // the last line was accepted: the checked record holds its format
     std::string model;      // the model it was checked against
+    int text_length = 1;    // its format text's, without the closing parenthesis
+    bool numbers_model = false;  // the model holds numbers alone
+    // The items and steps above, and the places in `fields` past each
+    // field's kind and width, are the last line's: false after a line whose
+    // format was left to the reader (see Accept_Common_Line).
+    bool items_built = true;
 };
+
+// A model of numbers alone ('I' and 'F').
+bool All_Numbers(std::string_view model) {
+    for (char c : model)
+        if (Decode_Field(c) >= 0) return false;
+    return true;
+}
 
 // `to` made a copy of the n characters at `from`: straight over its own
 // characters when it has as many (the common case, a line like the last).
@@ -858,11 +871,17 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
         checked.format.flat = true;
         checked.format_text = format;
     }
+    checked.format_built = true;
     Copy_Text(checked.record, line.data(), line.size());
     checked.fields[std::size_t(n_steps)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
-    if (!same_model) built.model.assign(fields_model);
+    if (!same_model) {
+        built.model.assign(fields_model);
+        built.numbers_model = All_Numbers(fields_model);
+    }
     built.accepted = true;
+    built.text_length = fmt.length;
+    built.items_built = true;
     return FindFMT_State.code;
 }
 
@@ -1206,7 +1225,9 @@ struct Sixteen_Classes {
     }
     field.from = start;
     field.to = start + n;
-    field.plain = char(code == Code_Integer ? 'I' : with_point != 0 ? 'F' : 0);
+    // A real of digits alone reads as its digits: its descriptor has no
+    // decimals.
+    field.plain = char(code == Code_Integer ? 'I' : with_point != 0 || mantissa_end == n ? 'F' : 0);
     field.negative = negative != 0;
     field.digits = digits;
     field.decimals = decimals;
@@ -1278,7 +1299,9 @@ template <bool Tabs, bool One_Block>
             // A word of at most its field's length.
             if (len > code - 48) return false;
             code = 48 + len;
-            fields[k].plain = 0;
+            fields[k].from = start;
+            fields[k].to = end;
+            fields[k].plain = 'A';
             shapes[k].code = code;
             shapes[k].count = start - p;
         }
@@ -1359,6 +1382,7 @@ template <bool Tabs, bool One_Block>
     const std::uint64_t inside = line_length >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << line_length) - 1;
     blank |= ~inside;
     tab &= inside;
+    minus &= inside;
     const std::uint64_t separator = blank | tab;
     std::uint64_t starts = ~separator & (separator << 1 | 1);
     // The blank or tab just after a word; a word to the last column ends at
@@ -1390,7 +1414,9 @@ template <bool Tabs, bool One_Block>
         LTCX_Format::Checked_Field& f = fields[k];
         f.from = start;
         f.to = end;
-        f.plain = char(code == Code_Integer ? 'I' : with_point != 0 ? 'F' : 0);
+        // A real of digits alone reads as its digits: its descriptor has no
+        // decimals.
+        f.plain = char(code == Code_Integer ? 'I' : 'F');
         f.negative = negative != 0;
         f.digits = digits;
         f.decimals = with_point != 0 ? len - 1 - at : 0;
@@ -1410,6 +1436,54 @@ template <bool Tabs, bool One_Block>
     for (std::uint64_t t = tab & ((std::uint64_t(1) << last) - 1); t != 0; t &= t - 1)
         line[std::size_t(std::countr_zero(t))] = ' ';
     return true;
+}
+
+// A line one of the checks of common fields found so (Check_Number_Line,
+// Check_Common_Line): its format text is the last line's when every field
+// lies as the last line's did, else written anew from its fields; the
+// compiled format is left to the reader, which needs it only for a field it
+// cannot take from the record (Checked_Record::format_built). `comparable`:
+// the last line was accepted against the same model with as many fields.
+int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
+                       int line_length, std::string_view fields_model, std::string& format, bool comparable,
+                       bool same_model) {
+    const int nfields = int(fields_model.size());
+    const Layout_Field* const shapes = built.shapes.data();
+    const Layout_Field* const layout = built.fields.data();
+    bool same = comparable;
+    for (int k = 0; same && k < nfields; ++k)
+        same = shapes[k].code == layout[k].code && shapes[k].count == layout[k].count;
+    Format_Buffer& fmt = built.text;
+    if (same) {
+        fmt.length = built.text_length;
+    } else {
+        for (int k = 0; k < nfields; ++k)
+            if (!fmt.Descriptor(shapes[k].code, shapes[k].count)) {
+                // No room in the format text: the field by field check
+                // reports it, starting afresh.
+                fmt.length = 1;
+                built.n_fields = 0;
+                return Check_Line(built, checked, line, line_length, fields_model, format, false, 0, 0, 0);
+            }
+        // The layout is this line's kinds and widths from now on.
+        std::swap(built.fields, built.shapes);
+        built.items_built = false;
+        built.text_length = fmt.length;
+        checked.format_built = false;
+    }
+    built.n_fields = nfields;
+    Copy_Text(format, fmt.text, std::size_t(fmt.length));
+    format.back() = ')';
+    if (!same || checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
+    Copy_Text(checked.record, line.data(), line.size());
+    checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    if (!same_model) {
+        built.model.assign(fields_model);
+        built.numbers_model = All_Numbers(fields_model);
+    }
+    built.accepted = true;
+    return FindFMT_State.code;
 }
 
 // A line Check_Common_Line found common: accepted with the last line's
@@ -1560,16 +1634,18 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     const bool same_model = built.model == fields_model;
     const bool comparable = reusable && nfields == last_fields && same_model;
     // A model of numbers alone, as data files have.
-    bool numbers = line_length <= 64;
-    for (int k = 0; numbers && k < nfields; ++k) numbers = Decode_Field(fields_model[std::size_t(k)]) < 0;
-    if (numbers && Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
-                                 same_model);
+    const bool numbers = same_model ? built.numbers_model : All_Numbers(fields_model);
+    if (line_length <= 64 && numbers &&
+        Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable, same_model);
     if (line_length <= Line_Bits::Max_Length &&
         Check_Common_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
-                                 same_model);
-    if (comparable && try_like_last()) {
+        return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable, same_model);
+    // The checks below reuse the last line's items and steps only where it
+    // built them.
+    const bool items_reusable = reusable && built.items_built;
+    const int items_fields = built.items_built ? last_fields : 0;
+    if (comparable && built.items_built && try_like_last()) {
         // Every field as the last line's: its format, items and steps.
         const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
         fmt.length = kept.text_end;
@@ -1577,12 +1653,12 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
     }
     if (Check_Exponent_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields,
-                                 same_model);
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, items_reusable,
+                                 items_fields, same_model);
     // (The check above leaves the fields before the one it stops at as the
     // like-last check found them, when it ran.)
-    return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields, like_last,
-                      position);
+    return Check_Line(built, checked, line, line_length, fields_model, format, items_reusable, items_fields,
+                      like_last, position);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {

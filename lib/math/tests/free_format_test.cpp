@@ -21,6 +21,17 @@ namespace {
 
 std::string Report_Line(int i) { return std::string(LTCX_Text::Trimmed(FindFMT_State.report[i])); }
 
+// The compiled format the reader takes for the checked record: the one the
+// line checker built, or (where it left that to the reader) its text
+// compiled.
+const LTCX_Format::Read_Format& Handed_Format(const LTCX_Format::Checked_Record& c) {
+    thread_local LTCX_Format::Read_Format compiled;
+    if (c.format_built) return c.format;
+    std::string err;
+    EXPECT_TRUE(compiled.Compile(c.format_text, err)) << c.format_text;
+    return compiled;
+}
+
 // FindFMT on a given line (no file).
 int Find(std::string line, const char* model, std::string& format) {
     Init_FindFMT();
@@ -320,22 +331,23 @@ TEST(FindFMT, WhatItHandsTheReaderIsWhatTheFormatText) {
         LTCX_Format::Read_Format compiled;
         std::string err;
         ASSERT_TRUE(compiled.Compile(fmt, err)) << fmt;
-        ASSERT_EQ(c.format.items.size(), compiled.items.size()) << fmt;
+        const LTCX_Format::Read_Format& handed = Handed_Format(c);
+        ASSERT_EQ(handed.items.size(), compiled.items.size()) << fmt;
         for (std::size_t k = 0; k < compiled.items.size(); ++k) {
-            const auto &a = c.format.items[k], &b = compiled.items[k];
+            const auto &a = handed.items[k], &b = compiled.items[k];
             EXPECT_TRUE(a.code == b.code && a.width == b.width && a.decimals == b.decimals && a.repeat == b.repeat &&
                         a.link == b.link)
                 << fmt << " item " << k;
         }
         ASSERT_TRUE(compiled.flat) << fmt;
-        ASSERT_EQ(c.format.steps.size(), compiled.steps.size()) << fmt;
+        ASSERT_EQ(handed.steps.size(), compiled.steps.size()) << fmt;
         for (std::size_t k = 0; k < compiled.steps.size(); ++k)
-            EXPECT_TRUE(c.format.steps[k].item == compiled.steps[k].item &&
-                        c.format.steps[k].column == compiled.steps[k].column)
+            EXPECT_TRUE(handed.steps[k].item == compiled.steps[k].item &&
+                        handed.steps[k].column == compiled.steps[k].column)
                 << fmt << " step " << k;
         for (bool as_double : {false, true}) {
             const std::string general = Read_All(LTCX_Format::Formatted_Reader(line, compiled), model, as_double);
-            EXPECT_EQ(Read_All(LTCX_Format::Formatted_Reader(line, c.format, c.fields.data()), model, as_double),
+            EXPECT_EQ(Read_All(LTCX_Format::Formatted_Reader(line, handed, c.fields.data()), model, as_double),
                       general)
                 << "'" << line << "' " << fmt;
         }
@@ -454,7 +466,7 @@ TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
         const auto& c = LTCX_Format::Last_Checked_Record();
         if (o.code == 0) {
             EXPECT_TRUE(c.valid && c.format_text == o.format && c.record == line);
-            o.read = Read_All(LTCX_Format::Formatted_Reader(line, c.format, c.fields.data()), model, true);
+            o.read = Read_All(LTCX_Format::Formatted_Reader(line, Handed_Format(c), c.fields.data()), model, true);
         }
         return o;
     };
@@ -553,7 +565,7 @@ TEST(FindFMT, LinesOfPlainFieldsOfVaryingWidths) {
         Outcome o;
         o.code = FindFMT(nullptr, line, model, o.format);
         const auto& c = LTCX_Format::Last_Checked_Record();
-        if (o.code == 0) o.read = Read_All(LTCX_Format::Formatted_Reader(line, c.format, c.fields.data()), model, true);
+        if (o.code == 0) o.read = Read_All(LTCX_Format::Formatted_Reader(line, Handed_Format(c), c.fields.data()), model, true);
         return o;
     };
     int accepted = 0, refused = 0;
@@ -721,15 +733,16 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
             LTCX_Format::Read_Format compiled;
             std::string err;
             ASSERT_TRUE(compiled.Compile(o.format, err)) << o.format;
-            ASSERT_EQ(c.format.items.size(), compiled.items.size()) << o.format;
+            const LTCX_Format::Read_Format& handed = Handed_Format(c);
+            ASSERT_EQ(handed.items.size(), compiled.items.size()) << o.format;
             for (std::size_t k = 0; k < compiled.items.size(); ++k)
-                EXPECT_TRUE(c.format.items[k].code == compiled.items[k].code &&
-                            c.format.items[k].width == compiled.items[k].width)
+                EXPECT_TRUE(handed.items[k].code == compiled.items[k].code &&
+                            handed.items[k].width == compiled.items[k].width)
                     << o.format << " item " << k;
-            ASSERT_EQ(c.format.steps.size(), compiled.steps.size()) << o.format;
+            ASSERT_EQ(handed.steps.size(), compiled.steps.size()) << o.format;
             for (std::size_t k = 0; k < compiled.steps.size(); ++k)
-                EXPECT_TRUE(c.format.steps[k].item == compiled.steps[k].item &&
-                            c.format.steps[k].column == compiled.steps[k].column)
+                EXPECT_TRUE(handed.steps[k].item == compiled.steps[k].item &&
+                            handed.steps[k].column == compiled.steps[k].column)
                     << o.format << " step " << k;
         }
         accepted += o.code == 0;
