@@ -22,6 +22,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <ostream>
@@ -557,12 +558,33 @@ inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record,
 inline bool Take_Checked_Field(const Checked_Record&, std::string_view, std::size_t&, bool&) { return false; }
 }  // namespace Detail
 
+namespace Detail {
+// Two texts the same, compared eight characters at a time (the texts of a
+// checked record and format are short, and asked for on every line).
+[[gnu::always_inline]] inline bool Same_Text(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+    const char *p = a.data(), *q = b.data();
+    std::uint64_t x, y, differ = 0;
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+        std::memcpy(&x, p + k, 8);
+        std::memcpy(&y, q + k, 8);
+        differ |= x ^ y;
+    }
+    std::memcpy(&x, p + n - 8, 8);
+    std::memcpy(&y, q + n - 8, 8);
+    return (differ | (x ^ y)) == 0;
+}
+}  // namespace Detail
+
 // Reads the items of a record with a format; false (with a message naming
 // the field) when a field does not hold what its descriptor says.
 template <class... Args>
 bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
     const Checked_Record& c = Last_Checked_Record();
-    if (c.valid && (!c.format_built || c.format.flat) && format == c.format_text && record == c.record) {
+    if (c.valid && (!c.format_built || c.format.flat) && Detail::Same_Text(format, c.format_text) &&
+        Detail::Same_Text(record, c.record)) {
         // The record the line checker just accepted: its plain fields are
         // taken as they stand, up to the first that is not, and the reader
         // goes on from there (with the format compiled now, when the

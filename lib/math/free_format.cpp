@@ -662,11 +662,33 @@ bool All_Numbers(std::string_view model) {
 
 // `to` made a copy of the n characters at `from`: straight over its own
 // characters when it has as many (the common case, a line like the last).
-void Copy_Text(std::string& to, const char* from, std::size_t n) {
-    if (to.size() == n)
-        std::memcpy(to.data(), from, n);
-    else
+[[gnu::always_inline]] inline void Copy_Text(std::string& to, const char* from, std::size_t n) {
+    if (to.size() != n) {
         to.assign(from, n);
+        return;
+    }
+    // Up to 64 characters, the length of most lines, in two overlapping
+    // moves of a power of two.
+    char* const d = to.data();
+    if (n >= 16 && n <= 64) {
+        if (n >= 32) {
+            std::memcpy(d, from, 32);
+            std::memcpy(d + n - 32, from + n - 32, 32);
+        } else {
+            std::memcpy(d, from, 16);
+            std::memcpy(d + n - 16, from + n - 16, 16);
+        }
+    } else if (n >= 4 && n < 16) {
+        if (n >= 8) {
+            std::memcpy(d, from, 8);
+            std::memcpy(d + n - 8, from + n - 8, 8);
+        } else {
+            std::memcpy(d, from, 4);
+            std::memcpy(d + n - 4, from + n - 4, 4);
+        }
+    } else {
+        std::memcpy(d, from, n);
+    }
 }
 
 Built_Layout& Last_Layout() {
@@ -1342,13 +1364,100 @@ template <bool Tabs, bool One_Block>
     return Common_Fields<false, false>(line, text, line_length, b, model, shapes, fields);
 }
 
+// The kinds of the characters of a line of at most 64 columns, one bit a
+// column; columns past the line are blanks.
+struct Number_Bits {
+    std::uint64_t separator, starts, ends, tab, digit, point, minus, plus, letter;
+};
+
+// The fields of a line of numbers whose kinds are `b` (see
+// Check_Number_Line); with Exponents, reals may have an exponent.
+template <bool Exponents>
+[[gnu::always_inline]] inline bool Number_Fields(std::string& line, const char* text, int line_length,
+                                                 const Number_Bits& b, std::string_view model,
+                                                 Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
+    const int nfields = int(model.size());
+    std::uint64_t starts = b.starts, ends = b.ends;
+    int p = 0, last = 0;
+    for (int k = 0; k < nfields; ++k) {
+        const int code = Decode_Field(model[std::size_t(k)]);
+        if (starts == 0) return false;
+        const int start = std::countr_zero(starts);
+        const int end = std::countr_zero(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const int len = end - start;
+        if (len > 16) return false;
+        last = start;
+        const unsigned in = (1u << len) - 1;
+        const unsigned negative = unsigned(b.minus >> start) & 1u;
+        int mantissa_end = len, power = 0;
+        if constexpr (Exponents) {
+            // An exponent: one letter, an optional sign, one to four digits.
+            if (const unsigned at_letter = unsigned(b.letter >> start) & in; at_letter != 0) {
+                if (code == Code_Integer || (at_letter & (at_letter - 1)) != 0) return false;
+                mantissa_end = std::countr_zero(at_letter);
+                const unsigned sign = unsigned((b.minus | b.plus) >> start) & at_letter << 1 & in;
+                const unsigned after = in & ~((at_letter << 1) - 1);
+                if (((unsigned(b.digit >> start) & after) | sign) != after) return false;
+                const int n = len - mantissa_end - 1 - (sign != 0 ? 1 : 0);
+                if (n == 0 || n > 4) return false;
+                power = int(Group_Value(Load_Eight(text + end - n) << (8 * (8 - n)), n));
+                if ((unsigned(b.minus >> start) & sign) != 0) power = -power;
+            }
+        }
+        const unsigned at_point = unsigned(b.point >> start) & in;
+        if ((at_point & (at_point - 1)) != 0 || (code == Code_Integer && at_point != 0)) return false;
+        if constexpr (Exponents)
+            if ((at_point >> mantissa_end) != 0) return false;
+        const int with_point = at_point != 0 ? 1 : 0;
+        const int digits = mantissa_end - int(negative) - with_point;
+        if (digits == 0) return false;
+        const int at = std::countr_zero(at_point);
+        const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
+        if constexpr (Exponents) {
+            if (mantissa_end != len) {
+                // A value the formatted reader has the last word on (beyond
+                // the range of double) goes the general way.
+                const int magnitude = digits - decimals + power;
+                if (!(magnitude > -290 && magnitude < 290)) return false;
+            }
+        }
+        LTCX_Format::Checked_Field& f = fields[k];
+        f.from = start;
+        f.to = end;
+        // A real of digits alone reads as its digits: its descriptor has no
+        // decimals. One with an exponent is taken as it stands only with a
+        // point.
+        f.plain = char(code == Code_Integer ? 'I' : with_point != 0 || mantissa_end == len ? 'F' : 0);
+        f.negative = negative != 0;
+        f.digits = digits;
+        f.decimals = decimals;
+        f.mantissa = Digits_Value(text + start + negative, digits, with_point != 0 ? at - int(negative) : -1);
+        f.power = power;
+        shapes[k].code = code;
+        shapes[k].count = end - p;
+        p = end;
+        // The line used up: the remaining fields are blank ones.
+        if (p >= line_length) {
+            if (!Blank_Fields(model, k + 1, shapes, fields)) return false;
+            break;
+        }
+    }
+    // The tabs just after the fields before the last, which the field by
+    // field check makes blanks.
+    for (std::uint64_t t = b.tab & ((std::uint64_t(1) << last) - 1); t != 0; t &= t - 1)
+        line[std::size_t(std::countr_zero(t))] = ' ';
+    return true;
+}
+
 // A line of at most 64 columns checked against a model of numbers alone:
 // the common case of data files. Its characters' kinds are found for the
-// whole line at once, and a line whose words hold only digits, points and
-// a leading minus, with tabs at most just after a field, is checked from
-// them word by word with no look at its characters but for the digits'
-// values. False, with the line not touched, for any other line (the check
-// of common fields then decides).
+// whole line at once, and a line whose words hold only digits, points, a
+// leading minus and (in a real) an exponent, with tabs at most just after
+// a field, is checked from them word by word with no look at its
+// characters but for the digits' values. False, with the line not touched,
+// for any other line (the check of common fields then decides).
 [[gnu::noinline]] bool Check_Number_Line(std::string& line, int line_length, std::string_view model,
                                          Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
     const char* text = line.data();
@@ -1380,62 +1489,48 @@ template <bool Tabs, bool One_Block>
 #endif
     // Columns past the line are blanks.
     const std::uint64_t inside = line_length >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << line_length) - 1;
-    blank |= ~inside;
-    tab &= inside;
-    minus &= inside;
-    const std::uint64_t separator = blank | tab;
-    std::uint64_t starts = ~separator & (separator << 1 | 1);
+    Number_Bits b;
+    b.tab = tab & inside;
+    b.separator = blank | ~inside | b.tab;
+    b.starts = ~b.separator & (b.separator << 1 | 1);
     // The blank or tab just after a word; a word to the last column ends at
     // column 64.
-    std::uint64_t ends = separator & ~(separator << 1 | 1);
-    // Anything but digits, points and a minus starting a word, or a tab
-    // not just after a word: the check of common fields decides.
-    if ((~separator & ~(digit | point | minus)) != 0 || (minus & ~starts) != 0 || (tab & ~ends) != 0) return false;
-    const int nfields = int(model.size());
-    int p = 0, last = 0;
-    for (int k = 0; k < nfields; ++k) {
-        const int code = Decode_Field(model[std::size_t(k)]);
-        if (starts == 0) return false;
-        const int start = std::countr_zero(starts);
-        const int end = std::countr_zero(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        const int len = end - start;
-        if (len > 16) return false;
-        last = start;
-        const unsigned in = (1u << len) - 1;
-        const unsigned at_point = unsigned(point >> start) & in;
-        const unsigned negative = unsigned(minus >> start) & 1u;
-        if ((at_point & (at_point - 1)) != 0 || (code == Code_Integer && at_point != 0)) return false;
-        const int with_point = at_point != 0 ? 1 : 0;
-        const int digits = len - int(negative) - with_point;
-        if (digits == 0) return false;
-        const int at = std::countr_zero(at_point);
-        LTCX_Format::Checked_Field& f = fields[k];
-        f.from = start;
-        f.to = end;
-        // A real of digits alone reads as its digits: its descriptor has no
-        // decimals.
-        f.plain = char(code == Code_Integer ? 'I' : 'F');
-        f.negative = negative != 0;
-        f.digits = digits;
-        f.decimals = with_point != 0 ? len - 1 - at : 0;
-        f.mantissa = Digits_Value(text + start + negative, digits, with_point != 0 ? at - int(negative) : -1);
-        f.power = 0;
-        shapes[k].code = code;
-        shapes[k].count = end - p;
-        p = end;
-        // The line used up: the remaining fields are blank ones.
-        if (p >= line_length) {
-            if (!Blank_Fields(model, k + 1, shapes, fields)) return false;
-            break;
-        }
+    b.ends = b.separator & ~(b.separator << 1 | 1);
+    b.digit = digit;
+    b.point = point;
+    b.minus = minus & inside;
+    b.plus = b.letter = 0;
+    // A tab not just after a word: the check of common fields decides.
+    if ((b.tab & ~b.ends) != 0) return false;
+    if ((~b.separator & ~(digit | point | b.minus)) == 0) {
+        // Digits, points and minus signs alone: a minus must start a word.
+        if ((b.minus & ~b.starts) != 0) return false;
+        return Number_Fields<false>(line, text, line_length, b, model, shapes, fields);
     }
-    // The tabs just after the fields before the last, which the field by
-    // field check makes blanks.
-    for (std::uint64_t t = tab & ((std::uint64_t(1) << last) - 1); t != 0; t &= t - 1)
-        line[std::size_t(std::countr_zero(t))] = ' ';
-    return true;
+    // Exponents too: letters, and signs after them.
+#if defined(__SSE2__)
+    for (int h = 0; h < 4; ++h) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * h));
+        auto bits = [h](__m128i m) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * h); };
+        b.plus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        b.letter |= bits(_mm_or_si128(_mm_cmpeq_epi8(lower, _mm_set1_epi8('e')), _mm_cmpeq_epi8(lower, _mm_set1_epi8('d'))));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = text[i];
+        b.plus |= std::uint64_t(c == '+') << i;
+        b.letter |= std::uint64_t(c == 'E' || c == 'e' || c == 'D' || c == 'd') << i;
+    }
+#endif
+    b.plus &= inside;
+    b.letter &= inside;
+    // Anything else, a minus neither starting a word nor after a letter, or
+    // a plus not after a letter: the check of common fields decides.
+    if ((~b.separator & ~(digit | point | b.minus | b.plus | b.letter)) != 0 ||
+        (b.minus & ~(b.starts | b.letter << 1)) != 0 || (b.plus & ~(b.letter << 1)) != 0)
+        return false;
+    return Number_Fields<true>(line, text, line_length, b, model, shapes, fields);
 }
 
 // A line one of the checks of common fields found so (Check_Number_Line,
@@ -1601,7 +1696,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
             if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
             const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(line.size())));
-            if (lead != 0) line.erase(0, lead);
+            if (lead != 0) {
+                std::memmove(line.data(), line.data() + lead, line.size() - lead);
+                line.resize(line.size() - lead);
+            }
             if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
             // Without leading blanks, a line of blanks is empty.
             if (line.empty() || line[0] == '!' || line[0] == '#') {
