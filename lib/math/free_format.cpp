@@ -1133,13 +1133,13 @@ struct Sixteen_Classes {
     return v;
 }
 
-// The value of the n (1 to 8) digits in the highest bytes of v, eight
-// characters with the first in the lowest byte: the bytes below them taken
-// as zeros, then pairs, fours and eights of digits combined by three
-// multiplications.
-[[gnu::always_inline]] inline std::uint64_t Group_Value(std::uint64_t v, int n) {
-    const std::uint64_t keep = ~std::uint64_t(0) << (8 * (8 - n));
-    v = (v & keep) - (0x3030303030303030ULL & keep);
+// The value of the n (1 to 8) digits in the lowest bytes of v, eight
+// characters with the first in the lowest byte, whatever lies above them:
+// the digits' characters made digits (a borrow runs only into the bytes
+// above them) and moved to the highest bytes, then pairs, fours and eights
+// of digits combined by three multiplications.
+[[gnu::always_inline]] inline std::uint64_t Low_Digits_Value(std::uint64_t v, int n) {
+    v = (v - 0x3030303030303030ULL) << (8 * (8 - n));
     v = v * 10 + (v >> 8);  // each byte: its digit and the next as a pair
     constexpr std::uint64_t pairs = 0x000000FF000000FFULL;
     return ((v & pairs) * (100 + (1000000ULL << 32)) + ((v >> 16) & pairs) * (1 + (10000ULL << 32))) >> 32;
@@ -1157,7 +1157,7 @@ struct Sixteen_Classes {
             const std::uint64_t below = (std::uint64_t(1) << (8 * point)) - 1;
             low = (low & below) | ((low >> 8) & ~below);
         }
-        return Group_Value(low << (8 * (8 - n)), n);
+        return Low_Digits_Value(low, n);
     }
     std::uint64_t high = Load_Eight(body + 8);
     if (point >= 0) {
@@ -1170,9 +1170,8 @@ struct Sixteen_Classes {
             high = (high & below) | ((high >> 8) & ~below);
         }
     }
-    if (n <= 8) return Group_Value(low << (8 * (8 - n)), n);
-    return Group_Value(low, 8) * LTCX_Format::Powers_Of_Ten[std::size_t(n - 8)] +
-           Group_Value(high << (8 * (16 - n)), n - 8);
+    if (n <= 8) return Low_Digits_Value(low, n);
+    return Low_Digits_Value(low, 8) * LTCX_Format::Powers_Of_Ten[std::size_t(n - 8)] + Low_Digits_Value(high, n - 8);
 }
 
 // The exponent of a number in common form of n characters at `t`, whose
@@ -1193,7 +1192,7 @@ struct Sixteen_Classes {
     if (((digits & after) | sign) != after) return false;
     const int n_digits = n - mantissa_end - 1 - (sign != 0 ? 1 : 0);
     if (n_digits == 0 || n_digits > 4) return false;
-    power = int(Group_Value(Load_Eight(t + n - n_digits) << (8 * (8 - n_digits)), n_digits));
+    power = int(Low_Digits_Value(Load_Eight(t + n - n_digits), n_digits));
     if ((c.minus & sign) != 0) power = -power;
     return true;
 }
@@ -1402,7 +1401,7 @@ template <bool Exponents>
                 if (((unsigned(b.digit >> start) & after) | sign) != after) return false;
                 const int n = len - mantissa_end - 1 - (sign != 0 ? 1 : 0);
                 if (n == 0 || n > 4) return false;
-                power = int(Group_Value(Load_Eight(text + end - n) << (8 * (8 - n)), n));
+                power = int(Low_Digits_Value(Load_Eight(text + end - n), n));
                 if ((unsigned(b.minus >> start) & sign) != 0) power = -power;
             }
         }
