@@ -559,12 +559,13 @@ inline bool Take_Checked_Field(const Checked_Record&, std::string_view, std::siz
 }  // namespace Detail
 
 namespace Detail {
-// Two texts the same, compared eight characters at a time (the texts of a
-// checked record and format are short, and asked for on every line).
+// Two texts the same, compared eight characters at a time up to 32 (the
+// texts of a checked record and format are mostly short, and asked for on
+// every line).
 [[gnu::always_inline]] inline bool Same_Text(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
-    if (n < 8) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+    if (n < 8 || n > 32) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
     const char *p = a.data(), *q = b.data();
     std::uint64_t x, y, differ = 0;
     for (std::size_t k = 0; k + 8 < n; k += 8) {

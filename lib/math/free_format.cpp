@@ -646,6 +646,7 @@ struct Built_Layout {
     bool accepted = false;  // the last line was accepted: the checked record holds its format
     std::string model;      // the model it was checked against
     int text_length = 1;    // its format text's, without the closing parenthesis
+    bool repeating = true;  // its format was the line's before it
     bool numbers_model = false;  // the model holds numbers alone
     // The items and steps above, and the places in `fields` past each
     // field's kind and width, are the last line's: false after a line whose
@@ -904,6 +905,7 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     built.accepted = true;
     built.text_length = fmt.length;
     built.items_built = true;
+    built.repeating = same_format;
     return FindFMT_State.code;
 }
 
@@ -1566,6 +1568,7 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
         checked.format_built = false;
     }
     built.n_fields = nfields;
+    built.repeating = same;
     Copy_Text(format, fmt.text, std::size_t(fmt.length));
     format.back() = ')';
     if (!same || checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
@@ -1735,20 +1738,28 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     if (line_length <= 64 && numbers &&
         Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
         return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable, same_model);
-    if (line_length <= Line_Bits::Max_Length &&
-        Check_Common_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-        return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable, same_model);
     // The checks below reuse the last line's items and steps only where it
-    // built them.
+    // built them. Lines with words are taken like the last first while the
+    // lines repeat their layout (byte by byte, the branch predictor learns
+    // it), then as lines of common fields; their formats are built, for the
+    // next line to reuse.
     const bool items_reusable = reusable && built.items_built;
     const int items_fields = built.items_built ? last_fields : 0;
-    if (comparable && built.items_built && try_like_last()) {
+    const bool like_last_road = comparable && built.items_built;
+    const auto accept_like_last = [&] {
         // Every field as the last line's: its format, items and steps.
         const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
         fmt.length = kept.text_end;
         built.n_fields = nfields;
         return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
-    }
+    };
+    const bool like_last_first = like_last_road && built.repeating;
+    if (like_last_first && try_like_last()) return accept_like_last();
+    if (line_length <= Line_Bits::Max_Length &&
+        Check_Common_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, items_reusable,
+                                 items_fields, same_model);
+    if (like_last_road && !like_last_first && try_like_last()) return accept_like_last();
     if (Check_Exponent_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
         return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, items_reusable,
                                  items_fields, same_model);
