@@ -697,6 +697,11 @@ Built_Layout& Last_Layout() {
     return b;
 }
 
+// Two widths of a number written with as many digits in its descriptor,
+// one or two (the first field's width is changed in place in the format
+// text: see Set_First_Width).
+bool Same_Width_Digits(int a, int b) { return a < 100 && b < 100 && (a < 10) == (b < 10); }
+
 // The check of a line against the model of the last accepted line, whose
 // fields `layout` holds (one per field of the model), while its fields are
 // the common forms and lie as the last line's did (files mostly repeat one
@@ -742,7 +747,7 @@ Built_Layout& Last_Layout() {
         }
         if (layout[k].code != code) return k;
         if (layout[k].count != count) {
-            if (k != 0 || code >= 0 || (count < 10) != (layout[0].count < 10) || count >= 100) return k;
+            if (k != 0 || code >= 0 || !Same_Width_Digits(count, layout[0].count)) return k;
             first_count = count;
         }
         if (p >= line_length) {
@@ -1601,7 +1606,7 @@ int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
         // digits'. Its descriptor and the columns after it follow it.
         const int first = shapes[0].count;
         const bool first_moved = first != layout[0].count && shapes[0].code == layout[0].code &&
-                                 shapes[0].code < 0 && (first < 10) == (layout[0].count < 10) && first < 100;
+                                 shapes[0].code < 0 && Same_Width_Digits(first, layout[0].count);
         same = first_moved ? 1 : 0;
         while (same < nfields && shapes[same].code == layout[same].code && shapes[same].count == layout[same].count)
             ++same;

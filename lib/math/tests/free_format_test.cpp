@@ -662,6 +662,46 @@ TEST(FindFMT, RealsWithAnExponentReadAsFromChars) {
     EXPECT_EQ(d, 1.5e300);
 }
 
+TEST(FindFMT, AFirstNumberAfterWiderOnesKeepsItsOwnWidth) {
+    // The first number's width is changed in place in the format text when
+    // it has as many digits there: after lines whose first number takes a
+    // hundred columns or more (three digits), a narrower one must not keep
+    // the third digit ("(f155.0)" for a number of 15 read a number of 155
+    // columns, the blank and the next field with it).
+    // Lines past 64 columns, as the check of a line like the last takes
+    // them.
+    const std::string wide = std::string(124, '0') + "7", tail = " " + std::string(70, '0') + "1";
+    const std::vector<std::vector<std::string>> files = {
+        {wide, wide, std::string(15, '0') + tail},
+        {wide + tail, wide + tail, "12" + tail, "5" + tail},
+        {std::string(99, '0') + "8" + tail, std::string(99, '0') + "8" + tail, "10" + tail,
+         std::string(99, '0') + "8" + tail},
+    };
+    for (const auto& lines : files) {
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        for (const char* model : {"F", "FF"}) {
+            std::istringstream in(text);
+            Init_FindFMT();
+            for (const auto& l : lines) {
+                std::string line, fmt;
+                ASSERT_EQ(FindFMT(&in, line, model, fmt), 0) << l;
+                int code = 0;
+                EXPECT_EQ(fmt, Field_By_Field(l, model, code)) << l << " " << model;
+                double x = -1, y = -1;
+                std::string err;
+                ASSERT_TRUE(std::string(model) == "F" ? LTCX_Format::Read_Formatted(line, fmt, err, x)
+                                                      : LTCX_Format::Read_Formatted(line, fmt, err, x, y))
+                    << err;
+                double want = 0;
+                const std::size_t blank = l.find(' ');
+                std::from_chars(l.data(), l.data() + (blank == std::string::npos ? l.size() : blank), want);
+                EXPECT_EQ(x, want) << l << " " << fmt;
+            }
+        }
+    }
+}
+
 TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
     // A file read line after line, as the readers read it: the leading
     // blanks are not the line's, so the first number's width changes with
@@ -687,7 +727,12 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
         "5 12 0 4.51 0.42 12", "5\t12\t0\t14.51\t0.42\t2", "5\t12\t0\t4.51\t0.42\t12", "5 12 0 1.5E+01 0.42 2",
         // Mantissas beyond a float's exact ones: read the general way, at
         // the columns of the format's steps.
-        "   5  12   0 16777217.5 0.42   2", "  15  12   0 16777217.5 0.42   2", " -15  12   0 16777217.5 0.42   2"};
+        "   5  12   0 16777217.5 0.42   2", "  15  12   0 16777217.5 0.42   2", " -15  12   0 16777217.5 0.42   2",
+        // First numbers of a hundred characters and more, whose widths have
+        // three digits in the format: a line after them whose first number
+        // is narrower keeps no digit of theirs.
+        std::string(100, '0') + "7   2   3    4.50    0.10   1", std::string(98, '0') + "15   2   3    4.50    0.10   1",
+        std::string(120, '0') + "7 12 0 4.51 0.42 2"};
     struct Outcome {
         int code;
         std::string line, format, values;
