@@ -803,7 +803,11 @@ bool Set_First_Width(Built_Layout& built, LTCX_Format::Checked_Record& checked, 
         const int rest = Decode_Field(model[std::size_t(j)]);
         if (rest == 0) return false;
         shapes[j] = {rest, 1, 0, 0, 0};
-        fields[j].plain = 0;
+        // A number's field past the line reads as zero, as one of no digits.
+        if (rest < 0)
+            fields[j] = {0, 0, char(rest == Code_Integer ? 'I' : 'F'), false, 0, 0, 0, 0};
+        else
+            fields[j].plain = 0;
     }
     return true;
 }
