@@ -415,6 +415,76 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
     EXPECT_GT(resumed, 500);
 }
 
+TEST(FindFMT, NumberLinesReadAsByTheGeneralReader) {
+    // Lines of numbers alone, as data files hold them, read one after the
+    // other: FindFMT's code and format text must be the field by field
+    // check's, and Read_Formatted on the checked line (which takes its
+    // numbers from the record, and may compile the format only for a field
+    // it cannot take) must give what the general reader gives for the same
+    // text, bit for bit, with the same error. Numbers of every form the
+    // checks take or leave: exponents of E, e, D and d with one to five
+    // digits, signs, points first and last, digits beyond a float's and a
+    // double's exact ones; blanks and tabs between them, lines past 64
+    // columns, fewer numbers than the model has.
+    std::mt19937 rng(31);
+    const std::string numbers[] = {"0",       "7",         "-3",        "+2",          "1.5",       "-0.25",
+                                   "1e3",     "2.d-1",     "1.5E+03",   "-2.5e-4",     "3.E5",      "16777217",
+                                   "3000000000", "9007199254740993", "0.1234567890123", "5.", "-0", ".5", "-.5",
+                                   "123456789012345678901", "1.2345E+400", "1.0E00001", "12.5D3", "7-3", "1.5x",
+                                   "4.50-0.10", "-", "."};
+    const std::string gaps[] = {" ", "  ", "\t", " \t", "\t ", "      "};
+    struct Values {
+        int i = -7, j = -7;
+        float f = -7, g = -7;
+        double d = -7, e = -7;
+        std::string error;
+        bool ok = false;
+        bool operator==(const Values& o) const {
+            return i == o.i && j == o.j && std::memcmp(&f, &o.f, sizeof f) == 0 &&
+                   std::memcmp(&g, &o.g, sizeof g) == 0 && std::memcmp(&d, &o.d, sizeof d) == 0 &&
+                   std::memcmp(&e, &o.e, sizeof e) == 0 && error == o.error && ok == o.ok;
+        }
+    };
+    const auto read = [](const std::string& model, const std::string& line, const std::string& format, bool more) {
+        Values v;
+        if (model == "iifdf")
+            v.ok = more ? LTCX_Format::Read_Formatted(line, format, v.error, v.i, v.j, v.f, v.d, v.g, v.e)
+                        : LTCX_Format::Read_Formatted(line, format, v.error, v.i, v.j, v.f, v.d, v.g);
+        else
+            v.ok = more ? LTCX_Format::Read_Formatted(line, format, v.error, v.d, v.f, v.e, v.g, v.i)
+                        : LTCX_Format::Read_Formatted(line, format, v.error, v.d, v.f, v.e, v.g);
+        return v;
+    };
+    int accepted = 0, taken = 0;
+    for (int trial = 0; trial < 8000; ++trial) {
+        const std::string model = trial % 2 ? "iifdf" : "fffff";
+        const std::string model_code = trial % 2 ? "iifff" : "ffff";
+        std::string line(rng() % 3, ' ');
+        const int n = 1 + int(rng() % 7);
+        for (int k = 0; k < n; ++k) {
+            if (k > 0) line += gaps[rng() % std::size(gaps)];
+            line += numbers[rng() % 12 == 0 ? rng() % std::size(numbers) : rng() % 20];
+        }
+        if (rng() % 5 == 0) line += std::string(40, ' ') + "1";  // past 64 columns
+        std::string fmt, kept = line;
+        const int code = FindFMT(nullptr, line, model_code, fmt);
+        int general_code = 0;
+        const std::string general_format = Field_By_Field(kept, model_code.c_str(), general_code);
+        ASSERT_EQ(code, general_code) << "'" << kept << "' " << model_code;
+        if (code != 0) continue;
+        ASSERT_EQ(fmt, general_format) << "'" << kept << "'";
+        ++accepted;
+        for (bool more : {false, true}) {
+            const Values checked = read(model, line, fmt, more), general = read(model, line, " " + fmt, more);
+            ASSERT_TRUE(checked == general) << "'" << line << "' " << fmt << ": " << checked.error << " / "
+                                            << general.error;
+            taken += checked.ok;
+        }
+    }
+    EXPECT_GT(accepted, 3000);
+    EXPECT_GT(taken, 2000);
+}
+
 TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
     // Each line checked right after the ones before it must give the code,
     // format text, report and checked fields it gives on a thread that has
