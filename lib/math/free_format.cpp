@@ -665,8 +665,12 @@ bool All_Numbers(std::string_view model) {
 // characters when it has as many (the common case, a line like the last).
 [[gnu::always_inline]] inline void Copy_Text(std::string& to, const char* from, std::size_t n) {
     if (to.size() != n) {
-        to.assign(from, n);
-        return;
+        // Within its room the text is only made longer or shorter here.
+        if (n > to.capacity()) {
+            to.assign(from, n);
+            return;
+        }
+        to.resize(n);
     }
     // Up to 64 characters, the length of most lines, in two overlapping
     // moves of a power of two.
