@@ -546,10 +546,12 @@ template <class Number>
 }
 inline bool Take_Flat_Field(const Read_Format&, std::string_view, std::size_t&, bool&) { return false; }
 
-inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record, std::size_t& k, std::string& v) {
+[[gnu::always_inline]] inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record, std::size_t& k,
+                                                      std::string& v) {
     const Checked_Field& f = c.fields[k];
     if (f.plain == 'A') {
-        Assign_Text(v, record.substr(std::size_t(f.from), std::size_t(f.to - f.from)), f.to - f.from);
+        // A word of the record itself.
+        Assign_Text(v, std::string_view(record.data() + f.from, std::size_t(f.to - f.from)), f.to - f.from);
         ++k;
         return true;
     }
