@@ -888,20 +888,6 @@ bool Set_First_Width(Built_Layout& built, LTCX_Format::Checked_Record& checked, 
     return true;
 }
 
-// What every accepted line of `n_fields` fields leaves: the record for the
-// reader, the end of its fields, and the model it was checked against.
-void Keep_Accepted(Built_Layout& built, LTCX_Format::Checked_Record& checked, const std::string& line, int n_fields,
-                   std::string_view fields_model, bool same_model) {
-    Copy_Text(checked.record, line.data(), line.size());
-    checked.fields[std::size_t(n_fields)].plain = 0;  // the end of the fields, for the reader
-    checked.valid = true;
-    if (!same_model) {
-        built.model.assign(fields_model);
-        built.numbers_model = All_Numbers(fields_model);
-    }
-    built.accepted = true;
-}
-
 // The end of an accepted line: its format text, the compiled format and the
 // record for the reader. The layout's text already holds the format up to
 // its last comma; `same_format` says the format is the last line's.
@@ -922,7 +908,14 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
         checked.format_text = format;
     }
     checked.format_built = true;
-    Keep_Accepted(built, checked, line, n_steps, fields_model, same_model);
+    Copy_Text(checked.record, line.data(), line.size());
+    checked.fields[std::size_t(n_steps)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    if (!same_model) {
+        built.model.assign(fields_model);
+        built.numbers_model = All_Numbers(fields_model);
+    }
+    built.accepted = true;
     built.text_length = fmt.length;
     built.items_built = true;
     built.repeating = same_format;
@@ -1065,15 +1058,6 @@ Padded_Line& Line_Copy() {
     return copy;
 }
 
-// The first `length` characters of the line where Pad characters past them
-// may be read: its own, where its string has the room, else a copy.
-const char* Readable_Text(const std::string& line, int length) {
-    if (line.capacity() + 1 >= std::size_t(length) + Line_Bits::Pad) return line.data();
-    Padded_Line& copy = Line_Copy();
-    std::memcpy(copy.text, line.data(), std::size_t(length));
-    return copy.text;
-}
-
 // The bits of the `length` (<= Max_Length) characters at `t`, which has
 // Pad readable characters after them.
 [[gnu::always_inline]] inline void Fill_Line_Bits(const char* t, int length, Line_Bits& b) {
@@ -1205,62 +1189,6 @@ struct Sixteen_Classes {
     return Low_Digits_Value(low, 8) * LTCX_Format::Powers_Of_Ten[std::size_t(n - 8)] + Low_Digits_Value(high, n - 8);
 }
 
-// The exponent of a number of n (at most 16) characters at `t`, whose
-// exponent letters, signs, minus signs and digits are the bits given (one a
-// character, the letters not none): one letter, an optional sign after it,
-// and one to four digits to the end. Where the mantissa ends and the power
-// of ten; false for any other text.
-[[gnu::always_inline]] inline bool Exponent_Part(const char* t, int n, unsigned letter, unsigned signs,
-                                                 unsigned minus, unsigned digits, int& mantissa_end, int& power) {
-    if ((letter & (letter - 1)) != 0) return false;
-    const unsigned in = (1u << n) - 1;
-    const unsigned sign = signs & letter << 1 & in;
-    mantissa_end = std::countr_zero(letter);
-    const unsigned after = in & ~((letter << 1) - 1);
-    if (((digits & after) | sign) != after) return false;
-    const int n_digits = n - mantissa_end - 1 - (sign != 0 ? 1 : 0);
-    if (n_digits == 0 || n_digits > 4) return false;
-    power = int(Low_Digits_Value(Load_Eight(t + n - n_digits), n_digits));
-    if ((minus & sign) != 0) power = -power;
-    return true;
-}
-
-// The record of a number of n (at most 16) characters at `t` (column
-// `start`) in a field of kind `code`: a leading minus when `negative`, its
-// points the bits of `points` (one a character), the mantissa ending at
-// `mantissa_end` and the power of ten of its exponent `power` (n and 0
-// without one). Its digits and at most one point (none in an integer) make
-// the mantissa; false, with `field` not touched, for any other text.
-[[gnu::always_inline]] inline bool Number_Record(const char* t, int start, int n, int code, unsigned negative,
-                                                 unsigned points, int mantissa_end, int power,
-                                                 LTCX_Format::Checked_Field& field) {
-    const unsigned point = points & ((1u << mantissa_end) - 1);
-    if ((point & (point - 1)) != 0 || (code == Code_Integer && point != 0) || point != points) return false;
-    const int with_point = point != 0 ? 1 : 0;
-    const int digits = mantissa_end - int(negative) - with_point;
-    if (digits == 0) return false;
-    const int at = std::countr_zero(point);
-    const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
-    if (mantissa_end != n) {
-        // A value the formatted reader has the last word on (beyond the
-        // range of double) goes the general way.
-        const int magnitude = digits - decimals + power;
-        if (!(magnitude > -290 && magnitude < 290)) return false;
-    }
-    field.from = start;
-    field.to = start + n;
-    // A real of digits alone reads as its digits: its descriptor has no
-    // decimals. One with an exponent is taken as it stands only with a
-    // point.
-    field.plain = char(code == Code_Integer ? 'I' : with_point != 0 || mantissa_end == n ? 'F' : 0);
-    field.negative = negative != 0;
-    field.digits = digits;
-    field.decimals = decimals;
-    field.mantissa = Digits_Value(t + negative, digits, with_point != 0 ? at - int(negative) : -1);
-    field.power = power;
-    return true;
-}
-
 // The exponent of a number in common form of n characters at `t`, whose
 // characters other than digits, points and a leading minus are `rest` (one
 // bit each, not none): one exponent letter, an optional sign after it, and
@@ -1271,10 +1199,17 @@ struct Sixteen_Classes {
     const Sixteen_Classes c = Classes_Of_Sixteen(t);
     const unsigned in = (1u << n) - 1;
     const unsigned letter = c.letters & in;
-    // Nothing but the letter and the sign after it besides digits, points
-    // and the leading minus.
-    if (letter == 0 || rest != (letter | ((c.plus | c.minus) & letter << 1 & in))) return false;
-    return Exponent_Part(t, n, letter, c.plus | c.minus, c.minus, digits, mantissa_end, power);
+    if (letter == 0 || (letter & (letter - 1)) != 0) return false;
+    const unsigned sign = (c.plus | c.minus) & letter << 1 & in;
+    if (rest != (letter | sign)) return false;
+    mantissa_end = std::countr_zero(letter);
+    const unsigned after = in & ~((letter << 1) - 1);
+    if (((digits & after) | sign) != after) return false;
+    const int n_digits = n - mantissa_end - 1 - (sign != 0 ? 1 : 0);
+    if (n_digits == 0 || n_digits > 4) return false;
+    power = int(Low_Digits_Value(Load_Eight(t + n - n_digits), n_digits));
+    if ((c.minus & sign) != 0) power = -power;
+    return true;
 }
 
 // The digits and points among the 16 characters at c, one bit each.
@@ -1305,13 +1240,36 @@ struct Sixteen_Classes {
     const unsigned in = (1u << n) - 1;
     const unsigned negative = t[0] == '-' ? 1u : 0u;
     digits_at &= in;
-    points &= in;
     const unsigned rest = in & ~(digits_at | points | negative);
     int mantissa_end = n, power = 0;
     if (rest != 0) [[unlikely]] {
         if (code == Code_Integer || !Common_Exponent(t, n, digits_at, rest, mantissa_end, power)) return false;
     }
-    return Number_Record(t, start, n, code, negative, points, mantissa_end, power, field);
+    const unsigned point = points & ((1u << mantissa_end) - 1);
+    if ((point & (point - 1)) != 0 || (code == Code_Integer && point != 0) || (points & ~point & in) != 0)
+        return false;
+    const int with_point = point != 0 ? 1 : 0;
+    const int digits = mantissa_end - int(negative) - with_point;
+    if (digits == 0) return false;
+    const int at = std::countr_zero(point);
+    const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
+    if (mantissa_end != n) {
+        // A value the formatted reader has the last word on (beyond the
+        // range of double) goes the general way.
+        const int magnitude = digits - decimals + power;
+        if (!(magnitude > -290 && magnitude < 290)) return false;
+    }
+    field.from = start;
+    field.to = start + n;
+    // A real of digits alone reads as its digits: its descriptor has no
+    // decimals.
+    field.plain = char(code == Code_Integer ? 'I' : with_point != 0 || mantissa_end == n ? 'F' : 0);
+    field.negative = negative != 0;
+    field.digits = digits;
+    field.decimals = decimals;
+    field.mantissa = Digits_Value(t + negative, digits, with_point != 0 ? at - int(negative) : -1);
+    field.power = power;
+    return true;
 }
 
 // The fields of a line of common fields whose bits are `b` (see
@@ -1407,7 +1365,12 @@ template <bool Tabs, bool One_Block>
 // line, so it starts after a blank or a tab.
 [[gnu::noinline]] bool Check_Common_Line(std::string& line, int line_length, std::string_view model,
                                          Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
-    const char* const text = Readable_Text(line, line_length);
+    const char* text = line.data();
+    if (line.capacity() + 1 < std::size_t(line_length) + Line_Bits::Pad) {
+        Padded_Line& copy = Line_Copy();
+        std::memcpy(copy.text, text, std::size_t(line_length));
+        text = copy.text;
+    }
     Line_Bits b;
     Fill_Line_Bits(text, line_length, b);
     if (b.any_tab) return Common_Fields<true, false>(line, text, line_length, b, model, shapes, fields);
@@ -1444,15 +1407,48 @@ template <bool Exponents>
         const unsigned negative = unsigned(b.minus >> start) & 1u;
         int mantissa_end = len, power = 0;
         if constexpr (Exponents) {
-            if (const unsigned letter = unsigned(b.letter >> start) & in; letter != 0)
-                if (code == Code_Integer ||
-                    !Exponent_Part(text + start, len, letter, unsigned((b.minus | b.plus) >> start),
-                                   unsigned(b.minus >> start), unsigned(b.digit >> start), mantissa_end, power))
-                    return false;
+            // An exponent: one letter, an optional sign, one to four digits.
+            if (const unsigned at_letter = unsigned(b.letter >> start) & in; at_letter != 0) {
+                if (code == Code_Integer || (at_letter & (at_letter - 1)) != 0) return false;
+                mantissa_end = std::countr_zero(at_letter);
+                const unsigned sign = unsigned((b.minus | b.plus) >> start) & at_letter << 1 & in;
+                const unsigned after = in & ~((at_letter << 1) - 1);
+                if (((unsigned(b.digit >> start) & after) | sign) != after) return false;
+                const int n = len - mantissa_end - 1 - (sign != 0 ? 1 : 0);
+                if (n == 0 || n > 4) return false;
+                power = int(Low_Digits_Value(Load_Eight(text + end - n), n));
+                if ((unsigned(b.minus >> start) & sign) != 0) power = -power;
+            }
         }
-        if (!Number_Record(text + start, start, len, code, negative, unsigned(b.point >> start) & in, mantissa_end,
-                           power, fields[k]))
-            return false;
+        const unsigned at_point = unsigned(b.point >> start) & in;
+        if ((at_point & (at_point - 1)) != 0 || (code == Code_Integer && at_point != 0)) return false;
+        if constexpr (Exponents)
+            if ((at_point >> mantissa_end) != 0) return false;
+        const int with_point = at_point != 0 ? 1 : 0;
+        const int digits = mantissa_end - int(negative) - with_point;
+        if (digits == 0) return false;
+        const int at = std::countr_zero(at_point);
+        const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
+        if constexpr (Exponents) {
+            if (mantissa_end != len) {
+                // A value the formatted reader has the last word on (beyond
+                // the range of double) goes the general way.
+                const int magnitude = digits - decimals + power;
+                if (!(magnitude > -290 && magnitude < 290)) return false;
+            }
+        }
+        LTCX_Format::Checked_Field& f = fields[k];
+        f.from = start;
+        f.to = end;
+        // A real of digits alone reads as its digits: its descriptor has no
+        // decimals. One with an exponent is taken as it stands only with a
+        // point.
+        f.plain = char(code == Code_Integer ? 'I' : with_point != 0 || mantissa_end == len ? 'F' : 0);
+        f.negative = negative != 0;
+        f.digits = digits;
+        f.decimals = decimals;
+        f.mantissa = Digits_Value(text + start + negative, digits, with_point != 0 ? at - int(negative) : -1);
+        f.power = power;
         shapes[k].code = code;
         shapes[k].count = end - p;
         p = end;
@@ -1478,7 +1474,12 @@ template <bool Exponents>
 // for any other line (the check of common fields then decides).
 [[gnu::noinline]] bool Check_Number_Line(std::string& line, int line_length, std::string_view model,
                                          Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
-    const char* const text = Readable_Text(line, line_length);
+    const char* text = line.data();
+    if (line.capacity() + 1 < std::size_t(line_length) + Line_Bits::Pad) {
+        Padded_Line& copy = Line_Copy();
+        std::memcpy(copy.text, text, std::size_t(line_length));
+        text = copy.text;
+    }
     std::uint64_t blank = 0, tab = 0, digit = 0, point = 0, minus = 0;
 #if defined(__SSE2__)
     for (int h = 0; h < 4; ++h) {
@@ -1584,7 +1585,14 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
     Copy_Text(format, fmt.text, std::size_t(fmt.length));
     format.back() = ')';
     if (!same || checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
-    Keep_Accepted(built, checked, line, nfields, fields_model, same_model);
+    Copy_Text(checked.record, line.data(), line.size());
+    checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    if (!same_model) {
+        built.model.assign(fields_model);
+        built.numbers_model = All_Numbers(fields_model);
+    }
+    built.accepted = true;
     return FindFMT_State.code;
 }
 
