@@ -584,9 +584,7 @@ void Structure_Of(const CIF_Range& range, Cell_Type& cell, Space_Group_Type& spg
 void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
                         std::string_view file_name, int max_atoms) {
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
+    Start_Structure_Read(spg, atoms);
     nlines = std::min<int>(nlines, int(lines.size()));
     CIF_Range& range = Scratch();
     if (!Parse(lines, 1, nlines, range, file_name, max_atoms)) return;
@@ -595,9 +593,7 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
 void Read_CIF_Structure(const CIF_Range& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
                         std::optional<char> cartesian_frame, int iphase) {
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
+    Start_Structure_Read(spg, atoms);
     if (!Parsed(file)) return;
     Structure_Of(file, cell, spg, atoms, cartesian_frame, iphase);
 }

@@ -203,9 +203,7 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, const Cell_T
 void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
                         std::string_view file_name, int max_atoms) {
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
+    Start_Structure_Read(spg, atoms);
     nlines = std::min<int>(nlines, int(lines.size()));
     std::vector<int> starts;
     int declared = 0;

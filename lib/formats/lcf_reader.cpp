@@ -213,9 +213,7 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
                         Job_Description_Type* job_info, std::string_view file_name, int max_atoms) {
     if (job_info) *job_info = Job_Description_Type{};
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
+    Start_Structure_Read(spg, atoms);
     int first = 0, last = 0;
     if (!LCF_Phase_Range(lines, nlines, iphase, file_name, first, last)) return;
 

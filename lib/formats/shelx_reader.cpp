@@ -278,9 +278,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
 void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                           Atom_List_Type& atoms, std::optional<char> cartesian_frame,
                           std::string_view file_name, int max_atoms) {
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
+    Start_Structure_Read(spg, atoms);
     nlines = std::min<int>(nlines, int(lines.size()));
 
     float par[7] = {}, sig[7] = {};

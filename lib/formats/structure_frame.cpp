@@ -74,9 +74,7 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
                               Job_Description_Type* job_info, File_Lines_Type* file_list,
                               std::optional<char> cartesian_frame, int max_atoms, CIF_Range* cif_range) {
     if (job_info) *job_info = Job_Description_Type{};
-    atoms = Atom_List_Type{};
-    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
-    Init_Err_Files();
+    Start_Structure_Read(spg, atoms);
     Init_Warn_Files();
     File_Lines_Type lines;
     // A CIF has no line length: its loops may hold rows of any width.

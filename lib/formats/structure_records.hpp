@@ -26,6 +26,13 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 // besides the usual 150, so the name is never cut.
 LTCX_MODULE_ERR_STATE_N(ERR_Files, ERR_Files_Mess, Init_Err_Files, 150 + 512)
 
+// Where every structure reader starts: no atoms, the empty group, no error.
+inline void Start_Structure_Read(Space_Group_Type& spg, Atom_List_Type& atoms) {
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+}
+
 // The lines of a text file, whole (no length limit); line k is line[k - 1].
 struct File_Lines_Type {
     int nlines = 0;

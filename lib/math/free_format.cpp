@@ -1058,6 +1058,15 @@ Padded_Line& Line_Copy() {
     return copy;
 }
 
+// The first `length` characters of the line where Pad characters past them
+// may be read: its own, where its string has the room, else a copy.
+[[gnu::always_inline]] inline const char* Readable_Text(const std::string& line, int length) {
+    if (line.capacity() + 1 >= std::size_t(length) + Line_Bits::Pad) return line.data();
+    Padded_Line& copy = Line_Copy();
+    std::memcpy(copy.text, line.data(), std::size_t(length));
+    return copy.text;
+}
+
 // The bits of the `length` (<= Max_Length) characters at `t`, which has
 // Pad readable characters after them.
 [[gnu::always_inline]] inline void Fill_Line_Bits(const char* t, int length, Line_Bits& b) {
@@ -1365,12 +1374,7 @@ template <bool Tabs, bool One_Block>
 // line, so it starts after a blank or a tab.
 [[gnu::noinline]] bool Check_Common_Line(std::string& line, int line_length, std::string_view model,
                                          Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
-    const char* text = line.data();
-    if (line.capacity() + 1 < std::size_t(line_length) + Line_Bits::Pad) {
-        Padded_Line& copy = Line_Copy();
-        std::memcpy(copy.text, text, std::size_t(line_length));
-        text = copy.text;
-    }
+    const char* const text = Readable_Text(line, line_length);
     Line_Bits b;
     Fill_Line_Bits(text, line_length, b);
     if (b.any_tab) return Common_Fields<true, false>(line, text, line_length, b, model, shapes, fields);
@@ -1474,12 +1478,7 @@ template <bool Exponents>
 // for any other line (the check of common fields then decides).
 [[gnu::noinline]] bool Check_Number_Line(std::string& line, int line_length, std::string_view model,
                                          Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
-    const char* text = line.data();
-    if (line.capacity() + 1 < std::size_t(line_length) + Line_Bits::Pad) {
-        Padded_Line& copy = Line_Copy();
-        std::memcpy(copy.text, text, std::size_t(line_length));
-        text = copy.text;
-    }
+    const char* const text = Readable_Text(line, line_length);
     std::uint64_t blank = 0, tab = 0, digit = 0, point = 0, minus = 0;
 #if defined(__SSE2__)
     for (int h = 0; h < 4; ++h) {
