@@ -120,7 +120,10 @@ bool Read_Number_Word(std::string_view w, float& value, int& ivalue) {
         const char c = w[k];
         if (c == '-') return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
         if (c == '.') {
-            if (!point) *out++ = '.';  // later points are skipped
+            // A second point is two numbers run together ("0.125000.12500"),
+            // never one number: read through it, it would be a third value.
+            if (point) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
+            *out++ = '.';
             point = true;
             continue;
         }

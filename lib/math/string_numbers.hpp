@@ -23,7 +23,8 @@ void Cutst(std::string& line);
 void GetWord(std::string_view line, std::span<std::string> words, int& count);
 
 // Reads every word of the line as a number: the single-precision value and
-// its integer part (truncated toward zero, exponent applied).
+// its integer part (truncated toward zero, exponent applied). A word with a
+// second decimal point is no number.
 void GetNum(std::string_view line, std::span<float> vet, std::span<int> ivet, int& iv);
 
 // Reads value(sigma) pairs such as '1.234(5)'; a word without parentheses
