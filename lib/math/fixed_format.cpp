@@ -1020,8 +1020,10 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     }
     const auto res = std::from_chars(clean, end, v);
     if (res.ec == std::errc::result_out_of_range) {
+        // Below the type's range: zero, with the sign written (-1e-46 into a
+        // float is -0, as a value just above the range keeps its sign).
         if (magnitude <= 0) {
-            v = 0;
+            v = clean[0] == '-' ? -Real(0) : Real(0);
             return true;
         }
         return false;

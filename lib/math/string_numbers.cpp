@@ -153,13 +153,13 @@ bool Read_Number_Word(std::string_view w, float& value, int& ivalue) {
         // Underflow reads as zero; overflow is no number.
         const bool tiny = first_e != std::string_view::npos && std::string_view(begin, out).find("e-") != std::string_view::npos;
         if (!tiny) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
-        dvalue = 0.0;
+        dvalue = *begin == '-' ? -0.0 : 0.0;  // a zero keeps the sign written
     }
     float fvalue = 0.0f;
     const auto fres = std::from_chars(begin, out, fvalue);
     if (fres.ec == std::errc::result_out_of_range) {
         if (std::abs(dvalue) > 1.0) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
-        fvalue = 0.0f;
+        fvalue = *begin == '-' ? -0.0f : 0.0f;
     }
     value = fvalue;
     const double t = std::trunc(dvalue);

@@ -79,6 +79,14 @@ TEST(GetNum, ReadsRealsAndTheirIntegerParts) {
         EXPECT_EQ(v[0], c.real) << c.word;
         EXPECT_EQ(iv[0], c.integer) << c.word;
     }
+    // Below single precision a value is zero with the sign written.
+    for (auto c : {std::pair{"-1e-60", true}, std::pair{"1e-60", false}, std::pair{"-1e-400", true}}) {
+        float v[2];
+        int iv[2], n;
+        GetNum(c.first, v, iv, n);
+        ASSERT_EQ(n, 1) << c.first;
+        EXPECT_TRUE(v[0] == 0.0f && std::signbit(v[0]) == c.second) << c.first;
+    }
     std::vector<float> v(3);
     std::vector<int> iv(3);
     int n;
