@@ -587,6 +587,10 @@ TEST(RecordDamage, CutRecordsEmptyFieldsAndNumbersOverTheirColumns) {
                           // F2 filling its field, its last digit read into sigma as 50.51
                           Case{"   0   1   1111111112.15905       0.5108   1", int_file, 5, false, longer},
                           Case{"   1   2   312345.6712345.6", hklf, 5, false, longer},
+                          // An exponent form that F8.2 holds as 32.12 touching the
+                          // index before it: a number run over, not a writer's field.
+                          Case{"  -2  -6   0321.2d-1   32.58", hklf, 5, false, longer},
+                          Case{"   1   2   33.212E+1    5.00", hklf, 5, false, longer},
                           Case{"   1   2   3  100.00    2147483648", hklf, 5, false, longer},  // past the last field
                           Case{"   1   2   3  100.00    2147483648", hklf5, 6, false, longer},
                           Case{"   1   2   3  100.00    5.00  12x5", hklf5, 6, false, longer},
