@@ -243,8 +243,43 @@ INSTANTIATE_TEST_SUITE_P(
                {" => The number of refined parameters cannot be negative: -1", " => Control file: corundum_xray.kvc, line 15"}},
         Damage{"OperatorOfNoGroup", "corundum_xray.kvc", "   0.33333   0   0   0    0", "   0.33333   0 999   0    0",
                {" => The operators In, Fin of atom Al must be 0 to 192: 0, 999",
-                " => Control file: corundum_xray.kvc, line 33"}}),
+                " => Control file: corundum_xray.kvc, line 33"}},
+        // The cell's line given twice: refused at the repeat, never read one
+        // line off to the end of the file.
+        Damage{"CellLineGivenTwice", "corundum_xray.kvc",
+               "   4.782795   4.782795  13.055955  90.000000  90.000000 120.000000\n",
+               "   4.782795   4.782795  13.055955  90.000000  90.000000 120.000000\n"
+               "   4.782795   4.782795  13.055955  90.000000  90.000000 120.000000\n",
+               {" => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)",
+                " => Control file: corundum_xray.kvc, line 46"}}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// The single-crystal job with its cell line twice: refused at the repeat
+// before any cycle, its files kept.
+TEST(Bad_Input_Single_Crystal, CellLineGivenTwiceIsRefusedAtTheRepeat) {
+    Testing::Temp_Folder folder{"bad_input_sxtal"};
+    const fs::path from = Examples() / "kv2k_single_crystal";
+    fs::copy_file(from / "forsterite.int", "forsterite.int");
+    std::string text = Read_File((from / "forsterite.kvc").string());
+    const std::string cell = "  10.194300   5.980700   4.753500  90.000000  90.000000  90.000000\n";
+    const std::size_t at = text.find(cell);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, cell);
+    Write_File("forsterite.kvc", text);
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;
+    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    const std::vector<std::string> args = {"forsterite"};
+    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+    const std::string out = console.str();
+    EXPECT_EQ(exit, 1) << out;
+    EXPECT_TRUE(Contains(out, " => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)"))
+        << out;
+    EXPECT_TRUE(Contains(out, " => Control file: forsterite.kvc, line 45")) << out;
+    EXPECT_FALSE(Contains(out, "Cycle")) << out;
+    EXPECT_EQ(Read_File("forsterite.kvc"), text);
+}
 
 }  // namespace
 }  // namespace Korvel
