@@ -3,6 +3,8 @@
 // byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -253,6 +255,34 @@ INSTANTIATE_TEST_SUITE_P(
                {" => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)",
                 " => Control file: corundum_xray.kvc, line 46"}}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// A time-of-flight job whose cell edge is 1500 A asks for far more
+// reflections than the list holds: refused at once, naming the lines of the
+// instrument, the range and the cell, not after a walk of its index box.
+TEST(Bad_Input_Time_Of_Flight, AHugeCellIsRefusedAtOnce) {
+    Testing::Temp_Folder folder{"bad_input_tof"};
+    const fs::path from = Examples() / "kv2k_tof";
+    fs::copy_file(from / "nickel.dat", "nickel.dat");
+    std::string text = Read_File((from / "nickel.kvc").string());
+    const std::string cell = "   3.530848   3.530848   3.530848  90.000000  90.000000  90.000000";
+    const std::size_t at = text.find(cell);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "1500.000000");
+    Write_File("nickel.kvc", text);
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;
+    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    const std::vector<std::string> args = {"nickel"};
+    const auto start = std::chrono::steady_clock::now();
+    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string out = console.str();
+    EXPECT_EQ(exit, 1) << out;
+    EXPECT_TRUE(Contains(out, "reflections in the generation range: too many reflections")) << out;
+    EXPECT_TRUE(Contains(out, " => Control file: nickel.kvc, line 46 (the cell)")) << out;
+    EXPECT_LT(seconds, 3.0);  // the walk to a full list took 10 s and more
+}
 
 // The single-crystal job with its cell line twice: refused at the repeat
 // before any cycle, its files kept.
