@@ -39,6 +39,18 @@ std::map<std::string, std::string> Snapshot() {
     return files;
 }
 
+// A run of kv2k with the arguments in the current folder, its standard input
+// closed; the exit code and what it wrote on the console.
+int Run_Kv2k(const std::vector<std::string>& args, std::string& out) {
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;
+    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+    out = console.str();
+    return exit;
+}
+
 // One damage: the text replaced in a file of the job, the arguments of the
 // run and the lines the console must show.
 struct Damage {
@@ -85,12 +97,8 @@ TEST_P(Bad_Input, RefusedAndFilesKept) {
     for (const auto& [name, bytes] : d.extra_files) Write_File(name, bytes);
     const auto before = Snapshot();
 
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    const int exit = KV2K_MAIN(*job, d.args, console, Kv2k_Options{"LIN", true});
-    const std::string out = console.str();
+    std::string out;
+    const int exit = Run_Kv2k(d.args, out);
     EXPECT_EQ(exit, 1) << out;
     for (const std::string& m : d.messages) EXPECT_TRUE(Contains(out, m)) << m << "\n" << out;
 
@@ -269,15 +277,10 @@ TEST(Bad_Input_Time_Of_Flight, AHugeCellIsRefusedAtOnce) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 11, "1500.000000");
     Write_File("nickel.kvc", text);
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    const std::vector<std::string> args = {"nickel"};
+    std::string out;
     const auto start = std::chrono::steady_clock::now();
-    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+    const int exit = Run_Kv2k({"nickel"}, out);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string out = console.str();
     EXPECT_EQ(exit, 1) << out;
     EXPECT_TRUE(Contains(out, "reflections in the generation range: too many reflections")) << out;
     EXPECT_TRUE(Contains(out, " => Control file: nickel.kvc, line 46 (the cell)")) << out;
@@ -296,13 +299,8 @@ TEST(Bad_Input_Single_Crystal, CellLineGivenTwiceIsRefusedAtTheRepeat) {
     ASSERT_NE(at, std::string::npos);
     text.insert(at, cell);
     Write_File("forsterite.kvc", text);
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    const std::vector<std::string> args = {"forsterite"};
-    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
-    const std::string out = console.str();
+    std::string out;
+    const int exit = Run_Kv2k({"forsterite"}, out);
     EXPECT_EQ(exit, 1) << out;
     EXPECT_TRUE(Contains(out, " => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)"))
         << out;
