@@ -104,7 +104,8 @@ bool Parser::Close_Loop() {
         }
         if (n > 1 && row_lines && odd_line > 0)
             return Fail(odd_line, what + ": line " + std::to_string(odd_line) + " holds " + std::to_string(odd_count) +
-                                      " values where its rows hold " + std::to_string(n));
+                                      (odd_count == 1 ? " value" : " values") + " where its rows hold " +
+                                      std::to_string(n));
         return Fail(loop.line, what);
     }
     return true;

@@ -392,13 +392,6 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
         }
     }
     if (cell_line == 0) return (void)Report(" => No CELL instruction in this SHELX file", file_name, 0);
-    // The counts of UNIT are checked against SFAC once every SFAC line is
-    // read; a UNIT left blank (a template's) gives none to check.
-    if (unit_line != 0 && !Strip(unit_text).empty()) {
-        std::vector<float> counts;
-        if (std::string why = Unit_Counts(unit_text, elements.size(), counts); !why.empty())
-            return (void)Report(why, file_name, unit_line);
-    }
     const LTCX_Math::Vec3<float> lengths{par[1], par[2], par[3]}, angles{par[4], par[5], par[6]};
     const LTCX_Math::Vec3<float> ls{sig[1], sig[2], sig[3]}, as{sig[4], sig[5], sig[6]};
     if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line))
@@ -430,6 +423,16 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     if (ERR_Files) {
         atoms = Atom_List_Type{};
         return;
+    }
+    // The counts of UNIT are checked against SFAC once every SFAC line is
+    // read (after the atoms, so a damaged line before UNIT is named first);
+    // a UNIT left blank (a template's) gives none to check.
+    if (unit_line != 0 && !Strip(unit_text).empty()) {
+        std::vector<float> counts;
+        if (std::string why = Unit_Counts(unit_text, elements.size(), counts); !why.empty()) {
+            atoms = Atom_List_Type{};
+            return (void)Report(why, file_name, unit_line);
+        }
     }
     // A structure is its atoms, as a CIF without an atom loop is refused:
     // a substructure search's input (FIND, NTRY) holds none.

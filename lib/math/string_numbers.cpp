@@ -274,6 +274,12 @@ void GetNum_Std(std::string_view line, std::span<float> value, std::span<float> 
         value[ic] = v;
         ++ic;
         if (!has1) continue;
+        // A number straight after the closing parenthesis is a second value
+        // run on ("0.1250(2)0.5000(3)"): no part of this one, never dropped.
+        if (p2 + 1 < word.size() && std::string_view("0123456789.+-").find(word[p2 + 1]) != std::string_view::npos) {
+            Set_Error(ERR_String, ERR_String_Mess, "Bad format");
+            return;
+        }
         float s;
         if (!One_Number(word.substr(p1 + 1, p2 - p1 - 1), s)) {
             Set_Error(ERR_String, ERR_String_Mess, "Bad format");

@@ -158,7 +158,8 @@ TEST(GetNumStd, Failures) {
     for (auto c : {Case{"   ", "Blank line", 0}, Case{"1.2(3", "Wrong format using Standard values", 0},
                    Case{"1.2)3(", "Wrong format using Standard values", 0}, Case{"1.2(x)", "Bad format", 1},
                    Case{"abc", "Bad format", 0},
-                   Case{"0.5 1.2.5(3)", "Bad format", 1}, Case{"1 2 3 4", "Dimension of the value arrays exceeded in GETNUM_STD", 3}}) {
+                   Case{"0.5 1.2.5(3)", "Bad format", 1}, Case{"0.1250(2)0.5000(3)", "Bad format", 1},
+                   Case{"0.1250(2)-0.5", "Bad format", 1}, Case{"1 2 3 4", "Dimension of the value arrays exceeded in GETNUM_STD", 3}}) {
         float v[3], s[3];
         int n;
         GetNum_Std(c.line, v, s, n);
