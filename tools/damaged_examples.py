@@ -419,6 +419,8 @@ class Case:
         keyword = " (the keyword %s)" % self.variant.keyword.describe() if self.variant else ""
         if self.kind == "argv":
             return "argument %d (%s) replaced by %s%s" % (self.arg, original, self.value, keyword)
+        if self.kind == "joined":
+            return "%s line %d: two numbers run together%s" % (self.file, self.line, keyword)
         return "%s line %d: %s replaced by %s%s" % (self.file, self.line, original, self.value, keyword)
 
 
@@ -521,7 +523,28 @@ def keyword_cases(job, variant):
         for v in sampled_values(len(found), j):
             cases.append(Case(job, "field", variant.keyword.file, n, m.start(), m.end(), v or word_of(m.group()),
                               variant=variant))
+    for n in variant.lines:
+        for c in joined_cases(job, variant.keyword.file, n, lines[n - 1], [m for k, m in found if k == n]):
+            c.variant = variant
+            cases.append(c)
     return cases
+
+
+def joined_cases(job, name, line_number, line, numbers):
+    """Two neighbouring numbers of a line run together where both have a
+    point and the second no sign ("0.125 0.125" as "0.1250.125"), the blanks
+    between them taken out:
+    a word with two points is no number, and each such case must be refused
+    at its line (read through the second point it would be one value where
+    the file wrote two, every later value in its neighbour's place)."""
+    out = []
+    for a, b in zip(numbers, numbers[1:]):
+        gap = line[a.end():b.start()]
+        # A signed second number stands apart by its sign ("0.52-0.28", as
+        # fields of fixed columns touch): that is no damage of this kind.
+        if "." in a.group() and "." in b.group() and b.group()[0] not in "+-" and gap and not gap.strip(" \t"):
+            out.append(Case(job, "joined", name, line_number, a.end(), b.start(), ""))
+    return out
 
 
 def cases_of(example, texts, all_lines):
@@ -537,11 +560,14 @@ def cases_of(example, texts, all_lines):
                 if any(p.search(lines[i]) for p in text):
                     continue
                 comment = lines[i].find("!")
+                numbers = []
                 for m in NUMBER.finditer(lines[i]):
                     if 0 <= comment < m.start():
                         break
+                    numbers.append(m)
                     for v in VALUES:
                         cases.append(Case(job, "field", name, i + 1, m.start(), m.end(), v or word_of(m.group())))
+                cases.extend(joined_cases(job, name, i + 1, lines[i], numbers))
         if job.argv_fields:
             for k, a in enumerate(job.argv):
                 if k > 0 and NUMBER.fullmatch(a):
@@ -738,6 +764,8 @@ class Sweep:
                 return "success without the file"
             path = os.path.join(os.path.abspath(case.folder), case.file)
             return None if any(ex.names_path(t, path) for _, t in texts) else "refused without naming %s" % path
+        if code == 0 and case.kind == "joined":
+            return "two numbers run together read as data"
         if code == 0:
             bad = unsound_lines(texts, baseline, case.echo, case.job.marks)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
@@ -749,7 +777,8 @@ class Sweep:
         if case.file in case.job.sessions:
             return None if "message box:" in screen else "refused without a message box"
         if case.file == case.job.stdin:
-            return None if mentions(texts, case.value) else "refused without naming the answer %s" % case.value
+            answer = case.echo if case.kind == "joined" else case.value
+            return None if mentions(texts, answer) else "refused without naming the answer %s" % answer
         ok, other = names_place(texts, case.file, case.line)
         if ok:
             return None
@@ -774,7 +803,7 @@ class Sweep:
         texts = dict(case.variant.texts if case.variant else self.texts)
         argv = self.argv_of(case.job, case.variant.argv if case.variant else None)
         original = None
-        if case.kind == "field":
+        if case.kind in ("field", "joined"):
             t = texts[case.file].decode(errors="replace").split("\n")
             line = t[case.line - 1]
             original = line[case.start:case.end]

@@ -221,6 +221,17 @@ inline bool Holds_No_Text(std::string_view line) {
     return false;
 }
 
+// Whether a line holds nothing but the characters of numbers (digits,
+// points, signs, exponent letters, blanks, tabs and commas), a digit among
+// them. A reader that passes over header lines up to the first line of
+// numbers takes such a line for a damaged data line ("8.000289.0 17.0",
+// two numbers run together), never for a title: passed over, it would
+// leave the data a line short.
+inline bool Only_Number_Characters(std::string_view line) {
+    return line.find_first_of("0123456789") != std::string_view::npos &&
+           line.find_first_not_of("0123456789.+-eEdD \t,\r") == std::string_view::npos;
+}
+
 // The value after `key` in `line` (its first word); `present` tells whether
 // the key is there. False when it is absent or no number follows it.
 template <class T>

@@ -756,7 +756,16 @@ std::string Layout_Damage(std::string_view record, const Read_Format& format, co
                                                        record.begin() + std::ptrdiff_t(to), Blank_Char);
         const std::string_view after = record.substr(at, std::min(to, length) - at);
         const std::string_view before = record.substr(begin(st), at - begin(st));
-        const bool whole = item(*next).code == 'F' ? has_point(after) : item(st).code == 'F' && has_point(before);
+        bool whole = item(*next).code == 'F' ? has_point(after) : item(st).code == 'F' && has_point(before);
+        // A real in exponent form that its field's own Fw.d holds ("321.2d-1",
+        // 32.12 in F8.2) is no writer's: writers of fixed columns turn to the
+        // exponent only when Fw.d does not fit (1.00E+05). Touching the field
+        // before it, it is a number that ran into that field's columns.
+        if (whole && item(*next).code == 'F' && after.find_first_of("eEdD") != std::string_view::npos) {
+            double v = 0.0;
+            whole = !Read_Real_Field(after, item(*next).decimals, v) ||
+                    Fmt_F(v, item(*next).width, item(*next).decimals).find('*') != std::string::npos;
+        }
         if (!full || !whole) return longer(at);
     }
     return {};
@@ -1020,8 +1029,10 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     }
     const auto res = std::from_chars(clean, end, v);
     if (res.ec == std::errc::result_out_of_range) {
+        // Below the type's range: zero, with the sign written (-1e-46 into a
+        // float is -0, as a value just above the range keeps its sign).
         if (magnitude <= 0) {
-            v = 0;
+            v = clean[0] == '-' ? -Real(0) : Real(0);
             return true;
         }
         return false;

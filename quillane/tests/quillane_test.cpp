@@ -696,6 +696,8 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         {0, a + "   0   1   112345.6789    5.00\n" + b + c, 2},
         {0, a + "   1   2   3  100.00    2147483648\n" + b + c, 2},
         {0, a + "   0   1        100.00    5.00\n" + b + c, 2},
+        // 32.12 in exponent form run into the column of l (HKLF 4).
+        {0, a + "  -2  -6   0321.2d-1   32.58\n" + b + c, 2},
         {10, "   1   2   3  100.00    5.00   1\n   2   1   1   50.00    3.00  12x5\n", 2},
         {10, "   1   2   3  100.00    5.00   1\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00   1\n", 2},
         // RDXF records: a value left out, the file cut in the angles.

@@ -168,7 +168,9 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     for (const std::string& bad : {std::string("   0   1\n"), std::string("   1   0   0   12.34\n"),
                                    std::string("   0   1   2147483648    1.00\n"), std::string("   1       0   12345     100\n"),
                                    std::string("   0   1   1123456.789    1.00\n"), std::string("   0   1   1 1234.56 2147483648\n"),
-                                   std::string("   0   1   1 1234.56    1.00  12x5\n"), std::string("   0   1   1 1234.56    1.")}) {
+                                   std::string("   0   1   1 1234.56    1.00  12x5\n"), std::string("   0   1   1 1234.56    1."),
+                                   // 32.12 in exponent form run into the column of l
+                                   std::string("  -2  -6   0321.2d-1   32.58\n")}) {
         Write("cut.hkl", "   1   0   0   12345     100\n" + bad + (bad.back() == '\n' ? "   0   0   2   12345     100\n" : ""));
         EXPECT_FALSE(Read_Reflection_File("cut.hkl", st, r, error)) << bad;
         EXPECT_EQ(error.rfind("Damaged reflection in the file " + Here("cut.hkl") + " (line 2): ", 0), 0u) << error;

@@ -342,6 +342,25 @@ TEST(FormattedRead, PlainAndRebuiltFieldsReadAlike) {
     double z = 1;
     ASSERT_TRUE(Read_Formatted(" -0.000", "(f7.0)", err, z));
     EXPECT_TRUE(z == 0.0 && std::signbit(z));  // the sign of a zero is kept
+    // Below the type's range a value reads as zero with its own sign: -0
+    // for a negative one, as IEEE rounding of the decimal gives it.
+    struct Tiny {
+        const char* field;
+        bool negative;
+    };
+    for (auto c : {Tiny{"-1e-46", true}, Tiny{"1e-46", false}, Tiny{"-0.00000000000000000000000000000000000000000000001", true},
+                   Tiny{"-1.5e-50", true}}) {
+        float f = 1.0f;
+        const std::string fmt = "(f" + std::to_string(std::string(c.field).size()) + ".0)";
+        ASSERT_TRUE(Read_Formatted(c.field, fmt, err, f)) << c.field << " " << err;
+        EXPECT_TRUE(f == 0.0f && std::signbit(f) == c.negative) << c.field << " " << f;
+    }
+    for (auto c : {Tiny{"-1e-324", true}, Tiny{"1e-400", false}, Tiny{"-2.5e-400", true}}) {
+        double d = 1.0;
+        const std::string fmt = "(f" + std::to_string(std::string(c.field).size()) + ".0)";
+        ASSERT_TRUE(Read_Formatted(c.field, fmt, err, d)) << c.field << " " << err;
+        EXPECT_TRUE(d == 0.0 && std::signbit(d) == c.negative) << c.field << " " << d;
+    }
     long long i = 0, j = 0, k = 0;
     ASSERT_TRUE(Read_Formatted("  -42 +7 1 2", "(i5,i3,i4)", err, i, j, k)) << err;
     EXPECT_EQ(i, -42);
@@ -568,6 +587,10 @@ TEST(RecordDamage, CutRecordsEmptyFieldsAndNumbersOverTheirColumns) {
                           // F2 filling its field, its last digit read into sigma as 50.51
                           Case{"   0   1   1111111112.15905       0.5108   1", int_file, 5, false, longer},
                           Case{"   1   2   312345.6712345.6", hklf, 5, false, longer},
+                          // An exponent form that F8.2 holds as 32.12 touching the
+                          // index before it: a number run over, not a writer's field.
+                          Case{"  -2  -6   0321.2d-1   32.58", hklf, 5, false, longer},
+                          Case{"   1   2   33.212E+1    5.00", hklf, 5, false, longer},
                           Case{"   1   2   3  100.00    2147483648", hklf, 5, false, longer},  // past the last field
                           Case{"   1   2   3  100.00    2147483648", hklf5, 6, false, longer},
                           Case{"   1   2   3  100.00    5.00  12x5", hklf5, 6, false, longer},

@@ -146,6 +146,13 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
           Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
           Case{"P 2 (99999999999 0 0)", " Wrong origin shift in the Hall symbol: P 2 (99999999999 0 0)"},
           Case{"P", " No generator in the Hall symbol: P"},
+          // A threefold after the first generator stands along x unless an
+          // axis is written: beside a twofold or fourfold along z its
+          // products never close. Refused naming the symbol and why.
+          Case{"P 2 3", " The Hall symbol 'P 2 3' builds no group: its rotations close into no crystal's point group "
+                        "(more than 48 operators)"},
+          Case{"-I 4 3", " The Hall symbol '-I 4 3' builds no group: its rotations close into no crystal's point "
+                         "group (more than 48 operators)"},
           // More generator words than any Hall symbol has: refused, not read.
           Case{"P 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",
                " Too many generators in the Hall symbol: P 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2"}}) {
