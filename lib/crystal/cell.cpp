@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "math/degrees.hpp"
@@ -298,8 +300,6 @@ Vec3<float> Mul(const Mat3<float>& m, const Vec3<float>& v) {
 }
 constexpr int Pair_I[6] = {0, 1, 2, 0, 0, 1};
 constexpr int Pair_J[6] = {0, 1, 2, 1, 2, 2};
-constexpr float Eight_Pi2 = 78.95683f;
-constexpr float Two_Pi2 = 19.739208f;
 }  // namespace
 
 Vec3<float> Cart_Vector(std::string_view code, const Vec3<float>& v, const Cell_Type& cell) {
@@ -319,41 +319,86 @@ Vec3<float> Cart_U_Vector(std::string_view code, const Vec3<float>& v, const Cel
     return r;
 }
 
-Six Convert_B_Betas(const Six& b, const Cell_Type& cell) {
+namespace {
+// The reciprocal-metric factor of component k: a*_i a*_j, the diagonal
+// from GR as the structure factors take it.
+double Metric_Factor(const Cell_Type& cell, int k) {
+    return k < 3 ? double(cell.GR[k][k]) : double(cell.rlengths[Pair_I[k]]) * double(cell.rlengths[Pair_J[k]]);
+}
+// The characters of the shortest fixed-point text of a float, as the
+// structure-file writers write it.
+int Text_Length(float v) {
+    char text[64];
+    return int(std::to_chars(text, text + sizeof text, v, std::chars_format::fixed).ptr - text);
+}
+
+// Of the floats next to `start` (a few units of its last place either
+// side), the one of shortest text whose product with f rounds to `target`;
+// the nearest to start among those as short. False when none does.
+bool Shortest_Preimage(float target, double f, float start, float& found) {
+    constexpr int Reach = 3;
+    float u = start;
+    for (int k = 0; k < Reach; ++k) u = std::nextafter(u, -std::numeric_limits<float>::infinity());
+    bool any = false;
+    int best_length = 0;
+    double best_distance = 0.0;
+    for (int k = -Reach; k <= Reach; ++k, u = std::nextafter(u, std::numeric_limits<float>::infinity())) {
+        if (!std::isfinite(u) || static_cast<float>(double(u) * f) != target) continue;
+        const int length = Text_Length(u);
+        const double distance = std::fabs(double(u) - double(start));
+        if (!any || length < best_length || (length == best_length && distance < best_distance))
+            any = true, found = u, best_length = length, best_distance = distance;
+    }
+    return any;
+}
+
+// Each component times (or over) its factor in double, rounded once. The
+// way back (over the factor) gives the value that the way there turns into
+// the very value it came from, the one of shortest text among those: a
+// U_ij written from betas and read back as betas gives the same betas, and
+// the same text again, so that a structure passed between files as betas
+// and U_ij (CIF -> control file -> CIF) does not drift. A value that no
+// float gives back (a refined beta between two that do) is written as
+// the value that the next conversion keeps.
+template <class Factor>
+Six Scaled(const Six& v, Factor factor, bool divide) {
     Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = 0.25f * b[k] * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]];
-    for (int k = 0; k < 3; ++k) r[k] = 0.25f * b[k] * cell.GR[k][k];
+    for (int k = 0; k < 6; ++k) {
+        const double f = factor(k);
+        if (!divide) {
+            r[k] = static_cast<float>(double(v[k]) * f);
+            continue;
+        }
+        const float nearest = static_cast<float>(double(v[k]) / f);
+        if (!std::isfinite(nearest) || !std::isfinite(v[k]) || v[k] == 0.0f || !(f > 0.0)) {
+            r[k] = nearest;
+            continue;
+        }
+        float found = nearest;
+        if (!Shortest_Preimage(v[k], f, nearest, found))
+            Shortest_Preimage(static_cast<float>(double(nearest) * f), f, nearest, found);
+        r[k] = found;
+    }
     return r;
+}
+constexpr double Two_Pi2_D = 19.739208802178716;   // 2 pi^2
+constexpr double Eight_Pi2_D = 78.956835208714864;  // 8 pi^2
+}  // namespace
+
+Six Convert_B_Betas(const Six& b, const Cell_Type& cell) {
+    return Scaled(b, [&](int k) { return 0.25 * Metric_Factor(cell, k); }, false);
 }
 Six Convert_Betas_B(const Six& be, const Cell_Type& cell) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = 4.0f * be[k] / (cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
-    for (int k = 0; k < 3; ++k) r[k] = 4.0f * be[k] / cell.GR[k][k];
-    return r;
+    return Scaled(be, [&](int k) { return 0.25 * Metric_Factor(cell, k); }, true);
 }
 Six Convert_U_Betas(const Six& u, const Cell_Type& cell) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = Two_Pi2 * u[k] * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]];
-    for (int k = 0; k < 3; ++k) r[k] = Two_Pi2 * u[k] * cell.GR[k][k];
-    return r;
+    return Scaled(u, [&](int k) { return Two_Pi2_D * Metric_Factor(cell, k); }, false);
 }
 Six Convert_Betas_U(const Six& be, const Cell_Type& cell) {
-    Six r{};
-    for (int k = 0; k < 6; ++k)
-        r[k] = be[k] / (Two_Pi2 * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
-    for (int k = 0; k < 3; ++k) r[k] = be[k] / (Two_Pi2 * cell.GR[k][k]);
-    return r;
+    return Scaled(be, [&](int k) { return Two_Pi2_D * Metric_Factor(cell, k); }, true);
 }
-Six Convert_U_B(const Six& u) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = Eight_Pi2 * u[k];
-    return r;
-}
-Six Convert_B_U(const Six& b) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = b[k] / Eight_Pi2;
-    return r;
-}
+Six Convert_U_B(const Six& u) { return Scaled(u, [](int) { return Eight_Pi2_D; }, false); }
+Six Convert_B_U(const Six& b) { return Scaled(b, [](int) { return Eight_Pi2_D; }, true); }
 
 float U_Equiv(const Cell_Type& cell, const Six& u) {
     const auto& l = cell.lengths;
