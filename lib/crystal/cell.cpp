@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -325,31 +324,55 @@ namespace {
 double Metric_Factor(const Cell_Type& cell, int k) {
     return k < 3 ? double(cell.GR[k][k]) : double(cell.rlengths[Pair_I[k]]) * double(cell.rlengths[Pair_J[k]]);
 }
-// The characters of the shortest fixed-point text of a float, as the
-// structure-file writers write it.
-int Text_Length(float v) {
-    char text[64];
-    return int(std::to_chars(text, text + sizeof text, v, std::chars_format::fixed).ptr - text);
+// Floats in the order of their values as integers, so that the floats
+// next to one are its integer's neighbours (-0 and +0 alike).
+std::int32_t Float_Order(float u) {
+    const auto i = std::bit_cast<std::int32_t>(u);
+    return i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i;
+}
+float Float_Of_Order(std::int64_t k) {
+    const auto i = std::int32_t(k);
+    return std::bit_cast<float>(i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i);
 }
 
 // Of the floats next to `start` (a few units of its last place either
-// side), the one of shortest text whose product with f rounds to `target`;
-// the nearest to start among those as short. False when none does.
+// side), the one whose product with f rounds to `target` and whose text
+// has the fewest figures; the nearest to start among those. False when
+// none does.
 bool Shortest_Preimage(float target, double f, float start, float& found) {
     constexpr int Reach = 3;
-    float u = start;
-    for (int k = 0; k < Reach; ++k) u = std::nextafter(u, -std::numeric_limits<float>::infinity());
+    const std::int64_t at = Float_Order(start);
+    std::int64_t first = 0, last = 0;
     bool any = false;
-    int best_length = 0;
-    double best_distance = 0.0;
-    for (int k = -Reach; k <= Reach; ++k, u = std::nextafter(u, std::numeric_limits<float>::infinity())) {
+    for (std::int64_t k = at - Reach; k <= at + Reach; ++k) {
+        const float u = Float_Of_Order(k);
         if (!std::isfinite(u) || static_cast<float>(double(u) * f) != target) continue;
-        const int length = Text_Length(u);
-        const double distance = std::fabs(double(u) - double(start));
-        if (!any || length < best_length || (length == best_length && distance < best_distance))
-            any = true, found = u, best_length = length, best_distance = distance;
+        if (!any) first = k;
+        last = k, any = true;
     }
-    return any;
+    if (!any) return false;
+    const float a = Float_Of_Order(first), b = Float_Of_Order(last);
+    found = std::clamp(start, a, b);
+    if (first == last) return true;
+    // The reals that round to one of a..b (the products of the floats
+    // between them round to the target too: the product is monotone), and
+    // in them the decimal of fewest figures nearest to start.
+    const double lo = 0.5 * (double(Float_Of_Order(first - 1)) + double(a));
+    const double hi = 0.5 * (double(b) + double(Float_Of_Order(last + 1)));
+    constexpr double Tens[9] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double top = std::pow(10.0, std::floor(std::log10(std::max(std::fabs(lo), std::fabs(hi)))));
+    for (int figures = 1; figures <= 9; ++figures) {
+        const double q = top / Tens[figures - 1];
+        const double m_lo = std::ceil(lo / q), m_hi = std::floor(hi / q);
+        if (m_lo > m_hi) continue;
+        const double m = std::clamp(std::round(double(start) / q), m_lo, m_hi);
+        const float v = static_cast<float>(m * q);
+        if (v >= a && v <= b && static_cast<float>(double(v) * f) == target) {
+            found = v;
+            return true;
+        }
+    }
+    return true;
 }
 
 // Each component times (or over) its factor in double, rounded once. The
