@@ -26,8 +26,8 @@
 #include "output/tests/output_cases.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "single_crystal/tests/int_file_job.hpp"
 #include "state/int_data.hpp"
-#include "state/message_hooks.hpp"
 #include "resolution/resolution.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
@@ -411,20 +411,11 @@ TEST(ReflectionFiles, FormatFourValuesAtTheirFieldsEdgesReadBackAsIntegratedInte
         Testing::Temp_Folder dir{"hkl4_read"};
         Testing::Write_File("data.int", text);
         Job_State job;
-        job.run.hooks = std::make_unique<Recording_Hooks>();
-        job.shell.CODEFIL[0] = "job";
-        job.shell.CODEFIL[1] = "data";
-        job.dims.NumPATT = 1;
-        job.dims.MaxPOINT = 300;
-        job.dims.MaxREFLX = 100;
-        job.dims.MaxPARAM = 20;
-        job.dims.MaxOVERL = 10;
-        ALLOCATE_WORK_ARRAYS(job);
+        Testing::Int_File_Job(job);
         auto& c = job.crystal.phase[0];
         ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({4.759f, 4.759f, 12.993f}, {90, 90, 120}, c.Cell));
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup("R -3 c", c.SpG);
         job.phase.In_Pattern(1, 1).Irf = 4;
-        OPEN_RUN_FILE(job, 2, 0, 1);
         READ_INT_FILE(job, 1, 1);
         ASSERT_EQ(job.int_data.At(1, 1).Nref, 2) << text;
         // The first record read takes the top slot.
