@@ -124,8 +124,7 @@ TEST_F(Pattern_Blocks, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
 
 // Flux and absorption values at the edges of their fields (below the last
 // decimal, beyond F15.5 and F12.5 up to the reader's 1E9, negative) read
-// back as the float held,
-// never as zero or asterisks.
+// back as the float held, never as zero or asterisks.
 TEST_F(Pattern_Blocks, EdgeValuesOfTheBlockReadBackAsHeld) {
     Write_File("job.kvc", Fixture("laue_histogram.kvc"));
     auto first = Read("job");
