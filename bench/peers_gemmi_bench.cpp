@@ -6,11 +6,15 @@
 // return are compared in the same run.
 //
 //   peers_gemmi_bench                every row
-//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
+//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg | text
 //   peers_gemmi_bench --gbench       the reflection-file readings and those of
 //                                    lines of varying widths as Google
 //                                    Benchmarks (their own flags after)
 #include <gemmi/neighbor.hpp>
+// Debian's gemmi ships no stb_sprintf: its writers' number texts then go
+// through snprintf, as gemmi's own build offers for this.
+#define USE_STD_SNPRINTF 1
+#include <gemmi/sprintf.hpp>
 #include <gemmi/small.hpp>
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
@@ -28,10 +32,12 @@
 
 #include "bench_inputs.hpp"
 #include "peer_timing.hpp"
+#include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/number_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -469,6 +475,38 @@ void Space_Group_Rows() {
 
 }  // namespace
 
+// Numbers of a written list and U_ij of a CIF: our fields that keep five
+// figures of every value (Fmt_F_Figures, F14.4) beside gemmi's fixed
+// writer (to_str_prec<4>, which writes 0.0002 for 1.8E-4), and our U_ij ->
+// betas -> U_ij of an atom beside gemmi's change of frame of an ADP tensor
+// (SMat33::transformed_by, U_cart -> U* and back).
+void Text_Rows() {
+    constexpr double row[10] = {1234.5678, 0.5, 1.8e-4, 3.0e-7, 2998.91431, -2.5e-6, 1.23456789e7, 0.0123456, 1.0e-20, 42.0};
+    std::size_t ours_size = 0, peer_size = 0;
+    Print("Fmt_F_Figures F14.4, per value", Compare([&] {
+              for (double x : row) ours_size += LTCX_Format::Fmt_F_Figures(x, 14, 4).size();
+          }, [&] {
+              for (double x : row) peer_size += gemmi::to_str_prec<4>(x).size();
+          }), 0.0, "ns", 1e9 / 10);
+    benchmark::DoNotOptimize(ours_size + peer_size);
+
+    LTCX_Crystal_Metrics::Cell_Type c;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({6.1f, 7.3f, 8.2f}, {78.3f, 85.1f, 101.7f}, c);
+    LTCX_Crystal_Metrics::Six u{0.011f, 0.023f, 0.017f, 0.002f, -0.003f, 0.001f};
+    gemmi::UnitCell gc(6.1, 7.3, 8.2, 78.3, 85.1, 101.7);
+    gemmi::SMat33<double> ucart{0.011, 0.023, 0.017, 0.002, -0.003, 0.001};
+    const gemmi::Mat33 to_frac = gc.frac.mat, to_cart = gc.orth.mat;
+    Print("Convert_U_Betas + Convert_Betas_U, per atom", Compare([&] {
+              const auto b = LTCX_Crystal_Metrics::Convert_U_Betas(u, c);
+              u = LTCX_Crystal_Metrics::Convert_Betas_U(b, c);
+              benchmark::DoNotOptimize(u.data());
+          }, [&] {
+              const auto star = ucart.transformed_by(to_frac);
+              ucart = star.transformed_by(to_cart);
+              benchmark::DoNotOptimize(&ucart);
+          }), 0.0, "ns", 1e9);
+}
+
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
         Register_Reading_Benchmarks();
@@ -476,8 +514,8 @@ int main(int argc, char** argv) {
         return Run_Google_Benchmarks(argc, argv);
     }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && only != "nb" && only != "format" && only != "sg") {
-        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg]\n", stderr);
+    if (argc != 1 && only != "nb" && only != "format" && only != "sg" && only != "text") {
+        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg|text]\n", stderr);
         return 2;
     }
     std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
@@ -487,6 +525,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "format") Reflection_Rows();
     if (only.empty() || only == "format") Varying_Rows();
     if (only.empty() || only == "sg") Space_Group_Rows();
+    if (only.empty() || only == "text") Text_Rows();
     Print_Load("after");
     return 0;
 }

@@ -346,7 +346,9 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     // The reflection file's values were divided by HKLF_SCALE to keep their
     // columns: the HKLF scale gives them back.
     const double scale = job.output.HKLF_SCALE;
-    out << (scale == 1.0 ? std::string("HKLF 3") : "HKLF 3 " + Fmt_F(scale, 0, 0)) << '\n';
+    // A scale below 1 (values of a small unit brought up) keeps its decimals.
+    const int decimals = scale < 1.0 ? int(std::lround(-std::log10(scale))) : 0;
+    out << (scale == 1.0 ? std::string("HKLF 3") : "HKLF 3 " + Fmt_F(scale, 0, decimals)) << '\n';
     out << "END  " << '\n';
     CLOSE_RUN_FILE(job, Channel_Ins);
 }

@@ -251,10 +251,11 @@ TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     EXPECT_EQ(at[8], "O2      1      0.40000     0.10000     0.20000    11.00000 0.020002069");
     const auto uc = LTCX_Crystal_Metrics::Convert_Betas_U(b, j.job.crystal.phase[0].Cell);
     EXPECT_NEAR(uc[3], u[3], 1e-6);
-    // The U_ij as the betas give them back, to the last bit of the float;
-    // U22 on the continuation line, so that no line passes SHELX's 80 columns.
+    // The U_ij the betas were made from, given back whole (not 0.020000001
+    // a single-precision conversion left); U22 on the continuation line, so
+    // that no line passes SHELX's 80 columns.
     EXPECT_EQ(at[9], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.01000 = ");
-    EXPECT_EQ(at[10], "           0.020000001 0.030000001     0.00600     0.00500     0.00400");
+    EXPECT_EQ(at[10], "               0.02000     0.03000     0.00600     0.00500     0.00400");
     // A rigid-body phase writes every atom isotropic.
     j.job.stfac.phase[0].Jbt = -4;
     const auto r = Lines(Shelx(j));

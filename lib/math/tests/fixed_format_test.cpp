@@ -273,6 +273,32 @@ TEST(FixedFormat, FitKeepsTheWidthWithFewerDecimalsThenAnExponent) {
     EXPECT_EQ(line, "ab-112500.");
 }
 
+// A free-format list whose values span many powers of ten: a value below 1
+// keeps five figures (no more than its float has), one that overflows
+// takes the columns it needs after a blank, the tiniest take the exponent
+// form; each reads back as the float to its fifth figure.
+TEST(FixedFormat, FiguresKeepSmallValuesOfAFreeFormatList) {
+    struct Case { float x; int w, d; const char* text; };
+    for (const Case c : {Case{1.8e-4f, 14, 4, "       0.00018"}, Case{0.25f, 8, 4, "  0.2500"},
+                         Case{1.0f / 3.0f, 12, 3, "     0.33333"}, Case{-2.5e-8f, 12, 4, " -0.000000025"},
+                         Case{1.23456789e9f, 8, 0, " 1234567936."}, Case{2998.91431f, 14, 4, "     2998.9143"},
+                         Case{1.0e-30f, 12, 3, "      1.E-30"}, Case{-1.5e-20f, 10, 2, "  -1.5E-20"},
+                         Case{0.0f, 8, 2, "    0.00"}, Case{0.01f, 10, 2, "      0.01"}}) {
+        const std::string t = Fmt_F_Figures(c.x, c.w, c.d);
+        EXPECT_EQ(t, c.text) << c.x;
+        EXPECT_EQ(t[0], ' ') << t;
+        const double back = std::strtod(t.c_str(), nullptr);
+        EXPECT_NEAR(back, c.x, std::fabs(double(c.x)) * 5e-5) << t;
+    }
+    // Counts: the nearest integer, wider ones after a blank, and one beyond
+    // any 64-bit integer with all its digits.
+    struct Count { double x; const char* text; };
+    for (const Count c : {Count{-2.5, "      -3"}, Count{1234567890.4, " 1234567890"}, Count{12345678.0, " 12345678"},
+                          Count{1.5e19, " 15000000000000000000"}})
+        EXPECT_EQ(Fmt_Count(c.x, 8), c.text) << c.x;
+    EXPECT_EQ(std::strtod(Fmt_Count(-3.0e30, 8).c_str(), nullptr), -3.0e30);
+}
+
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
     Record r;
     r << "abc" << Fmt_T{10} << "x";
