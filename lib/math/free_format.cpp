@@ -304,11 +304,12 @@ constexpr std::array<bool, 256> Ends_Number = [] {
     return t;
 }();
 
-// The common number, an optional minus, digits and (in a real) one point,
+// The common number, an optional sign, digits and (in a real) one point,
 // ended by a blank, a tab, a sign or the end of the line, with at most 18
 // digits: its record in `checked` and its last position, the number
 // starting after position q (s[n] the character at n). 0, with `checked`
-// not touched, for any other text.
+// not touched, for any other text. A plus is left out of the record's text
+// (from_chars takes none).
 //
 // With Exponents, a real may have an exponent too (E, e, D or d, an
 // optional sign, digits) that keeps it well inside the range of double:
@@ -323,8 +324,8 @@ template <bool real, bool Exponents = false>
     // final null, neither of them a digit or a point, so the runs of digits
     // need no bound.
     const char* const start = s + q + 1;
-    const bool negative = *start == '-';
-    const char* const first = start + negative;
+    const bool negative = *start == '-', plus = *start == '+';
+    const char* const first = start + (negative || plus);
     const char* c = first;
     unsigned long long mantissa = 0;
     auto digit_run = [&] {
@@ -374,13 +375,13 @@ template <bool real, bool Exponents = false>
         // within the 64 characters of a plain real.
         const int magnitude = digits - decimals + power;
         if (exponent && !(magnitude > -290 && magnitude < 290)) return 0;
-        checked = {q, last, char(point && last - q <= 64 ? 'F' : 0), negative, digits, decimals, mantissa, power};
+        checked = {q + plus, last, char(point && last - q <= 64 ? 'F' : 0), negative, digits, decimals, mantissa, power};
         return last;
     }
     // Columns from 0: the number with its sign, to its last character.
     // With at most 18 digits it is well within the 64 characters of a
     // plain real.
-    checked = {q, last, char(!real ? 'I' : point ? 'F' : 0), negative, digits, decimals, mantissa};
+    checked = {q + plus, last, char(!real ? 'I' : point ? 'F' : 0), negative, digits, decimals, mantissa};
     return last;
 }
 
@@ -554,12 +555,13 @@ template <bool real, bool Exponents = false>
     position = q;
     if (checked) {
         // Columns from 0: the number with its sign, to its last character.
-        checked->from = number_start - 1 - (sign ? 1 : 0);
+        // A plus is left out of the text (from_chars takes none).
+        checked->from = number_start - 1 - (sign && !plus ? 1 : 0);
         checked->to = q;
         // A real with its point, and its exponent when it has one: the
         // reader takes its value from the digits and the power of ten.
         const bool plain_real = point && digit && (!exponent || inside) && checked->to - checked->from <= 64;
-        checked->plain = plus ? 0 : !real ? 'I' : plain_real ? 'F' : 0;
+        checked->plain = !real ? 'I' : plain_real ? 'F' : 0;
         checked->negative = sign && !plus;
         checked->digits = digits;
         checked->decimals = decimals;
@@ -1021,13 +1023,13 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
 }
 
 // ---- a line of common fields, checked in one pass ---------------------------
-// Most lines hold only common fields: numbers of an optional minus, digits
+// Most lines hold only common fields: numbers of an optional sign, digits
 // and (in a real) one point and an exponent, and words, between blanks, a
 // tab at most just after a field. Such a line is checked from bit masks of
 // its characters, whatever its widths: no loop over blanks or digits, whose
 // lengths change from line to line (the field by field check pays a
 // mispredicted branch for each). A line with anything else (a sign joining
-// two numbers, a plus before a number, a word longer than its field, a
+// two numbers, a word longer than its field, a
 // number of more than 16 characters, an exponent of more than four digits, a
 // tab anywhere else) is left to the other checks, which then decide exactly
 // as they always do.
@@ -1199,7 +1201,7 @@ struct Sixteen_Classes {
 }
 
 // The exponent of a number in common form of n characters at `t`, whose
-// characters other than digits, points and a leading minus are `rest` (one
+// characters other than digits, points and a leading sign are `rest` (one
 // bit each, not none): one exponent letter, an optional sign after it, and
 // one to four digits to the end, with no point after the letter. Where the
 // mantissa ends and the power of ten; false for any other text.
@@ -1238,18 +1240,18 @@ struct Sixteen_Classes {
 }
 
 // The number in common form that fills the n (1 to 16) characters at `t`
-// (column `start`), in a field of kind `code`: an optional minus, then
+// (column `start`), in a field of kind `code`: an optional sign, then
 // digits with at most one point among them in a real, and in a real an
-// exponent (see Common_Exponent). Its record in `field`; false, with
-// `field` not touched, for any other text.
+// exponent (see Common_Exponent). Its record in `field` (a plus left out of
+// its text); false, with `field` not touched, for any other text.
 [[gnu::always_inline]] inline bool Common_Number(const char* t, int start, int n, int code,
                                                  LTCX_Format::Checked_Field& field) {
     unsigned digits_at, points;
     Digits_And_Points(t, digits_at, points);
     const unsigned in = (1u << n) - 1;
-    const unsigned negative = t[0] == '-' ? 1u : 0u;
+    const unsigned negative = t[0] == '-' ? 1u : 0u, plus = t[0] == '+' ? 1u : 0u, sign = negative | plus;
     digits_at &= in;
-    const unsigned rest = in & ~(digits_at | points | negative);
+    const unsigned rest = in & ~(digits_at | points | sign);
     int mantissa_end = n, power = 0;
     if (rest != 0) [[unlikely]] {
         if (code == Code_Integer || !Common_Exponent(t, n, digits_at, rest, mantissa_end, power)) return false;
@@ -1258,7 +1260,7 @@ struct Sixteen_Classes {
     if ((point & (point - 1)) != 0 || (code == Code_Integer && point != 0) || (points & ~point & in) != 0)
         return false;
     const int with_point = point != 0 ? 1 : 0;
-    const int digits = mantissa_end - int(negative) - with_point;
+    const int digits = mantissa_end - int(sign) - with_point;
     if (digits == 0) return false;
     const int at = std::countr_zero(point);
     const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
@@ -1268,7 +1270,7 @@ struct Sixteen_Classes {
         const int magnitude = digits - decimals + power;
         if (!(magnitude > -290 && magnitude < 290)) return false;
     }
-    field.from = start;
+    field.from = start + int(plus);
     field.to = start + n;
     // A real of digits alone reads as its digits: its descriptor has no
     // decimals.
@@ -1276,7 +1278,7 @@ struct Sixteen_Classes {
     field.negative = negative != 0;
     field.digits = digits;
     field.decimals = decimals;
-    field.mantissa = Digits_Value(t + negative, digits, with_point != 0 ? at - int(negative) : -1);
+    field.mantissa = Digits_Value(t + sign, digits, with_point != 0 ? at - int(sign) : -1);
     field.power = power;
     return true;
 }
@@ -1408,7 +1410,8 @@ template <bool Exponents>
         if (len > 16) return false;
         last = start;
         const unsigned in = (1u << len) - 1;
-        const unsigned negative = unsigned(b.minus >> start) & 1u;
+        const unsigned negative = unsigned(b.minus >> start) & 1u, plus = unsigned(b.plus >> start) & 1u,
+                       sign = negative | plus;
         int mantissa_end = len, power = 0;
         if constexpr (Exponents) {
             // An exponent: one letter, an optional sign, one to four digits.
@@ -1429,7 +1432,7 @@ template <bool Exponents>
         if constexpr (Exponents)
             if ((at_point >> mantissa_end) != 0) return false;
         const int with_point = at_point != 0 ? 1 : 0;
-        const int digits = mantissa_end - int(negative) - with_point;
+        const int digits = mantissa_end - int(sign) - with_point;
         if (digits == 0) return false;
         const int at = std::countr_zero(at_point);
         const int decimals = with_point != 0 ? mantissa_end - 1 - at : 0;
@@ -1442,7 +1445,7 @@ template <bool Exponents>
             }
         }
         LTCX_Format::Checked_Field& f = fields[k];
-        f.from = start;
+        f.from = start + int(plus);  // from_chars takes no plus
         f.to = end;
         // A real of digits alone reads as its digits: its descriptor has no
         // decimals. One with an exponent is taken as it stands only with a
@@ -1451,7 +1454,7 @@ template <bool Exponents>
         f.negative = negative != 0;
         f.digits = digits;
         f.decimals = decimals;
-        f.mantissa = Digits_Value(text + start + negative, digits, with_point != 0 ? at - int(negative) : -1);
+        f.mantissa = Digits_Value(text + start + sign, digits, with_point != 0 ? at - int(sign) : -1);
         f.power = power;
         shapes[k].code = code;
         shapes[k].count = end - p;
@@ -1472,7 +1475,7 @@ template <bool Exponents>
 // A line of at most 64 columns checked against a model of numbers alone:
 // the common case of data files. Its characters' kinds are found for the
 // whole line at once, and a line whose words hold only digits, points, a
-// leading minus and (in a real) an exponent, with tabs at most just after
+// leading sign and (in a real) an exponent, with tabs at most just after
 // a field, is checked from them word by word with no look at its
 // characters but for the digits' values. False, with the line not touched,
 // for any other line (the check of common fields then decides).
@@ -1520,7 +1523,8 @@ template <bool Exponents>
         if ((b.minus & ~b.starts) != 0) return false;
         return Number_Fields<false>(line, text, line_length, b, model, shapes, fields);
     }
-    // Exponents too: letters, and signs after them.
+    // Exponents and plus signs too: letters, and signs after them or
+    // starting a word.
 #if defined(__SSE2__)
     for (int h = 0; h < 4; ++h) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * h));
@@ -1538,10 +1542,10 @@ template <bool Exponents>
 #endif
     b.plus &= inside;
     b.letter &= inside;
-    // Anything else, a minus neither starting a word nor after a letter, or
-    // a plus not after a letter: the check of common fields decides.
+    // Anything else, or a sign neither starting a word nor after a letter:
+    // the check of common fields decides.
     if ((~b.separator & ~(digit | point | b.minus | b.plus | b.letter)) != 0 ||
-        (b.minus & ~(b.starts | b.letter << 1)) != 0 || (b.plus & ~(b.letter << 1)) != 0)
+        ((b.minus | b.plus) & ~(b.starts | b.letter << 1)) != 0)
         return false;
     return Number_Fields<true>(line, text, line_length, b, model, shapes, fields);
 }
