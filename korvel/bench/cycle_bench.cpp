@@ -156,6 +156,33 @@ void BM_Normal_Road_500(benchmark::State& state) {
 }
 BENCHMARK(BM_Normal_Road_500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The team road the panels replaced, for the record: each block's sums
+// kept apart (a 500-parameter triangle each) by the thread that takes it,
+// then added up in block order by the team (Add_Block_Sums).
+void BM_Normal_Block_Sums_Road_500(benchmark::State& state) {
+    const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
+    const int nblocks = (npts + block - 1) / block;
+    omp_set_num_threads(threads);
+    std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, block));
+    const std::size_t size = Block_Sums_Size(n);
+    std::vector<float> sums(size * std::size_t(nblocks)), total;
+    std::vector<unsigned char> used(std::size_t(nblocks), 1);
+    std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+#pragma omp parallel
+        {
+            Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+            for (int b = 0; b < nblocks; ++b)
+                Add_Point_Rows_Packed(mine, 0, std::min(block, npts - b * block), sums.data() + size * std::size_t(b));
+        }
+        Add_Block_Sums(sums.data(), used.data(), nblocks, n, rjac.data(), n, vx.data(), total, threads);
+        benchmark::DoNotOptimize(rjac.data());
+    }
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_Normal_Block_Sums_Road_500)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 #if KORVEL_PEER_OPENBLAS
 // The same sums by OpenBLAS on one thread: the triangle by its rank-k update
 // (ssyrk of the rows scaled by the square root of their weight) and the
