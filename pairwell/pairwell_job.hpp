@@ -207,6 +207,10 @@ struct Job {
     struct Work_Buffers {
         std::vector<double> Task_G;
         Pair_List Pair_Slots;
+        // The translations each pair of atoms keeps, found by the count:
+        // per task in the order of its pairs, and how many each pair has.
+        std::vector<std::vector<int>> Pair_Found;
+        std::vector<int> Pair_Found_Count;
         // The derivative pass: per task G and column sums, per phase and
         // pattern G_p, its envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;

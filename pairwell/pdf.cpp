@@ -622,17 +622,59 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const double reached = 4.18879 * double(rhi) * double(rhi) * double(rhi) / std::max(double(super.volume), 1.0e-3);
     const long work = long(double(nA) * double(nB) * std::min(double(nT), reached + 1.0) * 40.0);
     const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+    // The translations a pair of atoms keeps, found once: while they take
+    // little memory (an int each, far less than the pairs' lists), the
+    // count keeps them in order for the sums, which then search no more.
+    const bool keep_found = double(work) / 40.0 * sizeof(int) <= double(memory_limit) / 16.0;
+    auto& found = job.Work.Pair_Found;
+    auto& found_count = job.Work.Pair_Found_Count;
+    if (keep_found) {
+        found.resize(std::size_t(ntask));
+        found_count.resize(std::size_t(atom_pairs));
+    }
+    const std::size_t words = (std::size_t(nT) + 63) / 64;
+    // The translations of pair (i, j) that `select` keeps, in their order,
+    // by take(l): marked by their numbers, then taken from the marks.
+    const auto in_order = [&](const Pair_Width_Terms& c, bool sharp_j, std::vector<std::uint64_t>& marked,
+                              auto&& take) {
+        std::size_t first = words, last = 0;
+        select(c, sharp_j, [&](int l) {
+            const std::size_t word = std::size_t(l) >> 6;
+            marked[word] |= std::uint64_t(1) << (l & 63);
+            first = std::min(first, word), last = std::max(last, word);
+        });
+        int n = 0;
+        for (std::size_t word = first; word <= last && word < words; ++word) {
+            for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
+                take(int(word * 64 + std::size_t(std::countr_zero(bits)))), ++n;
+            marked[word] = 0;
+        }
+        return n;
+    };
 #pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
     {
+    std::vector<std::uint64_t> marked(words, 0);
 #pragma omp for schedule(dynamic, 1)
     for (int t = 0; t < ntask; ++t) {
         const long q0 = atom_pairs * t / ntask, q1 = atom_pairs * (t + 1) / ntask;
         std::size_t count = 0;
         Pair_Width_Terms c;
-        for (long q = q0; q < q1; ++q) {
-            const int i = int(q / nB), j = int(q % nB);
-            terms(i, j, c);
-            select(c, sharpened(i, j), [&](int) { ++count; });
+        if (keep_found) {
+            std::vector<int>& list = found[std::size_t(t)];
+            list.clear();
+            for (long q = q0; q < q1; ++q) {
+                const int i = int(q / nB), j = int(q % nB);
+                terms(i, j, c);
+                const int n = in_order(c, sharpened(i, j), marked, [&](int l) { list.push_back(l); });
+                found_count[std::size_t(q)] = n;
+                count += std::size_t(n);
+            }
+        } else {
+            for (long q = q0; q < q1; ++q) {
+                const int i = int(q / nB), j = int(q % nB);
+                terms(i, j, c);
+                select(c, sharpened(i, j), [&](int) { ++count; });
+            }
         }
         task_first[std::size_t(t) + 1] = count;
     }
@@ -646,11 +688,8 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         else too_many = true;
     }
     if (!too_many) {
-    // The translations one pair of atoms keeps, marked by their numbers and
-    // then taken in order, their components, distances and widths (found in
-    // vector lanes).
-    const std::size_t words = (std::size_t(nT) + 63) / 64;
-    std::vector<std::uint64_t> marked(words, 0);
+    // The translations one pair of atoms keeps in order, their components,
+    // distances and widths (found in vector lanes).
     std::vector<int> kept(static_cast<std::size_t>(nT));
     std::vector<double> kx(static_cast<std::size_t>(nT)), ky(static_cast<std::size_t>(nT)), kz(static_cast<std::size_t>(nT));
     std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
@@ -666,28 +705,26 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         Accepted_Pair* slot = slots.data() + task_first[std::size_t(t)];
         Accepted_Pair* const slot_end = slots.data() + task_first[std::size_t(t) + 1];
         Pair_Width_Terms c;
+        const int* next_found = keep_found ? found[std::size_t(t)].data() : nullptr;
         for (long q = q0; q < q1; ++q) {
             const int i = int(q / nB), j = int(q % nB);
             const int kind = kinds.Kind[std::size_t(parent[std::size_t(j)] * kinds.nA + i)];
             const double w = weight_A[std::size_t(i)] * amp[std::size_t(kind)] * occ_B[std::size_t(j)];
             terms(i, j, c);
             const bool sharp_j = sharpened(i, j);
-            std::size_t first = words, last = 0;
-            select(c, sharp_j, [&](int l) {
-                const std::size_t word = std::size_t(l) >> 6;
-                marked[word] |= std::uint64_t(1) << (l & 63);
-                first = std::min(first, word), last = std::max(last, word);
-            });
             int n = 0;
-            for (std::size_t word = first; word <= last && word < words; ++word)
-                for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1) {
-                    const int l = int(word * 64 + std::size_t(std::countr_zero(bits)));
-                    kept[std::size_t(n)] = l;
-                    kx[std::size_t(n)] = tx[std::size_t(l)], ky[std::size_t(n)] = ty[std::size_t(l)],
-                    kz[std::size_t(n)] = tz[std::size_t(l)];
-                    ++n;
-                    marked[word] = 0;
-                }
+            const auto take = [&](int l) {
+                kept[std::size_t(n)] = l;
+                kx[std::size_t(n)] = tx[std::size_t(l)], ky[std::size_t(n)] = ty[std::size_t(l)],
+                kz[std::size_t(n)] = tz[std::size_t(l)];
+                ++n;
+            };
+            if (keep_found) {
+                for (const int* const end = next_found + found_count[std::size_t(q)]; next_found < end; ++next_found)
+                    take(*next_found);
+            } else {
+                in_order(c, sharp_j, marked, take);
+            }
             Pair_Widths(kx.data(), ky.data(), kz.data(), n, c, rb.data(), wb.data());
             // Sharpened: the pair inside the cell with a copy made by the identity.
             if (sharp_j && n > 0 && kept[0] == 0 && wb[0] >= 0.0) {
