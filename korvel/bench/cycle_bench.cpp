@@ -183,6 +183,21 @@ void BM_Normal_Block_Sums_Road_500(benchmark::State& state) {
 }
 BENCHMARK(BM_Normal_Block_Sums_Road_500)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+#if defined(KORVEL_PEER_OPENBLAS) || defined(KORVEL_PEER_OPENBLAS_TEAM)
+// The rows as BLAS takes them, point after point: the derivatives scaled by
+// the square root of their weight (0.01) for the rank-k update, the
+// weighted rows for sgemv.
+void Blas_Rows(Point_Rows& rows, int n, int block, std::vector<float>& a, std::vector<float>& g) {
+    a.resize(std::size_t(n) * std::size_t(block));
+    g.resize(std::size_t(n) * std::size_t(block));
+    for (int k = 0; k < block; ++k)
+        for (int p = 0; p < n; ++p) {
+            a[std::size_t(k) * n + p] = 0.1f * rows.D(k)[p];
+            g[std::size_t(k) * n + p] = rows.G(k)[p];
+        }
+}
+#endif
+
 #if KORVEL_PEER_OPENBLAS
 // The same sums by OpenBLAS on one thread: the triangle by its rank-k update
 // (ssyrk of the rows scaled by the square root of their weight) and the
@@ -201,12 +216,8 @@ void openblas_set_num_threads(int);
 void BM_Normal_Accumulation_500_OpenBLAS(benchmark::State& state) {
     const int n = 500, npts = 10000, block = 256;
     Point_Rows rows = Dense_Rows_Block(n, block);
-    std::vector<float> a(std::size_t(n) * block), g(std::size_t(n) * block);
-    for (int k = 0; k < block; ++k)
-        for (int p = 0; p < n; ++p) {
-            a[std::size_t(k) * n + p] = 0.1f * rows.D(k)[p];
-            g[std::size_t(k) * n + p] = rows.G(k)[p];
-        }
+    std::vector<float> a, g;
+    Blas_Rows(rows, n, block, a, g);
     openblas_set_num_threads(1);
     const Blas_Int ln = n, lk = block, one = 1;
     const float alpha = 1.0f, beta = 1.0f;
@@ -272,12 +283,8 @@ void BM_Normal_Accumulation_500_OpenBLAS_Team(benchmark::State& state) {
     if (!blas.syrk || !blas.gemv || !blas.set_threads) return state.SkipWithError("OpenBLAS's OpenMP library not loaded");
     const int n = 500, npts = 10000, block = 256, threads = int(state.range(0));
     Point_Rows rows = Dense_Rows_Block(n, block);
-    std::vector<float> a(std::size_t(n) * block), g(std::size_t(n) * block);
-    for (int k = 0; k < block; ++k)
-        for (int p = 0; p < n; ++p) {
-            a[std::size_t(k) * n + p] = 0.1f * rows.D(k)[p];
-            g[std::size_t(k) * n + p] = rows.G(k)[p];
-        }
+    std::vector<float> a, g;
+    Blas_Rows(rows, n, block, a, g);
     blas.set_threads(threads);
     const long long ln = n, lk = block, one = 1;
     const float alpha = 1.0f, beta = 1.0f;

@@ -376,6 +376,16 @@ KORVEL_SIMD_CLONES void Add_Half_Tile_Runs(const float* g, const float* dq, cons
     Tile_Runs<1>(g, dq, ends, runs, p0, q0, qn, total);
 }
 
+// acc += f g over the C numbers of g at `row`.
+[[gnu::always_inline]] inline void Add_Scaled_Row(const float* row, float f, V8& acc0, V8& acc1) {
+    const V8 b = {f, f, f, f, f, f, f, f};
+    V8 g0, g1;
+    std::memcpy(&g0, row, sizeof g0);
+    std::memcpy(&g1, row + 8, sizeof g1);
+    acc0 += g0 * b;
+    acc1 += g1 * b;
+}
+
 template <bool Packed>
 [[gnu::always_inline]] inline void Vector_Points(const Point_Rows& rows, G_Source g, int a0, int a1, V8& acc0,
                                                  V8& acc1) {
@@ -383,13 +393,7 @@ template <bool Packed>
     for (int a = a0; a < a1; ++a) {
         const float* const row = Packed ? gp : g.Point(a - a0);
         if (Packed) gp += C;
-        const float f = rows.r[std::size_t(rows.active[std::size_t(a)])];
-        const V8 b = {f, f, f, f, f, f, f, f};
-        V8 g0, g1;
-        std::memcpy(&g0, row, sizeof g0);
-        std::memcpy(&g1, row + 8, sizeof g1);
-        acc0 += g0 * b;
-        acc1 += g1 * b;
+        Add_Scaled_Row(row, rows.r[std::size_t(rows.active[std::size_t(a)])], acc0, acc1);
     }
 }
 
@@ -475,15 +479,7 @@ KORVEL_SIMD_CLONES void Add_Vector_Slots(const float* g, const float* r, const i
         const std::size_t j0 = std::size_t(s) * std::size_t(slot_points);
         V8 acc0 = {}, acc1 = {};
         const float* row = g + j0 * C;
-        for (int j = 0; j < count[s]; ++j, row += C) {
-            const float f = r[j0 + std::size_t(j)];
-            const V8 b = {f, f, f, f, f, f, f, f};
-            V8 g0, g1;
-            std::memcpy(&g0, row, sizeof g0);
-            std::memcpy(&g1, row + 8, sizeof g1);
-            acc0 += g0 * b;
-            acc1 += g1 * b;
-        }
+        for (int j = 0; j < count[s]; ++j, row += C) Add_Scaled_Row(row, r[j0 + std::size_t(j)], acc0, acc1);
         if (count[s] == 0) continue;
         sum0 = sum0 + acc0;
         sum1 = sum1 + acc1;

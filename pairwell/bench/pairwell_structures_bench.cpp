@@ -112,25 +112,7 @@ std::vector<float> Direct_Sum(const Pairwell::Job& job, long& pairs) {
                     }
         }
     }
-    const auto& sup = ph.Supcel;
-    const double sites = Pairwell::Occupied_Per_Cell(job.Supercell_Atoms[0], sup[0] * sup[1] * sup[2]);
-    std::vector<float> G(static_cast<std::size_t>(npts));
-    for (int k = 0; k < npts; ++k) {
-        const double R = pat.R[std::size_t(k)];
-        const double g = acc[std::size_t(k)] / sites / R - 12.566370614359172 * double(ph.Rho0) * R;
-        G[std::size_t(k)] = float(g * std::exp(-0.5 * (double(pat.Qdamp) * R) * (double(pat.Qdamp) * R)));
-    }
-    return G;
-}
-
-// The largest difference of two G(r), of the largest |G| of the first.
-double Difference(const std::vector<float>& a, const std::vector<float>& b) {
-    double worst = 0.0, big = 0.0;
-    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
-        worst = std::max(worst, std::fabs(double(a[k]) - double(b[k])));
-        big = std::max(big, std::fabs(double(a[k])));
-    }
-    return a.size() == b.size() && big > 0.0 ? worst / big : 1.0;
+    return Pairwell_Bench::Normalised_G(job, acc);
 }
 
 struct Case {
@@ -218,7 +200,7 @@ int Run_Rows(bool quick, int team) {
         }
         const Peer_Timing::Row_Result one = Peer_Timing::Compare(ours, peer);
         const Peer_Timing::Row_Result many = Peer_Timing::Compare(ours_team, peer);
-        const double differ = Difference(peer_g, job.Patterns[0].G_Calc);
+        const double differ = Pairwell_Bench::Difference(peer_g, job.Patterns[0].G_Calc);
         const double kept = double(job.N_Gaussians);
         const double peak = First_Call_Peak(job);
         const int atoms = job.Supercell_Atoms[0].N_Atoms;
