@@ -299,7 +299,10 @@ void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE 
 void Gaussian_Array(const float* x, int n, float F, float* g);
 
 // G(r) of phase iph on the grid of pattern ipat (both from 0) into pat.G_Calc.
-// False with a message naming the phase when the sums cannot be normalised.
+// The pairs it keeps (job.Pairs, job.PDF_Pairs) are those Pair_Kept takes,
+// found from the lattice points near each pair of atoms; the others add
+// nothing to G(r). False with a message naming the phase when the sums
+// cannot be normalised.
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
 
 // Whether the pairs of the last calculation (job.PDF_Pairs) still hold every
