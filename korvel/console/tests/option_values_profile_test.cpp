@@ -226,16 +226,14 @@ void Tch_7(double t, const std::function<double(double)>& g, double& h, double& 
     Tch(g(t), X7 * std::tan(th) + Y7 / std::cos(th), h, eta);
 }
 
-// Every constant-wavelength peak shape, its Gaussian-like width g(t) at
-// 2theta t (the U, V, W of the control file or the resolution file's).
-// Code 8's shape table is written to npr8.shp in the working folder.
-std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
-    // Code 11: the left side of g with eta 0.3 + 0.002 T; the right of
-    // Ur, Vr, Wr with eta 0.1 + 0.004 T.
-    const double ur = 0.08, vr = -0.06, wr = 0.04;
+// Code 11: the left side of width g with eta 0.3 + 0.002 T; the right of
+// Ur, Vr, Wr and the resolution file's Gaussian term inst(t)^2 (0 without
+// one), with eta 0.1 + 0.004 T.
+Shape_Case Split_Case(const std::function<double(double)>& g, const std::function<double(double)>& inst,
+                      double ur, double vr, double wr) {
     const auto right_width = [=](double t) {
-        const double tn = Tan_Theta(t);
-        return std::sqrt(ur * tn * tn + vr * tn + wr);
+        const double tn = Tan_Theta(t), i = inst ? inst(t) : 0.0;
+        return std::sqrt(ur * tn * tn + vr * tn + wr + i * i);
     };
     const auto split = [=](double dx, double t) {
         const double hl = g(t), hr = right_width(t);
@@ -246,6 +244,16 @@ std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
         const double h = dx <= 0.0 ? hl : hr, e = dx <= 0.0 ? el : er, z = dx * dx / (h * h);
         return (e / (1.0 + 4.0 * z) + (1.0 - e) * std::exp(-4.0 * Ln2 * z)) / area;
     };
+    return {11, 0.3, 0.002, 0.0,
+            Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0),
+            0.0, 0.0, split, g, [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }};
+}
+
+// Every constant-wavelength peak shape, its Gaussian-like width g(t) at
+// 2theta t (the U, V, W of the control file or the resolution file's, inst
+// then). Code 8's shape table is written to npr8.shp in the working folder.
+std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g,
+                                       const std::function<double(double)>& inst = {}) {
     // Code 4: pseudo-Voigts of weight X and of weight D_L tan + Y, each
     // S_L tan (degrees) away from the middle one.
     const double w1 = 0.1, y4 = 0.15, sl4 = 0.004;
@@ -310,9 +318,7 @@ std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
              return h;
          }},
         {8, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double t) { return table(dx, t, t + dx); }, g},
-        {11, 0.3, 0.002, 0.0,
-         Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0),
-         0.0, 0.0, split, g, [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }},
+        Split_Case(g, inst, 0.08, -0.06, 0.04),
         {12, 0.45, 0.001, 0.0, "", 0.0, 0.0,
          [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.45 + 0.001 * t); }, g},
     };
@@ -348,7 +354,11 @@ TEST(ProfileOptions, ResolutionFileWidthsReachEveryConstantWavelengthPeakShape) 
         return std::sqrt(u * tn * tn + v * tn + w);
     };
     Write_File("instrument.irf", "instrument\n" + Fmt("%10.6f %10.6f %10.6f 0 0 0\n", u, v, w));
-    for (const Shape_Case& c : Cw_Shape_Cases(g))
+    // The split profile's right half takes the instrument's width too: with
+    // Ur, Vr, Wr 0 it is the left's (it was one point wide).
+    std::vector<Shape_Case> cases = Cw_Shape_Cases(g, g);
+    cases.push_back(Split_Case(g, g, 0.0, 0.0, 0.0));
+    for (const Shape_Case& c : cases)
         for (const int opt : {0, 1}) {
             if (opt == 1 && c.npr != 5 && c.npr != 7 && c.npr != 12) continue;
             SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Opt " + std::to_string(opt));
@@ -360,6 +370,8 @@ TEST(ProfileOptions, ResolutionFileWidthsReachEveryConstantWavelengthPeakShape) 
             const Profile_Run r = Run_Profile(Fmt(opt ? "npr%d_opt" : "npr%d", c.npr), t);
             ASSERT_EQ(r.exit, 0) << r.console;
             Expect_Profile(r, c, 8.0);
+            if (c.reach)
+                for (const Peak& p : r.peaks) EXPECT_NEAR(p.HL, c.reach(1.0, p.T), 2.0e-5 * c.reach(1.0, p.T));
         }
 }
 
