@@ -390,7 +390,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     if (code.shape == Peak_Shape::Pearson_VII) {
         const float mp = P(17) + 100.0f * X / T + 10000.0f * Y / (T * T);
         if (!(mp >= 0.6f)) {
-            r.listing += std::string(PV7_M_Listing_Text) + '\n';
+            r.listing += PV7_M_Listing(mp);
             r.stop = std::string(PV7_M_Stop_Text);
             return;
         }

@@ -485,10 +485,22 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
         // other rows would pair the first one's values with its d.
         {5, 1, "t\nLISTSIGGAM 2\n0.5 10 1 1.0 20 2\nLIST_SHIFT 3\n0.5 0 1.0 0 2.0 0\nEND\n",
          "The LIST_SHIFT table has 3 rows where the list read before it has 2: the lists of one bank share their d-spacings"},
-        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLISTALFBET 2\n0.5 0.1 0.01 1.1 0.2 0.02\nEND\n",
-         "The LISTALFBET table gives d = 1.1000 in row 2 where the list read before it has 1.0000"},
+        // A row of other d is named at its own line, not the list's last.
+        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLISTALFBET 2\n0.5 0.1\n0.01 1.1 0.2\n0.02\nEND\n",
+         "The LISTALFBET table gives d = 1.1000 in row 2 where the list read before it has 1.0000: the lists of one "
+         "bank share their d-spacings -> Resolution file: bad.irf, line 6\n"},
+        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLIST_SIG_GAM_ALF_BET 2\n0.6 1 2 3 4\n1.0 1 2 3 4\nEND\n",
+         "The LIST_SIG_GAM_ALF_BET table gives d = 0.6000 in row 1 where the list read before it has 0.5000: the lists "
+         "of one bank share their d-spacings -> Resolution file: bad.irf, line 5\n"},
         {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLIST_SIG_GAM_ALF_BET 1\n0.5 1 2 3 4\nEND\n",
          "The LIST_SIG_GAM_ALF_BET table has 1 row where the list read before it has 2"},
+        // A first column out of order, named at the row's line.
+        {4, 0, "t\n3\n10 0.1 0.1\n5 0.2\n0.2\n30 0.3 0.3\n",
+         "Row 2 of the resolution table (5.0000) is below the row before it (10.0000): its first column must ascend "
+         "-> Resolution file: bad.irf, line 4\n"},
+        {5, 1, "t\nLISTSIGGAM 3\n0.5 10 1\n0.4 20 2\n1.0 30 3\nEND\n",
+         "Row 2 of the LISTSIGGAM table (0.4000) is below the row before it (0.5000): its first column must ascend "
+         "-> Resolution file: bad.irf, line 4\n"},
         // Values no instrument gives, which no listing or profile file can
         // write: refused at their line.
         {1, 0, "t\nWAVE 2147483648 1 0\n1 2 3 4 5 6\n", "line 2"},
@@ -509,7 +521,7 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
         j.P().Uni = c.uni;
         READ_IRF(j.job, 1);
         EXPECT_TRUE(j.job.run.RUN_ERROR) << c.text;
-        const std::string& m = j.job.run.RUN_ERROR_TEXT;
+        const std::string m = j.job.run.RUN_ERROR_TEXT + "\n";
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
         EXPECT_NE(m.find("Resolution file: bad.irf, line "), std::string::npos) << m;
         EXPECT_FALSE(j.job.run.files.Is_Open(13));
