@@ -332,7 +332,7 @@ TEST_F(Shapes, RefusedRequestsReturnFalseAndStopWithTheirTexts) {
     EXPECT_FALSE(Pearson_VII_Coefs(0.59f, c));
     EXPECT_EQ(c.PV7_C, 0.0f);
     float v = 1.0f;
-    EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, 14, 0.1f, 0.0f, v));
+    EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, int(Profile_Code_Table.size()), 0.1f, 0.0f, v));
     EXPECT_EQ(v, 0.0f);
     EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, -1, 0.1f, 0.0f, v));
 
