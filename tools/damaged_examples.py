@@ -135,6 +135,57 @@ class Keyword:
         return " ".join(self.text.split())[:60] if self.file else " ".join(self.text)
 
 
+class Keyword_Table:
+    """The keywords of a program whose table prints the lines that try
+    them (`program --keywords`: KEYWORD, its block and the lines, one
+    keyword a line, the line ends written \\n): each put into `file` in
+    place of the line that starts with the word one of its lines starts
+    with (the example's own opti or ALGOR_T line), else at the end of the
+    file for a keyword of a block that runs to the end, else after the line
+    that matches `after`. `also` as for Keyword, for the lines that match
+    `also_for` (the terms that need charges on the atoms)."""
+
+    def __init__(self, program, file, after, also=(), also_for=None):
+        self.program, self.file, self.after, self.also = program, file, after, list(also)
+        self.also_for = re.compile(also_for) if also_for else None
+
+    def keywords(self, programs, texts):
+        path = programs.get(self.program)
+        if path is None:
+            raise SystemExit("damaged_examples: no program %s among %s" % (self.program, sorted(programs)))
+        r = unattended.run([path, "--keywords"], capture_output=True, text=True, time_limit=30)
+        if r.returncode != 0:
+            raise SystemExit("damaged_examples: %s --keywords ended with %d" % (path, r.returncode))
+        firsts = {}
+        for line in texts[self.file].decode(errors="replace").split("\n"):
+            words = line.split()
+            if words:
+                firsts.setdefault(words[0].lower(), line)
+        out = []
+        for row in r.stdout.splitlines():
+            keyword, block, sample = row.split("\t", 2)
+            sample = sample.replace("\\n", "\n")
+            own = next((firsts[l.split()[0].lower()] for l in sample.split("\n")
+                        if l.split() and l.split()[0].lower() in firsts), None)
+            also = self.also if self.also_for and self.also_for.search(sample) else []
+            if own is not None:
+                out.append(Keyword(self.file, sample, replace=own, also=also))
+            elif block:
+                out.append(Keyword(self.file, sample, also=also))
+            else:
+                out.append(Keyword(self.file, sample, after=self.after, also=also))
+        return out
+
+
+def resolve_keywords(example, programs, texts):
+    """The example's jobs with the keyword tables of their programs read."""
+    for job in example.jobs:
+        resolved = []
+        for k in job.keywords:
+            resolved.extend(k.keywords(programs, texts) if isinstance(k, Keyword_Table) else [k])
+        job.keywords = resolved
+
+
 class Example:
     """An example: its files (a folder of examples/, or names in examples/)
     and its jobs."""
@@ -174,26 +225,10 @@ VALDRIS_KEYWORDS = [Keyword("spinel.lcf", text) for text in (
     "VDIST",
 )]
 
+# Charges on the atoms, for the bond-valence terms some keywords try.
 THERMOVA_CHARGES = [(" CA    ", " CA2+  "), (" TI    ", " TI4+  "), (" O     ", " O2-   ")]
-THERMOVA_KEYWORDS = [Keyword("CaTiO3.lcf", text, after=r"^HKL-OBS") for text in (
-    "MIN-DSPACING 0.8",
-    "radi x-ray\nwave 1.5406",
-    "dmax 3.0\ntol 20",
-)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal") for text in (
-    "opti f2obs-f2cal 1.0 dis-restr 0.5\ndfix 1.95 0.02 Ti1 O1",
-    "opti f2obs-f2cal 1.0 ang-restr 0.5\nafix 90.0 2.0 O1 Ti1 O2",
-    "opti f2obs-f2cal 1.0 tor-restr 0.5\ntfix 0.0 5.0 O1 Ti1 O2 Ca1",
-    "coor 8 6 2 2\nopti f2obs-f2cal 1.0 coordination 0.1",
-    "opti fobs-fcal 1.0",
-)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal", also=THERMOVA_CHARGES) for text in (
-    "opti f2obs-f2cal 1.0 bond-valence 0.3\nBVS_RESTR 0 0 0 1",
-    "opti f2obs-f2cal 1.0 bvs_coulomb 0.3 0.2",
-    "opti f2obs-f2cal 1.0 anti_bump 0.2\ndamin O O 2.4 6",
-)] + [Keyword("CaTiO3.lcf", text) for text in (
-    "THRESHO 0.0",
-    "INITCON\nCOSTNAM the perovskite's cost",
-    "LOCAL_OPT",
-)] + [Keyword("CaTiO3.lcf", "ALGOR_T 0 2 40 5 0.01\nLOCAL_OPT", replace="ALGOR_T 0 1 40 5 0.01")]
+THERMOVA_KEYWORDS = [Keyword_Table("thermova", "CaTiO3.lcf", after=r"^HKL-OBS", also=THERMOVA_CHARGES,
+                                   also_for=r"bond-valence|bvs_coulomb|anti_bump")]
 
 PAIRWELL_KEYWORDS = [Keyword("rutile.lcf", text, after=r"^SCALE_FACTOR") for text in (
     "DAMP 0.02",
@@ -654,6 +689,7 @@ class Sweep:
         self.work, self.all_lines, self.jobs, self.time_limit = work, all_lines, jobs, time_limit
         self.programs = {os.path.basename(p): os.path.abspath(p) for p in programs}
         self.texts = prepared_texts(self.example)
+        resolve_keywords(self.example, self.programs, self.texts)
         self.baseline = set()
         self.lock = threading.Lock()
         self.done = 0
@@ -873,8 +909,19 @@ def main():
         del args[at:at + 2]
     if args == ["--list"]:
         total = 0
+        # The programs of the build beside the sources, for the keyword tables.
+        built = {}
+        for root, _, files in os.walk(os.path.join(ex.ROOT, "build")):
+            for f in files:
+                if os.access(os.path.join(root, f), os.X_OK):
+                    built.setdefault(f, os.path.join(root, f))
         for name, example in EXAMPLES.items():
-            cases = cases_of(example, prepared_texts(example), all_lines)
+            texts = prepared_texts(example)
+            if any(isinstance(k, Keyword_Table) and k.program not in built for j in example.jobs for k in j.keywords):
+                print("%-22s (its program is not built)" % name)
+                continue
+            resolve_keywords(example, built, texts)
+            cases = cases_of(example, texts, all_lines)
             n = len(cases)
             total += n
             print("%-22s %6d  (%d of the keywords no worked example writes)" %
