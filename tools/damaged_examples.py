@@ -327,19 +327,7 @@ RIGIDOR_KEYWORDS = [
     Keyword("benzene.lcf", "MOLEX 12 benzene C", replace="MOLEX 12 benzene F"),
 ]
 
-QUILLANE_KEYWORDS = [Keyword("spinel.red", text, after=r"^HKL_T") for text in (
-    "TRANS 1 0 0 0 1 0 0 0 1",
-    "KVEC 0.5 0.5 0.5",
-    "KVEC 0.5 0.5 0.5\nDOMAI",
-    "SCALE 2.0",
-    "STATI",
-    "WARN 0.3",
-    "EPSIL 0.02",
-    "NFRDL",
-    "POWDE",
-    "TWIN\nTWIN_nam twins\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end",
-    "TWIN\nTWIN_nam twins\nTWIN_typ 4\nTWIN_rot 1 1 1 60\nTWIN_end",
-)]
+QUILLANE_KEYWORDS = [Keyword_Table("quillane", "spinel.red", after=r"^HKL_T")]
 
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).

@@ -46,8 +46,15 @@ void Cell(std::string& out, std::string_view text) {
 bool Is_Line_Of(const Keyword_Row& row, std::string_view line) {
     if (row.indented)
         while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
+    // A prefix that ends in blanks takes a line that ends before them: the
+    // keyword alone.
     const std::string_view p = Prefix(row);
-    return line.size() >= p.size() && Same_Text(line.substr(0, p.size()), p, row.any_case);
+    if (line.empty()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char c = i < line.size() ? line[i] : ' ';
+        if (row.any_case ? Upper(c) != Upper(p[i]) : c != p[i]) return false;
+    }
+    return true;
 }
 
 const Keyword_Row* Row_Of(std::span<const Keyword_Row> table, std::string_view line) {

@@ -37,7 +37,8 @@ struct Keyword_Row {
 // The prefix a line of the row begins with.
 inline std::string_view Prefix(const Keyword_Row& r) { return r.prefix.empty() ? r.keyword : r.prefix; }
 
-// Whether `line` is a line of the row.
+// Whether `line` is a line of the row: it begins with the prefix (a line
+// that ends where the prefix has only blanks left begins with it too).
 bool Is_Line_Of(const Keyword_Row& row, std::string_view line);
 // The row of the table whose line `line` is; null when none.
 const Keyword_Row* Row_Of(std::span<const Keyword_Row> table, std::string_view line);
