@@ -23,6 +23,7 @@
 #include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
+#include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -146,10 +147,20 @@ bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
     return Read_LCF_Lines(job, lines, message);
 }
 
+void Name_Look_Alikes(const SF::File_Lines_Type& lines, std::ostream& out) {
+    for (std::size_t i = 0; i < lines.line.size(); ++i)
+        if (const Keyword_Row* row = LTCX_Keyword_Table::Looks_Like(Keywords, lines.line[i], Shared_Words))
+            out << LTCX_Keyword_Table::Look_Alike_Message("Pairwell", *row, lines.line[i], Where(lines, int(i))) << '\n';
+}
+
 bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& message) {
     std::ostream* con = job.Console;
     std::ostream* lst = job.Listing;
     job.Job_Lines = lines;
+    // A line passed over that looks like a keyword is named: misspelt, its
+    // value would stay the default in silence.
+    for (std::ostream* o : {con, lst})
+        if (o) Name_Look_Alikes(lines, *o);
     const int nl = lines.nlines;
     // Block starts; every line of the file belongs to the last block of its kind.
     std::vector<int> pat_start, ph_start;

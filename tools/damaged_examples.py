@@ -140,10 +140,11 @@ class Keyword_Table:
     them (`program --keywords`: KEYWORD, its block and the lines, one
     keyword a line, the line ends written \\n): each put into `file` in
     place of the line that starts with the word one of its lines starts
-    with (the example's own opti or ALGOR_T line), else at the end of the
-    file for a keyword of a block that runs to the end, else after the line
-    that matches `after`. `also` as for Keyword, for the lines that match
-    `also_for` (the terms that need charges on the atoms)."""
+    with (the example's own opti or ALGOR_T line), else after the line that
+    matches `after` (a pattern, or a pattern for each block, keyed by the
+    block the program names: "" the file's own lines), else at the end of
+    the file. `also` as for Keyword, for the lines that match `also_for`
+    (the terms that need charges on the atoms)."""
 
     def __init__(self, program, file, after, also=(), also_for=None):
         self.program, self.file, self.after, self.also = program, file, after, list(also)
@@ -168,12 +169,11 @@ class Keyword_Table:
             own = next((firsts[l.split()[0].lower()] for l in sample.split("\n")
                         if l.split() and l.split()[0].lower() in firsts), None)
             also = self.also if self.also_for and self.also_for.search(sample) else []
+            after = self.after.get(block) if isinstance(self.after, dict) else (None if block else self.after)
             if own is not None:
                 out.append(Keyword(self.file, sample, replace=own, also=also))
-            elif block:
-                out.append(Keyword(self.file, sample, also=also))
             else:
-                out.append(Keyword(self.file, sample, after=self.after, also=also))
+                out.append(Keyword(self.file, sample, after=after, also=also))
         return out
 
 
@@ -230,31 +230,8 @@ THERMOVA_CHARGES = [(" CA    ", " CA2+  "), (" TI    ", " TI4+  "), (" O     ", 
 THERMOVA_KEYWORDS = [Keyword_Table("thermova", "CaTiO3.lcf", after=r"^HKL-OBS", also=THERMOVA_CHARGES,
                                    also_for=r"bond-valence|bvs_coulomb|anti_bump")]
 
-PAIRWELL_KEYWORDS = [Keyword("rutile.lcf", text, after=r"^SCALE_FACTOR") for text in (
-    "DAMP 0.02",
-    "BROAD 0.01",
-    "QMAX 25.0",
-    "GLOBAL_ITERATIONS 2",
-    "NO_WRITE_SIGMA",
-    "JUST_CALC",
-)] + [Keyword("rutile.lcf", text, after=r"^TITLE rutile TiO2$") for text in (
-    "SUPCEL 2 2 2 N",
-    "CHEM_FORM TiO2",
-    "DNS 4.25",
-    "DELTAS 0.5 0.1",
-    "RCUT 3.0\nSRATIO 0.9",
-    "SPHSIZE 5 100.0",
-    "SHARPF 0.9\nMODEL_SHARPF FACTOR ALL_DIST",
-    "KVW_CMD CONN TI O 0 2.2",
-    "PAIRFILE rutile_pairs.dat",
-    "NOREST_DIST\nNOREST_ANGL",
-)] + [Keyword("rutile.lcf", text, after=r"^TOL 1.0E-6") for text in (
-    "CORRMAX 80",
-    "BOXP 10",
-)] + [Keyword("rutile.lcf", "PATTERN_1 1.0", replace="PATTERN_1"),
-      Keyword("rutile.lcf", "RADIATION N", replace="RADIATION X"),
-      Keyword("rutile.lcf", "MAXFUN 30", replace="MAXCYC 30"),
-      Keyword("rutile.lcf", "VARY biso Ti", after=r"^GVARY")]
+PAIRWELL_KEYWORDS = [Keyword_Table("pairwell", "rutile.lcf", after={
+    "PATTERN_": r"^SCALE_FACTOR", "PHASE_": r"^TITLE rutile TiO2$", "LSQ_CONDITIONS": r"^TOL 1.0E-6", "": r"^GVARY"})]
 
 VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
                     Keyword("tbmno3.sat", "LONG-OUTPUT", replace="SHORT-OUTPUT"),

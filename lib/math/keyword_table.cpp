@@ -52,6 +52,8 @@ bool Is_Line_Of(const Keyword_Row& row, std::string_view line) {
     if (line.empty()) return false;
     for (std::size_t i = 0; i < p.size(); ++i) {
         const char c = i < line.size() ? line[i] : ' ';
+        // A blank of the prefix ends a word: a tab ends it as well.
+        if (p[i] == ' ' && Blank(c)) continue;
         if (row.any_case ? Upper(c) != Upper(p[i]) : c != p[i]) return false;
     }
     return true;
@@ -91,6 +93,9 @@ const Keyword_Row* Looks_Like(std::span<const Keyword_Row> table, std::string_vi
     if (Row_Of(table, line)) return nullptr;
     const std::string_view word = First_Word(line);
     if (word.empty() || word.front() == '#') return nullptr;
+    // A word with a control character in it is damage of another kind.
+    for (char c : word)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) return nullptr;
     for (std::string_view s : shared)
         if (Same_Text(s, word, true)) return nullptr;
     const Keyword_Row* best = nullptr;
