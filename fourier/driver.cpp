@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "formats/grid_export.hpp"
+#include "fourier/keywords.hpp"
 #include "fourier/fourier_job.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
@@ -214,7 +215,8 @@ int FOURIER_MAIN(std::span<const std::string> args) {
         .usage = "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
                  "  Fourier maps and peak search from a directive file and a reflection file.\n",
         .version = version,
-        .no_wait = true};
+        .no_wait = true,
+        .keywords = Keywords};
     const LTCX_Command_Line::Command_Line cmd = LTCX_Command_Line::Read_Command_Line(args, line, con, con);
     if (cmd.exit_code) return *cmd.exit_code;
     if (cmd.no_wait) Console().no_wait = true;

@@ -244,20 +244,7 @@ VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
         "Q_LIST 2\n2.1\n4.2",
     )]
 
-FOURIER_KEYWORDS = [Keyword("rutile.inp", text, after=r"^SCAN") for text in (
-    "F000 76 1.0",
-    "REFL SMAX 0.8",
-    "REFL SMIN 0.05",
-    "REFL SRAN 0.05 0.8",
-    "REFL SIGM 1.0",
-    "GRID 32 32 16",
-    "LIST ATOM",
-    "LIST DIST 1.0 3.0 120",
-    "TRAN MATR 1 0 0 0 1 0 0 0 1",
-    "FORM h k l fo fc ph",
-)] + [Keyword("rutile.inp", text, replace="FOUR FOBS") for text in (
-    "FOUR FCAL", "FOUR DIFF", "FOUR PATT FOSQ", "FOUR PATT FCSQ", "FOUR FOBS SFLIST",
-)]
+FOURIER_KEYWORDS = [Keyword_Table("fourier", "rutile.inp", after=r"^SCAN")]
 
 PV_LINES = "PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0\n   0.00 0.00 0.00 0.00 0.00 0.00"
 LT_12 = "LT 1.0 1/3 2/3 1\n   0.00 0.00 0.00 0.00"

@@ -6,6 +6,8 @@
 
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "fourier/keywords.hpp"
+#include "math/tests/page_block.hpp"
 
 namespace {
 
@@ -28,6 +30,9 @@ TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
         {"cell 1 2 3", "Cell Parameters in Input File"},
         {"f000 1 2 3", "F000 Parameters in Input File"},
         {"xyz 1 2 3", "Unknown command name: xyz"},
+        // A misspelt directive is named with the one it looks like.
+        {"scna 4", "Unknown command name: scna (is it SCAN?)"},
+        {"gird 32 32 16", "Unknown command name: gird (is it GRID?)"},
         {"atom 12 0 0 0", "Name of the atom not found"},
         {"atom O1 0 0", "Coordinates of the atom are wrong"},
         {"refl sran 0.1", "You must write the values for (Smax-Smin) range"},
@@ -384,3 +389,14 @@ TEST_F(Directives, AnyLineEndsGiveTheSameRun) {
     }
     EXPECT_FALSE(peaks.empty());
 }
+
+namespace {
+
+TEST(Directives_Table, ThePageListsTheTable) {
+    LTCX_Testing::Expect_Page_Block(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "fourier.md")
+            .lexically_normal(),
+        "directives", LTCX_Keyword_Table::Page_Table(Fourier::Keywords));
+}
+
+}  // namespace
