@@ -211,19 +211,7 @@ def kv2k_text(job_files):
 # The keywords of the programs' pages that their worked examples do not
 # write, each put into the example's job (with the lines it needs around
 # it) and its numbers damaged.
-VALDRIS_KEYWORDS = [Keyword("spinel.lcf", text) for text in (
-    "DMAX 3.0 2.5",
-    "TOL 25",
-    "BVPAR MG+2 O-2 1.693 0.37",
-    "SOFTBVS\nBVPAR MG+2 O-2 1.70 0.37 6",
-    "RESTRAINTS\nRESTDA 2.5 100",
-    "MAP 8 8 8 LI+1 4.0 0.1",
-    "MAP 8 8 8 LI+1 4.0\nKVW_CMD CONN MG O 0 2.5",
-    "BVEL 8 8 8 LI+1 8.0 1.0\nPERCOLATION 3.0",
-    "BVEL 8 8 8 LI+1 8.0\nOUTMAP JORR",
-    "BVEL 8 8 8 LI+1 8.0\nBVELPAR MG+2 O-2 6.0 1.693 6.0 0.8 2.0 1.9",
-    "VDIST",
-)]
+VALDRIS_KEYWORDS = [Keyword_Table("valdris", "spinel.lcf", after=None)]
 
 # Charges on the atoms, for the bond-valence terms some keywords try.
 THERMOVA_CHARGES = [(" CA    ", " CA2+  "), (" TI    ", " TI4+  "), (" O     ", " O2-   ")]
