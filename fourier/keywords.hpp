@@ -80,9 +80,7 @@ inline constexpr std::array<Keyword_Row, 14> Keywords = {{
 
 // The row of a directive, found at compile time.
 consteval const Keyword_Row& Keyword(std::string_view keyword) {
-    for (const Keyword_Row& r : Keywords)
-        if (r.keyword == keyword) return r;
-    throw "no such directive of Fourier";
+    return LTCX_Keyword_Table::Keyword_Of(Keywords, keyword);
 }
 
 }  // namespace Fourier

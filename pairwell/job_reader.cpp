@@ -148,9 +148,9 @@ bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
 }
 
 void Name_Look_Alikes(const SF::File_Lines_Type& lines, std::ostream& out) {
-    for (std::size_t i = 0; i < lines.line.size(); ++i)
-        if (const Keyword_Row* row = LTCX_Keyword_Table::Looks_Like(Keywords, lines.line[i], Shared_Words))
-            out << LTCX_Keyword_Table::Look_Alike_Message("Pairwell", *row, lines.line[i], Where(lines, int(i))) << '\n';
+    for (const std::string& named : LTCX_Keyword_Table::Look_Alike_Lines(
+             Keywords, lines.line, Shared_Words, "Pairwell", [&](std::size_t i) { return Where(lines, int(i)); }))
+        out << named << '\n';
 }
 
 bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& message) {

@@ -35,11 +35,10 @@ void Read_Keyword_Lines(Thermova_Job& job) {
 void Name_Look_Alikes(Thermova_Job& job) {
     std::ostream& con = *LTCX_Messages_Console::Console().out;
     const auto name = [&](const File_Lines_Type& lines, const std::string& file) {
-        for (std::size_t i = 0; i < lines.line.size(); ++i) {
-            const Keyword_Row* row = LTCX_Keyword_Table::Looks_Like(All_Keywords, lines.line[i], Shared_Lcf_Words);
-            if (!row) continue;
-            const std::string text = LTCX_Keyword_Table::Look_Alike_Message(
-                "Thermova", *row, lines.line[i], " (" + LTCX_Files::Whole_Path(file) + ", line " + std::to_string(i + 1) + ")");
+        for (const std::string& text : LTCX_Keyword_Table::Look_Alike_Lines(
+                 All_Keywords, lines.line, Shared_Lcf_Words, "Thermova", [&](std::size_t i) {
+                     return " (" + LTCX_Files::Whole_Path(file) + ", line " + std::to_string(i + 1) + ")";
+                 })) {
             con << text << '\n';
             job.Lst() << text << '\n';
         }

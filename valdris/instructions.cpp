@@ -337,12 +337,9 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
 }
 
 std::vector<std::string> Look_Alike_Lines(std::span<const std::string> lines, std::string_view file) {
-    std::vector<std::string> named;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (const Keyword_Row* row = LTCX_Keyword_Table::Looks_Like(Keywords, lines[i], Shared_Words))
-            named.push_back(LTCX_Keyword_Table::Look_Alike_Message(
-                "Valdris", *row, lines[i], " (file " + std::string(file) + ", line " + std::to_string(i + 1) + ")"));
-    return named;
+    return LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines, Shared_Words, "Valdris", [&](std::size_t i) {
+        return " (file " + std::string(file) + ", line " + std::to_string(i + 1) + ")";
+    });
 }
 
 std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_view file) {

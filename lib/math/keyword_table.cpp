@@ -119,6 +119,16 @@ std::string Look_Alike_Message(std::string_view program, const Keyword_Row& row,
            std::string(Key_Word(row)) + "?)" + std::string(where);
 }
 
+std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table, std::span<const std::string> lines,
+                                          std::span<const std::string_view> shared, std::string_view program,
+                                          const std::function<std::string(std::size_t)>& where) {
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (const Keyword_Row* row = Looks_Like(table, lines[i], shared))
+            named.push_back(Look_Alike_Message(program, *row, lines[i], where(i)));
+    return named;
+}
+
 std::string Page_Table(std::span<const Keyword_Row> table) {
     const bool refusals = std::any_of(table.begin(), table.end(), [](const Keyword_Row& r) { return !r.refused.empty(); });
     std::string out = refusals ? "| line | meaning | refused when |\n| --- | --- | --- |\n" : "| line | meaning |\n| --- | --- |\n";

@@ -13,11 +13,14 @@
 // keyword does not.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LTCX_Keyword_Table {
 
@@ -57,6 +60,20 @@ const Keyword_Row* Looks_Like(std::span<const Keyword_Row> table, std::string_vi
 // over: it is no keyword of PROGRAM (is it KEYWORD?)" and where it stands.
 std::string Look_Alike_Message(std::string_view program, const Keyword_Row& row, std::string_view line,
                                std::string_view where);
+// The messages of every such line of `lines`; `where(i)` gives the place
+// of line i (from 0).
+std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table, std::span<const std::string> lines,
+                                          std::span<const std::string_view> shared, std::string_view program,
+                                          const std::function<std::string(std::size_t)>& where);
+
+// The row named `keyword` of a table, found at compile time (a name the
+// table lacks does not compile).
+template <std::size_t N>
+consteval const Keyword_Row& Keyword_Of(const std::array<Keyword_Row, N>& table, std::string_view keyword) {
+    for (const Keyword_Row& r : table)
+        if (r.keyword == keyword) return r;
+    throw "no such keyword in the table";
+}
 
 // The page's table of the rows: "| `KEYWORD values` | meaning |" with a
 // third column "refused when" when any row is refused.
