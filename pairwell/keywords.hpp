@@ -51,7 +51,8 @@ inline constexpr std::array<Keyword_Row, 42> Keywords = {{
     // the pattern blocks
     {"PATTERN_n", "PATTERN_", A, I, "[w]", "opens a pattern block; w its weight (weights are normalised to sum 1)",
      "w is below 0", "", "PATTERN_", S::Pattern},
-    {"TITLE", "TITLE ", A, I, "text", "the pattern's (or, in a phase block, the phase's) title", "", "", "PATTERN_", {}},
+    {"TITLE", "TITLE ", A, I, "text", "the pattern's (or, in a phase block, the phase's) title", "", "",
+     "PATTERN_", {}},
     {"RADIATION", "RADIATION ", A, I, "X",
      "X-rays (scattering power Z); `RADIATION N`: neutrons (Fermi lengths)", "", "", "PATTERN_", S::Radiation},
     {"JOBTYPE", "JOBTYPE ", A, I, "X", "as `RADIATION`", "", "", "PATTERN_", {}},

@@ -18,7 +18,8 @@ using LTCX_Keyword_Table::Keyword_Row;
 constexpr bool A = true, I = true;  // any case, indented
 
 inline constexpr std::array<Keyword_Row, 41> Keywords = {{
-    {"RADIATION", "RADIATION ", A, I, "X-RAY", "the radiation: `X-RAY`, `NEUTRON` or `ELECTRON`", "", "", "INSTRUMENTAL", {}},
+    {"RADIATION", "RADIATION ", A, I, "X-RAY", "the radiation: `X-RAY`, `NEUTRON` or `ELECTRON`", "", "",
+     "INSTRUMENTAL", {}},
     {"WAVELENGTH", "WAVELENGTH ", A, I, "λ1 [λ2 ratio]", "wavelength(s), Å, and the intensity ratio of the second",
      "a wavelength outside 0.01 to 100 Å", "", "INSTRUMENTAL", {}},
     {"PSEUDO-VOIGT", "PSEUDO-VOIGT ", A, I, "u v w x Dg Dl [TRIM]", "the pseudo-Voigt profile (6 codes follow)", "",

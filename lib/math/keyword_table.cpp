@@ -36,8 +36,10 @@ std::string_view Key_Word(const Keyword_Row& r) {
 
 void Cell(std::string& out, std::string_view text) {
     for (char c : text) {
-        if (c == '|') out += "\\|";
-        else out += c;
+        if (c == '|')
+            out += "\\|";
+        else
+            out += c;
     }
 }
 
@@ -115,11 +117,12 @@ std::string Look_Alike_Message(std::string_view program, const Keyword_Row& row,
                                std::string_view where) {
     std::string l(line);
     while (!l.empty() && Blank(l.back())) l.pop_back();
-    return " => The line \"" + l + "\" is passed over: it is no keyword of " + std::string(program) + " (is it " +
-           std::string(Key_Word(row)) + "?)" + std::string(where);
+    return " => The line \"" + l + "\" is passed over: it is no keyword of " + std::string(program) +
+           " (is it " + std::string(Key_Word(row)) + "?)" + std::string(where);
 }
 
-std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table, std::span<const std::string> lines,
+std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table,
+                                          std::span<const std::string> lines,
                                           std::span<const std::string_view> shared, std::string_view program,
                                           const std::function<std::string(std::size_t)>& where) {
     std::vector<std::string> named;
@@ -130,8 +133,10 @@ std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table, st
 }
 
 std::string Page_Table(std::span<const Keyword_Row> table) {
-    const bool refusals = std::any_of(table.begin(), table.end(), [](const Keyword_Row& r) { return !r.refused.empty(); });
-    std::string out = refusals ? "| line | meaning | refused when |\n| --- | --- | --- |\n" : "| line | meaning |\n| --- | --- |\n";
+    const bool refusals =
+        std::any_of(table.begin(), table.end(), [](const Keyword_Row& r) { return !r.refused.empty(); });
+    std::string out = refusals ? "| line | meaning | refused when |\n| --- | --- | --- |\n"
+                               : "| line | meaning |\n| --- | --- |\n";
     for (const Keyword_Row& r : table) {
         out += "| `";
         Cell(out, Key_Word(r));
@@ -155,8 +160,10 @@ void Write_Samples(std::span<const Keyword_Row> table, std::ostream& out) {
         for (std::string_view s : r.samples) {
             out << Key_Word(r) << '\t' << r.block << '\t';
             for (char c : s) {
-                if (c == '\n') out << "\\n";
-                else out << c;
+                if (c == '\n')
+                    out << "\\n";
+                else
+                    out << c;
             }
             out << '\n';
         }

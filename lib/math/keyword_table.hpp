@@ -25,15 +25,16 @@
 namespace LTCX_Keyword_Table {
 
 struct Keyword_Row {
-    std::string_view keyword;    // as the page writes it
-    std::string_view prefix;     // what a line begins with to be one of it ("tol ", "THRESHO"); blank: the keyword
-    bool any_case = true;        // the prefix in any letter case, else exactly
-    bool indented = false;       // blanks may stand before it
-    std::string_view values;     // what follows the keyword, as the page writes it
-    std::string_view meaning;    // the page's text
-    std::string_view refused;    // when a line of it is refused, as the page says it ("" never)
-    std::string_view message;    // the refusal's text ("" none of its own)
-    std::string_view block;      // the part of the file it stands in ("" the file; else the block's keyword)
+    std::string_view keyword;  // as the page writes it
+    std::string_view
+        prefix;             // what a line begins with to be one of it ("tol ", "THRESHO"); blank: the keyword
+    bool any_case = true;   // the prefix in any letter case, else exactly
+    bool indented = false;  // blanks may stand before it
+    std::string_view values;   // what follows the keyword, as the page writes it
+    std::string_view meaning;  // the page's text
+    std::string_view refused;  // when a line of it is refused, as the page says it ("" never)
+    std::string_view message;  // the refusal's text ("" none of its own)
+    std::string_view block;    // the part of the file it stands in ("" the file; else the block's keyword)
     std::span<const std::string_view> samples;  // lines (joined by "\n") that try it
 };
 
@@ -62,7 +63,8 @@ std::string Look_Alike_Message(std::string_view program, const Keyword_Row& row,
                                std::string_view where);
 // The messages of every such line of `lines`; `where(i)` gives the place
 // of line i (from 0).
-std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table, std::span<const std::string> lines,
+std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table,
+                                          std::span<const std::string> lines,
                                           std::span<const std::string_view> shared, std::string_view program,
                                           const std::function<std::string(std::size_t)>& where);
 

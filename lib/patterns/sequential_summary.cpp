@@ -27,8 +27,8 @@ bool Value_Items(std::span<const std::string> words, Value_Entry& e) {
         const std::string& first = words[0];
         std::size_t k = 0;
         while (k < first.size() && first[k] >= '0' && first[k] <= '9') ++k;
-        if (k > 0 && k < first.size() && first[k] != '.' && first[k] != 'e' && first[k] != 'E' && first[k] != 'd' &&
-            first[k] != 'D') {
+        if (k > 0 && k < first.size() && first[k] != '.' && first[k] != 'e' && first[k] != 'E' &&
+            first[k] != 'd' && first[k] != 'D') {
             e = {first.substr(0, k), first.substr(k), words[1], words[2]};
             return true;
         }
