@@ -6,8 +6,8 @@
 #include "crystal/cell.hpp"
 #include "formats/element_tables.hpp"
 #include "formats/structure_files_common.hpp"
-#include "fourier/keywords.hpp"
 #include "fourier/fourier_job.hpp"
+#include "fourier/keywords.hpp"
 #include "fourier/text_input.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
@@ -379,20 +379,34 @@ struct Directive_Reader {
             bool ok = true;
             const Keyword_Row* const row = LTCX_Keyword_Table::Row_Of(Keywords, low);
             const auto is = [&](const Keyword_Row& r) { return row == &r; };
-            if (is(Keyword("TITLE"))) ok = Title(rest_low, rest_orig);
-            else if (is(Keyword("CELL"))) ok = Cell(rest_low);
-            else if (is(Keyword("F000"))) ok = F000(rest_low);
-            else if (is(Keyword("SPGR"))) ok = Spgr(rest_low);
-            else if (is(Keyword("ATOM"))) ok = Atom(rest_low, rest_orig);
-            else if (is(Keyword("FOUR"))) ok = Four(rest_low, rest_orig);
-            else if (is(Keyword("TRAN"))) ok = Tran(rest_low);
-            else if (is(Keyword("REFL"))) ok = Refl(rest_low);
-            else if (is(Keyword("GRID"))) ok = Grid(rest_low);
-            else if (is(Keyword("FORM"))) ok = Form(rest_low);
-            else if (is(Keyword("FILE"))) ok = File(rest_low, rest_orig);
-            else if (is(Keyword("SCAN"))) ok = Scan(rest_low);
-            else if (is(Keyword("LIST"))) ok = List(rest_low);
-            else if (is(Keyword("END"))) break;
+            if (is(Keyword("TITLE")))
+                ok = Title(rest_low, rest_orig);
+            else if (is(Keyword("CELL")))
+                ok = Cell(rest_low);
+            else if (is(Keyword("F000")))
+                ok = F000(rest_low);
+            else if (is(Keyword("SPGR")))
+                ok = Spgr(rest_low);
+            else if (is(Keyword("ATOM")))
+                ok = Atom(rest_low, rest_orig);
+            else if (is(Keyword("FOUR")))
+                ok = Four(rest_low, rest_orig);
+            else if (is(Keyword("TRAN")))
+                ok = Tran(rest_low);
+            else if (is(Keyword("REFL")))
+                ok = Refl(rest_low);
+            else if (is(Keyword("GRID")))
+                ok = Grid(rest_low);
+            else if (is(Keyword("FORM")))
+                ok = Form(rest_low);
+            else if (is(Keyword("FILE")))
+                ok = File(rest_low, rest_orig);
+            else if (is(Keyword("SCAN")))
+                ok = Scan(rest_low);
+            else if (is(Keyword("LIST")))
+                ok = List(rest_low);
+            else if (is(Keyword("END")))
+                break;
             else {
                 // A misspelt directive is named with the one it looks like.
                 const Keyword_Row* like = LTCX_Keyword_Table::Looks_Like(Keywords, low);

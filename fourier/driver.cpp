@@ -6,12 +6,12 @@
 #include <iostream>
 
 #include "formats/grid_export.hpp"
-#include "fourier/keywords.hpp"
 #include "fourier/fourier_job.hpp"
+#include "fourier/keywords.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
-#include "math/job_files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/job_files.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -212,8 +212,9 @@ int FOURIER_MAIN(std::span<const std::string> args) {
     // Options are taken out wherever they stand, and never become file names.
     const LTCX_Command_Line::Program_Line line{
         .program = "fourier",
-        .usage = "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
-                 "  Fourier maps and peak search from a directive file and a reflection file.\n",
+        .usage =
+            "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
+            "  Fourier maps and peak search from a directive file and a reflection file.\n",
         .version = version,
         .no_wait = true,
         .keywords = Keywords};

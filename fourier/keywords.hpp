@@ -28,6 +28,7 @@ inline constexpr std::string_view Tran[] = {"TRAN MATR 1 0 0 0 1 0 0 0 1"};
 namespace S = Keyword_Samples;
 constexpr bool A = true, I = true;  // any case, indented
 
+// clang-format off
 inline constexpr std::array<Keyword_Row, 14> Keywords = {{
     {"TITLE", "titl", A, I, "text", "the title (kept in lower case); it heads every section of the listing", "", "",
      "", {}},
@@ -77,6 +78,7 @@ inline constexpr std::array<Keyword_Row, 14> Keywords = {{
      "a value does not read", "", "", S::Tran},
     {"END", "end ", A, I, "", "the end of the directives", "", "", "", {}},
 }};
+// clang-format on
 
 // The row of a directive, found at compile time.
 consteval const Keyword_Row& Keyword(std::string_view keyword) {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <span>
 
+#include "instruments/diffractometer_geometry.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
-#include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
@@ -109,12 +109,14 @@ const Instrm::Calibration_Detector_Type* Calibration_For_Sum(Numfetch_State& st,
 // (or, in the formats of constant step, give them their neighbours' value)
 // instead of writing a count of 0 with a sigma of 0. The points of the
 // other instruments lie on a grid of angles, not cells: none is flagged.
-std::unique_ptr<bool[]> Excluded_Points(const Numfetch_State& st, const std::string& ins, const Sum_Arguments& a,
+std::unique_ptr<bool[]> Excluded_Points(const Numfetch_State& st, const std::string& ins,
+                                        const Sum_Arguments& a,
                                         const Instrm::Calibration_Detector_Type* cal) {
     const auto& o = st.Options;
     const int n = st.Sum_Pattern.npts;
     if (o.Num_Excluded_Cells == 0 || n < 1 || !(ins == "VR2" || ins == "VR0")) return nullptr;
-    const bool ordered = cal && st.Calibration_Read && (a.Angles || a.Permute) && int(cal->Cell_Order.size()) >= n;
+    const bool ordered =
+        cal && st.Calibration_Read && (a.Angles || a.Permute) && int(cal->Cell_Order.size()) >= n;
     std::unique_ptr<bool[]> points(new bool[std::size_t(n)]{});
     for (int q = 1; q <= n; ++q) {
         const int cell = ordered ? cal->Cell_Order[std::size_t(q - 1)] : q;
@@ -138,9 +140,15 @@ void Write_Sum(Numfetch_State& st, const std::string& file_name, const bool* exc
     Pat::Init_Err_Patterns();
     const std::span<const bool> points(excluded, excluded ? std::size_t(std::max(pat.npts, 0)) : 0);
     switch (o.Out_Format) {
-        case 0: Pat::Write_Pattern_FreeFormat(file_name, pat, points, o.X_Min, o.X_Max); break;
-        case 1: Pat::Write_Pattern_XYSigma(file_name, pat, points, o.X_Min, o.X_Max); break;
-        case 2: Pat::Write_Pattern_INSTRM5(file_name, pat, points, o.X_Min, o.X_Max); break;
+        case 0:
+            Pat::Write_Pattern_FreeFormat(file_name, pat, points, o.X_Min, o.X_Max);
+            break;
+        case 1:
+            Pat::Write_Pattern_XYSigma(file_name, pat, points, o.X_Min, o.X_Max);
+            break;
+        case 2:
+            Pat::Write_Pattern_INSTRM5(file_name, pat, points, o.X_Min, o.X_Max);
+            break;
         default: break;
     }
     if (Pat::ERR_Patterns) {

@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "formats/structure_writers.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
-#include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/job_files.hpp"
 #include "math/number_text.hpp"
 #include "messages_console/messages_console.hpp"
-#include "pairwell/output.hpp"
 #include "pairwell/keywords.hpp"
+#include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {

@@ -2,8 +2,8 @@
 // thermal parameters, occupancies, supercells, densities and fractions.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -15,9 +15,8 @@
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "formats/vesta_writer.hpp"
-#include "symmetry/space_group_report.hpp"
-#include "math/files.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
@@ -25,6 +24,7 @@
 #include "math/string_utilities.hpp"
 #include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "symmetry/space_group_report.hpp"
 
 namespace Pairwell {
 
@@ -148,8 +148,9 @@ bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
 }
 
 void Name_Look_Alikes(const SF::File_Lines_Type& lines, std::ostream& out) {
-    for (const std::string& named : LTCX_Keyword_Table::Look_Alike_Lines(
-             Keywords, lines.line, Shared_Words, "Pairwell", [&](std::size_t i) { return Where(lines, int(i)); }))
+    for (const std::string& named :
+         LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines.line, Shared_Words, "Pairwell",
+                                              [&](std::size_t i) { return Where(lines, int(i)); }))
         out << named << '\n';
 }
 

@@ -47,6 +47,7 @@ inline constexpr std::string_view Vary[] = {"VARY biso Ti"};
 namespace S = Keyword_Samples;
 constexpr bool A = true, I = true;  // any case, indented
 
+// clang-format off
 inline constexpr std::array<Keyword_Row, 42> Keywords = {{
     // the pattern blocks
     {"PATTERN_n", "PATTERN_", A, I, "[w]", "opens a pattern block; w its weight (weights are normalised to sum 1)",
@@ -141,6 +142,7 @@ inline constexpr std::array<Keyword_Row, 42> Keywords = {{
      "instructions; `FIX`, `EQUAL` too)",
      "a label of no atom, a box of `inf`", "", "", S::Vary},
 }};
+// clang-format on
 
 // The words of the structure's lines, the fit conditions' own, the
 // refinement-code instructions' and those of other programs that read the

@@ -126,13 +126,16 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
             else if (k == "BROAD") value(p.Qbroad, p.Qbroad_Std);
             else if (k == "QMAX") o << k << Fmt_F_Wide(p.Qmax, 12, 6) << "\n";
             // Four decimals: a step of 0.005 must read back as itself.
-            else if (k == "PDF_RANGE") o << k << "  " << Fmt_F_Wide(p.Rmin, 10, 4) << Fmt_F_Wide(p.Dr, 10, 4) << Fmt_F_Wide(p.Rmax, 10, 4) << "\n";
+            else if (k == "PDF_RANGE")
+                o << k << "  " << Fmt_F_Wide(p.Rmin, 10, 4) << Fmt_F_Wide(p.Dr, 10, 4)
+                  << Fmt_F_Wide(p.Rmax, 10, 4) << "\n";
             else if (k == "GVARY" || k == "GFIX")
                 Filter_Words(u, {"xfract", "delta1", "delta2", "cell", "size", "model_sharpf", "sharpf"}, o);
             // The pattern's other keywords as written (those of pattern 1
             // alone, and the block's own line, are written above).
             else if (const Keyword_Row* r = Row(u);
-                     Of_Block(r, "PATTERN_") && !In(k, {"JUST_CALC", "GLOBAL_ITERATIONS", "NO_WRITE_SIGMA"}) &&
+                     Of_Block(r, "PATTERN_") &&
+                     !In(k, {"JUST_CALC", "GLOBAL_ITERATIONS", "NO_WRITE_SIGMA"}) &&
                      r->keyword != "PATTERN_n")
                 o << Trim(line) << "\n";
         }
@@ -201,7 +204,8 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
         // are written above; the fit conditions and other lines here.
         const Keyword_Row* r = Row(u);
         if ((r && r->block != "LSQ_CONDITIONS" && r->keyword != "LSQ_CONDITIONS") ||
-            In(k, {"ATOM", "SPGR", "CELL", "FIX", "EQUAL", "BETA", "U_IJ", "B_IJ", "SPACEG", "SPGROUP", "SYMM"}))
+            In(k,
+               {"ATOM", "SPGR", "CELL", "FIX", "EQUAL", "BETA", "U_IJ", "B_IJ", "SPACEG", "SPGROUP", "SYMM"}))
             continue;
         o << Trim(line) << "\n";
     }

@@ -160,7 +160,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         // silence, a misspelt keyword would leave its setting at its default.
         if (!key) {
             if (const Keyword_Row* like = LTCX_Keyword_Table::Looks_Like(Keywords, text))
-                *st.Console << LTCX_Keyword_Table::Look_Alike_Message("Quillane", *like, text, where()) << '\n';
+                *st.Console << LTCX_Keyword_Table::Look_Alike_Message("Quillane", *like, text, where())
+                            << '\n';
             continue;
         }
         auto bad = [&](std::string_view what) {
@@ -232,7 +233,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             LTCX_Lines::Text_List list(rest);
             int t = 0;
             if (!list.Next(t)) bad("HKL_TYPE");
-            if (t < 0 || t > 10) Stop(st, std::string(Keyword("HKL_T").message) + std::to_string(t) + where());
+            if (t < 0 || t > 10)
+                Stop(st, std::string(Keyword("HKL_T").message) + std::to_string(t) + where());
             job.Hkl_Type = t;
             job.Hkl_Type_Line = line_no;
         } else if (key == &Keyword("WARN")) {

@@ -33,6 +33,7 @@ inline constexpr std::string_view Twin[] = {
 
 namespace S = Keyword_Samples;
 
+// clang-format off
 inline constexpr std::array<Keyword_Row, 14> Keywords = {{
     {"SPGR", "SPGR ", true, true, "symbol",
      "the group of the absences and equivalents (H-M, Hall or number); a bare symbol of a group with two origins is "
@@ -76,6 +77,7 @@ inline constexpr std::array<Keyword_Row, 14> Keywords = {{
      "`TWIN_trf`, `TWIN_ubm` (after `WAVE`), `TWIN_mac`, `TWIN_spg` the group of the domains",
      "a line of the block does not read", "", "", S::Twin},
 }};
+// clang-format on
 
 // The row of a keyword, found at compile time.
 consteval const Keyword_Row& Keyword(std::string_view keyword) {

@@ -278,7 +278,8 @@ int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
     constexpr LTCX_Command_Line::Program_Line program_line{.program = "quillane",
                                                            .usage = " usage: quillane [code] [--no-wait]",
                                                            .version = "Quillane (version:13-4-2018)",
-                                                           .no_wait = true, .keywords = Keywords};
+                                                           .no_wait = true,
+                                                           .keywords = Keywords};
     const auto a = LTCX_Command_Line::Read_Command_Line(args, program_line, *st.Console, *st.Console);
     if (a.exit_code) return *a.exit_code;
     if (a.no_wait) st.No_Wait = true;

@@ -17,6 +17,7 @@ using LTCX_Keyword_Table::Keyword_Row;
 
 constexpr bool A = true, I = true;  // any case, indented
 
+// clang-format off
 inline constexpr std::array<Keyword_Row, 41> Keywords = {{
     {"RADIATION", "RADIATION ", A, I, "X-RAY", "the radiation: `X-RAY`, `NEUTRON` or `ELECTRON`", "", "",
      "INSTRUMENTAL", {}},
@@ -70,8 +71,10 @@ inline constexpr std::array<Keyword_Row, 41> Keywords = {{
     {"FILE", "FILE ", A, I, "name scale code", "the observed data", "", "", "EXPERIMENTAL", {}},
     {"FFORMAT", "FFORMAT ", A, I, "format", "its format", "", "", "EXPERIMENTAL", {}},
 }};
+// clang-format on
 
 // The experimental section's further keywords (background and streaks).
+// clang-format off
 inline constexpr std::array<Keyword_Row, 6> Experimental_Keywords = {{
     {"EXCLUDED_REGIONS", "EXCLUDED_REGIONS ", A, I, "n", "n excluded regions follow", "", "", "EXPERIMENTAL", {}},
     {"BGRINTER", "BGRINTER ", A, I, "file", "background points to interpolate", "", "", "EXPERIMENTAL", {}},
@@ -80,6 +83,7 @@ inline constexpr std::array<Keyword_Row, 6> Experimental_Keywords = {{
     {"BGRPATT", "BGRPATT ", A, I, "file scale code [hkl file]", "a background pattern", "", "", "EXPERIMENTAL", {}},
     {"EXPSTREAK", "EXPSTREAK ", A, I, "n scale code", "observed streaks (n lines follow)", "", "", "EXPERIMENTAL", {}},
 }};
+// clang-format on
 
 // Every keyword of the input, for the look-alike names and --keywords.
 inline constexpr std::array<Keyword_Row, Keywords.size() + Experimental_Keywords.size()> All_Keywords = [] {

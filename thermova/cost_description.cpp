@@ -115,8 +115,7 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
         Anti_Bump_Type r;
         std::string_view text = From_Column(line, 7);
         text = text.substr(0, text.find('!'));
-        if (!Read_Anti_Bump(text, r))
-            return refuse(i, std::string(Keyword("damin").message));
+        if (!Read_Anti_Bump(text, r)) return refuse(i, std::string(Keyword("damin").message));
         if (!(r.Dmin > 0.0f && r.Dmin <= Max_Cost_Distance) || r.Power < 1 || r.Power > Max_Bump_Power)
             return refuse(i, "The damin distance must lie above 0 and up to 30 angstroms, the power from 1 to 100");
         job.Anti_Bump_Relation.push_back(r);

@@ -112,8 +112,8 @@ void Read_Annealing_Codes(const LTCX_Structure_Files::File_Lines_Type& lines, Th
             const auto& box = v.Refined_Limits[std::size_t(k)];
             if (box[0] < box[1] && box[2] > 0.0f) continue;
             Fatal(std::string(Keyword("vary").message) +
-                  std::string(Trimmed(v.Refined_Name[std::size_t(k)])) + ": line " + std::to_string(ln) + " of " +
-                  lines.name + ": " + std::string(line));
+                  std::string(Trimmed(v.Refined_Name[std::size_t(k)])) + ": line " + std::to_string(ln) +
+                  " of " + lines.name + ": " + std::string(line));
         }
     }
 }
@@ -322,11 +322,14 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
 int THERMOVA_MAIN(std::span<const std::string> args, Thermova_Job* given_job) {
     static constexpr std::string_view Usage = " => Usage: thermova [--no-wait] [code[.lcf]]";
     std::ostream& con = *MC::Console().out;
-    const LTCX_Command_Line::Command_Line cmd = LTCX_Command_Line::Read_Command_Line(
-        args,
-        {.program = "thermova", .usage = Usage, .version = "Thermova (Version 0.5 February-2015)", .no_wait = true,
-         .keywords = All_Keywords},
-        con, con);
+    const LTCX_Command_Line::Command_Line cmd =
+        LTCX_Command_Line::Read_Command_Line(args,
+                                             {.program = "thermova",
+                                              .usage = Usage,
+                                              .version = "Thermova (Version 0.5 February-2015)",
+                                              .no_wait = true,
+                                              .keywords = All_Keywords},
+                                             con, con);
     if (cmd.no_wait) MC::Console().no_wait = true;
     if (cmd.exit_code) return *cmd.exit_code;
     if (cmd.words.size() > 1) {

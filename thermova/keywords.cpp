@@ -10,10 +10,10 @@ namespace Thermova {
 
 namespace {
 
-constexpr std::string_view Shared_Words[] = {"TITLE", "TITL",   "CELL",  "SPGR", "SPACEG", "SUBG", "SYMM",
-                                             "HALL",  "ATOM",   "LATT",  "GENR", "BOX",    "BOND", "CONN",
-                                             "POLY",  "FIX",    "FIXED", "EQUA", "KVEC",   "MATOM", "SKP",
-                                             "COLOR", "GVARY",  "QMAX",  "DMIN", "D_MIN"};
+constexpr std::string_view Shared_Words[] = {"TITLE", "TITL",  "CELL",  "SPGR", "SPACEG", "SUBG",  "SYMM",
+                                             "HALL",  "ATOM",  "LATT",  "GENR", "BOX",    "BOND",  "CONN",
+                                             "POLY",  "FIX",   "FIXED", "EQUA", "KVEC",   "MATOM", "SKP",
+                                             "COLOR", "GVARY", "QMAX",  "DMIN", "D_MIN"};
 
 }  // namespace
 

@@ -51,6 +51,7 @@ namespace S = Keyword_Samples;
 
 // Thermova's own keywords, in the order of its page. (prefix "": the
 // keyword; true: any case; false: from the first column.)
+// clang-format off
 inline constexpr std::array<Thermova_Keyword, 19> Own_Keywords = {{
     {{"opti", "", true, false, "term [weight] term [weight] …",
       "the cost terms and their weights (normalised to sum 1): `f2obs-f2cal`, `fobs-fcal`, `fofc-powder`, "
@@ -111,6 +112,7 @@ inline constexpr std::array<Thermova_Keyword, 19> Own_Keywords = {{
     {{"LOCAL_OPT", "", true, false, "", "with several configurations, a local optimisation after the annealing", "",
       "", "", S::Local_Opt}},
 }};
+// clang-format on
 
 // Every keyword of the job file: Thermova's own, then the annealing block's.
 inline constexpr std::array<Keyword_Row, Own_Keywords.size() + LTCX_Simulated_Annealing::SimAnn_Keywords.size()>

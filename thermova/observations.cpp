@@ -168,9 +168,9 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
             for (int& x : values) ok = ok && list.Next(x);
             // Dropped, the line would leave every atom in the sum unseen.
             if (!ok)
-                Refuse_Keyword_Line(job, l,
-                                    std::string(Keyword("BVS_RESTR").message) + std::to_string(job.Atm.N_Atoms) +
-                                        " atoms");
+                Refuse_Keyword_Line(
+                    job, l,
+                    std::string(Keyword("BVS_RESTR").message) + std::to_string(job.Atm.N_Atoms) + " atoms");
             if (ok)
                 for (int i = 0; i < job.Atm.N_Atoms; ++i) {
                     job.Atm.Atom[std::size_t(i)].Free[4] = float(values[std::size_t(i)]);
@@ -191,7 +191,8 @@ void Set_Program_Keywords(Thermova_Job& job) {
             if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(piece); !why.empty()) {
                 const int line = int(l - job.Lcf_Lines.line.data()) + 1;
                 *MC::Console().out << Keyword("KVW_CMD").message << why << " ("
-                                   << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line << ")\n";
+                                   << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line
+                                   << ")\n";
                 MC::Finish_Program(1);
             }
         }
@@ -215,7 +216,8 @@ bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstre
 
 // The file that the job's line of `row` names is not there: the run ends,
 // naming the file and the line (a name cut short is the line's fault).
-void Refuse_Missing(Thermova_Job& job, const Keyword_Row& row, const std::string& file, const std::string* line) {
+void Refuse_Missing(Thermova_Job& job, const Keyword_Row& row, const std::string& file,
+                    const std::string* line) {
     Refuse_Keyword_Line(job, line, std::string(row.message) + LTCX_Files::Whole_Path(file));
 }
 
@@ -457,7 +459,8 @@ void Set_Observations(Thermova_Job& job) {
         std::string written = prof ? File_Name_From(*prof, 12) : std::string();
         if (!written.empty() && LTCX_String_Utilities::File_Extension(written).empty()) written += ".spr";
         if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
-        if (prof && !Exists(job.Profile_File)) Refuse_Missing(job, Keyword("PROFILE-OBS"), job.Profile_File, prof);
+        if (prof && !Exists(job.Profile_File))
+            Refuse_Missing(job, Keyword("PROFILE-OBS"), job.Profile_File, prof);
         if (!prof) {
             con << " => No profile-file (or wrong name!) has been provided! \n";
             job.Icost[C_Prof] = job.Icost[C_WProf] = 0;

@@ -34,6 +34,7 @@ inline constexpr std::string_view Vdist[] = {"VDIST"};
 namespace S = Keyword_Samples;
 constexpr bool A = true, I = true;  // any case, indented
 
+// clang-format off
 inline constexpr std::array<Keyword_Row, 16> Keywords = {{
     {"DISTANCE", "DISTAN", A, I, "", "list the distances and angles", "", "", "", {}},
     {"DMAX", "DMAX", A, I, "d [angle]",
@@ -72,6 +73,7 @@ inline constexpr std::array<Keyword_Row, 16> Keywords = {{
      "file shows the line as typed)",
      "", "", "", {}},
 }};
+// clang-format on
 
 // The words of the structure's lines and those other programs read from
 // the same files: they pass in silence, however near an instruction.

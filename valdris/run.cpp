@@ -14,12 +14,12 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_general.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
-#include "math/line_ends.hpp"
 
 namespace Valdris {
 

@@ -16,12 +16,12 @@
 
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/point_sets.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/rhombohedral_axes.hpp"
 #include "vistaro/scene.hpp"
-#include "math/line_ends.hpp"
 
 namespace Vistaro {
 

@@ -576,7 +576,8 @@ void Run_Loop(Program_State& p) {
     }
 }
 
-int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string& korvel_folder, std::ostream* errors) {
+int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string& korvel_folder,
+                 std::ostream* errors) {
     // The file the command line names is read before any window opens: one
     // that is not there, or does not read, is said and ends the program,
     // never an empty scene that looks like a structure without atoms.
@@ -584,8 +585,10 @@ int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string&
         const std::string name = Scene_Name_From_Argument(args[0]);
         std::error_code ec;
         const char* why = nullptr;
-        if (!std::filesystem::exists(LTCX_Files::To_Path(name), ec)) why = " is not there";
-        else if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec) || !std::ifstream(LTCX_Files::To_Path(name)))
+        if (!std::filesystem::exists(LTCX_Files::To_Path(name), ec))
+            why = " is not there";
+        else if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec) ||
+                 !std::ifstream(LTCX_Files::To_Path(name)))
             why = " cannot be read";
         if (why) {
             (errors ? *errors : std::cerr) << "vistaro: the file " << name << why << '\n';

@@ -1,6 +1,8 @@
 // code.seq: one block per run of a sequential series, so that R-factors,
 // cell volumes, weight fractions and refined parameters can be followed
 // over the series.
+#include "patterns/sequential_summary.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
-#include "patterns/sequential_summary.hpp"
 #include "output/pending_writers.hpp"
 #include "output/result_files.hpp"
 #include "state/code_numbering.hpp"
@@ -44,7 +45,8 @@ std::string Sequential_Block(Job_State& job) {
     const int npatt = std::min(job.dims.NumPATT, job.npatt);
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     const int npar = job.codes.NUM_LSQ_PARAMS;
-    s += std::string(SS::New_Refinement) + "       " + Trim(Trim(job.shell.CODEFIL[1]) + job.shell.DATA_EXT[1]) + '\n';
+    s += std::string(SS::New_Refinement) + "       " +
+         Trim(Trim(job.shell.CODEFIL[1]) + job.shell.DATA_EXT[1]) + '\n';
     s += SS::Count_Line(SS::Numpar, npar);
     s += SS::Count_Line(SS::N_Patt, npatt);
     s += SS::Count_Line(SS::Nphase, nph);
@@ -58,7 +60,8 @@ std::string Sequential_Block(Job_State& job) {
             const auto& d = job.data.pattern[std::size_t(n - 1)];
             temperatures[m] = d.TSAMP, numors[m] = d.NUMOR;
         }
-        s += SS::Parval_Line(job.shell.SEQ_COUNT, std::span(temperatures.data(), m), std::span(numors.data(), m));
+        s += SS::Parval_Line(job.shell.SEQ_COUNT, std::span(temperatures.data(), m),
+                             std::span(numors.data(), m));
     }
     s += std::string(SS::Global_Chi2) + " " + Fmt_G(job.cycle.CHI2, 17, 6) + '\n';
     // Every phase value is that of pattern 1, the weight fractions too.
@@ -73,7 +76,8 @@ std::string Sequential_Block(Job_State& job) {
     }
     const auto& p = job.work.param;
     for (int i = 1; i <= npar && std::size_t(i) < p.VALX.size() && std::size_t(i) < p.SVALX.size(); ++i) {
-        const std::string name = std::size_t(i - 1) < p.NAMPAR.size() ? p.NAMPAR(std::size_t(i - 1)) : std::string();
+        const std::string name =
+            std::size_t(i - 1) < p.NAMPAR.size() ? p.NAMPAR(std::size_t(i - 1)) : std::string();
         s += Value_Line(i, name, p.VALX(std::size_t(i)), p.SVALX(std::size_t(i)));
     }
     return s;

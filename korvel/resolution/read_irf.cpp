@@ -56,8 +56,8 @@ struct Irf_Reader {
     // The run's file-error flag with the file and the line in the message.
     bool Fail(std::string_view what) { return Fail_At(lines.Number(), what); }
     bool Fail_At(int line, std::string_view what) {
-        std::string text = " => " + std::string(what) + " -> Resolution file: " + name + ", line " +
-                           std::to_string(line);
+        std::string text =
+            " => " + std::string(what) + " -> Resolution file: " + name + ", line " + std::to_string(line);
         job.run.RUN_ERROR = true;
         job.run.RUN_ERROR_TEXT = text;
         return false;
@@ -106,9 +106,10 @@ bool Check_Ascending(Irf_Reader& r, const std::vector<float>& x, int n, std::str
                      const std::vector<int>& row_lines) {
     for (int i = 1; i < n && std::size_t(i) < x.size(); ++i)
         if (x[std::size_t(i)] < x[std::size_t(i - 1)])
-            return r.Fail_At(std::size_t(i) < row_lines.size() ? row_lines[std::size_t(i)] : r.lines.Number(), "Row " + std::to_string(i + 1) + " of the " + std::string(what) + " (" +
-                          Row_Value(x[std::size_t(i)]) + ") is below the row before it (" +
-                          Row_Value(x[std::size_t(i - 1)]) + "): its first column must ascend");
+            return r.Fail_At(std::size_t(i) < row_lines.size() ? row_lines[std::size_t(i)] : r.lines.Number(),
+                             "Row " + std::to_string(i + 1) + " of the " + std::string(what) + " (" +
+                                 Row_Value(x[std::size_t(i)]) + ") is below the row before it (" +
+                                 Row_Value(x[std::size_t(i - 1)]) + "): its first column must ascend");
     return true;
 }
 
@@ -321,9 +322,11 @@ bool Store_List(Irf_Reader& r, Irf_Entry& e, std::string_view keyword, int n, co
                           ": the lists of one bank share their d-spacings");
         for (std::size_t i = 0; i < std::size_t(n); ++i)
             if (v[i * width] != e.List_X[i])
-                return r.Fail_At(i < row_lines.size() ? row_lines[i] : r.lines.Number(), what + " gives d = " + Row_Value(v[i * width]) + " in row " + std::to_string(i + 1) +
-                              " where the list read before it has " + Row_Value(e.List_X[i]) +
-                              ": the lists of one bank share their d-spacings");
+                return r.Fail_At(i < row_lines.size() ? row_lines[i] : r.lines.Number(),
+                                 what + " gives d = " + Row_Value(v[i * width]) + " in row " +
+                                     std::to_string(i + 1) + " where the list read before it has " +
+                                     Row_Value(e.List_X[i]) +
+                                     ": the lists of one bank share their d-spacings");
     } else {
         Size_Lists(e, n);
         for (std::size_t i = 0; i < std::size_t(n); ++i) e.List_X[i] = v[i * width];
@@ -360,7 +363,8 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool wit
     // a LIST_SHIFT read before it.
     if (with_shift)
         return Store_List(r, e, keyword, n, v, row_lines,
-                          {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift}, {true, true, true});
+                          {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift},
+                          {true, true, true});
     return Store_List(r, e, keyword, n, v, row_lines, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet},
                       {true, true, false});
 }

@@ -15,6 +15,7 @@ inline constexpr std::string_view Threshold[] = {"THRESHO 0.0"};
 inline constexpr std::string_view Initcon[] = {"INITCON\nCOSTNAM a named cost"};
 }  // namespace SimAnn_Samples
 
+// clang-format off
 inline constexpr std::array<LTCX_Keyword_Table::Keyword_Row, 7> SimAnn_Keywords = {{
     {"SIM_ANN", "", false, false, "", "starts the annealing block (it runs to the end of the file)",
      "it is not there", " => No Simulated Annealing conditions in input file ", "", {}},
@@ -38,6 +39,7 @@ inline constexpr std::array<LTCX_Keyword_Table::Keyword_Row, 7> SimAnn_Keywords 
      "", "", "SIM_ANN", SimAnn_Samples::Initcon},
     {"COSTNAM", "", true, false, "name", "the name of the cost in the listings", "", "", "SIM_ANN", {}},
 }};
+// clang-format on
 
 // The row of a keyword of the block, found at compile time.
 consteval const LTCX_Keyword_Table::Keyword_Row& SimAnn_Keyword(std::string_view keyword) {

@@ -20,7 +20,8 @@ using LTCX_Text::Trimmed;
 namespace {
 
 constexpr std::string_view Temparm_Error =
-    " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps num_therm)";
+    " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps "
+    "num_therm)";
 // What a start temperature <= 0 and a factor <= 0.001 stand for.
 constexpr float Default_T_Ini = 5.0f, Default_Anneal = 0.9f;
 constexpr std::string_view Algor_Error =
@@ -30,9 +31,12 @@ constexpr std::string_view Algor_Error =
 // A cost threshold is listed in 8 columns with 2 decimals; none beyond is a cost.
 constexpr float Max_Threshold = 1.0e5f;
 // The keywords of the block, their refusals their rows' messages.
-const LTCX_Keyword_Table::Keyword_Row &Header = SimAnn_Keyword("SIM_ANN"), &Temparm = SimAnn_Keyword("TEMPARM"),
-                                      &Algor = SimAnn_Keyword("ALGOR_T"), &Seedval = SimAnn_Keyword("SEEDVAL"),
-                                      &Thresho = SimAnn_Keyword("THRESHO"), &Initcon = SimAnn_Keyword("INITCON"),
+const LTCX_Keyword_Table::Keyword_Row &Header = SimAnn_Keyword("SIM_ANN"),
+                                      &Temparm = SimAnn_Keyword("TEMPARM"),
+                                      &Algor = SimAnn_Keyword("ALGOR_T"),
+                                      &Seedval = SimAnn_Keyword("SEEDVAL"),
+                                      &Thresho = SimAnn_Keyword("THRESHO"),
+                                      &Initcon = SimAnn_Keyword("INITCON"),
                                       &Costnam = SimAnn_Keyword("COSTNAM");
 
 // Columns from..to (from 1) of a line, as far as it reaches.
@@ -215,7 +219,8 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             break;
         }
     if (header == 0) {
-        Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Header.message) + std::string(Trimmed(lines.name)));
+        Set_Error(ERR_SimAnn, ERR_SimAnn_Mess,
+                  std::string(Header.message) + std::string(Trimmed(lines.name)));
         return;
     }
     bool temparm = false, algor = false;
@@ -224,7 +229,8 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
     for (int i = header + 1; i <= n && bad_line == 0; ++i) {
         const std::string& raw = lines.line[i - 1];
         const std::string line = LTCX_String_Utilities::U_Case(Columns(raw, 1, 80));
-        const LTCX_Keyword_Table::Keyword_Row* const key = LTCX_Keyword_Table::Row_Of(SimAnn_Keywords, Columns(raw, 1, 80));
+        const LTCX_Keyword_Table::Keyword_Row* const key =
+            LTCX_Keyword_Table::Row_Of(SimAnn_Keywords, Columns(raw, 1, 80));
         if (key == &Costnam) {
             const std::string_view first80 = Columns(raw, 1, 80);
             const std::size_t bang = first80.find('!');

@@ -177,7 +177,8 @@ int Rows(Lines& in, std::size_t width, std::span<float> values, bool skip_commen
     return 0;
 }
 
-bool Values_Over_Lines(Lines& in, std::span<float> values, std::size_t row_width, std::vector<int>* row_lines) {
+bool Values_Over_Lines(Lines& in, std::span<float> values, std::size_t row_width,
+                       std::vector<int>* row_lines) {
     if (row_width == 0) row_lines = nullptr;
     std::size_t k = 0;
     std::string line;

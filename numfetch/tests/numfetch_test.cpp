@@ -572,7 +572,8 @@ TEST_F(Numfetch_Run, SumsReadBackByXylib) {
     const auto counts = Counts();
     // Sum of 100 and 101, shifted by 0.1 degree, cells 3, 17 and 40 (the
     // last) excluded: their points are left out, never written as 0 +- 0.
-    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "101", "-dir", Dir(), "-add", "-zer", "0.1", "-cex", "3", "17", "40"}),
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "101", "-dir", Dir(), "-add", "-zer", "0.1", "-cex", "3",
+                   "17", "40"}),
               0);
     const auto pts = Read_By_Xylib("vr2_0001.xys", "text");
     ASSERT_EQ(pts.size(), 37u);  // the shifted ends are not cut
@@ -744,7 +745,8 @@ TEST_F(Numfetch_Run, AnOrderedSumLeavesOutThePointsOfTheExcludedCells) {
         for (int k = 0; k < 160; ++k) cal << 10 + 0.2 * (159 - k) << (k % 10 == 9 ? "\n" : " ");
         for (int k = 0; k < 160; ++k) cal << "1.0" << (k % 10 == 9 ? "\n" : " ");
     }
-    EXPECT_EQ(Run({"-ins", "vr0", "-num", "123456", "-dir", Dir(), "-cal", "reversed.cal", "-prm", "-cex", "2"}), 0)
+    EXPECT_EQ(
+        Run({"-ins", "vr0", "-num", "123456", "-dir", Dir(), "-cal", "reversed.cal", "-prm", "-cex", "2"}), 0)
         << screen;
     std::vector<double> written;
     std::istringstream in(Slurp("vr0_123456.xys"));

@@ -1,11 +1,11 @@
 // The refined job file read again gives the same job.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "math/tests/page_block.hpp"
 #include "pairwell/keywords.hpp"
@@ -222,15 +222,19 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
     struct Case {
         std::string line, like;
     };
-    for (const Case& c : {Case{"SCALE_FACTR 0.9", "SCALE_FACTOR"}, Case{"SPHSZIE 5 100", "SPHSIZE"},
-                          Case{"PDF_RANG 0.5 0.01 8", "PDF_RANGE"}, Case{"QMAX 25", ""}, Case{"  maxcyc 30", ""},
-                          Case{"Atom O O 0.3 0.3 0 0.6 2", ""}, Case{"DAMP 0.02", ""}, Case{"! DMAP 0.02", ""}}) {
+    for (const Case& c :
+         {Case{"SCALE_FACTR 0.9", "SCALE_FACTOR"}, Case{"SPHSZIE 5 100", "SPHSIZE"},
+          Case{"PDF_RANG 0.5 0.01 8", "PDF_RANGE"}, Case{"QMAX 25", ""}, Case{"  maxcyc 30", ""},
+          Case{"Atom O O 0.3 0.3 0 0.6 2", ""}, Case{"DAMP 0.02", ""}, Case{"! DMAP 0.02", ""}}) {
         LTCX_Structure_Files::File_Lines_Type lines;
         LTCX_Structure_Files::Get_Text_Lines("PATTERN_1\n" + c.line + "\n", lines, "job.lcf");
         std::ostringstream out;
         Pairwell::Name_Look_Alikes(lines, out);
-        EXPECT_EQ(out.str(), c.like.empty() ? "" : " => The line \"" + c.line + "\" is passed over: it is no keyword "
-                                                   "of Pairwell (is it " + c.like + "?) (job.lcf, line 2)\n")
+        EXPECT_EQ(out.str(), c.like.empty() ? ""
+                                            : " => The line \"" + c.line +
+                                                  "\" is passed over: it is no keyword "
+                                                  "of Pairwell (is it " +
+                                                  c.like + "?) (job.lcf, line 2)\n")
             << c.line;
     }
 }

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "math/math_general.hpp"
-#include "symmetry/space_group_builder.hpp"
 #include "math/tests/page_block.hpp"
 #include "math/tests/process_scratch.hpp"
 #include "quillane/keywords.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace fs = std::filesystem;
 using namespace Quillane;
@@ -1214,8 +1214,9 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
         st.Console = &con;
         std::istringstream red("INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\n" + c.line + "\n");
         Read_Control_File(st, red, "t.red");
-        const std::string named = " => The line \"" + c.line + "\" is passed over: it is no keyword of Quillane (is it " +
-                                  c.like + "?) (t.red, line 5)";
+        const std::string named = " => The line \"" + c.line +
+                                  "\" is passed over: it is no keyword of Quillane (is it " + c.like +
+                                  "?) (t.red, line 5)";
         if (c.like.empty()) {
             EXPECT_EQ(con.str().find("is passed over"), std::string::npos) << con.str();
         } else {
@@ -1226,6 +1227,7 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
 
 TEST(Keywords, ThePageListsTheTable) {
     LTCX_Testing::Expect_Page_Block(
-        (fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "quillane.md").lexically_normal(),
+        (fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "quillane.md")
+            .lexically_normal(),
         "keywords", LTCX_Keyword_Table::Page_Table(Keywords));
 }

@@ -12,11 +12,11 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "patterns/sequential_summary.hpp"
 #include "spectrel/seq/seq.hpp"
 #include "spectrel/seq/seq_curves.hpp"
-#include "math/line_ends.hpp"
 
 namespace Spectrel {
 

@@ -491,12 +491,14 @@ TEST_F(Generic_Window_Test, SeqAsTheRefinementProgramWritesItNowAndBefore) {
     for (const bool before : {false, true}) {
         std::string t;
         for (int b = 1; b <= 2; ++b) {
-            t += std::string(SS::New_Refinement) + "       data" + std::to_string(b) + "\n" + SS::Count_Line(SS::Numpar, 1) +
-                 SS::Count_Line(SS::N_Patt, 1) + SS::Count_Line(SS::Nphase, 1);
+            t += std::string(SS::New_Refinement) + "       data" + std::to_string(b) + "\n" +
+                 SS::Count_Line(SS::Numpar, 1) + SS::Count_Line(SS::N_Patt, 1) +
+                 SS::Count_Line(SS::Nphase, 1);
             const float temperature[] = {100.0f * float(b)};
             const int numor[] = {b};
             t += SS::Parval_Line(b, temperature, numor) + "GLOBAL_CHI_2       1.25000    \n";
-            t += SS::Value_Line(1, "         R_Bragg(%):", 3.5, 2.25) + SS::Value_Line(1, "   Unit_Cell_Volume:", 254.8, 0.02) +
+            t += SS::Value_Line(1, "         R_Bragg(%):", 3.5, 2.25) +
+                 SS::Value_Line(1, "   Unit_Cell_Volume:", 254.8, 0.02) +
                  SS::Value_Line(1, "    Weight_Fraction:", 100.0, 0.0);
             std::string par = SS::Value_Line(1, "Cell_a_ph1_pat1", 4.75 + 0.01 * b, 0.0002);
             if (before) par.erase(6, 1);

@@ -455,14 +455,17 @@ TEST(InputErrors, UnknownKeywordsOfEverySection) {
     // with its line, and named with the keyword it looks like; it used to
     // be skipped, leaving the default in place.
     const Error_Case cases[] = {
-        {"RADIATION X-RAY", "RADIATION X-RAY\n  wavelenght 1.54", "ERROR: unknown keyword WAVELENGHT (is it WAVELENGTH?) (test.stvx, line 7)",
-         false},
+        {"RADIATION X-RAY", "RADIATION X-RAY\n  wavelenght 1.54",
+         "ERROR: unknown keyword WAVELENGHT (is it WAVELENGTH?) (test.stvx, line 7)", false},
         {"NLAYERS 2", "NLAYERS 2\nMYSTERY 1", "ERROR: unknown keyword MYSTERY (test.stvx, line 17)", false},
-        {"LSYM CENTROSYMMETRIC", "LSYM CENTROSYMMETRIC\nATOMS C 3 0 0 0 1 1", "ERROR: unknown keyword ATOMS (is it ATOM?) (test.stvx, line 21)",
+        {"LSYM CENTROSYMMETRIC", "LSYM CENTROSYMMETRIC\nATOMS C 3 0 0 0 1 1",
+         "ERROR: unknown keyword ATOMS (is it ATOM?) (test.stvx, line 21)", false},
+        {"STACKING\n", "STACKING\nRECURSIV\n",
+         "ERROR: unknown keyword RECURSIV (is it RECURSIVE?) (test.stvx, line 27)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nLTT 0.7 0 0 1\n", "ERROR: unknown keyword LTT (test.stvx, line 31)",
          false},
-        {"STACKING\n", "STACKING\nRECURSIV\n", "ERROR: unknown keyword RECURSIV (is it RECURSIVE?) (test.stvx, line 27)", false},
-        {"TRANSITIONS\n", "TRANSITIONS\nLTT 0.7 0 0 1\n", "ERROR: unknown keyword LTT (test.stvx, line 31)", false},
-        {"SIMULATION", "SIMULATION\nUnbroadened", "ERROR: unknown keyword UNBROADENED (is it UNBROADEN?) (test.stvx, line 43)", false},
+        {"SIMULATION", "SIMULATION\nUnbroadened",
+         "ERROR: unknown keyword UNBROADENED (is it UNBROADEN?) (test.stvx, line 43)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
     Expect_Failure(Refinement("FILES obs.dat 1.0 0.0\n"),
@@ -476,8 +479,9 @@ TEST(InputErrors, UnknownKeywordsOfEverySection) {
 
 // Every keyword of the table is on the program's page.
 TEST(InputErrors, ThePageNamesEveryKeywordOfTheTable) {
-    std::ifstream in((std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "strativ.md")
-                         .lexically_normal());
+    std::ifstream in(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "strativ.md")
+            .lexically_normal());
     const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(page.empty());
     for (const LTCX_Keyword_Table::Keyword_Row& r : Strativ::All_Keywords)

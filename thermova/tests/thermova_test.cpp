@@ -2,9 +2,8 @@
 // cost terms, the one-parameter path against the full one, and whole runs.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,8 @@
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/reflections.hpp"
 #include "formats/lcf_reader.hpp"
+#include "math/tests/page_block.hpp"
+#include "math/tests/process_scratch.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -21,8 +22,6 @@
 #include "thermova/thermova_job.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/scene.hpp"
-#include "math/tests/page_block.hpp"
-#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -1218,8 +1217,9 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
         Thermova_Job job;
         EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0) << c.line;
         const std::string screen = w.console.str();
-        const std::string named = " => The line \"" + c.line + "\" is passed over: it is no keyword of Thermova (is it " +
-                                  c.like + "?) (" + (fs::current_path() / "abc.lcf").string() + ", line 9)";
+        const std::string named = " => The line \"" + c.line +
+                                  "\" is passed over: it is no keyword of Thermova (is it " + c.like +
+                                  "?) (" + (fs::current_path() / "abc.lcf").string() + ", line 9)";
         if (c.like.empty()) {
             EXPECT_EQ(screen.find("is passed over"), std::string::npos) << screen;
         } else {
@@ -1262,11 +1262,13 @@ TEST(Keywords, ThePageListsTheTable) {
 TEST(Keywords, AnIndentedVaryLineHasItsBoxChecked) {
     Work_Folder w("indented");
     std::string text = std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\n" + Annealing;
-    text.replace(text.find("vary x_C2 0.1 0.5 0.05"), std::strlen("vary x_C2 0.1 0.5 0.05"), "   vary x_C2 0.5 0.1 0.05");
+    text.replace(text.find("vary x_C2 0.1 0.5 0.05"), std::strlen("vary x_C2 0.1 0.5 0.05"),
+                 "   vary x_C2 0.5 0.1 0.05");
     w.Write("abc.lcf", text);
     Thermova_Job job;
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1);
-    EXPECT_NE(w.console.str().find("No box low < high with a step above 0 to anneal X_C2: line 7 of "), std::string::npos)
+    EXPECT_NE(w.console.str().find("No box low < high with a step above 0 to anneal X_C2: line 7 of "),
+              std::string::npos)
         << w.console.str();
 }
 

@@ -199,17 +199,19 @@ TEST(Instruction_Table, ALineThatLooksLikeAnInstructionIsNamed) {
     struct Case {
         std::string line, like;
     };
-    for (const Case& c : {Case{"PERCOLATON 3.0", "PERCOLATION"}, Case{"SOFTBSV", "SOFTBVS"}, Case{"VDITS", "VDIST"},
-                          Case{"BVPRA MG+2 O-2 1.69", "BVPAR"}, Case{"  dmax 3.0", ""}, Case{"TOLERANCE 25", ""},
-                          Case{"ATOM Mg MG+2 0.125 0.125 0.125 0.5 1", ""}, Case{"! VDITS", ""}}) {
+    for (const Case& c :
+         {Case{"PERCOLATON 3.0", "PERCOLATION"}, Case{"SOFTBSV", "SOFTBVS"}, Case{"VDITS", "VDIST"},
+          Case{"BVPRA MG+2 O-2 1.69", "BVPAR"}, Case{"  dmax 3.0", ""}, Case{"TOLERANCE 25", ""},
+          Case{"ATOM Mg MG+2 0.125 0.125 0.125 0.5 1", ""}, Case{"! VDITS", ""}}) {
         const std::vector<std::string> lines = {"TITLE t", c.line};
         const auto named = Valdris::Look_Alike_Lines(lines, "job.lcf");
         if (c.like.empty()) {
             EXPECT_TRUE(named.empty()) << c.line;
         } else {
             ASSERT_EQ(named.size(), 1u) << c.line;
-            EXPECT_EQ(named[0], " => The line \"" + c.line + "\" is passed over: it is no keyword of Valdris (is it " +
-                                    c.like + "?) (file job.lcf, line 2)");
+            EXPECT_EQ(named[0], " => The line \"" + c.line +
+                                    "\" is passed over: it is no keyword of Valdris (is it " + c.like +
+                                    "?) (file job.lcf, line 2)");
         }
     }
 }

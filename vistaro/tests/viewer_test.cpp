@@ -102,13 +102,15 @@ TEST_F(Viewer, ACommandLineFileThatIsNotThereIsSaidAndEndsTheProgram) {
     };
     const std::string missing = (dir / "nothere").string();
     for (const Case& c : {Case{missing, "vistaro: the file " + missing + ".kvw is not there\n"},
-                          Case{(dir / "gone.lcf").string(), "vistaro: the file " + (dir / "gone.lcf").string() + " is not there\n"},
+                          Case{(dir / "gone.lcf").string(),
+                               "vistaro: the file " + (dir / "gone.lcf").string() + " is not there\n"},
                           Case{dir.string() + ".kvw", ""}}) {
-        if (c.said.empty()) fs::create_directories(c.argument);   // a folder of that name
+        if (c.said.empty()) fs::create_directories(c.argument);  // a folder of that name
         LTCX_UI::Recording_Kit k;
         std::ostringstream errors;
         EXPECT_EQ(Vistaro_Main(k, std::vector<std::string>{c.argument}, "", &errors), 1) << c.argument;
-        EXPECT_EQ(errors.str(), c.said.empty() ? "vistaro: the file " + c.argument + " cannot be read\n" : c.said);
+        EXPECT_EQ(errors.str(),
+                  c.said.empty() ? "vistaro: the file " + c.argument + " cannot be read\n" : c.said);
         EXPECT_TRUE(k.Calls_Named("Open_Main_Window").empty()) << c.argument;
     }
 }

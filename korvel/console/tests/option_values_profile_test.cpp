@@ -248,9 +248,17 @@ Shape_Case Split_Case(const std::function<double(double)>& g, const std::functio
         const double h = dx <= 0.0 ? hl : hr, e = dx <= 0.0 ? el : er, z = dx * dx / (h * h);
         return (e / (1.0 + 4.0 * z) + (1.0 - e) * std::exp(-4.0 * Ln2 * z)) / area;
     };
-    return {11, 0.3, 0.002, 0.0,
-            Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0),
-            0.0, 0.0, split, g, [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }};
+    return {11,
+            0.3,
+            0.002,
+            0.0,
+            Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004,
+                0.0, 0.0, 0.0, 0.0, 0.0),
+            0.0,
+            0.0,
+            split,
+            g,
+            [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }};
 }
 
 // Every constant-wavelength peak shape, its Gaussian-like width g(t) at
@@ -306,10 +314,12 @@ std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g,
          g},
         {4, 0.4, w1, y4, "", sl4, 0.0, three, g},
         // Pseudo-Voigt of eta = Shape1 + X 2theta.
-        {5, 0.3, 0.002, 0.0, "", 0, 0, [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.3 + 0.002 * t); }, g},
+        {5, 0.3, 0.002, 0.0, "", 0, 0,
+         [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.3 + 0.002 * t); }, g},
         // Pearson VII of m = Shape1 + 100 X/2theta + 10^4 Y/2theta^2 (from
         // 1.2 to 7.2 over the pattern: the Gamma ratio well away from its table).
-        {6, 1.2, 0.5, 0.0, "", 0, 0, [=](double dx, double t) { return Pearson_VII(dx, g(t), 1.2 + 50.0 / t); }, g},
+        {6, 1.2, 0.5, 0.0, "", 0, 0,
+         [=](double dx, double t) { return Pearson_VII(dx, g(t), 1.2 + 50.0 / t); }, g},
         {7, 0.0, X7, Y7, "", 0.0, 0.0,
          [=](double dx, double t) {
              double h, eta;
@@ -374,8 +384,9 @@ TEST(ProfileOptions, ResolutionFileWidthsReachEveryConstantWavelengthPeakShape) 
             const Profile_Run r = Run_Profile(Fmt(opt ? "npr%d_opt" : "npr%d", c.npr), t);
             ASSERT_EQ(r.exit, 0) << r.console;
             Expect_Profile(r, c, 8.0);
-            if (c.reach)
+            if (c.reach) {
                 for (const Peak& p : r.peaks) EXPECT_NEAR(p.HL, c.reach(1.0, p.T), 2.0e-5 * c.reach(1.0, p.T));
+            }
         }
 }
 
@@ -423,7 +434,8 @@ int Last_Not_Served(std::uint8_t beam) {
 std::set<int> Listed_Codes(std::string text) {
     std::set<int> codes;
     for (const char* word : {"Npr", ",", "or"})
-        for (std::size_t at; (at = text.find(word)) != std::string::npos;) text.replace(at, std::strlen(word), " ");
+        for (std::size_t at; (at = text.find(word)) != std::string::npos;)
+            text.replace(at, std::strlen(word), " ");
     std::istringstream in(text);
     int previous = -1;
     for (std::string w; in >> w;) {
@@ -447,15 +459,17 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
         // the stop: a code of no profile function is an illegal request
         bool illegal = false;
     };
-    const int lacking = int(Profile_Code_Table.size());   // a code the table lacks
+    const int lacking = int(Profile_Code_Table.size());  // a code the table lacks
     const Case cases[] = {
         {&Constant_Wavelength, lacking, lacking, true},
         {&Constant_Wavelength, -1, -1, true},
         {&Time_Of_Flight, Default_Tof_Code, lacking, true},
         // The time-of-flight shapes need a rise and decay no angle sets.
-        {&Constant_Wavelength, First_Not_Served(Beam::Constant_Wavelength), First_Not_Served(Beam::Constant_Wavelength)},
+        {&Constant_Wavelength, First_Not_Served(Beam::Constant_Wavelength),
+         First_Not_Served(Beam::Constant_Wavelength)},
         {&Constant_Wavelength, Constant_Wavelength.npr, Last_Not_Served(Beam::Constant_Wavelength)},
-        {&Energy_Dispersive, First_Not_Served(Beam::Energy_Dispersive), First_Not_Served(Beam::Energy_Dispersive)},
+        {&Energy_Dispersive, First_Not_Served(Beam::Energy_Dispersive),
+         First_Not_Served(Beam::Energy_Dispersive)},
         {&Energy_Dispersive, Energy_Dispersive.npr, First_Not_Served(Beam::Energy_Dispersive)},
         // The job line's code of a time-of-flight pattern becomes the
         // default one; a phase's own code stays as written.
@@ -464,7 +478,7 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(Fmt("%s, Npr %d and %d", c.kind->name, c.job_npr, c.phase_npr));
-        ASSERT_GE(c.phase_npr, -1);   // the table has a code the kind does not compute
+        ASSERT_GE(c.phase_npr, -1);  // the table has a code the kind does not compute
         Data_Kind kind = *c.kind;
         kind.npr = c.phase_npr;
         std::string text = Route_Control_File(Route_Fixture("crystal"), kind, true);
@@ -482,9 +496,11 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
         // The list of the codes the kind computes is the table's.
         const std::size_t at = r.console.find(reason), close = r.console.find(')', at + reason.size());
         ASSERT_NE(close, std::string::npos) << r.console;
-        EXPECT_EQ(Listed_Codes(r.console.substr(at + reason.size(), close - at - reason.size())), Served_By(beam));
-        EXPECT_TRUE(Contains(r.console, c.illegal ? " Illegal profile function request"
-                                                  : " Structure type or profile not available for this kind of pattern"))
+        EXPECT_EQ(Listed_Codes(r.console.substr(at + reason.size(), close - at - reason.size())),
+                  Served_By(beam));
+        EXPECT_TRUE(Contains(r.console,
+                             c.illegal ? " Illegal profile function request"
+                                       : " Structure type or profile not available for this kind of pattern"))
             << r.console;
         if (c.illegal) {
             EXPECT_FALSE(Contains(r.console, "not available for this kind")) << r.console;
@@ -642,9 +658,10 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         Data_Kind kind = Time_Of_Flight;
         kind.npr = c.npr;
         std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
-        t = Replace_After(t, "!      Pref1      Pref2        alph0",
-                          Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", c.alph0, c.beta0, c.alph1, c.beta1) +
-                              (Profile_Of(c.npr).sl_dl == Sl_Dl_Line::Orientation ? "    0.000000    0.000000" : ""));
+        t = Replace_After(
+            t, "!      Pref1      Pref2        alph0",
+            Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", c.alph0, c.beta0, c.alph1, c.beta1) +
+                (Profile_Of(c.npr).sl_dl == Sl_Dl_Line::Orientation ? "    0.000000    0.000000" : ""));
         t = Replace_After(t, "!    Gam-2     Gam-1", Fmt("     0.000 %9.3f     0.000     0.000     0.000", c.gam1));
         if (!c.after_zero.empty()) t = Insert_After(t, "!    Zero    Code      Dtt1", 0, c.after_zero);
         if (!c.after_alpha.empty()) t = Insert_After(t, "!      Pref1      Pref2        alph0", 1, c.after_alpha);
@@ -703,8 +720,9 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             double reached = 0.0, all = 0.0;
             for (const Tof_Peak& p : peaks) {
                 const double dt = r.x[i] - p.p.T - c.zero, v = p.p.area * c.shape(dt, p);
-                const double tail =
-                    Profile_Of(c.npr).rise_decay == Rise_Decay::None ? 0.0 : 1.3862944 / (dt < 0.0 ? p.alpha : p.beta);
+                const double tail = Profile_Of(c.npr).rise_decay == Rise_Decay::None
+                                        ? 0.0
+                                        : 1.3862944 / (dt < 0.0 ? p.alpha : p.beta);
                 all += v;
                 if (std::fabs(dt) <= wdt * (p.p.H + tail)) reached += v;
             }
@@ -933,7 +951,8 @@ TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
         t = Replace_After(t, "!       U         V          W",
                           Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", k * u, k * v, k * w, c.x, c.y));
         if (Profile_Of(c.npr).sl_dl != Sl_Dl_Line::Orientation)
-            t = Replace_After(t, "!  Pref1    Pref2", "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000");
+            t = Replace_After(t, "!  Pref1    Pref2",
+                              "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000");
         if (from_file) {
             t = With_Field(t, "!Job Npr", 11, 1);
             t = Insert_After(t, "!Job Npr", 0, "edx.irf\n");

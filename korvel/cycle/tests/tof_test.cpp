@@ -2,6 +2,8 @@
 // parameter of the derivative table against central differences, for codes
 // 7, 9, 10 and 13; the cross-over position; layer broadening; tiny shape
 // values.
+#include "cycle/tof.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "run/run_job.hpp"
-#include "state/profile_codes.hpp"
-#include "cycle/tof.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "run/run_job.hpp"
 #include "state/code_numbering.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
@@ -23,6 +23,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"

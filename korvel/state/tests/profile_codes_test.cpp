@@ -23,7 +23,9 @@ TEST(ProfileCodes, MenusListEveryCodeOnceByANameOfItsOwn) {
         EXPECT_FALSE(c.name.empty()) << c.code;
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         // The resolution-file wizard offers the codes it names, each once.
-        if (!c.wizard_name.empty()) EXPECT_TRUE(wizard_names.insert(c.wizard_name).second) << c.wizard_name;
+        if (!c.wizard_name.empty()) {
+            EXPECT_TRUE(wizard_names.insert(c.wizard_name).second) << c.wizard_name;
+        }
     }
     EXPECT_FALSE(wizard_names.empty());
     std::sort(places.begin(), places.end());
@@ -107,15 +109,19 @@ TEST(ProfileCodes, TheProgramPageListsTheTable) {
     char npr[16];
     std::snprintf(npr, sizeof npr, "%4d", beyond);
     const std::string job = "npr" + std::to_string(beyond);
-    block += "\nA code below 0 or above " + std::to_string(beyond - 1) +
-             " names no peak shape. Tried on the bundled example (the phase's `Npr` 7 made " + std::to_string(beyond) +
-             "):\n\n```sh\nsed 's/^\\(   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0\\)   7   1$/\\1" +
-             npr + "   1/' build/example/corundum_xray.kvc > build/example/" + job + ".kvc\nbuild/korvel/kv2k build/example/" +
-             job + " build/example/corundum_xray   # exit code 1; prints \"(Npr =" + npr +
-             ") has no constant-wavelength profile\"; prints \"" + job +
-             ".kvc, line \"; prints \" (Npr of the phase)\"; prints \" Illegal profile function request\"\n```\n";
-    LTCX_Testing::Expect_Page_Block(std::filesystem::path(KORVEL_SOURCE_ROOT) / "docs" / "programs" / "kv2k.md",
-                                    "profile codes", block);
+    block +=
+        "\nA code below 0 or above " + std::to_string(beyond - 1) +
+        " names no peak shape. Tried on the bundled example (the phase's `Npr` 7 made " +
+        std::to_string(beyond) +
+        "):\n\n```sh\nsed 's/^\\(   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0\\)   7   "
+        "1$/\\1" +
+        npr + "   1/' build/example/corundum_xray.kvc > build/example/" + job +
+        ".kvc\nbuild/korvel/kv2k build/example/" + job +
+        " build/example/corundum_xray   # exit code 1; prints \"(Npr =" + npr +
+        ") has no constant-wavelength profile\"; prints \"" + job +
+        ".kvc, line \"; prints \" (Npr of the phase)\"; prints \" Illegal profile function request\"\n```\n";
+    LTCX_Testing::Expect_Page_Block(
+        std::filesystem::path(KORVEL_SOURCE_ROOT) / "docs" / "programs" / "kv2k.md", "profile codes", block);
 }
 
 }  // namespace

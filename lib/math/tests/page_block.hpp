@@ -17,7 +17,8 @@
 
 namespace LTCX_Testing {
 
-inline void Expect_Page_Block(const std::filesystem::path& page, const std::string& name, const std::string& block) {
+inline void Expect_Page_Block(const std::filesystem::path& page, const std::string& name,
+                              const std::string& block) {
     std::ifstream in(page, std::ios::binary);
     ASSERT_TRUE(in) << page;
     std::stringstream s;
