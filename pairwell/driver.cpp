@@ -4,18 +4,19 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "formats/structure_writers.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
-#include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/job_files.hpp"
 #include "math/number_text.hpp"
 #include "messages_console/messages_console.hpp"
+#include "pairwell/keywords.hpp"
 #include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -368,7 +369,8 @@ int Pairwell_Main(const std::vector<std::string>& all) {
         .program = "pairwell",
         .usage = "usage: pairwell [code[.lcf] [calc | calcp | new]] [--no-wait]",
         .version = "Pairwell (Version 0.7 October 2016)",
-        .no_wait = true};
+        .no_wait = true,
+        .keywords = Keywords};
     const LTCX_Command_Line::Command_Line words =
         LTCX_Command_Line::Read_Command_Line(all, program_line, std::cout, std::cerr);
     if (words.exit_code) return *words.exit_code;

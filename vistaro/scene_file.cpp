@@ -15,12 +15,13 @@
 #include <thread>
 
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/point_sets.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/rhombohedral_axes.hpp"
 #include "vistaro/scene.hpp"
-#include "math/line_ends.hpp"
 
 namespace Vistaro {
 
@@ -689,7 +690,7 @@ bool Read_Scene_File(Viewer_State& s, const std::string& name, Quaternion* view,
     for (int attempt = 0; attempt < (retry ? 10 : 1) && !in.is_open(); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         in.clear();
-        in.open(name);
+        in.open(LTCX_Files::To_Path(name));
     }
     if (!in.is_open()) return false;
     Read_Scene_Stream(s, in, view, name);

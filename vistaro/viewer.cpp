@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -574,7 +576,25 @@ void Run_Loop(Program_State& p) {
     }
 }
 
-int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string& korvel_folder) {
+int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string& korvel_folder,
+                 std::ostream* errors) {
+    // The file the command line names is read before any window opens: one
+    // that is not there, or does not read, is said and ends the program,
+    // never an empty scene that looks like a structure without atoms.
+    if (!args.empty()) {
+        const std::string name = Scene_Name_From_Argument(args[0]);
+        std::error_code ec;
+        const char* why = nullptr;
+        if (!std::filesystem::exists(LTCX_Files::To_Path(name), ec))
+            why = " is not there";
+        else if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec) ||
+                 !std::ifstream(LTCX_Files::To_Path(name)))
+            why = " cannot be read";
+        if (why) {
+            (errors ? *errors : std::cerr) << "vistaro: the file " << name << why << '\n';
+            return 1;
+        }
+    }
     Program_State p(kit);
     p.suite_folder = korvel_folder;
     Start_Viewer(p, args, true);

@@ -92,7 +92,10 @@ LTCX_UI::Form_Template Panel_Template();
 LTCX_UI::Dialog_Template Export_Template();  // 122
 
 // The program: start-up, the loop, the end; `args` without the program name.
-int Vistaro_Main(LTCX_UI::Kit& kit, std::span<const std::string> args, const std::string& korvel_folder = {});
+// A scene file named that is not there, or does not read, is said on
+// `errors` (standard error when null) and ends it with 1 before any window.
+int Vistaro_Main(LTCX_UI::Kit& kit, std::span<const std::string> args, const std::string& korvel_folder = {},
+                 std::ostream* errors = nullptr);
 // Start-up steps and the loop, for tests that look at the state between.
 void Start_Viewer(Program_State& p, std::span<const std::string> args, bool splash = true);
 void Run_Loop(Program_State& p);

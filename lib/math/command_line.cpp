@@ -32,7 +32,7 @@ Command_Line Split_Command_Line(std::span<const std::string> args, const Program
             c.words.push_back(w);
         } else if (w == "--") {
             options = false;
-        } else if (Answered(w)) {
+        } else if (Answered(w) || (w == "--keywords" && !line.keywords.empty())) {
             // --help and --version win wherever they stand; the first of them answers.
             if (!c.exit_code || *c.exit_code != 0) c.exit_code = 0, c.option = w;
         } else if (line.no_wait && w == "--no-wait") {
@@ -62,6 +62,9 @@ Command_Line Read_Command_Line(std::span<const std::string> args, const Program_
             << '\n';
         with_new_line(err, line.usage);
         err.flush();
+    } else if (c.exit_code == 0 && c.option == "--keywords") {
+        LTCX_Keyword_Table::Write_Samples(line.keywords, out);
+        out.flush();
     } else if (c.exit_code == 0) {
         with_new_line(out, c.option == "--version" ? line.version : line.usage);
         out.flush();

@@ -651,7 +651,12 @@ TEST(SequentialSummary, FreshFileThenAppendedBlocks) {
     EXPECT_EQ(job.kvc.Rpa, -2);
     Testing::Expect_Golden(Golden("sequential.golden"), Testing::Read_File("job.seq"));
     const std::string one = Testing::Read_File("job.seq");
-    EXPECT_NE(one.find("     1Par_1" + std::string(19, ' ') + "0.50000000" + std::string(9, ' ') + "2.0000000    \n"), std::string::npos) << one;
+    // A blank between the number and a name from the label's first column:
+    // run together, the two were one word to the readers of the file.
+    EXPECT_NE(one.find("     1 Par_1" + std::string(19, ' ') + "0.50000000" + std::string(9, ' ') +
+                       "2.0000000    \n"),
+              std::string::npos)
+        << one;
     WRITE_SEQUENTIAL_SUMMARY(job);
     EXPECT_EQ(Testing::Read_File("job.seq"), one + one);
 }
