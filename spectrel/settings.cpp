@@ -19,6 +19,7 @@
 #include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -26,7 +27,7 @@ namespace {
 
 std::string Lower(std::string_view t) {
     std::string r(t);
-    for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(r);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
 #include "spectrel/spectrel.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -134,13 +135,13 @@ void windows_or_dos_version(Session& s, int i) {
     Spectrel_Params& st = s.st;
     if (i < 1 || i > int(st.version.size()) || i > int(st.nb_dos_arg.size())) return;
     std::string v = st.version[std::size_t(i - 1)];
-    for (char& c : v) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(v);
     if (!v.empty() && v.front() == 'w') return;
     while (!v.empty() && v.back() == ' ') v.pop_back();
     int n = 0;
     if (v.size() >= 3 && v.back() == ')' && v[v.size() - 3] == '(') {
         const char d = v[v.size() - 2];
-        n = std::isdigit(static_cast<unsigned char>(d)) ? std::min(d - '0', 3) : 0;
+        n = LTCX_Ascii::Is_Digit(d) ? std::min(d - '0', 3) : 0;
     }
     st.nb_dos_arg[std::size_t(i - 1)] = n;
 }

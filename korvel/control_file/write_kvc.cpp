@@ -30,6 +30,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/vary_fix.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -59,7 +60,7 @@ std::string Advance_Numbered_Name(const std::string& name, const std::string& ex
     if (d == 0 || d > 18) return name;
     long long k = 0;
     for (std::size_t i = p + 1; i < end; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return name;
+        if (!LTCX_Ascii::Is_Digit(name[i])) return name;
         k = 10 * k + (name[i] - '0');
     }
     const std::filesystem::path path = LTCX_Files::To_Path(name.substr(0, p + 1));
@@ -76,7 +77,7 @@ std::string Advance_Numbered_Name(const std::string& name, const std::string& ex
         long long v = 0;
         bool digits = true;
         for (std::size_t i = head.size(); i < head.size() + d && digits; ++i) {
-            digits = std::isdigit(static_cast<unsigned char>(file[i])) != 0;
+            digits = LTCX_Ascii::Is_Digit(file[i]);
             v = 10 * v + (file[i] - '0');
         }
         if (digits && v > k && (best < 0 || v < best)) best = v;
@@ -588,13 +589,9 @@ int WRITE_KVC(Job_State& job) {
                0;
     }
     // The previous file is kept beside the new one.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        const std::filesystem::path old = LTCX_Files::Backup_Name(path);
-        std::string why;
-        if (!LTCX_Files::Copy_Safely(path, old, why))
-            return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
-    }
+    const std::filesystem::path old = LTCX_Files::Backup_Name(path);
+    if (std::string why; !LTCX_Files::Keep_Previous(path, why, old))
+        return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
     // Its failure is the writer's own error, which every program that writes
     // a control file (kv2k, Tabrell, Phaseport) reads and reports.
     if (!file.Commit()) return Write_Error("Error writing file: " + file.Path_And_Reason()), 0;

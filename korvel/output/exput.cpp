@@ -47,6 +47,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -373,7 +374,7 @@ bool Kvc_To_New(const Job_State& job) {
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed) {
     read_failed = false;
     std::string up(cell_info.substr(0, std::min<std::size_t>(80, cell_info.size())));
-    for (char& ch : up) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    LTCX_Ascii::To_Upper(up);
     const auto at = up.find("MULTCELL");
     if (at == std::string::npos) return std::nullopt;
     std::array<int, 3> v{1, 1, 1};

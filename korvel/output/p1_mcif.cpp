@@ -38,6 +38,7 @@
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/tabulated_rotations.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -122,10 +123,10 @@ void Remove_Duplicate_Sites(const std::vector<std::uint64_t>& site, std::vector<
 
 std::string Mcif_Type_Symbol(std::string_view typ) {
     std::string t = Trim(typ);
-    if (!t.empty() && (t[0] == 'M' || t[0] == 'J') && std::isdigit(static_cast<unsigned char>(t.back())))
+    if (!t.empty() && (t[0] == 'M' || t[0] == 'J') && LTCX_Ascii::Is_Digit(t.back()))
         t = t.size() > 2 ? t.substr(1, t.size() - 2) : std::string();
-    if (!t.empty()) t[0] = char(std::toupper(static_cast<unsigned char>(t[0])));
-    if (t.size() > 1) t[1] = char(std::tolower(static_cast<unsigned char>(t[1])));
+    if (!t.empty()) t[0] = LTCX_Ascii::Upper(t[0]);
+    if (t.size() > 1) t[1] = LTCX_Ascii::Lower(t[1]);
     return t;
 }
 

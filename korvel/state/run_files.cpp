@@ -73,10 +73,12 @@ bool Run_Channel::Start_Output() {
         out_.reset();
         return false;
     }
-    if (keep_old_ && File_Exists(name_)) {
-        std::ifstream old(LTCX_Files::To_Path(name_), std::ios::in | std::ios::binary);
-        out_->Stream() << old.rdbuf();
-    }
+    // Only the user's own earlier file is gone on from: what another user
+    // left or linked at the name (the user's private file, a huge sparse
+    // file) is never read, and the file starts anew in its place.
+    if (std::string why; keep_old_ && !LTCX_Files::Copy_Own_File(LTCX_Files::To_Path(name_), out_->Stream(), why) &&
+                         !why.empty())
+        note_ = " => " + LTCX_Files::Whole_Path(name_) + " is " + why + ": it is not added to, a new file replaces it";
     return true;
 }
 
@@ -324,6 +326,7 @@ public:
             job_.run.RUN_FILE_REASON = file->Reason();
             return false;
         }
+        if (!file->Note().empty()) WRITE_MESSAGE(job_, file->Note());
         job_.run.files.Attach(channel, std::move(file));
         return true;
     }
@@ -547,7 +550,7 @@ bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::str
     if (own(name)) return true;
     const auto old = LTCX_Files::Backup_Name(path);
     std::string why;
-    if (LTCX_Files::Copy_Safely(path, old, why)) return true;
+    if (LTCX_Files::Keep_Previous(path, why, old)) return true;
     FILE_NOT_WRITTEN(job, " => Error keeping the previous file as: " + old.string() + ": " + why + "; " +
                               LTCX_Files::Whole_Path(name) + " is not written");
     return false;

@@ -65,11 +65,15 @@ public:
     // Why the last Open or Close failed, as the system said it ("Permission
     // denied"); blank when it gave no reason.
     const std::string& Reason() const { return reason_; }
+    // What the listing should say of an opening that went otherwise than
+    // asked (an earlier file not gone on from); blank else.
+    const std::string& Note() const { return note_; }
 
 private:
     std::string name_;
     Kind kind_;
     bool keep_old_ = false;
+    std::string note_;
     bool wrote_ = false;
     std::string reason_;
     std::ifstream in_;

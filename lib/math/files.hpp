@@ -101,7 +101,12 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
 // file to the first, so the control file both would start from is never
 // lost. The lock is the system's (flock) and goes with its process, so the
 // file a killed run leaves behind blocks nothing; a lock that is held is
-// removed when it is released.
+// removed when it is released. The lock file is readable by everyone
+// (0644 whatever the umask), so another user sharing the folder locks on
+// it too; one of another user's that this user cannot read blocks only
+// while a run holds it (else it is removed, where the folder allows).
+// Anything but a plain file at the name (a pipe, a folder, a link) is
+// never opened nor waited on: the run is refused, naming it.
 class Job_Lock {
 public:
     explicit Job_Lock(const std::filesystem::path& job_file);
@@ -139,9 +144,13 @@ private:
 };
 
 // The new file takes the permission bits (and, where the user may, the
-// group) of the file it replaces, so a private 0600 file stays private; a
-// file made anew has those the umask leaves. A link standing at the target
-// is replaced by the file, never followed, and lends it nothing.
+// group) of the file it replaces when that file is the user's own, so a
+// private 0600 file stays private; a file made anew, or replacing another
+// user's, has those the umask leaves. Where the old group cannot be kept
+// (the user is not in it), the group bits go down to what every user had
+// (Mode_Without_Group), so the folder's group reads nothing the old one
+// alone could. A link standing at the target is replaced by the file,
+// never followed, and lends it nothing.
 class Output_File {
 public:
     // `mode_of`: the file whose mode the new one takes in place of the
@@ -200,11 +209,44 @@ private:
 // and the reason in `error`; nothing was added then.
 bool Append_To_File(const std::filesystem::path& file, std::string_view text, std::string& error);
 
-// Copies `from` over `to` through an Output_File (a backup such as .old):
-// a kill at any moment leaves `to` with its old content or the whole new
-// one, never truncated; the copy has the mode of `from`. False with the
-// reason in `error` when it failed; `to` is then unchanged.
+// Opens the plain file at `path` for reading when it is the user's own and
+// reached through no link of another user's (a run that goes on from its
+// earlier file never reads what another user left or linked there: the
+// user's private file, a pipe that would hold it, a huge sparse file);
+// -1 else, with what stands there in `why` ("another user's file", "a
+// named pipe", "a link of another user's"; the system's reason when it
+// cannot be opened; blank when nothing is there).
+int Open_Own_File(const std::filesystem::path& path, std::string& why);
+// The whole content of that file (as Open_Own_File finds it) written to
+// `out`: false with `why` when there is none to take (blank: no file there).
+bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why);
+
+// Copies `from` over `to` through an Output_File: a kill at any moment
+// leaves `to` with its old content or the whole new one, never truncated;
+// the copy has the mode of `from` where it is the user's own. Anything but
+// a plain file at `from` (a pipe, which would hold the run, a device) is
+// refused. False with the reason in `error` when it failed; `to` is then
+// unchanged. A file's previous content is kept with Keep_Previous instead.
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk = System_Disk());
+
+// The one rule for every file kept as <name>.old (or `old`) before a new
+// file replaces it: the plain file at `target` gets the old name as a second
+// name of its own (a hard link, put in place whole), so nothing of it is
+// read or copied and it keeps its owner and mode; where the file system has
+// no second names the user's own file is copied and another user's moved
+// aside. A link at `target` is not kept (what it names may be anyone's,
+// and the new file replaces the link), nor a pipe or a device; a missing
+// file keeps nothing. Whatever stands at the old name (a link, a pipe) is
+// replaced, never followed; a folder there refuses. The new file must then
+// replace `target` by a rename (Output_File), never by writing into it.
+// False with the whole paths and the reason in `error`.
+bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old = {},
+                   Disk_Calls& disk = System_Disk());
+
+// The mode a file takes in a group that is not its old one: the group's
+// bits only as far as every other user had them, so the new group gets no
+// more than anyone (0640 gives 0600, 0644 stays).
+unsigned Mode_Without_Group(unsigned mode);
 
 }  // namespace LTCX_Files

@@ -14,6 +14,7 @@
 #include "crystal/reflections.hpp"
 #include "ui/recording_kit.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/ascii.hpp"
 
 namespace Sievra {
 namespace {
@@ -439,7 +440,7 @@ TEST_F(Sievra_Test, PowderListOfPnmaRanksItsGroupsFirst) {
     std::string line, best_line;
     double best = 0;
     while (std::getline(in, line))
-        if (line.size() > 70 && std::isdigit(static_cast<unsigned char>(line[9]))) {
+        if (line.size() > 70 && LTCX_Ascii::Is_Digit(line[9])) {
             const double m = std::stod(line.substr(line.size() - 8));
             if (m > best) best = m, best_line = line;
         }

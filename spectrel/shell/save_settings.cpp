@@ -361,7 +361,7 @@ void save_spectrel_setup(Session& s) {
         std::string error;
         // A failed backup does not stop the saving (the new file is whole
         // or the old one stays), but the user is told the old one is not kept.
-        if (!LTCX_Files::Copy_Safely(path, LTCX_Files::To_Path(bak), error))
+        if (!LTCX_Files::Keep_Previous(path, error, LTCX_Files::To_Path(bak)))
             Box(s, "! The old settings could not be kept in " + bak + ": " + error + " !", "Save Spectrel settings: ",
                 true);
     }
