@@ -42,9 +42,12 @@ void Step(Session& s, std::string_view name) {
 
 }  // namespace
 
+bool Settings_Readable(const Session& s) { return s.st.settings_passed_over.empty() && Exists(s.st.settings_file); }
+
 void read_dimensions(Session& s) {
     Spectrel_Params& st = s.st;
-    Read_Environment(s, st.settings_file.empty());
+    const bool first = st.settings_file.empty();
+    Read_Environment(s, first);
     if (st.settings_file.empty()) {
         st.settings_file = "spectrel.set";
         // The folder the program was started in, not a fixed drive.
@@ -75,6 +78,21 @@ void read_dimensions(Session& s) {
         const fs::path p = LTCX_Files::To_Path(st.settings_file);
         st.working_directory = p.has_parent_path() ? With_Separator(p.parent_path().string()) : st.working_directory;
     }
+    // The folder the environment names is the user's choice; the start
+    // folder and the last working folder may be shared with other users,
+    // whose settings file there is passed over (and said so once).
+    const std::string own_folder = st.spectrel_env_defined ? In(st.spectrel_directory, "spectrel.set") : std::string();
+    st.settings_passed_over.clear();
+    if (std::string why; st.settings_file != own_folder && Exists(st.settings_file) &&
+                         !LTCX_Files::Own_File(LTCX_Files::To_Path(st.settings_file), why)) {
+        st.settings_passed_over = why;
+        if (first)
+            st.message_answer = int(s.kit.Show_Message_Box(
+                {" The settings file " + LTCX_Files::Whole_Path(st.settings_file) + " is " + why +
+                     ": its settings are passed over (a settings file of this folder is read only when it is the user's own)",
+                 "Spectrel message: ", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1}));
+        if (st.spectrel_env_defined) st.settings_file = own_folder, st.settings_passed_over.clear();
+    }
     if (!Exists(st.settings_file) && st.spectrel_env_defined)
         st.settings_file = In(st.spectrel_directory, "spectrel.set");
     if (!Exists(st.dicvol_ini_file))
@@ -89,7 +107,7 @@ void get_dimensions_arrays(Session& s) {
     Spectrel_Params& st = s.st;
     static constexpr int defaults[3] = {15, 50000, 6000};
     int* fields[3] = {&st.Max_Patterns, &st.Max_Points, &st.Max_Refl};
-    if (!Exists(st.settings_file)) {
+    if (!Settings_Readable(s)) {
         st.Max_Patterns = 15, st.Max_Points = 15000, st.Max_Refl = 6000;
         return;
     }

@@ -133,7 +133,7 @@ void Write_Head(Writer& w) {
     // any folder the job was started in.
     if (w.single)
         w.Line("! Files => DAT-file: " + LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1])) +
-               ",  KVC-file: " + LTCX_String_Utilities::File_Name_Of(T(sh.CODEFIL[0])));
+               ",  KVC-file: " + LTCX_Files::File_Name_Here(T(sh.CODEFIL[0])));
 }
 
 void Write_Job_Lines(Writer& w) {
@@ -575,8 +575,23 @@ int WRITE_KVC(Job_State& job) {
     const std::string whole = std::move(text).str();
     if (const int line = Non_Finite_Line(whole); line > 0) return line;
     const std::filesystem::path path = LTCX_Files::To_Path(target);
+    const std::filesystem::path old = LTCX_Files::Backup_Name(path);
+    // Refused before anything is replaced (a folder made read-only during the
+    // run): the control file and its .old both stay as they were, each named.
+    const auto refused = [&](const std::string& why) {
+        Write_Error(why);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+            FindFMT_State.report[1] = LTCX_Text::Padded_Text(
+                " => " + LTCX_Files::Whole_Path(old.string()) + " is not written either: " +
+                    LTCX_Files::Whole_Path(target) + " is left as it was",
+                LTCX_String_Utilities::FindFMT_Report_Length);
+            FindFMT_State.report_count = 2;
+        }
+        return 0;
+    };
     LTCX_Files::Output_File file(path);
-    if (!file) return Write_Error("Error opening file: " + file.Path_And_Reason()), 0;
+    if (!file) return refused("Error opening file: " + file.Path_And_Reason());
     // Written out before the previous file is kept: a full disk refuses the
     // new text here, and its reason is the system's at this moment.
     errno = 0;
@@ -584,12 +599,10 @@ int WRITE_KVC(Job_State& job) {
     file.Stream().flush();
     if (!file.Stream()) {
         const int why = errno;
-        return Write_Error("Error writing file: " + LTCX_Files::Whole_Path(target) +
-                           (why ? " (" + std::generic_category().message(why) + ")" : std::string())),
-               0;
+        return refused("Error writing file: " + LTCX_Files::Whole_Path(target) +
+                       (why ? " (" + std::generic_category().message(why) + ")" : std::string()));
     }
     // The previous file is kept beside the new one.
-    const std::filesystem::path old = LTCX_Files::Backup_Name(path);
     if (std::string why; !LTCX_Files::Keep_Previous(path, why, old))
         return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
     // Its failure is the writer's own error, which every program that writes

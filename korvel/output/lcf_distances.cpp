@@ -192,7 +192,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
             // The geometry loops need a block to belong to, or no CIF reader
             // takes the file.
             cif->Stream() << "data_"
-                          << LTCX_Structure_Files::CIF_Block_Code(LTCX_String_Utilities::File_Name_Of(root) + "_dis")
+                          << LTCX_Structure_Files::CIF_Block_Code(LTCX_Files::File_Name_Here(root) + "_dis")
                           << '\n';
         }
     }

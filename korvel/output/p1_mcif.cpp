@@ -1,5 +1,6 @@
 // The magnetic structure of a propagation-vector phase written as a P1
 // magnetic CIF of its magnetic cell: every atom of the cell with its moment.
+#include "math/files.hpp"
 #include "output/p1_mcif.hpp"
 
 #include <algorithm>
@@ -363,7 +364,7 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
     // A block name of its own: "data_" alone is refused by CIF readers.
     // (the job code without its folder).
     // A code too long for a block code gives up its end, never the phase number.
-    std::string block = LTCX_String_Utilities::File_Name_Of(code);
+    std::string block = LTCX_Files::File_Name_Here(code);
     block.erase(std::remove(block.begin(), block.end(), ' '), block.end());
     const std::string number = std::to_string(ph);
     block = LTCX_Structure_Files::CIF_Block_Code(block + number);

@@ -167,16 +167,16 @@ std::vector<int> Run_Files::Open_Channels() const {
     return open;
 }
 
-std::string Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
-    std::string unwritten;
+std::vector<std::string> Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
+    std::vector<std::string> unwritten;
     for (auto it = channels_.begin(); it != channels_.end();) {
         if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
             ++it;
             continue;
         }
-        if (!Close_Channel(*it->second, commit) && commit && unwritten.empty())
-            unwritten = LTCX_Files::Whole_Path(it->second->Name()) +
-                        (close_reason_.empty() ? std::string() : " (" + close_reason_ + ")");
+        if (!Close_Channel(*it->second, commit) && commit)
+            unwritten.push_back(LTCX_Files::Whole_Path(it->second->Name()) +
+                                (close_reason_.empty() ? std::string() : " (" + close_reason_ + ")"));
         it = channels_.erase(it);
     }
     return unwritten;

@@ -102,9 +102,9 @@ public:
     // The channels open now, and the closing of all others (a run closes
     // what it opened and leaves the shell's own, such as a log file).
     std::vector<int> Open_Channels() const;
-    // The first file that could not be written whole when committed, by its
+    // Every file that could not be written whole when committed, by its
     // whole path with the system's reason; empty when every one was.
-    std::string Close_All_Except(const std::vector<int>& keep, bool commit);
+    std::vector<std::string> Close_All_Except(const std::vector<int>& keep, bool commit);
     // The names of the files written and closed normally since the last
     // Clear_Written: what a run really produced, so a shell keeping results
     // never takes an older run's file for this one's.

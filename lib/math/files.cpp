@@ -101,6 +101,8 @@ std::filesystem::path To_Path(std::string_view name) {
     return std::filesystem::path(s);
 }
 
+std::string File_Name_Here(std::string_view name) { return To_Path(name).filename().string(); }
+
 std::string Whole_Path(std::string_view name) {
     std::error_code ec;
     const std::filesystem::path whole = std::filesystem::absolute(To_Path(name), ec);
@@ -176,6 +178,10 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
     std::size_t keep = limit - suffix.size();
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     return target.parent_path() / (name.substr(0, keep) + std::string(suffix));
+}
+
+bool Name_Fits(const std::filesystem::path& file) {
+    return file.filename().string().size() <= Name_Limit(file.parent_path());
 }
 
 std::filesystem::path Backup_Name(const std::filesystem::path& target) {
@@ -528,22 +534,15 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
     for (int attempt = 0; attempt < 5; ++attempt) {
         // O_NONBLOCK: a pipe at the name must not hold the run until someone reads it.
         const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        // A link, or another user's file left at the name (added to, it
-        // would hold this user's lines under that user's mode), is replaced
-        // by a file of this run's own.
-        const auto replace = [&](const char* what) {
-            Output_File own(file);
-            if (!own || !own.Commit())
-                return refused(std::string(what) + " stands at its name and cannot be replaced" +
-                               (own.Reason().empty() ? std::string() : ": " + own.Reason()));
-            return true;
-        };
         if (fd < 0) {
             const int why = errno;
             std::error_code ec;
             if (why != ELOOP || !std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
                 return refused(Reason_Of(why));
-            if (!replace("a link")) return false;
+            Output_File own(file);
+            if (!own || !own.Commit())
+                return refused("a link stands at its name and cannot be replaced" +
+                               (own.Reason().empty() ? std::string() : ": " + own.Reason()));
             continue;
         }
         struct stat st {};
@@ -551,10 +550,12 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
             ::close(fd);
             return refused("not a plain file");
         }
+        // Another user's file at the name is neither added to (it would
+        // hold this user's lines under that user's mode) nor replaced (that
+        // user's record would go).
         if (st.st_uid != ::geteuid()) {
             ::close(fd);
-            if (!replace("another user's file")) return false;
-            continue;
+            return refused("another user's file");
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         int why = 0;
@@ -625,6 +626,12 @@ int Open_Own_File(const std::filesystem::path& path, std::string& why) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool Own_File(const std::filesystem::path& path, std::string& why) {
+    const int fd = Open_Own_File(path, why);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
 }
 
 bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why) {

@@ -46,6 +46,11 @@ Disk_Calls& System_Disk();
 // (a path written on Windows), so that a file named back\slash.kvc opens.
 std::filesystem::path To_Path(std::string_view name);
 
+// The file's own name without its folders, the folders taken off as To_Path
+// separates them: a backslash is a character of the name where it is one
+// here (back\slash.cif is "back\slash.cif", not "slash.cif").
+std::string File_Name_Here(std::string_view name);
+
 // The target with the suffix appended (a temporary name beside it), its
 // file name cut at the end so that it keeps within the folder's limit of
 // a name when the target's name alone does.
@@ -56,6 +61,8 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
 // job.kvw of a long code would share one), so a name too long for the
 // folder is refused with its reason where the copy is made.
 std::filesystem::path Backup_Name(const std::filesystem::path& target);
+// Whether the file's own name keeps within its folder's limit of a name.
+bool Name_Fits(const std::filesystem::path& file);
 
 // The file as a message names it: its whole path from the root ("." and
 // ".." taken out; the name as given when the current folder cannot be
@@ -204,7 +211,7 @@ private:
 // is never followed: it is replaced by a file of this run's own, so the
 // file the link names stays untouched and the additions still go where the
 // user looks for them. Anything but a plain file there (a folder, a pipe, a
-// device) is refused. The text goes in one write, so that the lines of two
+// device), or another user's file, is refused. The text goes in one write, so that the lines of two
 // runs adding at once do not interleave. False with the file's whole path
 // and the reason in `error`; nothing was added then.
 bool Append_To_File(const std::filesystem::path& file, std::string_view text, std::string& error);
@@ -217,6 +224,8 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
 // named pipe", "a link of another user's"; the system's reason when it
 // cannot be opened; blank when nothing is there).
 int Open_Own_File(const std::filesystem::path& path, std::string& why);
+// Whether the file at `path` is such a file; else what stands there in `why`.
+bool Own_File(const std::filesystem::path& path, std::string& why);
 // The whole content of that file (as Open_Own_File finds it) written to
 // `out`: false with `why` when there is none to take (blank: no file there).
 bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why);
