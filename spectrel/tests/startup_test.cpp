@@ -158,7 +158,9 @@ TEST(Start_Up, ASettingsFileOfASharedFolderIsReadOnlyWhenTheUsersOwn) {
         const fs::path before = fs::current_path();
         fs::current_path(here);
         read_dimensions(t.s);
+        const bool readable = Settings_Readable(t.s);  // the name is the start folder's
         fs::current_path(before);
+        EXPECT_EQ(readable, !c.others) << c.what;
         EXPECT_EQ(t.s.st.Max_Patterns, c.patterns) << c.what;
         const std::vector<std::string> shown = boxes(t);
         ASSERT_EQ(shown.size(), c.others ? 2u : 1u) << c.what;  // the box of the missing environment first
@@ -169,7 +171,6 @@ TEST(Start_Up, ASettingsFileOfASharedFolderIsReadOnlyWhenTheUsersOwn) {
                       std::string::npos)
                 << shown[1];
         }
-        EXPECT_EQ(Settings_Readable(t.s), !c.others) << c.what;
     }
     if (!root) return;
     // The last working folder's file, another user's: the one of Spectrel's
