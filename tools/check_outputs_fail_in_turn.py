@@ -24,6 +24,7 @@ executables; a job whose program is not given is left out)
 import concurrent.futures
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -199,24 +200,29 @@ def read_only_mid_run(root):
     work = os.path.join(root, "mid_run_read_only")
     fresh(work, kv2k_files("job", REPORTS))
     start = open(os.path.join(work, "job.kvc"), "rb").read()
-    wait = 'i=0; while [ ! -e job.out.tmp ] && [ $i -lt 4000 ]; do sleep 0.005; i=$((i+1)); done'
     env = dict(os.environ, OMP_NUM_THREADS="1")
-    if os.geteuid() == 0:
-        # The superuser writes in any folder its modes forbid: a mount of its own, made read-only.
-        argv = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && cd "$0" && { "$@" & p=$!; %s; '
-                'mount -o remount,bind,ro "$0"; wait $p; }' % wait, work, KV2K, "job", "job"]
-        r = subprocess.run(argv, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           text=True, errors="replace", timeout=300, env=env)
-        out, code = r.stdout, r.returncode
+    root_user = os.geteuid() == 0
+    # The superuser writes in any folder its modes forbid: a mount of its own,
+    # made read-only from outside while the run is held.
+    argv = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && cd "$0" && exec "$@"', work, KV2K, "job", "job"] \
+        if root_user else [KV2K, "job", "job"]
+    p = subprocess.Popen(argv, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         text=True, errors="replace", env=env)
+    deadline = time.monotonic() + 60
+    while not os.path.exists(os.path.join(work, "job.out.tmp")) and time.monotonic() < deadline and p.poll() is None:
+        pass
+    # Held while its folder turns read-only: the run has its listing open and
+    # goes on from wherever it stood.
+    os.kill(p.pid, signal.SIGSTOP)
+    if root_user:
+        subprocess.run(["nsenter", "-t", str(p.pid), "-m", "mount", "-o", "remount,bind,ro", work],
+                       stdin=subprocess.DEVNULL, timeout=60)
     else:
-        p = subprocess.Popen([KV2K, "job", "job"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, errors="replace", env=env)
-        deadline = time.monotonic() + 20
-        while not os.path.exists(os.path.join(work, "job.out.tmp")) and time.monotonic() < deadline:
-            time.sleep(0.005)
         os.chmod(work, 0o555)
-        out = p.communicate(timeout=300)[0]
-        code = p.returncode
+    os.kill(p.pid, signal.SIGCONT)
+    out = p.communicate(timeout=300)[0]
+    code = p.returncode
+    if not root_user:
         os.chmod(work, 0o755)
     problems = []
     if code != 1:
@@ -296,7 +302,7 @@ def long_other_names(root):
         fresh(work, {code[:246] + ".cif": example_files("phaseport")["spinel.cif"]})
         r = run(PROGRAMS["phaseport"], [code[:246] + ".cif", "--no-wait"], work)
         title = open(os.path.join(work, code[:246] + ".kvc")).readline().rstrip("\n") if r.returncode == 0 else ""
-        if r.returncode != 0 or len(title) > 150 or not title.endswith(code[:100] + ".cif") or \
+        if r.returncode != 0 or len(title) != 150 or not title.endswith(code[:100]) or \
                 not title.startswith("COMM  Phases extracted from file: ..."):
             found.append(("phaseport job of 250 characters: exit %d, title %r" % (r.returncode, title.replace(code[:60], "<60c>")),
                           r.stdout.replace(code[:246], "<code>")))

@@ -129,6 +129,14 @@ def shape(data):
     return len(lines), re.sub(rb"[0-9]", b"#", lines[-2] if len(lines) > 1 and lines[-1] == b"" else lines[-1])
 
 
+def loose_shape(data):
+    """The shape with runs of digits and of blanks taken as one: a whole
+    file of a run whose last values differ from run to run in their width
+    (a simulation drawn at random)."""
+    count, last = shape(data)
+    return count, re.sub(rb"\s+", b" ", re.sub(rb"#+", b"#", last))
+
+
 def mode(path):
     return stat.S_IMODE(os.lstat(path).st_mode)
 
@@ -388,7 +396,8 @@ def check_two_users(tag, name, work, homes, outputs, reference, umask, expect_wh
         for o in outputs:
             p = os.path.join(work, o)
             ok = os.path.isfile(p) and not os.path.islink(p) and (not TWO_USERS or os.lstat(p).st_uid == A_UID)
-            check(ok and shape(read(p))[1] == shape(reference[o])[1], "%s: %s is not the first user's whole file" % (label, o))
+            check(ok and loose_shape(read(p)) == loose_shape(reference[o]),
+                  "%s: %s is not the first user's whole file" % (label, o))
     else:
         check(rc not in (0, "hang") and work in said, "%s: exit %s, no file named\n%s" % (label, rc, said[-800:]))
 

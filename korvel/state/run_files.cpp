@@ -539,14 +539,14 @@ bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::str
     const auto path = LTCX_Files::To_Path(name);
     const auto status = std::filesystem::symlink_status(path, ec);
     if (!std::filesystem::exists(status) || std::filesystem::is_symlink(status)) return true;
-    if (!std::filesystem::is_regular_file(status)) {
+    // A pipe or a device another user left there holds nothing to keep: the
+    // new file replaces it. Only a folder stands in the way.
+    if (std::filesystem::is_directory(status)) {
         FILE_NOT_WRITTEN(job, " => Error writing file: " + LTCX_Files::Whole_Path(name) + " (" +
-                                  std::make_error_code(std::filesystem::is_directory(status) ? std::errc::is_a_directory
-                                                                                             : std::errc::file_exists)
-                                      .message() +
-                                  ")");
+                                  std::make_error_code(std::errc::is_a_directory).message() + ")");
         return false;
     }
+    if (!std::filesystem::is_regular_file(status)) return true;
     if (own(name)) return true;
     const auto old = LTCX_Files::Backup_Name(path);
     std::string why;

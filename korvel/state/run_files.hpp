@@ -213,10 +213,10 @@ std::string Series_Copy_Name(const Output_Kind& kind, std::string_view data, int
 // not write, `own` tells, is a user's (the structure file the control file was
 // started from) and is kept as name.old; one of an earlier run is simply
 // replaced, so .old goes on holding the user's file. A link there is no
-// user's file (the new file replaces the link, never what it names). False
-// when the file must not be written: the copy failed, or the name is a
-// folder; the file is then named with its reason among the run's unwritten
-// files and left as it was.
+// user's file (the new file replaces the link, never what it names), nor a
+// pipe or a device. False when the file must not be written: the copy
+// failed, or the name is a folder; the file is then named with its reason
+// among the run's unwritten files and left as it was.
 bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name));
 
 }  // namespace Korvel

@@ -693,30 +693,10 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
         error = "Cannot keep " + Whole_Path(target.string()) + " as " + Path_And_Reason_Of(old, why);
         return false;
     };
-    // A second name for the file itself: its content, owner and mode stay
-    // as they were, and the new file then replaces only the first name.
-    // Made under a name of this run's own, then put in place whole.
-    const std::filesystem::path temp =
-        Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
-    if (::link(target.c_str(), temp.c_str()) == 0) {
-        std::error_code ec;
-        disk.Rename(temp, old, ec);
-        if (!ec) {
-            disk.Flush_Folder(old.parent_path());
-            return true;
-        }
-        ::unlink(temp.c_str());
-        return refused(ec.value());
-    }
-    const int link_why = errno;
-    if (link_why == ENAMETOOLONG || link_why == EEXIST || link_why == ENOSPC || link_why == EROFS ||
-        link_why == EDQUOT)
-        return refused(link_why);
-    // A file system without second names, or a file of another user's that
-    // the system lets no one else name twice. The user's own file is
-    // copied (from the file itself, whatever stands at the name now);
-    // another user's is moved aside, never read.
     if (st.st_uid == ::geteuid()) {
+        // The user's own file is copied, from the file itself (whatever
+        // stands at the name now), with its own mode: the backup is a file
+        // of its own, which no later write to the other name changes.
         const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat opened {};
         if (fd < 0) return refused(errno);
@@ -740,9 +720,24 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
         }
         return true;
     }
+    // Another user's file is never read: it gets the old name as a second
+    // name (its content, owner and mode as they were, a sparse file as
+    // sparse), made under a name of this run's own and put in place whole;
+    // where the system allows no second name (a file system without them,
+    // a file this user may not name twice) it is moved aside.
+    const std::filesystem::path temp =
+        Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
     std::error_code ec;
-    disk.Rename(target, old, ec);
-    if (ec) return refused(ec.value());
+    if (::link(target.c_str(), temp.c_str()) == 0) {
+        disk.Rename(temp, old, ec);
+        if (ec) {
+            ::unlink(temp.c_str());
+            return refused(ec.value());
+        }
+    } else {
+        disk.Rename(target, old, ec);
+        if (ec) return refused(ec.value());
+    }
     disk.Flush_Folder(old.parent_path());
     return true;
 }

@@ -240,16 +240,17 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
                  Disk_Calls& disk = System_Disk());
 
 // The one rule for every file kept as <name>.old (or `old`) before a new
-// file replaces it: the plain file at `target` gets the old name as a second
-// name of its own (a hard link, put in place whole), so nothing of it is
-// read or copied and it keeps its owner and mode; where the file system has
-// no second names the user's own file is copied and another user's moved
-// aside. A link at `target` is not kept (what it names may be anyone's,
-// and the new file replaces the link), nor a pipe or a device; a missing
-// file keeps nothing. Whatever stands at the old name (a link, a pipe) is
-// replaced, never followed; a folder there refuses. The new file must then
-// replace `target` by a rename (Output_File), never by writing into it.
-// False with the whole paths and the reason in `error`.
+// file replaces it. The user's own plain file at `target` is copied from the
+// file itself (never through a name that changed since), with its mode,
+// through an Output_File: a kill at any moment leaves the old backup or the
+// whole new one. Another user's file is never read: it gets the old name as
+// a second name (a hard link, put in place whole: its owner, mode and sparse
+// blocks as they were), or where the system allows none it is moved aside.
+// A link at `target` is not kept (what it names may be anyone's, and the new
+// file replaces the link), nor a pipe or a device; a missing file keeps
+// nothing. Whatever stands at the old name (a link, a pipe) is replaced,
+// never followed; a folder there refuses. False with the whole paths and the
+// reason in `error`.
 bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old = {},
                    Disk_Calls& disk = System_Disk());
 

@@ -233,10 +233,11 @@ TEST(OutputFileShared, TheModeComesOnlyFromTheUsersOwnFile) {
     }
 }
 
-// The one rule of every .old: the plain file gets the old name as a second
-// name of its own (nothing read, its owner and mode kept, a huge sparse file
-// kept at once), a link or a pipe at the name is not kept, whatever stands
-// at the old name is replaced and never followed, a folder there refuses.
+// The one rule of every .old: the user's own plain file is copied whole,
+// with its mode, into a file of its own (a later write to either name leaves
+// the other); a link or a pipe at the name is not kept (what a link names is
+// never read), whatever stands at the old name is replaced and never
+// followed, a folder there refuses.
 TEST(KeepPrevious, KeepsThePlainFileWithoutReadingIt) {
     const fs::path dir = Folder("keep");
     const fs::path victim = dir / "victim";
@@ -268,9 +269,12 @@ TEST(KeepPrevious, KeepsThePlainFileWithoutReadingIt) {
         const int rc = Within_Seconds(10, [&] { return LTCX_Files::Keep_Previous(target, error) ? 0 : 1; });
         EXPECT_EQ(rc, c.ok ? 0 : 1) << c.what;
         if (c.kept) {
-            EXPECT_EQ(Lstat(old).st_ino, before.st_ino) << c.what;
+            EXPECT_NE(Lstat(old).st_ino, before.st_ino) << c.what;
             EXPECT_EQ(Lstat(target).st_ino, before.st_ino) << c.what;
             EXPECT_EQ(Mode(old), 0640u) << c.what;
+            EXPECT_EQ(Slurp(old), "earlier\n") << c.what;
+            // A file of its own: writing the control file in place leaves it.
+            Put(target, "written over in place\n", 0640);
             EXPECT_EQ(Slurp(old), "earlier\n") << c.what;
         } else if (c.ok) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(old))) << c.what;
@@ -283,17 +287,6 @@ TEST(KeepPrevious, KeepsThePlainFileWithoutReadingIt) {
     std::string error;
     EXPECT_FALSE(LTCX_Files::Keep_Previous(target, error));
     EXPECT_EQ(error, "Cannot keep " + target.string() + " as " + target.string() + ".old (Is a directory)");
-    // A sparse file of 10 GB is kept at once, taking no room.
-    const fs::path sparse = dir / "sparse.dat";
-    {
-        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t(10) << 30), 0);
-        ::close(fd);
-    }
-    ASSERT_TRUE(LTCX_Files::Keep_Previous(sparse, error)) << error;
-    EXPECT_EQ(Lstat(LTCX_Files::Backup_Name(sparse)).st_ino, Lstat(sparse).st_ino);
-    EXPECT_LT(Lstat(LTCX_Files::Backup_Name(sparse)).st_blocks, 64);
     // No temporary is left behind.
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
@@ -302,7 +295,8 @@ TEST(KeepPrevious, KeepsThePlainFileWithoutReadingIt) {
 // Another user's file at a name the first user's run replaces: kept by
 // the same rule without one byte read (a second name where the system
 // allows it, else moved aside), so it stays that user's, with that
-// user's mode. Two real users only.
+// user's mode, and a sparse file of 10 GB is kept at once, taking no room.
+// Two real users only.
 TEST(KeepPrevious, AnotherUsersFileIsKeptWithoutReadingIt) {
     if (!LTCX_Testing::Can_Switch_Users()) GTEST_SKIP() << "needs two real users (run as root to switch to them)";
     const fs::path dir = Folder("others");
@@ -324,6 +318,22 @@ TEST(KeepPrevious, AnotherUsersFileIsKeptWithoutReadingIt) {
         EXPECT_EQ(Lstat(old).st_uid, Shared_Users::second) << std::oct << mode;
         EXPECT_EQ(Mode(old), mode) << std::oct << mode;
     }
+    const fs::path sparse = dir / "sparse.dat";
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(10) << 30), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::chown(sparse.c_str(), Shared_Users::second, Shared_Users::lab), 0);
+    EXPECT_EQ(As_User(Shared_Users::first,
+                      [&] {
+                          std::string error;
+                          return LTCX_Files::Keep_Previous(sparse, error) ? 0 : 1;
+                      }),
+              0);
+    EXPECT_EQ(fs::file_size(LTCX_Files::Backup_Name(sparse)), std::uintmax_t(10) << 30);
+    EXPECT_LT(Lstat(LTCX_Files::Backup_Name(sparse)).st_blocks, 64);
 }
 
 // A copy never waits on a pipe nor copies a device.
