@@ -196,34 +196,39 @@ def read_only_mid_run(root):
     work = os.path.join(root, "short_ro")
     fresh(work, kv2k_files("job", REPORTS))
     run(KV2K, ["job", "job"], work)
-    derived = sorted(f for f in os.listdir(work) if f.startswith("job") and f not in ("job.kvc", "job.dat"))
+    derived = sorted(f for f in os.listdir(work) if f not in ("job.kvc", "job.dat"))
     work = os.path.join(root, "mid_run_read_only")
     fresh(work, kv2k_files("job", REPORTS))
     start = open(os.path.join(work, "job.kvc"), "rb").read()
     env = dict(os.environ, OMP_NUM_THREADS="1")
-    root_user = os.geteuid() == 0
-    # The superuser writes in any folder its modes forbid: a mount of its own,
-    # made read-only from outside while the run is held.
-    argv = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && cd "$0" && exec "$@"', work, KV2K, "job", "job"] \
-        if root_user else [KV2K, "job", "job"]
-    p = subprocess.Popen(argv, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         text=True, errors="replace", env=env)
+    # The superuser writes in any folder its modes forbid (and a mount cannot
+    # turn read-only while files are open for writing on it): the run is then
+    # a user's of its own, whose folder it is.
+    user = 61001 if os.geteuid() == 0 else None
+    if user is not None:
+        os.chmod(root, 0o711)
+        for top, _, names in os.walk(work):
+            for n in [top] + [os.path.join(top, f) for f in names]:
+                os.chown(n, user, user)
+
+    def become():
+        if user is not None:
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+    p = subprocess.Popen([KV2K, "job", "job"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, errors="replace", env=env, preexec_fn=become)
     deadline = time.monotonic() + 60
     while not os.path.exists(os.path.join(work, "job.out.tmp")) and time.monotonic() < deadline and p.poll() is None:
         pass
     # Held while its folder turns read-only: the run has its listing open and
     # goes on from wherever it stood.
     os.kill(p.pid, signal.SIGSTOP)
-    if root_user:
-        subprocess.run(["nsenter", "-t", str(p.pid), "-m", "mount", "-o", "remount,bind,ro", work],
-                       stdin=subprocess.DEVNULL, timeout=60)
-    else:
-        os.chmod(work, 0o555)
+    os.chmod(work, 0o555)
     os.kill(p.pid, signal.SIGCONT)
     out = p.communicate(timeout=300)[0]
     code = p.returncode
-    if not root_user:
-        os.chmod(work, 0o755)
+    os.chmod(work, 0o755)
     problems = []
     if code != 1:
         problems.append("exit %d" % code)
