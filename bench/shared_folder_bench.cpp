@@ -1,6 +1,7 @@
 // The roads of a run in a shared folder, each beside its peer in the same
-// process: keeping a control file as .old (a second name, against the byte
-// copy it replaced and std::filesystem::copy_file), taking and releasing the
+// process: keeping a control file as .old (the user's own copied, another
+// user's by a second name, against the byte copy through a link it replaced
+// and std::filesystem::copy_file), taking and releasing the
 // job lock (against a bare open, flock, unlink), the memory a run may take
 // (against sysinfo), and ASCII case of file text (against the C library's
 // toupper).
@@ -44,6 +45,23 @@ void BM_Keep_Previous(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Keep_Previous)->Arg(64 << 10)->Arg(64 << 20);
+
+// Another user's file (where the benchmark may make one: as root) kept by a
+// second name, whatever its size.
+void BM_Keep_Previous_Of_Another_User(benchmark::State& state) {
+    if (::geteuid() != 0) {
+        state.SkipWithError("needs another user's file (run as root)");
+        return;
+    }
+    const fs::path p = LTCX_Testing::Scratch_Path("other_" + std::to_string(state.range(0)) + ".kvc");
+    fs::copy_file(Control_File(state.range(0)), p, fs::copy_options::overwrite_existing);
+    if (::chown(p.c_str(), 61002, 61002) != 0) state.SkipWithError("chown");
+    std::string error;
+    for (auto _ : state)
+        if (!LTCX_Files::Keep_Previous(p, error)) state.SkipWithError(error.c_str());
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Keep_Previous_Of_Another_User)->Arg(64 << 10)->Arg(64 << 20);
 
 // The road it replaced: the file copied whole through an Output_File.
 void BM_Copy_Safely_Peer(benchmark::State& state) {
