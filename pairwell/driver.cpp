@@ -19,6 +19,7 @@
 #include "pairwell/keywords.hpp"
 #include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -199,7 +200,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
     for (int i = 0; i < job.N_Patterns; ++i) {
         PDF_Pattern& p = job.Patterns[std::size_t(i)];
         std::string fmt = p.Data_Format;
-        for (char& ch : fmt) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        LTCX_Ascii::To_Upper(fmt);
         std::cout << (fmt == "PDFGUI"    ? " => Reading the data G(r) (PDF_GUI format) file "
                       : fmt == "XYSIGMA" ? " => Reading the data G(r) (XYSIGMA) file "
                                          : " => Reading the data G(r) (ascii format) file ")
@@ -340,10 +341,10 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
     const std::string refined = self ? code + ".lcf" : code + "_new.lcf";
     bool kept = true;
     if (self) {
-        // Through the safe writer: a kill during the copy leaves the earlier
-        // backup whole (a copy in place would leave it cut short).
+        // Put in place whole: a kill at any moment leaves the earlier backup
+        // or the new one.
         std::string why;
-        kept = LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::Backup_Name(LTCX_Files::To_Path(code)), why);
+        kept = LTCX_Files::Keep_Previous(LTCX_Files::To_Path(refined), why, LTCX_Files::Backup_Name(LTCX_Files::To_Path(code)));
         if (!kept) not_written("Error keeping the input as " + code + ".old: " + why + "; " + refined + " is not written");
     }
     const bool fitted = !job.Just_Calc && n > 0;

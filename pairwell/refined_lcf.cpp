@@ -15,6 +15,7 @@
 #include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "pairwell/text_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -29,7 +30,7 @@ using LTCX_Format::Fmt_I_Wide;
 std::string Upper_Line(const std::string& line) {
     const auto f = line.find_first_not_of(" \t");
     std::string u = f == std::string::npos ? std::string() : line.substr(f, 132);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
     return u;
 }
 std::string Keyword(const std::string& u) {
@@ -234,7 +235,7 @@ LTCX_Structure_Files::VESTA_Import VESTA_Scene(const Job& job, const std::string
     v.Title = job.Phases.empty() ? std::string() : job.Phases[0].Title;
     v.Structure_File = out_code + ".cif";
     auto upper = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::transform(s.begin(), s.end(), s.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
         return s;
     };
     auto left = [](const std::string& s) {

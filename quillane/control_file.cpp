@@ -10,6 +10,7 @@
 #include "math/line_ends.hpp"
 #include "quillane/keywords.hpp"
 #include "quillane/quillane.hpp"
+#include "math/ascii.hpp"
 
 namespace Quillane {
 
@@ -28,7 +29,7 @@ std::string Right_Trim(std::string s) {
 std::string Key_Of(std::string_view line) {
     std::string key(line.substr(0, std::min<std::size_t>(5, line.size())));
     key.resize(5, ' ');
-    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(key);
     return key;
 }
 
@@ -93,7 +94,7 @@ Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) {
 std::string Place_Label(std::string_view raw) {
     const std::string line = Left_Trim(raw);
     std::string word = line.substr(0, line.find_first_of(" \t"));
-    for (char& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(word);
     for (const char* label : {"TITLE", "INPFIL", "OUTFIL"})
         if (word == label) return word;
     return {};

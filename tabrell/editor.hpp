@@ -104,8 +104,11 @@ void Run_Korvel(Editor& e);
 bool Read_Control_File(Editor& e, const std::string& path);
 // Reads the lines of a control file named `path` (read in its folder).
 bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path);
-// Writes the job to <path> completely or not at all; false with the error shown.
-bool Write_Control_File(Editor& e, const std::string& path);
+// Writes the job to <path> completely or not at all; false with the error
+// shown. `keep_previous`: a file there that the user agreed to replace (Save
+// As, a saved import) is kept as <path>.old first, as kv2k keeps its
+// control file.
+bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous = false);
 // The lines of the control file of the job, as Write_Control_File writes them.
 void Write_Control_Lines(Editor& e, std::ostream& out);
 // Asks whether to save edits before they would be lost; false: stop the command.

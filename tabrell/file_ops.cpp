@@ -282,7 +282,7 @@ void Note_Codes_As_Read(Editor& e, const std::string& path) {
     e.st.holes_as_read = Holes_As_Kv2k_Reads(text.str(), path);
 }
 
-bool Write_Control_File(Editor& e, const std::string& path) {
+bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous) {
     if (e.st.half_read) {
         MW::Show_Error_Message(e.kit, e.boxes,
                                "The control file was not read completely: it is not written over " + path);
@@ -296,6 +296,11 @@ bool Write_Control_File(Editor& e, const std::string& path) {
     std::ostringstream text;
     Write_Control_Lines(e, text);
     out.Stream() << text.str();
+    if (std::string why; keep_previous && !LTCX_Files::Keep_Previous(LTCX_Files::To_Path(path), why)) {
+        MW::Show_Error_Message(e.kit, e.boxes, "Error keeping the previous file as: " + path + ".old: " + why +
+                                                   "; the control file is not written");
+        return false;
+    }
     if (!out.Commit()) {
         MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + out.Path_And_Reason());
         return false;
@@ -453,7 +458,7 @@ bool Save_KVC(Editor& e) {
         e.st.code = Without_Extension(c.path);
     }
     const std::string path = e.st.code + ".kvc";
-    if (!Write_Control_File(e, path)) return false;
+    if (!Write_Control_File(e, path, e.st.imported)) return false;
     e.st.saved = true;
     e.st.modified = false;
     e.st.imported = false;
@@ -470,7 +475,7 @@ void Save_KVC_As(Editor& e) {
     const std::string code = Without_Extension(c.path);
     const std::string path = code + ".kvc";
     if (!Ask_Overwrite(e, path)) return;
-    if (!Write_Control_File(e, path)) return;
+    if (!Write_Control_File(e, path, true)) return;
     e.set.last_folder = Folder_Of(c.path);
     e.st.code = code;
     e.st.saved = true;

@@ -25,6 +25,7 @@
 #include "structure_factors/strfac_lists.hpp"
 #include "thermova/keywords.hpp"
 #include "thermova/thermova_job.hpp"
+#include "math/ascii.hpp"
 
 namespace Thermova {
 
@@ -61,7 +62,7 @@ std::string Where_In_Job(const Thermova_Job& job, const std::string* line) {
 const std::string* Atom_Line(const Thermova_Job& job, int k) {
     for (const std::string& l : job.Lcf_Lines.line) {
         const std::string_view t = LTCX_Text::Stripped(l);
-        if (t.size() > 4 && U_Case(t.substr(0, 4)) == "ATOM" && std::isspace(static_cast<unsigned char>(t[4])) &&
+        if (t.size() > 4 && U_Case(t.substr(0, 4)) == "ATOM" && LTCX_Ascii::Is_Space(t[4]) &&
             --k == 0)
             return &l;
     }

@@ -1232,13 +1232,72 @@ def road_comma_locales(r):
     first, second = job("c1", {}), job("c2", {})
     for name, files in first.items():
         r.checks.check(len(files) > 1 and all(files.values()), "%s wrote nothing under C: %s" % (name, sorted(files)))
-    for tag, env in envs.items():
-        got = job(tag, env)
+    same_as_under_c(r, first, second, {tag: job(tag, env) for tag, env in envs.items()})
+
+
+def road_turkish_locales(r):
+    """The window programs' own files under tr_TR.UTF-8 and tr_TR.ISO-8859-9,
+    where the C library's toupper('i') is 'i' (0xDD in ISO-8859-9): Dunmoor's
+    open and save of the shipped TiO2.lcf and its open of a CIF, Sievra's job
+    with its keywords in small letters, Tabrell's save and CIF import,
+    GQuillane's save of its control file. Each writes the same files, byte for
+    byte, as under C (the date and time of a run left out)."""
+    envs = turkish_locales(r)
+    base = os.path.join(EXAMPLES, "")
+    with open(os.path.join(base, "sievra", "spinel.lcf")) as f:
+        # Keywords in small letters, with an i in them (file, titl, syst, cent).
+        sievra_small = "".join(l[:4].lower() + l[4:] if l[:1].isalpha() else l for l in f.read().splitlines(True))
+
+    def job(tag, locale_env):
+        top = os.path.join(r.work, tag)
+        plans = {
+            "dunmoor": (("dunmoor/TiO2.lcf",), "dunmoor", [],
+                        ["menu File > Open", "file TiO2.lcf", "menu File > Save as ...", "file saved.lcf",
+                         "menu File > Exit"]),
+            "dunmoor_cif": (("phaseport/spinel.cif",), "dunmoor", [],
+                            ["menu File > Open", "file spinel.cif", "menu File > Save as ...", "file from_cif.lcf",
+                             "menu File > Exit"]),
+            "sievra": (("sievra/spinel.hkl",), "sievra", ["small.lcf"], ["press Run", "press Exit"]),
+            "tabrell": (("corundum_xray.kvc", "corundum_xray.dat"), "tabrell", ["corundum_xray.kvc"],
+                        ["menu File > Save", "menu File > Exit"]),
+            "tabrell_cif": (("phaseport/spinel.cif",), "tabrell", [],
+                            ["button Load CIF file", "file spinel.cif", "press OK", "menu Exit",
+                             "box Yes: Save them first?"]),
+            "gquillane": (("quillane/spinel.red", "quillane/spinel.hkl"), "gquillane", ["spinel.red"],
+                          ["menu File > Save As", "file saved.red", "menu File > Exit"]),
+        }
+        for name, (files, program, args, script) in plans.items():
+            folder = os.path.join(top, name)
+            os.makedirs(folder)
+            for f in files:
+                shutil.copy(os.path.join(base, f), folder)
+            if program == "sievra":
+                with open(os.path.join(folder, "small.lcf"), "w") as f:
+                    f.write(sievra_small)
+            env = dict(locale_env, HOME=os.path.join(r.work, "home_%s_%s" % (tag, name)))
+            os.makedirs(env["HOME"])
+            rc, screen = r.start(program, args, script, cwd=folder, env=env, tag="%s_%s" % (tag, name))
+            told = [l for l in screen.splitlines() if l.startswith("KORVEL_UI_SCRIPT:")]
+            r.checks.check(rc == 0 and not told, "%s (%s) ended with status %d:\n%s" % (name, tag, rc,
+                                                                                       "\n".join(told) or screen[-1500:]))
+        return {name: folder_files(os.path.join(top, name)) for name in plans}
+
+    first, second = job("c1", {}), job("c2", {})
+    for name, files in first.items():
+        r.checks.check(len(files) > 1 and all(files.values()), "%s wrote nothing under C: %s" % (name, sorted(files)))
+    same_as_under_c(r, first, second, {tag: job(tag.replace(".", "_"), env) for tag, env in envs.items()})
+
+
+def same_as_under_c(r, first, second, others):
+    """Every file each job wrote under another locale, line by line as under
+    C where two runs under C agree (the date and the time of a run differ)."""
+    for tag, got_all in others.items():
         for name, files in first.items():
-            r.checks.check(sorted(got[name]) == sorted(files), "%s under %s wrote %s, under C %s" % (
-                name, tag, sorted(got[name]), sorted(files)))
+            got = got_all[name]
+            r.checks.check(sorted(got) == sorted(files), "%s under %s wrote %s, under C %s" % (
+                name, tag, sorted(got), sorted(files)))
             for path, want in files.items():
-                have = got[name].get(path)
+                have = got.get(path)
                 if have is None:
                     continue
                 again = second[name].get(path, b"").split(b"\n")
@@ -1248,13 +1307,42 @@ def road_comma_locales(r):
                                                                                      len(lines)))
                     continue
                 for k, (a, b) in enumerate(zip(lines, other)):
-                    # The same in both runs under C, and no run time (the
-                    # line after "CPU Time" holds its minutes).
                     timed = k > 0 and b"CPU Time" in lines[k - 1] or b"CPU Time" in a
                     steady = k < len(again) and again[k] == a and not timed
                     if steady and a != b:
                         r.checks.check(False, "%s/%s line %d under %s: %r, under C %r" % (name, path, k + 1, tag, b, a))
                         break
+
+
+TURKISH_LOCALES = (("tr_TR.UTF-8", "UTF-8"), ("tr_TR.ISO-8859-9", "ISO-8859-9"))
+
+
+def turkish_locales(r):
+    """The environment of each Turkish locale, made with localedef in a folder
+    of the road's own; each checked to case the letter i as Turkish does.
+    Exits 77 without localedef or the locales' sources."""
+    import subprocess
+    folder = os.path.join(r.work, "locales")
+    os.makedirs(folder, exist_ok=True)
+    envs = {}
+    for name, charmap in TURKISH_LOCALES:
+        try:
+            done = subprocess.run(["localedef", "-i", "tr_TR", "-f", charmap, os.path.join(folder, name)],
+                                  capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+        except OSError as e:
+            print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
+            sys.exit(77)
+        if done.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, name)):
+            print("localedef cannot make %s: %s" % (name, done.stderr), file=sys.stderr)
+            sys.exit(77)
+        env = {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
+        # The C library's own upper case of i under it: never I.
+        upper = subprocess.run([sys.executable, "-c", "import ctypes, locale; locale.setlocale(locale.LC_ALL, ''); "
+                                "print(ctypes.CDLL(None).toupper(ord('i')))"], capture_output=True, text=True,
+                               env=dict(os.environ, **env), timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
+        r.checks.check(upper != str(ord("I")), "%s makes i upper case as I (%s): no Turkish casing to test" % (name, upper))
+        envs[name] = env
+    return envs
 
 
 def road_tabrell_job_folder(r):

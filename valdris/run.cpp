@@ -73,14 +73,14 @@ void Write_LCF_From_CIF(Valdris_State& st) {
     text << "Title  LCF-file generated from CIF file: " << LTCX_Files::Named_From(name, st.Code + ".cif") << '\n';
     LTCX_Structure_Files::Write_LCF(text, st.Cell, st.SpG, st.Atoms);
     std::error_code ec;
-    if (fs::exists(name, ec)) {
+    // Only a plain file is read (never a pipe that would hold the run, nor
+    // what a link names); one that differs is kept before it is replaced.
+    if (fs::is_regular_file(fs::symlink_status(LTCX_Files::To_Path(name), ec))) {
         std::ifstream old(name, std::ios::binary);
         std::ostringstream before;
         before << old.rdbuf();
-        // Copied, not moved: a kill before the new file is in place leaves
-        // the user's file at its name.
         std::string why;
-        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, LTCX_Files::Backup_Name(LTCX_Files::To_Path(name)), why))
+        if (before.str() != text.str() && !LTCX_Files::Keep_Previous(LTCX_Files::To_Path(name), why))
             return File_Not_Written(st, why + "; " + LTCX_Files::Whole_Path(name) + " is not written");
     }
     LTCX_Files::Output_File out(name);

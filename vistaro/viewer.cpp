@@ -11,6 +11,7 @@
 
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace Vistaro {
 
@@ -19,7 +20,7 @@ using namespace LTCX_UI;
 namespace {
 std::string Upper(std::string_view s) {
     std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(u);
     return u;
 }
 bool Ends_With_Kvw(std::string_view name) {

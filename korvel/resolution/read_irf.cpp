@@ -25,6 +25,7 @@
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -136,7 +137,7 @@ bool Number_After_Word(std::string_view line, std::string_view lower, std::strin
 void Geometry_Line(const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
     e.Has_Geom = true;
     std::string word(First_Word(l.Rest()));
-    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(word);
     const std::string_view w = word, line = l.text;
     float v = 0.0f;
     if (Starts_With(w, "brag")) {

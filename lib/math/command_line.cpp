@@ -1,4 +1,5 @@
 #include "math/command_line.hpp"
+#include "math/ascii.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +8,7 @@ namespace LTCX_Command_Line {
 
 namespace {
 
-bool Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool Digit(char c) { return LTCX_Ascii::Is_Digit(c); }
 
 // "-2", "-0.5", "-.5": a value, not an option.
 bool Negative_Number(std::string_view w) {

@@ -22,6 +22,7 @@
 
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Lines {
 
@@ -157,7 +158,7 @@ std::string_view First_Unfit_Word(std::string_view text, Judge unfit) {
 // refuse such a word at its line first.
 inline std::string_view Beyond_Single(std::string_view text) {
     return First_Unfit_Word(text, [](const std::string& t) {
-        if (!(std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.')) return false;
+        if (!(LTCX_Ascii::Is_Digit(t.back()) || t.back() == '.')) return false;
         char* end = nullptr;
         errno = 0;
         const double x = std::strtod(t.c_str(), &end);

@@ -1,4 +1,5 @@
 #include "math/fixed_format.hpp"
+#include "math/ascii.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -800,7 +801,7 @@ std::string Layout_Damage(std::string_view record, const Read_Format& format, co
             // own (SHELX's direction cosines after the batch number).
             const bool last = !next && layout.closed;
             const char c = record[at];
-            if (Number_Char(c) || (last && std::isalpha(static_cast<unsigned char>(c)))) return longer(at);
+            if (Number_Char(c) || (last && LTCX_Ascii::Is_Letter(c))) return longer(at);
             continue;
         }
         if (begin(*next) != at || !numeric(*next) || !Number_Char(record[at])) continue;

@@ -16,6 +16,7 @@
 #include "math/line_ends.hpp"
 #include "molecule_arrays.hpp"
 #include "molecules.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Molecules {
 
@@ -130,7 +131,7 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
     if (n > max_atoms) return Report("Error reading Molecule information! ");
     Init_Molecule(m, n);
     m.Molecule_Name = head[2].substr(0, 20);
-    switch (std::toupper(static_cast<unsigned char>(head[3][0]))) {
+    switch (LTCX_Ascii::Upper(head[3][0])) {
         case 'C': m.Coordinates_Type = "C"; break;
         case 'F': m.Coordinates_Type = "F"; break;
         case 'S': m.Coordinates_Type = "S"; break;

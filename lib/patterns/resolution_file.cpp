@@ -10,6 +10,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Resolution_File {
 
@@ -96,7 +97,7 @@ Keyword Keyword_Of(std::string_view line, Match match) {
             if (k.name.size() != n) continue;
             bool same = true;
             for (std::size_t i = 0; i < n && same; ++i)
-                same = std::toupper(static_cast<unsigned char>(line[i])) == k.name[i];
+                same = LTCX_Ascii::Upper(line[i]) == k.name[i];
             if (same) return k.key;
         }
         return Keyword::None;
@@ -105,7 +106,7 @@ Keyword Keyword_Of(std::string_view line, Match match) {
         if (line.size() < k.name.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < k.name.size() && same; ++i) {
-            const char c = match == Match::Any_Case ? char(std::toupper(static_cast<unsigned char>(line[i]))) : line[i];
+            const char c = match == Match::Any_Case ? LTCX_Ascii::Upper(line[i]) : line[i];
             same = c == k.name[i];
         }
         if (same) return k.key;

@@ -17,6 +17,7 @@
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -34,7 +35,7 @@ namespace {
 
 std::string Upper(std::string_view t) {
     std::string u(t);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
     return u;
 }
 

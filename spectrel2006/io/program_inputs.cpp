@@ -13,6 +13,7 @@
 #include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -28,7 +29,7 @@ namespace {
 
 std::string Lower(std::string_view t) {
     std::string s = Trim(t);
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(s);
     return s;
 }
 

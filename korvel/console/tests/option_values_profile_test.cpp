@@ -1570,7 +1570,7 @@ TEST(ProfileOptions, ADimensionFileTheRunCannotUseIsRefusedAtItsLine) {
     Write_File("dims.kvc", Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true));
     struct Case { const char* file; const char* reason; };
     for (const Case& c : {Case{"MaxPOINT = -1 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n",
-                               " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
+                               " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (./korvel.dim, line 1)"},
                           Case{"MaxPOINT = 70000 !\nMaxPOINT = 70000 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\n",
                                " => korvel.dim gives MaxPOINT on the line of MaxREFLX"}}) {
         SCOPED_TRACE(c.file);

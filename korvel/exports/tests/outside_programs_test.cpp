@@ -28,6 +28,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/operator_text.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 namespace {
@@ -71,7 +72,7 @@ std::vector<Export_Atom> Many_Species() {
     const char* species[] = {"H", "LI", "BE", "B", "C", "N", "O", "F", "NA", "MG", "AL", "SI", "P", "S"};
     for (int k = 0; k < 14; ++k) {
         std::string label(1, species[k][0]);
-        if (species[k][1]) label += char(std::tolower(species[k][1]));
+        if (species[k][1]) label += LTCX_Ascii::Lower(species[k][1]);
         const float t = float(k);
         atoms.push_back(
             {label + "1", species[k], 0.05f * (t + 1), 0.5f - 0.03f * t, 0.02f * t, 0.5f + 0.1f * t, 1.0f});
@@ -281,9 +282,9 @@ TEST(Shelx_File, LabelsOfAtMostFourCharactersUniqueInTheFile) {
     const auto names = Shelx_Labels(many, fe);
     std::set<std::string> seen;
     for (const auto& n : names) {
-        EXPECT_TRUE(n.size() >= 2 && n.size() <= 4 && std::isalpha(static_cast<unsigned char>(n[0]))) << n;
+        EXPECT_TRUE(n.size() >= 2 && n.size() <= 4 && LTCX_Ascii::Is_Letter(n[0])) << n;
         std::string u = n;
-        for (char& ch : u) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        LTCX_Ascii::To_Upper(u);
         EXPECT_TRUE(seen.insert(u).second) << n;
     }
 }

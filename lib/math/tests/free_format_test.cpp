@@ -14,6 +14,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_String_Utilities;
 
@@ -235,7 +236,7 @@ std::string Read_All(LTCX_Format::Formatted_Reader r, std::string_view model, bo
         out += " ";
     };
     for (char m : model) {
-        const char c = char(std::toupper(static_cast<unsigned char>(m)));
+        const char c = LTCX_Ascii::Upper(m);
         bool ok;
         if (c == 'I' && !as_double) {
             int v = -7;  // beyond the int range: an error naming the field

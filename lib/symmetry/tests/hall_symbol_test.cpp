@@ -14,6 +14,7 @@
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_Crystallographic_Symmetry;
 using LTCX_Text::Trimmed;
@@ -61,7 +62,7 @@ std::set<std::string> Operators_Compact(const Space_Group_Type& g) {
 }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(s);
     return s;
 }
 

@@ -349,10 +349,14 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
     }
     // Qt has set the process's locale from the environment: under a
     // comma-decimal one strtod would read "1.5" as 1 and printf write
-    // "1,5". Numbers in files read and write alike in every locale, so the
-    // numeric part stays the C locale's for the whole process (the other
-    // parts, and the window texts, follow the user's).
+    // "1,5"; under a Turkish one toupper('i') is 'i' (0xDD in ISO-8859-9),
+    // so a keyword with an i is never found. Numbers and keywords in files
+    // read and write alike in every locale, so the numeric and character
+    // parts stay the C locale's for the whole process, the latter in UTF-8
+    // as Qt wants it (the other parts, and the window texts, follow the
+    // user's).
     std::setlocale(LC_NUMERIC, "C");
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
     d_->unattended_report = Unanswered_Failure;
     if (const char* name = std::getenv("KORVEL_UI_SCRIPT"); name && *name) {
         const std::string file = name;
