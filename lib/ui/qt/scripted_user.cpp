@@ -559,9 +559,8 @@ void Scripted_User::Tick() {
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
                                       s.kind == K::Choose || s.kind == K::Enter || s.kind == K::Cell ||
-                                      s.kind == K::Tick) &&
-                                     !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) ||
-                                    s.kind == K::Press);
+                                      s.kind == K::Tick || s.kind == K::Press) &&
+                                     !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)));
     if (modal && !expected) {
         const std::string text = Shown_Text(modal);
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();

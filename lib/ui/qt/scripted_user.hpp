@@ -26,6 +26,9 @@
 //                               none shown, the window of that title, the
 //                               main window too, closed from its frame)
 //   press OK                    a button of a dialog or form window pressed
+//                               (never a box's: a message box or file
+//                               selector shown then is one the script does
+//                               not expect, a refusal it passed over)
 //   picture plot.png            the main window saved as a PNG picture
 //   wait spinel.kvc             until that file exists (what a program
 //                               started without waiting writes)
