@@ -72,7 +72,8 @@ void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     Commands_Enabled(kit, true, true, true);
 }
 
-// Save As: the name asked for, the code offered. True when saved.
+}  // namespace
+
 bool Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
     if (!Read_Dialog(kit, st)) return false;
     LTCX_UI::File_Request r;
@@ -93,6 +94,8 @@ bool Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
     Commands_Enabled(kit, true, true, true);
     return true;
 }
+
+namespace {
 
 // Save: over the control file open (read or saved before) without asking
 // its name; with none yet, as Save As.

@@ -294,7 +294,7 @@ void SA_Options_Dialog(Editor& e) {
             flag = kit.Grid_Get_Check(1231, 1, i) ? (flag != 0 ? flag : 1) : 0;
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         s = n;

@@ -1358,7 +1358,8 @@ def road_home_unset(r):
     a planted .kvs/tabrell.set naming another program as Korvel runs the
     suite's kv2k on Tools > Korvel, not the planted one, says that it has no
     home, and leaves the planted file as it was; then every window program
-    runs its worked example with HOME unset."""
+    runs its worked example with HOME unset and with HOME ".", writing no
+    settings of Qt's own into its job folder."""
     planted = "#!/bin/sh\ntouch planted.ran\n"
     for tag, dropped, extra in (("unset", ("HOME",), {}), ("dot", (), {"HOME": "."})):
         folder = os.path.join(r.work, tag)
@@ -1387,6 +1388,12 @@ def road_home_unset(r):
         r.checks.check("tabrell: HOME is not set" in screen, "HOME %s: tabrell did not say it has no home:\n%s" % (
             tag, screen[-800:]))
     every_example_road(r, "unset", {}, ("HOME",))
+    every_example_road(r, "dot", {"HOME": "."}, ())
+    # Qt's own settings (the file selectors' folder and view) go to no file
+    # without a home: none is written into a job folder.
+    for top, folders, files in os.walk(r.work):
+        r.checks.check(".config" not in folders and "QtProject.conf" not in files,
+                       "Qt's own settings were written into the job folder %s" % top)
 
 
 def road_home_read_only(r):

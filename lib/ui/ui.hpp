@@ -142,6 +142,12 @@ struct Message_Box {
     int default_button = 1;  // 1 the first button (OK or Yes), 2 the second
 };
 
+class Kit;
+// A refusal of what a form holds that names the field: `message`, and on a
+// line of its own the refusal of the read that failed (Form_Read_Failure),
+// when one did.
+std::string With_Failed_Read(Kit& kit, std::string_view message);
+
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.
 inline int Button_Number(Answer a) { return a == Answer::No || a == Answer::Cancel ? 2 : 1; }
@@ -555,6 +561,15 @@ class Kit {
     virtual Form_Message Wait_Form_Message() = 0;
     // True when a read since the last call failed; the call clears it.
     virtual bool Form_Read_Failed() = 0;
+    // What the first read that failed since the flag was cleared is refused
+    // with, naming the field as the user reads it (Number_Refusal): a text
+    // typed that is no number before a blank field. A Form_Read_Failed that
+    // finds a failure keeps it for the caller to show; one that finds none
+    // clears it. Empty when none failed.
+    virtual std::string Form_Read_Failure() = 0;
+    // The name the user reads for field `id` of the selected form
+    // (Field_Name): for the program's own refusals of what a field holds.
+    virtual std::string Form_Field_Name(int id) = 0;
 
     virtual void Form_Put_Text(int id, std::string_view text) = 0;
     virtual std::string Form_Get_Text(int id) = 0;

@@ -150,6 +150,8 @@ class Qt_Kit : public Kit {
     void Form_Report_Changes(bool fields, bool tabs) override;
     Form_Message Wait_Form_Message() override;
     bool Form_Read_Failed() override;
+    std::string Form_Read_Failure() override;
+    std::string Form_Field_Name(int id) override;
     void Form_Put_Text(int id, std::string_view text) override;
     std::string Form_Get_Text(int id) override;
     void Form_Put_Integer(int id, int value) override;

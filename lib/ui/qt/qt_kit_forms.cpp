@@ -87,10 +87,32 @@ struct Qt_Kit::Forms {
         bool modeless = false;  // shown by Modeless_Form_Show: the main window stays live
         double place_x = -1, place_y = -1;  // ---- Form_Show's place in the main window
         int default_button = 1;             // ---- the push button Enter presses, 0 none
+        Form_Template table;                // ---- its template, for the names of its fields
     };
     std::vector<Form> forms;
     int selected = 0;
     bool read_failed = false;
+    std::string read_failure;  // ---- Form_Read_Failure
+    bool failure_blank = false;
+    // A read of the selected form failed: the flag set and its refusal kept
+    // (a text typed that is no number before a blank field).
+    void Failed(int id, const QString& text, int column = 0, int row = 0) {
+        const bool blank = text.trimmed().isEmpty();
+        if (read_failed && !(failure_blank && !blank)) return;
+        read_failed = true, failure_blank = blank;
+        const Form* f = Find(selected);
+        std::string name;
+        if (f && column > 0) {
+            std::string label;
+            auto it = f->controls.find(id);
+            if (auto* g = it != f->controls.end() ? qobject_cast<QTableWidget*>(it->second.data()) : nullptr)
+                if (const QTableWidgetItem* head = g->verticalHeaderItem(row - 1)) label = head->text().toStdString();
+            name = Cell_Name(f->table, id, column, row, label);
+        } else if (f) {
+            name = Field_Name(f->table, id);
+        }
+        read_failure = Number_Refusal(name, text.toStdString());
+    }
     std::deque<Form_Message> queue;
     double unit_x = 1, unit_y = 1;
     QFont units_font;  // ---- the font the units were measured in
@@ -433,6 +455,36 @@ class Cell_Editors : public QStyledItemDelegate {
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
 
+// Spin fields keep what the user typed: a text that is no number ("1,5",
+// a word) stays shown, not put back to the last value when the field is
+// left, so the program's read of it fails and names the field rather
+// than taking the old number in silence. Numbers read and show as in the
+// files in every locale (no group separators: "1,500" is no 1500).
+QLocale Files_Locale() {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return c;
+}
+class Form_Integer_Spin : public QSpinBox {
+  public:
+    using QSpinBox::QSpinBox;
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    int valueFromText(const QString& text) const override {
+        bool ok = false;
+        const int v = locale().toInt(text.trimmed(), &ok);
+        return ok ? v : value();
+    }
+};
+class Form_Real_Spin : public QDoubleSpinBox {
+  public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    double valueFromText(const QString& text) const override {
+        double v = 0;
+        return Read_Real_Text(S(text), v) ? v : value();
+    }
+};
+
 // A spin field's new value, from its arrows or typed and then left, is a
 // field change of its own id, as a check box's is; what the program puts
 // into it says nothing (Form_Put_Integer, Form_Put_Real and the ranges
@@ -530,8 +582,8 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 x = new QLineEdit(Q(c.text), w);  // reported on leaving (Focus_Moved)
                 break;
             case Form_Control_Kind::Integer_Spin: {
-                auto* e = new QSpinBox(w);
-                e->setLocale(QLocale::c());  // ---- numbers read and shown as in the files
+                auto* e = new Form_Integer_Spin(w);
+                e->setLocale(Files_Locale());  // ---- numbers read and shown as in the files
                 e->setRange(INT_MIN, INT_MAX);
                 // The template's text is the box's first value, as the
                 // recording kit takes it (an empty or unreadable one is 0).
@@ -541,11 +593,11 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 break;
             }
             case Form_Control_Kind::Real_Spin: {
-                auto* e = new QDoubleSpinBox(w);
+                auto* e = new Form_Real_Spin(w);
                 // A number typed or read back as text ("1.5") is the
                 // files' number in every locale: the program reads the
                 // field's text as it reads a file.
-                e->setLocale(QLocale::c());
+                e->setLocale(Files_Locale());
                 e->setRange(-1e30, 1e30);
                 e->setDecimals(6);
                 double v = 0;
@@ -830,6 +882,7 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
     fs.forms[k].widget = w;
     fs.forms[k].place_x = t.place_x, fs.forms[k].place_y = t.place_y;
     fs.forms[k].default_button = t.default_button;
+    fs.forms[k].table = t;
     Qt_Kit::Forms::Form form = fs.forms[k];
     if (const int grown = Fill_Form(fs, form, t, w, pages); grown > 0) w->setMinimumWidth(w->minimumWidth() + grown);
     // Filling may have added the pages behind this form: find it again.
@@ -977,7 +1030,15 @@ bool Qt_Kit::Form_Read_Failed() {
     if (!f_) return false;
     const bool r = f_->read_failed;
     f_->read_failed = false;
+    if (!r) f_->read_failure.clear();
     return r;
+}
+
+std::string Qt_Kit::Form_Read_Failure() { return f_ ? f_->read_failure : std::string(); }
+
+std::string Qt_Kit::Form_Field_Name(int id) {
+    const Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    return f ? Field_Name(f->table, id) : std::string();
 }
 
 void Qt_Kit::Form_Put_Text(int id, std::string_view text) {
@@ -1016,12 +1077,16 @@ bool Qt_Kit::Form_Get_Integer(int id, int& value) {
     QWidget* w = f_->Control(id, "Form_Get_Integer");
     bool ok = false;
     int v = 0;
-    if (auto* s = qobject_cast<QSpinBox*>(w)) v = s->value(), ok = true;
+    // A spin's text as typed: one that is no whole number fails.
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        v = s->cleanText().trimmed().toInt(&ok);
+        if (ok) v = std::clamp(v, s->minimum(), s->maximum());
+    }
     else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text().trimmed().toInt(&ok);
     else if (auto* t = qobject_cast<QAbstractSlider*>(w)) v = t->value(), ok = true;
     else if (auto* p = qobject_cast<QProgressBar*>(w)) v = p->value(), ok = true;
     if (ok) value = v;
-    else f_->read_failed = true;
+    else f_->Failed(id, Q(Form_Get_Text(id)));
     return ok;
 }
 
@@ -1037,9 +1102,15 @@ bool Qt_Kit::Form_Get_Real(int id, double& value) {
     if (!f_) return false;
     QWidget* w = f_->Control(id, "Form_Get_Real");
     bool ok = false;
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) value = s->value(), ok = true;
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+        // The number typed, within the field's range (what the spin
+        // shows once it has taken it).
+        double typed = 0;
+        ok = Read_Real_Text(S(s->cleanText()), typed);
+        if (ok) value = std::clamp(typed, s->minimum(), s->maximum());
+    }
     else if (auto* e = qobject_cast<QLineEdit*>(w)) ok = Read_Real_Text(S(e->text()), value);
-    if (!ok) f_->read_failed = true;
+    if (!ok) f_->Failed(id, Q(Form_Get_Text(id)));
     return ok;
 }
 
@@ -1243,7 +1314,7 @@ void Qt_Kit::Grid_Put_Real(int id, int column, int row, double value, std::strin
 bool Qt_Kit::Grid_Get_Real(int id, int column, int row, double& value) {
     QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Real") : nullptr;
     const bool ok = it && Read_Real_Text(S(it->text()), value);
-    if (!ok && f_) f_->read_failed = true;
+    if (!ok && f_) f_->Failed(id, it ? it->text() : QString(), column, row);
     return ok;
 }
 
@@ -1256,7 +1327,7 @@ bool Qt_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
     bool ok = false;
     const int v = it ? it->text().trimmed().toInt(&ok) : 0;
     if (ok) value = v;
-    else if (f_) f_->read_failed = true;
+    else if (f_) f_->Failed(id, it ? it->text() : QString(), column, row);
     return ok;
 }
 

@@ -144,6 +144,36 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     EXPECT_FALSE(kit.Form_Select(211));
 }
 
+// A failed read names the field as the user reads it, on the screen too:
+// by its label, a grid cell by its column's heading and its row's label.
+TEST(Qt_Forms, AFailedReadNamesItsField) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 215;
+    Add_Form_Control(t, 100, Form_Control_Kind::Label, "Wavelength:", 10, 10, 50, 10);
+    Add_Form_Control(t, 2, Form_Control_Kind::Edit_Field, "", 64, 8, 40, 12);
+    Add_Form_Control(t, 5, Form_Control_Kind::Grid, "", 10, 30, 130, 40).columns = {
+        Grid_Column{"B iso", Grid_Column_Kind::Real, "", 40, {}}};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Select(215);
+    kit.Grid_Rows(5, 1);
+    kit.Grid_Label_Row(5, 1, "O1");
+    QWidget* w = kit.Form_Widget(215);
+    ASSERT_TRUE(w);
+    w->findChild<QLineEdit*>("2")->setText("1,5");
+    double v = 7;
+    EXPECT_FALSE(kit.Form_Get_Real(2, v));
+    EXPECT_EQ(kit.Form_Read_Failure(), "Wavelength: \"1,5\" is not a number");
+    EXPECT_TRUE(kit.Form_Read_Failed());
+    w->findChild<QTableWidget*>("5")->setItem(0, 0, new QTableWidgetItem("0,5"));
+    EXPECT_FALSE(kit.Grid_Get_Real(5, 1, 1, v));
+    EXPECT_EQ(kit.Form_Read_Failure(), "B iso, O1: \"0,5\" is not a number");
+    EXPECT_EQ(v, 7);
+    kit.Form_Read_Failed();
+    kit.Form_Unload();
+}
+
 // A spin's text in the template is its first value, as the recording kit
 // takes it: a box a program starts at 5 shows 5, not 0.
 TEST(Qt_Forms, SpinsStartAtTheirTemplateText) {
