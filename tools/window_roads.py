@@ -1120,6 +1120,64 @@ def road_editor_asks_before_overwriting(r):
                        "after %s the file holds: %r" % (answer, text))
 
 
+# Each program's File > Save over the file it opened: the example, how it is
+# opened, the Save, and what it asks after a save it did not make.
+SAVES = (
+    ("gquillane", "quillane", "spinel.red", ["spinel.red"], [], ["menu File > Save"], []),
+    ("tabrell", None, "corundum_xray.kvc", ["corundum_xray.kvc"], [], ["menu File > Save"],
+     ["box No: Re-load KVC File?"]),
+    ("gvaldris", "valdris", "spinel.lcf", [], ["menu File > Open...", "file spinel.lcf"], ["menu File > Save"], []),
+    ("dunmoor", "dunmoor", "TiO2.lcf", [], ["menu File > Open", "file TiO2.lcf"], ["menu File > Save"], []),
+    ("tkr", None, "notes.txt", ["notes.txt"], ["menu Tools > Text Editor"], ["press Save"], []),
+)
+
+
+def road_saves_ask_first(r):
+    """Every Save over the file a window program opened: a file the user
+    made read-only (mode 444) is not written (the box says so and offers
+    another name; No keeps it, bytes and mode); a file another program
+    changed on disk since it was opened is written over only on the user's
+    word (No keeps the other change, Yes writes the program's own)."""
+    for program, example, name, args, opening, save, after_no in SAVES:
+        for case in ("read_only", "changed_no", "changed_yes"):
+            tag = "%s_%s" % (program, case)
+            folder = os.path.join(r.work, tag)
+            if example or program != "tkr":
+                r.copy_example(example, into=tag)
+            if program == "tabrell":
+                r.copy_example(None, into=tag, only=("corundum_xray.kvc", "corundum_xray.dat"))
+            path = os.path.join(folder, name)
+            if program == "tkr":
+                os.makedirs(folder, exist_ok=True)
+                with open(path, "w") as f:
+                    f.write("first line\n")
+            end = ["close Korvel Suite Editor"] if program == "tkr" else []
+            # A home of each case's own: no case opens the file a case before
+            # it left in the settings.
+            home = {"HOME": os.path.join(folder, "home")}
+            os.makedirs(home["HOME"], exist_ok=True)
+            if case == "read_only":
+                os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+                before = open(path, "rb").read()
+                box = "box OK: is read-only" if program == "tkr" else "box No: is read-only"
+                if r.play(program, args, opening + save + [box] + end + ["menu File > Exit"], cwd=folder, env=home,
+                          tag=tag) is not None:
+                    r.checks.check(open(path, "rb").read() == before and stat.S_IMODE(os.stat(path).st_mode) == 0o444,
+                                   "%s: Save wrote over the read-only %s" % (program, name))
+                os.chmod(path, stat.S_IRUSR | stat.S_IWUSR)
+                continue
+            answer = "No" if case == "changed_no" else "Yes"
+            asked = "box %s: has been changed on disk" % (answer if program != "tkr" else
+                                                          ("Cancel" if answer == "No" else "Overwrite"))
+            script = opening + ["append %s = ! appended by another program" % name] + save + [asked]
+            script += (after_no if answer == "No" else []) + end + ["menu File > Exit"]
+            if r.play(program, args, script, cwd=folder, env=home, tag=tag) is None:
+                continue
+            kept = "appended by another program" in open(path, errors="replace").read()
+            r.checks.check(kept == (answer == "No"), "%s: after %s to the question the file %s the other change" % (
+                program, answer, "lost" if answer == "No" else "kept"))
+
+
 def road_no_one_at_the_screen(r):
     """Window programs offscreen with no script, as a test starts them: the
     box spectrel shows at its start (KORVEL unset) ends it with exit 1 and

@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "math/latin1.hpp"
 #include "ui/recording_kit.hpp"
+#include "ui/saves.hpp"
 
 namespace LTCX_UI {
 
@@ -646,6 +647,11 @@ bool Recording_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& 
         original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
+    // A file the user made read-only is not written: the window says so.
+    if (const std::string why = Read_Only_Reason(LTCX_Files::To_Path(path)); !why.empty()) {
+        Show_Message_Box({why + ": it is not written.", spec.title, Buttons::Ok, Icon::Exclamation, 1});
+        return false;
+    }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) return false;
     out.Stream() << LTCX_Latin1::Bytes_For_File(text, form.utf8, form, original);

@@ -63,6 +63,7 @@
 #include "math/latin1.hpp"
 #include "ui/qt/qt_kit.hpp"
 #include "ui/qt/qt_windows.hpp"
+#include "ui/saves.hpp"
 
 namespace LTCX_UI {
 
@@ -1593,6 +1594,14 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     if (spec.x >= 0 && spec.y >= 0) box.move(spec.x, spec.y);
     bool ok = true;
     QObject::connect(save, &QPushButton::clicked, [&] {
+        // A file the user made read-only is not written: the window says so.
+        if (const std::string why = Read_Only_Reason(LTCX_Files::To_Path(path)); !why.empty()) {
+            QMessageBox refused(QMessageBox::Warning, box.windowTitle(), Q(why + ": it is not written."),
+                                QMessageBox::Ok, &box);
+            w_->Run_Modal(refused);
+            ok = false;
+            return;
+        }
         std::string now;
         const bool exists = read(now);
         if (exists != existed || now != on_disk) {
