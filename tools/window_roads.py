@@ -195,7 +195,8 @@ def road_gquillane_lines_not_read(r):
 def road_gquillane_asks_before_leaving(r):
     """gquillane on the example's file with its title edited: Exit asks
     first, and Yes saves the edit; the main window's close box asks too, and
-    No leaves the file as it was; with nothing edited Exit asks nothing."""
+    No leaves the file as it was; with nothing edited Exit asks nothing; Esc
+    in the question is Cancel, the program staying with its edit."""
     r.copy_example("quillane")
     path = os.path.join(r.work, "spinel.red")
     original = open(path).read()
@@ -208,6 +209,15 @@ def road_gquillane_asks_before_leaving(r):
         r.checks.check("TITLE edited, then Exit" in open(path).read(), "Yes to Exit's question did not save the edit:\n" +
                        open(path).read())
     r.play("gquillane", ["spinel.red"], ["menu File > Exit"], tag="unedited")
+    # Esc in the question is its Cancel: the program stays with the edit,
+    # and the next Exit asks again.
+    original = open(path).read()
+    if r.play("gquillane", ["spinel.red"], ["type Title: = edited, then Esc", "menu File > Exit", "key Esc",
+                                             "copy Title: > title.txt", "menu File > Exit", "box No: " + asked],
+              tag="esc") is not None:
+        r.checks.check(open(path).read() == original and
+                       open(os.path.join(r.work, "title.txt")).read() == "edited, then Esc",
+                       "Esc in Exit's question did not keep the program and its edit")
 
 
 def road_gquillane_own_layout(r):
@@ -1336,7 +1346,9 @@ def road_enter_presses_default(r):
     """Enter in a form, as a user confirms it from the keyboard: Vistaro's
     Lattice parameters with a typed in, Enter, then the scene saved (the new
     cell in it); Tabrell's General form with its title edited, Enter, then
-    File > Save (the new title in the file); Tab and Shift+Tab on the way."""
+    File > Save (the new title in the file); Tab and Shift+Tab on the way;
+    Orvane's XYZ limits, opening with the focus in their grid, closed by
+    Enter."""
     with open(os.path.join(r.work, "corundum.kvw"), "w") as f:
         f.write(CORUNDUM_SCENE)
     if r.play("vistaro", ["corundum.kvw"], ["menu Crystal Structure > Lattice parameters", "type a : = 6.25",
@@ -1352,6 +1364,13 @@ def road_enter_presses_default(r):
                                                   "menu File > Save", "menu File > Exit"], tag="tabrell") is not None:
         r.checks.check("titled from the keyboard" in open(kvc).readline(),
                        "Enter in the General form did not apply the title: %r" % open(kvc).readline())
+    # A form that opens with the focus in its grid (no cell being edited):
+    # Enter is its OK too, so the menu is reached again.
+    with open(os.path.join(r.work, "nacl.lcf"), "w") as f:
+        f.write("TITLE NaCl\nCell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\n"
+                "Atom Na  Na  0.0 0.0 0.0  0.50  0.02083\nRADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n")
+    r.play("orvane", [], ["menu File > Open", "file nacl.lcf", "menu Crystal > Setting Limits in XYZ", "key Enter",
+                          "menu File > Exit"], tag="orvane")
 
 
 def road_command_file_refusal_ends_at_once(r):

@@ -816,7 +816,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
 // Cancel (button 2). A form shown in the main window leaves Esc to it.
 // Enter presses the push button that has the focus, else the form's
 // default button (its OK), the field being typed in left for it as a click
-// would leave it; a multi-line text and a grid keep their Enter.
+// would leave it; a multi-line text and a cell being edited keep their Enter.
 class Form_Window : public QWidget {
   public:
     Form_Window(Qt_Kit::Forms& fs, int id, QWidget* parent) : QWidget(parent), fs_(fs), id_(id) {}
@@ -845,9 +845,11 @@ class Form_Window : public QWidget {
         // The focus of this window (active or not yet, as a window just
         // raised may be).
         QWidget* focus = focusWidget();
-        // In a grid, Enter ends the edit of a cell (and is the grid's).
+        // In a cell being edited, Enter ends the edit (and is the grid's);
+        // a grid with no cell open (the focus a form opens with) leaves
+        // Enter to the form.
         for (QWidget* w = focus; w && w != this; w = w->parentWidget())
-            if (qobject_cast<QTableWidget*>(w)) return false;
+            if (qobject_cast<QTableWidget*>(w) && w != focus) return false;  // ---- the focus in a cell's editor
         QAbstractButton* button = nullptr;
         if (focus && isAncestorOf(focus) && (qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus)))
             button = static_cast<QAbstractButton*>(focus);
