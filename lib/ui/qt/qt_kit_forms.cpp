@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -89,6 +90,7 @@ struct Qt_Kit::Forms {
         double place_x = -1, place_y = -1;  // ---- Form_Show's place in the main window
         int default_button = 1;             // ---- the push button Enter presses, 0 none
         Form_Template table;                // ---- its template, for the names of its fields
+        QPointer<QWidget> scroll;           // ---- the scroll area it fills the main window through
     };
     std::vector<Form> forms;
     int selected = 0;
@@ -560,6 +562,30 @@ int Make_Room(std::vector<Placed>& placed) {
     return std::max(0, now - was);
 }
 
+// One-line fields stacked in a column whose template heights reach past
+// the next one's top (rows closer than a field is high, as tables of
+// dialogs give them): each ends a pixel above the field below, so none
+// covers another's edge, at every font size; never lower than its text.
+void Stack_Fields(std::vector<Placed>& placed) {
+    const auto one_line = [](const Placed& p) {
+        return p.kind == Form_Control_Kind::Edit_Field || p.kind == Form_Control_Kind::Integer_Spin ||
+               p.kind == Form_Control_Kind::Real_Spin || p.kind == Form_Control_Kind::Combo_Box;
+    };
+    for (Placed& a : placed) {
+        if (!one_line(a)) continue;
+        const QRect at = a.widget->geometry();
+        int bottom = at.bottom();
+        for (const Placed& b : placed) {
+            const QRect r = b.widget->geometry();
+            if (&a != &b && one_line(b) && r.top() > at.top() && r.top() <= bottom && r.left() <= at.right() &&
+                at.left() <= r.right())
+                bottom = r.top() - 1;
+        }
+        const int least = a.widget->fontMetrics().height() + 2;
+        if (bottom < at.bottom() && bottom + 1 - at.top() >= least) a.widget->resize(at.width(), bottom - at.top());
+    }
+}
+
 int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template& t, QWidget* w,
               const std::vector<Form_Template>& pages) {
     auto px = [](int units, double unit) { return int(std::lround(units * unit)); };
@@ -809,6 +835,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
+    Stack_Fields(placed);
     return Make_Room(placed);
 }
 
@@ -866,6 +893,77 @@ class Form_Window : public QWidget {
     int id_;
 };
 
+// The part of the screen a window near `w` may take (the screen it is on).
+QRect Room_On_Screen(const QWidget* w) {
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A scroll area that brings the control given the focus (by Tab, by a
+// click) into view, so every control of a form larger than its window, its
+// buttons too, can be reached.
+QScrollArea* Following_Scroll_Area(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("ltcx_form_scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    // The form's own background where it does not reach (below a panel).
+    area->setBackgroundRole(QPalette::Window);
+    area->viewport()->setBackgroundRole(QPalette::Window);
+    area->viewport()->setAutoFillBackground(true);
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 8, 8);
+    });
+    return area;
+}
+
+// The window's frame as the platform draws it, else a title bar's and
+// borders' room (a window not yet shown has none known).
+QSize Frame_Room(const QWidget* w) {
+    const QSize known = w->frameGeometry().size() - w->geometry().size();
+    return w->isVisible() && (known.width() > 0 || known.height() > 0) ? known : QSize(8, 32);
+}
+
+// A form of its own window larger than the room on its screen: its controls
+// scroll in the window, which is made to fit the screen; the form stays as
+// it was laid out (what it holds, its fields' places and sizes).
+void Fit_Form_Window(QWidget* w) {
+    const QRect room = Room_On_Screen(w);
+    const QSize frame = Frame_Room(w);
+    const QSize most(room.width() - frame.width(), room.height() - frame.height());
+    const QSize need = w->minimumSize().expandedTo(w->size());
+    if ((need.width() <= most.width() && need.height() <= most.height()) ||
+        w->findChild<QScrollArea*>(QStringLiteral("ltcx_form_scroll"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* content = new QWidget;
+    const QObjectList held = w->children();  // ---- a copy: each control leaves the list
+    for (QObject* o : held)
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) {
+            const QRect at = c->geometry();
+            c->setParent(content);
+            c->setGeometry(at);
+        }
+    content->setMinimumSize(need);
+    content->resize(need);
+    QScrollArea* area = Following_Scroll_Area(w);
+    area->setWidget(content);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    const QSize fit(std::min(need.width() + bar + 2, most.width()), std::min(need.height() + bar + 2, most.height()));
+    w->setMinimumSize(std::min(fit.width(), 320), std::min(fit.height(), 240));
+    w->resize(fit);
+}
+
+// A shown window kept on its screen, its frame too.
+void Keep_On_Screen(QWidget* w) {
+    const QRect room = Room_On_Screen(w), frame = w->frameGeometry();
+    if (room.contains(frame)) return;
+    const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    w->move(w->pos() + QPoint(x - frame.x(), y - frame.y()));
+}
+
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages) {
     QWidget* w = owner == 0 ? new Form_Window(fs, t.id, parent) : new QWidget(parent);
@@ -888,6 +986,14 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
     fs.forms[k].table = t;
     Qt_Kit::Forms::Form form = fs.forms[k];
     if (const int grown = Fill_Form(fs, form, t, w, pages); grown > 0) w->setMinimumWidth(w->minimumWidth() + grown);
+    // Every control inside the form, as far as they have grown past the
+    // template (texts wider, fields taller in a large font), with the
+    // template's margin on the right and below.
+    const QRect held = w->childrenRect();
+    if (!held.isEmpty()) {
+        const int margin = int(std::lround(4 * fs.unit_x));
+        w->setMinimumSize(w->minimumSize().expandedTo(QSize(held.right() + 1 + margin, held.bottom() + 1 + margin)));
+    }
     // Filling may have added the pages behind this form: find it again.
     Qt_Kit::Forms::Form* self = fs.Find(t.id);
     self->controls = form.controls;
@@ -948,11 +1054,22 @@ void Qt_Kit::Form_Show(Form_Place place) {
     auto* main = qobject_cast<QMainWindow*>(Main_Widget());
     if (place == Form_Place::In_Main_Window && main) {
         f->widget->setWindowFlag(Qt::Dialog, false);
-        main->setCentralWidget(f->widget);
+        // In a scroll area that fills the main window: a form wider or
+        // taller than the screen keeps the window on it, and scrolls.
+        QScrollArea* area = Following_Scroll_Area(nullptr);
+        area->setWidgetResizable(true);
+        area->setWidget(f->widget);
+        f->scroll = area;
+        main->setCentralWidget(area);
         f->widget->show();
+        const QRect room = Room_On_Screen(main);
+        const QSize frame = Frame_Room(main);
+        main->resize(main->size().boundedTo(room.size() - frame));
+        Keep_On_Screen(main);
         return;
     }
     if (main) main->setEnabled(false);
+    if (f->widget->isWindow()) Fit_Form_Window(f->widget);
     if (main && f->place_x >= 0 && f->place_y >= 0 && f->widget->isWindow()) {
         // ---- at fractions of the main window, from its top-left corner
         const QRect g = main->geometry();
@@ -961,6 +1078,7 @@ void Qt_Kit::Form_Show(Form_Place place) {
     }
     f->widget->show();
     f->widget->raise();
+    if (f->widget->isWindow()) Keep_On_Screen(f->widget);
 }
 
 void Qt_Kit::Form_Unload() {
@@ -969,7 +1087,8 @@ void Qt_Kit::Form_Unload() {
     Forms::Form* f = f_->Find(id);
     if (!f) return;
     const bool embedded = f->widget && f->widget->parentWidget() != nullptr;
-    if (f->widget) delete f->widget.data();
+    if (f->scroll) delete f->scroll.data();  // ---- with the form it holds
+    else if (f->widget) delete f->widget.data();
     // ---- the form with its pages and their nested pages
     std::vector<int> gone{id};
     for (bool more = true; more;) {
@@ -1670,9 +1789,11 @@ void Qt_Kit::Modeless_Form_Show(int x, int y) {
     }
     f->modeless = true;
     f->report_fields = f->report_tabs = true;
+    if (f->widget->isWindow()) Fit_Form_Window(f->widget);
     if (x >= 0 && y >= 0) f->widget->move(x, y);
     f->widget->show();
     f->widget->raise();
+    if (f->widget->isWindow()) Keep_On_Screen(f->widget);
 }
 
 bool Qt_Kit::Form_Show_In_Pane(Window_Id w) {
@@ -1689,11 +1810,26 @@ bool Qt_Kit::Form_Show_In_Pane(Window_Id w) {
     f->modeless = true;
     f->report_fields = f->report_tabs = true;
     f->widget->setWindowFlag(Qt::Dialog, false);
-    f->widget->setParent(pane);
     f->widget->setAutoFillBackground(true);  // over the pane's drawing surface
-    pane->layout()->addWidget(f->widget);
+    // A panel taller than its pane (a large font) scrolls in it, every
+    // control within reach; it needs the room of its controls only (the
+    // template's height may be a window's).
+    int width = f->widget->minimumWidth();
+    if (const QRect held = f->widget->childrenRect(); !held.isEmpty())
+        f->widget->setMinimumHeight(held.bottom() + 1 + int(std::lround(4 * f_->unit_y)));
+    if (f->widget->minimumHeight() > pane->height()) {
+        QScrollArea* area = Following_Scroll_Area(pane);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidget(f->widget);
+        f->scroll = area;
+        pane->layout()->addWidget(area);
+        width += area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    } else {
+        f->widget->setParent(pane);
+        pane->layout()->addWidget(f->widget);
+    }
     // The pane as wide as the form; the other panes share the rest.
-    const int width = f->widget->minimumWidth();
     pane->setMinimumWidth(width);
     if (auto* split = qobject_cast<QSplitter*>(pane->parentWidget())) {
         QList<int> sizes = split->sizes();
