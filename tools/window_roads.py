@@ -1130,6 +1130,54 @@ def road_editor_asks_before_overwriting(r):
                        "after %s the file holds: %r" % (answer, text))
 
 
+NACL_LCF = ("TITLE NaCl\nCell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\n"
+            "Atom Na  Na  0.0 0.0 0.0  0.50  0.02083\nRADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n")
+
+# A number field of each window program's forms: how its form is reached,
+# the field's label, what takes the form (the box then names the field),
+# and what leaves it.
+NUMBER_FIELDS = (
+    ("gquillane", "quillane", ["spinel.red"], [], "Wavelength:", ["menu File > Save As"], "Wavelength",
+     ["menu File > Exit", "box No: Save them before leaving?"]),
+    ("gquillane", "quillane", ["spinel.red"], [], "Scale Factor:", ["menu File > Save As"], "Scale Factor",
+     ["menu File > Exit", "box No: Save them before leaving?"]),
+    ("vistaro", None, ["corundum.kvw"], ["menu Crystal Structure > Lattice parameters"], "a :", ["press OK"], "a",
+     ["menu File > Exit"]),
+    ("orvane", None, [], ["menu File > Open", "file nacl.lcf", "menu Crystal > Change d_min"], "D_Min (Angstroms)",
+     ["press OK"], "D_Min (Angstroms)", ["press Cancel", "menu File > Exit"]),
+    ("dunmoor", "dunmoor", [], ["menu File > Open", "file TiO2.lcf"], "Wavelength:", ["menu Pattern Calculation"],
+     "Wavelength", ["menu File > Exit", "box No: Save them before leaving?"]),
+)
+
+
+def road_numbers_refused_naming_the_field(r):
+    """A number field of each window program's forms given a number written
+    with a comma, a word, and nothing: the form's OK (or the command that
+    takes it) refuses it in a box naming the field and what it holds, the
+    form staying; nothing is written."""
+    for n, (program, example, args, opening, label, take, name, leave) in enumerate(NUMBER_FIELDS):
+        for text, said in (("1,5", '"1,5" is not a number'), ("one", '"one" is not a number'),
+                           ("", "no number is given")):
+            if program == "gquillane" and text == "":
+                continue  # ---- a blank wavelength or scale is none given: no line written
+            tag = "%s_%d_%s" % (program, n, {"1,5": "comma", "one": "word", "": "empty"}[text])
+            folder = os.path.join(r.work, tag)
+            r.copy_example(example, into=tag) if example else os.makedirs(folder)
+            with open(os.path.join(folder, "corundum.kvw"), "w") as f:
+                f.write(CORUNDUM_SCENE)
+            with open(os.path.join(folder, "nacl.lcf"), "w") as f:
+                f.write(NACL_LCF)
+            before = {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)}
+            box = "box OK: %s: %s" % (name, said)
+            home = os.path.join(r.work, tag + "_home")
+            os.makedirs(home)
+            r.play(program, args, opening + ["type %s = %s" % (label, text)] + take + [box] + leave, cwd=folder,
+                   env={"HOME": home}, tag=tag)
+            for f, data in before.items():
+                r.checks.check(open(os.path.join(folder, f), "rb").read() == data,
+                               "%s: %s was written after %r was refused" % (program, f, text))
+
+
 # Each program's File > Save over the file it opened: the example, how it is
 # opened, the Save, and what it asks after a save it did not make.
 SAVES = (

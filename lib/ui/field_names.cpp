@@ -106,6 +106,24 @@ std::string With_Failed_Read(Kit& kit, std::string_view message) {
     return failure.empty() ? std::string(message) : std::string(message) + "\n" + failure;
 }
 
+bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed) {
+    if (!kit.Form_Read_Failed()) return true;
+    // A typed text that is no number is kept before a blank field.
+    if (blanks_allowed && kit.Form_Read_Failure().ends_with(": no number is given")) return true;
+    kit.Show_Message_Box({kit.Form_Read_Failure(), std::string(caption), Buttons::Ok, Icon::Exclamation, 1});
+    return false;
+}
+
+bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
+                  std::string_view caption) {
+    kit.Form_Read_Failed();
+    double v = 0;
+    int n = 0;
+    for (int id : reals) kit.Form_Get_Real(id, v);
+    for (int id : integers) kit.Form_Get_Integer(id, n);
+    return Reads_Taken(kit, caption);
+}
+
 std::string Numbers_Refusal(std::string_view name, std::string_view text, int least, int most) {
     const std::string who = name.empty() ? std::string("A field") : std::string(name);
     int count = 0;

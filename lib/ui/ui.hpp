@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -147,6 +148,17 @@ class Kit;
 // line of its own the refusal of the read that failed (Form_Read_Failure),
 // when one did.
 std::string With_Failed_Read(Kit& kit, std::string_view message);
+// After a form's number fields are read on its OK: true when every read
+// since the flag was last cleared held a number; else the refusal naming
+// the field shown in a box of that caption, and false: the caller takes
+// nothing and keeps the form open. With `blanks_allowed`, a field left
+// blank (which the caller takes as none given) is no refusal.
+bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed = false);
+// Before a form's OK is taken: its real and whole-number fields (of the
+// selected form) all hold numbers; else the first that does not is refused
+// as Reads_Taken does, and false.
+bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
+                  std::string_view caption);
 
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.

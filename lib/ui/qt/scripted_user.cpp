@@ -397,7 +397,10 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             // The label, then " = " and the text typed or the item, or " > "
             // and the file.
             const std::string mark = word == "copy" ? " > " : " = ";
-            const std::size_t at = word == "copy" ? rest.rfind(mark) : rest.find(mark);
+            std::size_t at = word == "copy" ? rest.rfind(mark) : rest.find(mark);
+            // "type Wavelength: =": nothing typed (the field emptied).
+            if (at == std::string::npos && word == "type" && rest.size() > 2 && rest.ends_with(" ="))
+                at = rest.size() - 2;
             s.kind = word == "type"   ? User_Step::Kind::Type
                      : word == "copy" ? User_Step::Kind::Copy
                                       : User_Step::Kind::Choose;
@@ -406,7 +409,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
                 return false;
             }
             s.what = Trim(rest.substr(0, at));
-            s.text = Trim(rest.substr(at + mark.size()));
+            s.text = at + mark.size() <= rest.size() ? Trim(rest.substr(at + mark.size())) : std::string();
             Take_Order(s);
             // No file or no item: the step names nothing.
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();

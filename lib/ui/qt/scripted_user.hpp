@@ -44,6 +44,7 @@
 //                               wider than its text (from past its middle);
 //                               with no label of that text, the field on
 //                               the left of the button of that text
+//   type Wavelength: =          ... the field emptied (nothing typed)
 //   type dtt1 / dtt2 #2 = 0.5   the second field so named: the fields of a
 //                               label on its right up to the next label,
 //                               then those of the next label of that text
