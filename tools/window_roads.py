@@ -1187,6 +1187,7 @@ SAVES = (
     ("gvaldris", "valdris", "spinel.lcf", [], ["menu File > Open...", "file spinel.lcf"], ["menu File > Save"], []),
     ("dunmoor", "dunmoor", "TiO2.lcf", [], ["menu File > Open", "file TiO2.lcf"], ["menu File > Save"], []),
     ("tkr", None, "notes.txt", ["notes.txt"], ["menu Tools > Text Editor"], ["press Save"], []),
+    ("vistaro", None, "corundum.kvw", ["corundum.kvw"], [], ["menu File > Save"], []),
 )
 
 
@@ -1200,11 +1201,15 @@ def road_saves_ask_first(r):
         for case in ("read_only", "changed_no", "changed_yes"):
             tag = "%s_%s" % (program, case)
             folder = os.path.join(r.work, tag)
-            if example or program != "tkr":
+            if example or program not in ("tkr", "vistaro"):
                 r.copy_example(example, into=tag)
             if program == "tabrell":
                 r.copy_example(None, into=tag, only=("corundum_xray.kvc", "corundum_xray.dat"))
             path = os.path.join(folder, name)
+            if program == "vistaro":
+                os.makedirs(folder, exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(CORUNDUM_SCENE)
             if program == "tkr":
                 os.makedirs(folder, exist_ok=True)
                 with open(path, "w") as f:
@@ -1227,7 +1232,10 @@ def road_saves_ask_first(r):
             answer = "No" if case == "changed_no" else "Yes"
             asked = "box %s: has been changed on disk" % (answer if program != "tkr" else
                                                           ("Cancel" if answer == "No" else "Overwrite"))
-            script = opening + ["append %s = ! appended by another program" % name] + save + [asked]
+            # A first Save taken (so the program has read its file) before
+            # another program changes it; the editor has read it as it shows.
+            first = [] if program == "tkr" else save + ["idle"]
+            script = opening + first + ["append %s = ! appended by another program" % name] + save + [asked]
             script += (after_no if answer == "No" else []) + end + ["menu File > Exit"]
             if r.play(program, args, script, cwd=folder, env=home, tag=tag) is None:
                 continue

@@ -124,6 +124,31 @@ bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_l
     return Reads_Taken(kit, caption);
 }
 
+int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
+                            std::string_view caption) {
+    // The dialog's table as a form's, for the names of its fields.
+    Form_Template named;
+    for (const Dialog_Control& c : t.controls) {
+        const Form_Control_Kind k = c.kind == Control_Kind::Label       ? Form_Control_Kind::Label
+                                    : c.kind == Control_Kind::Group_Box ? Form_Control_Kind::Group_Box
+                                    : c.kind == Control_Kind::Edit_Field || c.kind == Control_Kind::Integer_Spin
+                                        ? Form_Control_Kind::Edit_Field
+                                        : Form_Control_Kind::Push_Button;
+        Add_Form_Control(named, c.id, k, c.text, c.x, c.y, c.width, c.height);
+    }
+    for (;;) {
+        const int pressed = kit.Dialog_Wait();
+        if (pressed != 1) return pressed;
+        const int* bad = nullptr;
+        double v = 0;
+        for (const int& id : reals)
+            if (!bad && !kit.Dialog_Get_Real(id, v)) bad = &id;
+        if (!bad) return pressed;
+        kit.Show_Message_Box({Number_Refusal(Field_Name(named, *bad), kit.Dialog_Get_String(*bad)), std::string(caption),
+                              Buttons::Ok, Icon::Exclamation, 1});
+    }
+}
+
 std::string Numbers_Refusal(std::string_view name, std::string_view text, int least, int most) {
     const std::string who = name.empty() ? std::string("A field") : std::string(name);
     int count = 0;

@@ -159,6 +159,13 @@ bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed = false
 // as Reads_Taken does, and false.
 bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
                   std::string_view caption);
+struct Dialog_Template;
+// Dialog_Wait for the dialog loaded from `t`: an OK (button 1) while one of
+// its real fields holds no number is refused in a box naming the field
+// (the label of the table beside it), and the dialog waits again; the
+// button pressed otherwise.
+int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
+                            std::string_view caption);
 
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.

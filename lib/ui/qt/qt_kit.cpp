@@ -381,7 +381,8 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         if (!Parse_User_Script(text.str(), steps, error)) Script_Failure(error);
         constexpr int limit_ms = 20000;
         d_->guard = {limit_ms, Script_Failure, {}};
-        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true);
+        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true,
+                                                  [this] { return Any_Message_Pending(); });
     } else if (Without_Screen()) {
         d_->guard = {20000, Unanswered_Failure, Unanswered_Note};
     }

@@ -313,6 +313,8 @@ class Qt_Kit : public Kit {
     void Post_Message(const Message& m);
     Window_Id New_Window_Id();
     bool Message_Pending() const;
+    // A message of the windows or of the forms not yet taken (qt_kit_forms.cpp).
+    bool Any_Message_Pending() const;
     QAction* Menu_Action(int id) const;
     QWidget* Main_Widget() const;
     // The run-time frame's: the toolbar actions of a button id, the states

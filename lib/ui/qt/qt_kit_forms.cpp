@@ -1156,6 +1156,8 @@ bool Qt_Kit::Form_Read_Failed() {
     return r;
 }
 
+bool Qt_Kit::Any_Message_Pending() const { return Message_Pending() || (f_ && !f_->queue.empty()); }
+
 std::string Qt_Kit::Form_Read_Failure() { return f_ ? f_->read_failure : std::string(); }
 
 std::string Qt_Kit::Form_Field_Name(int id) {

@@ -462,6 +462,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Axes, s.what = rest;
         } else if (word == "view") {
             s.kind = User_Step::Kind::View, s.what = rest;
+        } else if (word == "idle") {
+            s.kind = User_Step::Kind::Idle, s.what = "idle";
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -487,8 +489,9 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
 }
 
 Scripted_User::Scripted_User(std::vector<User_Step> steps, std::function<void(const std::string&)> fail, int limit_ms,
-                             bool end_when_done)
-    : steps_(std::move(steps)), fail_(std::move(fail)), limit_ms_(limit_ms), end_when_done_(end_when_done) {
+                             bool end_when_done, std::function<bool()> pending)
+    : steps_(std::move(steps)), fail_(std::move(fail)), pending_(std::move(pending)), limit_ms_(limit_ms),
+      end_when_done_(end_when_done) {
     std::error_code ec;
     base_folder_ = std::filesystem::current_path(ec).string();
     QObject::connect(&timer_, &QTimer::timeout, &guard_, [this] { Tick(); });
@@ -558,7 +561,7 @@ void Scripted_User::Tick() {
     const User_Step& s = steps_[next_];
     using K = User_Step::Kind;
     const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) || s.kind == K::Key ||
-                                    s.kind == K::Append ||
+                                    s.kind == K::Append || s.kind == K::Idle ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
                                       s.kind == K::Choose || s.kind == K::Enter || s.kind == K::Cell ||
@@ -910,6 +913,10 @@ bool Scripted_User::Take(const User_Step& s) {
                 Fail("the line of the step `" + s.line + "` cannot be appended: " + error);
             return true;
         }
+        case K::Idle:
+            // Looks come only from the program's event loops: with nothing
+            // left to take, it is back waiting for the next.
+            return !pending_ || !pending_();
         case K::Wait: {
             std::filesystem::path path(s.what);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;

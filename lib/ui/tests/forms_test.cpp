@@ -183,6 +183,31 @@ TEST(Recording_Forms, AFailedReadNamesItsFieldAsTheUserReadsIt) {
     kit.Form_Unload();
 }
 
+// A dialog's OK with a real field that holds no number: refused naming the
+// field, and the dialog waits again; Cancel is not held back.
+TEST(Recording_Forms, ADialogsOkWaitsForNumbers) {
+    Recording_Kit kit;
+    Dialog_Template t;
+    t.id = 143;
+    t.controls = {{1001, Control_Kind::Label, "New shift X", 5, 5, 60, 10},
+                  {1334, Control_Kind::Edit_Field, "", 70, 4, 60, 12},
+                  {1, Control_Kind::Default_Push_Button, "OK", 5, 30, 40, 14},
+                  {2, Control_Kind::Push_Button, "Cancel", 60, 30, 40, 14}};
+    ASSERT_TRUE(kit.Dialog_Load(t));
+    kit.dialog_steps = {{{{1334, "0,5"}}, {}, 1}, {{{1334, ""}}, {}, 1}, {{{1334, "0.5"}}, {}, 1}};
+    EXPECT_EQ(Dialog_Wait_For_Numbers(kit, t, {1334}, "Spectrel-2006"), 1);
+    const auto boxes = kit.Calls_Named("Show_Message_Box");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("New shift X: \"0,5\" is not a number"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("New shift X: no number is given"), std::string::npos) << boxes[1];
+    double v = 0;
+    EXPECT_TRUE(kit.Dialog_Get_Real(1334, v));
+    EXPECT_EQ(v, 0.5);
+    kit.dialog_steps = {{{{1334, "x"}}, {}, 2}};
+    EXPECT_EQ(Dialog_Wait_For_Numbers(kit, t, {1334}, "Spectrel-2006"), 2);
+    kit.Dialog_Unload();
+}
+
 TEST(Recording_Forms, ScriptedEditsComeBeforeTheirMessage) {
     Recording_Kit kit;
     ASSERT_TRUE(kit.Form_Load(Parent()));
