@@ -242,12 +242,18 @@ void Sort_Profiles(Kit& kit, S_State& s) {
         if (Ends(m, 142, 1) || Is_Button(m, 142, 2)) break;
         if (!Is_Button(m, 142, 1320)) continue;
         const int column = kit.Form_Get_Radio(1022) == 1023 ? 4 : 3;
+        kit.Form_Read_Failed();
         for (int i = 1; i <= n; ++i) {
             double v = 0;
             key[std::size_t(i - 1)] =
                 kit.Grid_Get_Real(1290, column, i, v) ? float(v) : std::numeric_limits<float>::quiet_NaN();
         }
-        kit.Form_Read_Failed();
+        // A key typed that is no number is refused naming its cell (a blank
+        // one sorts as none).
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006", true)) {
+            kit.Form_Select(142);
+            continue;
+        }
         Sort_Profile_Slots(st, kit.Form_Get_Radio(1229) == 1229 ? 1 : 2, key);
         for (int i = 0; i < n; ++i) custom[std::size_t(i)] = float(i + 1);
         Fill_Sort_Grid(kit, s, custom);
@@ -358,8 +364,13 @@ void Selection_Dialog(Kit& kit, S_State& s, Selection_Kind kind, bool& manual, s
         }
         if (manual) return end();
         double v[3] = {0, 0, 0};
-        for (int f = 0; f < nfields; ++f) kit.Form_Get_Real(L.fields[std::size_t(f)], v[f]);
         kit.Form_Read_Failed();
+        for (int f = 0; f < nfields; ++f) kit.Form_Get_Real(L.fields[std::size_t(f)], v[f]);
+        // A value that holds no number is refused naming it, never read as 0.
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006")) {
+            kit.Form_Select(L.form);
+            continue;
+        }
         if (kind != Selection_Kind::Offset && v[1] == v[0]) {
             // The map that keeps the reference and moves the present value is undefined.
             Show_Error_Message(kit, s.messages, "The present value equals the reference: no scaling is defined");
