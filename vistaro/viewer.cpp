@@ -47,17 +47,7 @@ bool Is_Lcf_Name(std::string_view name) {
     return u.size() >= 4 && u.compare(u.size() - 4, 4, ".LCF") == 0;
 }
 
-File_Stamp Stamp_Of(const std::string& path) {
-    File_Stamp s;
-    std::error_code ec;
-    const auto p = LTCX_Files::To_Path(path);
-    s.time = std::filesystem::last_write_time(p, ec);
-    if (ec) return File_Stamp{};
-    s.size = std::filesystem::file_size(p, ec);
-    if (ec) return File_Stamp{};
-    s.exists = true;
-    return s;
-}
+File_Stamp Stamp_Of(const std::string& path) { return LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path)); }
 
 void Set_Status(Program_State& p, std::string_view text) {
     if (!p.panel_shown) return;
@@ -158,6 +148,15 @@ bool Write_To(Program_State& p, const std::string& name) {
     if (!left_out.empty() && Same_File(name, p.read_name)) {
         const std::string text = Notes_Text(left_out) + "\nWrite over " + Trim(name) + " without them?";
         if (p.kit->Show_Message_Box({text, "Save", Buttons::Yes_No, Icon::Question, 1}) != Answer::Yes) return false;
+    }
+    // A file the user made read-only is not written (another name is
+    // offered); the file read, changed on disk since, only on the user's word.
+    switch (LTCX_UI::Before_Writing_Over(*p.kit, LTCX_Files::To_Path(Trim(name)),
+                                         Same_File(name, p.read_name) ? std::optional(p.read_stamp) : std::nullopt,
+                                         "Save")) {
+        case LTCX_UI::Save_Road::Cancel: return false;
+        case LTCX_UI::Save_Road::Save_As: return Save_Scene_As(p);
+        case LTCX_UI::Save_Road::Write: break;
     }
     std::string message;
     if (!Write_Scene_File(p.scene, name, p.scene.view_quaternion, message, p.editor_open)) {

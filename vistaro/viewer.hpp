@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/saves.hpp"
 #include "vistaro/view.hpp"
 
 namespace Vistaro {
@@ -40,13 +41,9 @@ inline constexpr const char* Viewer_Title = "Vistaro Ver-2.0";
 // The wait of the continuous read between looks at the file.
 inline constexpr int Continuous_Wait_ms = 500;
 
-// When and how long a file was last seen: a re-read only when either changed.
-struct File_Stamp {
-    bool exists = false;
-    std::filesystem::file_time_type time{};
-    std::uintmax_t size = 0;
-    bool operator==(const File_Stamp&) const = default;
-};
+// When and how long a file was last seen: a re-read only when either
+// changed, a save over it asked about then.
+using File_Stamp = LTCX_UI::File_Stamp;
 File_Stamp Stamp_Of(const std::string& path);
 
 struct Program_State {

@@ -619,6 +619,18 @@ TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
     Type(cell, {{1029, "0"}});
     Press(cell, 1);  // a = 0: nothing
     EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f);
+    // What is no number is refused naming the field; nothing is applied.
+    for (const auto& [typed, said] : {std::pair{"6,25", "a: \"6,25\" is not a number"},
+                                      std::pair{"six", "a: \"six\" is not a number"},
+                                      std::pair{"", "a: no number is given"}}) {
+        kit.calls.clear();
+        Type(cell, {{1029, typed}});
+        Press(cell, 1);
+        EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f) << typed;
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u) << typed;
+        EXPECT_NE(boxes[0].find(said), std::string::npos) << boxes[0];
+    }
     Type(cell, {{1029, "5"}});
     Press(cell, 1);
     EXPECT_FLOAT_EQ(p.scene.cell->a, 5.0f);

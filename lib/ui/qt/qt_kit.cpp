@@ -44,6 +44,7 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBlock>
@@ -57,6 +58,7 @@
 #include <map>
 
 #include "ui/raster.hpp"
+#include "ui/settings_home.hpp"
 #include "ui/window_place.hpp"
 
 namespace LTCX_UI {
@@ -327,6 +329,17 @@ void Unanswered_Note(const std::string& text) {
     std::_Exit(1);
 }
 
+// Qt keeps settings of its own (the file selectors' last folder and view)
+// under the home's .config. Without a home from the root (HOME unset,
+// empty or ".") that would be the folder the program runs in, a job
+// folder, or the root: they go to no file, as the programs' own settings
+// do then.
+void Keep_Qt_Settings_Home() {
+    if (Settings_Home()) return;
+    for (const QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(f, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 bool Without_Screen() {
     const QString platform = QGuiApplication::platformName();
     return platform == "offscreen" || platform == "minimal";
@@ -372,10 +385,12 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         if (!Parse_User_Script(text.str(), steps, error)) Script_Failure(error);
         constexpr int limit_ms = 20000;
         d_->guard = {limit_ms, Script_Failure, {}};
-        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true);
+        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true,
+                                                  [this] { return Any_Message_Pending(); });
     } else if (Without_Screen()) {
         d_->guard = {20000, Unanswered_Failure, Unanswered_Note};
     }
+    Keep_Qt_Settings_Home();
 }
 
 void Qt_Kit::Run_Unattended(bool on) { d_->unattended = on; }
