@@ -323,45 +323,67 @@ TEST_F(Quenta_Test, PeakCurvesUpToFifteenAndBlankedSlots) {
     }
 }
 
+// The .pik of a fit stopped short (its values with all their figures, a
+// third background point where no round number lies) read back: every
+// value is the very float the fit ended with, and the file written again
+// from what was read is the same file, byte for byte.
 TEST_F(Quenta_Test, PikWrittenThenReadGivesTheSameSelection) {
     Load_A();
-    s->fit.Fit_Peaks[1].refine = {1, 1, 0, 1, 0, 0};
+    Fit_Selection& f0 = s->fit;
+    f0.Fit_Peaks[1].refine = {1, 1, 0, 1, 0, 0};
+    f0.Fit_Background_Count = f0.Picked_Background_Count = 3;
+    f0.Fit_Background[2] = f0.Fit_Background[1];
+    f0.Fit_Background[1] = {35.1234567f, 140.0f};
+    f0.Fit_Background_Refine = {1, 1, 1};
+    f0.x_ini = 20.0049991f;
+    f0.Fit_Cycles = 5;
+    kit.box_answers = {LTCX_UI::Answer::No};
     Fit();
     const Fit_Selection before = s->fit;
+    const std::string name = "sample-0200-0499.pik";
+    const std::string first = Read(name);
     s->fit = Fit_Selection{};
-    ASSERT_TRUE(Read_Pik_File(kit, *s, "sample-0200-0499.pik"));
+    ASSERT_TRUE(Read_Pik_File(kit, *s, name));
     const Fit_Selection& a = s->fit;
     EXPECT_EQ(a.Fit_Title, "Quenta test pattern (a) seed 11");
-    EXPECT_NEAR(a.x_ini, before.x_ini, 1e-4f);
-    EXPECT_NEAR(a.x_fin, before.x_fin, 1e-4f);
-    EXPECT_EQ(a.Fit_Cycles, 3000);
+    EXPECT_EQ(a.x_ini, before.x_ini);
+    EXPECT_EQ(a.x_fin, before.x_fin);
+    EXPECT_EQ(a.Fit_Cycles, 5);
     EXPECT_EQ(a.Fit_Conditions.corrmax, 70);
-    ASSERT_EQ(a.Fit_Background_Count, 2);
+    ASSERT_EQ(a.Fit_Background_Count, 3);
     ASSERT_EQ(a.Fit_Peak_Count, 3);
     EXPECT_EQ(a.Picked_Peak_Count, 3);
     EXPECT_TRUE(a.Pik_Integrated);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_NEAR(a.Fit_Background[k].y, before.Fit_Background[k].y, 1e-4f);
+    EXPECT_EQ(a.Fit_Lambda, before.Fit_Lambda);
+    EXPECT_EQ(a.Fit_Ka_Ratio, before.Fit_Ka_Ratio);
+    EXPECT_EQ(a.Fit_Asym, before.Fit_Asym);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a.Fit_Background[k].x, before.Fit_Background[k].x) << k;
+        EXPECT_EQ(a.Fit_Background[k].y, before.Fit_Background[k].y) << k;
         EXPECT_EQ(a.Fit_Background_Refine[k], before.Fit_Background_Refine[k]);
     }
+    EXPECT_EQ(a.Fit_Background[1].x, 35.1234567f);
     for (int k = 0; k < 6; ++k) {
-        EXPECT_NEAR(a.Fit_Shape[k], before.Fit_Shape[k], 1e-6f);
+        EXPECT_EQ(a.Fit_Shape[k], before.Fit_Shape[k]) << k;
         EXPECT_EQ(a.Fit_Shape_Refine[k], before.Fit_Shape_Refine[k]);
     }
     for (int j = 0; j < 3; ++j) {
         const Fit_Peak &p = a.Fit_Peaks[j], &q = before.Fit_Peaks[j];
-        EXPECT_NEAR(p.position, q.position, 1e-5f);
-        EXPECT_NEAR(p.intensity, q.intensity, 1e-3f);
-        EXPECT_NEAR(p.shift_width, q.shift_width, 1e-6f);
-        EXPECT_NEAR(p.shift_eta, q.shift_eta, 1e-6f);
+        EXPECT_EQ(p.position, q.position) << j;
+        EXPECT_EQ(p.intensity, q.intensity) << j;
+        EXPECT_EQ(p.shift_width, q.shift_width) << j;
+        EXPECT_EQ(p.shift_eta, q.shift_eta) << j;
         EXPECT_EQ(p.selected, 1);
         for (int r = 0; r < 4; ++r) EXPECT_EQ(p.refine[r], q.refine[r]) << j << r;
     }
-    // The same vector again from what was read.
-    const LSQ_State_Vector v0 = s->fit.Fit_State;
-    s->fit.Fit_Lambda = before.Fit_Lambda;
+    // The same vector again from what was read, and the same file from it.
     Fill_Quenta_State(*s);
     EXPECT_EQ(s->fit.Fit_State.np, before.Fit_State.np);
+    for (int k = 0; k < before.Fit_State.np; ++k)
+        EXPECT_EQ(s->fit.Fit_State.pv[std::size_t(k)], before.Fit_State.pv[std::size_t(k)]) << k;
+    std::string why;
+    ASSERT_TRUE(Write_Pik_CW(*s, s->fit.Fit_State, 3, "again.pik", why)) << why;
+    EXPECT_EQ(Read("again.pik"), first);
 }
 
 // A .pik the fit wrote (two background points, then three), loaded again
