@@ -384,7 +384,7 @@ TEST(Prf_File, DistanceProfileAndItsPairsFile) {
                           "1.0 0.001 0 0.002\n1.5 0.003 0 0.004\n2.0 0.005 0 0.006\n";
     const std::string file = f.Write("g.prf", t);
     // Without its pairs file: the curves and a warning.
-    ASSERT_TRUE(Load(f, file));
+    ASSERT_TRUE(Load(f, file)) << testing::PrintToString(f.Boxes());
     EXPECT_EQ(f.s.st.nb_patterns, 4);
     EXPECT_NEAR(f.s.st.Y[1][2], 6.0f, 1e-4);
     EXPECT_NE(f.Boxes().back().find("p.pairs does not exist"), std::string::npos);
