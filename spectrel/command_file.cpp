@@ -208,6 +208,14 @@ constexpr Transform Transforms[] = {
     {"TRANSF_S_TO_D", "1sd", "d"},           {"TRANSF_S_D", "1sd", "d"},
     {"TRANSF_S_TO_STL", "1sd", "stl"},       {"TRANSF_S_STL", "1sd", "stl"}};
 
+// The X-space number of a conversion's code (1 the measured space).
+int Space_Number(std::string_view code) {
+    constexpr std::string_view codes[5] = {"2theta", "q", "d", "stl", "1sd"};
+    for (int k = 0; k < 5; ++k)
+        if (code == codes[k]) return k + 1;
+    return 1;
+}
+
 bool One_Of(const std::string& k, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (k == n) return true;
@@ -318,7 +326,17 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     }
     for (const Transform& t : Transforms)
         if (k == t.keyword) {
+            // Data of no known kind are taken as constant-wavelength data,
+            // as the menus take them.
+            if (!st.cw_data && !st.tof_data && !st.energy_data) st.cw_data = true;
+            st.x_space_converted = false;
             Call(s, "transf_x_space", std::string(t.from) + "," + t.to);
+            // A conversion that could not be made is no step of the file.
+            if (!st.x_space_converted)
+                return r.Fail("! " + k + ": the X values could not be converted (no wavelength or coefficient): the "
+                              "line is refused !" + r.Where());
+            // The menus and the next files read go on from the new space.
+            st.X_space = Space_Number(t.to);
             // The limits follow the new axis, as after a FILE line: those of
             // the old one would hold no point of the converted pattern.
             Whole_Range(st, st.current_pattern);

@@ -37,6 +37,7 @@ TEST(Command_File, EveryKeywordOnFakes) {
                           "create_postscript_file", "constant_time_normalization", "shift_calc", "offset_calc",
                           "fit_single_peak_procedure", "calcul_extrema", "calcul_yextrema_range", "reinitialisation"})
         f.Fake(n);
+    f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.x_space_converted = true; });
     const std::string a = f.Write("a.dat", "x\n"), b = f.Write("b.dat", "x\n");
     f.s.st.command_line_mode = true;  // as when started with the file
     const std::string cmd = f.Write("all.cmd",
@@ -227,6 +228,7 @@ TEST(Command_File, ConversionsCarryTheLimitsToTheNewAxis) {
     // The conversion halves every x, as a stand-in for 2theta to d.
     f.Fake("transf_x_space", [](Session& s, std::string_view) {
         for (float& x : s.st.X_Of(s.st.current_pattern)) x *= 0.5f;
+        s.st.x_space_converted = true;
     });
     const std::string a = f.Write("A.xy", "x\n");
     run_command_file(f.s, f.Write("t.cmd", "FILE " + a + " 1\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n"));
@@ -299,6 +301,7 @@ TEST(Command_File, EverySynonymReachesItsRoutine) {
         for (const char* n : {"create_bmp_file", "create_postscript_file", "constant_time_normalization",
                               "fit_single_peak_procedure", "save_as_instrm_0_file"})
             f.Fake(n);
+        f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.x_space_converted = true; });
         f.s.st.command_line_mode = true;
         f.s.st.landscape = 0;
         const std::string a = f.Write("a.dat", "x\n");
