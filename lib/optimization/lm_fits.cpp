@@ -132,6 +132,39 @@ void build_curvature(LSQ_Module_State& st, const Matrix<float>& fjac, std::span<
     }
 }
 
+// Curvature = J^T J of a Jacobian J (m x n, a column a parameter), summed
+// in double: the curvature at the values the Jacobian was taken at.
+void curvature_of(LSQ_Module_State& st, const Matrix<float>& J, int m, int n) {
+    st.Curvature.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    const std::size_t ld = J.rows();
+    const float* a = J.data();
+    const long work = long(m) * n * n / 2;
+#pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+    for (int l = 0; l < n; ++l) {
+        const float* cl = a + std::size_t(l) * ld;
+        for (int j = 0; j <= l; ++j) {
+            const float* cj = a + std::size_t(j) * ld;
+            double sum = 0.0;
+            for (int i = 0; i < m; ++i) sum += double(cj[i]) * double(cl[i]);
+            st.Curvature(j, l) = st.Curvature(l, j) = float(sum);
+        }
+    }
+}
+
+// The curvature the deviations are taken from: that of the values the fit
+// leaves. The kernels' last Jacobian is that of the point before their
+// last step, which for a peak a step wide is another curvature; `at`
+// fills a fresh one (false when the model cannot give it: the kernel's is
+// kept).
+void final_curvature(LSQ_Module_State& st, const std::function<bool(Matrix<float>&)>& at, const Matrix<float>& fjac,
+                     std::span<const int> ipvt, int m, int n) {
+    Matrix<float> J(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
+    if (at(J))
+        curvature_of(st, J, m, n);
+    else
+        build_curvature(st, fjac, ipvt, n);
+}
+
 // Correl = Curvature / sqrt(d_i d_j) with its diagonal set to `diagonal`;
 // d(i) is the curvature diagonal, 1 where that is not positive.
 std::vector<float> normalise_curvature(LSQ_Module_State& st, int n, float diagonal) {
@@ -426,7 +459,7 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
     info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);
 
-    build_curvature(st, w.fjac, w.ipvt, n);
+    final_curvature(st, derivatives_at(fcn, m, n, w.fp.x), w.fjac, w.ipvt, m, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
     bool singular = false;
     LTCX_Math_General::Invert_Matrix(st.Correl, st.Correl, singular);
@@ -476,7 +509,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     info = stalled(info, start, x, chi2i, chi2, m, fvec, derivatives_at(fcn, m, n, x));
     std::fill(sv.begin(), sv.end(), 0.0f);
 
-    build_curvature(st, fjac, ipvt, n);
+    final_curvature(st, derivatives_at(fcn, m, n, x), fjac, ipvt, m, n);
     const int dead = dead_parameter(st, n);
     if (dead > 0) info = Dead_Parameter;
     st.Correl.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
@@ -550,14 +583,23 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, w.fjac, w.ipvt);
     chi2 = chi2_of(m, n, w.fvec);
-    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, [&](Matrix<float>& J) {
+    const auto differences_at_end = [&](Matrix<float>& J) {
         std::vector<float> x(w.fp.x.begin(), w.fp.x.end());
         int iflag = 2;
         Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f);
         return iflag >= 0;
-    });
+    };
+    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, differences_at_end);
 
-    build_curvature(st, w.fjac, w.ipvt, n);
+    final_curvature(st, differences_at_end, w.fjac, w.ipvt, m, n);
+    // The differences leave the model at a neighbouring point: it is taken
+    // back to the values the fit leaves, whose residuals the caller reads.
+    {
+        std::vector<float> f(static_cast<std::size_t>(m));
+        int iflag = 2;
+        fcn(m, n, w.fp.x, f, iflag);
+        if (iflag >= 0) std::copy(f.begin(), f.end(), w.fvec.begin());
+    }
     const std::vector<float> d = normalise_curvature(st, n, 1.0001f);
     if (listing) {
         std::ostream& out = *listing;

@@ -174,6 +174,50 @@ TEST_F(Quenta_Test, ZeroVarianceWeighsAHundredth) {
     EXPECT_FLOAT_EQ(s->peakfit.x[99], 22.0f);
 }
 
+// A pattern without noise (the model's own curve of a first fit) fitted
+// again from a start away from it: a chi2 near 0 is a fit as good as any
+// (Spectrel does the same), its .pik written with the chi2's figures.
+TEST_F(Quenta_Test, APatternWithoutNoiseWritesItsPikWithItsChi2) {
+    Load_A();
+    Fit();
+    Diffraction_Pattern& d = s->store.Data(1);
+    for (std::size_t i = 0; i < d.x.size(); ++i) d.y[i] = d.ycalc[i];
+    Fit_Selection& f = s->fit;
+    for (int j = 0; j < 3; ++j) f.Fit_Peaks[std::size_t(j)].intensity *= 0.9f;
+    fs::remove("sample-0200-0499.pik");
+    Fit();
+    EXPECT_TRUE(f.Fit_Conditions.reached);
+    EXPECT_LT(s->peakfit.Fit_Chi2, 1.0e-6f);
+    float written = -1;
+    for (const std::string& l : Lines("sample-0200-0499.pik"))
+        if (l.rfind("!  Chi2 =", 0) == 0) written = std::strtof(l.c_str() + 9, nullptr);
+    EXPECT_EQ(written, s->peakfit.Fit_Chi2);
+}
+
+// The pseudo-Voigt mixing of every line stays in its domain [0, 1]: a start
+// beyond it is moved onto it and said (Eta0 to 0.9, the most the shift 0.1
+// of the third peak leaves it; the shifts stay), and the refined Eta0, X
+// and mixing shifts keep every line's Eta0 + X 2theta + shift there.
+TEST_F(Quenta_Test, TheMixingOfEveryLineStaysWithinZeroAndOne) {
+    Load_A();
+    Fit_Selection& f = s->fit;
+    f.Fit_Shape[4] = 1.3f;  // Eta0, refined
+    f.Fit_Shape_Refine[4] = 1;
+    Fit();
+    ASSERT_TRUE(f.Fit_Conditions.reached);
+    std::vector<std::string> moved;
+    for (const std::string& l : Info_Lines())
+        if (l.find("outside its limits") != std::string::npos) moved.push_back(l);
+    EXPECT_EQ(moved, (std::vector<std::string>{
+                         "Append_Line(1, \" => Eta0-PV starts at 1.30000, outside its limits: moved to 0.900000\")"}));
+    const LSQ_State_Vector& v = f.Fit_State;
+    for (int j = 0; j < 3; ++j) {
+        const float tth = v.pv[std::size_t(11 + 4 * j)], eta = v.pv[7] + v.pv[8] * tth + v.pv[std::size_t(14 + 4 * j)];
+        EXPECT_GE(eta, 0.0f) << j;
+        EXPECT_LE(eta, 1.0f) << j;
+    }
+}
+
 TEST_F(Quenta_Test, NoToTheConvergenceQuestionStillWritesTheResult) {
     Load_A();
     s->fit.Fit_Cycles = 2;
