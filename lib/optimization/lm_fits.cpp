@@ -418,6 +418,32 @@ std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x) {
     return out;
 }
 
+namespace {
+
+// A fit that met a limit changed its problem on the way (a peak emptied
+// leaves its position and width without derivatives), while the kernel's
+// scaling, trust region and last Jacobian are those of the points before:
+// it converges short of the minimum. It starts again (`run` with the
+// evaluations left, counting those it takes) from where it stopped while
+// that lowers chi2 beyond the tolerance.
+template <class Run>
+void restart_after_limits(LSQ_Limits* limits, const int& info, int& nfev, const LSQ_Conditions& c, int m, int n,
+                          std::span<const float> fvec, Run run) {
+    constexpr int Most_Restarts = 10;
+    for (int again = 0; limits && limits->lm.met && again < Most_Restarts && info >= 1 && info <= 4 &&
+                        nfev < c.maxfun;
+         ++again) {
+        const float before = chi2_of(m, n, fvec);
+        limits->lm.met = false;
+        int more = 0;
+        run(c.maxfun - nfev, more);
+        nfev += more;
+        if (!(chi2_of(m, n, fvec) < before * (1.0f - c.tol))) break;
+    }
+}
+
+}  // namespace
+
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
             float& chi2, std::string& info_text, std::span<float> residuals, LSQ_Limits* limits) {
     const int n = c.nfree;
@@ -437,24 +463,12 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     if (limits) limits->lm.met = false;
     Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, njev, w.ipvt, limits ? &limits->lm : nullptr);
-    // A fit that met a limit changed its problem on the way (a peak emptied
-    // leaves its position and width without derivatives), while the
-    // kernel's scaling, trust region and last Jacobian are those of the
-    // points before: it converges short of the minimum, or with a Jacobian
-    // not that of the values it stops at. It starts again from them while
-    // that lowers chi2 beyond the tolerance, with the evaluations left.
-    constexpr int Most_Restarts = 10;
-    for (int again = 0; limits && limits->lm.met && again < Most_Restarts && info >= 1 && info <= 4 &&
-                        nfev < c.maxfun;
-         ++again) {
-        const float before = chi2_of(m, n, w.fvec);
-        limits->lm.met = false;
-        int more = 0, more_j = 0;
-        Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun - nfev, LM_Mode_Internal_Scaling,
-                     100.0f, c.nprint, info, more, more_j, w.ipvt, &limits->lm);
-        nfev += more, njev += more_j;
-        if (!(chi2_of(m, n, w.fvec) < before * (1.0f - c.tol))) break;
-    }
+    restart_after_limits(limits, info, nfev, c, m, n, w.fvec, [&](int left, int& more) {
+        int more_j = 0;
+        Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, left, LM_Mode_Internal_Scaling, 100.0f,
+                     c.nprint, info, more, more_j, w.ipvt, &limits->lm);
+        njev += more_j;
+    });
     chi2 = chi2_of(m, n, w.fvec);
     const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
     info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);
@@ -569,10 +583,16 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 }
 
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing) {
+            float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing,
+            LSQ_Limits* limits) {
     const int n = c.nfree;
     if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
     State_Vector_Fit w(st, vs, m, n);
+    if (limits) {
+        bool feasible = true;
+        Enter_Limits(*limits, w.fp.x, feasible);
+        limits->lm.held.assign(std::size_t(n), 0);
+    }
     int iflag = 1;
     fcn(m, n, w.fp.x, w.fvec, iflag);
     const float chi0 = chi2_of(m, n, w.fvec);
@@ -580,16 +600,26 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     if (c.maxfun < 5 * n) c.maxfun = 200 * (n + 1);
 
     int info = 0, nfev = 0;
+    if (limits) limits->lm.met = false;
     Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
-                 c.nprint, info, nfev, w.fjac, w.ipvt);
+                 c.nprint, info, nfev, w.fjac, w.ipvt, limits ? &limits->lm : nullptr);
+    restart_after_limits(limits, info, nfev, c, m, n, w.fvec, [&](int left, int& more) {
+        Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, left, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
+                     c.nprint, info, more, w.fjac, w.ipvt, &limits->lm);
+    });
     chi2 = chi2_of(m, n, w.fvec);
+    const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
     const auto differences_at_end = [&](Matrix<float>& J) {
-        std::vector<float> x(w.fp.x.begin(), w.fp.x.end());
+        std::vector<float> x(w.fp.x.begin(), w.fp.x.end()), lower, upper;
+        if (limits && limits->lm.box) {
+            lower.resize(std::size_t(n)), upper.resize(std::size_t(n));
+            limits->lm.box(x, lower, upper);
+        }
         int iflag = 2;
-        Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f);
+        Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f, std::span<const float>(upper));
         return iflag >= 0;
     };
-    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, differences_at_end);
+    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, differences_at_end, without);
 
     final_curvature(st, differences_at_end, w.fjac, w.ipvt, m, n);
     // The differences leave the model at a neighbouring point: it is taken
@@ -622,6 +652,9 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     }
     if (!singular) {
         for (int k = 0; k < n; ++k) w.sx[k] = std::sqrt(std::abs(st.Correl(k, k) / d[k]));
+        // A value held on its limit has no deviation the data give.
+        for (std::size_t j = 0; j < without.size(); ++j)
+            if (without[j]) w.sx[j] = 0.0f;
     } else {
         for (int k = 0; k < n; ++k)
             w.sx[k] = st.Curvature(k, k) <= 0.0f ? No_Sigma : std::sqrt(std::abs(st.Correl(k, k) / st.Curvature(k, k)));
@@ -630,7 +663,7 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
                   "dubious!");
     }
     write_back(vs, w.fp, w.fp.x, w.sx);
-    const int dead = dead_parameter(st, n);
+    const int dead = dead_parameter(st, n, without);
     if (dead > 0) info = Dead_Parameter;
     set_outcome(info, c.tol, c.maxfun,
                 {"Initial Chi2:" + Fmt_G(chi0, 12, 5), "    ",

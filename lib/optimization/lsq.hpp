@@ -183,8 +183,10 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 // from a difference Jacobian at the values the fit leaves, the model then
 // evaluated there once more (n + 1 calls), so that it ends at those values;
 // listing of the intermediate matrices on `listing` when given.
+// With limits, as LM_Der: the free values kept in their box.
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals = {}, std::ostream* listing = nullptr);
+            float& chi2, std::string& info_text, std::span<float> residuals = {}, std::ostream* listing = nullptr,
+            LSQ_Limits* limits = nullptr);
 
 // One Marquardt cycle on the first nobs observations with n = c.nfree free
 // values a: curvature and gradient from the derivative pass (weights 1/yc

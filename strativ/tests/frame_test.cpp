@@ -925,6 +925,50 @@ TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
     EXPECT_NE(prf.find("  1    146"), std::string::npos);
 }
 
+// A streak fit compares log10 I + 20 of the model with the observed
+// values: given linear intensities (the engine's streaks as they are) the
+// fit ends where it must, its probability on the limit 1, but every
+// stacking probability it moves, in the fit and in its differences, stays
+// within 0 and 1 (the pair of a row together: 1 and -1). Let beyond 1, the
+// fit ran off with it, each evaluation slower than the last.
+TEST(Refinement, StreakProbabilitiesStayWithinZeroAndOne) {
+    Run_Dir r;
+    std::string files;
+    const int rods[2][2] = {{1, 0}, {1, 1}};
+    for (const auto& hk : rods) {
+        const std::string tag = std::to_string(hk[0]) + std::to_string(hk[1]);
+        const std::string sim = r.Put("sim" + tag + ".stvx",
+                                      Edit(Clay(), "POWDER 5.0 80.0 0.02\n",
+                                           "STREAK 1 " + std::to_string(hk[0]) + " " + std::to_string(hk[1]) +
+                                               " 0.1 3.0 0.02\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        ASSERT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()), 0) << r.out.str();
+        std::ostringstream text;
+        text << "streak " << tag << '\n';
+        for (int i = 0; i < job->calc.n_points; ++i)
+            text << 0.1 + 0.02 * i << ' ' << job->engine.broad_spectrum[std::size_t(i)] << " 1\n";
+        files += r.Put("obs" + tag + ".dat", text.str()) + " " + std::to_string(hk[0]) + " " +
+                 std::to_string(hk[1]) + "\n";
+    }
+    std::string t = Edit(Clay(), "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
+                         "LT 0.66 0 0 1\n   21.00 0.00 0.00 0.00\nLT 0.34 1/3 2/3 1\n   -21.00 0.00 0.00 0.00\n");
+    t = Edit(t, "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+             "LMA\nCORRMAX 50\nMAXFUN 60\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nEXPSTREAK 2 1.05 11.00\n" + files +
+                 "FFORMAT XYSIGMA\n");
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", r.Put("fit.stvx", t)}, job.get());
+    ASSERT_EQ(job->tables.n_free, 2) << r.out.str();
+    int probabilities = 0;
+    for (int k = 0; k < job->input.n_refined; ++k) {
+        const std::string name(LTCX_Text::Trimmed(job->tables.ref_name[std::size_t(k)]));
+        if (name.rfind("alpha", 0) != 0) continue;
+        ++probabilities;
+        EXPECT_GE(job->input.ref_value[std::size_t(k)], 0.0f) << name << "\n" << r.out.str();
+        EXPECT_LE(job->input.ref_value[std::size_t(k)], 1.0f) << name << "\n" << r.out.str();
+    }
+    EXPECT_EQ(probabilities, 2);
+}
+
 TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
     Run_Dir r;
     // 1 -> 2 forbidden: in 1 2 1 2 each 2 after a 1 goes, leaving 1 1.
