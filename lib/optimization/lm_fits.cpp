@@ -144,8 +144,13 @@ void curvature_of(LSQ_Module_State& st, const Matrix<float>& J, int m, int n) {
         const float* cl = a + std::size_t(l) * ld;
         for (int j = 0; j <= l; ++j) {
             const float* cj = a + std::size_t(j) * ld;
-            double sum = 0.0;
-            for (int i = 0; i < m; ++i) sum += double(cj[i]) * double(cl[i]);
+            // Four sums side by side (the same order whatever the threads).
+            double lane[4] = {0.0, 0.0, 0.0, 0.0};
+            int i = 0;
+            for (; i + 4 <= m; i += 4)
+                for (int k = 0; k < 4; ++k) lane[k] += double(cj[i + k]) * double(cl[i + k]);
+            double sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+            for (; i < m; ++i) sum += double(cj[i]) * double(cl[i]);
             st.Curvature(j, l) = st.Curvature(l, j) = float(sum);
         }
     }

@@ -227,19 +227,23 @@ void transf_x_space(Session& s, std::string_view from_code, std::string_view to_
     // derived spaces cannot be reached from it either.
     if (m == Measured::None && (from == Space::Measured || to == Space::Measured)) return;
     // A question refused after the first steps of a chain (1/d to 2theta
-    // asks its wavelength at the last) puts everything back as it was.
-    const Axis_Values before{st.X, st.excluded, st.Xmin, st.Xmax, st.x_zoom_min, st.x_zoom_max, st.data_xmin,
-                             st.data_xmax};
+    // asks its wavelength at the last) puts everything back as it was. Only
+    // a chain to the measured space asks after it has moved values (from
+    // it, the first step asks before any moves).
+    const bool asks_late = to == Space::Measured;
+    Axis_Values before{{}, st.excluded, st.Xmin, st.Xmax, st.x_zoom_min, st.x_zoom_max, st.data_xmin, st.data_xmax};
+    if (asks_late) before.X = st.X;
     struct Restore {
         Spectrel_Params& st;
         const Axis_Values& a;
+        bool armed;
         ~Restore() {
-            if (!st.x_conversion_refused) return;
+            if (!armed || !st.x_conversion_refused) return;
             st.X = a.X, st.excluded = a.excluded;
             st.Xmin = a.Xmin, st.Xmax = a.Xmax, st.x_zoom_min = a.zoom_min, st.x_zoom_max = a.zoom_max;
             st.data_xmin = a.data_min, st.data_xmax = a.data_max;
         }
-    } restore{st, before};
+    } restore{st, before, asks_late};
     switch (from) {
         case Space::Measured: From_Measured(s, to, m); break;
         case Space::Q: From_Q(s, to, m); break;
