@@ -3,13 +3,13 @@
 // profile-file reader on kv2k's layout of as many points.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "spectrel2006/io/io.hpp"
 #include "ui/recording_kit.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "patterns/tests/big_prf_file.hpp"
 
 namespace {
 
@@ -54,24 +54,8 @@ BENCHMARK(BM_Open_Data_File_And_Redraw)->Arg(100000)->Unit(benchmark::kMilliseco
 // and checked) with 20,000 reflections of three phases beside them.
 void BM_Read_Prf_File(benchmark::State& state) {
     const fs::path file = LTCX_Testing::Scratch_Path("spectrel2006_io_bench_prf3.prf");
-    const int npts = 100000, nr = 20000;
-    {
-        std::ofstream out(file);
-        out << "Bench  CELL: 4.75 4.75 12.99   SPGR: R -3 c\n";
-        char line[256];
-        std::snprintf(line, sizeof line, "%3d%7d%12.5f%12.5f%12.5f%12.5f%12.5f%5d\n", 3, npts, 1.5406, 1.5444, 0.01,
-                      0.002, 0.003, 0);
-        out << line << " 7000 7000 6000    0    0    0    0\n";
-        out << " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
-        for (int i = 0; i < npts; ++i) {
-            const int n = std::snprintf(line, sizeof line, "%12.4f\t%8.2f\t%8.2f\t%8.2f\t%8.2f", 5 + 0.0015 * i,
-                                        1000.0 + i % 97, 990.0 + i % 89, -200.0, 50.0);
-            if (i < nr)
-                std::snprintf(line + n, sizeof line - std::size_t(n), "\t%12.4f\t%8d\t(%3d%3d%3d)\t%3d%3d",
-                              5 + 0.0075 * i, -20 * ((i < 7000 ? 0 : i < 14000 ? 1 : 2) + 1), i % 7, i % 5, i % 3, 0, 1);
-            out << line << '\n';
-        }
-    }
+    const int npts = LTCX_Testing::Big_Prf_Points, nr = LTCX_Testing::Big_Prf_Reflections;
+    LTCX_Testing::Write_Big_Prf_File(file);
     S_State s;
     s.config.Sep = "/";
     for (auto _ : state) {
