@@ -169,6 +169,13 @@ bool Read_Prf_Point(std::string_view line, std::array<float, 5>& v) {
     return c.ok;
 }
 
+bool Prf_Head_Fields_Whole(std::string_view line2) {
+    // The phase count and the point count may touch (I3 then a full I7).
+    for (const std::size_t c : {10u, 22u, 34u, 46u, 58u, 70u})
+        if (c < line2.size() && !Blank(line2[c - 1]) && !Blank(line2[c])) return false;
+    return true;
+}
+
 bool Prf_Abscissa_Goes_On(float previous, float x, std::size_t i, int& direction) {
     if (i == 0) {
         direction = 0;
@@ -218,7 +225,7 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
                                                               prf.glb8, prf.glb9, code)
                                 : LTCX_Format::Read_Formatted(r.line, "(I3,I7,5F12.5)", r.err, prf.nphases, prf.npts,
                                                               prf.lambda1, prf.lambda2, prf.glb1, prf.glb8, prf.glb9);
-    if (!ok) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
+    if (!ok || !Prf_Head_Fields_Whole(r.line)) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
     prf.space_code = fields == 8 ? code : -1;
     if (prf.nphases < 1 || prf.nphases > Prf_Max_Phases)
         return r.Fail("! " + std::to_string(prf.nphases) + " phases: at most " + std::to_string(Prf_Max_Phases) + " !");

@@ -68,6 +68,11 @@ Prf_Code Decode_Prf_Code(int code);
 // words, or a separator that holds a figure (two numbers run together).
 bool Read_Prf_Point(std::string_view line, std::array<float, 5>& v);
 
+// Whether every number of the second line, (I3,I7,5F12.5[,I5]), stands in
+// its own columns: one that runs across the end of its field (a count of
+// 2^31 points, wider than its I7) is no value of the line.
+bool Prf_Head_Fields_Whole(std::string_view line2);
+
 // Whether the abscissa x of point i (from 0) goes on from those before it:
 // the points of a profile follow one direction without a repeat (two lines
 // given twice, a stray 0 in an ascending list); `direction` keeps the

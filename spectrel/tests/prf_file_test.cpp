@@ -336,7 +336,8 @@ TEST(Prf_File, WaveBlockLayout) {
 // Damage to the point lines, each refused naming the file and the line that
 // shows it (the points from line 6): zero and huge abscissae, a line twice,
 // a line of blanks and tabs, a point cut over two lines, numbers run
-// together. The file as written reads back exactly.
+// together; and a head count wider than its field, at line 2. The file as
+// written reads back exactly.
 TEST(Prf_File, DamagedPointLinesAreRefusedAtTheirLine) {
     Fixture f("prf_damage");
     const std::string text = Prf_Text{}.Text();
@@ -373,6 +374,19 @@ TEST(Prf_File, DamagedPointLinesAreRefusedAtTheirLine) {
         EXPECT_TRUE(named) << testing::PrintToString(f.Boxes());
         reinitialisation(f.s);
     }
+    // A head count wider than its field, refused at line 2.
+    std::string head = text;
+    head.replace(head.find('\n') + 1, head.find('\n', head.find('\n') + 1) - head.find('\n') - 1,
+                 "  2 2147483648     1.54060     1.54440     0.01000     0.00000     0.00000    0");
+    f.kit.calls.clear();
+    const std::string wide = f.Write("wide.prf", head);
+    EXPECT_FALSE(Load(f, wide));
+    bool named = false;
+    for (const std::string& b : f.Boxes())
+        named = named || b.find("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9 (" + wide + ", line 2)") !=
+                             std::string::npos;
+    EXPECT_TRUE(named) << testing::PrintToString(f.Boxes());
+    reinitialisation(f.s);
     ASSERT_TRUE(Load(f, f.Write("whole.prf", edited({p7}))));
     EXPECT_EQ(f.s.st.Y[0], (std::vector<float>{100, 101, 102}));
     EXPECT_EQ(f.s.st.Y[1], (std::vector<float>{90, 91, 92}));

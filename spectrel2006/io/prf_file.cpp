@@ -84,15 +84,6 @@ struct Prf_Reading {
 // Far beyond any file: a count that would only exhaust the memory.
 constexpr int Max_Points = 10000000;
 
-// Whether no word of the line runs across one of the columns given (the
-// first column of a field after another).
-bool Words_Within_Fields(std::string_view line, std::initializer_list<std::size_t> columns) {
-    auto word = [](char c) { return c != ' ' && c != '\t'; };
-    for (const std::size_t c : columns)
-        if (c < line.size() && word(line[c - 1]) && word(line[c])) return false;
-    return true;
-}
-
 void Allocate_Points(Diffraction_Pattern& d, int n, bool variance) {
     d.npts = n;
     d.x.assign(std::size_t(n), 0.0f);
@@ -182,7 +173,7 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     }
     // Each number in its own columns: one that runs across a field's end
     // (a count too wide for its field) is no count of this line.
-    if (!Words_Within_Fields(line2, {10, 22, 34, 46, 58, 70}))
+    if (!LTCX_Diffraction_Patterns::Prf_Head_Fields_Whole(line2))
         return r.Fail(columns == 7 ? "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."
                                    : "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...");
     if (nphases > Max_Phases) return r.Refuse("More than 16 phases");
