@@ -12,6 +12,7 @@
 #include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
+#include "spectrel/export/export_parts.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -127,7 +128,10 @@ void File_Keyword(Run& r, const std::vector<std::string>& args) {
     if (!Exists(r, name)) return;
     Load(r, name, format);
     if (r.stop) return;
-    const int p = st.nb_patterns;
+    // A profile file fills its observed, calculated, difference and tick
+    // slots: the limits and the exports are those of its observed profile.
+    const bool profile = format >= Format_Qtf && format <= 106;
+    const int p = profile && st.nb_patterns >= 1 ? 1 : st.nb_patterns;
     if (p == 0) return;
     st.current_pattern = p;
     Whole_Range(st, p);
@@ -162,12 +166,19 @@ void Substract_Keyword(Run& r, const std::vector<std::string>& args) {
     st.nb_patterns = 0;
 }
 
-// Two limits read from the line: a readable value replaces its bound.
-bool Two_Limits(const std::vector<std::string>& args, float& a, float& b) {
-    if (args.size() != 2) return false;
-    Read_Real(args[0], a);
-    Read_Real(args[1], b);
-    return true;
+// Two limits given on the line (not two words: none); a limit written that
+// does not read (12x5, NaN, Inf) refuses the line, naming it, and leaves
+// both bounds as they were.
+enum class Limits { None, Read, Refused };
+Limits Two_Limits(Run& r, const std::string& keyword, const std::vector<std::string>& args, float& a, float& b) {
+    if (args.size() != 2) return Limits::None;
+    float x = 0, y = 0;
+    if (!Read_Real(args[0], x) || !Read_Real(args[1], y) || !std::isfinite(x) || !std::isfinite(y)) {
+        r.Fail("! Unreadable limit in " + keyword + ": the line is refused !" + r.Where());
+        return Limits::Refused;
+    }
+    a = x, b = y;
+    return Limits::Read;
 }
 
 struct Transform {
@@ -196,6 +207,14 @@ constexpr Transform Transforms[] = {
     {"TRANSF_S_TO_Q", "1sd", "q"},           {"TRANSF_S_Q", "1sd", "q"},
     {"TRANSF_S_TO_D", "1sd", "d"},           {"TRANSF_S_D", "1sd", "d"},
     {"TRANSF_S_TO_STL", "1sd", "stl"},       {"TRANSF_S_STL", "1sd", "stl"}};
+
+// The X-space number of a conversion's code (1 the measured space).
+int Space_Number(std::string_view code) {
+    constexpr std::string_view codes[5] = {"2theta", "q", "d", "stl", "1sd"};
+    for (int k = 0; k < 5; ++k)
+        if (code == codes[k]) return k + 1;
+    return 1;
+}
 
 bool One_Of(const std::string& k, std::initializer_list<const char*> names) {
     for (const char* n : names)
@@ -260,10 +279,13 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     if (!known || !data) return;  // comments and misspelt words are skipped
     if (k == "SAVE_AS_XY") {
         float a = float(st.export_x1), b = float(st.export_x2);
-        if (Two_Limits(args, a, b)) permut_real(a, b);
+        const Limits given = Two_Limits(r, k, args, a, b);
+        if (given == Limits::Refused) return;
+        if (given == Limits::Read) permut_real(a, b);
         st.export_x1 = a, st.export_x2 = b;
-        // A file of no point is no export of the pattern.
-        const int p = st.current_pattern;
+        // A file of no point is no export of the pattern (the one the
+        // export writes).
+        const int p = Export_Parts::First_Plotted(st);
         const std::vector<float>& x = st.X_Of(p);
         if (p >= 1 && std::none_of(x.begin(), x.end(), [&](float v) { return v >= a && v <= b; }))
             return r.Fail("! No point of pattern " + std::to_string(p) + " lies between the export limits " +
@@ -274,7 +296,9 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     if (k == "SAVE_AS_INSTRM_0") return Call(s, "save_as_instrm_0_file", "CMD");
     if (k == "PLOT") {
         float a = float(st.Xmin), b = float(st.Xmax);
-        if (Two_Limits(args, a, b)) {
+        const Limits given = Two_Limits(r, k, args, a, b);
+        if (given == Limits::Refused) return;
+        if (given == Limits::Read) {
             Call(s, "calcul_extrema");
             permut_real(a, b);
             st.Xmin = a, st.Xmax = b;
@@ -292,7 +316,9 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     if (norm) return Call(s, "constant_time_normalization", "CMD");
     if (fit) {
         float a = float(st.Xmin), b = float(st.Xmax);
-        if (Two_Limits(args, a, b)) {
+        const Limits given = Two_Limits(r, k, args, a, b);
+        if (given == Limits::Refused) return;
+        if (given == Limits::Read) {
             permut_real(a, b);
             st.Xmin = a, st.Xmax = b;
         }
@@ -300,7 +326,17 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     }
     for (const Transform& t : Transforms)
         if (k == t.keyword) {
+            // Data of no known kind are taken as constant-wavelength data,
+            // as the menus take them.
+            if (!st.cw_data && !st.tof_data && !st.energy_data) st.cw_data = true;
+            st.x_space_converted = false;
             Call(s, "transf_x_space", std::string(t.from) + "," + t.to);
+            // A conversion that could not be made is no step of the file.
+            if (!st.x_space_converted)
+                return r.Fail("! " + k + ": the X values could not be converted (no wavelength or coefficient): the "
+                              "line is refused !" + r.Where());
+            // The menus and the next files read go on from the new space.
+            st.X_space = Space_Number(t.to);
             // The limits follow the new axis, as after a FILE line: those of
             // the old one would hold no point of the converted pattern.
             Whole_Range(st, st.current_pattern);

@@ -421,17 +421,24 @@ void X_Space(Session& s, int cmd) {
     Log(s, logs[t - 1]);
     const bool known_kind = st.cw_data || st.tof_data || st.energy_data;
     if (t >= 2 && !known_kind) st.cw_data = true;
+    // The space the values are in is the one recorded: a conversion that
+    // was refused (or none possible) leaves both as they were.
+    bool moved = true;
     if (t == 1 && st.X_space == 1) {
         if (!known_kind) Call(s, "dialog_box_x_space");
     } else if (st.X_space != t && st.X_space >= 1 && st.X_space <= 5) {
+        st.x_space_converted = false;
         Call(s, "transf_x_space", std::string(names[st.X_space]) + "," + names[t]);
+        moved = st.x_space_converted;
+    } else if (st.X_space != t) {
+        moved = t == 1 || st.wavelength_known || st.p1_known || st.prf_file_loaded || st.profile_loaded;
     }
+    if (!moved) return;
     if (t == 1) {
         st.X_space = 1;
         Call(s, "dessin");
         s.kit.Set_Menu_Enabled(802, st.cw_data && (st.rietveld_plot || st.refl_file_read || st.peaks_shown));
     } else {
-        if (!(st.wavelength_known || st.p1_known || st.prf_file_loaded || st.profile_loaded)) return;
         st.X_space = t;
         Call(s, "dessin");
         s.kit.Set_Menu_Enabled(802, false);

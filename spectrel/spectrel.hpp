@@ -144,8 +144,13 @@ struct Spectrel_Params {
     int mouse_mode = 0;
     bool prn_output = false, fit_mode = false, refl_file_read = false, hkl_indices_shown = false;
 
-    // Wavelengths.
+    // Wavelengths. wavelength_known and p1_known: a change of X space had
+    // the wavelength (time-of-flight or energy coefficient) it needed.
     bool wavelength_known = false, p1_known = false, new_wavelength = false;
+    // The outcome of the last change of X space (transf_x_space): its
+    // values converted and the axis retitled, or one of its steps refused
+    // (a question cancelled), which leaves the later steps undone.
+    bool x_space_converted = false, x_conversion_refused = false;
     std::vector<double> wavelength;
 
     // Logging and folders.

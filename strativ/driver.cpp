@@ -2,6 +2,7 @@
 // listing, the engine's set-up in its fixed order, the job, the outputs and
 // the end line with the processor time.
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -344,6 +345,37 @@ void Run::Run_Simulation() {
     }
 }
 
+namespace {
+
+// The free values within the domains of the values they move: every
+// stacking probability and every occupancy within 0 and 1. A value follows
+// its free parameter with its multiplier (a row's probabilities move
+// together, 1 and -1): the parameter's box is where all of them stay in.
+LTCX_Optimization_LSQ::LSQ_Limits Domain_Limits(const Strativ_Job& job) {
+    const STACK_INPUT& in = job.input;
+    const std::size_t n = std::size_t(std::max(job.tables.n_free, 0));
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    std::vector<float> lo(n, -Inf), hi(n, Inf);
+    for (int k = 0; k < in.n_refined; ++k) {
+        const std::string& name = job.tables.ref_name[std::size_t(k)];
+        if (name.rfind("alpha", 0) != 0 && name.rfind("Occ", 0) != 0) continue;
+        const std::size_t p = std::size_t(in.ref_number[std::size_t(k)] - 1);
+        const float m = in.ref_multiplier[std::size_t(k)], v = in.ref_value[std::size_t(k)], x = in.free_value[p];
+        if (p >= n || m == 0.0f) continue;
+        const float a = x + (0.0f - v) / m, b = x + (1.0f - v) / m;
+        lo[p] = std::max(lo[p], std::min(a, b));
+        hi[p] = std::min(hi[p], std::max(a, b));
+    }
+    LTCX_Optimization_LSQ::LSQ_Limits l;
+    l.lm.box = [lo, hi](std::span<const float>, std::span<float> lower, std::span<float> upper) {
+        std::copy(lo.begin(), lo.begin() + std::ptrdiff_t(std::min(lo.size(), lower.size())), lower.begin());
+        std::copy(hi.begin(), hi.begin() + std::ptrdiff_t(std::min(hi.size(), upper.size())), upper.begin());
+    };
+    return l;
+}
+
+}  // namespace
+
 void Run::Run_Refinement() {
     STACK_INPUT& in = job.input;
     Calc_Settings& c = job.calc;
@@ -367,8 +399,9 @@ void Run::Run_Refinement() {
         MODEL_FUNCTION(job, m, n, x, fvec, iflag);
     };
     const int asked = c.lsq_conditions.maxfun;
+    LTCX_Optimization_LSQ::LSQ_Limits limits = Domain_Limits(job);
     LTCX_Optimization_LSQ::LM_DIF(lsq, model, job.data.observed_pattern.npts, c.lsq_conditions, c.lsq_state,
-                                  chi2, info);
+                                  chi2, info, {}, nullptr, &limits);
     // A count below five calls per free parameter is raised by the fit:
     // said, with the count it took.
     if (c.lsq_conditions.maxfun != asked)

@@ -17,9 +17,19 @@ Spectrel-2006 also fits from its own start: Auto detection on a simulated
 pattern (a background polygon of the points it finds, every position
 refined), the peers starting from the values its listing shows.
 
+The peers hold the pseudo-Voigt mixing in its domain [0, 1] as the
+plotters do (Eta0 bounded where it alone makes the mixing: X and the
+peaks' mixing shifts fixed).
+
 For every job and plotter:
-  - the chi-square is within 1 % of the better peer's, or below it, and
-    Spectrel-2006 says it converged;
+  - the chi-square is within 1 % of the better peer's, or below it (of
+    fityk's where the job says so: SiC_Zn with Eta0 refined, whose other
+    minima scipy's trust region reaches by moving a peak two degrees into
+    the background), and Spectrel-2006 says it converged;
+  - no line's mixing lies outside [0, 1];
+  - for the jobs that ask (a peak one step wide), the standard deviations
+    listed are those of (J^T W J)^-1 at the values written, J computed here
+    by central differences (1 %, beside the listing's decimals);
   - no written intensity is below 0 and no width (of either line) is 0 or
     below;
   - the chi-square written equals that of the parameters written, computed
@@ -97,6 +107,20 @@ def model(job, v, x):
     return y
 
 
+def mixings(job, v):
+    out = []
+    for pos, inten, dh, de in v["peaks"]:
+        for c, share, first in lines(job, v, pos, v["ratio"]):
+            out.append(v["Eta0"] + v["X"] * c + de)
+    return out
+
+
+def eta0_alone(j):
+    """Whether Eta0 alone makes every line's mixing (X and the shifts fixed at 0)."""
+    return (j["g"]["X"][1] == 0 and j["g"]["X"][0] == 0.0
+            and all(p[4][3] == 0 and p[3] == 0.0 for p in j["peaks"]))
+
+
 def widths(job, v):
     out = []
     for pos, inten, dh, de in v["peaks"]:
@@ -142,6 +166,26 @@ def jobs(samples):
                    {"W": (1.0e-4, 0), "Eta0": (0.5, 0)}, [(33.01, 35.0, 1), (39.49, 55.0, 1)],
                    [(p, i, 0.15, 0.0, (1, 1, 1, 0)) for p, i in
                     [(35.6, 40), (35.8, 40), (36.0, 40), (36.4, 80), (38.95, 60)]]))
+    # The same with Eta0 refined: unbounded, the fits took it to 1.12 (beyond
+    # the domain); held in [0, 1] it ends on 1, where fityk's LM does.
+    sic = job("SiC_Zn crowded, Eta0 refined", ("SiC_Zn", d[:, 0], d[:, 1]), 33.01, 39.49, False,
+              {"W": (1.0e-4, 0), "Eta0": (0.5, 1)}, [(33.01, 35.0, 1), (39.49, 55.0, 1)],
+              [(p, i, 0.15, 0.0, (1, 1, 1, 0)) for p, i in
+               [(35.6, 40), (35.8, 40), (36.0, 40), (36.4, 80), (38.95, 60)]])
+    sic["peer"] = "fityk"
+    out.append(sic)
+    # A peak one step wide (FWHM 0.0166 degrees, steps of 0.02): its
+    # deviations change with the last step of a fit (those of the point
+    # before it were 20 % below), those listed are those of the values
+    # written.
+    x = np.round(np.arange(30.0, 40.0 + 1e-9, 0.02), 4)
+    truth = {"ratio": 0, "S_L": 0, "D_L": 0, "U": 0, "V": 0, "W": 0, "Z": 0, "Eta0": 0.3, "X": 0,
+             "bkg": [(30.0, 50.0), (40.0, 50.0)], "peaks": [(35.00975, 109.239, 0.0165776, 0)]}
+    sim = simulated("one step", x, {"doublet": False}, truth, 8)
+    narrow = job("a peak one step wide", sim, 30.01, 39.99, False, {"Eta0": (0.3, 0)},
+                 [(30.01, 45.0, 1), (39.99, 55.0, 1)], [(35.0, 76.467, 0.03, 0.0, (1, 1, 1, 0))])
+    narrow["sigmas"] = True
+    out.append(narrow)
     # Kalpha1+2 doublets 0.2, 0.1 and 0.05 degrees apart, Caglioti widths
     # refined, simulated with counting noise; the ratio fixed, then free.
     x = np.round(np.arange(20.0, 60.0 + 1e-9, 0.01), 4)
@@ -269,15 +313,18 @@ def scipy_fit(j, x, y, s, bkg_x):
     floor = least_width(x)
     start = {k: j["g"][k][0] for k in GLOBALS}
 
-    def add(name, value, lower=-np.inf):
+    def add(name, value, lower=-np.inf, upper=np.inf):
         names.append(name)
         x0.append(value)
         lo.append(lower)
-        hi.append(np.inf)
+        hi.append(upper)
 
     for k in GLOBALS:
         if j["g"][k][1]:
-            add(k, j["g"][k][0], 0.0 if k == "ratio" else -np.inf)
+            if k == "Eta0" and eta0_alone(j):
+                add(k, j["g"][k][0], 0.0, 1.0)
+            else:
+                add(k, j["g"][k][0], 0.0 if k == "ratio" else -np.inf)
     for i, b in enumerate(j["bkg"]):
         if b[2]:
             add(("bkg", i), b[1])
@@ -337,13 +384,20 @@ def fityk_fit(j, data_file, x, bkg_x, inclusive, work):
             for a, b, c in zip(d[:, 0], d[:, 1] - model(j, v, d[:, 0]), d[:, 2]):
                 f.write(f"{a:.5f} {b!r} {c!r}\n")
 
-    def var(name, value, free, lower=None):
+    def var(name, value, free, lower=None, upper=None):
         if not free:
             return f"${name} = {value!r}"
-        dom = f" [{lower!r}:]" if lower is not None else ""
+        dom = (f" [{lower!r}:{upper!r}]" if upper is not None else f" [{lower!r}:]") if lower is not None else ""
         return f"${name} = ~{value!r}{dom}"
 
-    body = [var(k, g[k][0], g[k][1], 0.0 if k == "ratio" else None) for k in GLOBALS if k not in ("S_L", "D_L")]
+    def domain(k):
+        if k == "ratio":
+            return 0.0, None
+        if k == "Eta0" and eta0_alone(j):
+            return 0.0, 1.0
+        return None, None
+
+    body = [var(k, g[k][0], g[k][1], *domain(k)) for k in GLOBALS if k not in ("S_L", "D_L")]
     if not fixed_polygon:
         (x1, _), (x2, _) = bkg_x[0], bkg_x[1]
         body += [var("b1", j["bkg"][0][1], j["bkg"][0][2]), var("b2", j["bkg"][1][1], j["bkg"][1][2]),
@@ -493,7 +547,7 @@ def judge(failures, tag, j, f, x, y, s, peers, nfree):
     parameters and against the peers."""
     v = values(j, f)
     chi_params = float(np.sum(((y - model(j, v, x)) / s) ** 2)) / (len(x) - nfree)
-    best = min(peers)
+    best = peers[1] if j.get("peer") == "fityk" else min(peers)
     print(f"  {tag:13s} written {f['chi2']:.6g}  of its parameters {chi_params:.6g}  peers {peers[0]:.6g} (scipy) "
           f"{peers[1]:.6g} (fityk)")
     check(failures, f["chi2"] is not None and abs(f["chi2"] - chi_params) <= 2e-4 * chi_params,
@@ -502,7 +556,72 @@ def judge(failures, tag, j, f, x, y, s, peers, nfree):
     check(failures, all(p[1] >= 0.0 for p in v["peaks"]) and v["ratio"] >= 0.0,
           f"{j['name']}, {tag}: an intensity below 0: {[p[1] for p in v['peaks']]}")
     check(failures, all(h > 0.0 for h in widths(j, v)), f"{j['name']}, {tag}: a width not above 0: {widths(j, v)}")
+    check(failures, all(0.0 <= e <= 1.0 for e in mixings(j, v)),
+          f"{j['name']}, {tag}: a mixing outside [0, 1]: {mixings(j, v)}")
     return chi_params
+
+
+def free_names(j):
+    """The free parameters in the order the plotters list them: the
+    globals, the background heights, the peaks' values."""
+    names = [k for k in GLOBALS if j["g"][k][1]]
+    names += [("bkg", i) for i, b in enumerate(j["bkg"]) if b[2]]
+    names += [("peak", n, q) for n, p in enumerate(j["peaks"]) for q in range(4) if p[4][q]]
+    return names
+
+
+def jtwj_sigmas(j, f, x, s):
+    """sqrt of the diagonal of (J^T W J)^-1 at the values of the file f."""
+    v = values(j, f)
+    names = free_names(j)
+
+    def at(a):
+        w = {k: v[k] for k in GLOBALS}
+        w["bkg"], w["peaks"] = [list(b) for b in v["bkg"]], [list(p) for p in v["peaks"]]
+        for name, val in zip(names, a):
+            if isinstance(name, str):
+                w[name] = val
+            elif name[0] == "bkg":
+                w["bkg"][name[1]][1] = val
+            else:
+                w["peaks"][name[1]][name[2]] = val
+        return model(j, w, x)
+
+    def value(name):
+        if isinstance(name, str):
+            return v[name]
+        return v["bkg"][name[1]][1] if name[0] == "bkg" else v["peaks"][name[1]][name[2]]
+
+    a0 = np.array([value(n) for n in names], float)
+    J = np.zeros((len(x), len(a0)))
+    for i in range(len(a0)):
+        h = 1e-6 * max(abs(a0[i]), 1e-3)
+        up, down = a0.copy(), a0.copy()
+        up[i] += h
+        down[i] -= h
+        J[:, i] = (at(up) - at(down)) / (2 * h) / s
+    return np.sqrt(np.diag(np.linalg.inv(J.T @ J)))
+
+
+def listed_sigmas(listing):
+    """The standard deviations of the last final list of a listing."""
+    text = pathlib.Path(listing).read_text().splitlines()
+    at = [k for k, l in enumerate(text) if "FINAL LIST OF REFINED PARAMETERS" in l][-1]
+    out = []
+    for l in text[at + 6:]:
+        f = l.split()
+        if len(f) < 5:
+            break
+        out.append(float(f[-1]))
+    return out
+
+
+def judge_sigmas(failures, tag, j, f, x, s, listing):
+    want = jtwj_sigmas(j, f, x, s)
+    got = listed_sigmas(listing)
+    print(f"  {tag:13s} sigmas listed {got}  (J^T W J)^-1 {[float(f'{w:.6g}') for w in want]}")
+    check(failures, len(got) == len(want) and all(abs(g - w) <= 0.01 * w + 6e-6 for g, w in zip(got, want)),
+          f"{j['name']}, {tag}: the deviations listed {got} are not those of the values written {list(want)}")
 
 
 def main():
@@ -536,6 +655,8 @@ def main():
             else:
                 written = read_pik(r["pik"])
                 chi = judge(failures, "Spectrel-2006", j, written, x, y, s, peers, nfree)
+                if j.get("sigmas"):
+                    judge_sigmas(failures, "Spectrel-2006", j, written, x, s, work / "s2006" / "pattern_pf.out")
                 check(failures, r.get("reached") == 1, f"{j['name']}: Spectrel-2006 says it did not converge: "
                                                        f"{r['boxes']}")
                 # The file loaded again: its values are the start, the fit no worse.
@@ -569,6 +690,8 @@ def main():
                 continue
             written = read_pik(new)
             chi = judge(failures, "Spectrel", j, written, x, y, s, peers, nfree)
+            if j.get("sigmas"):
+                judge_sigmas(failures, "Spectrel", j, written, x, s, work / "pattern_PF.OUT")
             # Two cycles a fit, "Continue ?" answered Yes: every file it
             # writes holds the chi-square of its parameters.
             pik.write_text(pik_lines_spectrel(j, 2))

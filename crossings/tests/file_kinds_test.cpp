@@ -26,10 +26,12 @@
 #include "formats/structure_frame.hpp"
 #include "output/output.hpp"
 #include "output/profile_layouts.hpp"
+#include "pairwell/pairwell_job.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "patterns/refinement_profile.hpp"
 #include "resolution/resolution.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/io/io.hpp"
@@ -61,8 +63,9 @@ struct Point {
 };
 
 // Background points as the plotters pick them: right-justified in their
-// fields, so every line they write is led by blanks.
-const std::vector<Point> Picked = {{12.34567f, 1234.5f}, {40.0f, 99.875f}, {88.125f, 7.25f}, {119.5f, 0.5f}};
+// fields, so every line they write is led by blanks; a mouse's point has
+// more figures than the fields' five decimals.
+const std::vector<Point> Picked = {{12.34567f, 1234.5f}, {35.1234567f, 99.8751234f}, {88.125f, 7.25f}, {119.5f, 0.5f}};
 
 // The points of a .bgr file as Tabrell's background dialog imports them
 // into pattern 1 of its job; the count is negative for a spline set.
@@ -96,12 +99,12 @@ std::vector<Point> Interpolated_At_Points(const std::string& path) {
     return got;
 }
 
-// Written in F15.5: the five decimals stand, beyond them single precision.
+// Written with the figures that give back each float: the very values.
 void Expect_Points(const std::vector<Point>& got, const std::vector<Point>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NEAR(got[i].x, want[i].x, 5e-6 + 1e-6 * std::fabs(want[i].x)) << i;
-        EXPECT_NEAR(got[i].y, want[i].y, 5e-6 + 1e-6 * std::fabs(want[i].y)) << i;
+        EXPECT_EQ(got[i].x, want[i].x) << i;
+        EXPECT_EQ(got[i].y, want[i].y) << i;
     }
 }
 
@@ -522,6 +525,73 @@ void Profile_Matching_List_Case(const fs::path& dir) {
     EXPECT_NE(best_groups.find("167"), std::string::npos) << report << ::testing::PrintToString(kit.Calls_Named("Show_Message_Box"));
 }
 
+// ---------------------------------------------------------------- G(r) .prf
+
+// Pairwell's profile of two phases (the first without a pairs file, its
+// name left empty; the second with its list of pairs), read by Spectrel as
+// a user opens it: by its bare name in its folder, as ./name, through a
+// folder, and by its whole path. Each reads every point and the second
+// phase's pairs as ticks.
+void Pair_Distribution_Case(const fs::path& dir) {
+    const fs::path folder = dir / "pdf";
+    fs::create_directories(folder);
+    Pairwell::Job job;
+    job.Phases.resize(2);
+    job.Phases[0].Title = "rutile TiO2";
+    job.Phases[1].Title = "anatase TiO2";
+    job.Phases[1].Pair_File = (folder / "anatase_pairs.lst").string();
+    job.Scatts.assign(1, std::vector<Pairwell::Pair_Scatts>(2));
+    job.Scatts[0][1].Kinds = {{"Ti-O", 1, 2, 0.5f}, {"O-O", 2, 2, 0.25f}};
+    job.PDF_Pairs.N_Kinds = 2;
+    job.PDF_Pairs.Kinds.resize(2);
+    job.PDF_Pairs.Kinds[0].N_Dist = 1, job.PDF_Pairs.Kinds[0].Rij = {1.9491f}, job.PDF_Pairs.Kinds[0].Fwhm = {0.1f},
+    job.PDF_Pairs.Kinds[0].Mult = {6};
+    job.PDF_Pairs.Kinds[1].N_Dist = 2, job.PDF_Pairs.Kinds[1].Rij = {2.5346f, 2.7806f},
+    job.PDF_Pairs.Kinds[1].Fwhm = {0.1f, 0.1f}, job.PDF_Pairs.Kinds[1].Mult = {8, 2};
+    std::string message;
+    ASSERT_TRUE(Pairwell::Write_Pairs_File(job, 0, 1, job.Phases[1].Pair_File, message)) << message;
+    Pairwell::PDF_Pattern pat;
+    pat.Data_File = (folder / "rutile_gr.dat").string();
+    pat.Npts = 5;
+    for (int k = 0; k < 5; ++k) {
+        pat.R.push_back(1.0f + 0.01f * float(k));
+        pat.G_Obs.push_back(0.125f * float(k) - 0.25f);
+        pat.Sigma.push_back(0.01f);
+        pat.G_Calc.push_back(0.125f * float(k) - 0.125f);
+    }
+    ASSERT_TRUE(Pairwell::Write_GR_Prf(job, pat, (folder / "rutile.prf").string(), message)) << message;
+
+    const fs::path start = fs::current_path();
+    struct Road {
+        fs::path from;
+        std::string name;
+    };
+    for (const Road& road : {Road{folder, "rutile.prf"}, Road{folder, "./rutile.prf"}, Road{dir, "pdf/rutile.prf"},
+                             Road{dir, (folder / "rutile.prf").string()}}) {
+        SCOPED_TRACE(road.name);
+        fs::current_path(road.from);
+        Spectrel::Testing::Fixture f("crossing_gr");
+        f.s.st.file_name = road.name;
+        f.s.st.format_number = 101;
+        Spectrel::lecture_rietveld_file(f.s);
+        fs::current_path(start);
+        EXPECT_TRUE(f.s.st.read_ok) << testing::PrintToString(f.Boxes());
+        ASSERT_GE(f.s.st.X.size(), 4u);
+        ASSERT_EQ(f.s.st.X[0].size(), 5u);
+        for (std::size_t k = 0; k < 5; ++k) {
+            EXPECT_FLOAT_EQ(f.s.st.X[0][k], pat.R[k]);
+            EXPECT_FLOAT_EQ(f.s.st.Y[0][k], 1000 * pat.G_Obs[k]);
+            EXPECT_FLOAT_EQ(f.s.st.Y[1][k], 1000 * pat.G_Calc[k]);
+        }
+        EXPECT_EQ(f.s.st.X[3], (std::vector<float>{1.9491f, 2.5346f, 2.7806f}));
+        ASSERT_GE(f.s.st.H_ref.size(), 3u);
+        EXPECT_EQ(f.s.st.H_ref[0].hkl_label, " d=  1.9491 Ti-O mult=   6");
+        EXPECT_EQ(f.s.st.H_ref[2].phase, 2);
+        // The phase without a pairs file is no file that is missing.
+        for (const std::string& b : f.Boxes()) EXPECT_EQ(b.find("does not exist"), std::string::npos) << b;
+    }
+}
+
 struct Crossing {
     const char* kind;
     const char* writer;
@@ -548,6 +618,8 @@ const std::vector<Crossing>& Crossings() {
         {"_pf.irf", "Spectrel-2006 Quenta's Resolution_Table_Text", "kv2k READ_IRF", Resolution_Table_Case},
         {"<job>n.hkl", "kv2k's list of a profile-matching phase", "Sievra Probe_Reflection_File, Read_Reflection_File",
          Profile_Matching_List_Case},
+        {".prf (G(r))", "Pairwell Write_GR_Prf, Write_Pairs_File", "Spectrel lecture_rietveld_file",
+         Pair_Distribution_Case},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "math/fixed_format.hpp"
 #include "math/tolerance_predicates.hpp"
@@ -165,15 +166,23 @@ std::string Fixed_Field_Text(double x, int w, int d, int figures) {
     return Fmt_F(x, w, d);
 }
 
-std::string Shortest_Float_Text(float x, int d) {
-    if (!std::isfinite(x)) return std::string(LTCX_Text::Stripped(Real_To_Text(x, 8)));
-    if (x == 0.0f) x = 0.0f;  // negative zero is written as zero
+namespace {
+
+// The shortest text of x that reads back as it (in the precision of Real),
+// fixed point with at least d decimals where those are already exact, an
+// exponent form beyond 16 characters (24 for a double).
+template <class Real>
+std::string Shortest_Text(Real x, int d) {
+    if (!std::isfinite(x)) return std::string(LTCX_Text::Stripped(Real_To_Text(float(x), 8)));
+    if (x == Real(0)) x = Real(0);  // negative zero is written as zero
     // to_chars gives the shortest text that reads back, of the value nearest
     // x among those as short: the correctly rounded one at its decimals.
-    char buf[64];
-    auto r = std::to_chars(buf, buf + 48, x, std::chars_format::fixed);
-    if (r.ec != std::errc() || r.ptr - buf > 16) {
-        r = std::to_chars(buf, buf + 48, x, std::chars_format::scientific);
+    // Room for the 17 figures of a double in fixed point.
+    constexpr long Longest_Fixed = std::is_same_v<Real, float> ? 16 : 24;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr - buf > Longest_Fixed) {
+        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
         for (char* c = buf; c != r.ptr; ++c)
             if (*c == 'e') *c = 'E';  // as the suite's readers and Fortran write it: 1.2E-30
         return std::string(buf, r.ptr);
@@ -188,21 +197,35 @@ std::string Shortest_Float_Text(float x, int d) {
     return t;
 }
 
-std::string Float_Field_Text(float x, int w, int d) {
+// Fw.d where it leaves a blank before it and reads back as x; else the
+// shortest text, right-justified in w with at least one blank before it.
+template <class Real>
+std::string Field_Text(Real x, int w, int d) {
     if (!std::isfinite(x)) return Fmt_F(x, w, d);
-    // Fw.d where it leaves a blank before it and reads back as x.
     if (w >= 2 && w <= 32 && d >= 0 && d <= 12) {
-        char field[32];
-        LTCX_Format::Put_F_Float(field, x, w, d);
-        float back = 0.0f;
+        char field[40];
+        if constexpr (std::is_same_v<Real, float>) {
+            LTCX_Format::Put_F_Float(field, x, w, d);
+        } else {
+            const std::string f = Fmt_F(x, w, d);
+            std::copy_n(f.begin(), std::min<std::size_t>(f.size(), sizeof field), field);
+        }
+        Real back = 0;
         const char* first = field;
         while (first < field + w && *first == ' ') ++first;
         const auto r = std::from_chars(first, field + w, back);
         if (first > field && r.ec == std::errc() && r.ptr == field + w && back == x) return std::string(field, std::size_t(w));
     }
-    const std::string t = Shortest_Float_Text(x, d);
+    const std::string t = Shortest_Text(x, d);
     return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
 }
+
+}  // namespace
+
+std::string Shortest_Float_Text(float x, int d) { return Shortest_Text(x, d); }
+std::string Shortest_Double_Text(double x, int d) { return Shortest_Text(x, d); }
+std::string Float_Field_Text(float x, int w, int d) { return Field_Text(x, w, d); }
+std::string Double_Field_Text(double x, int w, int d) { return Field_Text(x, w, d); }
 
 std::string Whole_Real_Text(float value) {
     const std::string eight(LTCX_Text::Stripped(Real_To_Text(value, 8)));

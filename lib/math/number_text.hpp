@@ -56,11 +56,15 @@ std::string Fixed_Field_Text(double x, int w, int d, int figures = 0);
 // never runs into the field before it. A value whose fixed form would take
 // more than 16 characters is written in exponent form (1.2E-30).
 std::string Float_Field_Text(float x, int w, int d);
+// The same for a double-precision value (the figures that give back the
+// double; fixed point up to 24 characters).
+std::string Double_Field_Text(double x, int w, int d);
 // The shortest text of a single-precision value that reads back as it,
 // in fixed point (with at least `d` decimals where those already give it
 // back exactly as Fmt_F writes them) unless that takes more than 16
 // characters: 11.2314, 0.0812012, 1.5E-30.
 std::string Shortest_Float_Text(float x, int d = 0);
+std::string Shortest_Double_Text(double x, int d = 0);
 // The decimal a single-precision value was read from, as a double: the
 // shortest text that gives back the float (5001.33 for the float
 // 5001.330078). A refinement code 10 n + m split from it keeps the figures

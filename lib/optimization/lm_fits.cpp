@@ -132,6 +132,44 @@ void build_curvature(LSQ_Module_State& st, const Matrix<float>& fjac, std::span<
     }
 }
 
+// Curvature = J^T J of a Jacobian J (m x n, a column a parameter), summed
+// in double: the curvature at the values the Jacobian was taken at.
+void curvature_of(LSQ_Module_State& st, const Matrix<float>& J, int m, int n) {
+    st.Curvature.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    const std::size_t ld = J.rows();
+    const float* a = J.data();
+    const long work = long(m) * n * n / 2;
+#pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+    for (int l = 0; l < n; ++l) {
+        const float* cl = a + std::size_t(l) * ld;
+        for (int j = 0; j <= l; ++j) {
+            const float* cj = a + std::size_t(j) * ld;
+            // Four sums side by side (the same order whatever the threads).
+            double lane[4] = {0.0, 0.0, 0.0, 0.0};
+            int i = 0;
+            for (; i + 4 <= m; i += 4)
+                for (int k = 0; k < 4; ++k) lane[k] += double(cj[i + k]) * double(cl[i + k]);
+            double sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+            for (; i < m; ++i) sum += double(cj[i]) * double(cl[i]);
+            st.Curvature(j, l) = st.Curvature(l, j) = float(sum);
+        }
+    }
+}
+
+// The curvature the deviations are taken from: that of the values the fit
+// leaves. The kernels' last Jacobian is that of the point before their
+// last step, which for a peak a step wide is another curvature; `at`
+// fills a fresh one (false when the model cannot give it: the kernel's is
+// kept).
+void final_curvature(LSQ_Module_State& st, const std::function<bool(Matrix<float>&)>& at, const Matrix<float>& fjac,
+                     std::span<const int> ipvt, int m, int n) {
+    Matrix<float> J(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
+    if (at(J))
+        curvature_of(st, J, m, n);
+    else
+        build_curvature(st, fjac, ipvt, n);
+}
+
 // Correl = Curvature / sqrt(d_i d_j) with its diagonal set to `diagonal`;
 // d(i) is the curvature diagonal, 1 where that is not positive.
 std::vector<float> normalise_curvature(LSQ_Module_State& st, int n, float diagonal) {
@@ -385,6 +423,32 @@ std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x) {
     return out;
 }
 
+namespace {
+
+// A fit that met a limit changed its problem on the way (a peak emptied
+// leaves its position and width without derivatives), while the kernel's
+// scaling, trust region and last Jacobian are those of the points before:
+// it converges short of the minimum. It starts again (`run` with the
+// evaluations left, counting those it takes) from where it stopped while
+// that lowers chi2 beyond the tolerance.
+template <class Run>
+void restart_after_limits(LSQ_Limits* limits, const int& info, int& nfev, const LSQ_Conditions& c, int m, int n,
+                          std::span<const float> fvec, Run run) {
+    constexpr int Most_Restarts = 10;
+    for (int again = 0; limits && limits->lm.met && again < Most_Restarts && info >= 1 && info <= 4 &&
+                        nfev < c.maxfun;
+         ++again) {
+        const float before = chi2_of(m, n, fvec);
+        limits->lm.met = false;
+        int more = 0;
+        run(c.maxfun - nfev, more);
+        nfev += more;
+        if (!(chi2_of(m, n, fvec) < before * (1.0f - c.tol))) break;
+    }
+}
+
+}  // namespace
+
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
             float& chi2, std::string& info_text, std::span<float> residuals, LSQ_Limits* limits) {
     const int n = c.nfree;
@@ -404,29 +468,17 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     if (limits) limits->lm.met = false;
     Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, njev, w.ipvt, limits ? &limits->lm : nullptr);
-    // A fit that met a limit changed its problem on the way (a peak emptied
-    // leaves its position and width without derivatives), while the
-    // kernel's scaling, trust region and last Jacobian are those of the
-    // points before: it converges short of the minimum, or with a Jacobian
-    // not that of the values it stops at. It starts again from them while
-    // that lowers chi2 beyond the tolerance, with the evaluations left.
-    constexpr int Most_Restarts = 10;
-    for (int again = 0; limits && limits->lm.met && again < Most_Restarts && info >= 1 && info <= 4 &&
-                        nfev < c.maxfun;
-         ++again) {
-        const float before = chi2_of(m, n, w.fvec);
-        limits->lm.met = false;
-        int more = 0, more_j = 0;
-        Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun - nfev, LM_Mode_Internal_Scaling,
-                     100.0f, c.nprint, info, more, more_j, w.ipvt, &limits->lm);
-        nfev += more, njev += more_j;
-        if (!(chi2_of(m, n, w.fvec) < before * (1.0f - c.tol))) break;
-    }
+    restart_after_limits(limits, info, nfev, c, m, n, w.fvec, [&](int left, int& more) {
+        int more_j = 0;
+        Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, left, LM_Mode_Internal_Scaling, 100.0f,
+                     c.nprint, info, more, more_j, w.ipvt, &limits->lm);
+        njev += more_j;
+    });
     chi2 = chi2_of(m, n, w.fvec);
     const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
     info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);
 
-    build_curvature(st, w.fjac, w.ipvt, n);
+    final_curvature(st, derivatives_at(fcn, m, n, w.fp.x), w.fjac, w.ipvt, m, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
     bool singular = false;
     LTCX_Math_General::Invert_Matrix(st.Correl, st.Correl, singular);
@@ -476,7 +528,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     info = stalled(info, start, x, chi2i, chi2, m, fvec, derivatives_at(fcn, m, n, x));
     std::fill(sv.begin(), sv.end(), 0.0f);
 
-    build_curvature(st, fjac, ipvt, n);
+    final_curvature(st, derivatives_at(fcn, m, n, x), fjac, ipvt, m, n);
     const int dead = dead_parameter(st, n);
     if (dead > 0) info = Dead_Parameter;
     st.Correl.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
@@ -536,10 +588,16 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 }
 
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing) {
+            float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing,
+            LSQ_Limits* limits) {
     const int n = c.nfree;
     if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
     State_Vector_Fit w(st, vs, m, n);
+    if (limits) {
+        bool feasible = true;
+        Enter_Limits(*limits, w.fp.x, feasible);
+        limits->lm.held.assign(std::size_t(n), 0);
+    }
     int iflag = 1;
     fcn(m, n, w.fp.x, w.fvec, iflag);
     const float chi0 = chi2_of(m, n, w.fvec);
@@ -547,17 +605,36 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     if (c.maxfun < 5 * n) c.maxfun = 200 * (n + 1);
 
     int info = 0, nfev = 0;
+    if (limits) limits->lm.met = false;
     Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
-                 c.nprint, info, nfev, w.fjac, w.ipvt);
-    chi2 = chi2_of(m, n, w.fvec);
-    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, [&](Matrix<float>& J) {
-        std::vector<float> x(w.fp.x.begin(), w.fp.x.end());
-        int iflag = 2;
-        Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f);
-        return iflag >= 0;
+                 c.nprint, info, nfev, w.fjac, w.ipvt, limits ? &limits->lm : nullptr);
+    restart_after_limits(limits, info, nfev, c, m, n, w.fvec, [&](int left, int& more) {
+        Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, left, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
+                     c.nprint, info, more, w.fjac, w.ipvt, &limits->lm);
     });
+    chi2 = chi2_of(m, n, w.fvec);
+    const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
+    const auto differences_at_end = [&](Matrix<float>& J) {
+        std::vector<float> x(w.fp.x.begin(), w.fp.x.end()), lower, upper;
+        if (limits && limits->lm.box) {
+            lower.resize(std::size_t(n)), upper.resize(std::size_t(n));
+            limits->lm.box(x, lower, upper);
+        }
+        int iflag = 2;
+        Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f, std::span<const float>(upper));
+        return iflag >= 0;
+    };
+    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, differences_at_end, without);
 
-    build_curvature(st, w.fjac, w.ipvt, n);
+    final_curvature(st, differences_at_end, w.fjac, w.ipvt, m, n);
+    // The differences leave the model at a neighbouring point: it is taken
+    // back to the values the fit leaves, whose residuals the caller reads.
+    {
+        std::vector<float> f(static_cast<std::size_t>(m));
+        int iflag = 2;
+        fcn(m, n, w.fp.x, f, iflag);
+        if (iflag >= 0) std::copy(f.begin(), f.end(), w.fvec.begin());
+    }
     const std::vector<float> d = normalise_curvature(st, n, 1.0001f);
     if (listing) {
         std::ostream& out = *listing;
@@ -580,6 +657,9 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     }
     if (!singular) {
         for (int k = 0; k < n; ++k) w.sx[k] = std::sqrt(std::abs(st.Correl(k, k) / d[k]));
+        // A value held on its limit has no deviation the data give.
+        for (std::size_t j = 0; j < without.size(); ++j)
+            if (without[j]) w.sx[j] = 0.0f;
     } else {
         for (int k = 0; k < n; ++k)
             w.sx[k] = st.Curvature(k, k) <= 0.0f ? No_Sigma : std::sqrt(std::abs(st.Correl(k, k) / st.Curvature(k, k)));
@@ -588,7 +668,7 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
                   "dubious!");
     }
     write_back(vs, w.fp, w.fp.x, w.sx);
-    const int dead = dead_parameter(st, n);
+    const int dead = dead_parameter(st, n, without);
     if (dead > 0) info = Dead_Parameter;
     set_outcome(info, c.tol, c.maxfun,
                 {"Initial Chi2:" + Fmt_G(chi0, 12, 5), "    ",

@@ -526,13 +526,14 @@ void Lmpar(int n, Matrix<Real>& r, std::span<const int> ipvt, std::span<const Re
 
 template <class Real>
 void Fdjac2(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<const Real> fvec,
-            Matrix<Real>& fjac, int& iflag, Real epsfcn) {
+            Matrix<Real>& fjac, int& iflag, Real epsfcn, std::span<const Real> upper) {
     const Real eps = std::sqrt(std::max(epsfcn, LM_Constants<Real>::epsmch));
     std::vector<Real> wa(m);
     for (int j = 0; j < n; ++j) {
         const Real temp = x[j];
         Real h = eps * std::abs(temp);
         if (h == Real(0)) h = eps;
+        if (std::size_t(j) < upper.size() && temp + h > upper[std::size_t(j)]) h = -h;
         x[j] = temp + h;
         fcn(m, n, std::span<const Real>(x.data(), n), std::span<Real>(wa), iflag);
         if (iflag < 0) return;
@@ -581,9 +582,14 @@ void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std
     if (proper) {
         ensure_shape(fjac, m, n);
         auto evaluate = [&](std::span<const Real> at, std::span<Real> f, int& iflag) { fcn(m, n, at, f, iflag); };
+        std::vector<Real> lower, upper;
         auto jacobian = [&] {
             int iflag = 2;
-            Fdjac2<Real>(fcn, m, n, x, fvec, fjac, iflag, epsfcn);
+            if (limits && limits->box) {
+                lower.resize(std::size_t(n)), upper.resize(std::size_t(n));
+                limits->box(first_n(x, n), lower, upper);
+            }
+            Fdjac2<Real>(fcn, m, n, x, fvec, fjac, iflag, epsfcn, std::span<const Real>(upper));
             nfev += n;
             return iflag;
         };
@@ -637,7 +643,7 @@ void Lmdif1(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, st
     template void Qrsolv<Real>(int, Matrix<Real>&, std::span<const int>, std::span<const Real>,                     \
                                std::span<const Real>, std::span<Real>, std::span<Real>);                            \
     template void Fdjac2<Real>(const Lmdif_Function<Real>&, int, int, std::span<Real>, std::span<const Real>,       \
-                               Matrix<Real>&, int&, Real);
+                               Matrix<Real>&, int&, Real, std::span<const Real>);
 
 LTCX_LM_INSTANTIATE(float)
 LTCX_LM_INSTANTIATE(double)

@@ -152,9 +152,11 @@ void Qrsolv(int n, Matrix<Real>& r, std::span<const int> ipvt, std::span<const R
             std::span<Real> x, std::span<Real> sdiag);
 
 // Forward-difference Jacobian; x is moved one component at a time and put
-// back. A negative iflag from fcn returns at once.
+// back. A negative iflag from fcn returns at once. With an upper limit per
+// component, one whose step would pass it steps backwards instead: the
+// model is never asked beyond its domain (a probability above 1).
 template <class Real>
 void Fdjac2(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std::span<const Real> fvec,
-            Matrix<Real>& fjac, int& iflag, Real epsfcn);
+            Matrix<Real>& fjac, int& iflag, Real epsfcn, std::span<const Real> upper = {});
 
 }  // namespace LTCX_Optimization_LSQ

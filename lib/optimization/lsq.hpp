@@ -160,15 +160,17 @@ std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x);
 
 // Levenberg-Marquardt fit of the free parameters of vs with analytic
 // derivatives; standard deviations from the inverse of the normalised
-// curvature matrix (diagonal raised to 1.00001), written back into vs.
+// curvature matrix J^T J (diagonal raised to 1.00001) of the Jacobian at the
+// values written back into vs (one more derivative pass at the end).
 // info_text receives the account of the outcome (empty when there is none).
 // With limits the free values are kept in their box (a start outside it is
 // moved onto it).
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
             float& chi2, std::string& info_text, std::span<float> residuals = {}, LSQ_Limits* limits = nullptr);
 
-// The same on a plain vector v of n free parameters; a singular curvature
-// matrix is regularised (SVD, Tikhonov) up to four times. sv(i) =
+// The same on a plain vector v of n free parameters (the curvature that of
+// the values left in v); a singular curvature matrix is regularised (SVD,
+// Tikhonov) up to four times. sv(i) =
 // sqrt(|C^-1(i,i)| max(chi2, 1)); Correl is left holding correlations.
 // Messages name parameter i by st.Free_Names[i] when the caller filled it.
 //
@@ -177,10 +179,14 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
 void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
              std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals = {});
 
-// Forward-difference Jacobian; normalised diagonal 1.0001; listing of the
-// intermediate matrices on `listing` when given.
+// Forward-difference Jacobian; normalised diagonal 1.0001; the deviations
+// from a difference Jacobian at the values the fit leaves, the model then
+// evaluated there once more (n + 1 calls), so that it ends at those values;
+// listing of the intermediate matrices on `listing` when given.
+// With limits, as LM_Der: the free values kept in their box.
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals = {}, std::ostream* listing = nullptr);
+            float& chi2, std::string& info_text, std::span<float> residuals = {}, std::ostream* listing = nullptr,
+            LSQ_Limits* limits = nullptr);
 
 // One Marquardt cycle on the first nobs observations with n = c.nfree free
 // values a: curvature and gradient from the derivative pass (weights 1/yc

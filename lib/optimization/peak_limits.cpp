@@ -13,12 +13,20 @@ constexpr float No_Limit = std::numeric_limits<float>::infinity();
 constexpr float Half_Rad_Per_Deg = 0.5f / 57.29578f;
 constexpr int Cw_Globals = 9, Tof_Globals = 6;
 
+// A line of a peak for the domain of its mixing: the parameter of the
+// peak's mixing shift, and the line's 2theta (0 in time of flight).
+struct Mixing_Line {
+    int shift;
+    float t;
+};
+
 // What the limits read: the vector's values with the free ones put in,
 // where each free parameter sits, and the least width and decay rate.
 struct Limit_State {
     const LSQ_State_Vector& v;
     std::vector<int> at, free_of;
     std::vector<float> p;
+    mutable std::vector<Mixing_Line> lines;  // the box's scratch list, kept from call to call
     float least_width = 0, least_rate = 0;
     Limit_State(const LSQ_State_Vector& vec, std::span<const float> x) : v(vec) {
         free_of.assign(std::size_t(std::max(v.np, 0)), -1);
@@ -47,6 +55,47 @@ void At_Least(const Limit_State& st, std::span<float> lo, int i, float value) {
     const int j = st.Free(i);
     if (j >= 0 && std::isfinite(value)) lo[std::size_t(j)] = std::max(lo[std::size_t(j)], value);
 }
+// Upper limit `value` of parameter i when it is free.
+void At_Most(const Limit_State& st, std::span<float> hi, int i, float value) {
+    const int j = st.Free(i);
+    if (j >= 0 && std::isfinite(value)) hi[std::size_t(j)] = std::min(hi[std::size_t(j)], value);
+}
+// The pseudo-Voigt mixing of every line (eta = g + f t + e of a global g,
+// a factor f of the line's t, the peak's shift e; factor -1: none) within 0
+// and 1, its
+// domain: each free term bounded by what the others leave it. The global
+// comes first, the factor next and the shifts last, each taking the terms
+// before it as they will be once inside their bounds, so that a start
+// beyond the domain moves no more terms than it must.
+void Mixings_Within_Domain(const Limit_State& st, std::span<float> lo, std::span<float> hi, int global, int factor,
+                           const std::vector<Mixing_Line>& lines) {
+    const auto f_of = [&](int i) { return i >= 0 ? st.P(i) : 0.0f; };
+    float g = st.P(global), f = f_of(factor);
+    // Bounds of the global given the rest of each line.
+    float g_lo = -No_Limit, g_hi = No_Limit;
+    for (const Mixing_Line& l : lines) {
+        const float rest = f * l.t + st.P(l.shift);
+        g_lo = std::max(g_lo, -rest), g_hi = std::min(g_hi, 1.0f - rest);
+    }
+    At_Least(st, lo, global, g_lo), At_Most(st, hi, global, g_hi);
+    if (st.Free(global) >= 0 && g_lo <= g_hi) g = std::clamp(g, g_lo, g_hi);
+    if (factor >= 0) {
+        float f_lo = -No_Limit, f_hi = No_Limit;
+        for (const Mixing_Line& l : lines) {
+            if (!(l.t > 0.0f)) continue;
+            const float rest = g + st.P(l.shift);
+            f_lo = std::max(f_lo, -rest / l.t), f_hi = std::min(f_hi, (1.0f - rest) / l.t);
+        }
+        At_Least(st, lo, factor, f_lo), At_Most(st, hi, factor, f_hi);
+        if (st.Free(factor) >= 0 && f_lo <= f_hi) f = std::clamp(f, f_lo, f_hi);
+    }
+    // A shift bounded by the lines of its peak.
+    for (const Mixing_Line& l : lines) {
+        const float rest = g + f * l.t;
+        At_Least(st, lo, l.shift, -rest), At_Most(st, hi, l.shift, 1.0f - rest);
+    }
+}
+bool Mixing_In_Domain(float eta) { return eta >= 0.0f && eta <= 1.0f; }
 void Mark_Idle(const Limit_State& st, std::span<char> out, int i) {
     const int j = st.Free(i);
     if (j >= 0) out[std::size_t(j)] = 1;
@@ -63,7 +112,7 @@ LSQ_Limits Make_Limits(const LSQ_State_Vector& v, std::span<const float> x, Box 
         std::fill(lo.begin(), lo.end(), -No_Limit);
         std::fill(hi.begin(), hi.end(), No_Limit);
         st->Full(a);
-        box(*st, lo);
+        box(*st, lo, hi);
     };
     l.lm.feasible = [st, feasible](std::span<const float> a) {
         st->Full(a);
@@ -103,25 +152,36 @@ LSQ_Limits Cw_Peak_Limits(const LSQ_State_Vector& v, int nbac, bool doublet, flo
         tth[1] = 114.59156f * std::asin(lambda_ratio * std::sin(tth[0] * Half_Rad_Per_Deg));
         return 2;
     };
-    auto box = [first, np, angles](const Limit_State& st, std::span<float> lo) {
+    // The mixing of each line, Eta0 + X 2theta + the peak's shift.
+    auto mixing = [](const Limit_State& st, int b, float tth) { return st.P(7) + st.P(8) * tth + st.P(b + 3); };
+    auto box = [first, np, angles](const Limit_State& st, std::span<float> lo, std::span<float> hi) {
+        std::vector<Mixing_Line>& lines = st.lines;
+        lines.clear();
         At_Least(st, lo, 0, 0.0f);
         for (int j = 0; j < np; ++j) {
             const int b = first + 4 * j;
             At_Least(st, lo, b + 1, 0.0f);
             float tth[2];
             float least = No_Limit;
-            for (int c = 0, n = angles(st, b, tth); c < n; ++c) least = std::min(least, Caglioti_Width(st, tth[c]));
+            const int n = angles(st, b, tth);
+            for (int c = 0; c < n; ++c) least = std::min(least, Caglioti_Width(st, tth[c]));
             At_Least(st, lo, b + 2, st.least_width - least);
+            // An emptied peak's mixing is none of the fit's.
+            if (Emptied(st, b)) continue;
+            for (int c = 0; c < n; ++c) lines.push_back({b + 3, tth[c]});
         }
+        Mixings_Within_Domain(st, lo, hi, 7, 8, lines);
     };
-    auto feasible = [first, np, angles](const Limit_State& st) {
+    auto feasible = [first, np, angles, mixing](const Limit_State& st) {
         if (!(st.P(0) >= 0.0f)) return false;
         for (int j = 0; j < np; ++j) {
             const int b = first + 4 * j;
             if (!(st.P(b + 1) >= 0.0f)) return false;
             float tth[2];
-            for (int c = 0, n = angles(st, b, tth); c < n; ++c)
+            for (int c = 0, n = angles(st, b, tth); c < n; ++c) {
                 if (!(Caglioti_Width(st, tth[c]) + st.P(b + 2) > 0.0f)) return false;
+                if (!Emptied(st, b) && !Mixing_In_Domain(mixing(st, b, tth[c]))) return false;
+            }
         }
         return true;
     };
@@ -142,7 +202,9 @@ LSQ_Limits Tof_Peak_Limits(const LSQ_State_Vector& v, int nbac, float dtt1, std:
         const float d = st.P(b) / dtt1, d2 = d * d;
         return st.P(2) * d2 * d2 + st.P(3) * d2 + st.P(4);
     };
-    auto box = [first, np, variance](const Limit_State& st, std::span<float> lo) {
+    auto box = [first, np, variance](const Limit_State& st, std::span<float> lo, std::span<float> hi) {
+        std::vector<Mixing_Line>& lines = st.lines;
+        lines.clear();
         const float sigma = st.least_width / 2.35482f;
         float least_shift[2] = {No_Limit, No_Limit};
         for (int j = 0; j < np; ++j) {
@@ -153,8 +215,11 @@ LSQ_Limits Tof_Peak_Limits(const LSQ_State_Vector& v, int nbac, float dtt1, std:
                 At_Least(st, lo, b + 3 + q, st.least_rate - st.P(q));
                 least_shift[q] = std::min(least_shift[q], st.P(b + 3 + q));
             }
+            // The mixing: the global eta and the peak's shift.
+            if (!Emptied(st, b)) lines.push_back({b + 5, 0.0f});
         }
         for (int q = 0; q < 2; ++q) At_Least(st, lo, q, st.least_rate - least_shift[q]);
+        Mixings_Within_Domain(st, lo, hi, 5, -1, lines);
     };
     auto feasible = [first, np, variance](const Limit_State& st) {
         for (int j = 0; j < np; ++j) {
@@ -162,6 +227,7 @@ LSQ_Limits Tof_Peak_Limits(const LSQ_State_Vector& v, int nbac, float dtt1, std:
             if (!(st.P(b + 1) >= 0.0f) || !(variance(st, b) + st.P(b + 2) > 0.0f)) return false;
             for (int q = 0; q < 2; ++q)
                 if (!(st.P(q) + st.P(b + 3 + q) > 0.0f)) return false;
+            if (!Emptied(st, b) && !Mixing_In_Domain(st.P(5) + st.P(b + 5))) return false;
         }
         return true;
     };

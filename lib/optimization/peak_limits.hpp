@@ -10,8 +10,10 @@
 // then per peak its position, intensity and the shifts of the variance,
 // alpha, beta and eta.
 //
-// Every intensity (and the ratio) stays at least 0; every width at least a
-// twentieth of the mean step of the fitted points (a peak's width shift is
+// Every intensity (and the ratio) stays at least 0; the pseudo-Voigt
+// mixing of every line (Eta0 + X 2theta + the peak's shift; in time of
+// flight eta and the peak's shift) within 0 and 1, its domain; every width
+// at least a twentieth of the mean step of the fitted points (a peak's width shift is
 // bounded by the width the globals give it, both lines of a doublet; in
 // time of flight the variance of each peak, and its decay rates alpha and
 // beta stay above a thousandth of the inverse range); the position, width

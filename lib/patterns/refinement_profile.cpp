@@ -96,6 +96,19 @@ struct Columns {
 
 using LTCX_Lines::Reserve_Claimed;
 
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// A field holds one word: not blank, no blank or tab inside it.
+bool One_Word(std::string_view f) {
+    std::size_t i = 0, n = f.size();
+    while (i < n && Blank(f[i])) ++i;
+    while (n > i && Blank(f[n - 1])) --n;
+    if (i == n) return false;
+    for (; i < n; ++i)
+        if (Blank(f[i])) return false;
+    return true;
+}
+
 struct Prf_Reader {
     LTCX_Lines::Data_Lines lines;
     std::string file;
@@ -143,6 +156,37 @@ struct Prf_Reader {
 
 }  // namespace
 
+bool Read_Prf_Point(std::string_view line, std::array<float, 5>& v) {
+    static constexpr std::size_t Start[5] = {0, 13, 22, 31, 40}, Width[5] = {12, 8, 8, 8, 8};
+    for (int k = 0; k < 5; ++k) {
+        const std::size_t at = Start[k];
+        if (at >= line.size() || (k > 0 && !Blank(line[at - 1]))) return false;
+        if (!One_Word(line.substr(at, Width[k]))) return false;
+    }
+    Columns c{line};
+    c.Real(12, 4, v[0]);
+    for (int k = 1; k < 5; ++k) c.Skip(1), c.Real(8, 0, v[std::size_t(k)]);
+    return c.ok;
+}
+
+bool Prf_Head_Fields_Whole(std::string_view line2) {
+    // The phase count and the point count may touch (I3 then a full I7).
+    for (const std::size_t c : {10u, 22u, 34u, 46u, 58u, 70u})
+        if (c < line2.size() && !Blank(line2[c - 1]) && !Blank(line2[c])) return false;
+    return true;
+}
+
+bool Prf_Abscissa_Goes_On(float previous, float x, std::size_t i, int& direction) {
+    if (i == 0) {
+        direction = 0;
+        return true;
+    }
+    if (x == previous) return false;
+    const int d = x > previous ? 1 : -1;
+    if (i == 1) direction = d;
+    return d == direction;
+}
+
 double Prf_Intensity_Scale(std::string_view line1) {
     const std::size_t k = line1.rfind(Prf_Scale_Key);
     if (k == std::string_view::npos) return 1.0;
@@ -181,7 +225,7 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
                                                               prf.glb8, prf.glb9, code)
                                 : LTCX_Format::Read_Formatted(r.line, "(I3,I7,5F12.5)", r.err, prf.nphases, prf.npts,
                                                               prf.lambda1, prf.lambda2, prf.glb1, prf.glb8, prf.glb9);
-    if (!ok) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
+    if (!ok || !Prf_Head_Fields_Whole(r.line)) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
     prf.space_code = fields == 8 ? code : -1;
     if (prf.nphases < 1 || prf.nphases > Prf_Max_Phases)
         return r.Fail("! " + std::to_string(prf.nphases) + " phases: at most " + std::to_string(Prf_Max_Phases) + " !");
@@ -233,11 +277,15 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     const std::size_t n = std::size_t(prf.npts), nr = std::size_t(total);
     Reserve_Claimed(n, prf.x, prf.yobs, prf.ycalc, prf.diff, prf.back);
     Reserve_Claimed(nr, prf.refl);
-    // (F12.4,4(1X,F8.0)): the abscissa and four intensities.
+    // (F12.4,4(A1,F8.0)): the abscissa and four intensities, the abscissa
+    // going on from the one before.
+    int direction = 0;
     auto point_columns = [&](Columns& c) {
-        float v[5];
-        c.Real(12, 4, v[0]);
-        for (int k = 1; k < 5; ++k) c.Skip(1), c.Real(8, 0, v[k]);
+        std::array<float, 5> v{};
+        if (!Read_Prf_Point(r.line, v)) c.ok = false;
+        c.Skip(48);
+        if (c.ok && !Prf_Abscissa_Goes_On(prf.x.empty() ? 0.0f : prf.x.back(), v[0], prf.x.size(), direction))
+            c.ok = false;
         prf.x.push_back(v[0]), prf.yobs.push_back(v[1]), prf.ycalc.push_back(v[2]);
         prf.diff.push_back(v[3]), prf.back.push_back(v[4]);
     };

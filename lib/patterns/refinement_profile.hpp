@@ -4,6 +4,7 @@
 // reflection rows, as written; the reader corrects nothing.
 #pragma once
 
+#include <array>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -59,9 +60,30 @@ struct Prf_Code {
 };
 Prf_Code Decode_Prf_Code(int code);
 
+// The five point fields (F12.4,4(A1,F8.0)) of a line of the current layout
+// by their columns: the abscissa and the four intensities, each field one
+// number of single precision (read as the formatted reader reads it), each
+// separator column a blank or a tab. False for a blank field (a line of
+// blanks and tabs, a point cut short), a field of anything else or of two
+// words, or a separator that holds a figure (two numbers run together).
+bool Read_Prf_Point(std::string_view line, std::array<float, 5>& v);
+
+// Whether every number of the second line, (I3,I7,5F12.5[,I5]), stands in
+// its own columns: one that runs across the end of its field (a count of
+// 2^31 points, wider than its I7) is no value of the line.
+bool Prf_Head_Fields_Whole(std::string_view line2);
+
+// Whether the abscissa x of point i (from 0) goes on from those before it:
+// the points of a profile follow one direction without a repeat (two lines
+// given twice, a stray 0 in an ascending list); `direction` keeps the
+// direction of the first two, 0 before them.
+bool Prf_Abscissa_Goes_On(float previous, float x, std::size_t i, int& direction);
+
 // Reads the file from its first line. False with `message` (naming the file
-// and the line) on a line that does not read, more phases, vectors or
-// regions than the tables hold, or a column-title line of neither form.
+// and the line) on a line that does not read (a point by Read_Prf_Point, or
+// one whose abscissa does not go on from the one before), more phases,
+// vectors or regions than the tables hold, or a column-title line of neither
+// form.
 bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message);
 
 // The older fixed-column layout, whose second line begins "3111": the

@@ -44,8 +44,12 @@ bool Wavelengths_Known(Session& s, int last) {
         }
         st.wavelength_ok = false;
         Call(s, "select_longueurdonde", std::to_string(p));
-        if (!st.wavelength_ok) return false;
+        if (!st.wavelength_ok) {
+            st.x_conversion_refused = true;
+            return false;
+        }
     }
+    st.wavelength_known = true;
     return true;
 }
 
@@ -58,9 +62,13 @@ bool P1_Known(Session& s, bool missing_only) {
         if (!Shown(st, p) || (missing_only && std::fabs(P1(st, p)) >= 1e-6f)) continue;
         st.p1_confirmed = false;
         Call(s, "coefficient_passage", std::to_string(p));
-        if (!st.p1_confirmed || std::fabs(P1(st, p)) < 1e-6f) return false;
+        if (!st.p1_confirmed || std::fabs(P1(st, p)) < 1e-6f) {
+            st.x_conversion_refused = true;
+            return false;
+        }
         if (!missing_only) st.zero_z2 = P1(st, p);
     }
+    st.p1_known = true;
     return true;
 }
 

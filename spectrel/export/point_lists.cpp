@@ -7,6 +7,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/export_parts.hpp"
@@ -19,6 +20,9 @@ using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
+// The points of the lists that other programs read (kv2k, Tabrell,
+// Strativ) keep every figure of their floats.
+constexpr auto Field = LTCX_String_Utilities::Float_Field_Text;
 
 struct List_Names {
     std::string peaks, background, pic, xy_data;
@@ -87,7 +91,7 @@ void save_background_points(Session& s) {
     std::string t = "! Data file : " + Trim(f.file_name) + "\n! Format:    " + Fmt_I(f.format, 4) +
                     "\n! Number of background points: " + Fmt_I(npt, 6) + "\n! background:  positions   intensity: \n!" +
                     std::string(38, '-') + "\n";
-    for (int i = 0; i < npt; ++i) t += "  " + Fmt_F_Wide(X[std::size_t(i)], 15, 5) + "  " + Fmt_F_Wide(Y[std::size_t(i)], 15, 5) + "\n";
+    for (int i = 0; i < npt; ++i) t += "  " + Field(X[std::size_t(i)], 15, 5) + "  " + Field(Y[std::size_t(i)], 15, 5) + "\n";
     if (!Append(s, n.background, t)) return;
     st.message_text = " The " + Trim(st.selected_file) + " has been created: it contains " + Fmt_I(npt, 5) + " background points";
     Box(s, st.message_text, "Spectrel message:");
@@ -109,8 +113,8 @@ void save_peak_search_results(Session& s) {
             std::string(76, '-') + "\n";
     }
     for (const auto& p : st.peak_list)
-        t += std::string(10, ' ') + "  " + Fmt_F_Wide(p.position, 15, 5) + "  " + Fmt_F_Wide(p.intensity, 15, 5) + "  " +
-             Fmt_F_Wide(p.background, 15, 5) + "\n";
+        t += std::string(10, ' ') + "  " + Field(p.position, 15, 5) + "  " + Field(p.intensity, 15, 5) + "  " +
+             Field(p.background, 15, 5) + "\n";
     Append(s, n.peaks, t);
 }
 
@@ -220,8 +224,8 @@ void save_as_sup_file(Session& s, int k) {
     const std::vector<float>& S = Column(st.sigY, k);
     const bool sig = k <= int(st.sigma.size()) && st.sigma[std::size_t(k - 1)] == 1 && st.sigma_arrays;
     for (std::size_t i = 0; i < std::min(X.size(), Y.size()); ++i) {
-        w << std::string(10, ' ') << "  " << Fmt_F_Wide(X[i], 15, 5) << "  " << Fmt_F_Wide(Y[i], 15, 5);
-        if (sig && i < S.size()) w << "  " << Fmt_F_Wide(S[i], 15, 5);
+        w << std::string(10, ' ') << "  " << Field(X[i], 15, 5) << "  " << Field(Y[i], 15, 5);
+        if (sig && i < S.size()) w << "  " << Field(S[i], 15, 5);
         w << '\n';
     }
     if (!out.Commit()) return Box(s, "! Cannot write " + n.xy_data + " : " + out.Error() + " !", "! Problem !", true);

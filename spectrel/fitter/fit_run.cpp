@@ -446,13 +446,10 @@ bool cwl_profile_fitting(Session& s) {
     Name_Empty_Peaks(s, m.vs, Cw_Globals + m.nb_bg, 4, o);
     const bool batch = st.command_file_mode;
     Close_Listing(s, out);
-    // A fit whose sum is not a number has nothing to show; one below 1e-6
-    // counts as failed (a chi2 that small is no fit of counted data).
+    // A fit whose sum is not a number has nothing to show. One of a
+    // pattern without noise (a simulation, a model's own profile) ends at a
+    // chi2 near 0: a fit as good as any, its result written.
     if (!std::isfinite(chi2)) return false;
-    if (chi2 < 1.0e-6f) {
-        Box(s, " Final Chi2 below 1.0E-06: the fit counts as failed and no result file is written ", fit_title);
-        return false;
-    }
     int nref = m.cond.nfree;
     cwl_output_files(s, f.xx, f.fobs, f.fcalc, m.Inst, chi2);
     cwl_qtf_output_window(s, chi2, f.fobs, f.fcalc, f.wf, nref);
@@ -610,12 +607,8 @@ bool tof_profile_fitting(Session& s) {
     });
     Name_Empty_Peaks(s, m.vs, Tof_Globals + m.nb_bg, 6, o);
     Close_Listing(s, out);
-    // Below 1e-5 the time-of-flight fit counts as failed.
+    // As in constant wavelength: only a sum that is not a number fails.
     if (!std::isfinite(chi2)) return false;
-    if (chi2 < 1.0e-5f) {
-        Box(s, " Final Chi2 below 1.0E-05: the fit counts as failed and no result file is written ", fit_title);
-        return false;
-    }
     tof_output_files(s, f.xx, f.fobs, f.fcalc);
     tof_qtf_output_window(s, chi2, f.fobs, f.fcalc, f.wf, m.cond.nfree);
     if (m.Cont != 1 && !st.fit_from_file && !st.peaks_shown) tof_fit_final_plot(s, f.xx, f.fobs, f.fcalc, 0);

@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_text.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
 
 namespace Spectrel {
@@ -212,6 +213,18 @@ Pik_Read Read_Tof_Pik(const std::filesystem::path& file) {
     }
 }
 
+namespace {
+// A value of a fitting file with the figures that give it back: a fit's
+// (single precision) with those of its float, so that a fit continued from
+// its _PF.new starts where it ended; a value of a dialog or a file with
+// those of its double.
+std::string Field(double v, int w, int d) {
+    const float f = float(v);
+    return double(f) == v ? LTCX_String_Utilities::Float_Field_Text(f, w, d)
+                          : LTCX_String_Utilities::Double_Field_Text(v, w, d);
+}
+}  // namespace
+
 void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optional<double> chi2) {
     // Every label is 37 characters: the ditto mark stands under "Flag".
     static constexpr const char* labels[9] = {
@@ -222,23 +235,23 @@ void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optio
         " <= Parameter  X             &    \"  "};
     o << j.title << '\n';
     o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF\n";
-    o << Fmt_F(j.ang_init, 10, 4) << Fmt_F(j.ang_fin, 10, 4);
+    o << Field(j.ang_init, 10, 4) << Field(j.ang_fin, 10, 4);
     for (int n : {int(j.bg.size()), int(j.peaks.size()), j.ncyc, j.inte, j.inst, j.jobt, cont, j.weight, j.corr})
         o << Fmt_I(n, 6);
     o << ' ' << Fmt_I(j.constr != 0 ? 1 : 0, 6) << "   " << Fmt_I(int(std::lround(j.percent)), 6)
       << Fmt_I(j.irf != 0 ? 1 : 0, 6) << '\n';
-    o << Fmt_F(j.lambda1, 12, 6) << Fmt_F(j.lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
+    o << Field(j.lambda1, 12, 6) << Field(j.lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
     o << "!  Global Profile Parameters:\n";
     for (int k = 0; k < 9; ++k)
-        o << Fmt_F(j.global[k].value, 16, 6) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
+        o << Field(j.global[k].value, 16, 6) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
     o << "!  Background Parameters:\n!    2Theta/TOF/Energy   Background    Flag\n";
     for (std::size_t i = 0; i < j.bg.size(); ++i)
-        o << Fmt_F(j.bg_pos[i], 14, 4) << Fmt_F(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
+        o << Field(j.bg_pos[i], 14, 4) << Field(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
     o << "!  Reflection Parameters:\n"
       << "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags \n";
     for (const auto& p : j.peaks) {
-        o << Fmt_F(p.p[0].value, 14, 6) << Fmt_F(p.p[1].value, 14, 2) << Fmt_F(p.p[2].value, 14, 6)
-          << Fmt_F(p.p[3].value, 14, 6);
+        o << Field(p.p[0].value, 14, 6) << Field(p.p[1].value, 14, 2) << Field(p.p[2].value, 14, 6)
+          << Field(p.p[3].value, 14, 6);
         for (const Pik_Parameter& q : p.p) o << Fmt_I(q.code, 3);
         o << '\n';
     }
@@ -276,21 +289,21 @@ void Write_Tof_Pik_Job(std::ostream& o, const Tof_Pik_Job& j, int cont) {
                                               " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
     o << j.title << '\n';
     o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
-    o << Fmt_F(j.tof_init, 15, 4) << Fmt_F(j.tof_fin, 15, 4);
+    o << Field(j.tof_init, 15, 4) << Field(j.tof_fin, 15, 4);
     for (long n : {long(j.bg.size()), long(j.peaks.size()), long(j.ncyc), long(j.inst), long(j.jobt), long(cont),
                    long(j.weight), long(j.corr), long(j.constr != 0 ? 1 : 0), std::lround(j.percent)})
         o << Fmt_I(n, 6);
-    o << '\n' << Fmt_F(j.dtt1, 14, 6) << "  <=  d to T.O.F. coefficient\n";
+    o << '\n' << Field(j.dtt1, 14, 6) << "  <=  d to T.O.F. coefficient\n";
     o << "!  Global Profile Parameters:\n";
     for (int k = 0; k < 6; ++k)
-        o << Fmt_F(j.global[k].value, 14, 4) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
+        o << Field(j.global[k].value, 14, 4) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
     o << "!  Background Parameters:\n!       TOF        Background   Flag \n";
     for (std::size_t i = 0; i < j.bg.size(); ++i)
-        o << Fmt_F(j.bg_pos[i], 14, 4) << Fmt_F(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
+        o << Field(j.bg_pos[i], 14, 4) << Field(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
     o << "!  Reflection Parameters:\n"
          "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n";
     for (const auto& p : j.peaks) {
-        for (const Pik_Parameter& q : p.p) o << Fmt_F(q.value, 14, 4);
+        for (const Pik_Parameter& q : p.p) o << Field(q.value, 14, 4);
         o << "  ";
         for (const Pik_Parameter& q : p.p) o << Fmt_I(q.code, 2);
         o << '\n';

@@ -26,7 +26,10 @@ inline constexpr const char* X_Legend_1sd = "s=1/d (\u00C5-1)";
 // Moves the displayed patterns, the excluded regions and the plot limits
 // from one space to another ("2theta", "tof" or "energy" for the measured
 // space, "q", "d", "stl", "1sd") and titles the X axis. The measured space
-// is the one the data flags give, whatever code names it.
+// is the one the data flags give, whatever code names it. Sets
+// x_space_converted when the values moved (a wavelength or coefficient
+// question refused leaves them and the title as they were), and
+// wavelength_known or p1_known when it had what it asked for.
 void transf_x_space(Session& s, std::string_view from, std::string_view to);
 
 // The difference curve and the tick rows of a profile plot, placed under

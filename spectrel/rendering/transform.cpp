@@ -56,10 +56,23 @@ bool P1_Present(const Spectrel_Params& st) {
 
 bool Cif_Profile(const Spectrel_Params& st) { return st.profile_kind[5]; }
 
+// What a change of X space moves.
+struct Axis_Values {
+    std::vector<std::vector<float>> X;
+    decltype(Spectrel_Params::excluded) excluded;
+    double Xmin, Xmax, zoom_min, zoom_max, data_min, data_max;
+};
+
 // The steps of a chain, each a routine of the table, so that a stand-in
-// can take the place of any of them.
-void Step(Session& s, const char* name) { Call(s, name); }
-void Times(Session& s, float factor) { Call(s, "multiplication_x", factor == 2.0f ? "2" : "0.5"); }
+// can take the place of any of them. A step whose question was refused
+// leaves the steps after it undone: the values stay in the space they were
+// in, never half converted.
+void Step(Session& s, const char* name) {
+    if (!s.st.x_conversion_refused) Call(s, name);
+}
+void Times(Session& s, float factor) {
+    if (!s.st.x_conversion_refused) Call(s, "multiplication_x", factor == 2.0f ? "2" : "0.5");
+}
 
 // From the measured space to Q.
 void Measured_To_Q(Session& s, Measured m) {
@@ -139,7 +152,10 @@ bool Stl_To_Two_Theta(Session& s) {
         if (st.wavelength[0] < 0.1) {
             st.wavelength_ok = false;
             Call(s, "select_longueurdonde", "1");
-            if (!st.wavelength_ok || st.wavelength[0] < 0.1) return false;
+            if (!st.wavelength_ok || st.wavelength[0] < 0.1) {
+                st.x_conversion_refused = true;
+                return false;
+            }
             st.wavelength[1] = st.wavelength[2] = st.wavelength[0];
         } else {
             // A wavelength already known is an answer: an earlier refusal
@@ -203,12 +219,31 @@ void Set_Title(Spectrel_Params& st, Space to, Measured m) {
 
 void transf_x_space(Session& s, std::string_view from_code, std::string_view to_code) {
     Spectrel_Params& st = s.st;
+    st.x_space_converted = st.x_conversion_refused = false;
     const Space from = Space_Of(from_code), to = Space_Of(to_code);
     if (from == to || to == Space::Other) return;
     const Measured m = Measured_Of(st);
     // Without a measured space the steps from or to it do nothing, and the
     // derived spaces cannot be reached from it either.
     if (m == Measured::None && (from == Space::Measured || to == Space::Measured)) return;
+    // A question refused after the first steps of a chain (1/d to 2theta
+    // asks its wavelength at the last) puts everything back as it was. Only
+    // a chain to the measured space asks after it has moved values (from
+    // it, the first step asks before any moves).
+    const bool asks_late = to == Space::Measured;
+    Axis_Values before{{}, st.excluded, st.Xmin, st.Xmax, st.x_zoom_min, st.x_zoom_max, st.data_xmin, st.data_xmax};
+    if (asks_late) before.X = st.X;
+    struct Restore {
+        Spectrel_Params& st;
+        const Axis_Values& a;
+        bool armed;
+        ~Restore() {
+            if (!armed || !st.x_conversion_refused) return;
+            st.X = a.X, st.excluded = a.excluded;
+            st.Xmin = a.Xmin, st.Xmax = a.Xmax, st.x_zoom_min = a.zoom_min, st.x_zoom_max = a.zoom_max;
+            st.data_xmin = a.data_min, st.data_xmax = a.data_max;
+        }
+    } restore{st, before, asks_late};
     switch (from) {
         case Space::Measured: From_Measured(s, to, m); break;
         case Space::Q: From_Q(s, to, m); break;
@@ -222,7 +257,9 @@ void transf_x_space(Session& s, std::string_view from_code, std::string_view to_
             break;
         case Space::Other: return;
     }
+    if (st.x_conversion_refused) return;
     Set_Title(st, to, m);
+    st.x_space_converted = true;
 }
 
 }  // namespace Spectrel

@@ -37,6 +37,7 @@ TEST(Command_File, EveryKeywordOnFakes) {
                           "create_postscript_file", "constant_time_normalization", "shift_calc", "offset_calc",
                           "fit_single_peak_procedure", "calcul_extrema", "calcul_yextrema_range", "reinitialisation"})
         f.Fake(n);
+    f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.x_space_converted = true; });
     const std::string a = f.Write("a.dat", "x\n"), b = f.Write("b.dat", "x\n");
     f.s.st.command_line_mode = true;  // as when started with the file
     const std::string cmd = f.Write("all.cmd",
@@ -227,6 +228,7 @@ TEST(Command_File, ConversionsCarryTheLimitsToTheNewAxis) {
     // The conversion halves every x, as a stand-in for 2theta to d.
     f.Fake("transf_x_space", [](Session& s, std::string_view) {
         for (float& x : s.st.X_Of(s.st.current_pattern)) x *= 0.5f;
+        s.st.x_space_converted = true;
     });
     const std::string a = f.Write("A.xy", "x\n");
     run_command_file(f.s, f.Write("t.cmd", "FILE " + a + " 1\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n"));
@@ -299,6 +301,7 @@ TEST(Command_File, EverySynonymReachesItsRoutine) {
         for (const char* n : {"create_bmp_file", "create_postscript_file", "constant_time_normalization",
                               "fit_single_peak_procedure", "save_as_instrm_0_file"})
             f.Fake(n);
+        f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.x_space_converted = true; });
         f.s.st.command_line_mode = true;
         f.s.st.landscape = 0;
         const std::string a = f.Write("a.dat", "x\n");
@@ -307,6 +310,88 @@ TEST(Command_File, EverySynonymReachesItsRoutine) {
         EXPECT_EQ(f.calls.back(), call) << keyword;
         EXPECT_TRUE(f.Boxes().empty()) << keyword;
         EXPECT_EQ(f.s.st.landscape, std::string(call).starts_with("create_postscript") ? 1 : 0) << keyword;
+    }
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+// A profile CIF of four points (10 to 13 degrees) and two reflections.
+std::string Profile_Cif() {
+    std::string t = "data_b1\n_pd_block_id  block_1\n_diffrn_radiation_wavelength 1.5406\nloop_\n"
+                    "_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n\n";
+    for (int i = 0; i < 4; ++i) t += std::to_string(10 + i) + ".0 " + std::to_string(100 + i) + " 90\n";
+    return t + "\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_d_spacing\n1 0 0 2.0\n1 1 0 3.0\n";
+}
+
+// The X column of an .XY file Spectrel wrote.
+std::vector<float> Xy_Points(const std::filesystem::path& p) {
+    std::istringstream in(Testing::Slurp(p));
+    std::vector<float> x;
+    for (std::string l; std::getline(in, l);) {
+        if (l.empty() || l[0] == '!') continue;
+        x.push_back(std::stof(l));
+    }
+    return x;
+}
+
+// SAVE_AS_XY through the real readers and writer: limits given, left out
+// (the whole pattern just read: for a profile file, its observed profile),
+// and written so that they do not read, which refuses the line by its
+// number and writes nothing.
+TEST(Command_File, SaveAsXyLimitsAndTheProfileFileRoad) {
+    struct Case {
+        const char* file;
+        int format;
+        const char* limits;
+        std::vector<float> written;  // empty: the line is refused
+    };
+    const Case cases[] = {
+        {"prof.cif", 105, "", {10, 11, 12, 13}},
+        {"prof.cif", 105, " 10.5 12.5", {11, 12}},
+        {"a.xy", 1, "", {10, 11, 12, 13}},
+        {"a.xy", 1, " 12.5 10.5", {11, 12}},
+        {"a.xy", 1, " 12x5 60.0", {}},
+        {"a.xy", 1, " nan 60.0", {}},
+        {"a.xy", 1, " 10.0 inf", {}},
+        {"a.xy", 1, " -inf 12", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + c.limits);
+        Testing::Fixture f("cmdxy");
+        const std::string data = f.Write(c.file, c.format == 105 ? Profile_Cif() : "10 100\n11 101\n12 102\n13 103\n");
+        const std::string cmd = f.Write("x.cmd", "FILE " + data + " " + std::to_string(c.format) + "\nSAVE_AS_XY" +
+                                                     c.limits + "\n");
+        run_command_file(f.s, cmd);
+        const std::filesystem::path xy = f.dir / (c.format == 105 ? "prof_cif.XY" : "a_xy.XY");
+        if (!c.written.empty()) {
+            EXPECT_FALSE(f.s.command_file_failed) << testing::PrintToString(f.Boxes());
+            EXPECT_EQ(Xy_Points(xy), c.written);
+        } else {
+            EXPECT_TRUE(f.s.command_file_failed);
+            ASSERT_EQ(f.Boxes().size(), 1u);
+            EXPECT_NE(f.Boxes()[0].find("! Unreadable limit in SAVE_AS_XY: the line is refused ! (" + cmd + ", line 2)"),
+                      std::string::npos)
+                << f.Boxes()[0];
+            EXPECT_FALSE(std::filesystem::exists(xy));
+        }
+    }
+    // The same refusal for the plot range and a fit's range.
+    for (const char* line : {"PLOT 12x5 60.0", "FIT_SINGLE_PEAK nan 12"}) {
+        SCOPED_TRACE(line);
+        Testing::Fixture f("cmdlimits");
+        f.Fake("fit_single_peak_procedure");
+        f.Fake("dessin");
+        const std::string data = f.Write("a.xy", "10 100\n11 101\n12 102\n13 103\n");
+        run_command_file(f.s, f.Write("l.cmd", "FILE " + data + " 1\n" + line + "\n"));
+        EXPECT_TRUE(f.s.command_file_failed);
+        EXPECT_EQ(f.calls, std::vector<std::string>{});
+        ASSERT_FALSE(f.Boxes().empty());
+        EXPECT_NE(f.Boxes().back().find("Unreadable limit in " + std::string(line).substr(0, std::string(line).find(' '))),
+                  std::string::npos);
     }
 }
 

@@ -3,6 +3,8 @@
 // standard deviations. The "Continue ?" question runs the fit again.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -38,8 +40,7 @@ Cw_Pik_Job Truth() {
 
 // The model's pattern of a job from 15 to 85 degrees by 0.02, with
 // counting noise from a fixed seed when asked, else half a count off the
-// model, up and down point by point (a fit whose chi2 falls below 1e-6
-// counts as failed).
+// model, up and down point by point (a chi2 the fit can be judged by).
 void Make_Pattern(const Cw_Pik_Job& j, bool noisy, std::vector<float>& x, std::vector<float>& y) {
     Cw_Diffraction_Pv m;
     Load_Cw_Job(m, j);
@@ -133,25 +134,24 @@ TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
 }
 
 // The model's own pattern to the float's rounding: the fit ends below
-// chi2 1e-6, which counts as failed. It says so and leaves the refined file
-// of the earlier fit as it was: no result of it is written.
-TEST(Cw_Fit_Run, AFitBelowChi2OneMillionthFailsAndWritesNoResult) {
+// chi2 1e-6, a fit as good as any. Its result is written as any other's
+// (the refined file with that chi2, the profile), the chi2 written with
+// its figures, and no box calls it failed; Spectrel-2006 does the same.
+TEST(Cw_Fit_Run, AFitOfAPatternWithoutNoiseWritesItsResult) {
     Fixture f("cw_fit_exact");
-    ASSERT_TRUE(Fit(f, false, 0).ok);
-    const std::filesystem::path refined = f.dir / "synthetic_PF.new", qtf = f.dir / "synthetic_PF.QTF";
-    const std::string before = Testing::Slurp(refined);
-    ASSERT_NE(before.find("Chi2 ="), std::string::npos);
-    std::filesystem::remove(qtf);
-    f.kit.calls.clear();
+    const std::filesystem::path refined = f.dir / "synthetic_PF.new", qtf = f.dir / "spx_PF.QTF";
     const auto exact = [](Fixture& g) {
         std::vector<float>& y = g.s.st.Y[0];
         for (std::size_t i = 0; i < y.size(); ++i) y[i] -= i % 2 ? 0.5f : -0.5f;
     };
     const Fit_Result r = Fit(f, false, 0, exact);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(Boxed(f, "Final Chi2 below 1.0E-06: the fit counts as failed and no result file is written"));
-    EXPECT_EQ(Testing::Slurp(refined), before);
-    EXPECT_FALSE(std::filesystem::exists(qtf));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.m.cond.reached);
+    const std::optional<double> chi2 = Pik_Chi2(refined);
+    ASSERT_TRUE(chi2);
+    EXPECT_LT(*chi2, 1.0e-6);
+    EXPECT_TRUE(std::filesystem::exists(qtf));
+    for (const std::string& b : f.Boxes()) EXPECT_EQ(b.find("failed"), std::string::npos) << b;
 }
 
 // A sixth peak where the pattern dips a few counts below its background:

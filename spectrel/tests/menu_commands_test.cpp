@@ -130,7 +130,7 @@ TEST(Menu_Commands, PointModesAndTheirCancel) {
 TEST(Menu_Commands, XSpaceChanges) {
     Fixture f("xspace");
     f.Fake_All();
-    f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.wavelength_known = true; });
+    f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.x_space_converted = true; });
     f.s.st.nb_patterns = 1;
     rw_control(f.s, 504);
     EXPECT_EQ(f.s.st.X_space, 3);

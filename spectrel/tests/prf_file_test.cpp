@@ -333,13 +333,72 @@ TEST(Prf_File, WaveBlockLayout) {
     EXPECT_TRUE(named);
 }
 
+// Damage to the point lines, each refused naming the file and the line that
+// shows it (the points from line 6): zero and huge abscissae, a line twice,
+// a line of blanks and tabs, a point cut over two lines, numbers run
+// together; and a head count wider than its field, at line 2. The file as
+// written reads back exactly.
+TEST(Prf_File, DamagedPointLinesAreRefusedAtTheirLine) {
+    Fixture f("prf_damage");
+    const std::string text = Prf_Text{}.Text();
+    std::vector<std::string> lines;
+    for (std::size_t a = 0, b; (b = text.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(text.substr(a, b - a));
+    const std::string p7 = lines[6];  // "     11.0000\t  101.00\t   91.00\t   -5.00\t    1.00"
+    auto edited = [&](std::vector<std::string> with, std::size_t replaced = 1) {
+        auto l = lines;
+        l.erase(l.begin() + 6, l.begin() + 6 + long(replaced));
+        l.insert(l.begin() + 6, with.begin(), with.end());
+        std::string t;
+        for (auto& x : l) t += x + "\n";
+        return t;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"x of zero", edited({p7, "      0.0000" + p7.substr(12)}, 2)},
+        {"x of 1E39", edited({"   1.0E+39  " + p7.substr(12)})},
+        {"a line twice", edited({lines[5], p7}, 1)},
+        {"a line of blanks and tabs", edited({"  \t \t ", p7})},
+        {"a point over two lines", edited({p7.substr(0, 21), p7.substr(21)})},
+        {"x and y run together", edited({"     11.0000101.00" + p7.substr(21)})},
+        {"x and y in one field", edited({"11.0000101.0" + p7.substr(12)})},
+    };
+    for (const auto& [what, t] : cases) {
+        SCOPED_TRACE(what);
+        f.kit.calls.clear();
+        const std::string path = f.Write("damaged.prf", t);
+        EXPECT_FALSE(Load(f, path));
+        // The zero is the third point: the first two set the direction.
+        const std::string line = std::string(what) == "x of zero" ? "8" : "7";
+        bool named = false;
+        for (const std::string& b : f.Boxes())
+            named = named || b.find("Error reading the profile points (" + path + ", line " + line + ")") != std::string::npos;
+        EXPECT_TRUE(named) << testing::PrintToString(f.Boxes());
+        reinitialisation(f.s);
+    }
+    // A head count wider than its field, refused at line 2.
+    std::string head = text;
+    head.replace(head.find('\n') + 1, head.find('\n', head.find('\n') + 1) - head.find('\n') - 1,
+                 "  2 2147483648     1.54060     1.54440     0.01000     0.00000     0.00000    0");
+    f.kit.calls.clear();
+    const std::string wide = f.Write("wide.prf", head);
+    EXPECT_FALSE(Load(f, wide));
+    bool named = false;
+    for (const std::string& b : f.Boxes())
+        named = named || b.find("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9 (" + wide + ", line 2)") !=
+                             std::string::npos;
+    EXPECT_TRUE(named) << testing::PrintToString(f.Boxes());
+    reinitialisation(f.s);
+    ASSERT_TRUE(Load(f, f.Write("whole.prf", edited({p7}))));
+    EXPECT_EQ(f.s.st.Y[0], (std::vector<float>{100, 101, 102}));
+    EXPECT_EQ(f.s.st.Y[1], (std::vector<float>{90, 91, 92}));
+}
+
 TEST(Prf_File, DistanceProfileAndItsPairsFile) {
     Fixture f("prf_gr");
     const std::string t = "G(r)\n# R G(r)\nPairs file: p.pairs\nNPOINTS: 3\nLegend_X r\nLegend_Y G\n"
                           "1.0 0.001 0 0.002\n1.5 0.003 0 0.004\n2.0 0.005 0 0.006\n";
     const std::string file = f.Write("g.prf", t);
     // Without its pairs file: the curves and a warning.
-    ASSERT_TRUE(Load(f, file));
+    ASSERT_TRUE(Load(f, file)) << testing::PrintToString(f.Boxes());
     EXPECT_EQ(f.s.st.nb_patterns, 4);
     EXPECT_NEAR(f.s.st.Y[1][2], 6.0f, 1e-4);
     EXPECT_NE(f.Boxes().back().find("p.pairs does not exist"), std::string::npos);

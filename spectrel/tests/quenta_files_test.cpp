@@ -86,6 +86,27 @@ TEST(Pik_Files, JobsWrittenAreReadBackTheSame) {
     EXPECT_TRUE(t.ok()) << t.error;
     ASSERT_EQ(t.tof.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(t.tof[k], tof[k]) << k;
+
+    // The single-precision values a fit leaves (more figures than the
+    // fields' decimals) come back as those floats, and the file written
+    // from what was read is the same file.
+    Cw_Pik_Job fit = Cw_Job(2, 1);
+    fit.ang_init = 20.0049991f, fit.global[5].value = 0.000879576f, fit.bg_pos[1] = 35.1234567f;
+    fit.bg[1].value = 101.234567f, fit.peaks[0].p[1].value = 2998.91431f, fit.peaks[1].p[2].value = -1.2345678e-5f;
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "fit.pik", {fit}));
+    const Pik_Read back = Read_Cw_Pik(f.dir / "fit.pik");
+    ASSERT_TRUE(back.ok()) << back.error;
+    ASSERT_EQ(back.cw.size(), 1u);
+    const Cw_Pik_Job& b = back.cw[0];
+    auto same = [](double read, double held) { return float(read) == float(held); };
+    EXPECT_TRUE(same(b.ang_init, fit.ang_init) && same(b.ang_fin, fit.ang_fin)) << b.ang_init;
+    for (int k = 0; k < 9; ++k) EXPECT_TRUE(same(b.global[k].value, fit.global[k].value)) << k;
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(same(b.bg_pos[k], fit.bg_pos[k]) && same(b.bg[k].value, fit.bg[k].value)) << k;
+    for (std::size_t j = 0; j < 2; ++j)
+        for (int q = 0; q < 4; ++q) EXPECT_TRUE(same(b.peaks[j].p[q].value, fit.peaks[j].p[q].value)) << j << q;
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "again.pik", back.cw));
+    EXPECT_EQ(Testing::Slurp(f.dir / "again.pik"), Testing::Slurp(f.dir / "fit.pik"));
 }
 
 TEST(Pik_Files, HandWrittenJobCommentsShortControlLineAndWidenedRange) {

@@ -6,13 +6,13 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 
 namespace Spectrel2006 {
 
 namespace fs = std::filesystem;
 using LTCX_Format::Fmt_E;
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 
@@ -172,26 +172,28 @@ bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const fs
         return false;
     }
     std::ostream& o = out.Stream();
+    // The figures that give back every float the fit holds.
+    const auto Field = LTCX_String_Utilities::Float_Field_Text;
     o << Trim_Right(s.store.nperfiles >= 1 ? s.store.data[0]->title : std::string()) << '\n';
     o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent " << '\n';
-    o << Fmt_F(f.x_ini, 15, 4) << Fmt_F(f.x_fin, 15, 4) << Pik_Count_Fields(f, nb, np) << '\n';
-    o << Fmt_F(s.peakfit.Dtt1, 14, 6) << "  <=  d to T.O.F. coefficient" << '\n';
+    o << Field(f.x_ini, 15, 4) << Field(f.x_fin, 15, 4) << Pik_Count_Fields(f, nb, np) << '\n';
+    o << Field(s.peakfit.Dtt1, 14, 6) << "  <=  d to T.O.F. coefficient" << '\n';
     o << "!  Global Profile Parameters:" << '\n';
     static const char* const labels[6] = {" <= Global-Alpha &  Flag ", " <= Global-Beta  &       ",
                                           " <= Sig-2        &       ", " <= Sig-1        &       ",
                                           " <= Sig-0        &       ", " <= Eta          &       "};
     for (int k = 0; k < 6; ++k)
-        o << Fmt_F(v.pv[std::size_t(k)], 14, 4) << Fmt_X(4) << Fmt_I(v.code[std::size_t(k)], 2) << Fmt_X(5) << labels[k]
+        o << Field(v.pv[std::size_t(k)], 14, 4) << Fmt_X(4) << Fmt_I(v.code[std::size_t(k)], 2) << Fmt_X(5) << labels[k]
           << '\n';
     o << "!  Background Parameters:" << '\n' << "!       TOF        Background   Flag " << '\n';
     for (int k = 0; k < nb; ++k)
-        o << Fmt_F(f.Fit_Background[std::size_t(k)].x, 14, 4) << Fmt_F(v.pv[std::size_t(6 + k)], 14, 4)
+        o << Field(f.Fit_Background[std::size_t(k)].x, 14, 4) << Field(v.pv[std::size_t(6 + k)], 14, 4)
           << Fmt_I(v.code[std::size_t(6 + k)], 6) << '\n';
     o << "!  Reflection Parameters:" << '\n'
       << "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    Shift-eta   Flags" << '\n';
     for (int j = 0; j < np; ++j) {
         const std::size_t b = std::size_t(6 + nb + 6 * j);
-        for (int q = 0; q < 6; ++q) o << Fmt_F(v.pv[b + std::size_t(q)], 14, 4);
+        for (int q = 0; q < 6; ++q) o << Field(v.pv[b + std::size_t(q)], 14, 4);
         o << Fmt_X(2);
         for (int q = 0; q < 6; ++q) o << Fmt_I(v.code[b + std::size_t(q)], 2);
         o << '\n';

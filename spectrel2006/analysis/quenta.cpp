@@ -287,28 +287,31 @@ bool Write_Pik_CW(const S_State& s, const LSQ_State_Vector& v, int np, const fs:
         return false;
     }
     std::ostream& o = out.Stream();
+    // Every value with the figures that give back the float the fit holds:
+    // a fit continued from the file starts where this one ended.
+    const auto Field = LTCX_String_Utilities::Float_Field_Text;
     o << Trim_Right(s.store.nperfiles >= 1 ? s.store.data[0]->title : std::string()) << '\n';
     o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent" << '\n';
-    o << Fmt_F(f.x_ini, 10, 4) << Fmt_F(f.x_fin, 10, 4) << Pik_Count_Fields(f, nb, np) << '\n';
-    o << Fmt_F(f.Fit_Lambda[0], 12, 6) << Fmt_F(f.Fit_Lambda[1], 12, 6) << "  <=  Lambda1 & Lambda2" << '\n';
+    o << Field(f.x_ini, 10, 4) << Field(f.x_fin, 10, 4) << Pik_Count_Fields(f, nb, np) << '\n';
+    o << Field(f.Fit_Lambda[0], 12, 6) << Field(f.Fit_Lambda[1], 12, 6) << "  <=  Lambda1 & Lambda2" << '\n';
     o << "!  Global Profile Parameters:" << '\n';
     for (int k = 0; k < 9; ++k)
-        o << Fmt_F(v.pv[std::size_t(k)], 14, 6) << Fmt_X(4) << Fmt_I(v.code[std::size_t(k)], 2) << Fmt_X(5)
+        o << Field(v.pv[std::size_t(k)], 14, 6) << Fmt_X(4) << Fmt_I(v.code[std::size_t(k)], 2) << Fmt_X(5)
           << Global_Pik_Labels[k] << '\n';
     o << "!  Background Parameters:" << '\n' << "!     2Theta        Background   Flag " << '\n';
     for (int k = 0; k < nb; ++k)
-        o << Fmt_F(f.Fit_Background[std::size_t(k)].x, 14, 4) << Fmt_F(v.pv[std::size_t(9 + k)], 14, 4)
+        o << Field(f.Fit_Background[std::size_t(k)].x, 14, 4) << Field(v.pv[std::size_t(9 + k)], 14, 4)
           << Fmt_I(v.code[std::size_t(9 + k)], 6) << '\n';
     o << "!  Reflection Parameters:" << '\n'
       << "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags " << '\n';
     for (int j = 0; j < np; ++j) {
         const std::size_t b = std::size_t(9 + nb + 4 * j);
-        o << Fmt_F(v.pv[b], 14, 6) << Fmt_F(v.pv[b + 1], 14, 3) << Fmt_F(v.pv[b + 2], 14, 6)
-          << Fmt_F(v.pv[b + 3], 14, 6);
+        o << Field(v.pv[b], 14, 6) << Field(v.pv[b + 1], 14, 3) << Field(v.pv[b + 2], 14, 6)
+          << Field(v.pv[b + 3], 14, 6);
         for (int q = 0; q < 4; ++q) o << Fmt_I(v.code[b + std::size_t(q)], 3);
         o << '\n';
     }
-    o << "!  Chi2 = " << Fmt_F(s.peakfit.Fit_Chi2, 14, 6) << '\n';
+    o << "!  Chi2 = " << Field(s.peakfit.Fit_Chi2, 14, 6) << '\n';
     if (!out.Commit()) {
         why = out.Error();
         return false;

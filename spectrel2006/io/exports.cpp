@@ -57,6 +57,13 @@ std::string Dat_File_Text(const Diffraction_Pattern& pd, std::string& why) {
         why = "Number of Points to Save was Wrong!";
         return {};
     }
+    // The spline through the points needs them in ascending order.
+    for (int i = 1; i < n; ++i)
+        if (!(pd.x[std::size_t(i)] > pd.x[std::size_t(i - 1)])) {
+            why = "The x values of the profile do not ascend (point " + std::to_string(i + 1) +
+                  "): it cannot be resampled at a constant step";
+            return {};
+        }
     const double step = (double(pd.x_max) - double(pd.x_min)) / double(n - 1);
     std::vector<float> d2y(static_cast<std::size_t>(n)), grid(static_cast<std::size_t>(n));
     const std::span<const float> x(pd.x.data(), std::size_t(n)), y(pd.y.data(), std::size_t(n));
@@ -65,6 +72,10 @@ std::string Dat_File_Text(const Diffraction_Pattern& pd, std::string& why) {
     for (int i = 0; i < n; ++i) {
         float v = 0;
         LTCX_Math_General::Splint(x, y, d2y, n, float(i * step + pd.x_min), v);
+        if (!std::isfinite(v)) {
+            why = "The profile cannot be resampled at a constant step: its values overflow";
+            return {};
+        }
         grid[std::size_t(i)] = v;
         top = std::max(top, v);
         widest = std::max(widest, std::fabs(v));
@@ -74,7 +85,8 @@ std::string Dat_File_Text(const Diffraction_Pattern& pd, std::string& why) {
     // Eight columns as the readers have always seen them; wider only where
     // eight would hold no number (the file is read free-format).
     const int w = std::max(8, Integer_Digits(widest) + d + 2);
-    std::string text = " " + Fmt_F(pd.x_min, 14, 6) + " " + Fmt_F(step, 14, 6) + " " + Fmt_F(pd.x_max, 14, 6) +
+    // The head widens rather than stars.
+    std::string text = " " + Fmt_F_Wide(pd.x_min, 14, 6) + " " + Fmt_F_Wide(step, 14, 6) + " " + Fmt_F_Wide(pd.x_max, 14, 6) +
                        "  " + Trim_Right(pd.title) + "\n";
     text.reserve(text.size() + std::size_t(n) * std::size_t(w + 1));
     for (int i = 0; i < n; ++i) {

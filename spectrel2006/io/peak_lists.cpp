@@ -3,14 +3,15 @@
 #include <string>
 
 #include "math/files.hpp"
-#include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/io/program_inputs.hpp"
 
 namespace Spectrel2006 {
 
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_F_Wide;
+// The lists keep every figure of the floats they hold: the readers (kv2k,
+// Tabrell, Strativ) take them back as they were.
+constexpr auto Field = LTCX_String_Utilities::Float_Field_Text;
 
 namespace {
 
@@ -83,7 +84,7 @@ void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error,
             o << "! peak_position   peak_intensity    peak_background" << '\n';
             for (int i = 0; i < f.Picked_Peak_Count; ++i) {
                 const Picked_Peak& p = f.Picked_Peaks[std::size_t(i)];
-                o << Fmt_F_Wide(p.position, 15, 5) << Fmt_F_Wide(p.intensity, 15, 5) << Fmt_F_Wide(p.background, 15, 5)
+                o << Field(p.position, 15, 5) << Field(p.intensity, 15, 5) << Field(p.background, 15, 5)
                   << '\n';
             }
         },
@@ -109,7 +110,7 @@ void Save_Background_File(Kit& kit, S_State& s, bool& error, std::string& messag
             o << "! Position      Background_value" << '\n';
             for (int i = 0; i < f.Picked_Background_Count; ++i) {
                 const XY_Point& b = f.Fit_Background[std::size_t(i)];
-                o << Fmt_F_Wide(b.x, 15, 5) << Fmt_F_Wide(b.y, 15, 5) << '\n';
+                o << Field(b.x, 15, 5) << Field(b.y, 15, 5) << '\n';
             }
         },
         error, message);

@@ -1,7 +1,9 @@
 // The profile file of a refinement (column headings, Prf 3 and -3) and the
 // peak-fit file: one file into one slot of the store.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -39,9 +41,10 @@ struct Prf_Reading {
     int max_nvk = 0;
 
     // Every refusal names the file and the line the reading stopped at
-    // (the texts that name their line already keep it).
+    // (the texts that name their line keep it, the file added).
     bool Fail(std::string text) {
-        if (text.find("line") == std::string::npos) text += lines.Where();
+        if (text.find(file) == std::string::npos)
+            text += text.find("line") == std::string::npos ? lines.Where() : " (" + file + ")";
         message = std::move(text);
         return false;
     }
@@ -77,6 +80,9 @@ struct Prf_Reading {
         return true;
     }
 };
+
+// Far beyond any file: a count that would only exhaust the memory.
+constexpr int Max_Points = 10000000;
 
 void Allocate_Points(Diffraction_Pattern& d, int n, bool variance) {
     d.npts = n;
@@ -165,6 +171,11 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     } else {
         return r.Fail("Error in number of columns");
     }
+    // Each number in its own columns: one that runs across a field's end
+    // (a count too wide for its field) is no count of this line.
+    if (!LTCX_Diffraction_Patterns::Prf_Head_Fields_Whole(line2))
+        return r.Fail(columns == 7 ? "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."
+                                   : "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...");
     if (nphases > Max_Phases) return r.Refuse("More than 16 phases");
     if (nphases < 1) return r.Refuse("No phase");
     info.nphases = nphases;
@@ -172,6 +183,7 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     d.conversion[0] = r.tof ? r.glb8 : lambda1;
     d.conversion[1] = r.tof ? r.glb9 : lambda2;
     if (npts <= 0) return r.Fail("ERROR Format Special: npts <= 0");
+    if (npts > Max_Points) return r.Refuse("Too many points");
 
     // Counts: one record up to 8 phases, two beyond.
     int nexcl = 0;
@@ -233,14 +245,22 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     std::vector<int> offset(nt), hkl(3 * nt), lambda(nt);
     float diff = 0;
     std::string a[6];
+    // A point: its five fields, its abscissa going on from the one before
+    // (checked as written, before the correction).
+    int direction = 0;
+    float before = 0.0f;
+    auto point = [&](std::size_t i) {
+        std::array<float, 5> v{};
+        if (!LTCX_Diffraction_Patterns::Read_Prf_Point(line, v) ||
+            !LTCX_Diffraction_Patterns::Prf_Abscissa_Goes_On(before, v[0], i, direction))
+            return false;
+        before = v[0];
+        d.x[i] = r.Corrected(v[0]), d.y[i] = v[1], d.ycalc[i] = v[2], d.bgr[i] = v[4];
+        return true;
+    };
     if (L == 46) {
-        for (std::size_t i = 0; i < std::size_t(npts); ++i) {
-            if (!r.lines.Get(line) ||
-                !Read_Formatted(line, "(F12.4,4(A1,F8.0))", err, d.x[i], a[0], d.y[i], a[1], d.ycalc[i], a[2], diff,
-                                a[3], d.bgr[i]))
-                return r.Fail("Error reading profile for Prf=+3");
-            d.x[i] = r.Corrected(d.x[i]);
-        }
+        for (std::size_t i = 0; i < std::size_t(npts); ++i)
+            if (!r.lines.Get(line) || !point(i)) return r.Fail("Error reading profile for Prf=+3");
         for (std::size_t i = 0; i < std::size_t(total); ++i) {
             if (!r.lines.Get(line) ||
                 !Read_Formatted(line, "(F12.4,37X,I8,A1,A1,3I3,A1,A1,2I3)", err, info.refl_pos[i], offset[i], a[0],
@@ -252,17 +272,14 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     } else if (L == 52) {
         const std::size_t both = std::size_t(std::min<long long>(npts, total));
         for (std::size_t i = 0; i < std::size_t(npts); ++i) {
-            bool read = r.lines.Get(line);
+            bool read = r.lines.Get(line) && point(i);
+            float x = 0, y = 0, yc = 0, bg = 0;
             if (read && i < both)
-                read = Read_Formatted(line, "(F12.4,4(A1,F8.0),A1,F12.4,A1,I8,A1,A1,3I3,A1,A1,2I3)", err, d.x[i],
-                                      a[0], d.y[i], a[1], d.ycalc[i], a[2], diff, a[3], d.bgr[i], a[4],
-                                      info.refl_pos[i], a[5], offset[i], a[0], a[1], hkl[3 * i], hkl[3 * i + 1],
-                                      hkl[3 * i + 2], a[2], a[3], info.refl_kvec[i], lambda[i]);
-            else if (read)
-                read = Read_Formatted(line, "(F12.4,4(A1,F8.0))", err, d.x[i], a[0], d.y[i], a[1], d.ycalc[i], a[2],
-                                      diff, a[3], d.bgr[i]);
+                read = Read_Formatted(line, "(F12.4,4(A1,F8.0),A1,F12.4,A1,I8,A1,A1,3I3,A1,A1,2I3)", err, x, a[0], y,
+                                      a[1], yc, a[2], diff, a[3], bg, a[4], info.refl_pos[i], a[5], offset[i], a[0],
+                                      a[1], hkl[3 * i], hkl[3 * i + 1], hkl[3 * i + 2], a[2], a[3], info.refl_kvec[i],
+                                      lambda[i]);
             if (!read) return r.Fail("Error reading profile for Prf=-3");
-            d.x[i] = r.Corrected(d.x[i]);
             if (i < both) info.refl_pos[i] = r.Corrected(info.refl_pos[i]);
         }
         // Reflections beyond the points are not in the file: the slot holds
@@ -341,7 +358,7 @@ bool Read_Fixed_Layout(Prf_Reading& r) {
     if (nphases > Max_Phases) return r.Refuse("More than 16 phases");
     if (nphases < 1) return r.Refuse("No phase");
     if (npts <= 0) return r.Fail("ERROR: npts <= 0");
-    if (npts > 10000000) return r.Refuse("Too many points");
+    if (npts > Max_Points) return r.Refuse("Too many points");
     info.nphases = nphases;
     d.conversion[0] = lambda1;
     d.conversion[1] = lambda2;
@@ -519,8 +536,10 @@ bool Read_Pair_Distribution(Prf_Reading& r) {
     // A point a line: the arrays hold the lines the file has, a count it
     // does not hold ends the reading at the point after its last line.
     Allocate_Points(d, int(LTCX_Lines::Lines_Left(r.lines.Stream(), std::size_t(npts))), true);
+    int direction = 0;
     for (std::size_t i = 0; i < std::size_t(npts); ++i) {
-        if (!r.lines.Get(line) || !Text_List(line).Read(d.x[i], d.y[i], d.sigma[i], d.ycalc[i]))
+        if (!r.lines.Get(line) || !Text_List(line).Read(d.x[i], d.y[i], d.sigma[i], d.ycalc[i]) ||
+            !LTCX_Diffraction_Patterns::Prf_Abscissa_Goes_On(i > 0 ? d.x[i - 1] : 0.0f, d.x[i], i, direction))
             return r.Refuse("ERROR: reading the point " + std::to_string(i + 1));
         d.y[i] *= 1000.0f;
         d.ycalc[i] *= 1000.0f;
@@ -592,6 +611,7 @@ bool Read_Qtf_Layout(Prf_Reading& r) {
     info.nexcl = 0;
     info.nvk.assign(1, 0);
     Allocate_Reflections(info, npeaks);
+    int direction = 0;
     for (int i = 0; i < npts; ++i) {
         const std::size_t k = std::size_t(i);
         float skip = 0, position = 0, intensity = 0, fwhm = 0, eta = 0;
@@ -611,6 +631,7 @@ bool Read_Qtf_Layout(Prf_Reading& r) {
         } else if (ok) {
             ok = Text_List(line).Read(d.x[k], d.y[k], d.ycalc[k], skip, d.bgr[k]);
         }
+        ok = ok && LTCX_Diffraction_Patterns::Prf_Abscissa_Goes_On(i > 0 ? d.x[k - 1] : 0.0f, d.x[k], k, direction);
         if (!ok) return r.Fail("ERROR: Reading numeric line #" + Fmt_I(i + 1, 6) + " in QTF file");
     }
     d.x_min = d.x.front();
@@ -668,12 +689,12 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
     std::error_code ec;
     const std::filesystem::path path = LTCX_Files::To_Path(file);
     if (!std::filesystem::is_regular_file(path, ec)) {
-        message = "ERROR 00: File not found";
+        message = "ERROR 00: File not found: " + file;
         return;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        message = "Error open file";
+        message = "Error open file " + file + ": " + std::strerror(errno);
         return;
     }
     const std::size_t k = file.rfind(s.config.Sep.empty() ? "/" : s.config.Sep);
@@ -689,7 +710,7 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
 
     std::string line;
     if (!lines.Get(line)) {
-        message = "ERROR: Reading line 1";
+        message = "ERROR: Reading line 1 (" + file + ": the file is empty)";
         return;
     }
     r.y_scale = LTCX_Diffraction_Patterns::Prf_Intensity_Scale(line);
@@ -711,7 +732,7 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
 
     std::string line2;
     if (!lines.Get(line2)) {
-        message = "ERROR: Reading line 2";
+        message = "ERROR: Reading line 2 (" + file + ": the file ends after line 1)";
         return;
     }
     if (line2.size() > 256) line2.resize(256);

@@ -276,6 +276,21 @@ TEST(Dat_Export, LayoutStepAndDecimals) {
     Fill(d, 1, 0.f, 1.f, [](float) { return 1.f; });
     EXPECT_TRUE(Dat_File_Text(d, why).empty());
     EXPECT_EQ(why, "Number of Points to Save was Wrong!");
+    // Points a spline cannot pass (one repeated, one turning back) and an
+    // abscissa beyond any field: a reason, never NaN or asterisks.
+    for (const float x3 : {1.0f, 0.0f}) {
+        Fill(d, 5, 0.f, 1.f, [](float x) { return 100 + x; });
+        d.x[3] = x3;
+        EXPECT_TRUE(Dat_File_Text(d, why).empty());
+        EXPECT_EQ(why, "The x values of the profile do not ascend (point 4): it cannot be resampled at a constant step");
+    }
+    Fill(d, 3, 0.f, 1.f, [](float x) { return 100 + x; });
+    d.x[2] = d.x_max = 1.0e9f;
+    d.title = "wide";
+    const auto wide = Lines(Dat_File_Text(d, why));
+    ASSERT_FALSE(wide.empty()) << why;
+    for (const std::string& l : wide) EXPECT_EQ(l.find_first_of("*Nn"), std::string::npos) << l;
+    EXPECT_EQ(wide[0], "       0.000000  500000000.000000  1000000000.000000  wide");
 }
 
 TEST_F(Data_Files, XysExportSubtractsTheBackgroundInTheChosenRange) {

@@ -261,11 +261,11 @@ TEST_F(Prf_Test, NinePhasesTwoCountRecordsAndVectorLabels) {
     EXPECT_EQ(info.refl_label[5], " (  0  0  3) ph: 1 -> Nuc.+Mag.");
 }
 
-// A refusal: its text, then the file and the line where the text does not
-// name its line itself (a file of another kind is refused by its kind).
+// A refusal: its text, then the file (and the line where the text does not
+// name its line itself); a file of another kind is refused by its kind.
 void Expect_Refusal(const std::string& msg, const std::string& text, const std::string& file) {
     EXPECT_EQ(msg.substr(0, text.size()), text) << msg;
-    if (text.find("line") == std::string::npos && text.rfind("ERROR: file type", 0) != 0)
+    if (text.rfind("ERROR: file type", 0) != 0)
         EXPECT_NE(msg.find(" (" + file), std::string::npos) << msg;
     else
         EXPECT_EQ(msg, text);
@@ -326,7 +326,7 @@ TEST_F(Prf_Test, EachFileCutAtItsLineGivesItsMessage) {
     EXPECT_EQ(msg, "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK (" +
                        h + ", line 5)");
     EXPECT_EQ(Read((root_ / "data" / "none.prf").string(), msg), -1);
-    EXPECT_EQ(msg, "ERROR 00: File not found");
+    EXPECT_EQ(msg, "ERROR 00: File not found: " + (root_ / "data" / "none.prf").string());
 }
 
 TEST_F(Prf_Test, TablesOfTheSlotAreNeverOverrun) {
@@ -394,6 +394,84 @@ class Open_Prf_Test : public Prf_Test {
         Start();
     }
 };
+
+// Damage to the lines of kv2k's profile file, each refused naming the file
+// and the line that shows it (the points from line 6): zero and huge
+// abscissae, point lines given twice, lines of blanks and tabs, a point cut
+// over two lines, numbers run together, a head count wider than its field,
+// an empty file. What is refused leaves nothing to export; the file as
+// written reads back exactly.
+TEST_F(Open_Prf_Test, DamagedLinesAreRefusedAtTheirLine) {
+    const auto full = Two_Phases(false).Lines();
+    auto edited = [&](std::size_t line, std::vector<std::string> with, std::size_t replaced = 1) {
+        auto l = full;
+        l.erase(l.begin() + long(line - 1), l.begin() + long(line - 1 + replaced));
+        l.insert(l.begin() + long(line - 1), with.begin(), with.end());
+        std::string t;
+        for (auto& x : l) t += x + "\n";
+        return t;
+    };
+    const std::string point8 = full[7];  // "     21.0000\t  180.00\t  178.00\t    2.00\t   50.00"
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+        int line;  // 0: the message names no line
+    };
+    const Case cases[] = {
+        {"x of zero", edited(8, {"      0.0000" + point8.substr(12)}), "Error reading profile for Prf=+3", 8},
+        {"x of 1E39", edited(8, {"   1.0E+39  " + point8.substr(12)}), "Error reading profile for Prf=+3", 8},
+        {"x of -1E39", edited(8, {"  -1.0E+39  " + point8.substr(12)}), "Error reading profile for Prf=+3", 8},
+        {"a point line twice", edited(8, {point8, point8}), "Error reading profile for Prf=+3", 9},
+        {"two point lines twice", edited(7, {full[6], point8, full[6], point8}, 2),
+         "Error reading profile for Prf=+3", 9},
+        {"a line of blanks and tabs", edited(8, {" \t  \t   ", point8}), "Error reading profile for Prf=+3", 8},
+        {"a point over two lines", edited(8, {point8.substr(0, 21), point8.substr(21)}),
+         "Error reading profile for Prf=+3", 8},
+        {"x and y run together", edited(8, {"     21.0000180.00" + point8.substr(21)}),
+         "Error reading profile for Prf=+3", 8},
+        {"x and y in one field", edited(8, {"12.0200244.0" + point8.substr(12)}), "Error reading profile for Prf=+3",
+         8},
+        {"a count of 2^31 points",
+         edited(2, {"  2 2147483648     1.54056     1.54439     0.00000     0.00000     0.00000    0"}),
+         "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...", 2},
+        {"an empty file", "", "ERROR: Reading line 1", 0},
+    };
+    const std::string path = File("damaged.prf", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(path, c.text);
+        std::string msg;
+        EXPECT_EQ(Read(path, msg), -1);
+        const std::string where = c.line > 0 ? " (" + path + ", line " + std::to_string(c.line) + ")"
+                                             : " (" + path + ": the file is empty)";
+        EXPECT_EQ(msg, c.message + where);
+        // The program's own road: the box says it, the store stays empty.
+        kit.calls.clear();
+        Open_Prf_File(kit, *s, path);
+        EXPECT_TRUE(Box_Shown(c.message + where)) << testing::PrintToString(Boxes());
+        EXPECT_EQ(s->store.nperfiles, 0);
+    }
+    // As written: every point's values, and the export of them has neither
+    // NaN nor asterisks.
+    Write(path, edited(8, {point8}));
+    Open_Prf_File(kit, *s, path);
+    ASSERT_EQ(s->store.nperfiles, 1);
+    const Diffraction_Pattern& d = s->store.Data(1);
+    ASSERT_EQ(d.npts, 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(d.x[std::size_t(i)], 20.0f + 0.5f * float(i));
+        EXPECT_EQ(d.bgr[std::size_t(i)], 50.0f);
+    }
+    EXPECT_EQ(d.y[2], 180.0f);
+    EXPECT_EQ(d.ycalc[2], 178.0f);
+    kit.save_choices.push_back({true, (root_ / "data" / "shown.dat").string()});
+    Command(40208);
+    const std::string dat = Spectrel_Test::Read(root_ / "data" / "shown.dat");
+    EXPECT_FALSE(dat.empty());
+    EXPECT_EQ(dat.find_first_of("*"), std::string::npos) << dat;
+    EXPECT_EQ(dat.find("NaN"), std::string::npos) << dat;
+}
 
 TEST_F(Open_Prf_Test, SecondFileReplacesOnYesOnlyAndLeadsTheRecentList) {
     const std::string a = File("a.prf", Two_Phases(false).Text());

@@ -174,6 +174,50 @@ TEST_F(Quenta_Test, ZeroVarianceWeighsAHundredth) {
     EXPECT_FLOAT_EQ(s->peakfit.x[99], 22.0f);
 }
 
+// A pattern without noise (the model's own curve of a first fit) fitted
+// again from a start away from it: a chi2 near 0 is a fit as good as any
+// (Spectrel does the same), its .pik written with the chi2's figures.
+TEST_F(Quenta_Test, APatternWithoutNoiseWritesItsPikWithItsChi2) {
+    Load_A();
+    Fit();
+    Diffraction_Pattern& d = s->store.Data(1);
+    for (std::size_t i = 0; i < d.x.size(); ++i) d.y[i] = d.ycalc[i];
+    Fit_Selection& f = s->fit;
+    for (int j = 0; j < 3; ++j) f.Fit_Peaks[std::size_t(j)].intensity *= 0.9f;
+    fs::remove("sample-0200-0499.pik");
+    Fit();
+    EXPECT_TRUE(f.Fit_Conditions.reached);
+    EXPECT_LT(s->peakfit.Fit_Chi2, 1.0e-6f);
+    float written = -1;
+    for (const std::string& l : Lines("sample-0200-0499.pik"))
+        if (l.rfind("!  Chi2 =", 0) == 0) written = std::strtof(l.c_str() + 9, nullptr);
+    EXPECT_EQ(written, s->peakfit.Fit_Chi2);
+}
+
+// The pseudo-Voigt mixing of every line stays in its domain [0, 1]: a start
+// beyond it is moved onto it and said (Eta0 to 0.9, the most the shift 0.1
+// of the third peak leaves it; the shifts stay), and the refined Eta0, X
+// and mixing shifts keep every line's Eta0 + X 2theta + shift there.
+TEST_F(Quenta_Test, TheMixingOfEveryLineStaysWithinZeroAndOne) {
+    Load_A();
+    Fit_Selection& f = s->fit;
+    f.Fit_Shape[4] = 1.3f;  // Eta0, refined
+    f.Fit_Shape_Refine[4] = 1;
+    Fit();
+    ASSERT_TRUE(f.Fit_Conditions.reached);
+    std::vector<std::string> moved;
+    for (const std::string& l : Info_Lines())
+        if (l.find("outside its limits") != std::string::npos) moved.push_back(l);
+    EXPECT_EQ(moved, (std::vector<std::string>{
+                         "Append_Line(1, \" => Eta0-PV starts at 1.30000, outside its limits: moved to 0.900000\")"}));
+    const LSQ_State_Vector& v = f.Fit_State;
+    for (int j = 0; j < 3; ++j) {
+        const float tth = v.pv[std::size_t(11 + 4 * j)], eta = v.pv[7] + v.pv[8] * tth + v.pv[std::size_t(14 + 4 * j)];
+        EXPECT_GE(eta, 0.0f) << j;
+        EXPECT_LE(eta, 1.0f) << j;
+    }
+}
+
 TEST_F(Quenta_Test, NoToTheConvergenceQuestionStillWritesTheResult) {
     Load_A();
     s->fit.Fit_Cycles = 2;
@@ -323,45 +367,67 @@ TEST_F(Quenta_Test, PeakCurvesUpToFifteenAndBlankedSlots) {
     }
 }
 
+// The .pik of a fit stopped short (its values with all their figures, a
+// third background point where no round number lies) read back: every
+// value is the very float the fit ended with, and the file written again
+// from what was read is the same file, byte for byte.
 TEST_F(Quenta_Test, PikWrittenThenReadGivesTheSameSelection) {
     Load_A();
-    s->fit.Fit_Peaks[1].refine = {1, 1, 0, 1, 0, 0};
+    Fit_Selection& f0 = s->fit;
+    f0.Fit_Peaks[1].refine = {1, 1, 0, 1, 0, 0};
+    f0.Fit_Background_Count = f0.Picked_Background_Count = 3;
+    f0.Fit_Background[2] = f0.Fit_Background[1];
+    f0.Fit_Background[1] = {35.1234567f, 140.0f};
+    f0.Fit_Background_Refine = {1, 1, 1};
+    f0.x_ini = 20.0049991f;
+    f0.Fit_Cycles = 5;
+    kit.box_answers = {LTCX_UI::Answer::No};
     Fit();
     const Fit_Selection before = s->fit;
+    const std::string name = "sample-0200-0499.pik";
+    const std::string first = Read(name);
     s->fit = Fit_Selection{};
-    ASSERT_TRUE(Read_Pik_File(kit, *s, "sample-0200-0499.pik"));
+    ASSERT_TRUE(Read_Pik_File(kit, *s, name));
     const Fit_Selection& a = s->fit;
     EXPECT_EQ(a.Fit_Title, "Quenta test pattern (a) seed 11");
-    EXPECT_NEAR(a.x_ini, before.x_ini, 1e-4f);
-    EXPECT_NEAR(a.x_fin, before.x_fin, 1e-4f);
-    EXPECT_EQ(a.Fit_Cycles, 3000);
+    EXPECT_EQ(a.x_ini, before.x_ini);
+    EXPECT_EQ(a.x_fin, before.x_fin);
+    EXPECT_EQ(a.Fit_Cycles, 5);
     EXPECT_EQ(a.Fit_Conditions.corrmax, 70);
-    ASSERT_EQ(a.Fit_Background_Count, 2);
+    ASSERT_EQ(a.Fit_Background_Count, 3);
     ASSERT_EQ(a.Fit_Peak_Count, 3);
     EXPECT_EQ(a.Picked_Peak_Count, 3);
     EXPECT_TRUE(a.Pik_Integrated);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_NEAR(a.Fit_Background[k].y, before.Fit_Background[k].y, 1e-4f);
+    EXPECT_EQ(a.Fit_Lambda, before.Fit_Lambda);
+    EXPECT_EQ(a.Fit_Ka_Ratio, before.Fit_Ka_Ratio);
+    EXPECT_EQ(a.Fit_Asym, before.Fit_Asym);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a.Fit_Background[k].x, before.Fit_Background[k].x) << k;
+        EXPECT_EQ(a.Fit_Background[k].y, before.Fit_Background[k].y) << k;
         EXPECT_EQ(a.Fit_Background_Refine[k], before.Fit_Background_Refine[k]);
     }
+    EXPECT_EQ(a.Fit_Background[1].x, 35.1234567f);
     for (int k = 0; k < 6; ++k) {
-        EXPECT_NEAR(a.Fit_Shape[k], before.Fit_Shape[k], 1e-6f);
+        EXPECT_EQ(a.Fit_Shape[k], before.Fit_Shape[k]) << k;
         EXPECT_EQ(a.Fit_Shape_Refine[k], before.Fit_Shape_Refine[k]);
     }
     for (int j = 0; j < 3; ++j) {
         const Fit_Peak &p = a.Fit_Peaks[j], &q = before.Fit_Peaks[j];
-        EXPECT_NEAR(p.position, q.position, 1e-5f);
-        EXPECT_NEAR(p.intensity, q.intensity, 1e-3f);
-        EXPECT_NEAR(p.shift_width, q.shift_width, 1e-6f);
-        EXPECT_NEAR(p.shift_eta, q.shift_eta, 1e-6f);
+        EXPECT_EQ(p.position, q.position) << j;
+        EXPECT_EQ(p.intensity, q.intensity) << j;
+        EXPECT_EQ(p.shift_width, q.shift_width) << j;
+        EXPECT_EQ(p.shift_eta, q.shift_eta) << j;
         EXPECT_EQ(p.selected, 1);
         for (int r = 0; r < 4; ++r) EXPECT_EQ(p.refine[r], q.refine[r]) << j << r;
     }
-    // The same vector again from what was read.
-    const LSQ_State_Vector v0 = s->fit.Fit_State;
-    s->fit.Fit_Lambda = before.Fit_Lambda;
+    // The same vector again from what was read, and the same file from it.
     Fill_Quenta_State(*s);
     EXPECT_EQ(s->fit.Fit_State.np, before.Fit_State.np);
+    for (int k = 0; k < before.Fit_State.np; ++k)
+        EXPECT_EQ(s->fit.Fit_State.pv[std::size_t(k)], before.Fit_State.pv[std::size_t(k)]) << k;
+    std::string why;
+    ASSERT_TRUE(Write_Pik_CW(*s, s->fit.Fit_State, 3, "again.pik", why)) << why;
+    EXPECT_EQ(Read("again.pik"), first);
 }
 
 // A .pik the fit wrote (two background points, then three), loaded again

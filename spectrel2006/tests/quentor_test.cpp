@@ -1,6 +1,7 @@
 // The embedded time-of-flight fit on a pattern made of two known peaks:
 // what it recovers, the files it writes, the selection it leaves and the
 // faults it must not have.
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -159,16 +160,24 @@ TEST_F(Quentor_Test, PikReadBackGivesTheSameSelectionAndNumberedNames) {
     EXPECT_NEAR(a.Fit_D2TOF, 5000.0f, 1e-3f);
     EXPECT_EQ(a.Fit_Background_Count, 2);
     ASSERT_EQ(a.Fit_Peak_Count, 2);  // the fitted peaks only
+    // Every value the very float the fit ended with.
+    EXPECT_EQ(a.x_ini, before.x_ini);
+    EXPECT_EQ(a.x_fin, before.x_fin);
     for (int k = 0; k < 6; ++k) {
-        EXPECT_NEAR(a.Fit_Shape[k], before.Fit_Shape[k], 1e-4f) << k;
+        EXPECT_EQ(a.Fit_Shape[k], before.Fit_Shape[k]) << k;
         EXPECT_EQ(a.Fit_Shape_Refine[k], before.Fit_Shape_Refine[k]);
     }
-    for (int k = 0; k < 2; ++k) EXPECT_NEAR(a.Fit_Background[k].y, before.Fit_Background[k].y, 1e-4f);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(a.Fit_Background[k].x, before.Fit_Background[k].x);
+        EXPECT_EQ(a.Fit_Background[k].y, before.Fit_Background[k].y);
+    }
     const int used[2] = {0, 2};
     for (int j = 0; j < 2; ++j) {
         const Fit_Peak &p = a.Fit_Peaks[j], &q = before.Fit_Peaks[used[j]];
-        EXPECT_NEAR(p.position, q.position, 1e-4f);
-        EXPECT_NEAR(p.intensity, q.intensity, 1e-4f);
+        EXPECT_EQ(p.position, q.position);
+        EXPECT_EQ(p.intensity, q.intensity);
+        EXPECT_EQ((std::array{p.shift_width, p.shift_alpha, p.shift_beta, p.shift_eta}),
+                  (std::array{q.shift_width, q.shift_alpha, q.shift_beta, q.shift_eta}));
         for (int r = 0; r < 6; ++r) EXPECT_EQ(p.refine[r], q.refine[r]);
     }
     // The next fits number their files; past 99 the number grows.

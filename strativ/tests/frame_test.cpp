@@ -2,6 +2,8 @@
 // readers, the engine, and the simulated powder pattern.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -872,11 +874,13 @@ TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
     EXPECT_NE(vesta.find("POLYS  1"), std::string::npos);
 }
 
-TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
-    Run_Dir r;
-    // The engine's streaks (1, 0) and (1, 1), on the log scale of a streak
-    // fit, with fixed-seed noise.
-    std::mt19937 gen(23);
+// The input of a fit of clay's probability pair (0.66 and 0.34 refined
+// together, the truth 0.7 and 0.3) and scale against the engine's streaks
+// (1, 0) and (1, 1), each written as a file of the run folder with the
+// values `observed` makes of the engine's intensities ("value sigma");
+// false in `made` when a streak could not be calculated.
+std::string Streak_Fit_Input(Run_Dir& r, int maxfun, const std::function<std::string(double)>& observed, bool& made) {
+    made = false;
     std::string files;
     const int rods[2][2] = {{1, 0}, {1, 1}};
     for (const auto& hk : rods) {
@@ -886,23 +890,34 @@ TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
                                            "STREAK 1 " + std::to_string(hk[0]) + " " + std::to_string(hk[1]) +
                                                " 0.1 3.0 0.02\n"));
         auto job = std::make_unique<Strativ::Strativ_Job>();
-        ASSERT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()), 0) << r.out.str();
+        if (Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()) != 0) return {};
         std::ostringstream text;
         text << "streak " << tag << '\n';
-        for (int i = 0; i < job->calc.n_points; ++i) {
-            const double y = std::log10(job->engine.broad_spectrum[std::size_t(i)]) + 20.0 +
-                             std::normal_distribution<double>(0.0, 0.01)(gen);
-            text << 0.1 + 0.02 * i << ' ' << y << " 0.01\n";
-        }
+        for (int i = 0; i < job->calc.n_points; ++i)
+            text << 0.1 + 0.02 * i << ' ' << observed(job->engine.broad_spectrum[std::size_t(i)]) << '\n';
         files += r.Put("obs" + tag + ".dat", text.str()) + " " + std::to_string(hk[0]) + " " +
                  std::to_string(hk[1]) + "\n";
     }
     std::string t = Edit(Clay(), "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
                          "LT 0.66 0 0 1\n   21.00 0.00 0.00 0.00\nLT 0.34 1/3 2/3 1\n   -21.00 0.00 0.00 0.00\n");
     t = Edit(t, "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
-             "LMA\nCORRMAX 50\nMAXFUN 40\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nEXPSTREAK 2 1.05 11.00\n" + files +
-                 "FFORMAT XYSIGMA\n");
-    const std::string input = r.Put("fit.stvx", t);
+             "LMA\nCORRMAX 50\nMAXFUN " + std::to_string(maxfun) +
+                 "\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nEXPSTREAK 2 1.05 11.00\n" + files + "FFORMAT XYSIGMA\n");
+    made = true;
+    return r.Put("fit.stvx", t);
+}
+
+TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
+    Run_Dir r;
+    // On the log scale of a streak fit, with fixed-seed noise.
+    std::mt19937 gen(23);
+    bool made = false;
+    const std::string input = Streak_Fit_Input(r, 40, [&gen](double i) {
+        std::ostringstream v;
+        v << std::log10(i) + 20.0 + std::normal_distribution<double>(0.0, 0.01)(gen) << " 0.01";
+        return v.str();
+    }, made);
+    ASSERT_TRUE(made) << r.out.str();
     auto job = std::make_unique<Strativ::Strativ_Job>();
     EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0) << r.out.str();
     ASSERT_EQ(job->tables.n_free, 2);
@@ -923,6 +938,35 @@ TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
         ++blocks;
     EXPECT_EQ(blocks, 2) << prf.substr(0, 400);
     EXPECT_NE(prf.find("  1    146"), std::string::npos);
+}
+
+// A streak fit compares log10 I + 20 of the model with the observed
+// values: given linear intensities (the engine's streaks as they are) the
+// fit ends where it must, its probability on the limit 1, but every
+// stacking probability it moves, in the fit and in its differences, stays
+// within 0 and 1 (the pair of a row together: 1 and -1). Let beyond 1, the
+// fit ran off with it, each evaluation slower than the last.
+TEST(Refinement, StreakProbabilitiesStayWithinZeroAndOne) {
+    Run_Dir r;
+    bool made = false;
+    const std::string input = Streak_Fit_Input(r, 60, [](double i) {
+        std::ostringstream v;
+        v << i << " 1";
+        return v.str();
+    }, made);
+    ASSERT_TRUE(made) << r.out.str();
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get());
+    ASSERT_EQ(job->tables.n_free, 2) << r.out.str();
+    int probabilities = 0;
+    for (int k = 0; k < job->input.n_refined; ++k) {
+        const std::string name(LTCX_Text::Trimmed(job->tables.ref_name[std::size_t(k)]));
+        if (name.rfind("alpha", 0) != 0) continue;
+        ++probabilities;
+        EXPECT_GE(job->input.ref_value[std::size_t(k)], 0.0f) << name << "\n" << r.out.str();
+        EXPECT_LE(job->input.ref_value[std::size_t(k)], 1.0f) << name << "\n" << r.out.str();
+    }
+    EXPECT_EQ(probabilities, 2);
 }
 
 TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {

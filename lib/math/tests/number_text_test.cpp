@@ -290,6 +290,20 @@ TEST(FloatFieldText, GivesBackTheFloatWithTheFewestFurtherDecimals) {
         EXPECT_EQ(Shortest_Float_Text(c.v, c.d), c.text) << c.v;
 }
 
+// The double-precision field: Fw.d where it already gives the double back,
+// else the fewest figures that do (Python's repr of the double).
+TEST(DoubleFieldText, GivesBackTheDouble) {
+    struct Case { double v; int w, d; const char* text; };
+    for (auto c : {Case{7000.123456, 14, 6, "   7000.123456"}, Case{0.1, 10, 4, "    0.1000"},
+                   Case{0.123456789, 10, 4, " 0.123456789"}, Case{1.0 / 3.0, 12, 6, " 0.3333333333333333"},
+                   Case{1.0e-30, 10, 5, "     1E-30"}, Case{-0.0, 8, 3, "   0.000"}}) {
+        const std::string t = Double_Field_Text(c.v, c.w, c.d);
+        EXPECT_EQ(t, c.text) << c.v;
+        EXPECT_EQ(std::strtod(t.c_str(), nullptr), c.v) << t;
+    }
+    EXPECT_EQ(Shortest_Double_Text(0.1 + 0.2), "0.30000000000000004");
+}
+
 // The decimal a float was read from: the text's own value in double, for
 // every text of up to eight figures (a float holds them all), and the
 // float's value itself where it came from no such text.

@@ -42,13 +42,14 @@ TEST(PrfProfile, HeadCountsBeyondTheFileEndAtItsLastLine) {
     EXPECT_EQ(prf.refl[1].k, 1);
     // Under an address-space limit of 1 GB, heads that claim 999,999,991
     // reflections (28 GB of records) or 9,999,999 points are refused at the
-    // file's end, as any file that ends before its counts.
+    // file's end, as any file that ends before its counts, or at the first
+    // line that is no point (a reflection row: its intensity fields blank).
     struct Case {
         std::string text, message;
     };
     const Case cases[] = {
         {Profile("      3", "999999991"), "Error reading the reflections (p.prf, line 9)"},
-        {Profile("9999999", "     2"), "Error reading the profile points (p.prf, line 9)"},
+        {Profile("9999999", "     2"), "Error reading the profile points (p.prf, line 8)"},
     };
     for (const Case& c : cases) {
         const auto limited = [&] {
