@@ -246,7 +246,10 @@ TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
     const fs::path root = (fs::path(KORVEL_TEST_DATA) / ".." / ".." / "..").lexically_normal();
     int files = 0;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.path().extension() != ".lcf" || e.path().string().find("/build") != std::string::npos) continue;
+        // A build folder (the CI's copy of the tree lies under one) holds no file of the suite.
+        if (e.path().extension() != ".lcf" ||
+            e.path().lexically_relative(root).begin()->string().starts_with("build"))
+            continue;
         ++files;
         LTCX_Structure_Files::File_Lines_Type lines;
         LTCX_Structure_Files::Get_File_Lines(e.path().string(), lines);

@@ -1237,7 +1237,10 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
 TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
     int files = 0;
     for (const auto& e : fs::recursive_directory_iterator(Source_Root)) {
-        if (e.path().extension() != ".lcf" || e.path().string().find("/build") != std::string::npos) continue;
+        // A build folder (the CI's copy of the tree lies under one) holds no file of the suite.
+        if (e.path().extension() != ".lcf" ||
+            e.path().lexically_relative(root).begin()->string().starts_with("build"))
+            continue;
         ++files;
         std::ifstream in(e.path());
         int n = 0;
