@@ -523,9 +523,10 @@ void Cycles::Dumps(int c, int which) {
 }
 
 void Cycles::Singular(int i) {
-    Listing() << " ==> Singular matrix!!, problem with parameter no.:" << Fmt_I(i, 5) << " ->" << Name_Of(job_, i)
-              << '\n';
-    WRITE_MESSAGE_VALUES(job_, " ==> Singular matrix!!, problem with " + Name_Of(job_, i) + " no.:", i, 0.0f, 1);
+    // One text on the screen and in the listing.
+    const std::string head = " ==> Singular matrix!!, problem with parameter no.:" + Fmt_I(i, 5) + " ->" + Name_Of(job_, i);
+    Listing() << head << '\n';
+    WRITE_MESSAGE(job_, head);
     // A diagonal of zero is a parameter that moves nothing the fit sees (the
     // B of an empty site, anything of a phase whose scale is 0): named with
     // every other such parameter, since the first may not be the cause.

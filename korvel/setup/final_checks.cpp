@@ -228,6 +228,15 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             else if (!holes.missing.empty() && !job.kvc_places.File_Place().empty())
                 WRITE_MESSAGE(job, job.kvc_places.File_Place());
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
+            // A code the set-up replaced or dropped whose number other
+            // parameters still refine leaves no hole: it is said all the
+            // same (a cubic gamma coded with a's number was refined as a
+            // and written back uncoded without a word).
+            for (const Dropped_Code& d : job.codes.Dropped_Codes) {
+                if (d.why.empty() || d.number > n_params) continue;
+                WRITE_MESSAGE(job, d.why);
+                Setup_Listing::Out(job) << d.why << '\n';
+            }
         }
     }
     if (job.kvc.Cry == 0)
