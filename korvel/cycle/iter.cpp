@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -403,6 +404,7 @@ void Cycles::Profile_Patterns(int c, bool order) {
         cp.N_POINTS_SEEN = 0;
         cp.N_POINTS_REFL = 0;
         if (cp.BKG_ANALYTIC) CYCLE_BACKGROUND(job_, n);
+        if (cp.BKG_FROM_FILE) FILE_BACKGROUND(job_, n);
     }
     WRITE_MESSAGE(job_, "Calculation of Yi for all points + Normal Matrix & Vector...");
     for (int n : patterns) {
@@ -573,12 +575,18 @@ void Cycles::Singular(int i) {
 // precision though no pair of them is (the scale with every occupancy of
 // its phase; a zero shift and the cell on one reflection, correlated at
 // 0.999999): the inversion passes and the cycles converge, each of them
-// with a deviation beyond its value. Such a parameter (its multiple
-// correlation with the rest beyond 0.99999: a_ii (a^-1)_ii, the inflation
-// of its variance, beyond 1 / (1 - 0.99999^2)) is named with the
-// parameters whose values move with it, as a singular matrix names them.
+// with a deviation beyond its value. The normal matrix holds its sums in
+// single precision, so a parameter's variance inflation a_ii (a^-1)_ii (1
+// for one whose derivatives are independent of the others') is known only
+// while it is small against 1/epsilon: beyond a tenth of that the matrix
+// cannot tell the set from a singular one, and the parameter is named with
+// the parameters whose values move with it, as a singular matrix names
+// them. Below it the set is determined, however collinear (six cosine
+// terms of a background at a multiple correlation of 0.99999, which land
+// on the weighted least-squares minimum), and however small a value is
+// against its deviation (a term of a well-fitted background near 0).
 void Cycles::Degenerate_Set(float chi2) {
-    constexpr double Degenerate_Inflation = 1.0 / (1.0 - 0.99999 * 0.99999);
+    constexpr double Degenerate_Inflation = 0.1 / double(std::numeric_limits<float>::epsilon());
     const int n = nparam_;
     fig_.degenerate.clear();
     fig_.degenerate_why.clear();
@@ -593,7 +601,7 @@ void Cycles::Degenerate_Set(float chi2) {
         const double variance = double(A(i, i));
         double inflation = double(normal_[std::size_t(i - 1) * std::size_t(n + 1)]) * variance / scale;
         if (!(inflation > 0.0) || !std::isfinite(inflation)) inflation = HUGE_VAL;
-        if (!(inflation > most) || !(std::sqrt(std::fabs(variance)) > std::fabs(double(v(std::size_t(i)))))) continue;
+        if (!(inflation > most)) continue;
         most = inflation;
         worst = i;
     }
@@ -612,9 +620,10 @@ void Cycles::Degenerate_Set(float chi2) {
     for (std::size_t k = 1; k < set.size(); ++k) names += (k + 1 == set.size() ? " and " : ", ") + Name_Of(job_, set[k]);
     fig_.degenerate = names;
     const auto text = [](double x) { return std::string(LTCX_Text::Stripped(Fmt_G(float(x), 12, 4))); };
+    const std::string times = std::isfinite(most) ? text(std::sqrt(most)) + " times" : "beyond any multiple of";
     fig_.degenerate_why = "their derivatives depend on one another (the deviation of " + Name_Of(job_, worst) + ", " +
-                          text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", exceeds its value, " +
-                          text(double(v(std::size_t(worst)))) + ")";
+                          text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", is " + times +
+                          " what its own derivatives give, more than the single-precision sums resolve)";
 }
 
 // A failure found before the lines of its cycle were written quotes that

@@ -149,8 +149,8 @@ const std::array<Rule, 22> Rule_List{{
                 "(check the background and the weighting scheme)";
      }},
     {Rule_Id::Degenerate_Set, M::Cycle_End, C::Failure,
-     "convergence with a parameter whose deviation exceeds its value because its derivatives are those of others "
-     "(a multiple correlation beyond 0.99999): the set is named",
+     "convergence with a parameter whose variance inflation (a_ii times the inverse's ii) passes a tenth of what "
+     "the single-precision sums resolve (its derivatives are those of others): the set is named",
      [](const Figures& f) { return Converging(f) && !f.degenerate.empty(); },
      [](const Figures& f) { return f.degenerate + " cannot be refined together: " + f.degenerate_why; }},
     {Rule_Id::Converged, M::Cycle_End, C::Normal_End,
