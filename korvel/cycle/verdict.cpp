@@ -151,7 +151,8 @@ const std::array<Rule, 22> Rule_List{{
     {Rule_Id::Degenerate_Set, M::Cycle_End, C::Failure,
      "convergence with a parameter whose variance inflation (a_ii times the inverse's ii) passes a tenth of what "
      "the single-precision sums resolve (its derivatives are those of others): the set is named",
-     [](const Figures& f) { return Converging(f) && !f.degenerate.empty(); },
+     // At any end called converged, the last cycle of an exact step too.
+     [](const Figures& f) { return (Converging(f) || (Last_Cycle(f) && f.exact_step)) && !f.degenerate.empty(); },
      [](const Figures& f) { return f.degenerate + " cannot be refined together: " + f.degenerate_why; }},
     {Rule_Id::Converged, M::Cycle_End, C::Normal_End,
      "the shift test passed, the step not confined to the scales, Chi2 not still falling by half (unless the "

@@ -102,6 +102,10 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          with(figures({100, 99}, 5), [](Figures& f) { f.shifts_converged = true; f.degenerate = "S, O1 and O2";
                                                      f.degenerate_why = "why"; }),
          false, R::Degenerate_Set, C::Failure, "S, O1 and O2 cannot be refined together: why"},
+        {"a degenerate set at the exact step of the last cycle", M::Cycle_End,
+         with(figures({100, 99}, 2), [](Figures& f) { f.exact_step = true; f.degenerate = "B0 and B9";
+                                                     f.degenerate_why = "why"; }),
+         false, R::Degenerate_Set, C::Failure, "B0 and B9 cannot be refined together: why"},
         {"a degenerate set on the way", M::Cycle_End,
          with(figures({100, 99}, 5), [](Figures& f) { f.degenerate = "S and B"; }), true, {}, {}, ""},
         {"a degenerate set whose step predicts a fall", M::Cycle_End,
