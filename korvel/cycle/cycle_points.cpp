@@ -225,7 +225,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
     const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
     const bool accumulate = std::abs(pf.Job) < 2;
-    const bool analytic = cp.BKG_ANALYTIC;
+    // Points without reflections enter the fit where the background has
+    // derivatives there: an analytic one, or a file's whose scale, offset,
+    // stretch or shift is refined (left out, its scale and offset were fitted
+    // to the points under the peaks alone, off the minimum of the pattern).
+    bool analytic = cp.BKG_ANALYTIC;
+    for (int g = 14; g <= 17 && cp.BKG_FROM_FILE && !analytic; ++g) analytic = Global_Number(job, g, n) > 0;
     float* const YC = Column(job.work.point.YC, n);
     float* const VAR = Column(job.work.point.VAR, n);
     const float* const Y = Column(job.work.point.Y, n);

@@ -135,6 +135,7 @@ private:
     bool Linear_Fit() const;
     float Predicted_Drop() const;
     void Degenerate_Set(float chi2);
+    std::string background_degenerate_;   // background terms of the last cycle no matrix tells apart
     void Unlisted_Chi2(int c);
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
@@ -590,6 +591,7 @@ void Cycles::Degenerate_Set(float chi2) {
     const int n = nparam_;
     fig_.degenerate.clear();
     fig_.degenerate_why.clear();
+    background_degenerate_.clear();
     if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n)) return;
     const double scale = std::max(1.0, double(chi2));
     const auto& v = job_.work.param.VALX;
@@ -618,12 +620,28 @@ void Cycles::Degenerate_Set(float chi2) {
     std::sort(set.begin() + 1, set.end());
     std::string names = Name_Of(job_, set[0]);
     for (std::size_t k = 1; k < set.size(); ++k) names += (k + 1 == set.size() ? " and " : ", ") + Name_Of(job_, set[k]);
-    fig_.degenerate = names;
     const auto text = [](double x) { return std::string(LTCX_Text::Stripped(Fmt_G(float(x), 12, 4))); };
     const std::string times = std::isfinite(most) ? text(std::sqrt(most)) + " times" : "beyond any multiple of";
-    fig_.degenerate_why = "their derivatives depend on one another (the deviation of " + Name_Of(job_, worst) + ", " +
-                          text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", is " + times +
-                          " what its own derivatives give, more than the single-precision sums resolve)";
+    const std::string why = "their derivatives depend on one another (the deviation of " + Name_Of(job_, worst) + ", " +
+                            text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", is " + times +
+                            " what its own derivatives give, more than the single-precision sums resolve)";
+    // Terms of a background alone (a polynomial centred far off the data)
+    // still make the background the fit needs, and the rest of the model
+    // stands: the end is kept, and the terms are said to be undetermined.
+    const auto background = [&](int num) {
+        for (int p = 1; p <= npatt_; ++p)
+            for (int g = 14; g <= 37; ++g)
+                if (Global_Number(job_, g, p) == num) return true;
+        return false;
+    };
+    if (std::all_of(set.begin(), set.end(), background)) {
+        background_degenerate_ = "==> W A R N I N G: " + names + " cannot be told apart: " + why +
+                                 "; the background they make is fitted, their values and deviations are not "
+                                 "determined (refine fewer background terms)";
+        return;
+    }
+    fig_.degenerate = names;
+    fig_.degenerate_why = why;
 }
 
 // A failure found before the lines of its cycle were written quotes that
@@ -1128,6 +1146,10 @@ void Cycles::Warnings_After_Cycles() {
         Listing() << ' ' << w.message << '\n';
         WRITE_MESSAGE(job_, w.message);
         if (w.Is(Verdict::Rule_Id::Ended_Worse)) Most_Correlated_Line();
+    }
+    if (!background_degenerate_.empty()) {
+        Listing() << ' ' << background_degenerate_ << '\n';
+        WRITE_MESSAGE(job_, background_degenerate_);
     }
 }
 
