@@ -110,6 +110,7 @@ private:
     std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
+    std::string negative_width_now_;   // of the last pass: where a width squared was below 0
     // Of each pattern, the width (FWHM) of each reflection its ranges were
     // ordered with.
     std::vector<std::vector<float>> ordered_widths_;
@@ -393,6 +394,7 @@ void Cycles::Order_Reflections(int n, bool keep_held) {
 }
 
 void Cycles::Profile_Patterns(int c, bool order) {
+    negative_width_now_.clear();
     std::vector<int> patterns;
     for (int n = 1; n <= npatt_; ++n)
         if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
@@ -426,6 +428,9 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
+        if ((gauss || lorentz) && negative_width_now_.empty())
+            negative_width_now_ = std::string("the ") + (gauss ? "Gaussian" : "Lorentzian") +
+                                  " width squared is below 0 somewhere in pattern " + std::to_string(n);
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
@@ -1210,6 +1215,8 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     }
     std::copy(inverse.begin(), inverse.end(), Rjac());
     std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
+    // The widths of the values written are those the end is judged by.
+    fig_.negative_width = negative_width_now_;
     Verdict::Figures next = fig_;
     next.cycle = c + 1;
     next.chi2_now = chi2;
@@ -1360,6 +1367,7 @@ int Cycles::Run() {
         for (const std::string& t : job_.cycle.TITLES)
             if (!t.empty()) WRITE_MESSAGE(job_, t);
         Calculate_Patterns(c);
+        fig_.negative_width = negative_width_now_;
         const int job1 = Pattern(job_, 1).Job;
         if (std::abs(job1) > 1 && job1 != 4) break;
         if (n > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");

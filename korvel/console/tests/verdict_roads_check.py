@@ -76,7 +76,12 @@ class Run:
         self.rc, self.console, self.written, self.listing = rc, console, written, listing
 
     def ok(self):
-        return self.rc == 0 and not any(b in self.console for b in BAD)
+        return self.rc == 0 and not any(b in self.console for b in BAD) and not self.converged_on_negative_widths()
+
+    def converged_on_negative_widths(self):
+        """Convergence said of a cycle whose widths were not real."""
+        last = self.console[self.console.rfind("CYCLE:"):]
+        return self.converged() and ("negative GAUSSIAN FWHM" in last or "negative LORENTZIAN FWHM" in last)
 
     def converged(self):
         return "Convergence reached" in self.console
