@@ -114,10 +114,9 @@ private:
     // Of each pattern, the width (FWHM) of each reflection its ranges were
     // ordered with.
     std::vector<std::vector<float>> ordered_widths_;
-    // A reflection of pattern n wider than its range lets it cut the tails.
     bool Widths_Moved(int n) const;
-    // `keep_held`: a reflection whose width is held at its floor, or has
-    // shrunk, keeps the width it was last ordered with.
+    // `keep_held`: a reflection whose width is held at its floor keeps the
+    // width it was last ordered with.
     void Order_Reflections(int n, bool keep_held);
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
     // What the verdict reads: the Chi2 of every finished cycle with the
@@ -352,17 +351,15 @@ void Cycles::Tof_Constant_Warnings(int n) {
 }
 
 // The range of each reflection is ordered from the widths of the pass
-// before (Wdt times its FWHM each side) and kept while the widths stay
-// within it: a width that shrank is cut by its own window in the pass, so
-// its range needs no new order. Ordered again every time a width moved (by
-// 1 % either way), the ranges changed the points each reflection covers,
-// and so the sums of the next cycle, from step to step: a measured X-ray
-// pattern that refined to Rwp 14.7 % ran away to 29.4 % on that road. A
-// range is ordered again only once its reflection outgrew it by this factor
-// (its tails would be cut short of Wdt / factor widths: U and W started at
-// a third of the truth converged at 1.08 where a re-run of the file found
-// 1.05 when nothing was ordered again).
-constexpr float Width_Grown = 1.25f;
+// before (Wdt times its FWHM each side). Kept for the run, it cut the tails
+// of a reflection whose width grew since (U and W started at a third of the
+// truth converged at 1.08 where a re-run of the file found 1.05) and reached
+// beyond one whose width shrank (a long run that ordered again only as
+// widths grew ended at 319.4 under Iwg 2, where its chains of short runs,
+// each ordered from its own start, ended at 326): ranges follow the widths,
+// ordered again once a width moved by more than this share of the width its
+// range was ordered with, either way.
+constexpr float Width_Moved = 0.01f;
 // A width held at its floor (1E-10, its Gaussian and Lorentzian widths
 // squared below 0) keeps the range it had: ordered from it, the reflection
 // would reach no point in the next cycle, its width back or not (a long run
@@ -375,7 +372,7 @@ bool Cycles::Widths_Moved(int n) const {
     const auto& refs = job_.work.refl.REFS;
     for (std::size_t j = 0; j < was.size(); ++j) {
         const float h = refs(j, 0, std::size_t(n - 1));
-        if (std::isfinite(h) && h > Held_Width && h > Width_Grown * was[j]) return true;
+        if (std::isfinite(h) && h > Held_Width && std::fabs(h - was[j]) > Width_Moved * was[j]) return true;
     }
     return false;
 }
@@ -387,12 +384,10 @@ void Cycles::Order_Reflections(int n, bool keep_held) {
     for (int k = 1; k <= std::clamp(job_.kvc.Nph, 0, NPHT); ++k) d += job_.data.NREF(k, n);
     auto& refs = job_.work.refl.REFS;
     const std::size_t count = std::size_t(std::clamp(d, 0, int(refs.extent[0]))), col = std::size_t(n - 1);
-    // A range ordered again only widens: a width held at its floor, or one
-    // that shrank, keeps the range it had. (The pass of the cycle computes
-    // every width it uses afresh.)
+    // (The pass of the cycle computes every width it uses afresh.)
     if (keep_held && was.size() == count)
         for (std::size_t j = 0; j < count; ++j)
-            if (!(refs(j, 0, col) > was[j]) && std::isfinite(was[j])) refs(j, 0, col) = was[j];
+            if (!(refs(j, 0, col) > Held_Width) && std::isfinite(was[j])) refs(j, 0, col) = was[j];
     ORDER_REFLECTIONS(job_, n, Npts(job_, n));
     was.assign(count, 0.0f);
     for (std::size_t j = 0; j < count; ++j) was[j] = refs(j, 0, col);
