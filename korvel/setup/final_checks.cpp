@@ -19,7 +19,6 @@
 #include "state/data_tables.hpp"
 #include "state/int_data.hpp"
 #include "state/job_state.hpp"
-#include "state/kvc_frame.hpp"
 #include "state/kvc_places.hpp"
 #include "state/mag_domains.hpp"
 #include "state/messages.hpp"
@@ -143,9 +142,6 @@ void REPAIR_ZERO_VARIANCES(Job_State& job, int n) {
 void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> ratio, std::span<const float> fitted) {
     const int nphase = std::min<int>(Phases(job), int(ratio.size()));
     const bool refined = job.codes.NUM_LSQ_PARAMS != 0;
-    // A control file a run wrote carries that run's Chi2; one a user or
-    // Phaseport started carries none or the mark 0.1E+07.
-    const bool written_by_run = job.kvc_frame.Chi2_Read < 1.0e6f;
     const auto off = [](float r) { return 100.0f * std::abs(r - 1.0f) > 50.0f; };
     const auto number = [](float v) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(v, 14, 6))); };
     int first_atom = 1;
@@ -170,7 +166,6 @@ void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> rati
         if (job.phase.In_Pattern(ph, n).Irf != 4 || !off(r)) continue;
         const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
         const bool scale_refined = job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, n)] != 0;
-        if (written_by_run && scale_refined) continue;
         // Never in silence: the user's value is replaced.
         const auto say = [&](const std::string& what, float was, float now) {
             const std::string line = " => Start of phase " + std::to_string(ph) + " in pattern " + std::to_string(n) +

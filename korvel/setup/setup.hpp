@@ -86,8 +86,7 @@ std::string Dropped_Code_Text(const Job_State& job, int number);
 // made to fit. `ratio` the ratio of the sums, `fitted` (when given) the
 // factor that fits under the refinement's weights: replaced only when both
 // say more than 50 % off on the same side, by the one nearer 1, and the
-// line says both. A refined scale of a control file a run wrote (its Chi2
-// line is a run's) is the run's least squares, never replaced.
+// line says both (a scale a run refined and wrote fits by both).
 void RESCALE_INTENSITY_PHASES(Job_State& job, int pattern, std::span<const float> ratio,
                               std::span<const float> fitted = {});
 

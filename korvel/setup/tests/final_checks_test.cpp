@@ -2,7 +2,6 @@
 // of the point arrays and the rescale of intensity phases.
 #include <gtest/gtest.h>
 
-#include "state/kvc_frame.hpp"
 #include "state/int_data.hpp"
 #include "state/work_arrays.hpp"
 
@@ -203,18 +202,15 @@ TEST_F(Final_Checks_Test, IntensityPhasesAreRescaledOnlyFarFromTheObservations) 
         EXPECT_FLOAT_EQ(job.phase_params.value[scale], c.scale) << c.ratio;
     }
     // Both measures: replaced only when both are more than 50 % off on one
-    // side, by the one nearer 1; never a refined scale of a file a run
-    // wrote (its Chi2 line a run's).
-    struct Both { float sums, fitted, chi2_read, scale; };
-    for (const Both c : {Both{1.06f, 0.0872f, 1.0e6f, 2.0f}, Both{3.3f, 1.0f, 1.0e6f, 2.0f}, Both{2.0f, 3.0f, 1.0e6f, 4.0f},
-                         Both{0.25f, 0.4f, 1.0e8f, 0.8f}, Both{2.0f, 0.3f, 1.0e6f, 2.0f}, Both{2.0f, 3.0f, 570.9f, 2.0f}}) {
+    // side, by the one nearer 1.
+    struct Both { float sums, fitted, scale; };
+    for (const Both c : {Both{1.06f, 0.0872f, 2.0f}, Both{3.3f, 1.0f, 2.0f}, Both{2.0f, 3.0f, 4.0f}, Both{0.25f, 0.4f, 0.8f},
+                         Both{2.0f, 0.3f, 2.0f}}) {
         job.phase_params.value[scale] = 2.0f;
-        job.kvc_frame.Chi2_Read = c.chi2_read;
         const float sums[] = {c.sums}, fitted[] = {c.fitted};
         RESCALE_INTENSITY_PHASES(job, 1, sums, fitted);
-        EXPECT_FLOAT_EQ(job.phase_params.value[scale], c.scale) << c.sums << " " << c.fitted << " " << c.chi2_read;
+        EXPECT_FLOAT_EQ(job.phase_params.value[scale], c.scale) << c.sums << " " << c.fitted;
     }
-    job.kvc_frame.Chi2_Read = 1.0e8f;
     // A magnetic phase with a fixed scale: its refined moments by sqrt(ratio).
     Phase_Number(1, 1) = 0;
     job.stfac.phase[0].Jbt = -1;
