@@ -358,7 +358,9 @@ void Cycles::Tof_Constant_Warnings(int n) {
 // widths grew ended at 319.4 under Iwg 2, where its chains of short runs,
 // each ordered from its own start, ended at 326): ranges follow the widths,
 // ordered again once a width moved by more than this share of the width its
-// range was ordered with, either way.
+// range was ordered with, either way. (Which points have a Bragg
+// contribution is decided by the pass from each reflection's reach at its
+// width, not by the ranges.)
 constexpr float Width_Moved = 0.01f;
 // A width held at its floor (1E-10, its Gaussian and Lorentzian widths
 // squared below 0) keeps the range it had: ordered from it, the reflection
