@@ -182,6 +182,7 @@ private:
     std::string Ran_Away() const;
     void Warnings_After_Cycles();
     bool Chi2_Of_Written_Values(int c);
+    void Intensities_Of_Written_Values(int c);
     std::vector<float> Next_Run_Intensities();
     void Singular(int i);
     void After_Cycles();
@@ -1335,6 +1336,26 @@ std::vector<float> Cycles::Next_Run_Intensities() {
     return kept;
 }
 
+// A converged single-crystal job lists each reflection's F2cal, its
+// R-factors and Chi2 after its values were written, from the intensities of
+// the pass: those of the values before the last cycle's step, with the scale
+// of the values after it (an F2cal 0.1 % off the listed values' in a job
+// whose last step moved the scale by that much). The intensities are made
+// once more at the values written, without a step, and their Chi2 is the
+// run's; the last cycle's inverse stays for the deviations.
+void Cycles::Intensities_Of_Written_Values(int c) {
+    const int n = nparam_;
+    if (n < 1 || job_.kvc.Cry == 4) return;
+    const std::size_t ld = std::size_t(Ld());
+    const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
+    r_.CLEAR_STFAC_FLAGS(job_);
+    Calculate_Patterns(c);
+    const float chi2 = Chi2(c, 0);
+    std::copy(inverse.begin(), inverse.end(), Rjac());
+    std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+    if (std::isfinite(chi2)) job_.cycle.CHI2 = chi2;
+}
+
 void Cycles::After_Cycles() {
     const Pattern_Entry& p1 = Pattern(job_, 1);
     if (std::abs(p1.Ls2) == 4 && std::abs(p1.Job) > 1 && job_.kvc.Cry != 4) {
@@ -1571,6 +1592,7 @@ int Cycles::Run() {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
             job_.cycle.ICYCLE = job_.kvc.NCY;
             if (job_.kvc.Cry == 0) Chi2(c, 123);
+            else Intensities_Of_Written_Values(c);
             r_.UPDATE_PARAMETERS(job_, c, 123);
             break;
         }
