@@ -44,12 +44,21 @@ bool Fall_Ahead(const Figures& f) {
 // A shift test passed by a step that ends the cycles (not confined to the
 // scales).
 bool Shifts_Converged(const Figures& f) { return f.shifts_converged && !f.scales_only; }
+// A job judged by the change of its Chi2 whose cycle changed it by no more
+// than the test while its full step predicts a larger fall: the step taken
+// was damped (each run's first step halves its falling shifts), and chains
+// of short runs stopped at 0.95 where the long run went on to 0.93.
+bool Full_Step_Falls(const Figures& f) {
+    return f.chi2_test && !f.chi2.empty() && f.predicted_drop > 0.0f &&
+           f.predicted_drop * Last(f) > Chi2_Test_Change;
+}
 // The end of convergence: small shifts, Chi2 not still falling by half
 // (unless the step predicts no further fall), nor predicted to.
 // A width that is not real (its square below 0 at some reflection) is no
 // convergence either.
 bool Converging(const Figures& f) {
-    return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f) && f.negative_width.empty();
+    return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f) && !Full_Step_Falls(f) &&
+           f.negative_width.empty();
 }
 // How to go on from widths that are not real.
 std::string Width_Advice(const Figures& f) {
@@ -104,7 +113,7 @@ std::string Singular_Because(const Figures& f) {
 }
 
 // The list, by moment, in the order of asking.
-const std::array<Rule, 23> Rule_List{{
+const std::array<Rule, 24> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -177,11 +186,11 @@ const std::array<Rule, 23> Rule_List{{
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Written_Within_Chi2_Test, M::Cycle_End, C::Normal_End,
      "the last cycle (NCY) of a job whose convergence test is the change of Chi2 (profile matching with a fixed "
-     "scale), the Chi2 of the values written within 0.001 of the cycle's: the values written are the cycle after "
-     "it, and a run of one cycle is never otherwise converged",
+     "scale), the Chi2 of the values written within 0.001 of the cycle's, the full step predicting no larger fall: "
+     "the values written are the cycle after it, and a run of one cycle is never otherwise converged",
      [](const Figures& f) {
          return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
-                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && f.negative_width.empty();
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && !Full_Step_Falls(f) && f.negative_width.empty();
      },
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning,
@@ -199,6 +208,13 @@ const std::array<Rule, 23> Rule_List{{
      [](const Figures& f) {
          return " Conv. not yet reached -> Chi2 still falling: from " + Chi2_Text(Shown(f, f.chi2.size() - 2)) + " to " +
                 Chi2_Text(Shown(f, f.chi2.size() - 1));
+     }},
+    {Rule_Id::Damped_Step_Within_Chi2_Test, M::Cycle_End, C::Go_On,
+     "a change of Chi2 within the test of a job judged by it while the full step predicts a fall beyond it",
+     [](const Figures& f) { return f.shifts_converged && Full_Step_Falls(f); },
+     [](const Figures& f) {
+         return " Conv. not yet reached -> the full step of cycle " + std::to_string(f.cycle) +
+                " predicts Chi2 to fall by " + Chi2_Text(f.predicted_drop * Last(f));
      }},
     {Rule_Id::Step_Predicts_Fall, M::Cycle_End, C::Go_On, "small shifts whose full step predicts Chi2 to fall by half",
      [](const Figures& f) { return f.shifts_converged && Step_Predicts(f); },

@@ -145,6 +145,30 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         {"a Chi2 test met by the values written", M::Cycle_End,
          with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 0.9945f; f.written_shown = 0.5f; }),
          false, R::Written_Within_Chi2_Test, C::Normal_End, ""},
+        // A damped step whose fall meets the test while the full step
+        // predicts more (share 0.02 of Chi2 0.994: 0.0199).
+        {"a Chi2 test met by a damped step", M::Cycle_End,
+         with(figures({0.9940f}, 1), [](Figures& f) {
+             f.chi2_test = true;
+             f.written = 0.9945f;
+             f.written_shown = 0.5f;
+             f.predicted_drop = 0.02f;
+         }),
+         false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
+        {"a Chi2 test met in a middle cycle by a damped step", M::Cycle_End,
+         with(figures({0.9950f, 0.9940f}, 5), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+             f.predicted_drop = 0.02f;
+         }),
+         false, R::Damped_Step_Within_Chi2_Test, C::Go_On, "predicts Chi2 to fall by 0.1988E-01"},
+        {"a Chi2 test met with the full step predicting no more", M::Cycle_End,
+         with(figures({0.9950f, 0.9940f}, 5), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+             f.predicted_drop = 0.0005f;
+         }),
+         false, R::Converged, C::Normal_End, ""},
         {"a Chi2 test the values written miss", M::Cycle_End,
          with(figures({1.2f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 1.1985f; f.written_shown = 0.5f; }),
          false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
