@@ -47,9 +47,11 @@ bool Shifts_Converged(const Figures& f) { return f.shifts_converged && !f.scales
 // A job judged by the change of its Chi2 whose cycle changed it by no more
 // than the test while its full step predicts a larger fall: the step taken
 // was damped (each run's first step halves its falling shifts), and chains
-// of short runs stopped at 0.95 where the long run went on to 0.93.
+// of short runs stopped at 0.95 where the long run went on to 0.93. A
+// prediction of the whole sum or more is none of the pattern's Chi2 (the
+// restraints' rows move the step too).
 bool Full_Step_Falls(const Figures& f) {
-    return f.chi2_test && !f.chi2.empty() && f.predicted_drop > 0.0f &&
+    return f.chi2_test && !f.chi2.empty() && f.predicted_drop > 0.0f && f.predicted_drop < 1.0f &&
            f.predicted_drop * Last(f) > Chi2_Test_Change;
 }
 // The end of convergence: small shifts, Chi2 not still falling by half
