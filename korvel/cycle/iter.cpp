@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,6 +110,7 @@ private:
     std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
+    std::string negative_width_now_;   // of the last pass: where a width squared was below 0
     // Of each pattern, the width (FWHM) of each reflection its ranges were
     // ordered with.
     std::vector<std::vector<float>> ordered_widths_;
@@ -134,6 +136,7 @@ private:
     bool Linear_Fit() const;
     float Predicted_Drop() const;
     void Degenerate_Set(float chi2);
+    std::string background_degenerate_;   // background terms of the last cycle no matrix tells apart
     void Unlisted_Chi2(int c);
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
@@ -179,6 +182,7 @@ private:
     std::string Ran_Away() const;
     void Warnings_After_Cycles();
     bool Chi2_Of_Written_Values(int c);
+    void Intensities_Of_Written_Values(int c);
     std::vector<float> Next_Run_Intensities();
     void Singular(int i);
     void After_Cycles();
@@ -355,7 +359,9 @@ void Cycles::Tof_Constant_Warnings(int n) {
 // widths grew ended at 319.4 under Iwg 2, where its chains of short runs,
 // each ordered from its own start, ended at 326): ranges follow the widths,
 // ordered again once a width moved by more than this share of the width its
-// range was ordered with, either way.
+// range was ordered with, either way. (Which points have a Bragg
+// contribution is decided by the pass from each reflection's reach at its
+// width, not by the ranges.)
 constexpr float Width_Moved = 0.01f;
 // A width held at its floor (1E-10, its Gaussian and Lorentzian widths
 // squared below 0) keeps the range it had: ordered from it, the reflection
@@ -391,6 +397,7 @@ void Cycles::Order_Reflections(int n, bool keep_held) {
 }
 
 void Cycles::Profile_Patterns(int c, bool order) {
+    negative_width_now_.clear();
     std::vector<int> patterns;
     for (int n = 1; n <= npatt_; ++n)
         if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
@@ -403,6 +410,7 @@ void Cycles::Profile_Patterns(int c, bool order) {
         cp.N_POINTS_SEEN = 0;
         cp.N_POINTS_REFL = 0;
         if (cp.BKG_ANALYTIC) CYCLE_BACKGROUND(job_, n);
+        if (cp.BKG_FROM_FILE) FILE_BACKGROUND(job_, n);
     }
     WRITE_MESSAGE(job_, "Calculation of Yi for all points + Normal Matrix & Vector...");
     for (int n : patterns) {
@@ -423,6 +431,9 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
+        if ((gauss || lorentz) && negative_width_now_.empty())
+            negative_width_now_ = std::string("the ") + (gauss ? "Gaussian" : "Lorentzian") +
+                                  " width squared is below 0 somewhere in pattern " + std::to_string(n);
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
@@ -523,9 +534,10 @@ void Cycles::Dumps(int c, int which) {
 }
 
 void Cycles::Singular(int i) {
-    Listing() << " ==> Singular matrix!!, problem with parameter no.:" << Fmt_I(i, 5) << " ->" << Name_Of(job_, i)
-              << '\n';
-    WRITE_MESSAGE_VALUES(job_, " ==> Singular matrix!!, problem with " + Name_Of(job_, i) + " no.:", i, 0.0f, 1);
+    // One text on the screen and in the listing.
+    const std::string head = " ==> Singular matrix!!, problem with parameter no.:" + Fmt_I(i, 5) + " ->" + Name_Of(job_, i);
+    Listing() << head << '\n';
+    WRITE_MESSAGE(job_, head);
     // A diagonal of zero is a parameter that moves nothing the fit sees (the
     // B of an empty site, anything of a phase whose scale is 0): named with
     // every other such parameter, since the first may not be the cause.
@@ -572,15 +584,22 @@ void Cycles::Singular(int i) {
 // precision though no pair of them is (the scale with every occupancy of
 // its phase; a zero shift and the cell on one reflection, correlated at
 // 0.999999): the inversion passes and the cycles converge, each of them
-// with a deviation beyond its value. Such a parameter (its multiple
-// correlation with the rest beyond 0.99999: a_ii (a^-1)_ii, the inflation
-// of its variance, beyond 1 / (1 - 0.99999^2)) is named with the
-// parameters whose values move with it, as a singular matrix names them.
+// with a deviation beyond its value. The normal matrix holds its sums in
+// single precision, so a parameter's variance inflation a_ii (a^-1)_ii (1
+// for one whose derivatives are independent of the others') is known only
+// while it is small against 1/epsilon: beyond a tenth of that the matrix
+// cannot tell the set from a singular one, and the parameter is named with
+// the parameters whose values move with it, as a singular matrix names
+// them. Below it the set is determined, however collinear (six cosine
+// terms of a background at a multiple correlation of 0.99999, which land
+// on the weighted least-squares minimum), and however small a value is
+// against its deviation (a term of a well-fitted background near 0).
 void Cycles::Degenerate_Set(float chi2) {
-    constexpr double Degenerate_Inflation = 1.0 / (1.0 - 0.99999 * 0.99999);
+    constexpr double Degenerate_Inflation = 0.1 / double(std::numeric_limits<float>::epsilon());
     const int n = nparam_;
     fig_.degenerate.clear();
     fig_.degenerate_why.clear();
+    background_degenerate_.clear();
     if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n)) return;
     const double scale = std::max(1.0, double(chi2));
     const auto& v = job_.work.param.VALX;
@@ -592,7 +611,7 @@ void Cycles::Degenerate_Set(float chi2) {
         const double variance = double(A(i, i));
         double inflation = double(normal_[std::size_t(i - 1) * std::size_t(n + 1)]) * variance / scale;
         if (!(inflation > 0.0) || !std::isfinite(inflation)) inflation = HUGE_VAL;
-        if (!(inflation > most) || !(std::sqrt(std::fabs(variance)) > std::fabs(double(v(std::size_t(i)))))) continue;
+        if (!(inflation > most)) continue;
         most = inflation;
         worst = i;
     }
@@ -609,11 +628,28 @@ void Cycles::Degenerate_Set(float chi2) {
     std::sort(set.begin() + 1, set.end());
     std::string names = Name_Of(job_, set[0]);
     for (std::size_t k = 1; k < set.size(); ++k) names += (k + 1 == set.size() ? " and " : ", ") + Name_Of(job_, set[k]);
-    fig_.degenerate = names;
     const auto text = [](double x) { return std::string(LTCX_Text::Stripped(Fmt_G(float(x), 12, 4))); };
-    fig_.degenerate_why = "their derivatives depend on one another (the deviation of " + Name_Of(job_, worst) + ", " +
-                          text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", exceeds its value, " +
-                          text(double(v(std::size_t(worst)))) + ")";
+    const std::string times = std::isfinite(most) ? text(std::sqrt(most)) + " times" : "beyond any multiple of";
+    const std::string why = "their derivatives depend on one another (the deviation of " + Name_Of(job_, worst) + ", " +
+                            text(std::sqrt(std::fabs(double(A(worst, worst))))) + ", is " + times +
+                            " what its own derivatives give, more than the single-precision sums resolve)";
+    // Terms of a background alone (a polynomial centred far off the data)
+    // still make the background the fit needs, and the rest of the model
+    // stands: the end is kept, and the terms are said to be undetermined.
+    const auto background = [&](int num) {
+        for (int p = 1; p <= npatt_; ++p)
+            for (int g = 14; g <= 37; ++g)
+                if (Global_Number(job_, g, p) == num) return true;
+        return false;
+    };
+    if (std::all_of(set.begin(), set.end(), background)) {
+        background_degenerate_ = "==> W A R N I N G: " + names + " cannot be told apart: " + why +
+                                 "; the background they make is fitted, their values and deviations are not "
+                                 "determined (refine fewer background terms)";
+        return;
+    }
+    fig_.degenerate = names;
+    fig_.degenerate_why = why;
 }
 
 // A failure found before the lines of its cycle were written quotes that
@@ -1119,6 +1155,10 @@ void Cycles::Warnings_After_Cycles() {
         WRITE_MESSAGE(job_, w.message);
         if (w.Is(Verdict::Rule_Id::Ended_Worse)) Most_Correlated_Line();
     }
+    if (!background_degenerate_.empty()) {
+        Listing() << ' ' << background_degenerate_ << '\n';
+        WRITE_MESSAGE(job_, background_degenerate_);
+    }
 }
 
 void Cycles::Calculate_Patterns(int c, bool order) {
@@ -1178,6 +1218,8 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     }
     std::copy(inverse.begin(), inverse.end(), Rjac());
     std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
+    // The widths of the values written are those the end is judged by.
+    fig_.negative_width = negative_width_now_;
     Verdict::Figures next = fig_;
     next.cycle = c + 1;
     next.chi2_now = chi2;
@@ -1294,6 +1336,26 @@ std::vector<float> Cycles::Next_Run_Intensities() {
     return kept;
 }
 
+// A converged single-crystal job lists each reflection's F2cal, its
+// R-factors and Chi2 after its values were written, from the intensities of
+// the pass: those of the values before the last cycle's step, with the scale
+// of the values after it (an F2cal 0.1 % off the listed values' in a job
+// whose last step moved the scale by that much). The intensities are made
+// once more at the values written, without a step, and their Chi2 is the
+// run's; the last cycle's inverse stays for the deviations.
+void Cycles::Intensities_Of_Written_Values(int c) {
+    const int n = nparam_;
+    if (n < 1 || job_.kvc.Cry == 4) return;
+    const std::size_t ld = std::size_t(Ld());
+    const std::vector<float> inverse(Rjac(), Rjac() + ld * std::size_t(n));
+    r_.CLEAR_STFAC_FLAGS(job_);
+    Calculate_Patterns(c);
+    const float chi2 = Chi2(c, 0);
+    std::copy(inverse.begin(), inverse.end(), Rjac());
+    std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+    if (std::isfinite(chi2)) job_.cycle.CHI2 = chi2;
+}
+
 void Cycles::After_Cycles() {
     const Pattern_Entry& p1 = Pattern(job_, 1);
     if (std::abs(p1.Ls2) == 4 && std::abs(p1.Job) > 1 && job_.kvc.Cry != 4) {
@@ -1328,6 +1390,7 @@ int Cycles::Run() {
         for (const std::string& t : job_.cycle.TITLES)
             if (!t.empty()) WRITE_MESSAGE(job_, t);
         Calculate_Patterns(c);
+        fig_.negative_width = negative_width_now_;
         const int job1 = Pattern(job_, 1).Job;
         if (std::abs(job1) > 1 && job1 != 4) break;
         if (n > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");
@@ -1529,6 +1592,7 @@ int Cycles::Run() {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
             job_.cycle.ICYCLE = job_.kvc.NCY;
             if (job_.kvc.Cry == 0) Chi2(c, 123);
+            else Intensities_Of_Written_Values(c);
             r_.UPDATE_PARAMETERS(job_, c, 123);
             break;
         }
