@@ -6,7 +6,7 @@
 // return are compared in the same run.
 //
 //   peers_gemmi_bench                every row
-//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg | text
+//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg | text | cif
 //   peers_gemmi_bench --gbench       the reflection-file readings and those of
 //                                    lines of varying widths as Google
 //                                    Benchmarks (their own flags after)
@@ -16,6 +16,13 @@
 #define USE_STD_SNPRINTF 1
 #include <gemmi/sprintf.hpp>
 #include <gemmi/small.hpp>
+#if LTCX_HAVE_GEMMI_CIF
+// gemmi's CIF parser (PEGTL's headers); its writers' number texts through
+// std::snprintf, which no row here calls.
+#define USE_STD_SNPRINTF
+#include <gemmi/cif.hpp>
+#include <gemmi/smcif.hpp>
+#endif
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
@@ -34,6 +41,8 @@
 #include "peer_timing.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/structure_records.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
@@ -418,6 +427,53 @@ void Register_Varying_Benchmarks() {
     benchmark::RegisterBenchmark("From_Chars_Words_Varying", BM_Varying, false)->Unit(benchmark::kMicrosecond);
 }
 
+// ---------------------------------------------------- a CIF's structure
+// CIFs of 1,000 to 50,000 atoms in F m -3 m, P 6/m m m and R -3 m
+// (Bench_Inputs::Symmetric_CIF), read from the file's text: ours, its lines
+// and Read_CIF_Structure (the cell, the group, the atoms with their
+// multiplicities, every atom on a place of its own); gemmi, its CIF
+// document, the small structure of the block and each site's multiplicity
+// (its images within 0.01 A: is_special_position over the cell's images).
+// The multiplicities of both compared: the count that differ is printed.
+void CIF_Rows() {
+#if LTCX_HAVE_GEMMI_CIF
+    for (const char* group : {"F m -3 m", "P 6/m m m", "R -3 m"})
+        for (const int n : {1000, 5000, 20000, 50000}) {
+            const std::string text = Bench_Inputs::Symmetric_CIF(group, n);
+            LTCX_Structure_Files::File_Lines_Type file;
+            LTCX_Crystal_Metrics::Cell_Type cell;
+            LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+            LTCX_Atom_Lists::Atom_List_Type atoms;
+            std::vector<int> theirs;
+            const auto ours = [&] {
+                LTCX_Structure_Files::Get_Text_Lines(text, file, "symmetric.cif");
+                LTCX_Structure_Files::Read_CIF_Structure(file, cell, spg, atoms);
+            };
+            const auto peer = [&] {
+                const gemmi::cif::Document doc = gemmi::cif::read_string(text);
+                gemmi::SmallStructure small = gemmi::make_small_structure_from_block(doc.sole_block());
+                small.setup_cell_images();
+                const int order = int(small.cell.images.size()) + 1;
+                theirs.clear();
+                for (const auto& site : small.sites)
+                    theirs.push_back(order / (1 + small.cell.is_special_position(site.fract, 0.01)));
+            };
+            const Row_Result r = Compare(ours, peer);
+            int differ = atoms.N_Atoms == int(theirs.size()) ? 0 : n;
+            for (std::size_t k = 0; k < theirs.size() && k < atoms.Atom.size(); ++k)
+                differ += atoms.Atom[k].Mult != theirs[k];
+            char name[96];
+            std::snprintf(name, sizeof name, "CIF read, %s, %d atoms, per atom", group, n);
+            Print(name, r, 1.0, "us", 1e6 / n);
+            if (differ != 0 || LTCX_Structure_Files::ERR_Files)
+                std::printf("    %d multiplicities differ%s\n", differ,
+                            LTCX_Structure_Files::ERR_Files ? ", and ours reported an error" : "");
+        }
+#else
+    std::printf("CIF rows: gemmi's CIF parser needs PEGTL's headers (tao-pegtl-dev), not found\n");
+#endif
+}
+
 // ------------------------------------------------------------ space groups
 // Every setting of our table, by its Hall symbol and by its H-M symbol.
 // Ours: the whole group record (operators, centring, classes). gemmi: the
@@ -514,8 +570,8 @@ int main(int argc, char** argv) {
         return Run_Google_Benchmarks(argc, argv);
     }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && only != "nb" && only != "format" && only != "sg" && only != "text") {
-        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg|text]\n", stderr);
+    if (argc != 1 && only != "nb" && only != "format" && only != "sg" && only != "text" && only != "cif") {
+        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg|text|cif]\n", stderr);
         return 2;
     }
     std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
@@ -526,6 +582,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "format") Varying_Rows();
     if (only.empty() || only == "sg") Space_Group_Rows();
     if (only.empty() || only == "text") Text_Rows();
+    if (only.empty() || only == "cif") CIF_Rows();
     Print_Load("after");
     return 0;
 }

@@ -442,8 +442,9 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                                             "yet to be found"
                                           : std::string(" => No atom in this SHELX file"),
                             file_name, 0);
+    const LTCX_Crystallographic_Symmetry::Site_Multiplicities site_mult(spg);
     for (Atom_Type& atom : atoms.Atom) {
-        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        atom.Mult = site_mult(atom.X);
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
             return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
                                 file_name, l.line);

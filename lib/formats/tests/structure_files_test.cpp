@@ -1987,3 +1987,126 @@ TEST(CifReader, AnAtomLimitStopsAtTheFirstAtomBeyond) {
     EXPECT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(s.atoms.N_Atoms, 2000);
 }
+
+#include "formats/structure_files_common.hpp"
+#include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace {
+
+// The atoms near each atom found by comparing every image of every earlier
+// atom with it, and the verdict that follows (the message's atom and the
+// earlier atom it names), against the search from one image of each atom
+// in the box of an asymmetric unit. Groups of many operators, boxes that
+// wrap or begin below 0 (F d -3 m's second origin, I a -3 d), hexagonal and
+// rhombohedral axes, a box that holds no asymmetric unit (every image then
+// searched); atoms written beyond the cell, and twins of an earlier atom's
+// image 0.006 A (one place) or 0.014 A (two) from it, whole or at 0.4; two
+// atoms on one place just beyond a face of the box.
+using LTCX_Math::Vec3;
+
+TEST(DistinctPlaces, TheImagesInAnAsymmetricBoxFindWhatEveryImageFinds) {
+    namespace S = LTCX_Crystallographic_Symmetry;
+    struct Group {
+        const char* symbol;
+        float a, b, c, alpha, beta, gamma;
+        bool spoil_box;
+    } groups[] = {{"F m -3 m", 9, 9, 9, 90, 90, 90, false},     {"F d -3 m:2", 9, 9, 9, 90, 90, 90, false},
+                  {"I a -3 d", 10, 10, 10, 90, 90, 90, false},  {"P 6/m m m", 7, 7, 8, 90, 90, 120, false},
+                  {"R -3 m", 6, 6, 14, 90, 90, 120, false},     {"R -3 c:R", 6, 6, 6, 70, 70, 70, false},
+                  {"P 1 21/c 1", 6, 7, 8, 90, 101, 90, false},  {"P 32 2 1", 5, 5, 6, 90, 90, 120, false},
+                  {"F m -3 m", 9, 9, 9, 90, 90, 90, true}};
+    unsigned state = 2024u;
+    const auto uniform = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    int refusals = 0, passes = 0;
+    for (const Group& gr : groups) {
+        S::Space_Group_Type g;
+        S::Set_SpaceGroup(gr.symbol, g);
+        ASSERT_FALSE(S::ERR_Symm) << gr.symbol;
+        if (gr.spoil_box) g.Asym_Unit = {{{0.0f, 0.01f}, {0.0f, 0.01f}, {0.0f, 0.01f}}};
+        Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({gr.a, gr.b, gr.c}, {gr.alpha, gr.beta, gr.gamma}, cell);
+        const float multip = float(g.Multiplicity);
+        for (int trial = 0; trial < 150; ++trial) {
+            // Atoms of two species at random places, a few of them written
+            // beyond the cell, then twins of earlier atoms' images.
+            std::vector<Atom_Type> atoms;
+            const auto add = [&](Vec3<float> x, const char* species, float site_fraction) {
+                Atom_Type a;
+                a.Label = species + std::to_string(atoms.size() + 1);
+                a.Scatt_Symbol = species;
+                a.X = x;
+                a.Mult = S::Get_Multip_Pos(x, g);
+                a.Occ = float(a.Mult) / multip * site_fraction;
+                atoms.push_back(a);
+            };
+            for (int k = 0; k < 6; ++k) {
+                Vec3<float> x{uniform(), uniform(), uniform()};
+                if (k == 3) x = {x[0] + 1.0f, x[1] - 2.0f, x[2] + 3.0f};
+                add(x, k % 2 ? "O" : "Si", 1.0f);
+            }
+            for (int k = 0; k < 2; ++k) {
+                const Atom_Type& of = atoms[std::size_t(state % atoms.size())];
+                const auto& op = g.SymOp[std::size_t(state / 7 % std::size_t(g.Multiplicity))];
+                const Vec3<float> y = S::ApplySO(op, of.X);
+                // A step of 0.006 or 0.014 A along a random direction (the
+                // second twin of a trial always the far one).
+                const float step = trial % 2 && k == 0 ? 0.006f : 0.014f;
+                Vec3<float> e{uniform() - 0.5f, uniform() - 0.5f, uniform() - 0.5f}, d{};
+                const float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+                for (int m = 0; m < 3; ++m)
+                    for (int c = 0; c < 3; ++c) d[m] += cell.Orth_Cr_cel[m][c] * e[c] / len * step;
+                add({y[0] + d[0] + float(k), y[1] + d[1], y[2] + d[2]}, of.Scatt_Symbol.c_str(),
+                    trial % 3 == 0 ? 0.4f : 1.0f);
+            }
+            // Every image of every earlier atom against each atom.
+            std::string expected;
+            for (std::size_t k = 1; k < atoms.size() && expected.empty(); ++k) {
+                std::vector<std::size_t> near;
+                for (std::size_t j = 0; j < k; ++j) {
+                    bool found = false;
+                    for (int m = 0; m < g.Multiplicity && !found; ++m)
+                        found = atoms[j].Scatt_Symbol == atoms[k].Scatt_Symbol &&
+                                LTCX_Crystal_Metrics::Same_Image(cell, S::ApplySO(g.SymOp[std::size_t(m)], atoms[j].X),
+                                                                 atoms[k].X);
+                    if (found) near.push_back(j);
+                }
+                double filled = atoms[k].Occ;
+                for (const std::size_t j : near) filled += atoms[j].Occ;
+                if (!near.empty() && filled > double(atoms[k].Mult) / multip * 1.01)
+                    expected = "The atom " + atoms[k].Label + " stands on the place of atom " + atoms[near[0]].Label + " ";
+            }
+            const std::vector<int> lines(atoms.size(), 0);
+            Init_Err_Files();
+            const bool distinct = Detail::Atoms_On_Distinct_Places(atoms, lines, cell, g, "twins.cif");
+            EXPECT_EQ(distinct, expected.empty()) << gr.symbol << " trial " << trial << ": " << expected << Message();
+            if (!expected.empty()) {
+                EXPECT_NE(Message().find(expected), std::string::npos) << gr.symbol << ": " << Message();
+            }
+            (expected.empty() ? passes : refusals) += 1;
+        }
+    }
+    EXPECT_GT(refusals, 25);
+    EXPECT_GT(passes, 25);
+    // Two atoms 0.009 A apart beyond the face z = 1/4 of F m -3 m's box
+    // (0.017 and 0.008 A out): found from an image inside the box.
+    S::Space_Group_Type g;
+    S::Set_SpaceGroup("F m -3 m", g);
+    Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({9, 9, 9}, {90, 90, 90}, cell);
+    std::vector<Atom_Type> pair(2);
+    for (int k = 0; k < 2; ++k) {
+        pair[std::size_t(k)].Label = "C" + std::to_string(k + 1);
+        pair[std::size_t(k)].Scatt_Symbol = "C";
+        pair[std::size_t(k)].X = {0.3f, 0.1f, 0.25f + (k == 0 ? 0.017f : 0.008f) / 9.0f};
+        pair[std::size_t(k)].Mult = 192;
+        pair[std::size_t(k)].Occ = 1.0f;
+    }
+    Init_Err_Files();
+    EXPECT_FALSE(Detail::Atoms_On_Distinct_Places(pair, std::vector<int>{3, 4}, cell, g, "face.cif"));
+    EXPECT_NE(Message().find("The atom C2 stands on the place of atom C1 of the same species (line 3)"), std::string::npos)
+        << Message();
+}
+
+}  // namespace
