@@ -4,22 +4,9 @@
 // without it.
 #include <filesystem>
 
-#include "control_file/compare_states.hpp"
+#include "model/kvc_model.hpp"
 #include "formats/element_tables.hpp"
 #include "math/files.hpp"
-#include "state/atom_tables.hpp"
-#include "state/closing_blocks.hpp"
-#include "state/irf_data.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/pattern_slots.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/profile_tables.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {
