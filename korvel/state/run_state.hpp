@@ -17,7 +17,6 @@
 
 #include "state/bounds.hpp"
 #include "state/message_hooks.hpp"
-#include "state/run_files.hpp"
 
 namespace LTCX_Files {
 class Job_Lock;
