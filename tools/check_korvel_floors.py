@@ -18,7 +18,7 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-INCLUDE = re.compile(r'\s*#\s*include\s+"([^"/]+)/')
+QUOTED_INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 MAX_PAIRS = 5
 
 
@@ -52,6 +52,22 @@ def read_floors(path):
     return kinds, floor, pairs, errors, facades, test_reach
 
 
+def include_lines(folder, skip_tests):
+    """(folder of the file, file, line number, header) of every quoted include
+    of the sources under `folder`, in a fixed order."""
+    for dirpath, dirnames, filenames in os.walk(folder):
+        dirnames[:] = sorted(d for d in dirnames if not (skip_tests and d == "tests"))
+        for name in sorted(filenames):
+            if not name.endswith((".hpp", ".cpp", ".h")):
+                continue
+            path = os.path.join(dirpath, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = QUOTED_INCLUDE.match(line)
+                    if m:
+                        yield dirpath, path, number, m.group(1)
+
+
 def facade_errors(top, korvel, facades, test_reach):
     """The includes of korvel/ headers past a program's facade."""
     errors = []
@@ -62,26 +78,15 @@ def facade_errors(top, korvel, facades, test_reach):
         if not os.path.isdir(folder):
             errors.append(f"{program}/: a program with a facade that is no folder")
             continue
-        for dirpath, dirnames, filenames in os.walk(folder):
-            dirnames.sort()
+        for dirpath, path, number, header in include_lines(folder, skip_tests=False):
             in_tests = os.sep + "tests" in os.sep + os.path.relpath(dirpath, top)
-            for name in sorted(filenames):
-                if not name.endswith((".hpp", ".cpp", ".h")):
-                    continue
-                path = os.path.join(dirpath, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
-                        if not m:
-                            continue
-                        header = m.group(1)
-                        lib_header = os.path.isfile(os.path.join(top, "lib", header))
-                        if lib_header or not os.path.isfile(os.path.join(korvel, header)) or header == facade:
-                            continue
-                        if in_tests and ("/tests/" in header or header in test_reach):
-                            continue
-                        rel = os.path.relpath(path, top)
-                        errors.append(f"{rel}:{number} includes {header} of korvel/ past its facade {facade}")
+            lib_header = os.path.isfile(os.path.join(top, "lib", header))
+            if lib_header or not os.path.isfile(os.path.join(korvel, header)) or header == facade:
+                continue
+            if in_tests and ("/tests/" in header or header in test_reach):
+                continue
+            rel = os.path.relpath(path, top)
+            errors.append(f"{rel}:{number} includes {header} of korvel/ past its facade {facade}")
     return errors
 
 
@@ -89,18 +94,11 @@ def includes(korvel, folders, label="korvel"):
     """(from folder, to folder) -> the lines that include across them."""
     found = {}
     for top in sorted(folders):
-        for dirpath, dirnames, filenames in os.walk(os.path.join(korvel, top)):
-            dirnames[:] = sorted(d for d in dirnames if d != "tests")
-            for name in sorted(filenames):
-                if not name.endswith((".hpp", ".cpp", ".h")):
-                    continue
-                path = os.path.join(dirpath, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if m and m.group(1) in folders and m.group(1) != top:
-                            rel = os.path.relpath(path, korvel)
-                            found.setdefault((top, m.group(1)), []).append(f"{label}/{rel}:{number}")
+        for _, path, number, header in include_lines(os.path.join(korvel, top), skip_tests=True):
+            first = header.split("/", 1)[0]
+            if "/" in header and first in folders and first != top:
+                rel = os.path.relpath(path, korvel)
+                found.setdefault((top, first), []).append(f"{label}/{rel}:{number}")
     return found
 
 
