@@ -37,12 +37,6 @@
 
 namespace Korvel::Cycle_Run {
 
-using namespace Cycle_Access;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_G;
-using LTCX_Format::Fmt_I;
-using LTCX_Text::Trimmed;
-
 namespace {
 
 // Whether the background of a pattern is linear in its global parameter g:

@@ -30,12 +30,6 @@
 
 namespace Korvel::Cycle_Run {
 
-using namespace Cycle_Access;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_G;
-using LTCX_Format::Fmt_I;
-using LTCX_Text::Trimmed;
-
 // How the fit ran away, for the message of the divergence ("" when it has
 // not): Chi2 far beyond the start or far beyond the best cycle before it,
 // or the peaks gone from the points they covered in cycle 1.

@@ -28,12 +28,6 @@
 
 namespace Korvel::Cycle_Run {
 
-using namespace Cycle_Access;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_G;
-using LTCX_Format::Fmt_I;
-using LTCX_Text::Trimmed;
-
 // Symmetric fill, singular test and solution; false on a singular matrix.
 bool Cycles::Solve() {
     const int n = nparam_;

@@ -15,8 +15,10 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/verdict.hpp"
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/code_numbering.hpp"
+#include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
 #include "state/run_files.hpp"
@@ -24,6 +26,13 @@
 #include "state/work_arrays.hpp"
 
 namespace Korvel::Cycle_Run {
+
+// The names every part of the cycles uses, within this namespace only.
+using namespace Cycle_Access;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
 
 inline bool Refined(const Job_State& job, int n) { return job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 1; }
 inline bool Intint(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }

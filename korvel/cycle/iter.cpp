@@ -34,12 +34,6 @@ namespace Korvel {
 
 namespace Cycle_Run {
 
-using namespace Cycle_Access;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_G;
-using LTCX_Format::Fmt_I;
-using LTCX_Text::Trimmed;
-
 void Cycles::Before_Cycles() {
     auto& t = job_.cycle.TITLES;
     t.assign(std::size_t(npatt_) + 1, std::string());

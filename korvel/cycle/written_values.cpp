@@ -35,12 +35,6 @@
 
 namespace Korvel::Cycle_Run {
 
-using namespace Cycle_Access;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_G;
-using LTCX_Format::Fmt_I;
-using LTCX_Text::Trimmed;
-
 // The cycles ran out. The last cycle's Chi2 is of the values before its
 // step, which may have brought the fit back (a swing of a few cycles run at
 // a time: 180, 219, and the values written 27) or sent it off; judged on
