@@ -15,6 +15,7 @@
 #include "state/fatal.hpp"
 #include "state/int_data.hpp"
 #include "state/phase_flags.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"

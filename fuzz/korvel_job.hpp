@@ -20,6 +20,7 @@
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
 

@@ -15,6 +15,7 @@
 #include "resolution/resolution.hpp"
 #include "state/irf_data.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 using namespace Korvel;

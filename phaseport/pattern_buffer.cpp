@@ -8,12 +8,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "phaseport/phaseport.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 
 namespace Phaseport {
 

@@ -4,21 +4,11 @@
 #include "math/files.hpp"
 #include "phaseport/phaseport.hpp"
 
-#include "control_file/control_file.hpp"
-#include "control_file/init_values.hpp"
+#include "model/kvc_model.hpp"
 #include "math/command_line.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "resolution/resolution.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
 
 namespace Phaseport {
 

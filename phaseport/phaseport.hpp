@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/job_state.hpp"
+#include "model/kvc_model.hpp"
 
 namespace Phaseport {
 

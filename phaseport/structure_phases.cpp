@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "control_file/phase/phase_group.hpp"
-#include "control_file/phase/structure_species.hpp"
+#include "model/kvc_model.hpp"
 #include "crystal/cell.hpp"
 #include "formats/cif_reader.hpp"
 #include "formats/structure_frame.hpp"
@@ -13,10 +12,6 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "phaseport/phaseport.hpp"
-#include "state/atom_tables.hpp"
-#include "state/phase_flags.hpp"
-#include "state/profile_tables.hpp"
-#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/line_ends.hpp"
 

@@ -13,15 +13,7 @@
 #include <vector>
 
 #include "math/fixed_format.hpp"
-#include "state/atom_tables.hpp"
-#include "state/formf_tables.hpp"
-#include "state/pattern_slots.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/slot_tables.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/symmetry_modes.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -1029,7 +1021,7 @@ struct Atom_Placer {
     template <class T>
     void operator()(const char*, Korvel::Slot_Axis ax, Korvel::Compare_As, T& table, const T& saved) const {
         if (ax.inner == 0 || table.size() <= ax.first) return;
-        const std::size_t slots = ax.slots ? ax.slots : (table.size() - ax.first) / ax.inner;
+        const std::size_t slots = ax.count ? ax.count : (table.size() - ax.first) / ax.inner;
         const std::size_t outer = (table.size() - ax.first) / (ax.inner * slots);
         for (std::size_t o = 0; o < outer; ++o)
             for (std::size_t k = 0; k < order.size() && first + k < slots; ++k)

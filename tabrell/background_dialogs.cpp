@@ -6,7 +6,7 @@
 #include <string>
 
 #include "math/string_numbers.hpp"
-#include "state/pattern_flags.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/line_ends.hpp"
 

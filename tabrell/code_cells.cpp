@@ -4,14 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codes/refinement_code.hpp"
-#include "state/atom_tables.hpp"
-#include "state/code_numbering.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/message_windows.hpp"
 

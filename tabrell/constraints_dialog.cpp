@@ -13,13 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "codes/refinement_code.hpp"
+#include "model/kvc_model.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "setup/param_names.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

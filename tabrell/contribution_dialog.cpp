@@ -7,10 +7,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

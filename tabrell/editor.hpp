@@ -15,11 +15,7 @@
 #include <vector>
 
 #include "math/string_utilities.hpp"
-#include "state/job_state.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/profile_codes.hpp"
+#include "model/kvc_model.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/saves.hpp"
 #include "ui/ui.hpp"

@@ -8,25 +8,11 @@
 #include <memory>
 #include <sstream>
 
-#include "codes/codes.hpp"
-#include "codes/unnumbered_codes.hpp"
-#include "control_file/control_file.hpp"
-#include "control_file/init_values.hpp"
+#include "model/kvc_model.hpp"
 #include "math/files.hpp"
 #include "math/free_format.hpp"
 #include "math/process.hpp"
 #include "math/string_utilities.hpp"
-#include "setup/setup.hpp"
-#include "state/code_numbering.hpp"
-#include "state/fatal.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/message_hooks.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/vary_fix.hpp"
-#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/toolbar_pictures.hpp"
 #include "ui/window_place.hpp"

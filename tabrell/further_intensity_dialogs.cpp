@@ -4,11 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/profile_tables.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/symmetry_modes.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "state/closing_blocks.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/run_scalars.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

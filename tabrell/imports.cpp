@@ -8,23 +8,13 @@
 #include <memory>
 #include <sstream>
 
-#include "control_file/phase/phase_group.hpp"
-#include "control_file/phase/structure_species.hpp"
+#include "model/kvc_model.hpp"
 #include "formats/cif_reader.hpp"
 #include "formats/lcf_reader.hpp"
 #include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
-#include "state/atom_tables.hpp"
-#include "state/job_state.hpp"
 #include "math/files.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/profile_tables.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "state/pattern_flags.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -6,11 +6,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "state/bounds.hpp"
-#include "state/fatal.hpp"
+#include "model/kvc_model.hpp"
 #include "math/fixed_format.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

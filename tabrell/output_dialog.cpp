@@ -8,13 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "state/job_state.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/ascii.hpp"
 

@@ -3,18 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codes/codes.hpp"
-#include "codes/refinement_code.hpp"
-#include "setup/param_names.hpp"
-#include "state/atom_tables.hpp"
-#include "state/closing_blocks.hpp"
-#include "state/code_numbering.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/setup_tables.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

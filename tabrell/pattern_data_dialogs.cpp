@@ -11,12 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "resolution/resolution.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/string_utilities.hpp"
 

@@ -7,11 +7,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/pattern_slots.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

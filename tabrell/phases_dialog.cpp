@@ -4,11 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "state/pattern_slots.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

@@ -13,16 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "control_file/closing_blocks.hpp"
+#include "model/kvc_model.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "state/closing_blocks.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/setup_tables.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 #include "tabrell/editor.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "state/pattern_flags.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

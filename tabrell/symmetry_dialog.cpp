@@ -8,12 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "control_file/phase/phase_sections.hpp"
+#include "model/kvc_model.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/editor.hpp"

@@ -6,17 +6,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
-#include "resolution/resolution.hpp"
-#include "state/atom_tables.hpp"
-#include "state/fatal.hpp"
-#include "state/job_state.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/profile_tables.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/line_ends.hpp"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "control_file/phase/profile_block.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

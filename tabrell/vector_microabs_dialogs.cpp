@@ -3,9 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "state/code_numbering.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {

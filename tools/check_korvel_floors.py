@@ -6,7 +6,10 @@ and benchmarks aside) and fails when a file of state/ includes another
 korvel folder, a task folder includes run/, a shell or a task folder of a
 higher floor, a folder is not placed in tools/korvel_floors.txt, or two task
 folders include each other without being one of its listed pairs (at most
-five, each with a reason).
+five, each with a reason). A program outside korvel/ that a "facade" line
+names includes of korvel/ its facade header alone; its tests may add
+korvel's test helpers (headers in a tests/ folder) and the headers of the
+"test-reach" lines.
 
     tools/check_korvel_floors.py [korvel folder] [floors file]
 """
@@ -15,12 +18,13 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-INCLUDE = re.compile(r'\s*#\s*include\s+"([^"/]+)/')
+QUOTED_INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 MAX_PAIRS = 5
 
 
 def read_floors(path):
     kinds, floor, pairs, errors = {}, {}, {}, []
+    facades, test_reach = {}, set()
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             words = line.split()
@@ -36,29 +40,65 @@ def read_floors(path):
                 pairs[frozenset(words[1:3])] = " ".join(words[3:])
             elif words[0] == "pair":
                 errors.append(f"{where}: a pair needs two folders and its reason")
+            elif words[0] == "facade" and len(words) >= 3:
+                for program in words[2:]:
+                    facades[program] = words[1]
+            elif words[0] == "test-reach" and len(words) >= 2:
+                test_reach.update(words[1:])
             else:
                 errors.append(f"{where}: unreadable line")
     if len(pairs) > MAX_PAIRS:
         errors.append(f"{path}: {len(pairs)} two-way pairs listed, at most {MAX_PAIRS}")
-    return kinds, floor, pairs, errors
+    return kinds, floor, pairs, errors, facades, test_reach
+
+
+def include_lines(folder, skip_tests):
+    """(folder of the file, file, line number, header) of every quoted include
+    of the sources under `folder`, in a fixed order."""
+    for dirpath, dirnames, filenames in os.walk(folder):
+        dirnames[:] = sorted(d for d in dirnames if not (skip_tests and d == "tests"))
+        for name in sorted(filenames):
+            if not name.endswith((".hpp", ".cpp", ".h")):
+                continue
+            path = os.path.join(dirpath, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = QUOTED_INCLUDE.match(line)
+                    if m:
+                        yield dirpath, path, number, m.group(1)
+
+
+def facade_errors(top, korvel, facades, test_reach):
+    """The includes of korvel/ headers past a program's facade."""
+    errors = []
+    for program, facade in sorted(facades.items()):
+        if not os.path.isfile(os.path.join(korvel, facade)):
+            errors.append(f"the facade {facade} of {program}/ is no header of korvel/")
+        folder = os.path.join(top, program)
+        if not os.path.isdir(folder):
+            errors.append(f"{program}/: a program with a facade that is no folder")
+            continue
+        for dirpath, path, number, header in include_lines(folder, skip_tests=False):
+            in_tests = os.sep + "tests" in os.sep + os.path.relpath(dirpath, top)
+            lib_header = os.path.isfile(os.path.join(top, "lib", header))
+            if lib_header or not os.path.isfile(os.path.join(korvel, header)) or header == facade:
+                continue
+            if in_tests and ("/tests/" in header or header in test_reach):
+                continue
+            rel = os.path.relpath(path, top)
+            errors.append(f"{rel}:{number} includes {header} of korvel/ past its facade {facade}")
+    return errors
 
 
 def includes(korvel, folders, label="korvel"):
     """(from folder, to folder) -> the lines that include across them."""
     found = {}
     for top in sorted(folders):
-        for dirpath, dirnames, filenames in os.walk(os.path.join(korvel, top)):
-            dirnames[:] = sorted(d for d in dirnames if d != "tests")
-            for name in sorted(filenames):
-                if not name.endswith((".hpp", ".cpp", ".h")):
-                    continue
-                path = os.path.join(dirpath, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if m and m.group(1) in folders and m.group(1) != top:
-                            rel = os.path.relpath(path, korvel)
-                            found.setdefault((top, m.group(1)), []).append(f"{label}/{rel}:{number}")
+        for _, path, number, header in include_lines(os.path.join(korvel, top), skip_tests=True):
+            first = header.split("/", 1)[0]
+            if "/" in header and first in folders and first != top:
+                rel = os.path.relpath(path, korvel)
+                found.setdefault((top, first), []).append(f"{label}/{rel}:{number}")
     return found
 
 
@@ -69,7 +109,7 @@ def first(where):
 def main(argv):
     korvel = argv[1] if len(argv) > 1 else os.path.join(HERE, "..", "korvel")
     floors = argv[2] if len(argv) > 2 else os.path.join(HERE, "korvel_floors.txt")
-    kinds, floor, pairs, errors = read_floors(floors)
+    kinds, floor, pairs, errors, facades, test_reach = read_floors(floors)
     folders = {d for d in os.listdir(korvel) if os.path.isdir(os.path.join(korvel, d)) and d != "bench"}
     for d in sorted(folders - kinds.keys()):
         errors.append(f"korvel/{d}: a folder that {floors} does not place on a floor")
@@ -88,6 +128,7 @@ def main(argv):
                               f"move the shared type to state/ or list the pair with its reason")
         elif ka == "task" and kb == "task" and floor[b] > floor[a] and frozenset((a, b)) not in pairs:
             errors.append(f"task folder {a}/ includes {b}/ of a higher floor: {first(where)}")
+    errors += facade_errors(os.path.join(korvel, ".."), korvel, facades, test_reach)
     for pair in sorted(pairs, key=sorted):
         a, b = sorted(pair)
         if (a, b) not in found or (b, a) not in found:
@@ -95,7 +136,7 @@ def main(argv):
     for e in errors:
         print(e)
     print(f"korvel floors: {len(found)} folder includes, {len(pairs)} listed two-way pairs, "
-          f"{len(errors)} errors")
+          f"{len(facades)} programs behind a facade, {len(errors)} errors")
     return 1 if errors else 0
 
 

@@ -6,3 +6,8 @@ latticore_add_python_test(korvel_floors "${CMAKE_CURRENT_LIST_DIR}/check_korvel_
 # LATTICORE_AREAS, none includes the console messages or the GUI layer
 # (tools/check_library_floors.py).
 latticore_add_python_test(library_floors "${CMAKE_CURRENT_LIST_DIR}/check_library_floors.py")
+# The map of the tree against the tree: its modules against the folders and
+# the CMake files, the links against the targets, the floors of korvel/, the
+# paths and names it quotes (tools/check_architecture_map.py).
+latticore_add_python_test(architecture_map "${CMAKE_CURRENT_LIST_DIR}/check_architecture_map.py"
+                          ARGS "${CMAKE_SOURCE_DIR}")

@@ -2,17 +2,27 @@
 // excluded regions, the correlated-residual pass included, with the
 // logarithms formed here or taken from the point pass. The
 // integrated-intensity cycle: 10,000 reflections of 40 anisotropic atoms in
-// P 1 21/c 1 with 400 refined parameters, on 1 and 8 threads.
+// P 1 21/c 1 with 400 refined parameters, on 1 and 8 threads. The reading of
+// an intensity file of 10,000 reflections.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "single_crystal/tests/int_file_job.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 
 #include "single_crystal/profile_agreement.hpp"
+#include "single_crystal/single_crystal.hpp"
+#include "state/phase_flags.hpp"
+#include "state/run_files.hpp"
+#include "state/run_state.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "state/atom_tables.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/formf_tables.hpp"
@@ -330,5 +340,53 @@ void BM_Flipr(benchmark::State& state) {
     state.counters["operators"] = nops;
 }
 BENCHMARK(BM_Flipr)->Unit(benchmark::kMillisecond);
+
+// READ_INT_FILE of 10,000 reflections of F2 with their corrections in
+// P 1 21/c 1 (its absences excluded, each said in the listing), into a job
+// of room for 20,000, from the process's scratch folder.
+void BM_Read_Int_File(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path(), dir = LTCX_Testing::Process_Scratch() / "korvel_int_bench";
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    constexpr int Reflections = 10000;
+    {
+        std::ofstream f("data.int");
+        f << "F2 of a monoclinic crystal\n(3i4,2f13.4,i3,3f8.4)\n!  Lambda  Itypdata  iPow\n  0.7107  0  0\n";
+        char line[120];
+        int written = 0;
+        for (int h = 0; written < Reflections; ++h)
+            for (int k = 0; k <= 20 && written < Reflections; ++k)
+                for (int l = -20; l <= 20 && written < Reflections; ++l) {
+                    if (h == 0 && k == 0 && l <= 0) continue;
+                    const double f2 = 10.0 + double((h * 131 + k * 71 + (l + 20) * 37) % 9000);
+                    std::snprintf(line, sizeof line, "%4d%4d%4d%13.4f%13.4f%3d%8.4f%8.4f%8.4f\n", h, k, l, f2,
+                                  0.05 * f2 + 1.0, 1, 0.1, 0.2, 0.3);
+                    f << line;
+                    ++written;
+                }
+    }
+    auto job = std::make_unique<Korvel::Job_State>();
+    Korvel::Testing::Int_File_Job(*job);
+    job->dims.MaxREFLX = 2 * Reflections;
+    job->dims.MaxPOINT = 2 * Reflections + 300;
+    Korvel::ALLOCATE_WORK_ARRAYS(*job);
+    auto& c = job->crystal.phase[0];
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 7.3f, 9.2f}, {90.0f, 103.5f, 90.0f}, c.Cell);
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 21/c", c.SpG);
+    job->phase.In_Pattern(1, 1).Irf = 4;
+    job->phase.In_Pattern(1, 1).RMub = 3.0f;
+    for (auto _ : state) {
+        job->int_data.At(1, 1).Nref = 0;
+        Korvel::READ_INT_FILE(*job, 1, 1);
+        benchmark::DoNotOptimize(job->int_data.At(1, 1).SumF2);
+    }
+    if (job->int_data.At(1, 1).Nref != Reflections) state.SkipWithError("the reflections were not all read");
+    state.SetItemsProcessed(state.iterations() * Reflections);
+    job->run.files.Close_All(false);
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Read_Int_File)->Unit(benchmark::kMillisecond);
 
 }  // namespace

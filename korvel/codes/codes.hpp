@@ -12,9 +12,22 @@ namespace Korvel {
 
 struct Job_State;
 
+// The refinement codes of every table split into parameter numbers and
+// multipliers; under automatic numbering (Aut 1, or a pattern that uses no
+// code) the codes without a number are numbered after the largest. Sets
+// the count of refined parameters (0 for a calculation).
 void SET_PARAMETER_CODES(Job_State& job);
+// The codes packed again from their numbers and multipliers, as the
+// control file writes them.
 void RESTORE_CODES(Job_State& job);
+// Per phase, the codes its propagation vectors and, under automatic
+// numbering, its cell and its atoms take from its symmetry (the Laue
+// class's cell relations, the constraints of each site); `work` ends as
+// the largest code number.
 void SYMMETRY_CONSTRAINTS(Job_State& job, int& work);
+// The cell relations of the phase's Laue class, only where the group's
+// rotations hold them on its own axes (a Hall symbol's change of basis may
+// move them, then those of three axial twofolds or none).
 void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* code_counter = nullptr);
 // The Laue class (1 to 14) that CELL_CONSTRAINTS takes for the phase: the
 // phase's own for operators given in the file (their axes need not be the

@@ -24,6 +24,11 @@ bool Background_Is_Column(const Job_State& job, int n);
 inline float POINT_INDEX(const Job_State& job, int i, int n) { return BACKGROUND_AT_POINT(job, i, n); }
 // The background of pattern n for this cycle (BK of every point).
 void CYCLE_BACKGROUND(Job_State& job, int n);
+// A background read from a file (Nba +1): BK of pattern n made the file's
+// background at the refined scale, offset, stretch and shift, so every
+// reader of the column (agreement factors, profile files, plots) takes the
+// background the fit uses. Nothing without the file's values as read.
+void FILE_BACKGROUND(Job_State& job, int n);
 // The scattering variable q of x on the pattern's axis (0 for Laue and
 // other axes without one).
 float Debye_Q(const Job_State& job, int n, float x);

@@ -205,10 +205,13 @@ bool Background_Is_Column(const Job_State& job, int n) {
 }
 
 float BACKGROUND_AT_POINT(const Job_State& job, int i, int n) {
-    const float* const bk = Column(job.work.point.BK, n);
+    const float* bk = Column(job.work.point.BK, n);
     const Pattern_Entry& pf = Pattern(job, n);
     const int npts = Npts(job, n);
     if (Background_Is_Column(job, n)) return bk[i - 1];
+    // The file's values as read, where kept: BK then holds their transform.
+    if (const auto& raw = job.setup.pattern[std::size_t(n - 1)].File_Background; raw.size() >= std::size_t(npts))
+        bk = raw.data();
     const float* const txv = Column(job.work.point.TXV, n);
     const float g14 = Global(job, 14, n), g15 = Global(job, 15, n), g16 = Global(job, 16, n),
                 g17 = Global(job, 17, n);
@@ -223,6 +226,15 @@ float BACKGROUND_AT_POINT(const Job_State& job, int i, int n) {
     const float rc = std::clamp(r, 1.0f, float(npts - 1));   // the end intervals extrapolate
     const int j = std::clamp(int(rc), 1, npts - 1);
     return (bk[j - 1] + (bk[j] - bk[j - 1]) * (r - float(j))) * g14 + g15;
+}
+
+void FILE_BACKGROUND(Job_State& job, int n) {
+    const int npts = std::min<int>(Npts(job, n), int(job.work.point.BK.extent[0]));
+    if (Background_Is_Column(job, n) || job.setup.pattern[std::size_t(n - 1)].File_Background.size() < std::size_t(npts))
+        return;
+    float* const bk = Column(job.work.point.BK, n);
+    // Each point's value reads only the file's values, never BK itself.
+    for (int i = 1; i <= npts; ++i) bk[i - 1] = BACKGROUND_AT_POINT(job, i, n);
 }
 
 void Background_Derivatives(const Job_State& job, int i, int n, float x, std::span<float> deriv) {

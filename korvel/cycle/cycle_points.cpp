@@ -35,6 +35,7 @@
 #include "state/pending.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -205,6 +206,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             if (aj != 2 && aj != 3 && job.phase.In_Pattern(ph, n).Contribution != 0) PREPARE_STFAC_PHASE(job, ph);
         }
     if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
+    cp.Bragg.assign(std::size_t(std::max(npts, 0)), 0);
+    unsigned char* const bragg = cp.Bragg.data();
 
     // Widths of reflections 1..max_last, reported in reflection order; a
     // refused request stops the run here, before any point. With them the
@@ -229,7 +232,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
     const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
     const bool accumulate = std::abs(pf.Job) < 2;
-    const bool analytic = cp.BKG_ANALYTIC;
+    // Points without reflections enter the fit where the background has
+    // derivatives there: an analytic one, or a file's whose scale, offset,
+    // stretch or shift is refined (left out, its scale and offset were fitted
+    // to the points under the peaks alone, off the minimum of the pattern).
+    bool analytic = cp.BKG_ANALYTIC;
+    for (int g = 14; g <= 17 && cp.BKG_FROM_FILE && !analytic; ++g) analytic = Global_Number(job, g, n) > 0;
     float* const YC = Column(job.work.point.YC, n);
     float* const VAR = Column(job.work.point.VAR, n);
     const float* const Y = Column(job.work.point.Y, n);
@@ -519,6 +527,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             int first, last;
             Point_Range(v, maxr, first, last);
             const bool reflections = first != 0 && last != 0;
+            // The points with a Bragg contribution: those a reflection of
+            // their range reaches at its width of this pass (without
+            // reaches, every reflection of a range reaches its points),
+            // whatever widths the ranges were ordered with. The block
+            // routine marks the points it takes.
+            if (!taken) bragg[i - 1] = reflections && !cut;
             if (!reflections && !analytic) return 0;
             float* const d = rows.D(k);
             std::fill(d, d + rows.stride, 0.0f);
@@ -543,6 +557,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 }
                 ctx.reaching = reaching.data();
                 ctx.nreaching = m;
+                bragg[i - 1] = m > 0;
             }
             if (!taken && pair.profile)
                 ycalc = pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx);
@@ -590,6 +605,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 pb.reach_high = reach_high;
                 pb.ycalc = block_y.data();
                 pb.sums = block_dense.data();
+                pb.reached = bragg + k0;
                 taken = pair.block(cjob, n, ctx, pb);
             }
             int count = base, bad_here = 0;
@@ -652,6 +668,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
     if (rows_wanted) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
     cp.Bad_Weights = bad;
+    if (stop_at < 0) cp.N_POINTS_REFL = int(std::count(cp.Bragg.begin(), cp.Bragg.end(), 1));
     // Kept for the writers after the cycles (who read neither the rows nor
     // the texts) and for the room of the next pass.
     job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);

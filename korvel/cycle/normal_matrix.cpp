@@ -11,6 +11,7 @@
 #include "math/narrowing.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "structure_factors/stfac_contract.hpp"
 

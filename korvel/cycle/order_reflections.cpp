@@ -18,6 +18,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -98,7 +99,7 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
     }
 
     // The range of each reflection.
-    const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+    const float zero = Global(job, 1, n);
     // The rules of each phase's code, looked up once for all its reflections.
     std::array<const Profile_Code*, NPHT> phase_codes{};
     for (int k = 1; k <= NPHT; ++k) phase_codes[std::size_t(k - 1)] = &Profile_Of(job.phase.In_Pattern(k, n).Npr);
@@ -110,9 +111,10 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
         if (code.width == Width_Rule::Split) Rr = pf.Wdt * at(ra.HALFL, j);
         switch (pf.Uni) {
             case 0:
-                shift = zero + Phase_Param(job, ph, 95, n) +
-                        (sysin + Phase_Param(job, ph, 97, n)) * LTCX_Math_General::Sind_sp(P) +
-                        (sycos + Phase_Param(job, ph, 96, n)) * LTCX_Math_General::Cosd_sp(P * 0.5f);
+                // Where the profile places the peak (its displacement term
+                // in cos 2theta in Debye-Scherrer geometry): a range centred
+                // elsewhere cut one tail of the peak.
+                shift = Peak_Position(job, ph, n, P) - P;
                 break;
             case 1:
                 if (code.rise_decay != Rise_Decay::None) {

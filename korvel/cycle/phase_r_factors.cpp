@@ -27,6 +27,7 @@
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"

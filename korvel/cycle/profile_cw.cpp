@@ -432,6 +432,10 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
     const std::size_t stride = std::size_t(dense->stride);
     std::fill(b.ycalc, b.ycalc + np, 0.0f);
     std::fill(b.sums, b.sums + std::size_t(np) * stride, 0.0f);
+    // How many reflections reach from each point on (a difference table:
+    // +1 where a reflection's points start, -1 after their end), made into
+    // the points' marks at the end.
+    std::array<int, Lane_Terms::Size + 1> cover{};
     std::array<Lane_Source, Cw_Role_Count> source{};
     const int nr = Lane_Sources(*dense, source);
     const float wdt2 = pf.Wdt * pf.Wdt;
@@ -462,6 +466,12 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
                 if (b.first[p] > 0 && b.first[p] <= j && j <= b.last[p]) points[std::size_t(m++)] = p;
         }
         if (m == 0) continue;
+        if (all) {
+            ++cover[std::size_t(a)];
+            --cover[std::size_t(z)];
+        } else {
+            for (int q = 0; q < m; ++q) ++cover[std::size_t(pts[q])], --cover[std::size_t(pts[q] + 1)];
+        }
         const Lane_Record& r = ctx.lane_records[j - 1];
         if (!r.lane) {
             if (!r.computed) continue;   // adds nothing on either road
@@ -473,6 +483,13 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
         // A factor that is not a plain number goes entry by entry.
         if (!Add_Kept_Profile(lt, pts, m, all != 0, b.ycalc)) return false;
         Add_Dense_Lanes(*dense, j, lt, pts, m, b.sums);
+    }
+    if (b.reached) {
+        int reaching = 0;
+        for (int p = 0; p < np; ++p) {
+            reaching += cover[std::size_t(p)];
+            b.reached[p] = reaching > 0;
+        }
     }
     return true;
 }

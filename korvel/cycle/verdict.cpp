@@ -44,9 +44,29 @@ bool Fall_Ahead(const Figures& f) {
 // A shift test passed by a step that ends the cycles (not confined to the
 // scales).
 bool Shifts_Converged(const Figures& f) { return f.shifts_converged && !f.scales_only; }
+// A job judged by the change of its Chi2 whose cycle changed it by no more
+// than the test while its full step predicts a larger fall: the step taken
+// was damped (each run's first step halves its falling shifts), and chains
+// of short runs stopped at 0.95 where the long run went on to 0.93. A
+// prediction of the whole sum or more is none of the pattern's Chi2 (the
+// restraints' rows move the step too).
+bool Full_Step_Falls(const Figures& f) {
+    return f.chi2_test && !f.chi2.empty() && f.predicted_drop > 0.0f && f.predicted_drop < 1.0f &&
+           f.predicted_drop * Last(f) > Chi2_Test_Change;
+}
 // The end of convergence: small shifts, Chi2 not still falling by half
 // (unless the step predicts no further fall), nor predicted to.
-bool Converging(const Figures& f) { return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f); }
+// A width that is not real (its square below 0 at some reflection) is no
+// convergence either.
+bool Converging(const Figures& f) {
+    return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f) && !Full_Step_Falls(f) &&
+           f.negative_width.empty();
+}
+// How to go on from widths that are not real.
+std::string Width_Advice(const Figures& f) {
+    return f.negative_width + ": restart from widths that stay real over the whole pattern (U tan^2 + V tan + W "
+                              "above 0; X tan + Y / cos above 0), or fix V";
+}
 bool Beyond_Share(const Point_Count& p) { return p.count > 0 && p.points > 0 && float(p.count) > Point_Share * float(p.points); }
 
 bool Climbing(const Figures& f) {
@@ -85,7 +105,9 @@ std::string Ran_Out(const Figures& f) {
     } else {
         falling = m > 1 && f.chi2[m - 1] < f.chi2[m - 2] && f.chi2[m - 1] < f.chi2[0];
     }
-    return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + End_At(f) + tail;
+    const std::string widths = f.negative_width.empty() ? "" : "; " + Width_Advice(f);
+    return head + (falling ? ", Chi2 still falling, from " : ", Chi2 from ") + At(f, 0) + " to " + End_At(f) + widths +
+           tail;
 }
 
 std::string Singular_Because(const Figures& f) {
@@ -93,7 +115,7 @@ std::string Singular_Because(const Figures& f) {
 }
 
 // The list, by moment, in the order of asking.
-const std::array<Rule, 22> Rule_List{{
+const std::array<Rule, 24> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -149,9 +171,10 @@ const std::array<Rule, 22> Rule_List{{
                 "(check the background and the weighting scheme)";
      }},
     {Rule_Id::Degenerate_Set, M::Cycle_End, C::Failure,
-     "convergence with a parameter whose deviation exceeds its value because its derivatives are those of others "
-     "(a multiple correlation beyond 0.99999): the set is named",
-     [](const Figures& f) { return Converging(f) && !f.degenerate.empty(); },
+     "convergence with a parameter whose variance inflation (a_ii times the inverse's ii) passes a tenth of what "
+     "the single-precision sums resolve (its derivatives are those of others): the set is named",
+     // At any end called converged, the last cycle of an exact step too.
+     [](const Figures& f) { return (Converging(f) || (Last_Cycle(f) && f.exact_step)) && !f.degenerate.empty(); },
      [](const Figures& f) { return f.degenerate + " cannot be refined together: " + f.degenerate_why; }},
     {Rule_Id::Converged, M::Cycle_End, C::Normal_End,
      "the shift test passed, the step not confined to the scales, Chi2 not still falling by half (unless the "
@@ -161,18 +184,24 @@ const std::array<Rule, 22> Rule_List{{
     {Rule_Id::Exact_Minimum, M::Cycle_End, C::Normal_End,
      "the last cycle (NCY) whose step is the minimum itself: every refined parameter linear in the calculated "
      "pattern and the step taken whole (the values written are converged, whatever the size of the step)",
-     [](const Figures& f) { return Last_Cycle(f) && f.exact_step; }, [](const Figures&) { return std::string(); }},
+     [](const Figures& f) { return Last_Cycle(f) && f.exact_step && f.negative_width.empty(); },
+     [](const Figures&) { return std::string(); }},
     {Rule_Id::Written_Within_Chi2_Test, M::Cycle_End, C::Normal_End,
      "the last cycle (NCY) of a job whose convergence test is the change of Chi2 (profile matching with a fixed "
-     "scale), the Chi2 of the values written within 0.001 of the cycle's: the values written are the cycle after "
-     "it, and a run of one cycle is never otherwise converged",
+     "scale), the Chi2 of the values written within 0.001 of the cycle's, the full step predicting no larger fall: "
+     "the values written are the cycle after it, and a run of one cycle is never otherwise converged",
      [](const Figures& f) {
          return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
-                std::fabs(f.written - Last(f)) <= Chi2_Test_Change;
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && !Full_Step_Falls(f) && f.negative_width.empty();
      },
      [](const Figures&) { return std::string(); }},
-    {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning, "the last cycle (NCY) without convergence",
+    {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning,
+     "the last cycle (NCY) without convergence (a width whose square is below 0 is said, with how to go on)",
      Last_Cycle, Ran_Out},
+    {Rule_Id::Negative_Width, M::Cycle_End, C::Go_On,
+     "small shifts while a width squared is below 0 somewhere in a pattern: no convergence",
+     [](const Figures& f) { return f.shifts_converged && !f.negative_width.empty(); },
+     [](const Figures& f) { return " Conv. not yet reached -> " + f.negative_width; }},
     {Rule_Id::Scales_Moved_Alone, M::Cycle_End, C::Go_On, "a step that moved or cut the scale factors alone",
      [](const Figures& f) { return f.scales_only; }, [](const Figures&) { return std::string(); }},
     {Rule_Id::Still_Falling_Fast, M::Cycle_End, C::Go_On,
@@ -181,6 +210,13 @@ const std::array<Rule, 22> Rule_List{{
      [](const Figures& f) {
          return " Conv. not yet reached -> Chi2 still falling: from " + Chi2_Text(Shown(f, f.chi2.size() - 2)) + " to " +
                 Chi2_Text(Shown(f, f.chi2.size() - 1));
+     }},
+    {Rule_Id::Damped_Step_Within_Chi2_Test, M::Cycle_End, C::Go_On,
+     "a change of Chi2 within the test of a job judged by it while the full step predicts a fall beyond it",
+     [](const Figures& f) { return f.shifts_converged && Full_Step_Falls(f); },
+     [](const Figures& f) {
+         return " Conv. not yet reached -> the full step of cycle " + std::to_string(f.cycle) +
+                " predicts Chi2 to fall by " + Chi2_Text(f.predicted_drop * Last(f));
      }},
     {Rule_Id::Step_Predicts_Fall, M::Cycle_End, C::Go_On, "small shifts whose full step predicts Chi2 to fall by half",
      [](const Figures& f) { return f.shifts_converged && Step_Predicts(f); },

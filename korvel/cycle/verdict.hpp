@@ -70,7 +70,8 @@ enum class Rule_Id {
     Singular_After_Run_Away, Singular_After_Moving_Away, Singular_Matrix, Deviation_Beyond_Single,
     Value_Not_Finite,
     Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped, Degenerate_Set,
-    Converged, Exact_Minimum, Written_Within_Chi2_Test, Cycles_Ran_Out, Scales_Moved_Alone, Still_Falling_Fast, Step_Predicts_Fall,
+    Converged, Exact_Minimum, Written_Within_Chi2_Test, Cycles_Ran_Out, Negative_Width, Scales_Moved_Alone,
+    Still_Falling_Fast, Damped_Step_Within_Chi2_Test, Step_Predicts_Fall,
     Ended_Worse, Negative_Background,
 };
 
@@ -114,6 +115,10 @@ struct Figures {
     // linearly on the calculated pattern (scales, a polynomial background,
     // weights of the observed counts) and the step was taken whole.
     bool exact_step = false;
+    // Where the cycle's widths were not real: "the Gaussian width squared
+    // is below 0 somewhere in pattern n" ("" when every width was). Such a
+    // model has not converged, whatever its shifts.
+    std::string negative_width;
     // The convergence test is the change of Chi2 from cycle to cycle
     // (profile matching with a fixed scale), not the shifts'.
     bool chi2_test = false;

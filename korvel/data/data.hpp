@@ -23,8 +23,17 @@ void READ_PATTERN_DATA(Job_State& job, int pattern);
 
 // ---- reflection lists -----------------------------------------------------------
 
+// The reflection list of a phase read from its file (Irf 1, +-2, +-3); an
+// unreadable line or an index outside -128..127 stops naming file and line.
 void READ_REFLECTIONS(Job_State& job, int pattern, int max_reflections, int phase);
+// The reflections of a phase in the pattern's range, generated from the
+// wavelengths, the range and the cell (Irf 0 and -1); a failure stops
+// naming the phase.
 void GENERATE_HKL_LAUE(Job_State& job, int pattern, int max_reflections, int phase);
+// The single-crystal simulation list of pattern 1: both satellites of every
+// node, nodes generated |k| beyond the range, the symmetry test by orbit
+// keys, the bottom list by 2theta and the top list reversed; a full list
+// stops with " Too many reflections ".
 void GENERATE_HKL_DRANGE(Job_State& job, int max_reflections, int phase,
                          const std::optional<std::array<std::array<float, 3>, 3>>& hkl_to_reciprocal = std::nullopt);
 // The spaced Hermann-Mauguin form of a Laue class (" m -3 m" for "m-3m").

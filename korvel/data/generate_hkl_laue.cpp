@@ -25,6 +25,7 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"

@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/free_numbers.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel::Pattern_Reader {

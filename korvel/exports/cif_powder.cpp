@@ -19,6 +19,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_agreement.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"

@@ -13,9 +13,17 @@ namespace Korvel {
 
 struct Job_State;
 
+// <job>.ins for SHELX: every atom with betas anisotropic (U_ij from the
+// betas with the Biso on top, as the CIF files give them), fields with the
+// digits that give back the floats, no line past SHELX's 80 columns.
 void WRITE_SHELX_INS(Job_State& job, int pattern);
+// <job>.inp for Fourier, its group by the symbol of at most 12 characters
+// that Fourier builds into the phase's own group.
 void WRITE_FOURIER_TEMPLATE(Job_State& job, int pattern);
+// <job>.spf for Superflip: the amplitudes, fbegin the Fourier file open on
+// channel 9.
 void WRITE_SUPERFLIP_INP(Job_State& job, int pattern);
+// edma.input for EDMA.
 void WRITE_EDMA_INP(Job_State& job, int pattern);
 
 // The operators after the identity that the exports list (SHELX SYMM

@@ -12,6 +12,7 @@
 #include "molecules/molecules.hpp"
 #include "state/atom_tables.hpp"
 #include "state/rigid_bodies.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "math/ascii.hpp"
 

@@ -7,6 +7,7 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/jacobi3.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel {

@@ -18,6 +18,7 @@
 #include "state/messages.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_tables.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 

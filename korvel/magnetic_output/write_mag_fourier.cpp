@@ -8,6 +8,7 @@
 #include "state/atom_tables.hpp"
 #include "state/output_tables.hpp"
 #include "state/phase_flags.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"

@@ -27,6 +27,7 @@
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"

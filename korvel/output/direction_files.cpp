@@ -19,6 +19,7 @@
 #include "state/microstructure_model.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
 

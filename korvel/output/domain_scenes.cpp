@@ -20,6 +20,7 @@
 #include "state/mag_domains.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_tables.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"

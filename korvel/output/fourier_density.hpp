@@ -37,6 +37,9 @@ int DO_FFT(std::span<const LTCX_Reflections_Utilities::Reflection_Type> list, fl
            const LTCX_Crystallographic_Symmetry::Space_Group_Type& spg, const std::array<int, 3>& n,
            std::vector<float>& rho, std::string* inf, int& left_out);
 
+// The density of a phase from its unique reflections up to s = 1
+// (DENSITY_FCOEF): _dens.fou, do_fft_Korvel.inf and _dens.pgrid, no grid
+// file without a density.
 void GEN_FOURIER_DENSITY(Job_State& job, int pattern, int phase);
 
 }  // namespace Korvel

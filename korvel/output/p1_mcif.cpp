@@ -31,6 +31,7 @@
 #include "state/job_state.hpp"
 #include "state/output_tables.hpp"
 #include "state/phase_flags.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"

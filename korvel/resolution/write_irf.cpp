@@ -11,6 +11,7 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel {

@@ -9,7 +9,13 @@ namespace Korvel {
 
 struct Job_State;
 
+// The global search of the structure by simulated annealing: every draw on
+// the calling thread from the seed of SET_RANDOM_SEED, moves of atom
+// parameters costed incrementally, the .anl and .cfg files committed at the
+// end, the adapted steps written into the limit lines.
 void SIMULATED_ANNEALING(Job_State& job, int pattern, int nre);
+// The Monte Carlo search: random draws within the limits scored by
+// CALC_COST, the best configurations kept by rank.
 void MONTECARLO_SEARCH(Job_State& job, int pattern);
 
 // The statistics of one temperature of the annealing from the sums over

@@ -227,6 +227,7 @@ void INITIAL_BACKGROUND(Job_State& job, int n) {
         Chebyshev_Background(x, p.Thmin, p.Thmax, Globals_From<24>(job, 14, n), bk);
     } else if (sp.BACK_FROM_FILE) {
         Read_Background_File(job, n, bk);
+        job.setup.pattern[std::size_t(n - 1)].File_Background.assign(bk.begin(), bk.end());
     } else {
         Background_Points pts = Points_Of(job, n);
         const Pattern_Range range{p.Thmin, p.Step, p.Thmax, sp.CONST_STEP == 1};

@@ -139,30 +139,43 @@ void REPAIR_ZERO_VARIANCES(Job_State& job, int n) {
     }
 }
 
-void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> ratio) {
+void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> ratio, std::span<const float> fitted) {
     const int nphase = std::min<int>(Phases(job), int(ratio.size()));
     const bool refined = job.codes.NUM_LSQ_PARAMS != 0;
+    const auto off = [](float r) { return 100.0f * std::abs(r - 1.0f) > 50.0f; };
+    const auto number = [](float v) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(v, 14, 6))); };
     int first_atom = 1;
     for (int ph = 1; ph <= nphase; ++ph) {
         const int nat = job.phase.phase[std::size_t(ph - 1)].Nat;
         const int atoms_from = first_atom;
         first_atom += nat;
-        const float r = ratio[std::size_t(ph - 1)];
-        if (job.phase.In_Pattern(ph, n).Irf != 4 || !(100.0f * std::abs(r - 1.0f) > 50.0f)) continue;
+        const float sums = ratio[std::size_t(ph - 1)];
+        float r = sums;
+        std::string measure = "";
+        if (std::size_t(ph) <= fitted.size()) {
+            // Either measure alone misleads: the sums of a model missing
+            // the weak reflections (3.3 for a scale a run had refined), the
+            // weighted fit of a start whose positions are 0.01 off (0.087
+            // where the sums agreed to 6 %).
+            const float f = fitted[std::size_t(ph - 1)];
+            if (!off(f) || (f > 1.0f) != (sums > 1.0f)) continue;
+            r = std::fabs(std::log(f)) < std::fabs(std::log(sums)) ? f : sums;
+            measure = " by their sums, " + number(sums) + ", and by the fit under the refinement's weights, " +
+                      number(f);
+        }
+        if (job.phase.In_Pattern(ph, n).Irf != 4 || !off(r)) continue;
         const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+        const bool scale_refined = job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, n)] != 0;
         // Never in silence: the user's value is replaced.
         const auto say = [&](const std::string& what, float was, float now) {
             const std::string line = " => Start of phase " + std::to_string(ph) + " in pattern " + std::to_string(n) +
-                                     ": the observed intensities are " +
-                                     std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(r, 14, 6))) +
-                                     " times the calculated ones (more than 50 % off): " + what + " " +
-                                     std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(was, 14, 6))) +
-                                     " as read, " + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_G(now, 14, 6))) +
-                                     " as used";
+                                     ": the observed intensities are " + number(r) +
+                                     " times the calculated ones (more than 50 % off" + measure + "): " + what + " " +
+                                     number(was) + " as read, " + number(now) + " as used";
             WRITE_MESSAGE(job, line);
             Setup_Listing::Out(job) << line << '\n';
         };
-        if (job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, n)] == 0 && refined) {
+        if (!scale_refined && refined) {
             // Fixed scale: the moments carry the level.
             if (jbt != 1 && jbt != 10 && jbt != -1 && jbt != -10) continue;
             const float f = std::sqrt(r);
@@ -228,6 +241,15 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             else if (!holes.missing.empty() && !job.kvc_places.File_Place().empty())
                 WRITE_MESSAGE(job, job.kvc_places.File_Place());
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
+            // A code the set-up replaced or dropped whose number other
+            // parameters still refine leaves no hole: it is said all the
+            // same (a cubic gamma coded with a's number was refined as a
+            // and written back uncoded without a word).
+            for (const Dropped_Code& d : job.codes.Dropped_Codes) {
+                if (d.why.empty() || d.number > n_params) continue;
+                WRITE_MESSAGE(job, d.why);
+                Setup_Listing::Out(job) << d.why << '\n';
+            }
         }
     }
     if (job.kvc.Cry == 0)
@@ -252,15 +274,12 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
         if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
             STOP_WARNING(job, " Too many reflections or too many points! ", true);
         if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
-            // Judged by the factor that fits the observations under the
-            // refinement's weights, not by the ratio of their sums: a model
-            // that misses the weak reflections parts the two (3.3 for a
-            // scale the program had refined and written), and every next
-            // run replaced the scale its last had refined by the same one.
+            // Judged by both the ratio of the sums and the factor that fits
+            // under the refinement's weights (see RESCALE_INTENSITY_PHASES).
             std::array<float, NPHT> sums{};
             ratio.fill(0.0f);
             CALC_INTINT_PATT(job, n, sums, ratio);
-            RESCALE_INTENSITY_PHASES(job, n, ratio);
+            RESCALE_INTENSITY_PHASES(job, n, sums, ratio);
         }
     }
 }

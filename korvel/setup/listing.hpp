@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel::Setup_Listing {

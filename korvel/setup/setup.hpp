@@ -81,7 +81,14 @@ void REPAIR_ZERO_VARIANCES(Job_State& job, int pattern);
 // The line that names the code of the control file that gave parameter
 // `number` before the set-up replaced or dropped it ("" when none did).
 std::string Dropped_Code_Text(const Job_State& job, int number);
-void RESCALE_INTENSITY_PHASES(Job_State& job, int pattern, std::span<const float> ratio);
+// A start whose observed integrated intensities are more than 50 % off the
+// calculated ones: the scale (or, fixed, the moments) of each such phase
+// made to fit. `ratio` the ratio of the sums, `fitted` (when given) the
+// factor that fits under the refinement's weights: replaced only when both
+// say more than 50 % off on the same side, by the one nearer 1, and the
+// line says both (a scale a run refined and wrote fits by both).
+void RESCALE_INTENSITY_PHASES(Job_State& job, int pattern, std::span<const float> ratio,
+                              std::span<const float> fitted = {});
 
 // ---- steps of WRITE_OUT built here ------------------------------------------------
 

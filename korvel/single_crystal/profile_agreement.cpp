@@ -12,6 +12,7 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/profile_agreement.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -89,7 +90,7 @@ struct Pass_Sums {
 // background-only points and the Bragg points apart. Each loop keeps its
 // own sums in registers.
 Pass_Sums Add_Points(Pass_Sums s, Point_Terms& p, int i0, int n, const std::int64_t* KR, std::int64_t max_reflx,
-                     bool want_scor) {
+                     const unsigned char* bragg, bool want_scor) {
     Sums all = s.all;
     double dw = s.dw, c_prev = s.c_prev;
     long long counted = s.counted;
@@ -103,7 +104,7 @@ Pass_Sums Add_Points(Pass_Sums s, Point_Terms& p, int i0, int n, const std::int6
         p.deviance[j] = tiny_yc || std::abs(p.yo[j]) <= 1.0e-10 ? 0.0 : p.deviance[j];
         all.Add(p, j);
         const std::int64_t kr = KR[i0 + j - 1];
-        p.bragg[j] = kr != 0 && kr != max_reflx;
+        p.bragg[j] = bragg ? bragg[i0 + j - 1] != 0 : kr != 0 && kr != max_reflx;
     }
     s.all = all;
     s.dw = dw;
@@ -196,6 +197,10 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     const float* const YC = pa.YC.data.data() + base;
     const float* const BK = pa.BK.data.data() + base;
     const std::int64_t* const KR = pa.KR.data.data() + base;
+    // The points with a Bragg contribution as the pass just made found them
+    // (a reflection reaching each at its width), else by the ranges.
+    const std::vector<unsigned char>& marks = job.cycle.pattern[col].Bragg;
+    const unsigned char* const bragg = int(marks.size()) >= npts && npts > 0 ? marks.data() : nullptr;
 
     // Scor, in cycle NCY and in the final pass: runs of residuals of one
     // sign are correlated blocks (Berar and Lelann). With c = r/sigma the
@@ -222,7 +227,7 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
                 log_term[j] = int(k) < nlogs && LOG_SET[k] ? LOG[k] : Agreement_Log(Y[k], YC[k], BK[k]);
             }
             Form_Terms(Y + k0, VAR + k0, YC + k0, BK + k0, log_term, n, terms);
-            sums = Add_Points(sums, terms, i0, n, KR, max_reflx, want_scor);
+            sums = Add_Points(sums, terms, i0, n, KR, max_reflx, bragg, want_scor);
         }
     };
     int first = 1;

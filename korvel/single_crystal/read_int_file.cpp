@@ -145,96 +145,90 @@ bool Is_Magnetic_Group_Phase(int jbt, int isy) {
     return ((jbt == 10 || jbt == -10) && isy == 2) || jbt == -6 || jbt == 7 || jbt == -7;
 }
 
-}  // namespace
+// One reading of an intensity file into a pattern's reflection slots for
+// one phase: the tables of the pattern and phase it fills, the file's
+// lines, the listing, and what the header made of the records.
+struct Int_Reading {
+    Int_Reading(Job_State& job_, int pattern_, int phase_, Lines& lines_, int before)
+        : job(job_), pattern(pattern_), phase(phase_), d(job_.int_data.At(pattern_, phase_)),
+          pp(job_.phase.In_Pattern(phase_, pattern_)), crys(job_.crystal.phase[std::size_t(phase_ - 1)]),
+          kernel(job_.stfac.phase[std::size_t(phase_ - 1)]), pf(job_.patt.pattern[std::size_t(pattern_ - 1)]),
+          refl(job_.work.refl), max_reflx(job_.dims.MaxREFLX), col(std::size_t(pattern_ - 1)),
+          nvk(int(crys.Kvec.size())), l_before(before), lines(lines_), out(job_.run.files.Out(7)) {
+        const float lamb2 = job.phase_params.value[Phase_Params::Index(phase, 35, pattern)];
+        const float lamb2_code = job.phase_params.code[Phase_Params::Index(phase, 35, pattern)];
+        half_lambda = lamb2_code != 0.0f || lamb2 > 1.0e-4f;
+    }
 
-void READ_INT_FILE(Job_State& job, int pattern, int phase) {
-    Int_Phase_Data& d = job.int_data.At(pattern, phase);
-    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(phase, pattern);
-    const Phase_Crystal_Entry& crys = job.crystal.phase[std::size_t(phase - 1)];
-    const Stfac_Codes& kernel = job.stfac.phase[std::size_t(phase - 1)];
-    Pattern_Entry& pf = job.patt.pattern[std::size_t(pattern - 1)];
-    auto& refl = job.work.refl;
-    const int max_reflx = job.dims.MaxREFLX;
-    const std::size_t col = std::size_t(pattern - 1);
-    const int nvk = int(crys.Kvec.size());
+    Job_State& job;
+    const int pattern, phase;
+    Int_Phase_Data& d;
+    const Phase_Pattern_Entry& pp;
+    const Phase_Crystal_Entry& crys;
+    const Stfac_Codes& kernel;
+    Pattern_Entry& pf;
+    Reflection_Arrays& refl;
+    const int max_reflx;
+    const std::size_t col;
+    const int nvk;
+    // The intensity reflections of the earlier phases lie above this one's.
+    const int l_before;
+    static constexpr int m_other = 0;  // the pattern's other reflection lists fill the low slots
+    bool half_lambda = false;
+    Lines& lines;
+    std::ostream& out;
 
-    // R1: the intensity reflections of the earlier phases lie above this one's.
-    int l_before = 0;
-    for (int p = 1; p < phase; ++p) l_before += job.int_data.At(pattern, p).Nref;
-    const int m_other = 0;  // the pattern's other reflection lists fill the low slots
-    const int phase_code = phase;
-    const float lamb2 = job.phase_params.value[Phase_Params::Index(phase, 35, pattern)];
-    const float lamb2_code = job.phase_params.code[Phase_Params::Index(phase, 35, pattern)];
-    const bool half_lambda = lamb2_code != 0.0f || lamb2 > 1.0e-4f;
-    d.SumF2 = d.SumF2w = d.SumF2main = d.SumFR = d.SumFRw = d.SumF2w_main = d.SumF2sat = d.SumF2w_sat = 0.0f;
-    d.Nobs = d.Nobs_main = d.Nobs_sat = 0;
+    // Of the header: the record format (where the file gives it), the
+    // first column of a record's extra text, and the kind of data.
+    std::string format, format_place;
+    std::size_t extra_column = 0;
+    int jtyp = 0;
+    float muR = 0.0f;
+    bool powder = false, flipping = false, nuc_sf = false, tof = false, magnetic_group = false;
+    int npts = 0;  // the points of the pattern's profile, if any
+    // Of the records: the reflections read with those of the earlier
+    // phases, the line of an unreadable trailer, the variances summed.
+    int n_total = 0;
+    int read_errors_line = 0;
     double sum_var = 0.0;
 
-    OPEN_RUN_FILE(job, 6, pattern, phase);
-    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
-    Run_Channel* channel = job.run.files.Find(Int_Channel);
-    Lines lines{job.run.files.In(Int_Channel), channel ? channel->Name() : "", 0};
-    if (channel) job.kvc_places.Note_Data_File(channel->Name());
-    std::ostream& out = job.run.files.Out(7);
-    const auto stop = [&](const std::string& text) {
+    void Stop(const std::string& text) {
         CLOSE_RUN_FILE(job, Int_Channel);
         STOP_WARNING(job, text, true);
-    };
+    }
+    void Read_Header();
+    void Read_Header_Values();
+    void Data_Kind();
+    void Complete_Format();
+    void Read_Kvectors();
+    void Read_Records();
+    // One line of the records; false at the end of the reflections.
+    bool Read_Record(const std::string& line, LTCX_Format::Read_Format& rf, LTCX_Format::Record_Check& check);
+    // The absences and the code of the reflection in `slot`.
+    void Code_Reflection(std::size_t slot, int h, int k, int l, int ivk, int cod);
+    void Count_Observed(std::size_t slot, float value, float sigma, int ivk);
+    void Corrections(std::size_t slot, int h, int k, int l, const Vec3<float>& pos, float sv, int cod,
+                     const std::array<float, 6>& c);
+    void Totals();
+};
 
+// R2 to R9: the title, the record format, the header values, the blocks of
+// the kind of data and the propagation vectors; the listing's header.
+void Int_Reading::Read_Header() {
     // R2: title and record format.
-    std::string title, line, format;
+    std::string title, line;
     lines.Next(title);
     if (title.size() > 120) title.resize(120);
     for (;;) {
-        if (!lines.Next(line)) stop("Error reading the format item in the integrated intensity file" + lines.Where());
+        if (!lines.Next(line)) Stop("Error reading the format item in the integrated intensity file" + lines.Where());
         std::string f(Stripped(line.substr(0, std::min<std::size_t>(line.size(), 60))));
         if (!f.empty() && f.front() == '(' && f.back() == ')') {
             format = f;
             break;
         }
     }
-    const std::string format_place = lines.Where();
-
-    // R3: the header values. Values a short line does not give act as 0;
-    // the polarisations keep their run-wide values.
-    if (!lines.Next_Data(line)) stop("Error reading the header of the integrated intensity file" + lines.Where());
-    {
-        float v[8]{};
-        int iv[8]{};
-        const int n = Numbers(line, v, iv, 8);
-        if (n < 1) stop("Error reading the header values of the integrated intensity file" + lines.Where());
-        // Itypdata and iPow, when the line gives them, are whole numbers: a
-        // word, 2.5 or 1E39 there is no kind of data, and read as 0 it would
-        // take the file for F2 without a word.
-        {
-            LTCX_Lines::Text_List words(line);
-            std::string_view word;
-            for (int k = 0; k < 3 && words.Next_Word(word); ++k) {
-                if (word.front() == '!') break;
-                int whole = 0;
-                if (k > 0 && !LTCX_Lines::List_Value(word, whole))
-                    stop(std::string(k == 1 ? " Itypdata" : " iPow") +
-                         " of the header of the integrated intensity file is no whole number: " + std::string(word) +
-                         lines.Where());
-            }
-        }
-        d.Lambda = v[0];
-        d.Itypdata = n > 1 ? iv[1] : 0;
-        d.iPow = n > 2 ? iv[2] : 0;
-        if (n > 3) job.int_data.polarp = v[3];
-        if (n > 4) job.int_data.polarm = v[4];
-        d.UB_mat = n > 5 ? iv[5] : 0;
-        d.iMosaic = n > 6 ? iv[6] : 0;
-        job.int_data.iNucSF = n > 7 ? iv[7] : 0;
-    }
-    // A wavelength (or the sine of a bank's angle) of 100 or more is no
-    // instrument's, and no field of the listing holds it.
-    if (!(std::fabs(d.Lambda) < 100.0f))
-        stop("A wavelength of 100 angstroms or beyond in the header of the integrated intensity file" + lines.Where());
-    if (d.iMosaic < 0 || d.iMosaic > 4) d.iMosaic = 0;
-    if (d.Itypdata == 2 && std::abs(kernel.Jbt) != 10)
-        stop(" Flipping ratios need a phase of structure type 10 or -10: pattern " + std::to_string(pattern) +
-             ", phase " + std::to_string(phase) + " (Jbt =" + Fmt_I(kernel.Jbt, 4) + ")" + lines.Where());
+    format_place = lines.Where();
+    Read_Header_Values();
     if (d.Itypdata == 2) {
         out << " => Header of the Flipping Ratios file:\n";
         d.iPow = 0;
@@ -246,11 +240,61 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     // R4: the extra reals and the first column of the extra text.
     int columns = 0;
     LTCX_String_Utilities::NumCol_from_NumFmt(format, columns);
-    const std::size_t extra_column = std::size_t(std::max(columns, 0));
+    extra_column = std::size_t(std::max(columns, 0));
+    Data_Kind();
+    Complete_Format();
+    Read_Kvectors();
+    if (pp.dmin > 0.001f)
+        out << " => Only reflections with d > dmin: " << Fmt_F(pp.dmin, 7, 4) << " Angstroms are considered\n";
+}
 
-    // R5, R6: the kind of data and the powder blocks.
-    const int jtyp = pp.Jtyp;
-    float muR = 0.0f;
+// R3: the header values. Values a short line does not give act as 0; the
+// polarisations keep their run-wide values.
+void Int_Reading::Read_Header_Values() {
+    std::string line;
+    if (!lines.Next_Data(line)) Stop("Error reading the header of the integrated intensity file" + lines.Where());
+    float v[8]{};
+    int iv[8]{};
+    const int n = Numbers(line, v, iv, 8);
+    if (n < 1) Stop("Error reading the header values of the integrated intensity file" + lines.Where());
+    // Itypdata and iPow, when the line gives them, are whole numbers: a
+    // word, 2.5 or 1E39 there is no kind of data, and read as 0 it would
+    // take the file for F2 without a word.
+    {
+        LTCX_Lines::Text_List words(line);
+        std::string_view word;
+        for (int k = 0; k < 3 && words.Next_Word(word); ++k) {
+            if (word.front() == '!') break;
+            int whole = 0;
+            if (k > 0 && !LTCX_Lines::List_Value(word, whole))
+                Stop(std::string(k == 1 ? " Itypdata" : " iPow") +
+                     " of the header of the integrated intensity file is no whole number: " + std::string(word) +
+                     lines.Where());
+        }
+    }
+    d.Lambda = v[0];
+    d.Itypdata = n > 1 ? iv[1] : 0;
+    d.iPow = n > 2 ? iv[2] : 0;
+    if (n > 3) job.int_data.polarp = v[3];
+    if (n > 4) job.int_data.polarm = v[4];
+    d.UB_mat = n > 5 ? iv[5] : 0;
+    d.iMosaic = n > 6 ? iv[6] : 0;
+    job.int_data.iNucSF = n > 7 ? iv[7] : 0;
+    // A wavelength (or the sine of a bank's angle) of 100 or more is no
+    // instrument's, and no field of the listing holds it.
+    if (!(std::fabs(d.Lambda) < 100.0f))
+        Stop("A wavelength of 100 angstroms or beyond in the header of the integrated intensity file" + lines.Where());
+    if (d.iMosaic < 0 || d.iMosaic > 4) d.iMosaic = 0;
+    if (d.Itypdata == 2 && std::abs(kernel.Jbt) != 10)
+        Stop(" Flipping ratios need a phase of structure type 10 or -10: pattern " + std::to_string(pattern) +
+             ", phase " + std::to_string(phase) + " (Jbt =" + Fmt_I(kernel.Jbt, 4) + ")" + lines.Where());
+}
+
+// R5 to R7: the kind of data, the X-ray powder block and the orientation
+// matrix.
+void Int_Reading::Data_Kind() {
+    std::string line;
+    jtyp = pp.Jtyp;
     if (jtyp == -1 && d.iPow == -2) {
         out << " -> T.O.F. Powder data, Sin(Theta_BANK) : " << Fmt_F(d.Lambda, 8, 4) << '\n';
     } else if (jtyp == -1) {
@@ -263,14 +307,14 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         muR = job.int_data.polarp;
         if (d.iPow == 2) out << " -> Absorption ( muR   ): " << Fmt_F(muR, 8, 4) << '\n';
     }
-    const bool powder = std::abs(d.iPow) > 1;
+    powder = std::abs(d.iPow) > 1;
     if (powder) {
         d.Itypdata = 0;
         if (jtyp == 0) {
             float v[3]{};
             int iv[3]{};
             if (!lines.Next_Data(line) || Numbers(line, v, iv, 3) != 3)
-                stop("Error reading the X-ray powder line of the integrated intensity file" + lines.Where());
+                Stop("Error reading the X-ray powder line of the integrated intensity file" + lines.Where());
             d.Cthm_Mono = v[0], d.Pol_Const = v[1], d.muR = muR = v[2];
             out << " -> X-ray Powder data:\n                     cos2(2theta_monok)=" << Fmt_F(v[0], 8, 4)
                 << "\n                  Polarization constant=" << Fmt_F(v[1], 8, 4)
@@ -283,12 +327,15 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             float v[3]{};
             int iv[3]{};
             if (!lines.Next_Data(line) || Numbers(line, v, iv, 3) != 3)
-                stop("Error reading the orientation matrix of the integrated intensity file" + lines.Where());
+                Stop("Error reading the orientation matrix of the integrated intensity file" + lines.Where());
             d.UB[i] = {v[0], v[1], v[2]};
         }
     }
+}
 
-    // R8: the type of data and the completion of the format.
+// R8: the type of data and the completion of the format with the real
+// fields the kind of data reads.
+void Int_Reading::Complete_Format() {
     std::string type_text;
     if (d.Itypdata == 1) {
         type_text = " F and Sig(F) have been converted to F2, Sig(F2)";
@@ -303,8 +350,8 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     if (d.iPow == 2) type_text = " Powder integrated intensities of peak-clusters (C.W.)";
     if (d.iPow == -2) type_text = " Powder F^2 of peak-clusters (T.O.F.)";
     out << " -> Type of data: " << type_text << '\n';
-    const bool flipping = d.Itypdata == 2;
-    const bool nuc_sf = job.int_data.iNucSF != 0;
+    flipping = d.Itypdata == 2;
+    nuc_sf = job.int_data.iNucSF != 0;
     if (flipping) {
         out << "   Polarization degree of beam +: " << Fmt_F(job.int_data.polarp, 8, 4) << '\n'
             << "   Polarization degree of beam -: " << Fmt_F(job.int_data.polarm, 8, 4) << '\n';
@@ -324,278 +371,299 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         for (int i = 1; i < 3; ++i)
             out << std::string(29, ' ') << Fmt_F(d.UB[i][0], 9, 5) << Fmt_F(d.UB[i][1], 9, 5) << Fmt_F(d.UB[i][2], 9, 5) << '\n';
     }
+}
 
-    // R9: the propagation vectors; the control file's stay in use.
-    if (nvk > 0) {
-        float v[4]{};
-        int iv[4]{};
-        if (!lines.Next_Data(line) || Numbers(line, v, iv, 1) != 1 || iv[0] != nvk) stop(" Wrong number of k-vectors!! ");
-        for (int i = 1; i <= nvk; ++i) {
-            if (!lines.Next_Data(line)) stop(" Error reading the k-vectors!! ");
-            const int n = Numbers(line, v, iv, 4);
-            Vec3<float> k;
-            if (n == 4)
-                k = {v[1], v[2], v[3]};
-            else if (n == 3)
-                k = {v[0], v[1], v[2]};
-            else
-                stop(" Error reading the k-vectors!! ");
-            const auto& given = crys.Kvec[std::size_t(i - 1)];
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(k[c] - given[c]) >= 1.0e-4f) {
-                    WRITE_MESSAGE(job, " Difference between read and supplied K-vectors: " + Fmt_I(i, 3));
-                    break;
-                }
-        }
+// R9: the propagation vectors; the control file's stay in use.
+void Int_Reading::Read_Kvectors() {
+    if (nvk == 0) return;
+    std::string line;
+    float v[4]{};
+    int iv[4]{};
+    if (!lines.Next_Data(line) || Numbers(line, v, iv, 1) != 1 || iv[0] != nvk) Stop(" Wrong number of k-vectors!! ");
+    for (int i = 1; i <= nvk; ++i) {
+        if (!lines.Next_Data(line)) Stop(" Error reading the k-vectors!! ");
+        const int n = Numbers(line, v, iv, 4);
+        Vec3<float> k;
+        if (n == 4)
+            k = {v[1], v[2], v[3]};
+        else if (n == 3)
+            k = {v[0], v[1], v[2]};
+        else
+            Stop(" Error reading the k-vectors!! ");
+        const auto& given = crys.Kvec[std::size_t(i - 1)];
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(k[c] - given[c]) >= 1.0e-4f) {
+                WRITE_MESSAGE(job, " Difference between read and supplied K-vectors: " + Fmt_I(i, 3));
+                break;
+            }
     }
-    if (pp.dmin > 0.001f)
-        out << " => Only reflections with d > dmin: " << Fmt_F(pp.dmin, 7, 4) << " Angstroms are considered\n";
+}
 
-    // R10: the records.
+// R10: the records, up to the end record, a blank line or an unreadable
+// trailer.
+void Int_Reading::Read_Records() {
     LTCX_Format::Read_Format rf;
     std::string error;
-    if (!rf.Compile(format, error)) stop("Error reading the format item in the integrated intensity file" + format_place + ": " + error);
-    const bool magnetic_group = Is_Magnetic_Group_Phase(kernel.Jbt, kernel.Isy);
-    const bool tof = jtyp == -1;
-    const float volume = crys.Cell.volume;
-    int n_total = l_before;
-    int read_errors_line = 0;
-    const int npts = job.profile_agreement.points[col].NPTS;
+    if (!rf.Compile(format, error)) Stop("Error reading the format item in the integrated intensity file" + format_place + ": " + error);
+    n_total = l_before;
+    tof = jtyp == -1;
+    magnetic_group = Is_Magnetic_Group_Phase(kernel.Jbt, kernel.Isy);
+    npts = job.profile_agreement.points[col].NPTS;
     // A record cut short, a value left out (the code the first record
     // gives too), or a number run over its columns, reads in pieces as some
     // other reflection.
     LTCX_Format::Record_Check check(format, nvk > 0 ? 6 : 5, nvk > 0 ? 7 : 6);
-    while (lines.Next(line)) {
-        const std::string_view s = Stripped(line);
-        if (!s.empty() && (s[0] == '!' || s[0] == '#')) continue;
-        int h = 0, k = 0, l = 0, ivk = 0, cod = 0;
-        float value = 0, sigma = 0;
-        std::array<float, 6> c{};
-        const int n_extra = nvk > 0 ? (tof ? 4 : 3) : flipping ? (nuc_sf ? 6 : 5) : tof ? 4 : 3;
-        const auto read_record = [&](std::string_view text) {
-            LTCX_Format::Formatted_Reader r(text.substr(0, 200), rf);
-            bool ok = r.Read(h) && r.Read(k) && r.Read(l) && (nvk == 0 || r.Read(ivk)) && r.Read(value) &&
-                      r.Read(sigma) && r.Read(cod);
-            for (int e = 0; ok && e < n_extra; ++e) ok = r.Read(c[std::size_t(e)]);
-            return ok;
+    std::string line;
+    while (lines.Next(line))
+        if (!Read_Record(line, rf, check)) break;
+}
+
+bool Int_Reading::Read_Record(const std::string& line, LTCX_Format::Read_Format& rf, LTCX_Format::Record_Check& check) {
+    const std::string_view s = Stripped(line);
+    if (!s.empty() && (s[0] == '!' || s[0] == '#')) return true;
+    int h = 0, k = 0, l = 0, ivk = 0, cod = 0;
+    float value = 0, sigma = 0;
+    std::array<float, 6> c{};
+    const int n_extra = nvk > 0 ? (tof ? 4 : 3) : flipping ? (nuc_sf ? 6 : 5) : tof ? 4 : 3;
+    const auto read_record = [&](std::string_view text) {
+        LTCX_Format::Formatted_Reader r(text.substr(0, 200), rf);
+        bool ok = r.Read(h) && r.Read(k) && r.Read(l) && (nvk == 0 || r.Read(ivk)) && r.Read(value) &&
+                  r.Read(sigma) && r.Read(cod);
+        for (int e = 0; ok && e < n_extra; ++e) ok = r.Read(c[std::size_t(e)]);
+        return ok;
+    };
+    const std::string record = line.substr(0, 200);
+    // A blank line (of blanks and tabs) reads as the end record 0 0 0:
+    // the end of the reflections when nothing follows it, a damaged
+    // line when reflections do (ending there would drop them unseen).
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+        const auto reflection = [&](std::string_view t) {
+            return read_record(t) && (h != 0 || k != 0 || l != 0 || ivk != 0);
         };
-        const std::string record = line.substr(0, 200);
-        // A blank line (of blanks and tabs) reads as the end record 0 0 0:
-        // the end of the reflections when nothing follows it, a damaged
-        // line when reflections do (ending there would drop them unseen).
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            const auto reflection = [&](std::string_view t) {
-                return read_record(t) && (h != 0 || k != 0 || l != 0 || ivk != 0);
-            };
-            if (LTCX_Lines::Data_Follow(lines.in, reflection))
-                stop(" Blank line among the reflections of the integrated intensity file" + lines.Where() +
-                     ", with reflections after it");
-            break;
-        }
-        if (!read_record(record)) {
-            // The format relies on an unreadable record ending the data: keep
-            // that for a trailer, and say so. Followed by a record that reads
-            // again it is a damaged reflection, and ending there would drop
-            // the rest of the file: the run stops at it.
-            read_errors_line = lines.number;
-            if (LTCX_Lines::Data_Follow(lines.in, read_record))
-                stop(" Unreadable reflection in the integrated intensity file" + lines.Where() + ": " +
-                     std::string(Trimmed(line.substr(0, 80))));
-            break;
-        }
-        if (h == 0 && k == 0 && l == 0 && ivk == 0) break;
-        if (const std::string damage = check(record, lines.unended); !damage.empty())
-            stop(" Damaged reflection in the integrated intensity file" + lines.Where() + ": " + damage + ": " +
+        if (LTCX_Lines::Data_Follow(lines.in, reflection))
+            Stop(" Blank line among the reflections of the integrated intensity file" + lines.Where() +
+                 ", with reflections after it");
+        return false;
+    }
+    if (!read_record(record)) {
+        // The format relies on an unreadable record ending the data: keep
+        // that for a trailer, and say so. Followed by a record that reads
+        // again it is a damaged reflection, and ending there would drop
+        // the rest of the file: the run stops at it.
+        read_errors_line = lines.number;
+        if (LTCX_Lines::Data_Follow(lines.in, read_record))
+            Stop(" Unreadable reflection in the integrated intensity file" + lines.Where() + ": " +
                  std::string(Trimmed(line.substr(0, 80))));
-        {
-            bool fits = std::fabs(value) < Max_Int_Value && std::fabs(sigma) < Max_Int_Value;
-            for (int e = 0; e < n_extra; ++e) fits = fits && std::fabs(c[std::size_t(e)]) < Max_Int_Value;
-            if (!fits)
-                stop(" A value of 1E18 or beyond (or no number) in the integrated intensity file" + lines.Where() + ": " +
-                     std::string(Trimmed(line.substr(0, 80))));
+        return false;
+    }
+    if (h == 0 && k == 0 && l == 0 && ivk == 0) return false;
+    if (const std::string damage = check(record, lines.unended); !damage.empty())
+        Stop(" Damaged reflection in the integrated intensity file" + lines.Where() + ": " + damage + ": " +
+             std::string(Trimmed(line.substr(0, 80))));
+    {
+        bool fits = std::fabs(value) < Max_Int_Value && std::fabs(sigma) < Max_Int_Value;
+        for (int e = 0; e < n_extra; ++e) fits = fits && std::fabs(c[std::size_t(e)]) < Max_Int_Value;
+        if (!fits)
+            Stop(" A value of 1E18 or beyond (or no number) in the integrated intensity file" + lines.Where() + ": " +
+                 std::string(Trimmed(line.substr(0, 80))));
+    }
+    if (h < -128 || h > 127 || k < -128 || k > 127 || l < -128 || l > 127)
+        Stop(" Indices outside -128..127 in the integrated intensity file" + lines.Where() + ": " + Fmt_I(h, 5) +
+             Fmt_I(k, 5) + Fmt_I(l, 5));
+    Vec3<float> pos{float(h), float(k), float(l)};
+    if (ivk > 0 && ivk <= nvk)
+        for (int q = 0; q < 3; ++q) pos[q] += crys.Kvec[std::size_t(ivk - 1)][q];
+    const float sv = LTCX_Reflections_Utilities::Hs_R(pos, crys.Cell);
+    if (pp.dmin > 0.5f / std::max(sv, 1.0e-30f)) return true;
+    // The capacity is tested before a slot is written: a long file must
+    // never reach below slot 1, nor put its magnetic parts (in BK,
+    // above MaxPOINT - MaxREFLX) on the pattern's own points.
+    if (n_total + m_other + 1 > max_reflx || (npts > 0 && job.dims.MaxPOINT - n_total <= npts)) {
+        out << " -> Too many reflections!!! More than :" << Fmt_I(max_reflx, 4) << '\n';
+        WRITE_MESSAGE(job, " Too many reflections, more than :" + Fmt_I(max_reflx, 8));
+        Stop(" Too many reflections ");
+    }
+    ++n_total;
+    const std::size_t slot = std::size_t(max_reflx - n_total);  // from 0
+    if (powder && cod == 0) cod = 1;
+    if (cod < 0) cod = 0;
+    if (cod > 24 && !powder) cod = 0;
+    // A flipping ratio scales by one of Scale1..Scale6.
+    if (flipping && cod > 6)
+        Stop(" Data-set code larger than 6 in the flipping-ratio file" + lines.Where() + ": " + Fmt_I(cod, 3));
+    // A reflection coded to a scale factor (or a domain) the phase does
+    // not have would be scaled by a value no refined line holds.
+    if (!flipping && !powder && cod > 0) {
+        const int ndom = job.phase.phase[std::size_t(phase - 1)].N_Domains;
+        const int nsf = job.profile.In_Pattern(phase, pattern).Num_ScaleFact;
+        const int count = ndom > 0 ? ndom : nsf;
+        if (count > 0 && cod > count)
+            Stop(" Reflection coded to " + std::string(ndom > 0 ? "domain " : "scale factor ") +
+                 std::to_string(cod) + " in the integrated intensity file" + lines.Where() + ", but phase " +
+                 std::to_string(phase) + " has " + std::to_string(count) +
+                 (ndom > 0 ? " domain(s) (N_Domains)" : " scale factor(s) (N_scale)") + ": " +
+                 std::string(Trimmed(line.substr(0, 80))));
+    }
+    refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase);
+    refl.FOBS(slot, col) = value;
+    refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();
+    // Only a sigma of no size is replaced: one of any size (F^2 in a
+    // small unit) keeps its weight.
+    refl.SIGM(slot, col) = !(sigma > 0.0f) ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
+    refl.REFS(slot, 3, col) = sv;
+    Code_Reflection(slot, h, k, l, ivk, cod);
+    if (pp.Irf == -4) refl.ASFA(slot, col) = c[0], refl.BSFA(slot, col) = c[1];
+    if (nvk == 0 && job.patt.pattern[col].Int != 0) {
+        pf.Thmin = std::min(pf.Thmin, sv);
+        pf.Thmax = std::max(pf.Thmax, sv);
+    }
+    if (refl.ICOD(slot, col) != 0) Count_Observed(slot, value, sigma, ivk);
+    Corrections(slot, h, k, l, pos, sv, cod, c);
+    return true;
+}
+
+void Int_Reading::Code_Reflection(std::size_t slot, int h, int k, int l, int ivk, int cod) {
+    const Vec3<int> hkl{h, k, l};
+    auto& icod = refl.ICOD(slot, col);
+    auto& ihkl = refl.IHKL(slot, col);
+    if (nvk > 0) {
+        ihkl = ivk;
+        icod = cod;
+        return;
+    }
+    ihkl = 0;
+    const auto forbidden = [&] {
+        out << " -> Reflection: (" << Fmt_I(h, 4) << Fmt_I(k, 4) << Fmt_I(l, 4) << ")  of domain " << Fmt_I(cod, 2)
+            << " is forbidden (excluded)\n";
+    };
+    if (magnetic_group) {
+        ihkl = 2;
+        icod = cod;
+        if (LTCX_Reflections_Utilities::Hkl_Lat_Absent(hkl, crys.MGp.Latt_trans, crys.MGp.Num_Lat)) {
+            forbidden();
+            icod = 0;
         }
-        if (h < -128 || h > 127 || k < -128 || k > 127 || l < -128 || l > 127)
-            stop(" Indices outside -128..127 in the integrated intensity file" + lines.Where() + ": " + Fmt_I(h, 5) +
-                 Fmt_I(k, 5) + Fmt_I(l, 5));
-        Vec3<float> pos{float(h), float(k), float(l)};
-        if (ivk > 0 && ivk <= nvk)
-            for (int q = 0; q < 3; ++q) pos[q] += crys.Kvec[std::size_t(ivk - 1)][q];
-        const float sv = LTCX_Reflections_Utilities::Hs_R(pos, crys.Cell);
-        if (pp.dmin > 0.5f / std::max(sv, 1.0e-30f)) continue;
-        // The capacity is tested before a slot is written: a long file must
-        // never reach below slot 1, nor put its magnetic parts (in BK,
-        // above MaxPOINT - MaxREFLX) on the pattern's own points.
-        if (n_total + m_other + 1 > max_reflx || (npts > 0 && job.dims.MaxPOINT - n_total <= npts)) {
-            out << " -> Too many reflections!!! More than :" << Fmt_I(max_reflx, 4) << '\n';
-            WRITE_MESSAGE(job, " Too many reflections, more than :" + Fmt_I(max_reflx, 8));
-            stop(" Too many reflections ");
-        }
-        ++n_total;
-        const std::size_t slot = std::size_t(max_reflx - n_total);  // from 0
-        if (powder && cod == 0) cod = 1;
-        if (cod < 0) cod = 0;
-        if (cod > 24 && !powder) cod = 0;
-        // A flipping ratio scales by one of Scale1..Scale6.
-        if (flipping && cod > 6)
-            stop(" Data-set code larger than 6 in the flipping-ratio file" + lines.Where() + ": " + Fmt_I(cod, 3));
-        // A reflection coded to a scale factor (or a domain) the phase does
-        // not have would be scaled by a value no refined line holds.
-        if (!flipping && !powder && cod > 0) {
-            const int ndom = job.phase.phase[std::size_t(phase - 1)].N_Domains;
-            const int nsf = job.profile.In_Pattern(phase, pattern).Num_ScaleFact;
-            const int count = ndom > 0 ? ndom : nsf;
-            if (count > 0 && cod > count)
-                stop(" Reflection coded to " + std::string(ndom > 0 ? "domain " : "scale factor ") +
-                     std::to_string(cod) + " in the integrated intensity file" + lines.Where() + ", but phase " +
-                     std::to_string(phase) + " has " + std::to_string(count) +
-                     (ndom > 0 ? " domain(s) (N_Domains)" : " scale factor(s) (N_scale)") + ": " +
-                     std::string(Trimmed(line.substr(0, 80))));
-        }
-        refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase_code);
-        refl.FOBS(slot, col) = value;
-        refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();
-        // Only a sigma of no size is replaced: one of any size (F^2 in a
-        // small unit) keeps its weight.
-        refl.SIGM(slot, col) = !(sigma > 0.0f) ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
-        refl.REFS(slot, 3, col) = sv;
-        const Vec3<int> hkl{h, k, l};
-        auto& icod = refl.ICOD(slot, col);
-        auto& ihkl = refl.IHKL(slot, col);
-        if (nvk > 0) {
-            ihkl = ivk;
-            icod = cod;
-        } else {
+        const bool nuc_absent = LTCX_Reflections_Utilities::Hkl_Absent_Sh(hkl, crys.MGp);
+        const bool mag_absent = LTCX_Reflections_Utilities::Mhkl_Absent(hkl, crys.MGp);
+        if (nuc_absent && !mag_absent) {
+            ihkl = 1;
+            icod = -cod;
+        } else if (!nuc_absent && mag_absent) {
             ihkl = 0;
-            const auto forbidden = [&] {
-                out << " -> Reflection: (" << Fmt_I(h, 4) << Fmt_I(k, 4) << Fmt_I(l, 4) << ")  of domain " << Fmt_I(cod, 2)
-                    << " is forbidden (excluded)\n";
-            };
-            if (magnetic_group) {
-                ihkl = 2;
-                icod = cod;
-                if (LTCX_Reflections_Utilities::Hkl_Lat_Absent(hkl, crys.MGp.Latt_trans, crys.MGp.Num_Lat)) {
-                    forbidden();
-                    icod = 0;
-                }
-                const bool nuc_absent = LTCX_Reflections_Utilities::Hkl_Absent_Sh(hkl, crys.MGp);
-                const bool mag_absent = LTCX_Reflections_Utilities::Mhkl_Absent(hkl, crys.MGp);
-                if (nuc_absent && !mag_absent) {
-                    ihkl = 1;
-                    icod = -cod;
-                } else if (!nuc_absent && mag_absent) {
-                    ihkl = 0;
-                }
-            } else if (LTCX_Reflections_Utilities::Hkl_Absenti(hkl, crys.SpG) &&
-                       (kernel.Jbt == 0 || kernel.Jbt == 4 || kernel.Jbt == 10)) {
-                if (crys.Magnetic_Symmetry_Text || crys.MagMat > 0) {
-                    icod = -cod;
-                } else {
-                    forbidden();
-                    icod = 0;
-                }
-            } else {
-                icod = cod;
-            }
-            if (job.work.point.IWW.size() > slot + col * job.work.point.IWW.extent[0]) {
-                const bool harmonic = half_lambda && (!LTCX_Reflections_Utilities::Hkl_Absenti({2 * h, 2 * k, 2 * l}, crys.SpG) ||
-                                                      (kernel.Jbt != 0 && kernel.Jbt != 10));
-                job.work.point.IWW(slot, col) = harmonic ? cod : 0;
-            }
         }
-        if (pp.Irf == -4) refl.ASFA(slot, col) = c[0], refl.BSFA(slot, col) = c[1];
-        if (nvk == 0 && job.patt.pattern[col].Int != 0) {
-            pf.Thmin = std::min(pf.Thmin, sv);
-            pf.Thmax = std::max(pf.Thmax, sv);
-        }
-        // R10.9: statistics of the reflections that stay coded.
-        if (icod != 0) {
-            if (flipping) {
-                if (pp.RMub * sigma <= std::abs(value - 1.0f)) {
-                    ++d.Nobs;
-                    d.SumFR += value;
-                    d.SumFRw += (value / sigma) * (value / sigma);
-                    d.SumF2 += std::abs(value - 1.0f);
-                    d.SumF2w += (std::abs(value - 1.0f) / sigma) * (std::abs(value - 1.0f) / sigma);
-                    sum_var += double(sigma) * sigma;
-                }
-            } else if (value >= pp.RMub * sigma) {
-                const float sg = refl.SIGM(slot, col);
-                ++d.Nobs;
-                d.SumF2 += value;
-                d.SumF2w += (value / sg) * (value / sg);
-                sum_var += double(sg) * sg;
-                if (nvk > 0) {
-                    if (ivk != 0)
-                        ++d.Nobs_sat, d.SumF2sat += value, d.SumF2w_sat += (value / sg) * (value / sg);
-                    else
-                        ++d.Nobs_main, d.SumF2main += value, d.SumF2w_main += (value / sg) * (value / sg);
-                }
-            }
-        }
-        // R10.10 and R10.11: the per-reflection corrections.
-        auto refs = [&](int item) -> float& { return refl.REFS(slot, std::size_t(item - 1), col); };
-        if (!powder) {
-            int e = 0;
-            if (flipping && nvk == 0) {
-                if (d.UB_mat == 1) {
-                    const Vec3<float> u{d.UB[0][0] * h + d.UB[0][1] * k + d.UB[0][2] * l,
-                                        d.UB[1][0] * h + d.UB[1][1] * k + d.UB[1][2] * l,
-                                        d.UB[2][0] * h + d.UB[2][1] * k + d.UB[2][2] * l};
-                    const float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
-                    refl.GAM(slot, col) = u2 > 0.0f ? 1.0f - u[2] * u[2] / u2 : 0.0f;
-                } else {
-                    refl.GAM(slot, col) = c[std::size_t(e++)];
-                }
-                if (nuc_sf) refs(5) = c[std::size_t(e++)], refs(6) = c[std::size_t(e++)];
-                for (int q = 1; q <= 3; ++q) refs(q) = c[std::size_t(e++)];
-            } else if (tof) {
-                const float lambda = c[0], two_theta = c[1];
-                refs(5) = lambda;
-                if (nvk == 0) refs(6) = c[2];
-                const float s1 = LTCX_Math_General::Sind_sp(two_theta / 2.0f);
-                refs(1) = volume > 0.0f && s1 != 0.0f ? 1000.0f * c[3] * std::pow(lambda, 4.0f) / (volume * volume * s1 * s1) : 0.0f;
-                const float x = LTCX_Math_General::Cosd_sp(two_theta);
-                if (crys.Ext_Model == 2) refs(2) = Becker_Coppens_A_Gauss(x), refs(3) = Becker_Coppens_B_Gauss(x);
-                if (crys.Ext_Model == 3) refs(2) = Becker_Coppens_A_Lorentz(x), refs(3) = Becker_Coppens_B_Lorentz(x);
-            } else {
-                for (int q = 1; q <= 3; ++q) refs(q) = c[std::size_t(q - 1)];
-            }
-            if (nvk == 0 && !tof && d.iMosaic != 0) {
-                const float st = std::min(1.0f, sv * d.Lambda);
-                const float theta = LTCX_Math_General::Asind_sp(st);
-                const float s2t = LTCX_Math_General::Sind_sp(2.0f * theta);
-                refs(1) = volume > 0.0f && s2t != 0.0f ? 2000.0f * std::pow(d.Lambda, 3.0f) / (volume * volume * s2t) : 0.0f;
-                const float x = LTCX_Math_General::Cosd_sp(2.0f * theta);
-                if (d.iMosaic == 1) refs(2) = Becker_Coppens_A_Gauss(x), refs(3) = Becker_Coppens_B_Gauss(x);
-                if (d.iMosaic == 2) refs(2) = Becker_Coppens_A_Lorentz(x), refs(3) = Becker_Coppens_B_Lorentz(x);
-            }
+    } else if (LTCX_Reflections_Utilities::Hkl_Absenti(hkl, crys.SpG) &&
+               (kernel.Jbt == 0 || kernel.Jbt == 4 || kernel.Jbt == 10)) {
+        if (crys.Magnetic_Symmetry_Text || crys.MagMat > 0) {
+            icod = -cod;
         } else {
-            icod = 1;
-            auto& mlt = refl.MLT(slot, col);
-            mlt = nvk > 0 ? cod : (d.iPow == 2 ? LTCX_Reflections_Utilities::Hkl_Multi(hkl, crys.SpG, true) : mlt);
-            if (d.iPow == 2) {
-                const float sin2 = (d.Lambda * sv) * (d.Lambda * sv);
-                if (sin2 > 1.0f) {
-                    const std::string text = " Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" +
-                                             Fmt_F(pos[0], 6, 2) + Fmt_F(pos[1], 6, 2) + Fmt_F(pos[2], 6, 2);
-                    out << " -> " << Trimmed(text) << '\n';
-                    WRITE_MESSAGE(job, text);
-                    stop(" Error in the list of reflections: sin^2(Theta) > 1 with the cell and wavelength given, in the integrated intensity file" +
-                         lines.Where());
-                }
-                refs(1) = float(mlt) * LP_ABS(sin2, muR, jtyp == 0 || jtyp == 2, d.Pol_Const, d.Cthm_Mono);
-            } else {
-                refs(1) = 1.0f;
-            }
+            forbidden();
+            icod = 0;
+        }
+    } else {
+        icod = cod;
+    }
+    if (job.work.point.IWW.size() > slot + col * job.work.point.IWW.extent[0]) {
+        const bool harmonic = half_lambda && (!LTCX_Reflections_Utilities::Hkl_Absenti({2 * h, 2 * k, 2 * l}, crys.SpG) ||
+                                              (kernel.Jbt != 0 && kernel.Jbt != 10));
+        job.work.point.IWW(slot, col) = harmonic ? cod : 0;
+    }
+}
+
+// R10.9: the statistics of a reflection that stays coded.
+void Int_Reading::Count_Observed(std::size_t slot, float value, float sigma, int ivk) {
+    if (flipping) {
+        if (pp.RMub * sigma <= std::abs(value - 1.0f)) {
+            ++d.Nobs;
+            d.SumFR += value;
+            d.SumFRw += (value / sigma) * (value / sigma);
+            d.SumF2 += std::abs(value - 1.0f);
+            d.SumF2w += (std::abs(value - 1.0f) / sigma) * (std::abs(value - 1.0f) / sigma);
+            sum_var += double(sigma) * sigma;
+        }
+    } else if (value >= pp.RMub * sigma) {
+        const float sg = refl.SIGM(slot, col);
+        ++d.Nobs;
+        d.SumF2 += value;
+        d.SumF2w += (value / sg) * (value / sg);
+        sum_var += double(sg) * sg;
+        if (nvk > 0) {
+            if (ivk != 0)
+                ++d.Nobs_sat, d.SumF2sat += value, d.SumF2w_sat += (value / sg) * (value / sg);
+            else
+                ++d.Nobs_main, d.SumF2main += value, d.SumF2w_main += (value / sg) * (value / sg);
         }
     }
-    CLOSE_RUN_FILE(job, Int_Channel);
+}
+
+// R10.10 and R10.11: the per-reflection corrections.
+void Int_Reading::Corrections(std::size_t slot, int h, int k, int l, const Vec3<float>& pos, float sv, int cod,
+                              const std::array<float, 6>& c) {
+    const float volume = crys.Cell.volume;
+    auto refs = [&](int item) -> float& { return refl.REFS(slot, std::size_t(item - 1), col); };
+    if (!powder) {
+        int e = 0;
+        if (flipping && nvk == 0) {
+            if (d.UB_mat == 1) {
+                const Vec3<float> u{d.UB[0][0] * h + d.UB[0][1] * k + d.UB[0][2] * l,
+                                    d.UB[1][0] * h + d.UB[1][1] * k + d.UB[1][2] * l,
+                                    d.UB[2][0] * h + d.UB[2][1] * k + d.UB[2][2] * l};
+                const float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+                refl.GAM(slot, col) = u2 > 0.0f ? 1.0f - u[2] * u[2] / u2 : 0.0f;
+            } else {
+                refl.GAM(slot, col) = c[std::size_t(e++)];
+            }
+            if (nuc_sf) refs(5) = c[std::size_t(e++)], refs(6) = c[std::size_t(e++)];
+            for (int q = 1; q <= 3; ++q) refs(q) = c[std::size_t(e++)];
+        } else if (tof) {
+            const float lambda = c[0], two_theta = c[1];
+            refs(5) = lambda;
+            if (nvk == 0) refs(6) = c[2];
+            const float s1 = LTCX_Math_General::Sind_sp(two_theta / 2.0f);
+            refs(1) = volume > 0.0f && s1 != 0.0f ? 1000.0f * c[3] * std::pow(lambda, 4.0f) / (volume * volume * s1 * s1) : 0.0f;
+            const float x = LTCX_Math_General::Cosd_sp(two_theta);
+            if (crys.Ext_Model == 2) refs(2) = Becker_Coppens_A_Gauss(x), refs(3) = Becker_Coppens_B_Gauss(x);
+            if (crys.Ext_Model == 3) refs(2) = Becker_Coppens_A_Lorentz(x), refs(3) = Becker_Coppens_B_Lorentz(x);
+        } else {
+            for (int q = 1; q <= 3; ++q) refs(q) = c[std::size_t(q - 1)];
+        }
+        if (nvk == 0 && !tof && d.iMosaic != 0) {
+            const float st = std::min(1.0f, sv * d.Lambda);
+            const float theta = LTCX_Math_General::Asind_sp(st);
+            const float s2t = LTCX_Math_General::Sind_sp(2.0f * theta);
+            refs(1) = volume > 0.0f && s2t != 0.0f ? 2000.0f * std::pow(d.Lambda, 3.0f) / (volume * volume * s2t) : 0.0f;
+            const float x = LTCX_Math_General::Cosd_sp(2.0f * theta);
+            if (d.iMosaic == 1) refs(2) = Becker_Coppens_A_Gauss(x), refs(3) = Becker_Coppens_B_Gauss(x);
+            if (d.iMosaic == 2) refs(2) = Becker_Coppens_A_Lorentz(x), refs(3) = Becker_Coppens_B_Lorentz(x);
+        }
+        return;
+    }
+    refl.ICOD(slot, col) = 1;
+    const Vec3<int> hkl{h, k, l};
+    auto& mlt = refl.MLT(slot, col);
+    mlt = nvk > 0 ? cod : (d.iPow == 2 ? LTCX_Reflections_Utilities::Hkl_Multi(hkl, crys.SpG, true) : mlt);
+    if (d.iPow == 2) {
+        const float sin2 = (d.Lambda * sv) * (d.Lambda * sv);
+        if (sin2 > 1.0f) {
+            const std::string text = " Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" +
+                                     Fmt_F(pos[0], 6, 2) + Fmt_F(pos[1], 6, 2) + Fmt_F(pos[2], 6, 2);
+            out << " -> " << Trimmed(text) << '\n';
+            WRITE_MESSAGE(job, text);
+            Stop(" Error in the list of reflections: sin^2(Theta) > 1 with the cell and wavelength given, in the integrated intensity file" +
+                 lines.Where());
+        }
+        refs(1) = float(mlt) * LP_ABS(sin2, muR, jtyp == 0 || jtyp == 2, d.Pol_Const, d.Cthm_Mono);
+    } else {
+        refs(1) = 1.0f;
+    }
+}
+
+// R11: the trailer and an empty file said, |F| turned into F2, the sums of
+// |F| and the mean variance.
+void Int_Reading::Totals() {
     if (read_errors_line > 0)
         WRITE_MESSAGE(job, " -> WARNING: reading of " + lines.file + " ended at the unreadable line " +
                                std::to_string(read_errors_line) + " after " + std::to_string(n_total - l_before) +
                                " reflections");
-
-    // R11.
     if (n_total < 1) {
         WRITE_MESSAGE(job, " No reflection read: Probably the format given in the INT file is wrong");
         WRITE_MESSAGE(job, " The used format is: " + format);
@@ -654,9 +722,32 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         d.MeanVar = 0.0f;
         WRITE_MESSAGE(job, " -> WARNING: no observed reflection in " + lines.file + ": the mean variance is set to 0");
     }
+}
+
+}  // namespace
+
+void READ_INT_FILE(Job_State& job, int pattern, int phase) {
+    // R1: the sums of this phase afresh; its reflections go below those of
+    // the earlier phases.
+    Int_Phase_Data& d = job.int_data.At(pattern, phase);
+    int l_before = 0;
+    for (int p = 1; p < phase; ++p) l_before += job.int_data.At(pattern, p).Nref;
+    d.SumF2 = d.SumF2w = d.SumF2main = d.SumFR = d.SumFRw = d.SumF2w_main = d.SumF2sat = d.SumF2w_sat = 0.0f;
+    d.Nobs = d.Nobs_main = d.Nobs_sat = 0;
+
+    OPEN_RUN_FILE(job, 6, pattern, phase);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+    Run_Channel* channel = job.run.files.Find(Int_Channel);
+    Lines lines{job.run.files.In(Int_Channel), channel ? channel->Name() : "", 0};
+    if (channel) job.kvc_places.Note_Data_File(channel->Name());
+    Int_Reading r(job, pattern, phase, lines, l_before);
+    r.Read_Header();
+    r.Read_Records();
+    CLOSE_RUN_FILE(job, Int_Channel);
+    r.Totals();
 
     // R12: the report.
-    Int_Read_Report(out, d, pp.RMub, job.patt.pattern[col].Iwg);
+    Int_Read_Report(r.out, d, r.pp.RMub, job.patt.pattern[std::size_t(pattern - 1)].Iwg);
 }
 
 void Int_Sum_F(Job_State& job, int pattern, int phase, int before, int count) {

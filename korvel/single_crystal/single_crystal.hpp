@@ -7,8 +7,15 @@ namespace Korvel {
 
 struct Job_State;
 
+// The integrated intensities (F2, |F| or flipping ratios, single crystal
+// or powder clusters) of one phase of a pattern from its file, into the
+// pattern's reflection slots below those of the earlier phases, with their
+// corrections and statistics; a damaged record stops naming file and line.
 void READ_INT_FILE(Job_State& job, int pattern, int phase);
+// The Laue data sets of a phase (free format): the band and the data set of
+// each observation, read once per pattern and job.
 void READ_LAUE_INTENS(Job_State& job, int pattern, int phase);
+// The unique reflections of each Laue phase, grown until complete.
 void SET_LAUE_WAVELENGTHS(Job_State& job);
 // The calculated integrated intensities (or flipping ratios) of a pattern;
 // per phase the ratio of the summed observed to the summed calculated values

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
@@ -30,6 +32,15 @@ inline int Npts(const Job_State& job, int n) { return job.setup.pattern[std::siz
 inline bool Const_Step(const Job_State& job, int n) { return job.setup.pattern[std::size_t(n - 1)].CONST_STEP == 1; }
 inline Cycle_Pattern& Cycle(Job_State& job, int n) { return job.cycle.pattern[std::size_t(n - 1)]; }
 inline const Cycle_Pattern& Cycle(const Job_State& job, int n) { return job.cycle.pattern[std::size_t(n - 1)]; }
+// Whether point i of pattern n has a Bragg contribution: a reflection
+// reached it at its width in the last point pass; before any pass, its
+// range of reflections (KR neither 0 nor MaxREFLX).
+inline bool Bragg_Point(const Job_State& job, int n, int i) {
+    const std::vector<unsigned char>& marks = Cycle(job, n).Bragg;
+    if (i >= 1 && std::size_t(i) <= marks.size()) return marks[std::size_t(i - 1)] != 0;
+    const std::int64_t kr = job.work.point.KR(std::size_t(i - 1), std::size_t(n - 1));
+    return kr != 0 && kr != job.dims.MaxREFLX;
+}
 inline float Phase_Param(const Job_State& job, int k, int slot, int n) {
     return job.phase_params.value[Phase_Params::Index(k, slot, n)];
 }

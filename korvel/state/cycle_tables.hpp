@@ -37,6 +37,10 @@ struct Cycle_Pattern {
     // among the points whose rise (alpha) or decay (beta) constant was zero
     // or below in the last pass.
     std::uint32_t Tof_Bad_Alpha = 0, Tof_Bad_Beta = 0;
+    // Of each point, from the last pass: 1 where a reflection reaches it at
+    // its width of that pass (the points with a Bragg contribution, which
+    // N_POINTS_REFL counts), 0 elsewhere. Empty before the first pass.
+    std::vector<unsigned char> Bragg;
     bool operator==(const Cycle_Pattern&) const = default;
 };
 
@@ -319,7 +323,8 @@ using Reach_Routine = std::function<void(const Job_State&, int j, int n, const W
 // first[p]..last[p] of reflections it may take (0..0: none), the reaches
 // [reach_low[j - 1], reach_high[j - 1]] of reflection j, and room for the
 // points' reflection sums (ycalc[p]) and their sums over the dense numbers
-// (sums[p * stride ..], stride of ctx.dense).
+// (sums[p * stride ..], stride of ctx.dense), and of the marks of the points
+// some reflection reaches.
 struct Point_Block {
     int count = 0;
     const float* x = nullptr;
@@ -329,6 +334,8 @@ struct Point_Block {
     const float* reach_high = nullptr;
     float* ycalc = nullptr;
     float* sums = nullptr;
+    // Set to 1 for each point a reflection of its range reaches (null: not asked).
+    unsigned char* reached = nullptr;
 };
 // Block routine of a pair: the sums of the block's points as the profile
 // routine gives them point by point (the same bits), formed reflection by

@@ -24,7 +24,7 @@ bool Extent_Of(const T& table, Slot_Axis ax, Extent& x) {
     const std::size_t size = table.size();
     if (ax.inner == 0 || size <= ax.first) return false;
     x.first = ax.first, x.inner = ax.inner;
-    x.slots = ax.slots ? ax.slots : (size - ax.first) / ax.inner;
+    x.slots = ax.count ? ax.count : (size - ax.first) / ax.inner;
     if (x.slots == 0) return false;
     x.outer = (size - ax.first) / (ax.inner * x.slots);
     return true;

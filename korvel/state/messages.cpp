@@ -14,6 +14,7 @@
 #include "math/random_deviates.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel {

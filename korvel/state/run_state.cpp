@@ -1,13 +1,18 @@
 #include "state/run_state.hpp"
 
+#include "math/files.hpp"
 #include "math/threads.hpp"
 #include "state/console_hooks.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
 Run_State::Run_State()
-    : ARRAY_MEMORY_ROOM(LTCX_Threads::Usable_Memory_Room()), hooks(std::make_unique<Console_Hooks>()) {
+    : files_(std::make_unique<Run_Files>()), ARRAY_MEMORY_ROOM(LTCX_Threads::Usable_Memory_Room()), files(*files_),
+      hooks(std::make_unique<Console_Hooks>()) {
     ARRAY_MEMORY_LIMIT = ARRAY_MEMORY_ROOM.bytes;
 }
+
+Run_State::~Run_State() = default;
 
 }  // namespace Korvel

@@ -18,9 +18,14 @@
 #include "math/threads.hpp"
 #include "state/bounds.hpp"
 #include "state/message_hooks.hpp"
-#include "state/run_files.hpp"
+
+namespace LTCX_Files {
+class Job_Lock;
+}
 
 namespace Korvel {
+
+class Run_Files;
 
 inline constexpr std::size_t File_Name_Length = 512;
 inline constexpr std::size_t Data_Ext_Length = 6;
@@ -73,6 +78,16 @@ using Date_Values = std::array<int, 8>;
 
 struct Run_State {
     Run_State();
+    ~Run_State();
+    Run_State(const Run_State&) = delete;
+    Run_State& operator=(const Run_State&) = delete;
+
+private:
+    // The open files, held apart: a unit that names no run file does not
+    // rebuild with state/run_files.hpp.
+    std::unique_ptr<Run_Files> files_;
+
+public:
 
     // The run's error flag and text (512 characters at most).
     bool RUN_ERROR = false;
@@ -109,8 +124,8 @@ struct Run_State {
     // The run's random generator: the seed given last (the draws come from
     // the library's uniform stream, which SET_RANDOM_SEED restarts).
     std::array<int, 2> random_seed{};
-    // Open files by channel.
-    Run_Files files;
+    // Open files by channel (state/run_files.hpp).
+    Run_Files& files;
     // Where messages go.
     std::unique_ptr<Message_Hooks> hooks;
     // Routines reached that are not built yet, in the order first reached.

@@ -59,6 +59,10 @@ struct Setup_Pattern {
     int CONST_STEP = 1;           // 1: equally spaced abscissae
     int Xray = 0;                 // X-ray flag (JOBTYP 0 and 2)
     bool BACK_FROM_FILE = false;  // background read from the pattern's .bac file
+    // The .bac file's background as read, point by point: what its refined
+    // scale, offset, stretch and shift transform (the work column BK holds
+    // the transformed background once a cycle has made it).
+    std::vector<float> File_Background;
     bool Generated = false;       // points generated from the range (pattern calculation)
     int Anomalous_Index = 0;      // tabulated wavelength of the anomalous-dispersion table, 0 none
     float SAMPLE_TEMP = 0.0f;

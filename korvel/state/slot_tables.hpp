@@ -34,10 +34,10 @@
 namespace Korvel {
 
 // Entry (i, s, o) of a table, s the 0-based slot, lies at
-// first + i + inner * (s + slots * o); `slots` 0: the rest of the table
+// first + i + inner * (s + count * o); `count` (the slots) 0: the rest of the table
 // after `first` divided by `inner` (one outer run).
 struct Slot_Axis {
-    std::size_t first = 0, inner = 1, slots = 0;
+    std::size_t first = 0, inner = 1, count = 0;
 };
 
 enum class Compare_As {

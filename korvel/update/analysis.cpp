@@ -13,6 +13,7 @@
 #include "math/sorting.hpp"
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
+#include "state/cycle_access.hpp"
 #include "state/data_tables.hpp"
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
@@ -22,6 +23,7 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_agreement.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -258,7 +260,7 @@ Point_Pass SIMULATED_POINTS(const Job_State& job, int pattern, bool all_points) 
     const std::int64_t max_reflx = job.dims.MaxREFLX;
     for (int j = 1; j <= npts; ++j) {
         const std::int64_t kr = pa.KR.data[col + std::size_t(j - 1)];
-        if (!((all_points || kr != 0) && kr != max_reflx)) continue;
+        if (kr == max_reflx || !(all_points || Cycle_Access::Bragg_Point(job, pattern, j))) continue;
         bool excluded = false;
         for (int k = 0; k < nex && !excluded; ++k)
             excluded = region[std::size_t(k)].first <= j && j <= region[std::size_t(k)].second;

@@ -14,6 +14,7 @@
 #include "state/job_state.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"

@@ -16,6 +16,7 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/profile_codes.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"

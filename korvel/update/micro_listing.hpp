@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
 #include "state/phase_params.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "update/update.hpp"

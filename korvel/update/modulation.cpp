@@ -12,6 +12,7 @@
 #include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/phase_flags.hpp"
+#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "update/atom_columns.hpp"
 #include "update/update.hpp"

@@ -13,6 +13,7 @@
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"

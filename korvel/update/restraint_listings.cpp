@@ -14,6 +14,7 @@
 #include "state/code_numbering.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "update/update.hpp"

@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"

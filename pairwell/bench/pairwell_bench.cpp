@@ -1,4 +1,5 @@
 // Calc_Pairs_PDF of a 20-atom P1 cell (V = 1000 A^3, anisotropic), Rmax 50 A, Dr 0.005 A.
+// The reading of a job file of two patterns and three phases.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 
 #include "math/threads_benchmark.hpp"
 #include "pairwell/bench/bench_job.hpp"
+#include "pairwell/bench/structures.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace {
@@ -65,6 +67,40 @@ void BM_Compute_PDF_Derivatives(benchmark::State& state) {
     state.counters["pairs"] = double(job.N_Gaussians);
 }
 BENCHMARK(BM_Compute_PDF_Derivatives)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Read_LCF_Lines of a job of two patterns (each with its range, scale,
+// damping, broadening and Qmax) and three phases (quartz, copper and urea
+// in supercells of 2 x 2 x 2, the last with its formula and density): the
+// blocks, the structures, the supercells and the cell contents.
+void BM_Read_LCF_Lines(benchmark::State& state) {
+    using Pairwell_Bench::Crystal;
+    std::string text;
+    for (int k = 1; k <= 2; ++k)
+        text += "PATTERN_" + std::to_string(k) + " 1.0\nTITLE pattern " + std::to_string(k) +
+                "\nRADIATION X\nPDF_RANGE 0.5 0.01 20.0\nSCALE_FACTOR 1.02(3)\nDAMP 0.03\nBROAD 0.01\n"
+                "QMAX 25.0\nMODIF 0.95 10.0 0.0\n";
+    int ph = 0;
+    for (const Crystal c : {Crystal::Quartz, Crystal::Copper, Crystal::Urea}) {
+        std::string block = Pairwell_Bench::Supercell_Text(c, {2, 2, 2}, false);
+        block = block.substr(block.find("PHASE_1"));
+        block.replace(0, 7, "PHASE_" + std::to_string(++ph));
+        text += block + "TITLE " + Pairwell_Bench::Crystal_Name(c) + "\nRCUT 5.0\nSRATIO 1.0\nDELTAS 0.1(1) 0.2(1)\n";
+        if (c == Crystal::Urea) text += "CHEM_FORM C1 O1 N2 H4\nDNS 1.32\n";
+    }
+    LTCX_Structure_Files::File_Lines_Type lines;
+    LTCX_Structure_Files::Get_Text_Lines(text, lines, "bench.lcf");
+    std::string message;
+    for (auto _ : state) {
+        Pairwell::Job job;
+        if (!Pairwell::Read_LCF_Lines(job, lines, message)) {
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(job.Phases.back().Rho0);
+    }
+    state.SetItemsProcessed(state.iterations() * lines.nlines);
+}
+BENCHMARK(BM_Read_LCF_Lines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

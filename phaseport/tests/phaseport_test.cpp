@@ -10,25 +10,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "control_file/compare_states.hpp"
-#include "control_file/control_file.hpp"
+#include "model/kvc_model.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/string_utilities.hpp"
 #include "math/tests/long_path.hpp"
-#include "state/atom_tables.hpp"
-#include "state/code_numbering.hpp"
-#include "state/irf_data.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/profile_tables.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
-#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {

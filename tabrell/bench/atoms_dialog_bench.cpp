@@ -3,10 +3,7 @@
 // the fill of both grids and the code states, on the recording kit.
 #include <benchmark/benchmark.h>
 
-#include "state/atom_tables.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/recording_kit.hpp"
 

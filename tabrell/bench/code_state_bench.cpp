@@ -4,11 +4,7 @@
 // and 7 patterns.
 #include <benchmark/benchmark.h>
 
-#include "state/atom_tables.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
 namespace {

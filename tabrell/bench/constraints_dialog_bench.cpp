@@ -6,12 +6,7 @@
 
 #include <algorithm>
 
-#include "state/atom_tables.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/recording_kit.hpp"
 

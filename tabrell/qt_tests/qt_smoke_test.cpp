@@ -21,12 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "state/atom_tables.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/qt/shared_kit.hpp"
 #include "math/tests/process_scratch.hpp"

@@ -3,17 +3,8 @@
 // that stores nothing, and the kinds of thermal factor.
 #include <filesystem>
 
-#include "control_file/compare_states.hpp"
+#include "model/kvc_model.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
-#include "state/atom_tables.hpp"
-#include "state/formf_tables.hpp"
-#include "state/job_state.hpp"
-#include "state/pattern_slots.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/symmetry_modes.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

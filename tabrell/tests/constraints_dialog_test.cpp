@@ -5,16 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "codes/refinement_code.hpp"
-#include "setup/param_names.hpp"
-#include "state/atom_tables.hpp"
-#include "state/closing_blocks.hpp"
-#include "state/code_numbering.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

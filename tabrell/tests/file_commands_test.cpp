@@ -12,22 +12,9 @@
 #include <regex>
 #include <thread>
 
-#include "control_file/compare_states.hpp"
-#include "codes/codes.hpp"
-#include "control_file/control_file.hpp"
-#include "control_file/init_values.hpp"
-#include "control_file/kvc_frame.hpp"
+#include "model/kvc_model.hpp"
 #include "console/kv2k_main.hpp"
 #include "math/tests/scoped_env.hpp"
-#include "setup/param_names.hpp"
-#include "state/code_numbering.hpp"
-#include "state/kvc_frame.hpp"
-#include "state/messages.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
-#include "state/work_arrays.hpp"
 #include "tabrell/tests/fixture.hpp"
 #include "ui/toolbar_pictures.hpp"
 

@@ -8,12 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "resolution/resolution.hpp"
-#include "state/fatal.hpp"
-#include "state/irf_data.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/run_state.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

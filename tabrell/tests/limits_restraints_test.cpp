@@ -1,14 +1,7 @@
 // The range-limit and linear-restraint pages of the restraints dialog: the
 // refined parameters offered by name, rows added, typed, refused and
 // stored, and the saved file read back.
-#include "codes/refinement_code.hpp"
-#include "control_file/compare_states.hpp"
-#include "state/atom_tables.hpp"
-#include "state/closing_blocks.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/setup_tables.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -4,15 +4,7 @@
 
 #include <cmath>
 
-#include "codes/refinement_code.hpp"
-#include "control_file/init_values.hpp"
-#include "state/atom_tables.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

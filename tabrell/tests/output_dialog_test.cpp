@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -5,15 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "control_file/compare_states.hpp"
-#include "state/code_numbering.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/phase_params.hpp"
-#include "state/profile_tables.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
-#include "state/work_arrays.hpp"
+#include "model/kvc_model.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

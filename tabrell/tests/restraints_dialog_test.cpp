@@ -1,12 +1,7 @@
 // The restraints dialog: the rotation parts against the library's tabulated
 // rotations, the soft restraints of the phase the phase spin shows typed and
 // stored, the page of the other kind left alone, and refusals.
-#include "control_file/compare_states.hpp"
-#include "state/closing_blocks.hpp"
-#include "state/pattern_slots.hpp"
-#include "state/phase_flags.hpp"
-#include "state/run_scalars.hpp"
-#include "state/stfac_kernel_codes.hpp"
+#include "model/kvc_model.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 #include "tabrell/tests/fixture.hpp"
 

@@ -255,12 +255,15 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
 // code the control file lacks. b and c of the cubic CeO2 cell coded on
 // their own (the lattice gives them a's code), a coded alpha (fixed at 90),
 // and the scale and the atoms of a profile-matching phase of fixed scale
-// (Jbt 2), which refines neither.
+// (Jbt 2), which refines neither. A code the lattice drops whose number
+// another parameter still refines (gamma and alpha coded with a's number)
+// leaves no hole: the run goes on and names it all the same.
 TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> edits;   // text of ceo2_truth.kvc replaced
         std::vector<const char*> named;
+        bool hole = true;
     };
     const std::string cell = "   31.00000   31.00000   31.00000    0.00000";
     const std::string count = "      10    !Number";
@@ -280,6 +283,16 @@ TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
           {"    91.00", "     0.00"}, {"   101.00", "     0.00"}, {count, "       8    !Number"}},
          {" => Parameter 2 is the code 21.00 of the scale factor of phase 1: a profile-matching phase (Jbt 2) keeps "
           "its scale fixed (code it 0)"}},
+        {"gamma of a cubic cell coded with a's number",
+         {{cell + "    0.00000    0.00000", "   31.00000   31.00000   31.00000    0.00000    0.00000   31.00000"}},
+         {" => Parameter 3 is the code 31.00 of the cell parameter gamma of phase 1: the lattice of the phase fixes "
+          "it (code it 0)"},
+         false},
+        {"alpha of a cubic cell coded with a's number",
+         {{cell, "   31.00000   31.00000   31.00000   31.00000"}},
+         {" => Parameter 3 is the code 31.00 of the cell parameter alpha of phase 1: the lattice of the phase fixes "
+          "it (code it 0)"},
+         false},
         {"the atoms of a profile-matching phase",
          {{"   0   0   0   0   0        688.460", "   2   0   0   0   0        688.460"}},
          {" => Parameter 9 is the code 91.00 of Biso_Ce_ph1: a profile-matching phase (Jbt 2) refines no atom (code it 0)",
@@ -296,8 +309,8 @@ TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
         }
         Write_File("tied.kvc", kvc);
         const Run_Result r = Testing::Run_Kv2k("tied", false, "ceo2");
-        EXPECT_NE(r.exit, 0);
-        EXPECT_TRUE(Contains(r.console, "Hole(s) in the Normal Matrix")) << r.console;
+        EXPECT_EQ(r.exit != 0, c.hole);
+        EXPECT_EQ(Contains(r.console, "Hole(s) in the Normal Matrix"), c.hole) << r.console;
         for (const char* line : c.named) {
             EXPECT_TRUE(Contains(r.console, line)) << r.console;
             EXPECT_TRUE(Contains(Read_File("tied.out"), line));

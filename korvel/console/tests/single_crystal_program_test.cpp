@@ -116,7 +116,7 @@ TEST(Single_Crystal_Program, ACalculationJobWritesTheF2OfItsStructure) {
 }
 
 // A start whose observed intensities are more than 50 % off the calculated
-// ones has its scale replaced by the ratio of their sums: said on the
+// ones by their sums and by the weighted fit has its scale replaced: said on the
 // screen and in the listing, with the phase, the scale as read and as used
 // (as read times the ratio). The forsterite example (scale 1 simulated)
 // from 0.5 and 3; from 1.2, within the rule, nothing is said or replaced.
@@ -146,13 +146,17 @@ TEST(Single_Crystal_Program, ScaleReplacedAtTheStartIsSaid) {
         ASSERT_NE(at, std::string::npos) << r.console;
         const std::string line = r.console.substr(at, r.console.find('\n', at) - at);
         EXPECT_NE(Testing::Read_File("fo.out").find(line + "\n"), std::string::npos) << line;
-        double ratio = 0, read = 0, used = 0;
+        double ratio = 0, sums = 0, fitted = 0, read = 0, used = 0;
         ASSERT_EQ(std::sscanf(line.c_str() + mark.size(),
-                              "%lf times the calculated ones (more than 50 %% off): the scale factor %lf as read, %lf",
-                              &ratio, &read, &used),
-                  3)
+                              "%lf times the calculated ones (more than 50 %% off by their sums, %lf, and by the fit "
+                              "under the refinement's weights, %lf): the scale factor %lf as read, %lf",
+                              &ratio, &sums, &fitted, &read, &used),
+                  5)
             << line;
         EXPECT_GT(std::abs(ratio - 1.0), 0.5);
+        // Both measures far off on one side; the one nearer 1 used.
+        EXPECT_EQ(sums > 1.5, fitted > 1.5);
+        EXPECT_DOUBLE_EQ(ratio, std::fabs(std::log(sums)) <= std::fabs(std::log(fitted)) ? sums : fitted);
         EXPECT_DOUBLE_EQ(read, scale);
         // The factor and the scales are shown to six digits.
         EXPECT_NEAR(used, read * ratio, 0.00005 * read + 1e-6 * used);

@@ -21,7 +21,17 @@ those cctbx gives a CaTiO3 structure for the jobs with atoms):
   of the start at the truth (within 0.5 %);
 - a linear fit (the scale and three background terms) converges in one
   cycle at the weighted least-squares solution numpy finds for the same
-  pattern model (within 0.2 sigma), whatever the start.
+  pattern model (within 0.2 sigma), whatever the start;
+- the scale and every kind of background refined on a KMgF3 pattern
+  (cctbx and numpy, Poisson noise): cosine series of 3, 6 (16 to 100
+  degrees, the six terms at a multiple correlation of 0.99999, Bck_0 near 0
+  and below its deviation) and 12 terms (10 to 150 degrees), a polynomial
+  with its 1/x and 1/x^2 terms, Chebyshev terms, interpolated points and a
+  background file with its scale and offset: each converges at numpy's
+  weighted least-squares solution (within 0.3 sigma) and shows numpy's Chi2
+  (within 0.5 %), the file's at its refined scale and offset; six
+  polynomial terms with 1/x and 1/x^2, beyond what single precision
+  resolves, end saying by name that their values are not determined.
 
 A table of the cases and the verdict the program gave is printed.
 
@@ -66,7 +76,12 @@ class Run:
         self.rc, self.console, self.written, self.listing = rc, console, written, listing
 
     def ok(self):
-        return self.rc == 0 and not any(b in self.console for b in BAD)
+        return self.rc == 0 and not any(b in self.console for b in BAD) and not self.converged_on_negative_widths()
+
+    def converged_on_negative_widths(self):
+        """Convergence said of a cycle whose widths were not real."""
+        last = self.console[self.console.rfind("CYCLE:"):]
+        return self.converged() and ("negative GAUSSIAN FWHM" in last or "negative LORENTZIAN FWHM" in last)
 
     def converged(self):
         return "Convergence reached" in self.console
@@ -251,6 +266,134 @@ def mixture_files():
     return data, re.sub(r"(?m)^ *\d+(    !Number of refined)", "%8d\\1" % n, "\n".join(lines))
 
 
+KMGF3 = dict(
+    name="KMgF3 perovskite", cell=(3.9890, 3.9890, 3.9890), gamma=90.0, symbol="P m -3 m", general=48, atz=120.4,
+    atoms=[("K", "K", 0.0, 0.0, 0.0, 0.90, 1), ("Mg", "Mg", 0.5, 0.5, 0.5, 0.50, 1), ("F", "F", 0.5, 0.5, 0.0, 0.80, 3)],
+    pattern=dict(job=0, lam1=example.CU_KA1, lam2=example.CU_KA2, ratio=example.KA2_RATIO, cthm=example.CTHM,
+                 thmin=16.0, step=0.02, thmax=100.0, bkpos=58.0, zero=0.010, sycos=0.0, counts=15000.0,
+                 U=0.0300, V=-0.0200, W=0.0200, X=0.0, Y=0.0300, bkg=(0.0,) * 6))
+BACKGROUND_SEED = 5
+POINTS = (16.0, 30.0, 44.0, 58.0, 72.0, 86.0, 100.0)
+
+
+def background_basis(kind, terms, x, p, file_bk=None):
+    """The functions kv2k's background of the kind is linear in, as numpy
+    columns (Nba -4 cosines of j x in degrees, -3 the polynomial in
+    x / Bkpos - 1 with 1/x and 1/x^2, -5 Chebyshev terms on the range,
+    linear points, a file's background and its offset)."""
+    if kind == "cosine":
+        return [np.ones_like(x)] + [np.cos(np.radians(j * x)) for j in range(1, terms)]
+    if kind == "chebyshev":
+        t = np.clip(2.0 * (x - 0.5 * (p["thmin"] + p["thmax"])) / (p["thmax"] - p["thmin"]), -1.0, 1.0)
+        return [np.ones_like(x)] + [np.cos(j * np.arccos(t)) for j in range(1, terms)]
+    if kind == "inverse":
+        t = x / p["bkpos"] - 1.0
+        return [t ** j for j in range(terms)] + [1.0 / x, 1.0 / x ** 2]
+    if kind == "points":
+        return [np.interp(x, POINTS, np.eye(len(POINTS))[j]) for j in range(len(POINTS))]
+    return [file_bk, np.ones_like(x)]
+
+
+def background_job(kind, terms, p, start, name):
+    """The control file refining the scale and the background terms from
+    `start` (the background's level): Nba, its lines and the names numpy's
+    columns take."""
+    kvc = divergence.control_file(KMGF3, dict(p, bkpos=p["bkpos"]), dict(scale=0.8 * p["scale"]), "KMgF3, " + name,
+                                  name + ".dat", codes=dict(scale=11.0), ncy=3, atom_codes={})
+    nba = dict(cosine=-4, chebyshev=-5, inverse=-3, points=len(POINTS), file=1)[kind]
+    code = lambda k: "%.2f" % (10.0 * (k + 2) + 1.0)  # noqa: E731  (the scale is parameter 1)
+    rows, names = [], ["Bck_%d_pat1" % j for j in range(terms)]
+    if kind in ("cosine", "chebyshev"):
+        values = [start] + [0.0] * 23
+        codes = [code(j) if j < terms else "0.00" for j in range(24)]
+        rows = [(values[6 * r:6 * r + 6], codes[6 * r:6 * r + 6]) for r in range(3 if kind == "cosine" else 4)]
+    elif kind == "inverse":
+        codes = [code(j) if j < terms else "0.00" for j in range(9)] + [code(terms), code(terms + 1), "0.00"]
+        rows = [([start] + [0.0] * 5, codes[:6]), ([0.0] * 6, codes[6:])]
+        names += ["Bck_9_pat1", "Bck_10_pat1"]
+    elif kind == "file":
+        rows = [([1.0, 0.0, 0.0, 0.0], [code(0), code(1), "0.00", "0.00"])]
+        names = ["Bck_0_pat1", "Bck_1_pat1"]
+    lines = kvc.split("\n")
+    k = next(i for i, line in enumerate(lines) if line.startswith("!   Background"))
+    lines[k + 1:k + 3] = ["".join("%12.3f" % v for v in values) + "\n" + "".join("%12s" % c for c in codes)
+                          for values, codes in rows]
+    if kind == "points":
+        del lines[k:k + 1]
+        names = ["Bck_%d_pat1" % j for j in range(len(POINTS))]
+        at = next(i for i, line in enumerate(lines) if line.startswith("!NCY")) + 2
+        lines[at:at] = ["%10.3f %12.3f %8s" % (x, start, code(j)) for j, x in enumerate(POINTS)]
+    kvc = "\n".join(lines)
+    kvc = re.sub(r"(?m)^(\s*0\s+7\s+1\s+)0", lambda m: m.group(1) + "%d" % nba, kvc, count=1)
+    kvc = re.sub(r"(?m)^ *\d+(    !Number of refined)", "%8d\\1" % (len(names) + 1), kvc)
+    return kvc, names
+
+
+def background_roads(run, folder):
+    """Each kind of background refined with the scale against numpy's
+    weighted least squares of the same linear model."""
+    rng = np.random.default_rng(BACKGROUND_SEED)
+    cases = [("cosine", 3, (16.0, 100.0), True), ("cosine", 6, (16.0, 100.0), True),
+             ("cosine", 12, (10.0, 150.0), True), ("inverse", 3, (16.0, 100.0), True),
+             ("inverse", 6, (16.0, 100.0), False), ("chebyshev", 12, (16.0, 100.0), True),
+             ("points", len(POINTS), (16.0, 100.0), True), ("file", 2, (16.0, 100.0), True)]
+    for kind, terms, (lo, hi), determined in cases:
+        phase = dict(KMGF3, pattern=dict(KMGF3["pattern"], thmin=lo, thmax=hi, bkpos=0.5 * (lo + hi)))
+        p = dict(phase["pattern"], scale=1.0)
+        model = divergence.Model(phase, p)
+        unit = model({})
+        p["scale"] = float("%.4g" % (p["counts"] / unit.max()))
+        model.p["scale"] = p["scale"]
+        x = model.x
+        # A background whose cosine coefficient of order 0 is near 0 (20
+        # against a deviation near 100), or a falling one with a hump.
+        truth = (20.0 + 300.0 * np.cos(np.radians(x)) - 250.0 * np.cos(np.radians(2 * x)) if kind == "cosine" and lo > 10
+                 else 180.0 + 400.0 * np.exp(-x / 25.0) + 60.0 * np.exp(-((x - 30.0) / 10.0) ** 2))
+        file_bk = None
+        name = "%s%d" % (kind, terms)
+        if kind == "file":
+            # The file's background a little off the truth in level and scale.
+            file_bk = np.round((truth - 25.0) / 1.1, 3)
+            with open(os.path.join(folder, name + ".bac"), "w") as f:
+                f.write("background of %s, made by verdict_roads_check.py\n" % name)
+                f.write("".join("%10.3f %12.3f\n" % v for v in zip(x, file_bk)))
+        y = rng.poisson(model({}) + truth).astype(float)
+        s = np.sqrt(np.maximum(y, 1.0))
+        with open(os.path.join(folder, name + ".dat"), "w") as f:
+            f.write(example.data_file(name, p, x, y, s, phase["name"], "korvel/console/tests/verdict_roads_check.py",
+                                      BACKGROUND_SEED))
+        A = np.column_stack([unit] + background_basis(kind, terms, x, p, file_bk))
+        w = 1.0 / s
+        sol, *_ = np.linalg.lstsq(A * w[:, None], y * w, rcond=None)
+        cov = np.linalg.inv((A * w[:, None]).T @ (A * w[:, None]))
+        res = (y - A @ sol) * w
+        chi2 = float(res @ res) / (len(y) - A.shape[1])
+        sigma = np.sqrt(np.diag(cov) * max(chi2, 1.0))
+        kvc, names = background_job(kind, terms, p, float(np.median(y)), name)
+        r = run.run(name, kvc, 3, name)
+        label = "background: %s of %d terms, %g to %g degrees" % (kind, terms, lo, hi)
+        run.table.append((label, r.verdict()))
+        if not determined:
+            said = [line for line in r.console.splitlines() if "cannot be told apart" in line]
+            run.check(r.ok() and said and "Bck_10_pat1" in said[0] and "not determined" in said[0],
+                      "%s, beyond single precision, ends saying its terms are not determined: %s" % (label, said))
+            continue
+        run.check(r.converged() and r.ok(), "%s converges: %s" % (label, r.verdict()))
+        got = r.values()
+        for n, want, sig in zip(["Scale_ph1_pat1"] + names, sol, sigma):
+            v = got.get(n)
+            run.check(v is not None and abs(v[0] - want) <= 0.3 * sig,
+                      "%s: %s %s, numpy %.6g +/- %.3g" % (label, n, v, want, sig))
+        # The Chi2 the run shows: its cycles' lines and the summary's (its
+        # first, of all points not excluded).
+        shown = r.last_chi2()
+        run.check(abs(shown - chi2) <= 0.005 * chi2, "%s: Chi2 %s, numpy %.4f" % (label, shown, chi2))
+        with open(os.path.join(folder, name + ".sum"), errors="replace") as f:
+            summary = [float(v) for v in re.findall(r"Chi2:\s*([0-9.Ee+-]+)", f.read())]
+        run.check(bool(summary) and abs(summary[0] - chi2) <= 0.005 * chi2 + 0.001,
+                  "%s: the summary's Chi2 %s, numpy %.4f" % (label, summary[:1], chi2))
+
+
 def main(program):
     rng = np.random.default_rng(end_of_run.SEED)
     p, model, y, s = end_of_run.simulate(GAN, rng)
@@ -340,6 +483,8 @@ def main(program):
             run.check(v is not None and abs(v[0] - want) <= 0.2 * sig,
                       "linear fit: %s %s, numpy %.6g +/- %.3g" % (name, v, want, sig))
         run.check(abs(r.last_chi2() - chi2) <= 0.005 * chi2, "linear fit: Chi2 %s, numpy %.4f" % (r.last_chi2(), chi2))
+
+    background_roads(run, folder)
 
     width = max(len(k) for k, _ in run.table)
     print("%-*s  %s" % (width, "case", "verdict of the program"))

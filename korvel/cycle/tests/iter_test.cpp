@@ -378,7 +378,7 @@ TEST(Iter, TooFewPointsForTheParametersEndsTheRun) {
 TEST(Iter, SingularDiagonalAndSingularPivotEndAbnormally) {
     // A pivot that vanishes names the pair whose derivatives are the same.
     struct Case { std::vector<float> diag; std::vector<float> off; std::string message; };
-    for (const Case& c : {Case{{1.0f, 0.0f}, {0.0f}, " ==> Singular matrix!!, problem with Par_2 no.:"},
+    for (const Case& c : {Case{{1.0f, 0.0f}, {0.0f}, " ==> Singular matrix!!, problem with parameter no.:    2 ->Par_2"},
                           Case{{1.0f, 1.0f}, {1.0f}, " Singular matrix!!, fix some parameters!"},
                           Case{{1.0f, 1.0f}, {1.0f},
                                "==> Par_1 and Par_2 cannot be refined together: their derivatives are correlated at "

@@ -8,11 +8,14 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "single_crystal/profile_agreement.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_agreement.hpp"
+#include "state/setup_tables.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -87,6 +90,28 @@ TEST(OrderReflections, RangesExclusionsAndFirstPointRule) {
     EXPECT_EQ(Range(c, 37), std::make_pair(2, 3));
     EXPECT_EQ(Range(c, 101), std::make_pair(4, 4));
     EXPECT_EQ(Range(c, 90), std::make_pair(0, 0));
+}
+
+// A range is centred where the profile puts the peak: with a displacement
+// term SyCos of 4 degrees at 2theta 12, at 12 + 4 cos(12) = 15.913 in
+// Debye-Scherrer geometry (neutrons) and at 12 + 4 cos(6) = 15.978 in
+// Bragg-Brentano geometry; 2 degrees each side: points 40 to 80, or 41 to
+// 81 (a range centred by cos(theta) in Debye-Scherrer geometry cut the
+// peak's low tail there).
+TEST(OrderReflections, RangeCentredWhereTheProfilePlacesThePeak) {
+    for (const bool ds : {true, false}) {
+        SCOPED_TRACE(ds ? "Debye-Scherrer" : "Bragg-Brentano");
+        Order c;
+        c.Add_Reflection(1, 1, 12.0f, 0.5f);
+        c.job->patt.pattern[0].Debye_Scherrer = ds;
+        c.Global(2, 1) = 4.0f;
+        ORDER_REFLECTIONS(*c.job, 1, 101);
+        const int first = ds ? 40 : 41, last = ds ? 80 : 81;
+        EXPECT_EQ(Range(c, first - 1), std::make_pair(0, 0));
+        EXPECT_EQ(Range(c, first), std::make_pair(1, 1));
+        EXPECT_EQ(Range(c, last), std::make_pair(1, 1));
+        EXPECT_EQ(Range(c, last + 1), std::make_pair(0, 0));
+    }
 }
 
 // Ranges in any order, nested and overlapping: each point takes the lowest
@@ -187,6 +212,56 @@ TEST(PointPass, CountersExcludedPointsAndWeights) {
     POINTS_PROFILE_CW(j, 1, g, l);
     EXPECT_FLOAT_EQ(c.VAR(45, 1), 40.0f);
     EXPECT_FLOAT_EQ(c.VAR(80, 1), 10.0f);
+}
+
+// The points with a Bragg contribution are those a reflection of their
+// range reaches at its width of the pass, whatever width the ranges were
+// ordered with: the pass's count, the agreement sums of those points and
+// their N are of the same points. Two reflections ordered at a width of 0.5
+// (13.025: points 11 to 51, 17.075: points 52 to 92), then reached at other
+// widths: shrunk, held at a width of no size, grown past the range (whose
+// points beyond it the pass does not compute).
+TEST(PointPass, BraggPointsAreThoseAReflectionReachesAtItsWidth) {
+    struct Case {
+        const char* what;
+        float lo1, hi1, lo2, hi2;
+        int bragg;   // points x with lo <= x <= hi within the reflection's range
+    };
+    const Case cases[] = {
+        {"as ordered", 10.975f, 15.075f, 15.075f, 19.175f, 82},
+        {"both narrower", 12.475f, 13.575f, 16.575f, 17.575f, 11 + 10},
+        {"the second held at no width", 12.475f, 13.575f, 17.075f, 17.075f, 11},
+        // (point 52, the first of the second range, takes the first
+        // reflection into its range too: the first-point rule)
+        {"the first grown past its range", 9.025f, 17.025f, 16.575f, 17.575f, 41 + 1 + 10},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Order c;
+        Job_State& j = *c.job;
+        c.Add_Reflection(1, 1, 13.025f, 0.5f);
+        c.Add_Reflection(1, 1, 17.075f, 0.5f);
+        ORDER_REFLECTIONS(j, 1, 101);
+        Record_Pattern_Points(j, 1);
+        auto& pair = j.cycle_routines.cw_general;
+        pair.width = [](Job_State&, int, int, Width_Result&) {};
+        pair.reach = [&k](const Job_State&, int r, int, const Width_Result&, float& lo, float& hi) {
+            lo = r == 1 ? k.lo1 : k.lo2;
+            hi = r == 1 ? k.hi1 : k.hi2;
+        };
+        pair.block = {};
+        pair.profile = [](const Job_State&, int, int, float, int, int, Point_Context& ctx) {
+            return ctx.nreaching > 0 ? 30.0f : 0.0f;
+        };
+        bool g = false, l = false;
+        POINTS_PROFILE_CW(j, 1, g, l);
+        EXPECT_EQ(j.cycle.pattern[0].N_POINTS_REFL, k.bragg);
+        CALC_SCOR(j, 1, 1, 0);
+        // Y 100 and VAR 100 everywhere, YC 30 where reached, no background.
+        EXPECT_EQ(j.setup.agreement[0].B.N, k.bragg);
+        EXPECT_NEAR(j.profile_agreement.row[0].Residual_B, 49.0 * k.bragg, 1e-3 * k.bragg);
+        EXPECT_NEAR(j.profile_agreement.row[0].Residual, 49.0 * k.bragg + 100.0 * (101 - k.bragg), 0.05);
+    }
 }
 
 TEST(PointPass, WidthRowsReachTheProfileAndStopsComeFirst) {

@@ -82,6 +82,17 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          with(figures({100, 80}, 2), [](Figures& f) { f.shifts_converged = true; }), false, R::Converged,
          C::Normal_End, ""},
         {"shifts not yet small", M::Cycle_End, figures({100, 80}, 5), true, {}, {}, ""},
+        // Widths that are not real somewhere in the pattern: no convergence,
+        // and at the last cycle how to go on.
+        {"small shifts with a Gaussian width squared below 0", M::Cycle_End,
+         with(figures({100, 80}, 5), [](Figures& f) { f.shifts_converged = true; f.negative_width = "widths"; }),
+         false, R::Negative_Width, C::Go_On, "Conv. not yet reached -> widths"},
+        {"the same at the last cycle", M::Cycle_End,
+         with(figures({100, 80}, 2), [](Figures& f) { f.shifts_converged = true; f.negative_width = "widths"; }),
+         false, R::Cycles_Ran_Out, C::Warning, "widths: restart from widths that stay real over the whole pattern"},
+        {"an exact step at the last cycle with such widths", M::Cycle_End,
+         with(figures({100, 80}, 2), [](Figures& f) { f.exact_step = true; f.negative_width = "widths"; }),
+         false, R::Cycles_Ran_Out, C::Warning, "or fix V"},
         {"small shifts while Chi2 halves", M::Cycle_End,
          with(figures({100, 40}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Still_Falling_Fast,
          C::Go_On, "Chi2 still falling: from 50.00 to 20.00"},
@@ -102,6 +113,10 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          with(figures({100, 99}, 5), [](Figures& f) { f.shifts_converged = true; f.degenerate = "S, O1 and O2";
                                                      f.degenerate_why = "why"; }),
          false, R::Degenerate_Set, C::Failure, "S, O1 and O2 cannot be refined together: why"},
+        {"a degenerate set at the exact step of the last cycle", M::Cycle_End,
+         with(figures({100, 99}, 2), [](Figures& f) { f.exact_step = true; f.degenerate = "B0 and B9";
+                                                     f.degenerate_why = "why"; }),
+         false, R::Degenerate_Set, C::Failure, "B0 and B9 cannot be refined together: why"},
         {"a degenerate set on the way", M::Cycle_End,
          with(figures({100, 99}, 5), [](Figures& f) { f.degenerate = "S and B"; }), true, {}, {}, ""},
         {"a degenerate set whose step predicts a fall", M::Cycle_End,
@@ -130,6 +145,30 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         {"a Chi2 test met by the values written", M::Cycle_End,
          with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 0.9945f; f.written_shown = 0.5f; }),
          false, R::Written_Within_Chi2_Test, C::Normal_End, ""},
+        // A damped step whose fall meets the test while the full step
+        // predicts more (share 0.02 of Chi2 0.994: 0.0199).
+        {"a Chi2 test met by a damped step", M::Cycle_End,
+         with(figures({0.9940f}, 1), [](Figures& f) {
+             f.chi2_test = true;
+             f.written = 0.9945f;
+             f.written_shown = 0.5f;
+             f.predicted_drop = 0.02f;
+         }),
+         false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
+        {"a Chi2 test met in a middle cycle by a damped step", M::Cycle_End,
+         with(figures({0.9950f, 0.9940f}, 5), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+             f.predicted_drop = 0.02f;
+         }),
+         false, R::Damped_Step_Within_Chi2_Test, C::Go_On, "predicts Chi2 to fall by 0.1988E-01"},
+        {"a Chi2 test met with the full step predicting no more", M::Cycle_End,
+         with(figures({0.9950f, 0.9940f}, 5), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+             f.predicted_drop = 0.0005f;
+         }),
+         false, R::Converged, C::Normal_End, ""},
         {"a Chi2 test the values written miss", M::Cycle_End,
          with(figures({1.2f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 1.1985f; f.written_shown = 0.5f; }),
          false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},

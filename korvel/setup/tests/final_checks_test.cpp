@@ -201,6 +201,16 @@ TEST_F(Final_Checks_Test, IntensityPhasesAreRescaledOnlyFarFromTheObservations) 
         RESCALE_INTENSITY_PHASES(job, 1, ratio);
         EXPECT_FLOAT_EQ(job.phase_params.value[scale], c.scale) << c.ratio;
     }
+    // Both measures: replaced only when both are more than 50 % off on one
+    // side, by the one nearer 1.
+    struct Both { float sums, fitted, scale; };
+    for (const Both c : {Both{1.06f, 0.0872f, 2.0f}, Both{3.3f, 1.0f, 2.0f}, Both{2.0f, 3.0f, 4.0f}, Both{0.25f, 0.4f, 0.8f},
+                         Both{2.0f, 0.3f, 2.0f}}) {
+        job.phase_params.value[scale] = 2.0f;
+        const float sums[] = {c.sums}, fitted[] = {c.fitted};
+        RESCALE_INTENSITY_PHASES(job, 1, sums, fitted);
+        EXPECT_FLOAT_EQ(job.phase_params.value[scale], c.scale) << c.sums << " " << c.fitted;
+    }
     // A magnetic phase with a fixed scale: its refined moments by sqrt(ratio).
     Phase_Number(1, 1) = 0;
     job.stfac.phase[0].Jbt = -1;

@@ -60,7 +60,7 @@ struct Checker {
         if constexpr (std::equality_comparable<typename T::value_type>) {
             const std::size_t size = moved.size();
             if (ax.inner == 0 || size <= ax.first) return;
-            const std::size_t slots = ax.slots ? ax.slots : (size - ax.first) / ax.inner;
+            const std::size_t slots = ax.count ? ax.count : (size - ax.first) / ax.inner;
             if (slots == 0) return;
             const std::size_t outer = (size - ax.first) / (ax.inner * slots);
             for (std::size_t o = 0; o < outer; ++o)
@@ -184,7 +184,7 @@ struct Atom_Checker {
     template <class T>
     void operator()(const char* name, Slot_Axis ax, Compare_As, T& moved, T& original, T& fresh) const {
         if constexpr (std::equality_comparable<typename T::value_type>) {
-            const std::size_t slots = ax.slots, outer = moved.size() / slots;
+            const std::size_t slots = ax.count, outer = moved.size() / slots;
             for (std::size_t o = 0; o < outer; ++o)
                 for (std::size_t s = 0; s < slots; ++s) {
                     const std::size_t from = source(s);

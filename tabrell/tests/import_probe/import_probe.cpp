@@ -6,11 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "state/atom_tables.hpp"
-#include "state/job_state.hpp"
-#include "state/pattern_flags.hpp"
-#include "state/phase_flags.hpp"
-#include "state/profile_tables.hpp"
+#include "model/kvc_model.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/editor.hpp"
 #include "ui/recording_kit.hpp"
