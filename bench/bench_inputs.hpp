@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "math/matrix.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Bench_Inputs {
@@ -199,6 +201,57 @@ inline std::vector<std::string> Large_CIF(int n_atoms) {
         lines.emplace_back(buf);
     }
     return lines;
+}
+
+// A CIF of n atoms in a group of many operators: "F m -3 m" (cubic), "P 6/m m
+// m" (hexagonal) or "R -3 m" (hexagonal axes), a cell of about 50 A^3 an
+// image, so that no two atoms of a species stand within 0.01 A of each
+// other's images. One atom in twenty stands on a mirror (0 y z and x x z;
+// x y 0 and x -x z; x -x z), the others at pseudo-random general places
+// (a point the group finds special is drawn again).
+inline std::string Symmetric_CIF(const std::string& group, int n_atoms) {
+    const bool cubic = group[0] == 'F', rhombohedral = group[0] == 'R';
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, g);
+    const double volume = double(g.Multiplicity) * n_atoms * 50.0;
+    // Hexagonal cells: c = 1.2 a, V = a^2 c sin(120).
+    const double a = cubic ? std::cbrt(volume) : std::cbrt(volume / (1.2 * 0.8660254037844386)),
+                 c = cubic ? a : 1.2 * a;
+    char line[200];
+    std::string text = "data_symmetric\n";
+    std::snprintf(line, sizeof line, "_cell_length_a %.4f\n_cell_length_b %.4f\n_cell_length_c %.4f\n", a, a, c);
+    text += line;
+    text += cubic ? "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                  : "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n";
+    text += "_symmetry_space_group_name_H-M '" + group + "'\n";
+    text += "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+            "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+    const char* types[] = {"C", "N", "O", "Fe"};
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    // splitmix64: six decimals of a uniform fraction.
+    const auto uniform = [&] {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return double((z ^ (z >> 31)) % 1000000u) / 1.0e6;
+    };
+    for (int i = 0; i < n_atoms; ++i) {
+        double x = uniform(), y = uniform(), z = uniform();
+        if (i % 20 == 19) {
+            const bool first = i % 40 == 19;
+            if (cubic) first ? (void)(x = 0.0) : (void)(y = x);
+            else if (rhombohedral || !first) y = x > 0.0 ? 1.0 - x : 0.0;
+            else z = 0.0;
+        } else {
+            while (LTCX_Crystallographic_Symmetry::Get_Multip_Pos({float(x), float(y), float(z)}, g) !=
+                   g.Multiplicity)
+                x = uniform(), y = uniform(), z = uniform();
+        }
+        std::snprintf(line, sizeof line, "%s%d %s %.6f %.6f %.6f 0.0%03d 1\n", types[i % 4], i + 1, types[i % 4], x,
+                      y, z, 100 + i % 800);
+        text += line;
+    }
+    return text;
 }
 
 // The words of a line between blanks and tabs (a CR ends one too) read in

@@ -1,6 +1,7 @@
 // Cell building, Niggli reduction and the twofold-axes search.
 #include <benchmark/benchmark.h>
 
+#include "crystal/cell.hpp"
 #include "crystal/cell_reduction.hpp"
 
 namespace {
@@ -64,5 +65,20 @@ void BM_Get_Twofold_Axes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Get_Twofold_Axes);
+
+// U_ij to betas and back, per atom, in a triclinic cell: what the CIF
+// readers and writers do for every anisotropic atom.
+void BM_Convert_U_Betas_And_Back(benchmark::State& state) {
+    LTCX_Crystal_Metrics::Cell_Type c;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({6.1f, 7.3f, 8.2f}, {78.3f, 85.1f, 101.7f}, c);
+    LTCX_Crystal_Metrics::Six u{0.011f, 0.023f, 0.017f, 0.002f, -0.003f, 0.001f};
+    for (auto _ : state) {
+        const auto b = LTCX_Crystal_Metrics::Convert_U_Betas(u, c);
+        u = LTCX_Crystal_Metrics::Convert_Betas_U(b, c);
+        benchmark::DoNotOptimize(u.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Convert_U_Betas_And_Back);
 
 }  // namespace

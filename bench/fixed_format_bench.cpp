@@ -124,4 +124,46 @@ void BM_Record_Check_Int(benchmark::State& state) {
 }
 BENCHMARK(BM_Record_Check_Int);
 
+// The values of a free-format list (backgrounds, F^2 of a small unit)
+// spanning the powers of ten: Fw.d where it keeps five figures, more
+// decimals or the exponent form where not.
+constexpr double Span_Row[10] = {1234.5678, 0.5, 1.8e-4, 3.0e-7, 2998.91431, -2.5e-6, 1.23456789e9, 0.0123456, 1.0e-20, 42.0};
+
+void BM_Fmt_F_Figures(benchmark::State& state) {
+    std::string line;
+    for (auto _ : state) {
+        line.clear();
+        for (double x : Span_Row) line += LTCX_Format::Fmt_F_Figures(x, 14, 4);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_Fmt_F_Figures);
+
+// The same values in a list read by its columns (F14.4 of an Hkl 4 file).
+void BM_Fixed_Field_Text_Figures(benchmark::State& state) {
+    std::string line;
+    for (auto _ : state) {
+        line.clear();
+        for (double x : Span_Row) line += LTCX_String_Utilities::Fixed_Field_Text(x, 14, 4, 5);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_Fixed_Field_Text_Figures);
+
+// Counts of a .bac or .sim line (I8), one in ten beyond the width.
+void BM_Put_Count(benchmark::State& state) {
+    std::string line;
+    double x = 100.25;
+    for (auto _ : state) {
+        line.clear();
+        for (int i = 0; i < 10; ++i) LTCX_Format::Put_Count(line, i == 9 ? x * 1.0e7 : x + 13.0 * i, 8);
+        x += 0.5;
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_Put_Count);
+
 }  // namespace

@@ -1,4 +1,10 @@
 // The free-format line reader sits under every file reader of the suite.
+//
+//   free_format_bench            Google Benchmarks
+//   free_format_bench --rows     the files of a million lines whose layout
+//                                changes from line to line, beside getline
+//                                and from_chars: 15 alternating timings
+//                                each (medians), the load printed
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
+#include "peer_timing.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 
@@ -204,4 +211,161 @@ void BM_Reflections_From_Chars(benchmark::State& state) { BM_Reflections(state, 
 BENCHMARK(BM_Reflections_FindFMT)->DenseRange(0, int(std::size(Reflection_Layouts)) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reflections_From_Chars)->DenseRange(0, int(std::size(Reflection_Layouts)) - 1)->Unit(benchmark::kMicrosecond);
 
+// Files of a million lines in the layouts of real files, whose blanks and
+// numbers change from line to line: h k l I sigma code with 1 to 3 blanks
+// before each field ("varying"), the same with a plus sign before a third
+// of the positive numbers ("plus_signs"), with the reals below 1 written
+// without their leading zero, .45 and -.45 ("leading_points"), and x y
+// sigma with exponents of either case and of one to three digits, 1 to 3
+// blanks apart ("exponents"). Ours: FindFMT (IIIFFI, FFF) and
+// Read_Formatted with the format it built; the peer: getline and
+// std::from_chars over the words between blanks (a plus sign stepped
+// over: from_chars takes none). The values that differ bit for bit are
+// counted.
+constexpr const char* Changing_Layouts[] = {"varying", "plus_signs", "leading_points", "exponents"};
+constexpr int Changing_Lines = 1000000;
+
+std::string Changing_Layout_Text(int layout, int lines) {
+    std::mt19937 gen(2024 + unsigned(layout));
+    const auto draw = [&](unsigned n) { return unsigned(gen() % n); };
+    std::string text;
+    text.reserve(std::size_t(lines) * 48);
+    char b[64];
+    const auto blanks = [&] { text.append(1 + draw(3), ' '); };
+    const auto integer = [&](int v) {
+        blanks();
+        std::snprintf(b, sizeof b, layout == 1 && v > 0 && draw(3) == 0 ? "+%d" : "%d", v);
+        text += b;
+    };
+    const auto real = [&](double v, int decimals) {
+        blanks();
+        std::snprintf(b, sizeof b, layout == 1 && v > 0 && draw(3) == 0 ? "+%.*f" : "%.*f", decimals, v);
+        // .45 and -.45 for 0.45 and -0.45.
+        if (layout == 2 && std::fabs(v) < 1.0) {
+            char* zero = std::strchr(b, '0');
+            if (zero && zero[1] == '.') std::memmove(zero, zero + 1, std::strlen(zero));
+        }
+        text += b;
+    };
+    for (int i = 0; i < lines; ++i) {
+        if (layout == 3) {
+            for (int k = 0; k < 3; ++k) {
+                blanks();
+                const double v = (draw(2) ? 1.0 : -1.0) * (1.0 + draw(900000) / 1.0e5) * std::pow(10.0, int(draw(13)) - 6);
+                std::snprintf(b, sizeof b, draw(2) ? "%.*E" : "%.*e", 2 + int(draw(5)), v);
+                // Exponents of one to three digits: E+03, E+3, E+003.
+                if (char* e = std::strpbrk(b, "Ee")) {
+                    const int exp = std::atoi(e + 1), digits = 1 + int(draw(3));
+                    std::snprintf(e + 1, sizeof b - std::size_t(e + 1 - b), "%c%0*d", exp < 0 ? '-' : '+', digits,
+                                  std::abs(exp));
+                }
+                text += b;
+            }
+        } else {
+            for (int k = 0; k < 3; ++k) integer(int(draw(41)) - 20);
+            const double f2 = std::pow(10.0, draw(7000) / 1000.0 - 2.0) * (i % 10 == 7 ? -0.3 : 1.0);
+            real(f2, 1 + int(draw(3)));
+            real(0.02 * std::fabs(f2) + draw(90) / 100.0, 2);
+            integer(1 + int(draw(3)));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+const std::string& Changing_Text(int layout) {
+    static std::vector<std::string> texts;
+    if (texts.empty())
+        for (int k = 0; k < int(std::size(Changing_Layouts)); ++k) texts.push_back(Changing_Layout_Text(k, Changing_Lines));
+    return texts[std::size_t(layout)];
+}
+
+// Up to six values a line, as both readings leave them.
+struct Changing_Values {
+    int i[4] = {};
+    float x[3] = {};
+};
+
+template <class Take>
+long Read_Changing(int layout, bool ours, Take&& take) {
+    const std::string& text = Changing_Text(layout);
+    Changing_Values v;
+    if (ours)
+        return layout == 3 ? Bench_Inputs::Read_Free_Format_Lines(text, "FFF", [&] { take(v); }, v.x[0], v.x[1], v.x[2])
+                           : Bench_Inputs::Read_Free_Format_Lines(text, "IIIFFI", [&] { take(v); }, v.i[0], v.i[1],
+                                                                  v.i[2], v.x[0], v.x[1], v.i[3]);
+    std::istringstream in(text);
+    std::string line;
+    long n = 0;
+    while (std::getline(in, line)) {
+        Bench_Inputs::From_Chars_Words word(line);
+        // from_chars takes no plus sign: the word after it.
+        const auto plus = [&] {
+            if (*word.Skip() == '+') ++word.p;
+        };
+        if (layout == 3) {
+            for (float& x : v.x) plus(), word(x);
+        } else {
+            for (int k = 0; k < 3; ++k) plus(), word(v.i[k]);
+            plus(), word(v.x[0]), plus(), word(v.x[1]), plus(), word(v.i[3]);
+        }
+        take(v), ++n;
+    }
+    return n;
+}
+
+// The lines whose values differ, bit for bit, between the two readings
+// (or that only one of them read).
+long Changing_Differences(int layout) {
+    std::vector<Changing_Values> a, b;
+    Read_Changing(layout, true, [&](const Changing_Values& v) { a.push_back(v); });
+    Read_Changing(layout, false, [&](const Changing_Values& v) { b.push_back(v); });
+    long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+        differ += std::memcmp(&a[k], &b[k], sizeof(Changing_Values)) != 0;
+    return differ;
+}
+
+void BM_Changing(benchmark::State& state, bool ours) {
+    const int layout = int(state.range(0));
+    const long differ = Changing_Differences(layout);
+    double sink = 0;
+    long lines = 0;
+    for (auto _ : state) lines = Read_Changing(layout, ours, [&](const Changing_Values& v) { sink += v.x[0]; });
+    benchmark::DoNotOptimize(sink);
+    state.counters["differ"] = double(differ);
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.SetLabel(Changing_Layouts[layout]);
+}
+void BM_Changing_FindFMT(benchmark::State& state) { BM_Changing(state, true); }
+void BM_Changing_From_Chars(benchmark::State& state) { BM_Changing(state, false); }
+BENCHMARK(BM_Changing_FindFMT)->DenseRange(0, int(std::size(Changing_Layouts)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Changing_From_Chars)->DenseRange(0, int(std::size(Changing_Layouts)) - 1)->Unit(benchmark::kMillisecond);
+
+int Changing_Rows() {
+    std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+    Peer_Timing::Print_Load("before");
+    for (int layout = 0; layout < int(std::size(Changing_Layouts)); ++layout) {
+        double sink = 0;
+        const auto pass = [&](bool ours) {
+            return [&, ours] { Read_Changing(layout, ours, [&](const Changing_Values& v) { sink += v.x[0]; }); };
+        };
+        char name[96];
+        std::snprintf(name, sizeof name, "%s, 1E6 lines, per line", Changing_Layouts[layout]);
+        Peer_Timing::Print(name, Peer_Timing::Compare(pass(true), pass(false)), 1.5, "us", 1e6 / Changing_Lines);
+        std::printf("    %ld lines differ from from_chars\n", Changing_Differences(layout));
+        if (sink == 0.12345) std::puts("");
+    }
+    Peer_Timing::Print_Load("after");
+    return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--rows") == 0) return Changing_Rows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

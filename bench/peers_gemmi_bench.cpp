@@ -6,12 +6,23 @@
 // return are compared in the same run.
 //
 //   peers_gemmi_bench                every row
-//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
+//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg | text | cif
 //   peers_gemmi_bench --gbench       the reflection-file readings and those of
 //                                    lines of varying widths as Google
 //                                    Benchmarks (their own flags after)
 #include <gemmi/neighbor.hpp>
+// Debian's gemmi ships no stb_sprintf: its writers' number texts then go
+// through snprintf, as gemmi's own build offers for this.
+#define USE_STD_SNPRINTF 1
+#include <gemmi/sprintf.hpp>
 #include <gemmi/small.hpp>
+#if LTCX_HAVE_GEMMI_CIF
+// gemmi's CIF parser (PEGTL's headers); its writers' number texts through
+// std::snprintf, which no row here calls.
+#define USE_STD_SNPRINTF
+#include <gemmi/cif.hpp>
+#include <gemmi/smcif.hpp>
+#endif
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
@@ -28,10 +39,14 @@
 
 #include "bench_inputs.hpp"
 #include "peer_timing.hpp"
+#include "crystal/cell.hpp"
 #include "crystal/distances.hpp"
+#include "formats/cif_reader.hpp"
+#include "formats/structure_records.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/number_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -412,6 +427,53 @@ void Register_Varying_Benchmarks() {
     benchmark::RegisterBenchmark("From_Chars_Words_Varying", BM_Varying, false)->Unit(benchmark::kMicrosecond);
 }
 
+// ---------------------------------------------------- a CIF's structure
+// CIFs of 1,000 to 50,000 atoms in F m -3 m, P 6/m m m and R -3 m
+// (Bench_Inputs::Symmetric_CIF), read from the file's text: ours, its lines
+// and Read_CIF_Structure (the cell, the group, the atoms with their
+// multiplicities, every atom on a place of its own); gemmi, its CIF
+// document, the small structure of the block and each site's multiplicity
+// (its images within 0.01 A: is_special_position over the cell's images).
+// The multiplicities of both compared: the count that differ is printed.
+void CIF_Rows() {
+#if LTCX_HAVE_GEMMI_CIF
+    for (const char* group : {"F m -3 m", "P 6/m m m", "R -3 m"})
+        for (const int n : {1000, 5000, 20000, 50000}) {
+            const std::string text = Bench_Inputs::Symmetric_CIF(group, n);
+            LTCX_Structure_Files::File_Lines_Type file;
+            LTCX_Crystal_Metrics::Cell_Type cell;
+            LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+            LTCX_Atom_Lists::Atom_List_Type atoms;
+            std::vector<int> theirs;
+            const auto ours = [&] {
+                LTCX_Structure_Files::Get_Text_Lines(text, file, "symmetric.cif");
+                LTCX_Structure_Files::Read_CIF_Structure(file, cell, spg, atoms);
+            };
+            const auto peer = [&] {
+                const gemmi::cif::Document doc = gemmi::cif::read_string(text);
+                gemmi::SmallStructure small = gemmi::make_small_structure_from_block(doc.sole_block());
+                small.setup_cell_images();
+                const int order = int(small.cell.images.size()) + 1;
+                theirs.clear();
+                for (const auto& site : small.sites)
+                    theirs.push_back(order / (1 + small.cell.is_special_position(site.fract, 0.01)));
+            };
+            const Row_Result r = Compare(ours, peer);
+            int differ = atoms.N_Atoms == int(theirs.size()) ? 0 : n;
+            for (std::size_t k = 0; k < theirs.size() && k < atoms.Atom.size(); ++k)
+                differ += atoms.Atom[k].Mult != theirs[k];
+            char name[96];
+            std::snprintf(name, sizeof name, "CIF read, %s, %d atoms, per atom", group, n);
+            Print(name, r, 1.0, "us", 1e6 / n);
+            if (differ != 0 || LTCX_Structure_Files::ERR_Files)
+                std::printf("    %d multiplicities differ%s\n", differ,
+                            LTCX_Structure_Files::ERR_Files ? ", and ours reported an error" : "");
+        }
+#else
+    std::printf("CIF rows: gemmi's CIF parser needs PEGTL's headers (tao-pegtl-dev), not found\n");
+#endif
+}
+
 // ------------------------------------------------------------ space groups
 // Every setting of our table, by its Hall symbol and by its H-M symbol.
 // Ours: the whole group record (operators, centring, classes). gemmi: the
@@ -469,6 +531,38 @@ void Space_Group_Rows() {
 
 }  // namespace
 
+// Numbers of a written list and U_ij of a CIF: our fields that keep five
+// figures of every value (Fmt_F_Figures, F14.4) beside gemmi's fixed
+// writer (to_str_prec<4>, which writes 0.0002 for 1.8E-4), and our U_ij ->
+// betas -> U_ij of an atom beside gemmi's change of frame of an ADP tensor
+// (SMat33::transformed_by, U_cart -> U* and back).
+void Text_Rows() {
+    constexpr double row[10] = {1234.5678, 0.5, 1.8e-4, 3.0e-7, 2998.91431, -2.5e-6, 1.23456789e7, 0.0123456, 1.0e-20, 42.0};
+    std::size_t ours_size = 0, peer_size = 0;
+    Print("Fmt_F_Figures F14.4, per value", Compare([&] {
+              for (double x : row) ours_size += LTCX_Format::Fmt_F_Figures(x, 14, 4).size();
+          }, [&] {
+              for (double x : row) peer_size += gemmi::to_str_prec<4>(x).size();
+          }), 0.0, "ns", 1e9 / 10);
+    benchmark::DoNotOptimize(ours_size + peer_size);
+
+    LTCX_Crystal_Metrics::Cell_Type c;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({6.1f, 7.3f, 8.2f}, {78.3f, 85.1f, 101.7f}, c);
+    LTCX_Crystal_Metrics::Six u{0.011f, 0.023f, 0.017f, 0.002f, -0.003f, 0.001f};
+    gemmi::UnitCell gc(6.1, 7.3, 8.2, 78.3, 85.1, 101.7);
+    gemmi::SMat33<double> ucart{0.011, 0.023, 0.017, 0.002, -0.003, 0.001};
+    const gemmi::Mat33 to_frac = gc.frac.mat, to_cart = gc.orth.mat;
+    Print("Convert_U_Betas + Convert_Betas_U, per atom", Compare([&] {
+              const auto b = LTCX_Crystal_Metrics::Convert_U_Betas(u, c);
+              u = LTCX_Crystal_Metrics::Convert_Betas_U(b, c);
+              benchmark::DoNotOptimize(u.data());
+          }, [&] {
+              const auto star = ucart.transformed_by(to_frac);
+              ucart = star.transformed_by(to_cart);
+              benchmark::DoNotOptimize(&ucart);
+          }), 0.0, "ns", 1e9);
+}
+
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
         Register_Reading_Benchmarks();
@@ -476,8 +570,8 @@ int main(int argc, char** argv) {
         return Run_Google_Benchmarks(argc, argv);
     }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && only != "nb" && only != "format" && only != "sg") {
-        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg]\n", stderr);
+    if (argc != 1 && only != "nb" && only != "format" && only != "sg" && only != "text" && only != "cif") {
+        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg|text|cif]\n", stderr);
         return 2;
     }
     std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
@@ -487,6 +581,8 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "format") Reflection_Rows();
     if (only.empty() || only == "format") Varying_Rows();
     if (only.empty() || only == "sg") Space_Group_Rows();
+    if (only.empty() || only == "text") Text_Rows();
+    if (only.empty() || only == "cif") CIF_Rows();
     Print_Load("after");
     return 0;
 }

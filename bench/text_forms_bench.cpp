@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <string>
 #include <vector>
 
 #include "math/keyword_lines.hpp"
 #include "math/number_text.hpp"
+#include "math/string_numbers.hpp"
 #include "math/symmetry_text.hpp"
 
 using namespace LTCX_String_Utilities;
@@ -28,6 +30,45 @@ void BM_SetNum_Std(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()));
 }
 BENCHMARK(BM_SetNum_Std);
+
+// The numbers of a structure file's atom lines (x y z Biso Occ), as the
+// structure readers take them: GetNum, which refuses a word of two points;
+// beside it std::from_chars on the same words, the standard library's own.
+constexpr const char* Atom_Numbers[] = {"0.28745 0.25000 1.00151 0.80000 0.50000",
+                                        "-0.131245 -0.038179 0.137873 3.0 1.0",
+                                        "0.5 0.5 0.5 0.40 0.020833", "0.10186 0.25 0.77586 0.78 1.2E-3"};
+void BM_GetNum_Atom_Lines(benchmark::State& state) {
+    std::array<float, 8> v{};
+    std::array<int, 8> iv{};
+    int n = 0;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        GetNum(Atom_Numbers[k & 3], v, iv, n);
+        benchmark::DoNotOptimize(v.data());
+        ++k;
+    }
+    state.SetItemsProcessed(5 * std::int64_t(state.iterations()));
+}
+BENCHMARK(BM_GetNum_Atom_Lines);
+void BM_From_Chars_Atom_Lines(benchmark::State& state) {
+    std::array<float, 8> v{};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::string_view line = Atom_Numbers[k & 3];
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < line.size() && n < v.size();) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            std::size_t j = line.find(' ', i);
+            if (j == std::string_view::npos) j = line.size();
+            std::from_chars(line.data() + i, line.data() + j, v[n++]);
+            i = j;
+        }
+        benchmark::DoNotOptimize(v.data());
+        ++k;
+    }
+    state.SetItemsProcessed(5 * std::int64_t(state.iterations()));
+}
+BENCHMARK(BM_From_Chars_Atom_Lines);
 
 void BM_Frac_Trans_2Dig(benchmark::State& state) {
     const LTCX_Math::Vec3<float> v[] = {{0.5f, 0.25f, 0.0f}, {1.0f / 3, 2.0f / 3, 1.0f / 6}, {0.37f, 0.0f, 0.75f},

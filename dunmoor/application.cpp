@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "dunmoor/gui.hpp"
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "math/string_utilities.hpp"
@@ -67,10 +68,26 @@ bool Save_Input(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         if (!c.confirmed) return false;
         name = c.path;
     }
+    std::error_code ec;
+    const std::string whole = fs::absolute(name, ec).lexically_normal().string();
+    switch (LTCX_UI::Before_Writing_Over(kit, LTCX_Files::To_Path(name),
+                                         whole == st.stamp_file ? std::optional(st.stamp) : std::nullopt, "Dunmoor")) {
+        case LTCX_UI::Save_Road::Cancel: return false;
+        case LTCX_UI::Save_Road::Save_As: {
+            const std::string code = st.job_code;
+            st.job_code.clear();
+            if (Save_Input(kit, st)) return true;
+            if (Trim(st.job_code).empty()) st.job_code = code;
+            return false;
+        }
+        case LTCX_UI::Save_Road::Write: break;
+    }
     if (!Write_Input_File(st, name)) {
         Show_Failure(kit, st);
         return false;
     }
+    st.stamp_file = whole;
+    st.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(name));
     Enter_Folder_Of(name);
     st.job_code = Code_Of(st.file_name);
     Mark_Saved(kit, st);
@@ -78,7 +95,13 @@ bool Save_Input(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 }
 
 void Read_And_Fill(LTCX_UI::Kit& kit, Dunmoor_State& st) {
+    std::error_code ec;
+    const std::string file = Trim(st.file_name);
+    const LTCX_UI::File_Stamp stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(file));
     Read_Input_File(st);
+    // Taken before the read: a change while it reads is asked about too.
+    st.stamp_file = file.empty() ? std::string() : fs::absolute(file, ec).lexically_normal().string();
+    st.stamp = stamp;
     const int state = st.command_state;
     st.refused_read = state == 1 ? st.message : std::string();
     if (state == 1) Show_Failure(kit, st);

@@ -17,6 +17,7 @@
 #include "patterns/diffraction_patterns.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/message_windows.hpp"
+#include "ui/saves.hpp"
 
 namespace Dunmoor {
 
@@ -64,6 +65,10 @@ std::string Conditions_Fault(const Powder_Conditions& cond, double volume, doubl
 
 struct Dunmoor_State {
     std::string file_name, job_code, profile_file, work_folder;
+    // The input file as last read or written (its whole path, its stamp):
+    // a save over it asks first when it has been changed on disk since.
+    std::string stamp_file;
+    LTCX_UI::File_Stamp stamp;
     int command_state = 0;     // 0 ok, 1 failed (message shown), -1 end
     std::string message;       // the text of the last failure
     Powder_Conditions cond = Default_Conditions();

@@ -33,8 +33,9 @@ std::string Current_Folder() {
 
 Field_State State_Of(bool on) { return on ? Field_State::Enabled : Field_State::Disabled; }
 
+// A refusal of the form, with the field whose read failed named.
 bool Fail(LTCX_UI::Kit& kit, Dunmoor_State& st, std::string_view message) {
-    LTCX_Message_Windows::Show_Error_Message(kit, st.messages, message);
+    LTCX_Message_Windows::Show_Error_Message(kit, st.messages, LTCX_UI::With_Failed_Read(kit, message));
     st.command_state = 1;
     return false;
 }

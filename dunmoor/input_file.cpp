@@ -19,13 +19,14 @@
 #include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 namespace Dunmoor {
 
 namespace {
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(s);
     return s;
 }
 std::string Left_Adjusted(const std::string& s) {

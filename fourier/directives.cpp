@@ -7,6 +7,7 @@
 #include "formats/element_tables.hpp"
 #include "formats/structure_files_common.hpp"
 #include "fourier/fourier_job.hpp"
+#include "fourier/keywords.hpp"
 #include "fourier/text_input.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
@@ -376,21 +377,42 @@ struct Directive_Reader {
             First_Word(low, &rest_low);
             First_Word(stripped, &rest_orig);
             bool ok = true;
-            if (key == "titl") ok = Title(rest_low, rest_orig);
-            else if (key == "cell") ok = Cell(rest_low);
-            else if (key == "f000") ok = F000(rest_low);
-            else if (key == "spgr") ok = Spgr(rest_low);
-            else if (key == "atom") ok = Atom(rest_low, rest_orig);
-            else if (key == "four") ok = Four(rest_low, rest_orig);
-            else if (key == "tran") ok = Tran(rest_low);
-            else if (key == "refl") ok = Refl(rest_low);
-            else if (key == "grid") ok = Grid(rest_low);
-            else if (key == "form") ok = Form(rest_low);
-            else if (key == "file") ok = File(rest_low, rest_orig);
-            else if (key == "scan") ok = Scan(rest_low);
-            else if (key == "list") ok = List(rest_low);
-            else if (key == "end ") break;
-            else ok = Fail("Unknown command name: " + key);
+            const Keyword_Row* const row = LTCX_Keyword_Table::Row_Of(Keywords, low);
+            const auto is = [&](const Keyword_Row& r) { return row == &r; };
+            if (is(Keyword("TITLE")))
+                ok = Title(rest_low, rest_orig);
+            else if (is(Keyword("CELL")))
+                ok = Cell(rest_low);
+            else if (is(Keyword("F000")))
+                ok = F000(rest_low);
+            else if (is(Keyword("SPGR")))
+                ok = Spgr(rest_low);
+            else if (is(Keyword("ATOM")))
+                ok = Atom(rest_low, rest_orig);
+            else if (is(Keyword("FOUR")))
+                ok = Four(rest_low, rest_orig);
+            else if (is(Keyword("TRAN")))
+                ok = Tran(rest_low);
+            else if (is(Keyword("REFL")))
+                ok = Refl(rest_low);
+            else if (is(Keyword("GRID")))
+                ok = Grid(rest_low);
+            else if (is(Keyword("FORM")))
+                ok = Form(rest_low);
+            else if (is(Keyword("FILE")))
+                ok = File(rest_low, rest_orig);
+            else if (is(Keyword("SCAN")))
+                ok = Scan(rest_low);
+            else if (is(Keyword("LIST")))
+                ok = List(rest_low);
+            else if (is(Keyword("END")))
+                break;
+            else {
+                // A misspelt directive is named with the one it looks like.
+                const Keyword_Row* like = LTCX_Keyword_Table::Looks_Like(Keywords, low);
+                ok = Fail("Unknown command name: " + key +
+                          (like ? " (is it " + std::string(like->keyword) + "?)" : std::string()));
+            }
             if (!ok) return;
         }
         Settle_R_Axes();

@@ -7,10 +7,11 @@
 
 #include "formats/grid_export.hpp"
 #include "fourier/fourier_job.hpp"
+#include "fourier/keywords.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
-#include "math/job_files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/job_files.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -211,10 +212,12 @@ int FOURIER_MAIN(std::span<const std::string> args) {
     // Options are taken out wherever they stand, and never become file names.
     const LTCX_Command_Line::Program_Line line{
         .program = "fourier",
-        .usage = "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
-                 "  Fourier maps and peak search from a directive file and a reflection file.\n",
+        .usage =
+            "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
+            "  Fourier maps and peak search from a directive file and a reflection file.\n",
         .version = version,
-        .no_wait = true};
+        .no_wait = true,
+        .keywords = Keywords};
     const LTCX_Command_Line::Command_Line cmd = LTCX_Command_Line::Read_Command_Line(args, line, con, con);
     if (cmd.exit_code) return *cmd.exit_code;
     if (cmd.no_wait) Console().no_wait = true;

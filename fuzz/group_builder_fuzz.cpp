@@ -13,13 +13,14 @@
 #include "symmetry/hall_symbol.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_Crystallographic_Symmetry;
 
 namespace {
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(s);
     return s;
 }
 

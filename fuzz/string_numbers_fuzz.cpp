@@ -15,6 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int count = 0;
     GetNum(text, values, ints, count);
     Korvel_Fuzz::Check(count >= 0 && count <= 8, "count within the arrays");
+    if (!ERR_String) {
+        // Every word read was one number: none holds a second point before
+        // its exponent (two numbers run together).
+        std::size_t points = 0;
+        bool exponent = false;
+        for (const char c : text) {
+            if (c == ' ') points = 0, exponent = false;
+            else if (c == 'e' || c == 'E') exponent = true;
+            else if (c == '.' && !exponent) ++points;
+            Korvel_Fuzz::Check(points <= 1, "a word with two points read as a number");
+        }
+    }
     Init_Err_String();
     GetNum_Std(text, values, sigmas, count);
     Korvel_Fuzz::Check(count >= 0 && count <= 8, "count within the arrays");

@@ -72,7 +72,8 @@ void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     Commands_Enabled(kit, true, true, true);
 }
 
-// Save As: the name asked for, the code offered. True when saved.
+}  // namespace
+
 bool Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
     if (!Read_Dialog(kit, st)) return false;
     LTCX_UI::File_Request r;
@@ -94,6 +95,8 @@ bool Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st) {
     return true;
 }
 
+namespace {
+
 // Save: over the control file open (read or saved before) without asking
 // its name; with none yet, as Save As.
 bool Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
@@ -111,8 +114,15 @@ bool Save_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
 bool Keep_Edits(LTCX_UI::Kit& kit, GQuillane_State& st, const char* question) {
     kit.Form_Select(Id::Dialog);
     if (Dialog_Contents(kit) == st.filled_contents) return true;
-    const LTCX_UI::Answer a = LTCX_Message_Windows::Ask_Yes_No(
-        kit, st.messages, std::string("The data have changed since they were last saved. ") + question, "GQuillane");
+    // Cancel (and Esc) keeps the job and its edits; No leaves them unsaved.
+    LTCX_UI::Message_Box box;
+    box.text = std::string("The data have changed since they were last saved. ") + question;
+    box.caption = "GQuillane";
+    box.buttons = LTCX_UI::Buttons::Yes_No_Cancel;
+    box.icon = LTCX_UI::Icon::Question;
+    const LTCX_UI::Answer a = kit.Show_Message_Box(box);
+    st.messages.Last_Button = LTCX_UI::Button_Number(a);
+    if (a == LTCX_UI::Answer::Cancel) return false;
     return a != LTCX_UI::Answer::Yes || Save_File(kit, st);
 }
 bool May_End(LTCX_UI::Kit& kit, GQuillane_State& st) { return Keep_Edits(kit, st, "Save them before leaving?"); }

@@ -351,6 +351,8 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     };
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return fail("Cannot Found the Input Quillane File!\n" + path);
+    // Taken before the read: a change while it reads is asked about too.
+    const LTCX_UI::File_Stamp stamp = LTCX_UI::Stamp_Of(path);
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::File_Lines_Type file;
     LTCX_Structure_Files::Get_File_Lines(path, file);
@@ -369,6 +371,8 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     st.unread_lines = std::move(unread);
     st.unread_file = st.unread_lines.empty() ? std::string() : std::filesystem::absolute(path, ec).string();
     st.saved_text = Control_File_Text(st.settings);
+    st.stamp_file = std::filesystem::absolute(path, ec).lexically_normal().string();
+    st.stamp = stamp;
     return true;
 }
 
@@ -423,6 +427,14 @@ std::string Lacking(std::string_view input_file, std::string_view output_code) {
 bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const std::string text = Control_File_Text(st.settings);
     const std::string path = Path_In_Work(st, st.control_name);
+    std::error_code ec;
+    const std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
+    switch (LTCX_UI::Before_Writing_Over(kit, path, whole == st.stamp_file ? std::optional(st.stamp) : std::nullopt,
+                                         "Save the Quillane File")) {
+        case LTCX_UI::Save_Road::Cancel: return false;
+        case LTCX_UI::Save_Road::Save_As: return Save_File_As(kit, st);
+        case LTCX_UI::Save_Road::Write: break;
+    }
     if (!May_Write_Incomplete(kit, st, path) || !May_Overwrite(kit, st, path)) return false;
     // Each line with the line end of the file read.
     std::string bytes;
@@ -442,7 +454,8 @@ bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     }
     st.saved_text = text;
     st.file_named = true;
-    std::error_code ec;
+    st.stamp_file = whole;
+    st.stamp = LTCX_UI::Stamp_Of(path);
     if (!st.unread_lines.empty() && std::filesystem::equivalent(path, st.unread_file, ec)) st.unread_lines.clear();
     // The run's files are named after the code written as OUTFIL.
     st.settings.output_code = st.settings.code;

@@ -68,6 +68,19 @@ bool Fail(LTCX_UI::Kit& kit, GQuillane_State& st, const std::string& message) {
     return false;
 }
 
+// An optional real field: blank is none given; a text that is no number is
+// refused naming the field, and nothing of the dialog is taken.
+bool Optional_Real(LTCX_UI::Kit& kit, GQuillane_State& st, int id, bool& given, float& value) {
+    double v = 0;
+    given = false;
+    if (Blank(kit.Form_Get_Text(id))) return true;
+    kit.Form_Read_Failed();
+    if (!kit.Form_Get_Real(id, v) || !std::isfinite(v)) return Fail(kit, st, kit.Form_Read_Failure());
+    given = true;
+    value = float(v);
+    return true;
+}
+
 }  // namespace
 
 Form_Template Reduction_Dialog() {
@@ -267,7 +280,8 @@ void On_Field_Changed(LTCX_UI::Kit& kit, GQuillane_State& st, int left, int ente
 }
 
 bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
-    Job_Settings& j = st.settings;
+    // Read into a copy: a field refused leaves the settings as they were.
+    Job_Settings j = st.settings;
     kit.Form_Select(Id::Dialog);
     j.code = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(kit.Form_Get_Text(Id::Code))));
     j.title = std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(Id::Title)));
@@ -278,9 +292,7 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     }
     j.has_cell = true;
     j.space_group = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(kit.Form_Get_Text(Id::Space_Group))));
-    double v = 0;
-    j.has_wave = kit.Form_Get_Real(Id::Wave, v) && std::isfinite(v);
-    if (j.has_wave) j.wavelength = float(v);
+    if (!Optional_Real(kit, st, Id::Wave, j.has_wave, j.wavelength)) return false;
     j.input_file = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(kit.Form_Get_Text(Id::Input_File))));
     j.hkl_type = std::max(kit.Form_Get_Option(Id::Format), 1) - 1;
     const std::string matrix = kit.Form_Get_Text(Id::Matrix);
@@ -290,8 +302,7 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
         j.has_matrix = true;
     }
     j.friedel = kit.Form_Get_Check(Id::Friedel);
-    j.has_scale = kit.Form_Get_Real(Id::Scale, v) && std::isfinite(v);
-    if (j.has_scale) j.scale = float(v);
+    if (!Optional_Real(kit, st, Id::Scale, j.has_scale, j.scale)) return false;
     const std::string k = kit.Form_Get_Text(Id::Kvec);
     j.has_k = false;
     if (!Blank(k)) {
@@ -302,6 +313,7 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     kit.Form_Read_Failed();  // the real fields above may have been blank
     if (!kit.Form_Get_Check(Id::Twin)) {
         j.twin = false;
+        st.settings = j;
         return true;
     }
     j.twin_name = std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(Id::Twin_Name)));
@@ -341,6 +353,7 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     }
     kit.Form_Read_Failed();
     j.twin = true;
+    st.settings = j;
     return true;
 }
 

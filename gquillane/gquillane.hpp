@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/message_windows.hpp"
+#include "ui/saves.hpp"
 #include "ui/ui.hpp"
 
 namespace GQuillane {
@@ -95,6 +96,11 @@ struct GQuillane_State {
     // would lose them, so no save does that without the user's word.
     std::vector<std::string> unread_lines;
     std::string unread_file;
+    // The control file as last read or written (its whole path, and its
+    // stamp then): a save over it asks first when it has been changed on
+    // disk since (a second window's save, another program's edit).
+    std::string stamp_file;
+    LTCX_UI::File_Stamp stamp;
     // The line end of the control file last read ("\r\n" for a file of
     // CR LF lines): a save writes its lines with it.
     std::string line_end = "\n";
@@ -139,6 +145,9 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st);
 // the lines GQuillane did not read, and so is the user of a form that names
 // no reflection file or no output code; false (nothing written) on No.
 bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st);
+// Save As: the name asked for, the code offered; true when saved. A file
+// the user cannot write, chosen or open, is not written: Save As is offered.
+bool Save_File_As(LTCX_UI::Kit& kit, GQuillane_State& st);
 
 // ---- the application ----
 std::string Path_In_Work(const GQuillane_State& st, const std::string& name);

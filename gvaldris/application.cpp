@@ -140,6 +140,20 @@ void Show_File(LTCX_UI::Kit& kit, GValdris_Data& d, const std::string& extension
     kit.Edit_File(LTCX_UI::Child_Window_Spec{"Valdris Text Editor"}, path);
 }
 
+bool Save_Input_As(LTCX_UI::Kit& kit, GValdris_Data& d) {
+    LTCX_UI::File_Request r;
+    r.title = Title;
+    r.filter = Lcf_Filter;
+    r.folder = d.working_directory;
+    r.initial_name = d.code + ".lcf";
+    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
+    if (!c.confirmed) return false;  // a cancel writes nothing
+    Take_Name(d, c.path, false);
+    if (!Write_Input(kit, d)) return false;
+    Fill_Form(kit, d);
+    return true;
+}
+
 void Run_Command(LTCX_UI::Kit& kit, GValdris_Data& d, int command, bool& done) {
     switch (command) {
     case Id::New: New_Data(kit, d); break;
@@ -163,20 +177,10 @@ void Run_Command(LTCX_UI::Kit& kit, GValdris_Data& d, int command, bool& done) {
         Read_And_Check(kit, d);
         if (!d.check_failed) Write_Input(kit, d);
         break;
-    case Id::Save_As: {
+    case Id::Save_As:
         Read_And_Check(kit, d);
-        if (d.check_failed) break;
-        LTCX_UI::File_Request r;
-        r.title = Title;
-        r.filter = Lcf_Filter;
-        r.folder = d.working_directory;
-        r.initial_name = d.code + ".lcf";
-        const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-        if (!c.confirmed) break;  // a cancel writes nothing
-        Take_Name(d, c.path, false);
-        if (Write_Input(kit, d)) Fill_Form(kit, d);
+        if (!d.check_failed) Save_Input_As(kit, d);
         break;
-    }
     case Id::Exit:
     case Id::Quit: done = true; break;
     case Id::Run: Run_Valdris(kit, d); break;

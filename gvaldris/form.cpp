@@ -2,6 +2,7 @@
 // their checks, the grids resized to their counts, and the data cleared.
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "gvaldris/gvaldris.hpp"
 #include "math/fixed_format.hpp"
@@ -224,6 +225,15 @@ void Read_And_Check(LTCX_UI::Kit& kit, GValdris_Data& d) {
     d.tolerance = kit.Form_Get_Text(Id::Tolerance);
     d.dmax = kit.Form_Get_Text(Id::Dmax);
     d.restraint_limits = kit.Form_Get_Text(Id::Restraint_Limits);
+    // The number fields go to the file as typed: what Valdris would read
+    // otherwise ("1,5" as 1 and 5) is refused here, naming the field.
+    for (const auto& [id, least, most] : {std::tuple{Id::Cell, 6, 6}, std::tuple{Id::Tolerance, 1, 1},
+                                          std::tuple{Id::Dmax, 1, 2}, std::tuple{Id::Restraint_Limits, 1, 2},
+                                          std::tuple{Id::Percolation_Energy, 1, 1}})
+        if (const std::string why =
+                LTCX_UI::Numbers_Refusal(kit.Form_Field_Name(id), kit.Form_Get_Text(id), least, most);
+            !why.empty())
+            Error(kit, d, why);
     d.distances = kit.Form_Get_Check(Id::Distances);
     d.restraints = kit.Form_Get_Check(Id::Restraints);
     d.soft_bvs = kit.Form_Get_Check(Id::Soft_BVS);

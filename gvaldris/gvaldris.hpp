@@ -17,6 +17,7 @@
 #include "formats/structure_records.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/message_windows.hpp"
+#include "ui/saves.hpp"
 #include "ui/ui.hpp"
 
 namespace GValdris {
@@ -35,6 +36,10 @@ struct GValdris_Data {
     std::string path;               // the input file without extension
     std::string code;               // the job code
     std::string working_directory;  // where the job's files are; blank: the current folder
+    // The input file as last read or written (its whole path, its stamp):
+    // a save over it asks first when it has been changed on disk since.
+    std::string stamp_file;
+    LTCX_UI::File_Stamp stamp;
 
     // The form.
     std::string restraints_file = "LTCX_Restraints.tkvc";
@@ -96,7 +101,12 @@ std::string Path_In_Work(const GValdris_Data& d, const std::string& name);
 void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d);
 bool Load_Input(LTCX_UI::Kit& kit, GValdris_Data& d);
 std::string Input_File_Text(const GValdris_Data& d);
+// The input file written (Save): a file the user cannot write is not,
+// Save As offered instead; one changed on disk since it was read is written
+// over only on the user's word.
 bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d);
+// Save As: the name asked for, the form written there and shown again.
+bool Save_Input_As(LTCX_UI::Kit& kit, GValdris_Data& d);
 bool Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d);  // false: cancelled or refused, nothing changed
 
 // ---- the application ----

@@ -159,6 +159,7 @@ bool Load_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
         return false;
     }
     d.lines_read = {};
+    const LTCX_UI::File_Stamp stamp = LTCX_UI::Stamp_Of(file);
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Readn_set_Xtal_Structure(file, d.cell_read, d.group_read, d.atoms_read, "LCF", 1, nullptr,
                                                    &d.lines_read);
@@ -167,6 +168,8 @@ bool Load_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
         return false;
     }
     Take_File_Lines(kit, d);
+    d.stamp_file = fs::absolute(file, ec).lexically_normal().string();
+    d.stamp = stamp;
     return true;
 }
 
@@ -224,12 +227,23 @@ std::string Input_File_Text(const GValdris_Data& d) {
 }
 
 bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(Path_In_Work(d, d.code + ".lcf")));
+    const std::string path = Path_In_Work(d, d.code + ".lcf");
+    std::error_code ec;
+    const std::string whole = fs::absolute(path, ec).lexically_normal().string();
+    switch (LTCX_UI::Before_Writing_Over(kit, LTCX_Files::To_Path(path),
+                                         whole == d.stamp_file ? std::optional(d.stamp) : std::nullopt, "Valdris GU-Interface")) {
+        case LTCX_UI::Save_Road::Cancel: return false;
+        case LTCX_UI::Save_Road::Save_As: return Save_Input_As(kit, d);
+        case LTCX_UI::Save_Road::Write: break;
+    }
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream() << Input_File_Text(d);
     if (!out || !out.Commit()) {
         Error_Box(kit, d, "The file " + d.code + ".lcf cannot be written: " + out.Error());
         return false;
     }
+    d.stamp_file = whole;
+    d.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path));
     return true;
 }
 

@@ -326,7 +326,7 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
                 // the results are written there, beside the list.
                 const std::string name = LTCX_String_Utilities::Without_Extension(line);
                 st.Name = LTCX_Files::Beside_Job(st.Cmd.Name, name);
-                st.Code = LTCX_Files::Beside_Job(st.Cmd.Name, LTCX_String_Utilities::File_Name_Of(name));
+                st.Code = LTCX_Files::Beside_Job(st.Cmd.Name, LTCX_Files::File_Name_Here(name));
             } else if (!st.Cmd.File_Given) {
                 out << " => Code of the file xx.lcf(cif) (give xx): " << std::flush;
                 std::string name;

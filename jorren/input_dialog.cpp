@@ -125,8 +125,9 @@ int Integer(LTCX_UI::Kit& k, int id, bool& bad) {
     return v;
 }
 
+// A page refused, with the field whose read failed named.
 bool Fail(Jorren_State& s, std::string_view text) {
-    Show_Error_Message(s, text);
+    Show_Error_Message(s, LTCX_UI::With_Failed_Read(s.kit, text));
     return false;
 }
 

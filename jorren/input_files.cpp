@@ -9,6 +9,7 @@
 #include "fourier/fourier_job.hpp"
 #include "jorren/jorren.hpp"
 #include "math/files.hpp"
+#include "ui/saves.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
@@ -191,6 +192,11 @@ bool Read_Input_File(Jorren_State& s, const std::string& path) {
 
 bool Write_Input_Lines(Jorren_State& s, const std::string& path) {
     const Fourier_Map& m = s.map;
+    // A file the user made read-only is not written over.
+    if (const std::string why = LTCX_UI::Read_Only_Reason(LTCX_Files::To_Path(path)); !why.empty()) {
+        Show_Error_Message(s, why + ": it is not written. Save it under another name.");
+        return false;
+    }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) {
         Show_Error_Message(s, "Cannot open the input file: " + out.Path_And_Reason());

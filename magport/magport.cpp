@@ -108,6 +108,11 @@ bool Treat_mCIF_File(Magport_State& st) {
     if (!file) return failed("The KVC file " + st.KVC_Name + " cannot be created: " + file.Error());
     const bool title_cut =
         Write_Magnetic_KVC_Template(Short_Code(st.Code), file.Stream(), st.Cell, st.Group, st.Atoms, inst);
+    // A control file of that name (one the user has since edited) is kept
+    // as .kvc.old, as every writer of a control file keeps it.
+    if (!LTCX_Files::Keep_Previous(LTCX_Files::To_Path(st.KVC_Name), why))
+        return failed("Error keeping the previous file as: " + st.KVC_Name + ".old: " + why + "; " + st.KVC_Name +
+                      " is not written");
     if (!file.Commit()) return failed("The KVC file " + st.KVC_Name + " cannot be written: " + file.Error());
     if (title_cut)
         out << " => Warning! The phase name in " << st.KVC_Name << " holds the code " << Short_Code(st.Code)

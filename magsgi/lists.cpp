@@ -13,11 +13,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-std::string Trim_Right(std::string t) {
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 std::string Padded(std::string t, std::size_t width) {
     t.resize(width, ' ');
     return t;

@@ -25,14 +25,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-std::string Trim_Right(std::string t) {
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-    return t;
-}
-std::string Trim_Left(const std::string& t) {
-    const auto i = t.find_first_not_of(" \t");
-    return i == std::string::npos ? std::string() : t.substr(i);
-}
 
 void Clear_Console(Magsgi_State& s) {
     // Only a terminal understands the sequence; a file or a pipe gets nothing.
@@ -213,7 +205,16 @@ void Report(Magsgi_State& s, char choice) {
                     og ? " => Enter a new OG setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): "
                        : " => Enter a new BNS setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): ",
                     80);
-    if (Trim_Right(s.setting).size() <= 10) return;
+    // The shortest setting, a matrix and an origin ("a,b,c;0,0,0"), has 11
+    // characters: a shorter answer that is not blank is a setting cut short
+    // (or split over two lines), said, never taken as none.
+    const std::string given = Trim_Left(Trim_Right(s.setting));
+    if (given.empty()) return;
+    if (given.size() <= 10) {
+        *s.out << " => The setting " << given
+               << " cannot be read: a setting is a matrix and an origin (e.g.: -b,c,a;0,0,1/2)\n";
+        return;
+    }
     s.trans = {};
     s.origin = {};
     LTCX_String_Utilities::Init_Err_String();
@@ -231,7 +232,8 @@ void Report(Magsgi_State& s, char choice) {
         return;
     }
     s.setting = Ask(s, " => Is this a direct transform (d) or the inverse (i)?: ", 80);
-    s.direct = s.setting.empty() || s.setting[0] == 'd';
+    const std::string direction = Trim_Right(s.setting);  // blanks and tabs alone: no answer, direct
+    s.direct = direction.empty() || direction[0] == 'd';
     const char* description = og ? "OG" : "BNS";
     s.out->flush();
     write_magnetic_data(g, nullptr, s.trans, s.origin, s.direct, description);

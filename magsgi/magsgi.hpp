@@ -47,6 +47,17 @@ void List_Type4_Transformations(Magsgi_State& s);
 // Thrown by a prompt at the end of input; Magsgi_Main ends normally on it.
 struct End_Of_Input {};
 
+// An answer without its trailing (and leading) blanks and tabs: a line of
+// blanks and tabs is an empty answer wherever it is given.
+inline std::string Trim_Right(std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    return t;
+}
+inline std::string Trim_Left(const std::string& t) {
+    const auto i = t.find_first_not_of(" \t");
+    return i == std::string::npos ? std::string() : t.substr(i);
+}
+
 // Writes the prompt (no line end) and reads one line cut to `width`.
 std::string Ask(Magsgi_State& s, const std::string& prompt, std::size_t width);
 // The family a typed answer names (a space-group number or symbol); an

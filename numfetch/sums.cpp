@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <span>
 
+#include "instruments/diffractometer_geometry.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
-#include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
@@ -101,7 +103,29 @@ const Instrm::Calibration_Detector_Type* Calibration_For_Sum(Numfetch_State& st,
     return &unit;
 }
 
-void Write_Sum(Numfetch_State& st, const std::string& file_name) {
+// The points of a banana detector's sum (VR2, VR0) are its cells, in the
+// calibration's order of positions when the sum was ordered by it: the
+// points of excluded cells are flagged, so that the writers leave them out
+// (or, in the formats of constant step, give them their neighbours' value)
+// instead of writing a count of 0 with a sigma of 0. The points of the
+// other instruments lie on a grid of angles, not cells: none is flagged.
+std::unique_ptr<bool[]> Excluded_Points(const Numfetch_State& st, const std::string& ins,
+                                        const Sum_Arguments& a,
+                                        const Instrm::Calibration_Detector_Type* cal) {
+    const auto& o = st.Options;
+    const int n = st.Sum_Pattern.npts;
+    if (o.Num_Excluded_Cells == 0 || n < 1 || !(ins == "VR2" || ins == "VR0")) return nullptr;
+    const bool ordered =
+        cal && st.Calibration_Read && (a.Angles || a.Permute) && int(cal->Cell_Order.size()) >= n;
+    std::unique_ptr<bool[]> points(new bool[std::size_t(n)]{});
+    for (int q = 1; q <= n; ++q) {
+        const int cell = ordered ? cal->Cell_Order[std::size_t(q - 1)] : q;
+        points[std::size_t(q - 1)] = cell >= 1 && cell <= Max_Cells && o.Excluded_Cells[std::size_t(cell)];
+    }
+    return points;
+}
+
+void Write_Sum(Numfetch_State& st, const std::string& file_name, const bool* excluded = nullptr) {
     auto& o = st.Options;
     auto& pat = st.Sum_Pattern;
     st.Out() << " => Writing file: " << file_name << '\n';
@@ -114,10 +138,17 @@ void Write_Sum(Numfetch_State& st, const std::string& file_name) {
     pat.x_min += o.Zero_Shift;
     pat.x_max += o.Zero_Shift;
     Pat::Init_Err_Patterns();
+    const std::span<const bool> points(excluded, excluded ? std::size_t(std::max(pat.npts, 0)) : 0);
     switch (o.Out_Format) {
-        case 0: Pat::Write_Pattern_FreeFormat(file_name, pat, {}, o.X_Min, o.X_Max); break;
-        case 1: Pat::Write_Pattern_XYSigma(file_name, pat, {}, o.X_Min, o.X_Max); break;
-        case 2: Pat::Write_Pattern_INSTRM5(file_name, pat, {}, o.X_Min, o.X_Max); break;
+        case 0:
+            Pat::Write_Pattern_FreeFormat(file_name, pat, points, o.X_Min, o.X_Max);
+            break;
+        case 1:
+            Pat::Write_Pattern_XYSigma(file_name, pat, points, o.X_Min, o.X_Max);
+            break;
+        case 2:
+            Pat::Write_Pattern_INSTRM5(file_name, pat, points, o.X_Min, o.X_Max);
+            break;
         default: break;
     }
     if (Pat::ERR_Patterns) {
@@ -212,7 +243,8 @@ void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name
         Report_Failed_Step(st, Instrm::ERR_InstrmData ? Message() : "The sum of the numors for " + file_name + " is empty");
         return;
     }
-    Write_Sum(st, file_name);
+    const auto excluded = Excluded_Points(st, ins, a, cal);
+    Write_Sum(st, file_name, excluded.get());
 }
 
 }  // namespace Numfetch

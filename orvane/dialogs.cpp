@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "crystal/cell_reduction.hpp"
 #include "math/fixed_text.hpp"
@@ -39,11 +40,28 @@ LTCX_UI::Form_Message Next_Form_Message(Visualiser& v) {
     }
 }
 
+// A read of the selected form that failed is refused in a box naming the
+// field (false); true when every read since the last look held a number.
+bool Numbers_Read(Visualiser& v) {
+    if (!Kit(v).Form_Read_Failed()) return true;
+    Show_Error(v, Kit(v).Form_Read_Failure());
+    return false;
+}
+
 // A form shown semi-modeless and served until OK (true), Cancel or a close.
-bool Wait_For_OK(Visualiser& v) {
+// An OK whose `readable` refuses what the form holds (it has said why)
+// leaves the form open, nothing taken.
+bool Wait_For_OK(Visualiser& v, const std::function<bool()>& readable = {}) {
     Kit(v).Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
     for (;;) {
         const LTCX_UI::Form_Message m = Next_Form_Message(v);
+        if (m.kind == Form_Message_Kind::Push_Button && m.value1 == 1 && readable) {
+            const int form = Kit(v).Form_Selected();
+            Kit(v).Form_Read_Failed();
+            const bool ok = readable();
+            Kit(v).Form_Select(form);
+            if (!ok) continue;
+        }
         if (m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2)) return m.value1 == 1;
         if (m.kind == Form_Message_Kind::Close_Request) return false;
     }
@@ -53,6 +71,7 @@ float Get_Real(Visualiser& v, int id, float old) {
     double x = 0;
     return Kit(v).Form_Get_Real(id, x) ? float(x) : old;
 }
+
 
 // The form's field changes as the two field numbers of the handler: a
 // grid's cells count as the grid.
@@ -212,7 +231,11 @@ struct Real_Field {
 bool Real_Fields_Dialog(Visualiser& v, int id, std::initializer_list<Real_Field> fields) {
     if (!Load(v, id)) return true;
     for (const Real_Field& f : fields) Kit(v).Form_Put_Real(f.id, *f.value, f.format);
-    const bool ok = Wait_For_OK(v);
+    const bool ok = Wait_For_OK(v, [&] {
+        double x = 0;
+        for (const Real_Field& f : fields) Kit(v).Form_Get_Real(f.id, x);
+        return Numbers_Read(v);
+    });
     if (ok)
         for (const Real_Field& f : fields) *f.value = Get_Real(v, f.id, *f.value);
     return Close_Form(v, id, ok);
@@ -248,6 +271,16 @@ bool Dialog_Resolution_Circles(Visualiser& v) {
     bool ok = false;
     for (;;) {
         const LTCX_UI::Form_Message m = Next_Form_Message(v);
+        if (m.kind == Form_Message_Kind::Push_Button && m.value1 == 1) {
+            // Every circle ticked has its d, and the resolution a number.
+            kit.Form_Read_Failed();
+            double d = 0;
+            kit.Form_Get_Real(1005, d);
+            for (int col : {0, 5})
+                for (int row = 1; row <= 5; ++row)
+                    if (kit.Grid_Get_Check(1009, col + 2, row)) kit.Grid_Get_Real(1009, col + 3, row, d);
+            if (!Numbers_Read(v)) continue;
+        }
         if (m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2)) {
             ok = m.value1 == 1;
             break;
@@ -287,7 +320,15 @@ bool Dialog_Resolution_Circles(Visualiser& v) {
 int Dialog_Zone_Axis(Visualiser& v) {
     if (!Load(v, 105)) return -1;
     int result = -1;
-    if (Wait_For_OK(v)) {
+    // Three indices, or nothing: another text is refused naming the field.
+    const auto readable = [&v] {
+        const std::string text = Kit(v).Form_Get_Text(1034);
+        std::array<float, 20> x{};
+        if (Trimmed(text).empty() || Numbers_Of(text, x) >= 3) return true;
+        Show_Error(v, LTCX_UI::Number_Refusal(Kit(v).Form_Field_Name(1034), text) + " (three indices u v w)");
+        return false;
+    };
+    if (Wait_For_OK(v, readable)) {
         const std::string text = Kit(v).Form_Get_Text(1034);
         std::array<float, 20> x{};
         if (!Trimmed(text).empty() && Numbers_Of(text, x) >= 3) {
@@ -334,12 +375,14 @@ void Dialog_Cells_Settings(Visualiser& v) {
 }
 
 void Read_Cell_Ranges(Visualiser& v) {
+    // Read whole first: a cell that holds no whole number is refused
+    // naming it, and the ranges stay as they were.
+    auto ranges = v.plot.Cell_Ranges;
+    Kit(v).Form_Read_Failed();
     for (int axis = 0; axis < 3; ++axis)
-        for (int row = 1; row <= 2 * std::min(v.crystal.Num_Cells, Max_Cells); ++row) {
-            int value = 0;
-            if (Kit(v).Grid_Get_Integer(1046, axis + 1, row, value))
-                v.plot.Cell_Ranges[(row - 1) / 2][axis][(row - 1) % 2] = value;
-        }
+        for (int row = 1; row <= 2 * std::min(v.crystal.Num_Cells, Max_Cells); ++row)
+            Kit(v).Grid_Get_Integer(1046, axis + 1, row, ranges[(row - 1) / 2][axis][(row - 1) % 2]);
+    if (Numbers_Read(v)) v.plot.Cell_Ranges = ranges;
 }
 
 void Dialog_ED_Angles(Visualiser& v) {
@@ -366,12 +409,18 @@ void Dialog_ED_Angles(Visualiser& v) {
 }
 
 void Apply_ED_Angles(Visualiser& v) {
+    // The angle of a plane ticked that holds no number is refused naming
+    // its cell, and the planes stay as they were.
+    auto planes = v.ed.Planes;
+    Kit(v).Form_Read_Failed();
     for (int i = 0; i < std::min(v.ed.Num_Planes, Max_Planes); ++i) {
-        ED_Plane& p = v.ed.Planes[i];
+        ED_Plane& p = planes[i];
         p.Selected = Kit(v).Grid_Get_Check(1043, 3, i + 1);
         double angle = 0;
         if (p.Selected && Kit(v).Grid_Get_Real(1043, 4, i + 1, angle)) p.Ref_Angle = float(angle);
     }
+    if (!Numbers_Read(v)) return;
+    v.ed.Planes = planes;
     Set_Spot_Rotation(v);
     Generate_ED_Spots(v, &v.view.Spot_Rotation);
 }
@@ -383,7 +432,13 @@ bool Dialog_XYZ_Limits(Visualiser& v) {
     kit.Grid_Rows(1063, 3);
     for (int axis = 0; axis < 3; ++axis)
         for (int m = 0; m < 2; ++m) kit.Grid_Put_Real(1063, m + 1, axis + 1, lim[2 * axis + m], "(f10.4)");
-    const bool ok = Wait_For_OK(v);
+    const bool ok = Wait_For_OK(v, [&] {
+        if (kit.Form_Get_Check(1064) && v.crystal.D_Min > 0) return true;
+        double x = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            for (int m = 0; m < 2; ++m) kit.Grid_Get_Real(1063, m + 1, axis + 1, x);
+        return Numbers_Read(v);
+    });
     if (ok) {
         if (kit.Form_Get_Check(1064) && v.crystal.D_Min > 0) {
             for (int axis = 0; axis < 3; ++axis)

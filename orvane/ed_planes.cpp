@@ -13,6 +13,7 @@
 #include "math/string_utilities.hpp"
 #include "orvane/visualiser.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace Orvane {
 
@@ -50,7 +51,7 @@ int Read_Plane_Numbers(std::string_view text, std::array<float, 4>& x, char& let
         rest = rest.substr(pos);
     }
     const std::string word = Left_Adjusted(rest);
-    if (!word.empty() && std::isalpha(static_cast<unsigned char>(word[0]))) letter = word[0];
+    if (!word.empty() && LTCX_Ascii::Is_Letter(word[0])) letter = word[0];
     return n;
 }
 

@@ -4,20 +4,22 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "formats/structure_writers.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
-#include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/job_files.hpp"
 #include "math/number_text.hpp"
 #include "messages_console/messages_console.hpp"
+#include "pairwell/keywords.hpp"
 #include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -198,7 +200,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
     for (int i = 0; i < job.N_Patterns; ++i) {
         PDF_Pattern& p = job.Patterns[std::size_t(i)];
         std::string fmt = p.Data_Format;
-        for (char& ch : fmt) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        LTCX_Ascii::To_Upper(fmt);
         std::cout << (fmt == "PDFGUI"    ? " => Reading the data G(r) (PDF_GUI format) file "
                       : fmt == "XYSIGMA" ? " => Reading the data G(r) (XYSIGMA) file "
                                          : " => Reading the data G(r) (ascii format) file ")
@@ -339,10 +341,10 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
     const std::string refined = self ? code + ".lcf" : code + "_new.lcf";
     bool kept = true;
     if (self) {
-        // Through the safe writer: a kill during the copy leaves the earlier
-        // backup whole (a copy in place would leave it cut short).
+        // Put in place whole: a kill at any moment leaves the earlier backup
+        // or the new one.
         std::string why;
-        kept = LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::Backup_Name(LTCX_Files::To_Path(code)), why);
+        kept = LTCX_Files::Keep_Previous(LTCX_Files::To_Path(refined), why, LTCX_Files::Backup_Name(LTCX_Files::To_Path(code)));
         if (!kept) not_written("Error keeping the input as " + code + ".old: " + why + "; " + refined + " is not written");
     }
     const bool fitted = !job.Just_Calc && n > 0;
@@ -368,7 +370,8 @@ int Pairwell_Main(const std::vector<std::string>& all) {
         .program = "pairwell",
         .usage = "usage: pairwell [code[.lcf] [calc | calcp | new]] [--no-wait]",
         .version = "Pairwell (Version 0.7 October 2016)",
-        .no_wait = true};
+        .no_wait = true,
+        .keywords = Keywords};
     const LTCX_Command_Line::Command_Line words =
         LTCX_Command_Line::Read_Command_Line(all, program_line, std::cout, std::cerr);
     if (words.exit_code) return *words.exit_code;

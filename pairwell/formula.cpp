@@ -7,12 +7,13 @@
 #include "math/fixed_text.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "pairwell/text_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
 namespace {
 
-bool Is_Number_Start(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }
+bool Is_Number_Start(char c) { return LTCX_Ascii::Is_Digit(c) || c == '.'; }
 
 // A run of digits and points (its first six characters) as a number.
 bool Read_Amount(const std::string& t, std::size_t& p, float& value, std::string& message) {
@@ -47,7 +48,7 @@ bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& o
             if (!Read_Amount(group, p, out.back().Amount, message)) return false;
             continue;
         }
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
+        if (!LTCX_Ascii::Is_Letter(c)) {
             message = "Unexpected character '" + std::string(1, c) + "' in the chemical formula";
             return false;
         }

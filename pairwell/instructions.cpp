@@ -12,6 +12,7 @@
 #include "math/narrowing.hpp"
 #include "symmetry/operator_text.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -25,7 +26,7 @@ namespace {
 
 std::string Lower_Left(std::string s) {
     s = s.substr(0, 132);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return LTCX_Ascii::Lower(c); });
     const auto f = s.find_first_not_of(" \t");
     return f == std::string::npos ? std::string() : s.substr(f);
 }
@@ -70,7 +71,7 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
             conditions = true;
             for (int k = i + 1; k <= i + 6 && k < L.nlines; ++k) {
                 std::string t = L.line[std::size_t(k)];
-                std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+                std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return LTCX_Ascii::Lower(ch); });
                 if (t.rfind("end", 0) == 0) break;
                 for (const char* key : {"boxp", "corrmax", "maxfun", "maxcyc", "tol"}) {
                     const auto p = t.find(key);

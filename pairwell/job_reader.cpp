@@ -2,8 +2,8 @@
 // thermal parameters, occupancies, supercells, densities and fractions.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -15,15 +15,16 @@
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "formats/vesta_writer.hpp"
-#include "symmetry/space_group_report.hpp"
-#include "math/files.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
+#include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "symmetry/space_group_report.hpp"
 
 namespace Pairwell {
 
@@ -146,10 +147,21 @@ bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
     return Read_LCF_Lines(job, lines, message);
 }
 
+void Name_Look_Alikes(const SF::File_Lines_Type& lines, std::ostream& out) {
+    for (const std::string& named :
+         LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines.line, Shared_Words, "Pairwell",
+                                              [&](std::size_t i) { return Where(lines, int(i)); }))
+        out << named << '\n';
+}
+
 bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& message) {
     std::ostream* con = job.Console;
     std::ostream* lst = job.Listing;
     job.Job_Lines = lines;
+    // A line passed over that looks like a keyword is named: misspelt, its
+    // value would stay the default in silence.
+    for (std::ostream* o : {con, lst})
+        if (o) Name_Look_Alikes(lines, *o);
     const int nl = lines.nlines;
     // Block starts; every line of the file belongs to the last block of its kind.
     std::vector<int> pat_start, ph_start;

@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/narrowing.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -244,7 +245,7 @@ bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::ve
         // Blank and comment lines are skipped wherever they stand.
         if (f == std::string::npos) continue;
         const char c = l[f];
-        if (c == '_' || c == ';' || c == '!' || c == '#' || std::isalpha(static_cast<unsigned char>(c))) continue;
+        if (c == '_' || c == ';' || c == '!' || c == '#' || LTCX_Ascii::Is_Letter(c)) continue;
         double v[16];
         const int got = Read_Numbers(l, v, 16);
         if (got < 2 || (cols && std::size_t(got) < cols)) {
@@ -291,7 +292,7 @@ bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream*
     }
     if (!Load(pat.Data_File, lines, message)) return false;
     std::string fmt = pat.Data_Format;
-    std::transform(fmt.begin(), fmt.end(), fmt.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(fmt.begin(), fmt.end(), fmt.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
     if (fmt == "PDFGUI") return Read_GR_PDFGUI_Lines(pat, lines, pat.Rmin, pat.Rmax, message, console);
     if (fmt == "XYSIGMA") return Read_GR_XYSigma_Lines(pat, lines, message);
     return Read_GR_Columns_Pattern(pat, lines, pat.Rmin, pat.Rmax, message);

@@ -135,6 +135,16 @@ struct Accepted_Pair {
     int kind() const { return int(key >> 48 & Key_F_Max); }
 };
 using Pair_List = std::vector<Accepted_Pair, LTCX_Memory::Unset_Allocator<Accepted_Pair>>;
+// The pairs a calculation keeps: those whose Gaussian reaches the grid
+// (3.75 FWHM of it within a step beyond either end, low and high the ends
+// so widened) and those that a refinement's change of the cell (2 % of a
+// distance) and of the atoms (0.5 A) can bring there; the rest add nothing
+// to its G(r).
+inline constexpr double Pair_Strain_Margin = 0.02, Pair_Move_Margin = 0.5;
+inline bool Pair_Kept(double r, double W, double low, double high) {
+    const double margin = Pair_Strain_Margin * r + Pair_Move_Margin;
+    return !(r - 3.75 * W - margin > high || r + 3.75 * W + margin < low);
+}
 std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys);
 // keys[k] = the key of (j[k], i[k], t[k], fourth[k]) for every k of j (the
 // four of one length); an empty j leaves keys as they are.
@@ -151,6 +161,13 @@ struct Pairs_PDF {
     int N_Kinds = 0;
     std::vector<Pair_Key, LTCX_Memory::Unset_Allocator<Pair_Key>> Keys;  // by increasing distance, fourth field the kind
     std::vector<Pair_Kind_Hist> Kinds;
+    // What the pairs were made for (Pairs_Cover): the phase (from 0, -1
+    // none), the ends of the grid, the supercell's axes and the atoms'
+    // Cartesian positions.
+    int Phase = -1;
+    float Rmin = 0.0f, Rmax = 0.0f;
+    LTCX_Math::Mat3<float> Axes{};
+    std::vector<Vec3f> Asym_At, Super_At;
 };
 
 // The program-wide state of one run.
@@ -190,6 +207,10 @@ struct Job {
     struct Work_Buffers {
         std::vector<double> Task_G;
         Pair_List Pair_Slots;
+        // The translations each pair of atoms keeps, found by the count:
+        // per task in the order of its pairs, and how many each pair has.
+        std::vector<std::vector<int>> Pair_Found;
+        std::vector<int> Pair_Found_Count;
         // The derivative pass: per task G and column sums, per phase and
         // pattern G_p, its envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
@@ -278,8 +299,20 @@ void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE 
 void Gaussian_Array(const float* x, int n, float F, float* g);
 
 // G(r) of phase iph on the grid of pattern ipat (both from 0) into pat.G_Calc.
-// False with a message naming the phase when the sums cannot be normalised.
+// The pairs it keeps (job.Pairs, job.PDF_Pairs) are those Pair_Kept takes,
+// found from the lattice points near each pair of atoms; the others add
+// nothing to G(r). False with a message naming the phase when the sums
+// cannot be normalised.
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
+
+// Whether the pairs of the last calculation (job.PDF_Pairs) still hold every
+// pair whose Gaussian reaches the grid of `pat` for phase iph as the job now
+// stands: made for that phase and a grid that reaches as far, and since
+// then the supercell strained by at most Pair_Strain_Margin (the Frobenius
+// norm of new axes x old axes^-1 - 1) and the atoms moved by at most
+// Pair_Move_Margin between them, the widths as they were. Else the pairs
+// are to be made again (Calc_Pairs_PDF) before Update_PDF draws them.
+bool Pairs_Cover(const Job& job, int iph, const PDF_Pattern& pat);
 
 // Sorts the accepted pairs by distance (job.Pairs, equal distances in the
 // order of acceptance), lists their keys and, when the phase writes its

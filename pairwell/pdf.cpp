@@ -1,6 +1,7 @@
 // The pair model of G(r): supercell expansion, pair kinds, lattice
 // translations, the size envelope, and the sum of one Gaussian per pair.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "math/fft.hpp"
 #include "math/math_general.hpp"
 #include "math/threads.hpp"
+#include "pairwell/pair_search.hpp"
 #include "pairwell/pair_widths.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
@@ -317,6 +319,62 @@ void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std
     for (std::size_t m = 0; m < cand.size(); ++m) list[m] = cand[m].second;
 }
 
+bool Pairs_Cover(const Job& job, int iph, const PDF_Pattern& pat) {
+    const Pairs_PDF& made = job.PDF_Pairs;
+    if (made.Phase != iph || std::size_t(iph) >= job.Super_Cells.size()) return false;
+    const double grid_end = double(pat.Rmin) + double(std::max(pat.Npts - 1, 0)) * double(pat.Dr);
+    if (!(pat.Rmin >= made.Rmin && grid_end <= double(made.Rmax))) return false;
+    const Cell_Type& super = job.Super_Cells[std::size_t(iph)];
+    const Cell_Type& cell = job.Cells[std::size_t(iph)];
+    // A distance d becomes F d, F = new axes x old axes^-1: |F d| within
+    // (1 -+ |F - 1|) |d|.
+    double old_axes[3][3], inverse[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) old_axes[r][k] = made.Axes[std::size_t(r)][std::size_t(k)];
+    const double det = old_axes[0][0] * (old_axes[1][1] * old_axes[2][2] - old_axes[1][2] * old_axes[2][1]) -
+                       old_axes[0][1] * (old_axes[1][0] * old_axes[2][2] - old_axes[1][2] * old_axes[2][0]) +
+                       old_axes[0][2] * (old_axes[1][0] * old_axes[2][1] - old_axes[1][1] * old_axes[2][0]);
+    if (!(std::fabs(det) > 0.0)) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const int r1 = (k + 1) % 3, r2 = (k + 2) % 3, k1 = (r + 1) % 3, k2 = (r + 2) % 3;
+            inverse[r][k] = (old_axes[r1][k1] * old_axes[r2][k2] - old_axes[r1][k2] * old_axes[r2][k1]) / det;
+        }
+    double strain = 0.0;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            double f = 0.0;
+            for (int m = 0; m < 3; ++m) f += double(super.Cr_Orth_cel[std::size_t(r)][std::size_t(m)]) * inverse[m][k];
+            strain += (f - (r == k ? 1.0 : 0.0)) * (f - (r == k ? 1.0 : 0.0));
+        }
+    if (!(std::sqrt(strain) <= Pair_Strain_Margin)) return false;
+    // A pair's displacement moves besides the strain by the moves of its two
+    // atoms, each beside the strained old place.
+    const auto largest_move = [&](const Atom_List_Type& atoms, const Cell_Type& frame,
+                                  const std::vector<Vec3f>& before) {
+        if (before.size() != atoms.Atom.size()) return HUGE_VAL;
+        double worst = 0.0;
+        for (std::size_t a = 0; a < before.size(); ++a) {
+            const Vec3f now = Mul(frame, atoms.Atom[a].X);
+            double d2 = 0.0;
+            for (int r = 0; r < 3; ++r) {
+                // F applied to the old place: new axes x old fractions.
+                double strained = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    for (int m = 0; m < 3; ++m)
+                        strained += double(super.Cr_Orth_cel[std::size_t(r)][std::size_t(m)]) * inverse[m][k] *
+                                    double(before[a][std::size_t(k)]);
+                d2 += (double(now[std::size_t(r)]) - strained) * (double(now[std::size_t(r)]) - strained);
+            }
+            worst = std::max(worst, std::sqrt(d2));
+        }
+        return worst;
+    };
+    const double moves = largest_move(job.Asym_Atoms[std::size_t(iph)], cell, made.Asym_At) +
+                         largest_move(job.Supercell_Atoms[std::size_t(iph)], super, made.Super_At);
+    return moves <= Pair_Move_Margin;
+}
+
 void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE) {
     // c_m = 1 - 1.5 m/n + 0.5 m(m-1)(m-2)/(n(n-1)(n-2)): the sphere envelope
     // 1 - 1.5 t + 0.5 t^3 (t = r/d) averaged over diameters d distributed as
@@ -471,10 +529,82 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         ty[std::size_t(l)] = double(Tc[std::size_t(l)][1]);
         tz[std::size_t(l)] = double(Tc[std::size_t(l)][2]);
     }
-    const auto displacement = [&](int i, int j) {
-        return std::array<double, 3>{double(Bc[std::size_t(j)][0]) - double(Ac[std::size_t(i)][0]),
-                                     double(Bc[std::size_t(j)][1]) - double(Ac[std::size_t(i)][1]),
-                                     double(Bc[std::size_t(j)][2]) - double(Ac[std::size_t(i)][2])};
+    Translation_Finder finder;
+    finder.Set(super, job.Lattice_Translations);
+    // Far beyond either end of the grid a Gaussian adds nothing a float G
+    // can show (Add_Pair_Gaussian's own test, made here first).
+    const double grid_end = Rmin + double(npts - 1) * Dr, low_reach = Rmin - Dr, high_reach = grid_end + Dr;
+    // What the widths of pair (i, j) need, the same for the count and the
+    // sums, from the atoms' own few numbers side by side.
+    std::vector<char> iso_A(static_cast<std::size_t>(nA)), iso_B(static_cast<std::size_t>(nB));
+    std::vector<double> biso_A(static_cast<std::size_t>(nA)), biso_B(static_cast<std::size_t>(nB));
+    // The weight of a pair: Mult_i c_i amp occ_j, c_i the chemical occupancy of i.
+    std::vector<double> weight_A(static_cast<std::size_t>(nA)), occ_B(static_cast<std::size_t>(nB));
+    for (int i = 0; i < nA; ++i) {
+        const auto& ai = A.Atom[std::size_t(i)];
+        iso_A[std::size_t(i)] = ai.Thermal_Kind == "isotr";
+        biso_A[std::size_t(i)] = ai.Biso;
+        weight_A[std::size_t(i)] = double(ai.Mult) * double(ai.Occ / (float(ai.Mult) / multip));
+    }
+    for (int j = 0; j < nB; ++j) {
+        const auto& aj = B.Atom[std::size_t(j)];
+        iso_B[std::size_t(j)] = aj.Thermal_Kind == "isotr";
+        biso_B[std::size_t(j)] = aj.Biso;
+        occ_B[std::size_t(j)] = aj.Occ;
+    }
+    std::vector<double> amp(kinds.Kinds.size());
+    for (std::size_t k = 0; k < amp.size(); ++k) amp[k] = kinds.Kinds[k].Amp;
+    const auto terms = [&](int i, int j, Pair_Width_Terms& c) {
+        c.iso = iso_A[std::size_t(i)] && iso_B[std::size_t(j)];
+        c.s2iso = (biso_A[std::size_t(i)] + biso_B[std::size_t(j)]) * 0.012665148;
+        // The symmetric tensor of the pair once: xx, yy, zz, 2xy, 2xz, 2yz.
+        const auto& P = UA[std::size_t(i)];
+        const auto& S = UB[std::size_t(j)];
+        c.Q[0] = P[0] + S[0], c.Q[1] = P[4] + S[4], c.Q[2] = P[8] + S[8];
+        c.Q[3] = 2.0 * (P[1] + S[1]), c.Q[4] = 2.0 * (P[2] + S[2]), c.Q[5] = 2.0 * (P[5] + S[5]);
+        c.bx = double(Bc[std::size_t(j)][0]) - double(Ac[std::size_t(i)][0]);
+        c.by = double(Bc[std::size_t(j)][1]) - double(Ac[std::size_t(i)][1]);
+        c.bz = double(Bc[std::size_t(j)][2]) - double(Ac[std::size_t(i)][2]);
+        c.lo2 = lo2, c.hi2 = hi2, c.qb2 = qb2, c.d1 = d1, c.d2 = d2, c.rcut = rcut, c.sratio = sratio;
+    };
+    const auto sharpened = [&](int i, int j) {
+        return sharp && gen[std::size_t(j)] == 1 && sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)];
+    };
+    // The translations of pair (i, j) that the calculation keeps, by
+    // on(l): those whose distance lies within the pair range and within
+    // what a Gaussian of the pair, however wide its atoms make it, reaches
+    // from the grid with the margin of Pair_Kept; the null translation of
+    // a sharpened pair (its width is not bounded so) whenever it lies in the
+    // pair range. Found from the lattice points near the pair, not from
+    // every translation of the list.
+    const double rlo_d = rlo, rhi_d = rhi;
+    const double f_bound = hi2 * qb2 + 1.0 + std::max(0.0, -d1) / rlo_d + std::max(0.0, -d2) / (rlo_d * rlo_d);
+    const double ratio_bound = std::max(1.0, std::fabs(sratio));
+    const auto select = [&](const Pair_Width_Terms& c, bool sharp_j, auto&& on) {
+        // sigma^2 is at most the largest eigenvalue of the pair's tensor,
+        // itself at most its largest absolute row sum.
+        const double s2_bound =
+            c.iso ? c.s2iso
+                  : std::max({std::fabs(c.Q[0]) + 0.5 * (std::fabs(c.Q[3]) + std::fabs(c.Q[4])),
+                              std::fabs(c.Q[1]) + 0.5 * (std::fabs(c.Q[3]) + std::fabs(c.Q[5])),
+                              std::fabs(c.Q[2]) + 0.5 * (std::fabs(c.Q[4]) + std::fabs(c.Q[5]))});
+        const double reach = 3.75 * 2.35482 * std::sqrt(std::max(s2_bound, 0.0) * f_bound) * ratio_bound * (1.0 + 1.0e-6);
+        double hi = (high_reach + reach + Pair_Move_Margin) / (1.0 - Pair_Strain_Margin) * (1.0 + 1.0e-9);
+        double lo = (low_reach - reach - Pair_Move_Margin) / (1.0 + Pair_Strain_Margin) * (1.0 - 1.0e-9);
+        if (!(hi < rhi_d)) hi = rhi_d * (1.0 + 1.0e-9) + 1.0e-9;
+        if (!(lo > rlo_d)) lo = 0.0;
+        const double w_hi2 = hi * hi, w_lo2 = lo * lo;
+        if (sharp_j) {
+            const double r2 = c.bx * c.bx + c.by * c.by + c.bz * c.bz;
+            if (!(r2 < c.lo2 || r2 > c.hi2)) on(0);
+        }
+        finder.Near(c.bx, c.by, c.bz, hi, lo, [&](int l) {
+            if (sharp_j && l == 0) return;
+            const double dx = c.bx + tx[std::size_t(l)], dy = c.by + ty[std::size_t(l)], dz = c.bz + tz[std::size_t(l)];
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            if (r2 < c.lo2 || r2 > c.hi2 || r2 > w_hi2 || r2 < w_lo2) return;
+            on(l);
+        });
     };
     // The pairs go into one list in the order of acceptance, each task's
     // at its place: counted first by their distances alone (a pair then
@@ -487,21 +617,64 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     // What this run may take: the machine's memory, or a limit of the
     // process or of its control group.
     const std::int64_t memory_limit = LTCX_Threads::Usable_Memory();
-    // Far beyond either end of the grid a Gaussian adds nothing a float G
-    // can show (Add_Pair_Gaussian's own test, made here first).
-    const double grid_end = Rmin + double(npts - 1) * Dr;
-    // About 40 operations a translation of a pair, besides the Gaussians.
-    const long work = long(nA) * long(nB) * long(nT) * 40;
+    // About 40 operations a translation a pair of atoms finds, besides the
+    // Gaussians: those within the pair range, at most every translation.
+    const double reached = 4.18879 * double(rhi) * double(rhi) * double(rhi) / std::max(double(super.volume), 1.0e-3);
+    const long work = long(double(nA) * double(nB) * std::min(double(nT), reached + 1.0) * 40.0);
     const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+    // The translations a pair of atoms keeps, found once: while they take
+    // little memory (an int each, far less than the pairs' lists), the
+    // count keeps them in order for the sums, which then search no more.
+    const bool keep_found = double(work) / 40.0 * sizeof(int) <= double(memory_limit) / 16.0;
+    auto& found = job.Work.Pair_Found;
+    auto& found_count = job.Work.Pair_Found_Count;
+    if (keep_found) {
+        found.resize(std::size_t(ntask));
+        found_count.resize(std::size_t(atom_pairs));
+    }
+    const std::size_t words = (std::size_t(nT) + 63) / 64;
+    // The translations of pair (i, j) that `select` keeps, in their order,
+    // by take(l): marked by their numbers, then taken from the marks.
+    const auto in_order = [&](const Pair_Width_Terms& c, bool sharp_j, std::vector<std::uint64_t>& marked,
+                              auto&& take) {
+        std::size_t first = words, last = 0;
+        select(c, sharp_j, [&](int l) {
+            const std::size_t word = std::size_t(l) >> 6;
+            marked[word] |= std::uint64_t(1) << (l & 63);
+            first = std::min(first, word), last = std::max(last, word);
+        });
+        int n = 0;
+        for (std::size_t word = first; word <= last && word < words; ++word) {
+            for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
+                take(int(word * 64 + std::size_t(std::countr_zero(bits)))), ++n;
+            marked[word] = 0;
+        }
+        return n;
+    };
 #pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
     {
+    std::vector<std::uint64_t> marked(words, 0);
 #pragma omp for schedule(dynamic, 1)
     for (int t = 0; t < ntask; ++t) {
         const long q0 = atom_pairs * t / ntask, q1 = atom_pairs * (t + 1) / ntask;
         std::size_t count = 0;
-        for (long q = q0; q < q1; ++q) {
-            const auto b = displacement(int(q / nB), int(q % nB));
-            count += std::size_t(Translations_In_Range(tx.data(), ty.data(), tz.data(), nT, b[0], b[1], b[2], lo2, hi2));
+        Pair_Width_Terms c;
+        if (keep_found) {
+            std::vector<int>& list = found[std::size_t(t)];
+            list.clear();
+            for (long q = q0; q < q1; ++q) {
+                const int i = int(q / nB), j = int(q % nB);
+                terms(i, j, c);
+                const int n = in_order(c, sharpened(i, j), marked, [&](int l) { list.push_back(l); });
+                found_count[std::size_t(q)] = n;
+                count += std::size_t(n);
+            }
+        } else {
+            for (long q = q0; q < q1; ++q) {
+                const int i = int(q / nB), j = int(q % nB);
+                terms(i, j, c);
+                select(c, sharpened(i, j), [&](int) { ++count; });
+            }
         }
         task_first[std::size_t(t) + 1] = count;
     }
@@ -515,8 +688,10 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         else too_many = true;
     }
     if (!too_many) {
-    // Distance and width of every translation of one pair of atoms, found in
-    // a pass of their own, in vector lanes.
+    // The translations one pair of atoms keeps in order, their components,
+    // distances and widths (found in vector lanes).
+    std::vector<int> kept(static_cast<std::size_t>(nT));
+    std::vector<double> kx(static_cast<std::size_t>(nT)), ky(static_cast<std::size_t>(nT)), kz(static_cast<std::size_t>(nT));
     std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
     // The float sums of a run of pairs of atoms, and the points they wrote.
     std::vector<float> run(static_cast<std::size_t>(npts), 0.0f);
@@ -528,36 +703,39 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         std::fill(task_g, task_g + npts, 0.0);
         Touched touched{npts, -1};
         Accepted_Pair* slot = slots.data() + task_first[std::size_t(t)];
+        Accepted_Pair* const slot_end = slots.data() + task_first[std::size_t(t) + 1];
+        Pair_Width_Terms c;
+        const int* next_found = keep_found ? found[std::size_t(t)].data() : nullptr;
         for (long q = q0; q < q1; ++q) {
             const int i = int(q / nB), j = int(q % nB);
-            const auto& ai = A.Atom[std::size_t(i)];
-            const float ci = ai.Occ / (float(ai.Mult) / multip);
-            const auto& aj = B.Atom[std::size_t(j)];
             const int kind = kinds.Kind[std::size_t(parent[std::size_t(j)] * kinds.nA + i)];
-            const double w = double(ai.Mult) * double(ci) * double(kinds.Kinds[std::size_t(kind)].Amp) * double(aj.Occ);
-            Pair_Width_Terms c;
-            c.iso = ai.Thermal_Kind == "isotr" && aj.Thermal_Kind == "isotr";
-            c.s2iso = (double(ai.Biso) + double(aj.Biso)) * 0.012665148;
-            // The symmetric tensor of the pair once: xx, yy, zz, 2xy, 2xz, 2yz.
-            const auto& P = UA[std::size_t(i)];
-            const auto& S = UB[std::size_t(j)];
-            c.Q[0] = P[0] + S[0], c.Q[1] = P[4] + S[4], c.Q[2] = P[8] + S[8];
-            c.Q[3] = 2.0 * (P[1] + S[1]), c.Q[4] = 2.0 * (P[2] + S[2]), c.Q[5] = 2.0 * (P[5] + S[5]);
-            const bool sharp_j = sharp && gen[std::size_t(j)] == 1 && sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)];
-            const auto b = displacement(i, j);
-            c.bx = b[0], c.by = b[1], c.bz = b[2];
-            c.lo2 = lo2, c.hi2 = hi2, c.qb2 = qb2, c.d1 = d1, c.d2 = d2, c.rcut = rcut, c.sratio = sratio;
-            Pair_Widths(tx.data(), ty.data(), tz.data(), nT, c, rb.data(), wb.data());
+            const double w = weight_A[std::size_t(i)] * amp[std::size_t(kind)] * occ_B[std::size_t(j)];
+            terms(i, j, c);
+            const bool sharp_j = sharpened(i, j);
+            int n = 0;
+            const auto take = [&](int l) {
+                kept[std::size_t(n)] = l;
+                kx[std::size_t(n)] = tx[std::size_t(l)], ky[std::size_t(n)] = ty[std::size_t(l)],
+                kz[std::size_t(n)] = tz[std::size_t(l)];
+                ++n;
+            };
+            if (keep_found) {
+                for (const int* const end = next_found + found_count[std::size_t(q)]; next_found < end; ++next_found)
+                    take(*next_found);
+            } else {
+                in_order(c, sharp_j, marked, take);
+            }
+            Pair_Widths(kx.data(), ky.data(), kz.data(), n, c, rb.data(), wb.data());
             // Sharpened: the pair inside the cell with a copy made by the identity.
-            if (sharp_j && wb[0] >= 0.0) {
+            if (sharp_j && n > 0 && kept[0] == 0 && wb[0] >= 0.0) {
                 const double r = rb[0], sf = exponent ? 1.0 - std::exp(-sharp_factor * r) : sharp_factor;
                 wb[0] *= std::fabs(sf);
             }
-            for (int l = 0; l < nT; ++l) {
-                const double W = wb[std::size_t(l)], r = rb[std::size_t(l)];
-                if (W < 0.0) continue;
-                *slot++ = {float(r), float(W), Pack_Pair_Key(j, i, l, kind)};
-                if (r - 3.75 * W > grid_end + Dr || r + 3.75 * W < Rmin - Dr) continue;
+            for (int m = 0; m < n; ++m) {
+                const double W = wb[std::size_t(m)], r = rb[std::size_t(m)];
+                if (W < 0.0 || !Pair_Kept(r, W, low_reach, high_reach) || slot == slot_end) continue;
+                *slot++ = {float(r), float(W), Pack_Pair_Key(j, i, kept[std::size_t(m)], kind)};
+                if (r - 3.75 * W > high_reach || r + 3.75 * W < low_reach) continue;
                 Add_Pair_Gaussian(out, npts, Rmin, Dr, inv_Dr, r, W, w, touched);
             }
             // The run's sums into the task's, at the end of each run of
@@ -570,9 +748,8 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
                 touched = {npts, -1};
             }
         }
-        // The slots of pairs dropped for their width, marked empty.
-        for (Accepted_Pair* const end = slots.data() + task_first[std::size_t(t) + 1]; slot < end; ++slot)
-            *slot = {0.0f, -1.0f, 0};
+        // The slots of pairs dropped for their width or their reach, marked empty.
+        for (; slot < slot_end; ++slot) *slot = {0.0f, -1.0f, 0};
     }
     }
     // The task accumulators summed point by point in task order, in chunks
@@ -605,6 +782,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &slots)) return false;
     job.N_Gaussians = long(job.Pairs.size());
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
+    {
+        Pairs_PDF& made = job.PDF_Pairs;
+        made.Phase = iph, made.Rmin = pat.Rmin, made.Rmax = float(grid_end);
+        made.Axes = super.Cr_Orth_cel;
+        made.Asym_At = Ac, made.Super_At = Bc;
+    }
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
     // Per atom present in the unit cell (the supercell repeats it ncells

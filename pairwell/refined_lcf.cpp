@@ -12,8 +12,10 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/number_text.hpp"
+#include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "pairwell/text_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -28,7 +30,7 @@ using LTCX_Format::Fmt_I_Wide;
 std::string Upper_Line(const std::string& line) {
     const auto f = line.find_first_not_of(" \t");
     std::string u = f == std::string::npos ? std::string() : line.substr(f, 132);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
     return u;
 }
 std::string Keyword(const std::string& u) {
@@ -48,6 +50,10 @@ std::string V(float x, float s) {
 bool In(const std::string& k, std::initializer_list<const char*> list) {
     return std::any_of(list.begin(), list.end(), [&](const char* w) { return k == w; });
 }
+
+// The keyword row of a line, and whether its block is `block`.
+const Keyword_Row* Row(const std::string& line) { return LTCX_Keyword_Table::Row_Of(Keywords, line); }
+bool Of_Block(const Keyword_Row* r, std::string_view block) { return r && r->block == block; }
 
 // GVARY/GFIX lines keep only the words of their block: a word that begins
 // with one of the other block's names goes (whole, so "cell-a_01" leaves no
@@ -121,10 +127,18 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
             else if (k == "BROAD") value(p.Qbroad, p.Qbroad_Std);
             else if (k == "QMAX") o << k << Fmt_F_Wide(p.Qmax, 12, 6) << "\n";
             // Four decimals: a step of 0.005 must read back as itself.
-            else if (k == "PDF_RANGE") o << k << "  " << Fmt_F_Wide(p.Rmin, 10, 4) << Fmt_F_Wide(p.Dr, 10, 4) << Fmt_F_Wide(p.Rmax, 10, 4) << "\n";
-            else if (In(k, {"JOBTYPE", "RADIATION", "PDFGETFILE", "PDFFORMAT", "PATT_NOACTIVE", "MODIF"})) o << Trim(line) << "\n";
+            else if (k == "PDF_RANGE")
+                o << k << "  " << Fmt_F_Wide(p.Rmin, 10, 4) << Fmt_F_Wide(p.Dr, 10, 4)
+                  << Fmt_F_Wide(p.Rmax, 10, 4) << "\n";
             else if (k == "GVARY" || k == "GFIX")
                 Filter_Words(u, {"xfract", "delta1", "delta2", "cell", "size", "model_sharpf", "sharpf"}, o);
+            // The pattern's other keywords as written (those of pattern 1
+            // alone, and the block's own line, are written above).
+            else if (const Keyword_Row* r = Row(u);
+                     Of_Block(r, "PATTERN_") &&
+                     !In(k, {"JUST_CALC", "GLOBAL_ITERATIONS", "NO_WRITE_SIGMA"}) &&
+                     r->keyword != "PATTERN_n")
+                o << Trim(line) << "\n";
         }
         // One pattern and one phase read their codes from the whole file: the
         // pattern words of a GVARY line in the phase block come here.
@@ -171,11 +185,11 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
                 o << k << "  " << Trim(ph.Chem_Form) << "\n";
             } else if (k == "DNS") {
                 o << k << "  " << Fmt_F_Wide(ph.Dns, 12, 6) << "\n";
-            } else if (In(k, {"MODEL_SHARPF", "SUPCEL", "PAIRFILE", "SRATIO", "RCUT", "RESTR_FILE", "NOREST_ANGL",
-                              "NOREST_DIST", "VARY", "FIX", "EQUAL", "KVW_CMD"})) {
-                o << Trim(line) << "\n";
             } else if (k == "GVARY" || k == "GFIX") {
                 Filter_Words(u, {"scalef", "qdamp", "qbroad"}, o);
+            } else if (Of_Block(Row(u), "PHASE_") || In(k, {"VARY", "FIX", "EQUAL"})) {
+                // The phase's other keywords and the atom instructions as written.
+                o << Trim(line) << "\n";
             }
         }
         o << "\n\n";
@@ -187,11 +201,12 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
         const std::string& line = L.line[std::size_t(t)];
         const std::string u = Upper_Line(line), k = Keyword(u);
         if (u.empty() || u[0] == '!' || u[0] == '#' || u.rfind("PHASE_", 0) == 0 || u.rfind("PATTERN_", 0) == 0) continue;
-        if (In(k, {"TITLE", "ATOM", "SPGR", "CELL", "SUPCEL", "CHEM_FORM", "DNS", "RCUT", "SRATIO", "DELTAS", "SPSIZE",
-                   "SPHSIZE", "MODEL_SHARPF", "SHARPF", "PAIRFILE", "SCALE_FACTOR", "DAMP", "BROAD", "QMAX", "PDF_RANGE",
-                   "JOBTYPE", "RADIATION", "PDFGETFILE", "RESTR_FILE", "NOREST_ANGL", "NOREST_DIST", "PATT_NOACTIVE",
-                   "PDFFORMAT", "MODIF", "GVARY", "VARY", "GFIX", "FIX", "EQUAL", "KVW_CMD", "GLOBAL_ITERATIONS",
-                   "NO_WRITE_SIGMA", "JUST_CALC", "BETA", "U_IJ", "B_IJ", "SPACEG", "SPGROUP", "SYMM"}))
+        // The blocks' keywords, the instructions and the structure's lines
+        // are written above; the fit conditions and other lines here.
+        const Keyword_Row* r = Row(u);
+        if ((r && r->block != "LSQ_CONDITIONS" && r->keyword != "LSQ_CONDITIONS") ||
+            In(k,
+               {"ATOM", "SPGR", "CELL", "FIX", "EQUAL", "BETA", "U_IJ", "B_IJ", "SPACEG", "SPGROUP", "SYMM"}))
             continue;
         o << Trim(line) << "\n";
     }
@@ -220,7 +235,7 @@ LTCX_Structure_Files::VESTA_Import VESTA_Scene(const Job& job, const std::string
     v.Title = job.Phases.empty() ? std::string() : job.Phases[0].Title;
     v.Structure_File = out_code + ".cif";
     auto upper = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::transform(s.begin(), s.end(), s.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
         return s;
     };
     auto left = [](const std::string& s) {

@@ -9,6 +9,7 @@
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell {
 
@@ -25,7 +26,7 @@ V3 Image(const Space_Group_Type& g, const std::string& code, const V3& x, const 
     // "n_ijk" (each digit the translation plus 5), else the library's forms.
     const auto us = code.find('_');
     const bool nijk = us != std::string::npos && us > 0 && code.size() == us + 4 &&
-                      std::all_of(code.begin(), code.end(), [](char ch) { return ch == '_' || std::isdigit(static_cast<unsigned char>(ch)); });
+                      std::all_of(code.begin(), code.end(), [](char ch) { return ch == '_' || LTCX_Ascii::Is_Digit(ch); });
     if (nijk) {
         n = std::atoi(code.substr(0, us).c_str());
         for (int a = 0; a < 3; ++a) t[std::size_t(a)] = float(code[us + 1 + std::size_t(a)] - '0' - 5);

@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace Pairwell::Text_Utilities {
 
@@ -58,7 +59,7 @@ int Read_Item(std::string_view text, double& x) {
     for (; p < item.size() && Is_Digit(static_cast<unsigned char>(item[p])); ++p, ++digits) c += item[p];
     if (digits == 0) return 1;
     if (p < item.size()) {
-        const char e = char(std::toupper(static_cast<unsigned char>(item[p])));
+        const char e = LTCX_Ascii::Upper(item[p]);
         if (e == 'E' || e == 'D' || e == 'Q') ++p;
         else if (item[p] != '+' && item[p] != '-') return 1;
         c += 'e';
@@ -88,7 +89,7 @@ bool Parse_Descriptor(std::string_view format, Descriptor& f) {
     std::string t(LTCX_Text::Stripped(format.substr(0, 78)));
     if (t.size() >= 2 && t.front() == '(' && t.back() == ')') t = std::string(LTCX_Text::Stripped(t.substr(1, t.size() - 2)));
     std::size_t p = 0;
-    while (p < t.size() && Is_Letter(static_cast<unsigned char>(t[p]))) f.kind += char(std::toupper(static_cast<unsigned char>(t[p++])));
+    while (p < t.size() && Is_Letter(static_cast<unsigned char>(t[p]))) f.kind += LTCX_Ascii::Upper(t[p++]);
     const auto number = [&](int& v) {
         if (p >= t.size() || !Is_Digit(static_cast<unsigned char>(t[p]))) return false;
         v = 0;

@@ -36,12 +36,17 @@ std::string Source_Title(Phaseport_State& st, std::string_view source) {
     // The source as named from the control file's folder, beside which it
     // lies: the title is the same from whatever folder the run started.
     constexpr std::size_t Title_Field = 150;
-    const std::string title =
-        "COMM  Phases extracted from file: " + LTCX_Files::As_Named_In_Job(st.Output_Name, Trimmed(source));
-    if (title.size() <= Title_Field) return title;
-    *st.Console << " => Warning! The title of the control file is cut to " << Title_Field
-                << " characters; the source is " << Trimmed(source) << '\n';
-    return std::string(Trimmed(title.substr(0, Title_Field)));
+    const std::string head = "COMM  Phases extracted from file: ";
+    const std::string name = LTCX_Files::As_Named_In_Job(st.Output_Name, Trimmed(source));
+    if (head.size() + name.size() <= Title_Field) return head + name;
+    // A name too long for the field keeps its end (the file's own name and
+    // its type), its start given for "..." at a whole character.
+    std::size_t from = name.size() - (Title_Field - head.size() - 3);
+    while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+    *st.Console << " => Warning! The title of the control file holds " << Title_Field
+                << " characters: the source's name is shortened at its start; the source is " << Trimmed(source)
+                << '\n';
+    return head + "..." + name.substr(from);
 }
 
 std::size_t Find_Extension(std::string_view name, std::string_view ext) {

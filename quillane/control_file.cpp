@@ -8,15 +8,13 @@
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
+#include "quillane/keywords.hpp"
 #include "quillane/quillane.hpp"
+#include "math/ascii.hpp"
 
 namespace Quillane {
 
 namespace {
-
-constexpr std::array<std::string_view, 14> Keywords = {"KVEC ", "TRANS", "SCALE", "STATI", "SPGR ",
-                                                       "EPSIL", "NFRDL", "CELL ", "WAVE ", "HKL_T",
-                                                       "WARN ", "POWDE", "TWIN ", "DOMAI"};
 
 std::string Left_Trim(std::string_view s) {
     const std::size_t p = s.find_first_not_of(" \t");
@@ -31,7 +29,7 @@ std::string Right_Trim(std::string s) {
 std::string Key_Of(std::string_view line) {
     std::string key(line.substr(0, std::min<std::size_t>(5, line.size())));
     key.resize(5, ' ');
-    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(key);
     return key;
 }
 
@@ -96,7 +94,7 @@ Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) {
 std::string Place_Label(std::string_view raw) {
     const std::string line = Left_Trim(raw);
     std::string word = line.substr(0, line.find_first_of(" \t"));
-    for (char& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(word);
     for (const char* label : {"TITLE", "INPFIL", "OUTFIL"})
         if (word == label) return word;
     return {};
@@ -105,8 +103,7 @@ std::string Place_Label(std::string_view raw) {
 bool Is_Keyword_Line(std::string_view raw) {
     const std::string line = Left_Trim(raw);
     if (line.empty() || line[0] == '!') return false;
-    const std::string key = Key_Of(line);
-    return std::find(Keywords.begin(), Keywords.end(), key) != Keywords.end();
+    return LTCX_Keyword_Table::Row_Of(Keywords, line) != nullptr;
 }
 
 void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& name, int first_line) {
@@ -159,27 +156,35 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             Stop(st, " => Error reading the control file: the line holds bytes that are no text" + where());
         const std::string text = Left_Trim(line);
         if (text.empty() || text[0] == '!') continue;
-        const std::string key = Key_Of(text);
+        const Keyword_Row* const key = LTCX_Keyword_Table::Row_Of(Keywords, text);
+        // A line of no keyword that looks like one is named: passed over in
+        // silence, a misspelt keyword would leave its setting at its default.
+        if (!key) {
+            if (const Keyword_Row* like = LTCX_Keyword_Table::Looks_Like(Keywords, text))
+                *st.Console << LTCX_Keyword_Table::Look_Alike_Message("Quillane", *like, text, where())
+                            << '\n';
+            continue;
+        }
         auto bad = [&](std::string_view what) {
             Stop(st, " => Error reading the " + std::string(what) + " in the control file" + where() + ": " +
                          Right_Trim(text));
         };
-        if (key == "KVEC ") {
+        if (key == &Keyword("KVEC")) {
             std::array<float, 3> v{};
             if (!Values(Rest(text, 5), v)) Stop(st, " => Error reading the propagation vector" + where());
             if (!Kvec_Within_Range({v[0], v[1], v[2]}))
-                Stop(st, " => The propagation vector needs components below 100 in magnitude" + where());
+                Stop(st, std::string(Keyword("KVEC").message) + where());
             job.Kvec = {v[0], v[1], v[2]};
             job.Kvec_Given = true;
-        } else if (key == "TRANS") {
+        } else if (key == &Keyword("TRANS")) {
             std::array<float, 9> v{};
             if (!Values(Rest(text, 6), v)) bad("transformation matrix");
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) job.Trans[i][j] = v[std::size_t(3 * i + j)];
             if (const std::string fault = Trans_Fault(job.Trans); !fault.empty())
-                Stop(st, " => The transformation matrix cannot be used, " + fault + where() + ": " + Right_Trim(text));
+                Stop(st, std::string(Keyword("TRANS").message) + fault + where() + ": " + Right_Trim(text));
             job.Trans_Given = true;
-        } else if (key == "SCALE") {
+        } else if (key == &Keyword("SCALE")) {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v)) bad("scale factor");
             // the powder layout takes square roots of the scaled means
@@ -187,28 +192,28 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             // them has a single-precision value, and the .int file holds
             // them whatever their size.
             if (!(v[0] > 0.0f) || !std::isnormal(v[0]))
-                Stop(st, " => The scale factor must be positive (and at least 1.2E-38)" + where() + ": " + Right_Trim(text));
+                Stop(st, std::string(Keyword("SCALE").message) + where() + ": " + Right_Trim(text));
             job.Scale = v[0];
             job.Scale_Given = true;
             job.Scale_Line = line_no;
-        } else if (key == "STATI") {
+        } else if (key == &Keyword("STATI")) {
             job.Statistics = true;
-        } else if (key == "SPGR ") {
+        } else if (key == &Keyword("SPGR")) {
             // Read whole: a Hall symbol with its change of basis is longer
             // than any fixed field.
             job.Spg_Symbol = Right_Trim(Left_Trim(Rest(text, 5)));
             job.Spgr_Given = !job.Spg_Symbol.empty();
             job.Spgr_Line = line_no;
-        } else if (key == "EPSIL") {
+        } else if (key == &Keyword("EPSIL")) {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("epsilon");
             if (!(v[0] <= Max_Epsilon))
-                Stop(st, " => Epsilon must be at most 0.5 (half an index)" + where() + ": " + Right_Trim(text));
+                Stop(st, std::string(Keyword("EPSIL").message) + where() + ": " + Right_Trim(text));
             job.Epsilon = v[0];
             job.Epsil_Given = true;
-        } else if (key == "NFRDL") {
+        } else if (key == &Keyword("NFRDL")) {
             job.Friedel = false;
-        } else if (key == "CELL ") {
+        } else if (key == &Keyword("CELL")) {
             std::array<float, 6> v{};
             if (!Values(Rest(text, 5), v) || !Cell_Edges_Within_Range(v)) bad("cell");
             if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, job.Cell) ||
@@ -216,33 +221,33 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
                 bad("cell");
             job.Cell_Given = true;
             job.Cell_Line = line_no;
-        } else if (key == "WAVE ") {
+        } else if (key == &Keyword("WAVE")) {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("wavelength");
             if (!Wavelength_Within_Range(v[0]))
-                Stop(st, " => The wavelength must lie between 0.01 and 100 angstroms" + where() + ": " +
-                             Right_Trim(text));
+                Stop(st, std::string(Keyword("WAVE").message) + where() + ": " + Right_Trim(text));
             job.Wavelength = v[0];
             job.Wave_Given = true;
             job.Wave_Line = line_no;
-        } else if (key == "HKL_T") {
+        } else if (key == &Keyword("HKL_T")) {
             const std::string rest = Rest(text, 5);   // the list reads from it: a named string, not a temporary
             LTCX_Lines::Text_List list(rest);
             int t = 0;
             if (!list.Next(t)) bad("HKL_TYPE");
-            if (t < 0 || t > 10) Stop(st, " => HKL_TYPE must be 0 to 10, not " + std::to_string(t) + where());
+            if (t < 0 || t > 10)
+                Stop(st, std::string(Keyword("HKL_T").message) + std::to_string(t) + where());
             job.Hkl_Type = t;
             job.Hkl_Type_Line = line_no;
-        } else if (key == "WARN ") {
+        } else if (key == &Keyword("WARN")) {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v)) bad("WARN threshold");
             job.Warn = v[0];
-        } else if (key == "POWDE") {
+        } else if (key == &Keyword("POWDE")) {
             job.Powder = true;
-        } else if (key == "TWIN ") {
+        } else if (key == &Keyword("TWIN")) {
             job.Twin_Given = true;
             Read_Twin_Law(st, in, name, line_no, pending);
-        } else if (key == "DOMAI") {
+        } else if (key == &Keyword("DOMAI")) {
             job.Domain_Average = true;
         }
     }

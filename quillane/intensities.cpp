@@ -7,6 +7,7 @@
 #include "crystal/reflections.hpp"
 #include "math/fixed_format.hpp"
 #include "quillane/quillane.hpp"
+#include "math/ascii.hpp"
 
 namespace Quillane {
 
@@ -59,7 +60,7 @@ struct Simple_Writer {
     explicit Simple_Writer(std::string_view f) {
         std::string s;
         for (char c : f)
-            if (c != ' ') s += char(std::tolower(static_cast<unsigned char>(c)));
+            if (c != ' ') s += LTCX_Ascii::Lower(c);
         if (s.size() < 2 || s.front() != '(' || s.back() != ')') {
             ok = false;
             return;
@@ -73,7 +74,7 @@ struct Simple_Writer {
             p = q + 1;
             std::size_t i = 0;
             int rep = 0;
-            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            while (i < t.size() && LTCX_Ascii::Is_Digit(t[i]))
                 rep = rep * 10 + (t[i++] - '0');
             if (i >= t.size()) {
                 ok = false;
@@ -81,11 +82,11 @@ struct Simple_Writer {
             }
             const char code = t[i++];
             int w = 0, d = 0;
-            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            while (i < t.size() && LTCX_Ascii::Is_Digit(t[i]))
                 w = w * 10 + (t[i++] - '0');
             if (i < t.size() && t[i] == '.') {
                 ++i;
-                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+                while (i < t.size() && LTCX_Ascii::Is_Digit(t[i]))
                     d = d * 10 + (t[i++] - '0');
             }
             if (code == 'x') {

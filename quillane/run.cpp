@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/math_general.hpp"
+#include "quillane/keywords.hpp"
 #include "quillane/quillane.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/space_group_report.hpp"
@@ -277,7 +278,8 @@ int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
     constexpr LTCX_Command_Line::Program_Line program_line{.program = "quillane",
                                                            .usage = " usage: quillane [code] [--no-wait]",
                                                            .version = "Quillane (version:13-4-2018)",
-                                                           .no_wait = true};
+                                                           .no_wait = true,
+                                                           .keywords = Keywords};
     const auto a = LTCX_Command_Line::Read_Command_Line(args, program_line, *st.Console, *st.Console);
     if (a.exit_code) return *a.exit_code;
     if (a.no_wait) st.No_Wait = true;

@@ -15,6 +15,7 @@
 #include "sievra/sievra.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "math/ascii.hpp"
 
 namespace Sievra {
 
@@ -73,7 +74,7 @@ bool Build_Record_Group(int record, Sym::Space_Group_Type& g) {
 // The table symbol with its first character as stored, the rest lower case.
 std::string Shown_Symbol(std::string_view hm) {
     std::string t = LTCX_Text::Fixed_Text(Left(hm), 12);
-    for (std::size_t k = 1; k < t.size(); ++k) t[k] = char(std::tolower(static_cast<unsigned char>(t[k])));
+    for (std::size_t k = 1; k < t.size(); ++k) t[k] = LTCX_Ascii::Lower(t[k]);
     return t;
 }
 
@@ -222,7 +223,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     }
     std::string system;
     int first = 0, last = 0;
-    System_Range(char(std::toupper(static_cast<unsigned char>(st.crystal_system))), system, first, last);
+    System_Range(LTCX_Ascii::Upper(st.crystal_system), system, first, last);
 
     // The conditions.
     out.Window("    ");

@@ -9,6 +9,7 @@
 #include "sievra/text.hpp"
 #include "symmetry/symmetry_tables.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Sievra {
 
@@ -114,7 +115,7 @@ int Sievra_Main(Kit& kit, Sievra_State& s, const std::vector<std::string>& args)
 namespace {
 
 int System_Item(char letter) {
-    const auto p = std::string_view("MOTRHC").find(char(std::toupper(static_cast<unsigned char>(letter))));
+    const auto p = std::string_view("MOTRHC").find(LTCX_Ascii::Upper(letter));
     return p == std::string_view::npos ? 0 : int(p) + 1;
 }
 
@@ -211,7 +212,7 @@ void Browse(Kit& kit, Sievra_State& s) {
     kit.Form_Put_Text(Id::File, c.path);
     st.reflection_file = Trim(Left(p.filename().string()));
     std::string lower = LTCX_String_Utilities::File_Extension(c.path);
-    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    LTCX_Ascii::To_Lower(lower);
     st.cif_chosen = lower == ".cif";
     if (Trim(kit.Form_Get_Text(Id::Code)).empty()) {
         st.code = LTCX_String_Utilities::Without_Extension(st.reflection_file);

@@ -7,6 +7,7 @@
 #include "math/line_ends.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
+#include "math/ascii.hpp"
 
 namespace Sievra {
 
@@ -52,7 +53,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         }
         if (line.size() < 4) continue;
         std::string key = line.substr(0, 4);
-        for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+        LTCX_Ascii::To_Upper(key);
         const std::string from5 = line.size() > 4 ? Left(line.substr(4)) : std::string();
         const std::string from6 = line.size() > 5 ? Left(line.substr(5)) : std::string();
         if (key == "TITL") {
@@ -113,7 +114,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         st.error_flag = 1;
         return;
     }
-    st.crystal_system = char(std::toupper(static_cast<unsigned char>(st.crystal_system)));
+    st.crystal_system = LTCX_Ascii::Upper(st.crystal_system);
     if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos) {
         MW::Ask_Yes_No_Stop(kit, s.messages, std::string("Illegal crystal system: ") + st.crystal_system + " (" + shown +
                                                  ", line " + std::to_string(system_line) + ")");
@@ -121,7 +122,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         return;
     }
     if (st.centring == ' ') st.centring = 'Y';
-    st.centring = char(std::toupper(static_cast<unsigned char>(st.centring)));
+    st.centring = LTCX_Ascii::Upper(st.centring);
     if (st.centring == 'N') st.centred_allowed = false;
     if (st.centring != 'Y' && st.centring != 'N') st.centring = 'Y';
     if (const auto p = st.reflection_file.find_last_of(s.sep); p != std::string::npos)

@@ -12,6 +12,7 @@
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 namespace Sievra {
 
@@ -35,7 +36,7 @@ std::vector<std::string> Read_Lines(const std::string& path, bool& ok, bool* une
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(s);
     return s;
 }
 

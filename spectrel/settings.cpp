@@ -19,6 +19,7 @@
 #include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -26,7 +27,7 @@ namespace {
 
 std::string Lower(std::string_view t) {
     std::string r(t);
-    for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(r);
     return r;
 }
 
@@ -263,9 +264,7 @@ int nombre_de_colonnes(Session& s, std::string_view line) {
 void read_spectrel_set(Session& s, bool report_errors) {
     (void)report_errors;  // only the resolution-file reading shows a box
     Spectrel_Params& st = s.st;
-    std::error_code ec;
-    const bool exists = !st.settings_file.empty() &&
-                        std::filesystem::is_regular_file(LTCX_Files::To_Path(st.settings_file), ec);
+    const bool exists = Settings_Readable(s);
     std::ifstream in;
     if (exists) in.open(LTCX_Files::To_Path(st.settings_file));
     const bool open = exists && in.is_open();

@@ -274,6 +274,11 @@ struct Spectrel_Params {
 
     // Start-up: folders, settings and directory files.
     std::string settings_file, spectrel_dir_file, dicvol_ini_file, treor_ini_file;
+    // Why the settings file of the start folder or of the last working
+    // folder was passed over (another user's file there); blank when it is
+    // read. The settings choose the programs the menus start and where the
+    // log goes: in a shared folder only the user's own file is read.
+    std::string settings_passed_over;
     bool spectrel_env_defined = false, follow_tkr_folder = false;
     int io_status = 0, message_answer = 0;
     bool file_read_ok = true;
@@ -617,6 +622,8 @@ bool verif_allocate_reflexions(Session& s, int n);
 
 // Start-up: folders, settings file and dimensions; the whole start.
 void read_dimensions(Session& s);
+// The settings file is there and may be read (not passed over).
+bool Settings_Readable(const Session& s);
 void get_dimensions_arrays(Session& s);
 void get_tkr_working_directory(Session& s);
 void windows_or_dos_version(Session& s, int i);

@@ -8,6 +8,7 @@
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
 #include "spectrel/spectrel.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -41,9 +42,12 @@ void Step(Session& s, std::string_view name) {
 
 }  // namespace
 
+bool Settings_Readable(const Session& s) { return s.st.settings_passed_over.empty() && Exists(s.st.settings_file); }
+
 void read_dimensions(Session& s) {
     Spectrel_Params& st = s.st;
-    Read_Environment(s, st.settings_file.empty());
+    const bool first = st.settings_file.empty();
+    Read_Environment(s, first);
     if (st.settings_file.empty()) {
         st.settings_file = "spectrel.set";
         // The folder the program was started in, not a fixed drive.
@@ -74,6 +78,21 @@ void read_dimensions(Session& s) {
         const fs::path p = LTCX_Files::To_Path(st.settings_file);
         st.working_directory = p.has_parent_path() ? With_Separator(p.parent_path().string()) : st.working_directory;
     }
+    // The folder the environment names is the user's choice; the start
+    // folder and the last working folder may be shared with other users,
+    // whose settings file there is passed over (and said so once).
+    const std::string own_folder = st.spectrel_env_defined ? In(st.spectrel_directory, "spectrel.set") : std::string();
+    st.settings_passed_over.clear();
+    if (std::string why; st.settings_file != own_folder && Exists(st.settings_file) &&
+                         !LTCX_Files::Own_File(LTCX_Files::To_Path(st.settings_file), why)) {
+        st.settings_passed_over = why;
+        if (first)
+            st.message_answer = int(s.kit.Show_Message_Box(
+                {" The settings file " + LTCX_Files::Whole_Path(st.settings_file) + " is " + why +
+                     ": its settings are passed over (a settings file of this folder is read only when it is the user's own)",
+                 "Spectrel message: ", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1}));
+        if (st.spectrel_env_defined) st.settings_file = own_folder, st.settings_passed_over.clear();
+    }
     if (!Exists(st.settings_file) && st.spectrel_env_defined)
         st.settings_file = In(st.spectrel_directory, "spectrel.set");
     if (!Exists(st.dicvol_ini_file))
@@ -88,7 +107,7 @@ void get_dimensions_arrays(Session& s) {
     Spectrel_Params& st = s.st;
     static constexpr int defaults[3] = {15, 50000, 6000};
     int* fields[3] = {&st.Max_Patterns, &st.Max_Points, &st.Max_Refl};
-    if (!Exists(st.settings_file)) {
+    if (!Settings_Readable(s)) {
         st.Max_Patterns = 15, st.Max_Points = 15000, st.Max_Refl = 6000;
         return;
     }
@@ -134,13 +153,13 @@ void windows_or_dos_version(Session& s, int i) {
     Spectrel_Params& st = s.st;
     if (i < 1 || i > int(st.version.size()) || i > int(st.nb_dos_arg.size())) return;
     std::string v = st.version[std::size_t(i - 1)];
-    for (char& c : v) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(v);
     if (!v.empty() && v.front() == 'w') return;
     while (!v.empty() && v.back() == ' ') v.pop_back();
     int n = 0;
     if (v.size() >= 3 && v.back() == ')' && v[v.size() - 3] == '(') {
         const char d = v[v.size() - 2];
-        n = std::isdigit(static_cast<unsigned char>(d)) ? std::min(d - '0', 3) : 0;
+        n = LTCX_Ascii::Is_Digit(d) ? std::min(d - '0', 3) : 0;
     }
     st.nb_dos_arg[std::size_t(i - 1)] = n;
 }

@@ -46,9 +46,7 @@ void Redo(Session& s) {
     if (st.redo_copy) {
         std::string error;
         const auto kvc = LTCX_Files::To_Path(st.redo_kvc_name);
-        std::error_code ec;
-        if ((std::filesystem::exists(kvc, ec) &&
-             !LTCX_Files::Copy_Safely(kvc, LTCX_Files::Backup_Name(LTCX_Files::To_Path(st.redo_kvc_name)), error)) ||
+        if (!LTCX_Files::Keep_Previous(kvc, error) ||
             !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(st.redo_new_name), kvc, error))
             return Box(s, "! Cannot copy " + st.redo_new_name + " to " + st.redo_kvc_name + ": " + error + " !",
                        "Spectrel message: ", true);

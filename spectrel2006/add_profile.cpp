@@ -50,7 +50,8 @@ LTCX_UI::Dialog_Template Wavelength_Dialog(bool tof) {
 // Asks for the missing wavelength (or dtt1/dtt2); false when cancelled.
 // The profile changes only on OK.
 bool Ask_Conversion_Values(Kit& kit, Diffraction_Pattern& data, const Profile_Info& info, bool tof) {
-    kit.Dialog_Load(Wavelength_Dialog(tof));
+    const LTCX_UI::Dialog_Template t = Wavelength_Dialog(tof);
+    kit.Dialog_Load(t);
     kit.Dialog_Put_String(1315, Trim(info.file_name));
     if (tof) {
         kit.Dialog_Put_Real(1316, data.conversion[0], "F10.2");
@@ -59,7 +60,9 @@ bool Ask_Conversion_Values(Kit& kit, Diffraction_Pattern& data, const Profile_In
         kit.Dialog_Put_Real(1314, data.conversion[0], "F10.5");
     }
     kit.Dialog_Show();
-    const int pressed = kit.Dialog_Wait();
+    // A value that holds no number is refused naming it; the dialog stays.
+    const int pressed = tof ? LTCX_UI::Dialog_Wait_For_Numbers(kit, t, {1316, 1317}, "Spectrel-2006")
+                            : LTCX_UI::Dialog_Wait_For_Numbers(kit, t, {1314}, "Spectrel-2006");
     if (pressed == 1) {
         double v = 0;
         if (tof) {

@@ -179,11 +179,14 @@ class Pref_Reader {
         }
     }
     bool Text(std::string& out) {
+        line_ = next_ + 1;
         if (next_ >= lines_.size()) return false;
         out = lines_[next_++];
         return true;
     }
     void Back() { --next_; }
+    // The line (from 1) of the last read, the one a failure names.
+    std::size_t Line() const { return line_; }
     // One record read with a format; a short record is padded with blanks.
     template <class... Args>
     bool Values(std::string_view format, Args&... items) {
@@ -212,7 +215,7 @@ class Pref_Reader {
 
   private:
     std::vector<std::string> lines_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0, line_ = 0;
 };
 
 bool Read_Font(Pref_Reader& r, Font_Setting& f) {
@@ -238,16 +241,21 @@ void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::strin
         message = "Unable to read setting file";
         return;
     }
-    Read_Preferences(s, in, ierr, message, local);
+    Read_Preferences(s, in, ierr, message, local, path);
 }
 
-void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& message, bool local) {
+void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& message, bool local,
+                      std::string_view name) {
     ierr = -1;
     Pref_Reader r(in);
     Preferences& p = s.prefs;
     Config& c = s.config;
     std::string t;
-    auto fail = [&](const char* m) { message = m; };
+    // A damaged value is said with the file and the line it stands on.
+    auto fail = [&](const char* m) {
+        message = m;
+        if (!name.empty()) message += " (" + std::string(name) + ", line " + std::to_string(r.Line()) + ")";
+    };
     if (!r.Text(t)) return fail("Error reading line 1 of header");
     if (!r.Text(t)) return fail("Error reading line 2 of header");
     if (!r.Text(t)) return fail("Error reading line 1 of main window preferences values");

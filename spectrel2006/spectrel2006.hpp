@@ -61,7 +61,10 @@ void Set_Default_Preferences(Preferences& p);
 // `local`: a file of a data folder sets the look only, never the
 // outside-program commands (those come from the user's global file).
 void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::string& message, bool local = false);
-void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& message, bool local = false);
+// A failure's message names `name` (the path, for the first form) and the
+// line of the value that does not read.
+void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& message, bool local = false,
+                      std::string_view name = {});
 void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_view place);
 std::string Preferences_Path(const S_State& s, std::string_view place);
 

@@ -14,6 +14,7 @@
 #include "ui/settings_home.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/spectrel2006.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -178,7 +179,7 @@ void Init_Directories(S_State& s) {
             line = Trim(line);
             if (line.empty() || line[0] == '!') continue;
             std::string key = line.substr(0, 5);
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+            std::transform(key.begin(), key.end(), key.begin(), [](char ch) { return LTCX_Ascii::Upper(ch); });
             if (key != "LASTD") continue;
             const std::size_t eq = line.find('=');
             c.Last_Directory = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
@@ -325,7 +326,7 @@ void Open_Command_Line_File(Kit& kit, S_State& s) {
         return;
     }
     std::string ext = name.substr(dot + 1, 6);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](char ch) { return LTCX_Ascii::Lower(ch); });
     if (ext == "prf" || ext == "qtf") {
         Open_Prf_File(kit, s, c.Cmd_File);
         Plot_ReMake(kit, s);

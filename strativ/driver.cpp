@@ -426,8 +426,7 @@ void Run::Run_Refinement() {
         std::error_code ec;
         if (std::filesystem::equivalent(LTCX_Files::To_Path(stvx), LTCX_Files::To_Path(job.input_file), ec)) {
             std::string error;
-            if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(job.input_file),
-                                         LTCX_Files::Backup_Name(LTCX_Files::To_Path(job.input_file)), error)) {
+            if (!LTCX_Files::Keep_Previous(LTCX_Files::To_Path(job.input_file), error)) {
                 Both(" => ERROR: the input file cannot be kept as " + job.input_file + ".old: " + error);
                 End(false);
             }

@@ -46,6 +46,13 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
             } else if (float m1 = in.lambda, m2 = in.lambda2; Read_List(a, m1, m2)) {
                 return r.Fail("ERROR reading ratio");
             } else if (float n1 = in.lambda; Read_List(a, n1)) {
+                // One wavelength only when nothing follows it: a second
+                // word that does not read ("1.54440.5", two numbers run
+                // together) is no line of one wavelength.
+                List_Input rest(a);
+                float first = 0.0f, second = 0.0f;
+                if (rest.Get_Written(first) && !rest.Get_Written(second) && !rest.Refused_Word().empty())
+                    return r.Fail("ERROR reading wavelength instruction");
                 in.lambda = n1;
             } else {
                 return r.Fail("ERROR reading wavelength instruction");

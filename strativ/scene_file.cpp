@@ -15,6 +15,7 @@
 #include "strativ/list_input.hpp"
 #include "strativ/strativ_job.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 namespace Strativ {
 
@@ -26,7 +27,7 @@ namespace {
 
 std::string Upper(std::string_view s) {
     std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(u);
     return u;
 }
 
@@ -196,7 +197,7 @@ void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& f) {
         for (int k = 0; k < in.layer_n_atoms[t]; ++k) {
             const std::size_t K = std::size_t(k);
             std::string symbol = (m.atom_name[t][K] + "  ").substr(0, 2);
-            if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
+            if (LTCX_Ascii::Is_Digit(symbol[1])) symbol[1] = ' ';
             std::string packed;
             for (char c : symbol + three(k + 1) + "_" + three(seq[std::size_t(i)]) + "_" + three(i + 1))
                 if (c != ' ') packed += c;
@@ -271,7 +272,7 @@ void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& f) {
     for (int i = 0; i < x.n_kvw_cmd; ++i) {
         const std::string& C = x.kvw_cmd[std::size_t(i)];
         std::string lower(C);
-        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        LTCX_Ascii::To_Lower(lower);
         if (lower.find("seq") != std::string::npos || lower.find("box") != std::string::npos) continue;
         for (const std::string& piece : Pieces(C)) f << piece << '\n';
     }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "strativ/keywords.hpp"
 #include "strativ/list_input.hpp"
 
 namespace Strativ::Detail {
@@ -82,7 +83,10 @@ bool Section_Reader::Fail_At(int line, std::string_view message) {
 }
 
 bool Section_Reader::Unknown(const Keyword_Line& kl) {
-    return Fail("ERROR: unknown keyword " + kl.keyword);
+    // A misspelt keyword is named with the one it looks like.
+    const Keyword_Row* like = LTCX_Keyword_Table::Looks_Like(All_Keywords, kl.raw);
+    return Fail("ERROR: unknown keyword " + kl.keyword +
+                (like ? " (is it " + std::string(like->keyword) + "?)" : std::string()));
 }
 
 bool Section_Reader::Fail_Screen(std::string_view text) {

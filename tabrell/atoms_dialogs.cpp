@@ -762,7 +762,7 @@ void Run_Row_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const
             }
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, L.undefined);
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, L.undefined));
             return false;
         }
         if (!Set_Atom_Count(e, phase, n)) return false;
@@ -1073,7 +1073,7 @@ bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Atom_Entry>& out) {
         out.push_back(std::move(a));
     }
     if (kit.Form_Read_Failed() || !ok) {
-        MW::Show_Error_Message(kit, v.e.boxes, "Some Cells are undefined in free atoms area");
+        MW::Show_Error_Message(kit, v.e.boxes, LTCX_UI::With_Failed_Read(kit, "Some Cells are undefined in free atoms area"));
         return false;
     }
     const bool z_matrix = kit.Form_Get_Check(Z_Matrix_Box);
@@ -1123,7 +1123,7 @@ bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Atom_Entry>& out) {
         }
     }
     if (kit.Form_Read_Failed() || !ok) {
-        MW::Show_Error_Message(kit, v.e.boxes, "Some Cells are undefined in ridig blocks area");
+        MW::Show_Error_Message(kit, v.e.boxes, LTCX_UI::With_Failed_Read(kit, "Some Cells are undefined in ridig blocks area"));
         return false;
     }
     return true;
@@ -1538,7 +1538,7 @@ void Run_Kind_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, cons
         ok = ok && Read_Secondary(v, L.moment_grid, m, rows) && Read_Secondary(v, L.beta_grid, b, rows);
         ok = ok && (!L.wave_grid || Read_Secondary(v, L.wave_grid, w, rows));
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some Cells are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some Cells are undefined"));
             kit.Form_Select(L.form);
             return false;
         }

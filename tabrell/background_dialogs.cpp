@@ -306,7 +306,7 @@ struct Points_Run {
             if (lin) Get_Code_Cell(kit, 1201, 3, i, code[std::size_t(i - 1)]);
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             kit.Form_Select(Points_Dialog);
             return false;
         }

@@ -233,7 +233,7 @@ void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
         const bool read = !use || Read_Code_Slots(kit, d.cells, values, codes);
         kit.Form_Select(d.form);
         if (!read) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         if (!d.check()) return false;

@@ -224,7 +224,7 @@ void Contribution_Dialog(Editor& e, int phase) {
         for (int t = 1; t <= npatt; ++t) ok = Get_Contribution_Page(e, c.fields, phase, t, pages[std::size_t(t - 1)], more) && ok;
         kit.Form_Select(Dialog);
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         for (int t = 1; t <= npatt; ++t) job.phase.In_Pattern(phase, t) = pages[std::size_t(t - 1)];

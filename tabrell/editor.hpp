@@ -9,6 +9,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "ui/message_windows.hpp"
+#include "ui/saves.hpp"
 #include "ui/ui.hpp"
 #include "math/string_utilities.hpp"
 
@@ -38,6 +40,9 @@ struct Editor_State {
     bool new_file = false;   // the model was made by New, not read from a file
     bool imported = false;   // the model came from a structure file: <code>.kvc is not replaced unasked
     File_Info stored{};   // <code>.kvc at the last load or save
+    // ---- <code>.kvc as read or last written by this window: a save over it
+    // asks first when it has been changed on disk since (none: a new job)
+    std::optional<LTCX_UI::File_Stamp> stamp;
     // The parameter numbers of the count without a code as kv2k reads the
     // file at its load: a save tells only of those its edits add.
     std::vector<int> holes_as_read;
@@ -104,8 +109,11 @@ void Run_Korvel(Editor& e);
 bool Read_Control_File(Editor& e, const std::string& path);
 // Reads the lines of a control file named `path` (read in its folder).
 bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path);
-// Writes the job to <path> completely or not at all; false with the error shown.
-bool Write_Control_File(Editor& e, const std::string& path);
+// Writes the job to <path> completely or not at all; false with the error
+// shown. `keep_previous`: a file there that the user agreed to replace (Save
+// As, a saved import) is kept as <path>.old first, as kv2k keeps its
+// control file.
+bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous = false);
 // The lines of the control file of the job, as Write_Control_File writes them.
 void Write_Control_Lines(Editor& e, std::ostream& out);
 // Asks whether to save edits before they would be lost; false: stop the command.

@@ -282,7 +282,7 @@ void Note_Codes_As_Read(Editor& e, const std::string& path) {
     e.st.holes_as_read = Holes_As_Kv2k_Reads(text.str(), path);
 }
 
-bool Write_Control_File(Editor& e, const std::string& path) {
+bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous) {
     if (e.st.half_read) {
         MW::Show_Error_Message(e.kit, e.boxes,
                                "The control file was not read completely: it is not written over " + path);
@@ -296,6 +296,11 @@ bool Write_Control_File(Editor& e, const std::string& path) {
     std::ostringstream text;
     Write_Control_Lines(e, text);
     out.Stream() << text.str();
+    if (std::string why; keep_previous && !LTCX_Files::Keep_Previous(LTCX_Files::To_Path(path), why)) {
+        MW::Show_Error_Message(e.kit, e.boxes, "Error keeping the previous file as: " + path + ".old: " + why +
+                                                   "; the control file is not written");
+        return false;
+    }
     if (!out.Commit()) {
         MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + out.Path_And_Reason());
         return false;
@@ -345,6 +350,7 @@ void New_KVC(Editor& e) {
     e.st.saved = false;
     e.st.code.clear();
     e.st.stored = {};
+    e.st.stamp.reset();
     e.st.half_read = false;
     e.st.imported = false;
     Reset_Model(e);
@@ -385,6 +391,7 @@ void Open_KVC(Editor& e) {
 void Load_KVC(Editor& e) {
     e.st.saved = false;
     e.st.stored = {};
+    e.st.stamp.reset();
     if (e.st.code.empty()) return;
     e.st.code = Kvc_Code(e.st.code + ".kvc");
     const std::string path = e.st.code + ".kvc";
@@ -394,6 +401,7 @@ void Load_KVC(Editor& e) {
         return;
     }
     e.st.stored = File_Information(path);
+    e.st.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path));
     if (!Read_Control_File(e, path)) return;
     // The open job's folder is the one Open and Save As offer next, however
     // the job came (the command line, wkv2k's Edit KVC, the toolbar), not
@@ -415,6 +423,7 @@ void Reload_KVC(Editor& e) {
     // The record is refreshed, so the outside-change question does not
     // come again for the file just read.
     e.st.stored = File_Information(path);
+    e.st.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path));
     if (!Read_Control_File(e, path)) return;
     Set_File_Menus(e, true);
     Set_View_Menus(e);
@@ -453,11 +462,18 @@ bool Save_KVC(Editor& e) {
         e.st.code = Without_Extension(c.path);
     }
     const std::string path = e.st.code + ".kvc";
-    if (!Write_Control_File(e, path)) return false;
+    switch (LTCX_UI::Before_Writing_Over(e.kit, LTCX_Files::To_Path(path), e.st.imported ? std::nullopt : e.st.stamp,
+                                         "Tabrell")) {
+        case LTCX_UI::Save_Road::Cancel: return false;
+        case LTCX_UI::Save_Road::Save_As: Save_KVC_As(e); return e.st.saved;
+        case LTCX_UI::Save_Road::Write: break;
+    }
+    if (!Write_Control_File(e, path, e.st.imported)) return false;
     e.st.saved = true;
     e.st.modified = false;
     e.st.imported = false;
     e.st.stored = File_Information(path);
+    e.st.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path));
     Show_Status_Bar(e);
     return true;
 }
@@ -470,13 +486,23 @@ void Save_KVC_As(Editor& e) {
     const std::string code = Without_Extension(c.path);
     const std::string path = code + ".kvc";
     if (!Ask_Overwrite(e, path)) return;
-    if (!Write_Control_File(e, path)) return;
+    // The open job's own file keeps its question of another program's
+    // change; any file the user cannot write is offered another name.
+    const bool open_file = !e.st.imported && path == e.st.code + ".kvc";
+    switch (LTCX_UI::Before_Writing_Over(e.kit, LTCX_Files::To_Path(path), open_file ? e.st.stamp : std::nullopt,
+                                         "Tabrell")) {
+        case LTCX_UI::Save_Road::Cancel: return;
+        case LTCX_UI::Save_Road::Save_As: Save_KVC_As(e); return;
+        case LTCX_UI::Save_Road::Write: break;
+    }
+    if (!Write_Control_File(e, path, true)) return;
     e.set.last_folder = Folder_Of(c.path);
     e.st.code = code;
     e.st.saved = true;
     e.st.modified = false;
     e.st.imported = false;
     e.st.stored = File_Information(path);
+    e.st.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path));
     Show_Status_Bar(e);
 }
 

@@ -115,7 +115,7 @@ void Further_Params_Dialog(Editor& e, int phase, int pattern) {
                 Get_Code_Cell(kit, 1350, 3, i, codes[std::size_t(i - 1)]);
             }
             if (kit.Form_Read_Failed() || !ok) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+                MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
                 kit.Form_Select(Further_Dialog);
                 continue;
             }
@@ -192,7 +192,7 @@ void Intensities_Dialog(Editor& e, int phase, int pattern) {
             new_cell[std::size_t(k)] = float(v);
         }
         if (!kit.Form_Read_Failed() && ok) return true;
-        MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+        MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
         return false;
     };
     d.store = [&] { cell = new_cell; };

@@ -160,7 +160,7 @@ Form_Template SA_Options_Form() {
                        "Corana Algorithm using the interval given by the user as initial step (Adaptative Steps)"};
     Form_Control initial = Form_Item(1223, K::Combo_Box, "", 100, 24, 200, 14);
     initial.items = {"Initial configuration is given by user", "Random configuration"};
-    Form_Control grid = Form_Item(1231, K::Grid, "", 300, 150, 114, 120);
+    Form_Control grid = Form_Item(1231, K::Grid, "", 326, 150, 88, 120);  // clear of the fields on its left
     Grid_Column box;
     box.title = "Switch", box.kind = Grid_Column_Kind::Check_Box, box.width = 30;
     grid.columns = {box};
@@ -294,7 +294,7 @@ void SA_Options_Dialog(Editor& e) {
             flag = kit.Grid_Get_Check(1231, 1, i) ? (flag != 0 ? flag : 1) : 0;
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         s = n;

@@ -169,6 +169,7 @@ bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
     e.st.saved = false;
     e.st.modified = true;
     e.st.stored = {};
+    e.st.stamp.reset();
     Set_File_Menus(e, true);
     return true;
 }

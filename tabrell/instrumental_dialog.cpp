@@ -83,7 +83,7 @@ void Instrumental_Dialog(Editor& e, int pattern) {
         if (uni == 0) return true;
         kit.Form_Read_Failed();
         if (kit.Grid_Get_Real(1415, 7, 1, bank) && !kit.Form_Read_Failed() && std::isfinite(bank)) return true;
-        MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+        MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
         return false;
     };
     d.store = [&] {

@@ -11,6 +11,7 @@
 #include "math/string_numbers.hpp"
 #include "patterns/resolution_file.hpp"
 #include "tabrell/editor.hpp"
+#include "math/ascii.hpp"
 
 namespace Tabrell {
 
@@ -238,7 +239,7 @@ bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Te
         auto word = [&](int column) {
             std::string w = Trim(rest(column));
             if (const std::size_t b = w.find_first_of(" ,"); b != std::string::npos) w.resize(b);
-            for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
+            LTCX_Ascii::To_Upper(w);
             return w;
         };
         // All n values, or none taken.

@@ -16,6 +16,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
 #include "tabrell/editor.hpp"
+#include "math/ascii.hpp"
 
 namespace Tabrell {
 
@@ -169,7 +170,7 @@ struct Output_Run {
 
     // ---- general page
     void General_Page(char mode, int grid = 0, int c = 0, int r = 0) {
-        switch (std::toupper(static_cast<unsigned char>(mode))) {
+        switch (LTCX_Ascii::Upper(mode)) {
             case 'F':
                 kit.Form_Select(Out_Page);
                 kit.Form_Put_Check(1031, job.kvc.Sho > 0);
@@ -260,7 +261,7 @@ struct Output_Run {
         }
     }
     void Patterns_Page(char mode, int grid = 0, int c = 0, int r = 0) {
-        switch (std::toupper(static_cast<unsigned char>(mode))) {
+        switch (LTCX_Ascii::Upper(mode)) {
             case 'F':
                 kit.Form_Select(Bac_Page);
                 Shape(1517, Bac_Rows, npatt, Max_Patterns);
@@ -405,7 +406,7 @@ struct Output_Run {
     // Any mode but "ini" carries the rows over: saved first, put back in
     // the new columns after.
     void Rebuild_Distance_Grid(int C, int A, int n, std::string mode) {
-        for (char& ch : mode) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        LTCX_Ascii::To_Lower(mode);
         const bool carry = mode != "ini";
         std::vector<Dis_Saved> rows;
         if (carry) {
@@ -472,7 +473,7 @@ struct Output_Run {
         }
     }
     void Phases_Page(char mode, int grid = 0, int c = 0, int r = 0) {
-        switch (std::toupper(static_cast<unsigned char>(mode))) {
+        switch (LTCX_Ascii::Upper(mode)) {
             case 'F':
                 kit.Form_Select(Sch_Page);
                 Shape(1523, Sch_Rows, nph, Max_Phases);

@@ -342,7 +342,7 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         const int option = kit.Form_Get_Option(1107);
         if (option >= 1) n.Npr = Npr_Values[std::size_t(option - 1)];
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         p = n;
@@ -531,7 +531,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
             if (a >= 1 && a <= int(Iabscor_Values.size())) n.Iabscor = Iabscor_Values[std::size_t(a - 1)];
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         p = n;

@@ -119,7 +119,7 @@ void Patterns_Dialog(Editor& e) {
             stored = w;
             return true;
         }
-        MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+        MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
         kit.Form_Select(Patterns);
         return false;
     };
@@ -241,7 +241,7 @@ void Background_Dialog(Editor& e, int pattern) {
         bool ok = reals.Get(1180, p.Bkpos, bkpos);
         if (radio == 1073) ok = reals.Get(1112, p.Fourier_Window, window) && ok;
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         p.Bkpos = bkpos;
@@ -314,7 +314,7 @@ void Excluded_Regions_Dialog(Editor& e, int pattern) {
         kit.Form_Read_Failed();
         const int n = count();
         if (kit.Form_Read_Failed()) {
-            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
             return false;
         }
         auto low = p.Exc_Low, high = p.Exc_High;
@@ -325,7 +325,7 @@ void Excluded_Regions_Dialog(Editor& e, int pattern) {
             ok = reals.Get_Cell(1182, 2, i, p.Exc_High[k], high[k]) && ok;
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Cells are undefined. Please check it!");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Cells are undefined. Please check it!"));
             return false;
         }
         p.Nex = n;

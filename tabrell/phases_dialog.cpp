@@ -168,7 +168,7 @@ void Phases_Dialog(Editor& e) {
             const bool automatic = kit.Form_Get_Radio(1205) == 1205;
             kit.Form_Read_Failed();
             if (!automatic && (!reals.Get(1268, ph.ATZ, atz) || kit.Form_Read_Failed())) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+                MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
                 return false;
             }
             std::string name = kit.Form_Get_Text(1239);

@@ -297,7 +297,7 @@ bool Read_Phase(Restraints_View& v) {
              v.fields.Get_Cell(Distance_Grid, 7, r, existing ? d.Sigma : 0.0f, d.Sigma);
     }
     if (kit.Form_Read_Failed() || !ok) {
-        MW::Show_Info_Message(kit, v.e.boxes, "Fields undefined");
+        MW::Show_Info_Message(kit, v.e.boxes, LTCX_UI::With_Failed_Read(kit, "Fields undefined"));
         return false;
     }
     if (!v.Moments(v.phase)) {
@@ -328,7 +328,7 @@ bool Read_Phase(Restraints_View& v) {
         }
     }
     if (kit.Form_Read_Failed() || !ok) {
-        MW::Show_Info_Message(kit, v.e.boxes, "Fields undefined");
+        MW::Show_Info_Message(kit, v.e.boxes, LTCX_UI::With_Failed_Read(kit, "Fields undefined"));
         return false;
     }
     v.work[std::size_t(v.phase - 1)] = std::move(s);
@@ -472,7 +472,7 @@ bool Read_Limits(Restraints_View& v, std::vector<Korvel::Limit_Line>& out, std::
         if (!(existing && v.shown[{Limits_Page, Limit_Grid, 5, r}] == (bp ? "1" : "0"))) l.Bound_Cond = bp ? 1 : 0;
     }
     if (kit.Form_Read_Failed() || !ok) {
-        MW::Show_Info_Message(kit, v.e.boxes, "There are some fields undefined");
+        MW::Show_Info_Message(kit, v.e.boxes, LTCX_UI::With_Failed_Read(kit, "There are some fields undefined"));
         return false;
     }
     return true;
@@ -506,7 +506,7 @@ bool Read_Linear(Restraints_View& v, std::vector<Korvel::Linear_Restraint>& out)
         }
     }
     if (kit.Form_Read_Failed() || !ok) {
-        MW::Show_Info_Message(kit, v.e.boxes, "There are some fields undefined");
+        MW::Show_Info_Message(kit, v.e.boxes, LTCX_UI::With_Failed_Read(kit, "There are some fields undefined"));
         return false;
     }
     return true;

@@ -205,7 +205,7 @@ void Scattering_Sets_Dialog(Editor& e, int pattern) {
             return false;
         }
         if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some cells are undefined"));
             return false;
         }
         p.Scatt = std::move(out);

@@ -17,6 +17,7 @@
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/editor.hpp"
+#include "math/ascii.hpp"
 
 namespace Tabrell {
 
@@ -33,7 +34,7 @@ using K = Form_Control_Kind;
 const std::array<int, 3> Isy_Values = {0, -1, -2};
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(s);
     return s;
 }
 std::string Stripped(std::string_view s) { return std::string(LTCX_Text::Stripped(s)); }

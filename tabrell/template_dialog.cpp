@@ -255,6 +255,7 @@ void Template_Dialog(Editor& e, bool structure_given) {
             if (job.kvc.Title.find_first_not_of(' ') == std::string::npos) job.kvc.Title = "COMM ";
             e.st.code.clear();
             e.st.stored = {};
+            e.st.stamp.reset();
             e.st.saved = false;
             e.st.half_read = false;
             e.st.new_file = true;

@@ -109,7 +109,7 @@ void Prop_Vectors_Dialog(Editor& e, int phase) {
                     codes[std::size_t(i - 1)][std::size_t(c)] = code;
                 }
             if (kit.Form_Read_Failed() || !ok) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+                MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
                 kit.Form_Select(Vectors_Dialog);
                 continue;
             }

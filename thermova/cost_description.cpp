@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
+#include "thermova/keywords.hpp"
 #include "thermova/thermova_job.hpp"
 
 namespace Thermova {
@@ -110,12 +111,11 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
     for (std::size_t i = 0; i < lines.line.size(); ++i) {
         const std::string& raw = lines.line[i];
         const std::string line = raw.substr(0, std::min<std::size_t>(raw.size(), 132));
-        if (!L_Case(line).starts_with("damin ")) continue;
+        if (!LTCX_Keyword_Table::Is_Line_Of(Keyword("damin"), line)) continue;
         Anti_Bump_Type r;
         std::string_view text = From_Column(line, 7);
         text = text.substr(0, text.find('!'));
-        if (!Read_Anti_Bump(text, r))
-            return refuse(i, "The damin line needs two species, the distance dmin and the power");
+        if (!Read_Anti_Bump(text, r)) return refuse(i, std::string(Keyword("damin").message));
         if (!(r.Dmin > 0.0f && r.Dmin <= Max_Cost_Distance) || r.Power < 1 || r.Power > Max_Bump_Power)
             return refuse(i, "The damin distance must lie above 0 and up to 30 angstroms, the power from 1 to 100");
         job.Anti_Bump_Relation.push_back(r);
@@ -129,8 +129,8 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
         const std::string_view stripped = LTCX_Text::Stripped(line);
         if (stripped.empty() || stripped[0] == '!' || stripped[0] == '#') continue;
         if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.resize(bang);
-        const std::string_view key = std::string_view(line).substr(0, std::min<std::size_t>(4, line.size()));
-        if (key == "coor") {
+        const auto is = [&](const Keyword_Row& row) { return LTCX_Keyword_Table::Is_Line_Of(row, line); };
+        if (is(Keyword("coor"))) {
             // The numbers follow the keyword, wherever they start ("coor 8 6"
             // lost its first numbers to a fixed column 13).
             const std::size_t blank = line.find_first_of(" \t,");
@@ -139,18 +139,17 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
             bool ok = true;
             for (float& x : values) ok = ok && list.Next(x) && x >= 0.0f && x <= Max_Coordination;
             if (!ok)
-                return refuse(i, "The coor line needs one coordination number from 0 to 100 for each of the " +
-                                     std::to_string(natoms) + " atoms");
+                return refuse(i, std::string(Keyword("coor").message) + std::to_string(natoms) + " atoms");
             for (int k = 0; k < natoms; ++k) job.Atm.Atom[std::size_t(k)].Free[3] = values[std::size_t(k)];
             coor_read = true;
-        } else if (key == "opti") {
+        } else if (is(Keyword("opti"))) {
             // A word that is neither a term nor its weight is a term lost:
             // the run would anneal another cost than the file's, or none.
             const std::size_t blank = line.find_first_of(" \t,");
             const std::string_view words =
                 blank == std::string::npos ? std::string_view{} : std::string_view(line).substr(blank);
             if (const std::string why = Opti_Fault(words); !why.empty())
-                return refuse(i, "The opti line cannot be used: " + why);
+                return refuse(i, std::string(Keyword("opti").message) + why);
             // The names in index order, except that fofc-powder follows fobs-fcal.
             static constexpr std::array<int, N_Cost> order = {0, 1, 7, 2, 3, 4, 5, 6, 8, 9, 10, 11};
             for (int k : order) {
@@ -184,26 +183,26 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
                     job.Coord_Norm = sum != 0.0f ? 100.0f / sum : 0.0f;
                 }
             }
-        } else if (key == "dmax") {
+        } else if (is(Keyword("dmax"))) {
             float x = job.Dmax;
             const int n = LTCX_Lines::Leading_Values(From_Column(line, 5), x);
             if (n < 0 || !(x > 0.0f && x <= Max_Cost_Distance))
-                return refuse(i, "The dmax distance must lie above 0 and up to 30 angstroms");
+                return refuse(i, std::string(Keyword("dmax").message));
             job.Dmax = x;
-        } else if (key == "tol ") {
+        } else if (is(Keyword("tol"))) {
             float x = 0.0f;
             const int n = LTCX_Lines::Leading_Values(From_Column(line, 5), x);
             if (n < 0 || (n == 1 && !(x >= 0.0f && x <= 100.0f)))
-                return refuse(i, "The tol tolerance must lie from 0 to 100 percent");
+                return refuse(i, std::string(Keyword("tol").message));
             if (n == 1) job.Bvs_Tol = x;
-        } else if (key == "radi") {
+        } else if (is(Keyword("radi"))) {
             if (line.find("xra") != std::string::npos || line.find("x-ra") != std::string::npos) job.Radiation = "XRA";
             if (line.find("elect") != std::string::npos) job.Radiation = "ELE";
-        } else if (key == "wave") {
+        } else if (is(Keyword("wave"))) {
             float x = 0.0f;
             const int n = LTCX_Lines::Leading_Values(From_Column(line, 5), x);
             if (n < 0 || (n == 1 && !(x >= 0.01f && x <= 100.0f)))
-                return refuse(i, "The wave length must lie from 0.01 to 100 angstroms");
+                return refuse(i, std::string(Keyword("wave").message));
             if (n == 1) job.Lambda = x;
         }
     }

@@ -22,6 +22,7 @@
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_report.hpp"
+#include "thermova/keywords.hpp"
 #include "thermova/thermova_job.hpp"
 
 namespace Thermova {
@@ -103,15 +104,16 @@ void Read_Annealing_Codes(const LTCX_Structure_Files::File_Lines_Type& lines, Th
         RC::Read_RefCodes_Atoms(lines, ln, ln, job.Atm, job.SpG);
         if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
         const std::string& text = lines.line[std::size_t(ln - 1)];
-        const std::string_view line = Trimmed(text);
-        if (line.size() < 4 || LTCX_String_Utilities::L_Case(line.substr(0, 4)) != "vary") continue;
+        // An indented vary line is one too: the codes' reader takes it.
+        if (!LTCX_Keyword_Table::Is_Line_Of(Keyword("vary"), text)) continue;
+        const std::string_view line = LTCX_Text::Stripped(text);
         const auto& v = RC::Vectors;
         for (int k = 0; k < v.Num_Refined; ++k) {
             const auto& box = v.Refined_Limits[std::size_t(k)];
             if (box[0] < box[1] && box[2] > 0.0f) continue;
-            Fatal(" => No box low < high with a step above 0 to anneal " +
-                  std::string(Trimmed(v.Refined_Name[std::size_t(k)])) + ": line " + std::to_string(ln) + " of " +
-                  lines.name + ": " + std::string(line));
+            Fatal(std::string(Keyword("vary").message) +
+                  std::string(Trimmed(v.Refined_Name[std::size_t(k)])) + ": line " + std::to_string(ln) +
+                  " of " + lines.name + ": " + std::string(line));
         }
     }
 }
@@ -207,6 +209,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     Set_Cost_And_Codes(job);
     // 14: keywords, observations, first structure factors.
     Set_Program_Keywords(job);
+    Name_Look_Alikes(job);
     Set_Observations(job);
     // Annealing a cost of nothing moves every parameter at random and
     // writes the result as a solution.
@@ -319,10 +322,14 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
 int THERMOVA_MAIN(std::span<const std::string> args, Thermova_Job* given_job) {
     static constexpr std::string_view Usage = " => Usage: thermova [--no-wait] [code[.lcf]]";
     std::ostream& con = *MC::Console().out;
-    const LTCX_Command_Line::Command_Line cmd = LTCX_Command_Line::Read_Command_Line(
-        args,
-        {.program = "thermova", .usage = Usage, .version = "Thermova (Version 0.5 February-2015)", .no_wait = true},
-        con, con);
+    const LTCX_Command_Line::Command_Line cmd =
+        LTCX_Command_Line::Read_Command_Line(args,
+                                             {.program = "thermova",
+                                              .usage = Usage,
+                                              .version = "Thermova (Version 0.5 February-2015)",
+                                              .no_wait = true,
+                                              .keywords = All_Keywords},
+                                             con, con);
     if (cmd.no_wait) MC::Console().no_wait = true;
     if (cmd.exit_code) return *cmd.exit_code;
     if (cmd.words.size() > 1) {

@@ -23,7 +23,9 @@
 #include "refinement_codes/refinement_codes.hpp"
 #include "structure_factors/scatterer_tables.hpp"
 #include "structure_factors/strfac_lists.hpp"
+#include "thermova/keywords.hpp"
 #include "thermova/thermova_job.hpp"
+#include "math/ascii.hpp"
 
 namespace Thermova {
 
@@ -40,13 +42,6 @@ using LTCX_String_Utilities::U_Case;
 std::string Without_Comment(std::string_view s) {
     const std::size_t bang = s.find('!');
     return std::string(bang == std::string_view::npos ? s : s.substr(0, bang));
-}
-
-// The first line beginning with key (any case); nullptr when none.
-const std::string* First_Keyword_Line(const File_Lines_Type& lines, std::string_view key) {
-    for (const std::string& l : lines.line)
-        if (U_Case(l.substr(0, std::min(l.size(), key.size()))) == key) return &l;
-    return nullptr;
 }
 
 // " (the job file, line N)" of a line of the job's lines.
@@ -67,7 +62,7 @@ std::string Where_In_Job(const Thermova_Job& job, const std::string* line) {
 const std::string* Atom_Line(const Thermova_Job& job, int k) {
     for (const std::string& l : job.Lcf_Lines.line) {
         const std::string_view t = LTCX_Text::Stripped(l);
-        if (t.size() > 4 && U_Case(t.substr(0, 4)) == "ATOM" && std::isspace(static_cast<unsigned char>(t[4])) &&
+        if (t.size() > 4 && U_Case(t.substr(0, 4)) == "ATOM" && LTCX_Ascii::Is_Space(t[4]) &&
             --k == 0)
             return &l;
     }
@@ -152,7 +147,7 @@ void Refuse_Empty(Thermova_Job& job, const Data_Lines& lines, int count, std::st
 void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
     namespace RC = LTCX_Refcodes;
     if (job.Icost[C_Dis] || job.Icost[C_Ang] || job.Icost[C_Tor]) {
-        if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "RESTR_FILE")) {
+        if (const std::string* l = First_Line(job.Lcf_Lines, Keyword("RESTR_FILE"))) {
             job.Restr_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 12));
             LTCX_Structure_Files::Init_Err_Files();
             LTCX_Structure_Files::Get_File_Lines(job.Restr_File, job.Restr_Lines);
@@ -166,7 +161,7 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
         // The lists grow when the other text holds more instructions.
     }
     if (job.Icost[C_BVS]) {
-        if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "BVS_RESTR")) {
+        if (const std::string* l = First_Line(job.Lcf_Lines, Keyword("BVS_RESTR"))) {
             const std::string line = Without_Comment(*l);   // the list reads from it: named, not a temporary
             Text_List list(From_Column(line, 10));
             std::vector<int> values(std::size_t(job.Atm.N_Atoms));
@@ -174,9 +169,9 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
             for (int& x : values) ok = ok && list.Next(x);
             // Dropped, the line would leave every atom in the sum unseen.
             if (!ok)
-                Refuse_Keyword_Line(job, l,
-                                    "The BVS_RESTR line needs one whole number for each of the " +
-                                        std::to_string(job.Atm.N_Atoms) + " atoms");
+                Refuse_Keyword_Line(
+                    job, l,
+                    std::string(Keyword("BVS_RESTR").message) + std::to_string(job.Atm.N_Atoms) + " atoms");
             if (ok)
                 for (int i = 0; i < job.Atm.N_Atoms; ++i) {
                     job.Atm.Atom[std::size_t(i)].Free[4] = float(values[std::size_t(i)]);
@@ -188,7 +183,7 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
 }
 
 void Set_Program_Keywords(Thermova_Job& job) {
-    if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "KVW_CMD")) {
+    if (const std::string* l = First_Line(job.Lcf_Lines, Keyword("KVW_CMD"))) {
         job.Kvw_Given = true;
         job.Kvw_Cmd = std::string(LTCX_Text::Trimmed(From_Column(Without_Comment(*l), 9)));
         // The bond rules go to the viewers as written: one whose distances
@@ -196,13 +191,15 @@ void Set_Program_Keywords(Thermova_Job& job) {
         for (const std::string& piece : Scene_Commands(job.Kvw_Cmd)) {
             if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(piece); !why.empty()) {
                 const int line = int(l - job.Lcf_Lines.line.data()) + 1;
-                *MC::Console().out << " => The KVW_CMD line cannot be used: " << why << " ("
-                                   << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line << ")\n";
+                *MC::Console().out << Keyword("KVW_CMD").message << why << " ("
+                                   << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line
+                                   << ")\n";
                 MC::Finish_Program(1);
             }
         }
     }
-    if (First_Keyword_Line(job.Lcf_Lines, "LOCAL_OPT")) job.Local_Opt = true;
+    if (First_Line(job.Lcf_Lines, Keyword("LOCAL_OPT"))) job.Local_Opt = true;
+    Read_Keyword_Lines(job);
 }
 
 // ---- observation files ----------------------------------------------------------
@@ -218,12 +215,11 @@ bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstre
     return false;
 }
 
-// The file that the job's `keyword` line names is not there: the run ends,
+// The file that the job's line of `row` names is not there: the run ends,
 // naming the file and the line (a name cut short is the line's fault).
-void Refuse_Missing(Thermova_Job& job, std::string_view keyword, const std::string& file, const std::string* line) {
-    Refuse_Keyword_Line(job, line,
-                        "The file named on the " + std::string(keyword) +
-                            " line does not exist: " + LTCX_Files::Whole_Path(file));
+void Refuse_Missing(Thermova_Job& job, const Keyword_Row& row, const std::string& file,
+                    const std::string* line) {
+    Refuse_Keyword_Line(job, line, std::string(row.message) + LTCX_Files::Whole_Path(file));
 }
 
 }  // namespace
@@ -400,12 +396,12 @@ void Set_Observations(Thermova_Job& job) {
     const std::array<int, 5> terms = {C_F2, C_Fobs, C_FoFc, C_Prof, C_WProf};
     if (std::none_of(terms.begin(), terms.end(), [&](int k) { return job.Icost[std::size_t(k)] == 1; })) return;
     std::ostream& con = *MC::Console().out;
-    const std::string* l = First_Keyword_Line(job.Lcf_Lines, "HKL-OBS");
+    const std::string* l = First_Line(job.Lcf_Lines, Keyword("HKL-OBS"));
     // The files the job names are taken from the job's folder.
     if (l) job.Hkl_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 9));
     // A file the job names and cannot have is refused: the run would anneal
     // a cost of nothing and write its result as if it had compared.
-    if (l && !Exists(job.Hkl_File)) Refuse_Missing(job, "HKL-OBS", job.Hkl_File, l);
+    if (l && !Exists(job.Hkl_File)) Refuse_Missing(job, Keyword("HKL-OBS"), job.Hkl_File, l);
     if (!l) {
         con << " => No hkl-file (or wrong name!) has been provided! \n";
         for (int k : terms) {
@@ -416,11 +412,11 @@ void Set_Observations(Thermova_Job& job) {
     }
     job.Nref_Cut = 0;
     float dmin = 0.0f;
-    const std::string* m = First_Keyword_Line(job.Lcf_Lines, "MIN-DSPACING");
+    const std::string* m = First_Line(job.Lcf_Lines, Keyword("MIN-DSPACING"));
     if (m) {
         const std::string text = Without_Comment(*m);
         if (LTCX_Lines::Leading_Values(From_Column(text, 14), dmin) < 0 || !(dmin >= 0.0f && dmin <= Max_Dmin))
-            Refuse_Keyword_Line(job, m, "The MIN-DSPACING value must lie from 0 to 100 angstroms");
+            Refuse_Keyword_Line(job, m, Keyword("MIN-DSPACING").message);
     }
     if (job.Icost[C_FoFc])
         Read_Gobs_File(job, job.Hkl_File, true, job.Obs_Groups, job.Hkl);
@@ -450,22 +446,22 @@ void Set_Observations(Thermova_Job& job) {
     if (job.Icost[C_Prof] || job.Icost[C_WProf]) {
         const std::string* prof = nullptr;
         for (const std::string& line : job.Lcf_Lines.line) {
-            const std::string u = U_Case(line.substr(0, std::min<std::size_t>(line.size(), 11)));
-            if (u.starts_with("PROFILE-OBS")) {
+            if (LTCX_Keyword_Table::Is_Line_Of(Keyword("PROFILE-OBS"), line)) {
                 prof = &line;
                 break;
             }
-            if (u.starts_with("WEIGHT")) {
+            if (LTCX_Keyword_Table::Is_Line_Of(Keyword("WEIGHT"), line)) {
                 job.Weight_Given = true;
                 job.Weight_Scheme = 0;
                 if (LTCX_Lines::Leading_Values(From_Column(Without_Comment(line), 7), job.Weight_Scheme) < 0)
-                    Refuse_Keyword_Line(job, &line, "The WEIGHT line needs the scheme as a whole number");
+                    Refuse_Keyword_Line(job, &line, Keyword("WEIGHT").message);
             }
         }
         std::string written = prof ? File_Name_From(*prof, 12) : std::string();
         if (!written.empty() && LTCX_String_Utilities::File_Extension(written).empty()) written += ".spr";
         if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
-        if (prof && !Exists(job.Profile_File)) Refuse_Missing(job, "PROFILE-OBS", job.Profile_File, prof);
+        if (prof && !Exists(job.Profile_File))
+            Refuse_Missing(job, Keyword("PROFILE-OBS"), job.Profile_File, prof);
         if (!prof) {
             con << " => No profile-file (or wrong name!) has been provided! \n";
             job.Icost[C_Prof] = job.Icost[C_WProf] = 0;

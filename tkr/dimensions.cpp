@@ -150,7 +150,8 @@ void Dimensions_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st) {
     kit.Dialog_Put_Real(1052, v.shorten, "F6.3");
     kit.Dialog_Show();
     for (;;) {
-        const int button = kit.Dialog_Wait();
+        // A fraction that holds no number is refused naming it; the dialog stays.
+        const int button = LTCX_UI::Dialog_Wait_For_Numbers(kit, t, {1052}, "Korvel Suite");
         if (button == 2) break;
         if (button != 1) continue;
         for (int k = 0; k < 4; ++k) v.values[std::size_t(k)] = kit.Dialog_Get_Integer(1048 + k);

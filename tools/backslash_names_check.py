@@ -2,7 +2,10 @@
 """Each console program run from the folder above its worked example, with
 the example's file named through a backslash (sub\\rutile, as a path
 written on Windows): the run reads the file in sub/, ends with exit 0 and
-writes every file beside it, none under a name holding the backslash.
+writes every file beside it, none under a name holding the backslash. And
+where no folder sub/ stands, a backslash is a character of the name: a job
+file named back\\slash.cif is the job back\\slash, whose control file names
+itself and its data file by the whole name.
 
 Usage: backslash_names_check.py EXAMPLES PROGRAM...  (the executables; a
 case whose program is not given is left out)
@@ -50,6 +53,23 @@ for example, name, args in CASES:
             failures.append("%s: files beside the folder, not in it: %s" % (" ".join(argv[1:]), stray))
         if not written:
             failures.append("%s: nothing written in sub/" % " ".join(argv[1:]))
+
+# A file whose own name holds a backslash: the job is named by all of it.
+exe = PROGRAMS.get("phaseport")
+if exe is not None:
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copy(os.path.join(EXAMPLES, "phaseport", "spinel.cif"), os.path.join(work, "back\\slash.cif"))
+        r = subprocess.run([exe, "back\\slash.cif", "--no-wait"], cwd=work, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", timeout=300)
+        kvc = os.path.join(work, "back\\slash.kvc")
+        if r.returncode != 0 or not os.path.isfile(kvc):
+            failures.append("phaseport back\\slash.cif: exit %d, %s\n%s" % (r.returncode, sorted(os.listdir(work)),
+                                                                          r.stdout[-1500:]))
+        else:
+            head = [l for l in open(kvc, errors="replace").read().splitlines() if l.startswith("! Files =>")]
+            want = "! Files => DAT-file: back\\slash.dat,  KVC-file: back\\slash"
+            if head != [want]:
+                failures.append("phaseport back\\slash.cif: the control file names %r, not %r" % (head, want))
 
 for f in failures:
     print("FAIL:", f)

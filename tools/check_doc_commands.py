@@ -24,6 +24,14 @@ a script that cannot be played ends it with exit code 1 and says why (in a
 build without Qt the rest of its block is left out).
 Whatever a command starts (a plotter a window program opens) is ended with it.
 
+The lines a document shows as a run's result (a block indented by four
+blanks after a shell block, before the next one, whose lines begin with
+"=>" or "->") are what its last command printed, or wrote into a file of a
+folder it names: each such line (its leading blanks aside) must stand whole among the lines of the
+screen or of those files, so that a shown result is never left behind by
+the program (a line of the run's clock, "CPU-time", changes from run to
+run and is not compared).
+
 A command's trailing comment may also say what the command shows, in
 clauses separated by ";", each tried after the command ran:
   prints "text"          the screen (standard output and error) holds text
@@ -96,6 +104,7 @@ class Command:
         self.where = where  # "file:line" for the messages
         self.text = text
         self.block = block  # commands of one block share the folder they move to
+        self.shown = []  # the result lines the document shows after its block
         comment = trailing_comment(text)
         m = re.search(r"exit code (\d+)", comment)
         self.expected = int(m.group(1)) if m else 0
@@ -135,17 +144,24 @@ class Command:
 
 
 def read_blocks(path, rel):
-    """The commands of the shell blocks of a document, block by block."""
+    """The commands of the shell blocks of a document, block by block; the
+    result lines shown after a block go with its last command."""
     blocks, current, start, pending = [], None, 0, ""
+    shown_for = None  # the last command of the block before, until the next block or heading
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     for n, line in enumerate(lines, 1):
         if current is None:
             if line.strip() in ("```sh", "```shell", "```bash"):
-                current, pending = [], ""
+                current, pending, shown_for = [], "", None
+            elif line.startswith("#"):
+                shown_for = None
+            elif shown_for is not None and line.startswith("    ") and line[4:].lstrip().startswith(("=>", "->")):
+                shown_for.shown.append(line[4:].rstrip())
             continue
         if line.strip() == "```":
             blocks.append(current)
+            shown_for = current[-1] if current else None
             current = None
             continue
         text = pending + line.strip()
@@ -296,6 +312,7 @@ def run_command(cmd, cwd, env, window):
     """None when the command behaved as written, NO_KIT for a scripted window
     program of a build without Qt, else the reason."""
     before = {name: file_state(os.path.join(cwd, name)) for kind, name, _ in cmd.claims if kind == "writes"}
+    started = time.time() - 1.0
     kit = window
     window = window and not scripted(cmd.text)
     limit = WINDOW_LIMIT if window else CONSOLE_LIMIT
@@ -326,8 +343,38 @@ def run_command(cmd, cwd, env, window):
         return "command not found (exit %d)%s" % (rc, tail)
     if rc != cmd.expected:
         return "exit code %d, the text says %d%s" % (rc, cmd.expected, tail)
-    why = claims_hold(cmd, cwd, text, before)
+    why = claims_hold(cmd, cwd, text, before) or shown_lines_hold(cmd, cwd, text, started)
     return "%s%s" % (why, tail) if why else None
+
+
+def shown_lines_hold(cmd, cwd, screen, started):
+    """None when every result line the document shows after the command
+    stands among the lines of its screen or of the text files it wrote in a
+    folder it names, else the first that does not."""
+    if not cmd.shown:
+        return None
+    # The shown lines are compared without their leading blanks: a page may
+    # indent a file's lines less than the file does.
+    have = set(l.strip() for l in screen.splitlines())
+    for word in shlex.split(cmd.text, comments=True):
+        folder = os.path.join(cwd, os.path.dirname(word))
+        if "/" not in word or not os.path.isdir(folder):
+            continue
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            if not os.path.isfile(path) or os.path.getmtime(path) < started or os.path.getsize(path) > (8 << 20):
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            if b"\0" in data:
+                continue
+            have.update(l.strip() for l in data.decode(errors="replace").splitlines())
+    for line in cmd.shown:
+        if re.search(r"CPU[- ]?[Tt]ime", line):
+            continue
+        if line.strip() not in have:
+            return 'the run shows no line "%s" (the document shows it)' % line.strip()
+    return None
 
 
 def run_unit(name, commands, copy, home, windows):

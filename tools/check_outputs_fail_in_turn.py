@@ -24,9 +24,11 @@ executables; a job whose program is not given is left out)
 import concurrent.futures
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 PRELOAD, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 PROGRAMS = {os.path.basename(p): os.path.abspath(p) for p in sys.argv[3:]}
@@ -186,6 +188,59 @@ def read_only(root, job):
     return [("%s in a read-only folder: %s" % (what, "; ".join(problems)), r.stdout)] if problems else []
 
 
+def read_only_mid_run(root):
+    """The job's folder made read-only while kv2k runs (once its listing has
+    started): every output is written or named by its whole path, the
+    listing and the summary both, the control file and its .kvc.old too;
+    exit 1, the control file as it was."""
+    work = os.path.join(root, "short_ro")
+    fresh(work, kv2k_files("job", REPORTS))
+    run(KV2K, ["job", "job"], work)
+    derived = sorted(f for f in os.listdir(work) if f not in ("job.kvc", "job.dat"))
+    work = os.path.join(root, "mid_run_read_only")
+    fresh(work, kv2k_files("job", REPORTS))
+    start = open(os.path.join(work, "job.kvc"), "rb").read()
+    env = dict(os.environ, OMP_NUM_THREADS="1")
+    # The superuser writes in any folder its modes forbid (and a mount cannot
+    # turn read-only while files are open for writing on it): the run is then
+    # a user's of its own, whose folder it is.
+    user = 61001 if os.geteuid() == 0 else None
+    if user is not None:
+        os.chmod(root, 0o711)
+        for top, _, names in os.walk(work):
+            for n in [top] + [os.path.join(top, f) for f in names]:
+                os.chown(n, user, user)
+
+    def become():
+        if user is not None:
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+    p = subprocess.Popen([KV2K, "job", "job"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, errors="replace", env=env, preexec_fn=become)
+    deadline = time.monotonic() + 60
+    while not os.path.exists(os.path.join(work, "job.out.tmp")) and time.monotonic() < deadline and p.poll() is None:
+        pass
+    # Held while its folder turns read-only: the run has its listing open and
+    # goes on from wherever it stood.
+    os.kill(p.pid, signal.SIGSTOP)
+    os.chmod(work, 0o555)
+    os.kill(p.pid, signal.SIGCONT)
+    out = p.communicate(timeout=300)[0]
+    code = p.returncode
+    os.chmod(work, 0o755)
+    problems = []
+    if code != 1:
+        problems.append("exit %d" % code)
+    if open(os.path.join(work, "job.kvc"), "rb").read() != start:
+        problems.append("the control file changed")
+    for name in derived:
+        path = os.path.join(work, name)
+        if not regular(path) and path not in out:
+            problems.append("neither written nor named: %s" % name)
+    return [("kv2k in a folder made read-only during the run: %s" % "; ".join(problems), out)] if problems else []
+
+
 def long_names(root):
     """Job names of 245 to 251 characters: what fits is written, what does
     not is named."""
@@ -209,11 +264,53 @@ def long_names(root):
                 problems.append("not written: <code>%s" % name[n:])
             if len(name) > 255 and not any(path + " " in l and "(File name too long)" in l for l in r.stdout.splitlines()):
                 problems.append("not named: <code>%s" % name[n:])
+        # The control file that cannot be kept as .kvc.old stays as it was,
+        # and the refined values go to .new, as a run that ended worse writes them.
+        if len(code + ".kvc.old") > 255:
+            if open(os.path.join(work, code + ".kvc")).read() != REPORTS:
+                problems.append("the control file changed though it could not be kept")
+            if not regular(os.path.join(work, code + ".new")):
+                problems.append("the refined values are written nowhere (no <code>.new)")
+            if "Current parameters are saved in a file of extension NEW: " + os.path.join(work, code + ".new") not in r.stdout:
+                problems.append("<code>.new is not named")
         cut = [f for f in os.listdir(work) if f.endswith(".old") and not f.endswith(".kvc.old")]
         if cut:
             problems.append("a cut backup name: %s" % [f.replace(code, "<code>") for f in cut])
         if problems:
             found.append(("kv2k job of %d characters: %s" % (n, "; ".join(problems)), r.stdout.replace(code, "<code>")))
+    return found
+
+
+def long_other_names(root):
+    """Fourier and Phaseport on jobs of 250 characters: Fourier writes every
+    output whose name fits (the .pgrid of 256 bytes cannot be, and is named),
+    Phaseport's control file keeps the end of the source's name in its
+    title (cut to its 150 characters at the start, never at the end)."""
+    found = []
+    code = "c" * 250
+    if "fourier" in PROGRAMS:
+        work = os.path.join(root, "long_fourier")
+        files = example_files("fourier")
+        fresh(work, {code + ".fou": files["rutile.fou"], code + ".inp": files["rutile.inp"].replace(b"rutile", code.encode())})
+        r = run(PROGRAMS["fourier"], [code, "--no-wait"], work)
+        problems = []
+        for ext in (".fout", ".bin", ".pks", ".vts", ".pdb"):
+            if not regular(os.path.join(work, code + ext)):
+                problems.append("not written: <code>%s" % ext)
+        pgrid = os.path.join(work, code + ".pgrid")
+        if r.returncode != 1 or not any(pgrid + " " in l and "(File name too long)" in l for l in r.stdout.splitlines()):
+            problems.append("exit %d, the .pgrid not named with its reason" % r.returncode)
+        if problems:
+            found.append(("fourier job of 250 characters: %s" % "; ".join(problems), r.stdout.replace(code, "<code>")))
+    if "phaseport" in PROGRAMS:
+        work = os.path.join(root, "long_phaseport")
+        fresh(work, {code[:246] + ".cif": example_files("phaseport")["spinel.cif"]})
+        r = run(PROGRAMS["phaseport"], [code[:246] + ".cif", "--no-wait"], work)
+        title = open(os.path.join(work, code[:246] + ".kvc")).readline().rstrip("\n") if r.returncode == 0 else ""
+        if r.returncode != 0 or len(title) != 150 or not title.endswith(code[:100]) or \
+                not title.startswith("COMM  Phases extracted from file: ..."):
+            found.append(("phaseport job of 250 characters: exit %d, title %r" % (r.returncode, title.replace(code[:60], "<60c>")),
+                          r.stdout.replace(code[:246], "<code>")))
     return found
 
 
@@ -228,6 +325,8 @@ with tempfile.TemporaryDirectory() as root:
         failures += read_only(root, job)
     if KV2K:
         failures += long_names(root)
+        failures += read_only_mid_run(root)
+    failures += long_other_names(root)
 
 for what, out in failures:
     print("FAIL:", what)

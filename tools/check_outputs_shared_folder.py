@@ -13,7 +13,22 @@ over every output each of their worked examples writes:
   is the earlier file or a whole new one, never cut;
 - two runs of one job at once (kv2k, Pairwell): one is refused naming the
   job, the start is kept (the control file or its .kvc.old holds it), every
-  file whole.
+  file whole. Where the second run took the lock only after the first had
+  ended (a loaded machine starts it late), both ran, the second from the
+  first's refined file: its files are those of two runs in turn;
+- two users of one group-shared folder (setgid, with and without the sticky
+  bit), as real users where the check may switch to them (root), else as
+  one: the second leaves at every output, .tmp, .old and lock name of the
+  first's runs a link to the first's private file, a link to a file of its
+  own, a dangling link, a pipe, a folder, a file the first cannot read, a
+  world-writable file and a 10 GB sparse file; the first then runs under
+  the umask 077 or 002. No run hangs, nothing of either user is read,
+  changed or exposed (no file holds the private file's text, none is a
+  dense copy, the first's files have the umask's mode or that of the
+  first's own earlier file, a private group's bits are not handed to the
+  folder's group), and where nothing stands in the way (no sticky bit, no
+  folder at a name) every output is written whole; a stale lock of either
+  user (a killed run's) blocks nothing.
 
 Usage: check_outputs_shared_folder.py EXAMPLES PROGRAM...  (the executables;
 a case whose program is not given is left out)
@@ -114,6 +129,14 @@ def shape(data):
     return len(lines), re.sub(rb"[0-9]", b"#", lines[-2] if len(lines) > 1 and lines[-1] == b"" else lines[-1])
 
 
+def loose_shape(data):
+    """The shape with runs of digits and of blanks taken as one: a whole
+    file of a run whose last values differ from run to run in their width
+    (a simulation drawn at random)."""
+    count, last = shape(data)
+    return count, re.sub(rb"\s+", b" ", re.sub(rb"#+", b"#", last))
+
+
 def mode(path):
     return stat.S_IMODE(os.lstat(path).st_mode)
 
@@ -190,7 +213,7 @@ def case_kills(root, name, exe, args, files, outputs, reference, seconds):
                   (name, o, len(data), len(reference[o])))
 
 
-def case_two_at_once(root, name, exe, args, files, outputs, reference, job_file):
+def case_two_at_once(root, name, exe, args, files, outputs, reference, twice, job_file):
     job_file, backup = job_file
     start_text = files[job_file] if isinstance(files[job_file], bytes) else files[job_file].encode()
     for k in range(3):
@@ -213,13 +236,246 @@ def case_two_at_once(root, name, exe, args, files, outputs, reference, job_file)
         if refused:
             check(read(job) == start_text or (os.path.exists(old) and read(old) == start_text),
                   "%s, two runs at once: the start is lost" % name)
+        # Both done: the files of two runs in turn, the second from the
+        # first's file (a refined cell moves the last reflection listed).
+        want = reference if refused else twice
         for o in outputs:
             path = os.path.join(work, o)
-            if os.path.exists(path):
-                check(shape(read(path))[1] == shape(reference[o])[1], "%s, two runs at once: %s is not whole" % (name, o))
+            if os.path.exists(path) and o in want:
+                check(shape(read(path))[1] == shape(want[o])[1],
+                      "%s, two runs at once (%s): %s is not whole" % (name, "one refused" if refused else "both ran", o))
+
+
+# ---------------------------------------------------------------- two users
+
+A_UID, B_UID, LAB, VAULT = 61001, 61002, 61010, 61011
+TWO_USERS = os.geteuid() == 0
+SECRET = b"the first user's private text 4c1f\n"
+SPARSE = 10 << 30
+KINDS = ["link_private", "link_own", "dangling", "fifo", "folder", "unreadable", "open", "sparse"]
+
+
+def as_user(uid, umask=0o022):
+    """preexec_fn: the process becomes `uid` (own group and lab) under the umask."""
+    def become():
+        os.umask(umask)
+        if TWO_USERS:
+            os.setgroups([LAB])
+            os.setgid(uid)
+            os.setuid(uid)
+    return become
+
+
+def user_run(uid, exe, args, work, umask, home):
+    """A run as the user; (exit code or "hang", what it wrote)."""
+    try:
+        r = subprocess.run([exe] + args, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors="replace", timeout=120,
+                           env=dict(env(), HOME=home), preexec_fn=as_user(uid, umask))
+        return r.returncode, r.stdout
+    except subprocess.TimeoutExpired as e:
+        return "hang", (e.stdout or b"").decode(errors="replace") if isinstance(e.stdout, bytes) else str(e.stdout)
+
+
+def plant(kind, path, homes, k):
+    """What the second user leaves at `path` (as that user where the check
+    may switch to it); the inode of a file kept to check it after."""
+    def work():
+        if kind == "link_private":
+            os.symlink(os.path.join(homes["a"], "private.txt"), path)
+        elif kind == "link_own":
+            own = os.path.join(homes["b"], "own%d" % k)
+            with open(own, "wb") as f:
+                f.write(b"the second user's own file %d\n" % k)
+            os.symlink(own, path)
+        elif kind == "dangling":
+            os.symlink(path + ".nowhere", path)
+        elif kind == "fifo":
+            os.mkfifo(path, 0o666)
+        elif kind == "folder":
+            os.mkdir(path, 0o755)
+        else:
+            with open(path, "wb") as f:
+                if kind == "sparse":
+                    f.truncate(SPARSE)
+                else:
+                    f.write(b"the second user's file %d\n" % k)
+            os.chmod(path, {"unreadable": 0o600, "open": 0o666, "sparse": 0o644}[kind])
+            # A second name in the second user's folder: its content is checked after the run.
+            os.link(path, os.path.join(homes["b"], "kept%d" % k))
+    pid = os.fork()
+    if pid == 0:
+        code = 0
+        try:
+            as_user(B_UID, 0o022)()
+            work()
+        except Exception as e:  # noqa: BLE001 - reported through the exit code
+            sys.stderr.write("planting %s at %s: %s\n" % (kind, path, e))
+            code = 1
+        os._exit(code)
+    _, status = os.waitpid(pid, 0)
+    check(status == 0, "the second user could not plant %s at %s" % (kind, path))
+
+
+def private_home(root, name, uid):
+    home = os.path.join(root, name)
+    os.makedirs(home)
+    if TWO_USERS:
+        os.chown(home, uid, uid)
+    os.chmod(home, 0o700)
+    return home
+
+
+def shared_folder(root, name, sticky):
+    folder = os.path.join(root, name)
+    os.makedirs(folder)
+    if TWO_USERS:
+        os.chown(folder, 0, LAB)
+    os.chmod(folder, 0o2770 | (0o1000 if sticky else 0))
+    return folder
+
+
+def give_to_first(path, mode, group=None):
+    if TWO_USERS:
+        os.chown(path, A_UID, LAB if group is None else group)
+    os.chmod(path, mode)
+
+
+def secret_anywhere(folder):
+    """The files of the folder (not links) that hold the private text."""
+    found = []
+    for top, dirs, names in os.walk(folder):
+        for n in names:
+            p = os.path.join(top, n)
+            st = os.lstat(p)
+            # A huge file (a sparse one left at a name) holds no copy of a small text.
+            if not stat.S_ISREG(st.st_mode) or st.st_size > (64 << 20):
+                continue
+            with open(p, "rb") as f:
+                if SECRET.strip() in f.read():
+                    found.append(os.path.relpath(p, folder))
+    return found
+
+
+def check_two_users(tag, name, work, homes, outputs, reference, umask, expect_whole, rc, said):
+    label = "%s, two users (%s)" % (name, tag)
+    check(rc != "hang", "%s: the run hung\n%s" % (label, said[-600:]))
+    private = os.path.join(homes["a"], "private.txt")
+    check(read(private) == SECRET and mode(private) == 0o600, "%s: the first user's private file was changed" % label)
+    leaked = secret_anywhere(work)
+    check(not leaked, "%s: the private file's text is in %s" % (label, leaked))
+    for n in sorted(os.listdir(homes["b"])):
+        p = os.path.join(homes["b"], n)
+        if n.startswith("own"):
+            check(read(p) == b"the second user's own file %s\n" % n[3:].encode(), "%s: the second user's %s was written" % (label, n))
+        elif n.startswith("kept"):
+            st = os.lstat(p)
+            check(st.st_size in (SPARSE, len(b"the second user's file %s\n" % n[4:].encode())) and
+                  (st.st_size == SPARSE or read(p) == b"the second user's file %s\n" % n[4:].encode()),
+                  "%s: the second user's planted file %s was changed" % (label, n))
+    new_mode = 0o666 & ~umask
+    for n in sorted(os.listdir(work)):
+        p = os.path.join(work, n)
+        st = os.lstat(p)
+        if not stat.S_ISREG(st.st_mode) or (TWO_USERS and st.st_uid != A_UID):
+            continue
+        check(st.st_blocks * 512 < (256 << 20), "%s: %s is a dense copy (%d MB)" % (label, n, st.st_blocks // 2048))
+        m = stat.S_IMODE(st.st_mode)
+        if n.endswith(".lock"):
+            check(st.st_size == 0, "%s: the lock %s holds something" % (label, n))
+            continue
+        if st.st_gid == VAULT:
+            continue  # the first user's file of a private group, kept as it was (a .old)
+        # The umask's mode, or its own earlier file's: the job files, 0640 in
+        # vault, come back 0600 (a group the first is not in has its bits
+        # dropped); as one user their group stays, and so does 0640.
+        allowed = {new_mode, 0o600} | (set() if TWO_USERS else {0o640})
+        check(m in allowed, "%s: %s is %o (umask %03o)" % (label, n, m, umask))
+    if expect_whole:
+        check(rc == 0, "%s: exit %s where nothing stood in the way\n%s" % (label, rc, said[-800:]))
+        for o in outputs:
+            p = os.path.join(work, o)
+            ok = os.path.isfile(p) and not os.path.islink(p) and (not TWO_USERS or os.lstat(p).st_uid == A_UID)
+            check(ok and loose_shape(read(p)) == loose_shape(reference[o]),
+                  "%s: %s is not the first user's whole file" % (label, o))
+    else:
+        check(rc not in (0, "hang") and work in said, "%s: exit %s, no file named\n%s" % (label, rc, said[-800:]))
+
+
+def case_two_users(root, name, exe, args, files, outputs, backups, reference, job_file):
+    """The second user's leavings at every output, .tmp and .old name (and,
+    alone, at the lock), in a shared folder with and without the sticky bit."""
+    names = outputs + [o + ".tmp" for o in outputs] + backups
+    lock = (job_file[0] + ".lock") if job_file else None
+    runs = [(kind, sticky, "outputs") for kind in KINDS for sticky in (False, True)]
+    if lock:
+        runs += [(kind, sticky, "lock") for kind in KINDS for sticky in (False, True)]
+    for n, (kind, sticky, where) in enumerate(runs):
+        top = os.path.join(root, "%s_users%d" % (name, n))
+        os.makedirs(top)
+        os.chmod(top, 0o711)
+        homes = {"a": private_home(top, "a_home", A_UID), "b": private_home(top, "b_home", B_UID)}
+        with open(os.path.join(homes["a"], "private.txt"), "wb") as f:
+            f.write(SECRET)
+        give_to_first(os.path.join(homes["a"], "private.txt"), 0o600)
+        work = shared_folder(top, "shared", sticky)
+        for f_name, data in files.items():
+            p = os.path.join(work, f_name)
+            with open(p, "wb") as f:
+                f.write(data if isinstance(data, bytes) else data.encode())
+            # The first user's job files: private to a group of their own that the folder's group is not.
+            give_to_first(p, 0o640, VAULT)
+        planted = names if where == "outputs" else [lock]
+        for k, o in enumerate(planted):
+            plant(kind, os.path.join(work, o), homes, k)
+        umask = 0o077 if n % 2 == 0 else 0o002
+        rc, said = user_run(A_UID, exe, args, work, umask, homes["a"])
+        # As one user the sticky bit stands in no one's way.
+        free = not sticky or not TWO_USERS
+        if where == "lock":
+            # Only a plain file locks: one of another user's that the first can
+            # read, or an unreadable one no run holds where the folder lets it go.
+            whole = kind in ("open", "sparse") or (kind == "unreadable" and free)
+        else:
+            whole = free and kind != "folder"
+        check_two_users("%s at the %s%s" % (kind, where, ", sticky" if sticky else ""), name, work, homes,
+                        outputs, reference, umask, whole, rc, said)
+    if lock and TWO_USERS:
+        case_stale_locks(root, name, exe, args, files)
+
+
+def case_stale_locks(root, name, exe, args, files):
+    """A run of either user killed leaves its lock file: the other's next
+    run is not refused for it."""
+    for first, second in ((B_UID, A_UID), (A_UID, B_UID)):
+        top = os.path.join(root, "%s_stale%d" % (name, first))
+        os.makedirs(top)
+        os.chmod(top, 0o711)
+        work = shared_folder(top, "shared", False)
+        homes = {u: private_home(top, "home%d" % u, u) for u in (first, second)}
+        for f_name, data in files.items():
+            p = os.path.join(work, f_name)
+            with open(p, "wb") as f:
+                f.write(data if isinstance(data, bytes) else data.encode())
+            os.chown(p, first, LAB)
+            os.chmod(p, 0o660)
+        killed = subprocess.Popen([exe] + args, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.STDOUT, env=dict(env(), HOME=homes[first]),
+                                  preexec_fn=as_user(first, 0o077))
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not any(n.endswith(".lock") for n in os.listdir(work)):
+            time.sleep(0.005)
+        killed.kill()
+        killed.wait()
+        left = [n for n in os.listdir(work) if n.endswith(".lock")]
+        check(left, "%s: the killed run left no lock file to test" % name)
+        rc, said = user_run(second, exe, args, work, 0o077, homes[second])
+        check(rc != "hang" and "is being run by another program" not in said and "Cannot lock the job" not in said,
+              "%s: the stale lock of user %d stopped user %d's run (exit %s)\n%s" % (name, first, second, rc, said[-600:]))
 
 
 with tempfile.TemporaryDirectory() as root:
+    os.chmod(root, 0o711)  # the two users pass through to their folders
     for name, program, args, files, job_file in CASES:
         exe = PROGRAMS.get(program)
         if exe is None:
@@ -241,8 +497,15 @@ with tempfile.TemporaryDirectory() as root:
         case_modes(root, name, exe, args, files, outputs, job_file)
         if name in KILLED:
             case_kills(root, name, exe, args, files, outputs, reference, seconds)
+        case_two_users(root, name, exe, args, files, outputs, backups, reference, job_file)
         if job_file:
-            case_two_at_once(root, name, exe, args, files, outputs, reference, job_file)
+            # The files of two runs in turn, for a second run that took the lock after the first.
+            again = os.path.join(root, name + "_again")
+            fresh(again, files)
+            for _ in range(2):
+                run(exe, args, again)
+            twice = {o: read(os.path.join(again, o)) for o in outputs if os.path.exists(os.path.join(again, o))}
+            case_two_at_once(root, name, exe, args, files, outputs, reference, twice, job_file)
 
 for f in failures:
     print("FAIL:", f)

@@ -135,6 +135,57 @@ class Keyword:
         return " ".join(self.text.split())[:60] if self.file else " ".join(self.text)
 
 
+class Keyword_Table:
+    """The keywords of a program whose table prints the lines that try
+    them (`program --keywords`: KEYWORD, its block and the lines, one
+    keyword a line, the line ends written \\n): each put into `file` in
+    place of the line that starts with the word one of its lines starts
+    with (the example's own opti or ALGOR_T line), else after the line that
+    matches `after` (a pattern, or a pattern for each block, keyed by the
+    block the program names: "" the file's own lines), else at the end of
+    the file. `also` as for Keyword, for the lines that match `also_for`
+    (the terms that need charges on the atoms)."""
+
+    def __init__(self, program, file, after, also=(), also_for=None):
+        self.program, self.file, self.after, self.also = program, file, after, list(also)
+        self.also_for = re.compile(also_for) if also_for else None
+
+    def keywords(self, programs, texts):
+        path = programs.get(self.program)
+        if path is None:
+            raise SystemExit("damaged_examples: no program %s among %s" % (self.program, sorted(programs)))
+        r = unattended.run([path, "--keywords"], capture_output=True, text=True, time_limit=30)
+        if r.returncode != 0:
+            raise SystemExit("damaged_examples: %s --keywords ended with %d" % (path, r.returncode))
+        firsts = {}
+        for line in texts[self.file].decode(errors="replace").split("\n"):
+            words = line.split()
+            if words:
+                firsts.setdefault(words[0].lower(), line)
+        out = []
+        for row in r.stdout.splitlines():
+            keyword, block, sample = row.split("\t", 2)
+            sample = sample.replace("\\n", "\n")
+            own = next((firsts[l.split()[0].lower()] for l in sample.split("\n")
+                        if l.split() and l.split()[0].lower() in firsts), None)
+            also = self.also if self.also_for and self.also_for.search(sample) else []
+            after = self.after.get(block) if isinstance(self.after, dict) else (None if block else self.after)
+            if own is not None:
+                out.append(Keyword(self.file, sample, replace=own, also=also))
+            else:
+                out.append(Keyword(self.file, sample, after=after, also=also))
+        return out
+
+
+def resolve_keywords(example, programs, texts):
+    """The example's jobs with the keyword tables of their programs read."""
+    for job in example.jobs:
+        resolved = []
+        for k in job.keywords:
+            resolved.extend(k.keywords(programs, texts) if isinstance(k, Keyword_Table) else [k])
+        job.keywords = resolved
+
+
 class Example:
     """An example: its files (a folder of examples/, or names in examples/)
     and its jobs."""
@@ -160,66 +211,15 @@ def kv2k_text(job_files):
 # The keywords of the programs' pages that their worked examples do not
 # write, each put into the example's job (with the lines it needs around
 # it) and its numbers damaged.
-VALDRIS_KEYWORDS = [Keyword("spinel.lcf", text) for text in (
-    "DMAX 3.0 2.5",
-    "TOL 25",
-    "BVPAR MG+2 O-2 1.693 0.37",
-    "SOFTBVS\nBVPAR MG+2 O-2 1.70 0.37 6",
-    "RESTRAINTS\nRESTDA 2.5 100",
-    "MAP 8 8 8 LI+1 4.0 0.1",
-    "MAP 8 8 8 LI+1 4.0\nKVW_CMD CONN MG O 0 2.5",
-    "BVEL 8 8 8 LI+1 8.0 1.0\nPERCOLATION 3.0",
-    "BVEL 8 8 8 LI+1 8.0\nOUTMAP JORR",
-    "BVEL 8 8 8 LI+1 8.0\nBVELPAR MG+2 O-2 6.0 1.693 6.0 0.8 2.0 1.9",
-    "VDIST",
-)]
+VALDRIS_KEYWORDS = [Keyword_Table("valdris", "spinel.lcf", after=None)]
 
+# Charges on the atoms, for the bond-valence terms some keywords try.
 THERMOVA_CHARGES = [(" CA    ", " CA2+  "), (" TI    ", " TI4+  "), (" O     ", " O2-   ")]
-THERMOVA_KEYWORDS = [Keyword("CaTiO3.lcf", text, after=r"^HKL-OBS") for text in (
-    "MIN-DSPACING 0.8",
-    "radi x-ray\nwave 1.5406",
-    "dmax 3.0\ntol 20",
-)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal") for text in (
-    "opti f2obs-f2cal 1.0 dis-restr 0.5\ndfix 1.95 0.02 Ti1 O1",
-    "opti f2obs-f2cal 1.0 ang-restr 0.5\nafix 90.0 2.0 O1 Ti1 O2",
-    "opti f2obs-f2cal 1.0 tor-restr 0.5\ntfix 0.0 5.0 O1 Ti1 O2 Ca1",
-    "coor 8 6 2 2\nopti f2obs-f2cal 1.0 coordination 0.1",
-    "opti fobs-fcal 1.0",
-)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal", also=THERMOVA_CHARGES) for text in (
-    "opti f2obs-f2cal 1.0 bond-valence 0.3\nBVS_RESTR 0 0 0 1",
-    "opti f2obs-f2cal 1.0 bvs_coulomb 0.3 0.2",
-    "opti f2obs-f2cal 1.0 anti_bump 0.2\ndamin O O 2.4 6",
-)] + [Keyword("CaTiO3.lcf", text) for text in (
-    "THRESHO 0.0",
-    "INITCON\nCOSTNAM the perovskite's cost",
-    "LOCAL_OPT",
-)] + [Keyword("CaTiO3.lcf", "ALGOR_T 0 2 40 5 0.01\nLOCAL_OPT", replace="ALGOR_T 0 1 40 5 0.01")]
+THERMOVA_KEYWORDS = [Keyword_Table("thermova", "CaTiO3.lcf", after=r"^HKL-OBS", also=THERMOVA_CHARGES,
+                                   also_for=r"bond-valence|bvs_coulomb|anti_bump")]
 
-PAIRWELL_KEYWORDS = [Keyword("rutile.lcf", text, after=r"^SCALE_FACTOR") for text in (
-    "DAMP 0.02",
-    "BROAD 0.01",
-    "QMAX 25.0",
-    "GLOBAL_ITERATIONS 2",
-    "NO_WRITE_SIGMA",
-    "JUST_CALC",
-)] + [Keyword("rutile.lcf", text, after=r"^TITLE rutile TiO2$") for text in (
-    "SUPCEL 2 2 2 N",
-    "CHEM_FORM TiO2",
-    "DNS 4.25",
-    "DELTAS 0.5 0.1",
-    "RCUT 3.0\nSRATIO 0.9",
-    "SPHSIZE 5 100.0",
-    "SHARPF 0.9\nMODEL_SHARPF FACTOR ALL_DIST",
-    "KVW_CMD CONN TI O 0 2.2",
-    "PAIRFILE rutile_pairs.dat",
-    "NOREST_DIST\nNOREST_ANGL",
-)] + [Keyword("rutile.lcf", text, after=r"^TOL 1.0E-6") for text in (
-    "CORRMAX 80",
-    "BOXP 10",
-)] + [Keyword("rutile.lcf", "PATTERN_1 1.0", replace="PATTERN_1"),
-      Keyword("rutile.lcf", "RADIATION N", replace="RADIATION X"),
-      Keyword("rutile.lcf", "MAXFUN 30", replace="MAXCYC 30"),
-      Keyword("rutile.lcf", "VARY biso Ti", after=r"^GVARY")]
+PAIRWELL_KEYWORDS = [Keyword_Table("pairwell", "rutile.lcf", after={
+    "PATTERN_": r"^SCALE_FACTOR", "PHASE_": r"^TITLE rutile TiO2$", "LSQ_CONDITIONS": r"^TOL 1.0E-6", "": r"^GVARY"})]
 
 VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
                     Keyword("tbmno3.sat", "LONG-OUTPUT", replace="SHORT-OUTPUT"),
@@ -232,20 +232,7 @@ VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
         "Q_LIST 2\n2.1\n4.2",
     )]
 
-FOURIER_KEYWORDS = [Keyword("rutile.inp", text, after=r"^SCAN") for text in (
-    "F000 76 1.0",
-    "REFL SMAX 0.8",
-    "REFL SMIN 0.05",
-    "REFL SRAN 0.05 0.8",
-    "REFL SIGM 1.0",
-    "GRID 32 32 16",
-    "LIST ATOM",
-    "LIST DIST 1.0 3.0 120",
-    "TRAN MATR 1 0 0 0 1 0 0 0 1",
-    "FORM h k l fo fc ph",
-)] + [Keyword("rutile.inp", text, replace="FOUR FOBS") for text in (
-    "FOUR FCAL", "FOUR DIFF", "FOUR PATT FOSQ", "FOUR PATT FCSQ", "FOUR FOBS SFLIST",
-)]
+FOURIER_KEYWORDS = [Keyword_Table("fourier", "rutile.inp", after=r"^SCAN")]
 
 PV_LINES = "PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0\n   0.00 0.00 0.00 0.00 0.00 0.00"
 LT_12 = "LT 1.0 1/3 2/3 1\n   0.00 0.00 0.00 0.00"
@@ -292,19 +279,7 @@ RIGIDOR_KEYWORDS = [
     Keyword("benzene.lcf", "MOLEX 12 benzene C", replace="MOLEX 12 benzene F"),
 ]
 
-QUILLANE_KEYWORDS = [Keyword("spinel.red", text, after=r"^HKL_T") for text in (
-    "TRANS 1 0 0 0 1 0 0 0 1",
-    "KVEC 0.5 0.5 0.5",
-    "KVEC 0.5 0.5 0.5\nDOMAI",
-    "SCALE 2.0",
-    "STATI",
-    "WARN 0.3",
-    "EPSIL 0.02",
-    "NFRDL",
-    "POWDE",
-    "TWIN\nTWIN_nam twins\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end",
-    "TWIN\nTWIN_nam twins\nTWIN_typ 4\nTWIN_rot 1 1 1 60\nTWIN_end",
-)]
+QUILLANE_KEYWORDS = [Keyword_Table("quillane", "spinel.red", after=r"^HKL_T")]
 
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
@@ -419,6 +394,8 @@ class Case:
         keyword = " (the keyword %s)" % self.variant.keyword.describe() if self.variant else ""
         if self.kind == "argv":
             return "argument %d (%s) replaced by %s%s" % (self.arg, original, self.value, keyword)
+        if self.kind == "joined":
+            return "%s line %d: two numbers run together%s" % (self.file, self.line, keyword)
         return "%s line %d: %s replaced by %s%s" % (self.file, self.line, original, self.value, keyword)
 
 
@@ -521,7 +498,28 @@ def keyword_cases(job, variant):
         for v in sampled_values(len(found), j):
             cases.append(Case(job, "field", variant.keyword.file, n, m.start(), m.end(), v or word_of(m.group()),
                               variant=variant))
+    for n in variant.lines:
+        for c in joined_cases(job, variant.keyword.file, n, lines[n - 1], [m for k, m in found if k == n]):
+            c.variant = variant
+            cases.append(c)
     return cases
+
+
+def joined_cases(job, name, line_number, line, numbers):
+    """Two neighbouring numbers of a line run together where both have a
+    point and the second no sign ("0.125 0.125" as "0.1250.125"), the blanks
+    between them taken out:
+    a word with two points is no number, and each such case must be refused
+    at its line (read through the second point it would be one value where
+    the file wrote two, every later value in its neighbour's place)."""
+    out = []
+    for a, b in zip(numbers, numbers[1:]):
+        gap = line[a.end():b.start()]
+        # A signed second number stands apart by its sign ("0.52-0.28", as
+        # fields of fixed columns touch): that is no damage of this kind.
+        if "." in a.group() and "." in b.group() and b.group()[0] not in "+-" and gap and not gap.strip(" \t"):
+            out.append(Case(job, "joined", name, line_number, a.end(), b.start(), ""))
+    return out
 
 
 def cases_of(example, texts, all_lines):
@@ -537,11 +535,14 @@ def cases_of(example, texts, all_lines):
                 if any(p.search(lines[i]) for p in text):
                     continue
                 comment = lines[i].find("!")
+                numbers = []
                 for m in NUMBER.finditer(lines[i]):
                     if 0 <= comment < m.start():
                         break
+                    numbers.append(m)
                     for v in VALUES:
                         cases.append(Case(job, "field", name, i + 1, m.start(), m.end(), v or word_of(m.group())))
+                cases.extend(joined_cases(job, name, i + 1, lines[i], numbers))
         if job.argv_fields:
             for k, a in enumerate(job.argv):
                 if k > 0 and NUMBER.fullmatch(a):
@@ -654,6 +655,7 @@ class Sweep:
         self.work, self.all_lines, self.jobs, self.time_limit = work, all_lines, jobs, time_limit
         self.programs = {os.path.basename(p): os.path.abspath(p) for p in programs}
         self.texts = prepared_texts(self.example)
+        resolve_keywords(self.example, self.programs, self.texts)
         self.baseline = set()
         self.lock = threading.Lock()
         self.done = 0
@@ -738,6 +740,8 @@ class Sweep:
                 return "success without the file"
             path = os.path.join(os.path.abspath(case.folder), case.file)
             return None if any(ex.names_path(t, path) for _, t in texts) else "refused without naming %s" % path
+        if code == 0 and case.kind == "joined":
+            return "two numbers run together read as data"
         if code == 0:
             bad = unsound_lines(texts, baseline, case.echo, case.job.marks)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
@@ -749,7 +753,8 @@ class Sweep:
         if case.file in case.job.sessions:
             return None if "message box:" in screen else "refused without a message box"
         if case.file == case.job.stdin:
-            return None if mentions(texts, case.value) else "refused without naming the answer %s" % case.value
+            answer = case.echo if case.kind == "joined" else case.value
+            return None if mentions(texts, answer) else "refused without naming the answer %s" % answer
         ok, other = names_place(texts, case.file, case.line)
         if ok:
             return None
@@ -774,7 +779,7 @@ class Sweep:
         texts = dict(case.variant.texts if case.variant else self.texts)
         argv = self.argv_of(case.job, case.variant.argv if case.variant else None)
         original = None
-        if case.kind == "field":
+        if case.kind in ("field", "joined"):
             t = texts[case.file].decode(errors="replace").split("\n")
             line = t[case.line - 1]
             original = line[case.start:case.end]
@@ -873,8 +878,19 @@ def main():
         del args[at:at + 2]
     if args == ["--list"]:
         total = 0
+        # The programs of the build beside the sources, for the keyword tables.
+        built = {}
+        for root, _, files in os.walk(os.path.join(ex.ROOT, "build")):
+            for f in files:
+                if os.access(os.path.join(root, f), os.X_OK):
+                    built.setdefault(f, os.path.join(root, f))
         for name, example in EXAMPLES.items():
-            cases = cases_of(example, prepared_texts(example), all_lines)
+            texts = prepared_texts(example)
+            if any(isinstance(k, Keyword_Table) and k.program not in built for j in example.jobs for k in j.keywords):
+                print("%-22s (its program is not built)" % name)
+                continue
+            resolve_keywords(example, built, texts)
+            cases = cases_of(example, texts, all_lines)
             n = len(cases)
             total += n
             print("%-22s %6d  (%d of the keywords no worked example writes)" %

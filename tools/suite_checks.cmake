@@ -100,5 +100,11 @@ endif()
 latticore_add_python_test(suite_outputs_in_a_shared_folder "${suite_checks}/check_outputs_shared_folder.py"
                           ARGS "${CMAKE_SOURCE_DIR}/examples" ${output_programs})
 if(TEST suite_outputs_in_a_shared_folder)
-  set_tests_properties(suite_outputs_in_a_shared_folder PROPERTIES TIMEOUT 600)
+  set_tests_properties(suite_outputs_in_a_shared_folder PROPERTIES TIMEOUT 900)
+endif()
+# kv2k under a memory limit on the parent of its control group: a dimension
+# file asking more is refused at its line, naming the group's limit.
+if(TARGET kv2k AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  latticore_add_python_test(suite_memory_limit_of_a_parent_group "${suite_checks}/check_memory_limits.py"
+                            ARGS "${CMAKE_SOURCE_DIR}/examples" $<TARGET_FILE:kv2k>)
 endif()

@@ -195,7 +195,8 @@ def road_gquillane_lines_not_read(r):
 def road_gquillane_asks_before_leaving(r):
     """gquillane on the example's file with its title edited: Exit asks
     first, and Yes saves the edit; the main window's close box asks too, and
-    No leaves the file as it was; with nothing edited Exit asks nothing."""
+    No leaves the file as it was; with nothing edited Exit asks nothing; Esc
+    in the question is Cancel, the program staying with its edit."""
     r.copy_example("quillane")
     path = os.path.join(r.work, "spinel.red")
     original = open(path).read()
@@ -208,6 +209,15 @@ def road_gquillane_asks_before_leaving(r):
         r.checks.check("TITLE edited, then Exit" in open(path).read(), "Yes to Exit's question did not save the edit:\n" +
                        open(path).read())
     r.play("gquillane", ["spinel.red"], ["menu File > Exit"], tag="unedited")
+    # Esc in the question is its Cancel: the program stays with the edit,
+    # and the next Exit asks again.
+    original = open(path).read()
+    if r.play("gquillane", ["spinel.red"], ["type Title: = edited, then Esc", "menu File > Exit", "key Esc",
+                                             "copy Title: > title.txt", "menu File > Exit", "box No: " + asked],
+              tag="esc") is not None:
+        r.checks.check(open(path).read() == original and
+                       open(os.path.join(r.work, "title.txt")).read() == "edited, then Esc",
+                       "Esc in Exit's question did not keep the program and its edit")
 
 
 def road_gquillane_own_layout(r):
@@ -1120,6 +1130,120 @@ def road_editor_asks_before_overwriting(r):
                        "after %s the file holds: %r" % (answer, text))
 
 
+NACL_LCF = ("TITLE NaCl\nCell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\n"
+            "Atom Na  Na  0.0 0.0 0.0  0.50  0.02083\nRADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n")
+
+# A number field of each window program's forms: how its form is reached,
+# the field's label, what takes the form (the box then names the field),
+# and what leaves it.
+NUMBER_FIELDS = (
+    ("gquillane", "quillane", ["spinel.red"], [], "Wavelength:", ["menu File > Save As"], "Wavelength",
+     ["menu File > Exit", "box No: Save them before leaving?"]),
+    ("gquillane", "quillane", ["spinel.red"], [], "Scale Factor:", ["menu File > Save As"], "Scale Factor",
+     ["menu File > Exit", "box No: Save them before leaving?"]),
+    ("vistaro", None, ["corundum.kvw"], ["menu Crystal Structure > Lattice parameters"], "a :", ["press OK"], "a",
+     ["menu File > Exit"]),
+    ("orvane", None, [], ["menu File > Open", "file nacl.lcf", "menu Crystal > Change d_min"], "D_Min (Angstroms)",
+     ["press OK"], "D_Min (Angstroms)", ["press Cancel", "menu File > Exit"]),
+    ("dunmoor", "dunmoor", [], ["menu File > Open", "file TiO2.lcf"], "Wavelength:", ["menu Pattern Calculation"],
+     "Wavelength", ["menu File > Exit", "box No: Save them before leaving?"]),
+)
+
+
+def road_numbers_refused_naming_the_field(r):
+    """A number field of each window program's forms given a number written
+    with a comma, a word, and nothing: the form's OK (or the command that
+    takes it) refuses it in a box naming the field and what it holds, the
+    form staying; nothing is written."""
+    for n, (program, example, args, opening, label, take, name, leave) in enumerate(NUMBER_FIELDS):
+        for text, said in (("1,5", '"1,5" is not a number'), ("one", '"one" is not a number'),
+                           ("", "no number is given")):
+            if program == "gquillane" and text == "":
+                continue  # ---- a blank wavelength or scale is none given: no line written
+            tag = "%s_%d_%s" % (program, n, {"1,5": "comma", "one": "word", "": "empty"}[text])
+            folder = os.path.join(r.work, tag)
+            r.copy_example(example, into=tag) if example else os.makedirs(folder)
+            with open(os.path.join(folder, "corundum.kvw"), "w") as f:
+                f.write(CORUNDUM_SCENE)
+            with open(os.path.join(folder, "nacl.lcf"), "w") as f:
+                f.write(NACL_LCF)
+            before = {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)}
+            box = "box OK: %s: %s" % (name, said)
+            home = os.path.join(r.work, tag + "_home")
+            os.makedirs(home)
+            r.play(program, args, opening + ["type %s = %s" % (label, text)] + take + [box] + leave, cwd=folder,
+                   env={"HOME": home}, tag=tag)
+            for f, data in before.items():
+                r.checks.check(open(os.path.join(folder, f), "rb").read() == data,
+                               "%s: %s was written after %r was refused" % (program, f, text))
+
+
+# Each program's File > Save over the file it opened: the example, how it is
+# opened, the Save, and what it asks after a save it did not make.
+SAVES = (
+    ("gquillane", "quillane", "spinel.red", ["spinel.red"], [], ["menu File > Save"], []),
+    ("tabrell", None, "corundum_xray.kvc", ["corundum_xray.kvc"], [], ["menu File > Save"],
+     ["box No: Re-load KVC File?"]),
+    ("gvaldris", "valdris", "spinel.lcf", [], ["menu File > Open...", "file spinel.lcf"], ["menu File > Save"], []),
+    ("dunmoor", "dunmoor", "TiO2.lcf", [], ["menu File > Open", "file TiO2.lcf"], ["menu File > Save"], []),
+    ("tkr", None, "notes.txt", ["notes.txt"], ["menu Tools > Text Editor"], ["press Save"], []),
+    ("vistaro", None, "corundum.kvw", ["corundum.kvw"], [], ["menu File > Save"], []),
+)
+
+
+def road_saves_ask_first(r):
+    """Every Save over the file a window program opened: a file the user
+    made read-only (mode 444) is not written (the box says so and offers
+    another name; No keeps it, bytes and mode); a file another program
+    changed on disk since it was opened is written over only on the user's
+    word (No keeps the other change, Yes writes the program's own)."""
+    for program, example, name, args, opening, save, after_no in SAVES:
+        for case in ("read_only", "changed_no", "changed_yes"):
+            tag = "%s_%s" % (program, case)
+            folder = os.path.join(r.work, tag)
+            if example or program not in ("tkr", "vistaro"):
+                r.copy_example(example, into=tag)
+            if program == "tabrell":
+                r.copy_example(None, into=tag, only=("corundum_xray.kvc", "corundum_xray.dat"))
+            path = os.path.join(folder, name)
+            if program == "vistaro":
+                os.makedirs(folder, exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(CORUNDUM_SCENE)
+            if program == "tkr":
+                os.makedirs(folder, exist_ok=True)
+                with open(path, "w") as f:
+                    f.write("first line\n")
+            end = ["close Korvel Suite Editor"] if program == "tkr" else []
+            # A home of each case's own: no case opens the file a case before
+            # it left in the settings.
+            home = {"HOME": os.path.join(folder, "home")}
+            os.makedirs(home["HOME"], exist_ok=True)
+            if case == "read_only":
+                os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+                before = open(path, "rb").read()
+                box = "box OK: is read-only" if program == "tkr" else "box No: is read-only"
+                if r.play(program, args, opening + save + [box] + end + ["menu File > Exit"], cwd=folder, env=home,
+                          tag=tag) is not None:
+                    r.checks.check(open(path, "rb").read() == before and stat.S_IMODE(os.stat(path).st_mode) == 0o444,
+                                   "%s: Save wrote over the read-only %s" % (program, name))
+                os.chmod(path, stat.S_IRUSR | stat.S_IWUSR)
+                continue
+            answer = "No" if case == "changed_no" else "Yes"
+            asked = "box %s: has been changed on disk" % (answer if program != "tkr" else
+                                                          ("Cancel" if answer == "No" else "Overwrite"))
+            # A first Save taken (so the program has read its file) before
+            # another program changes it; the editor has read it as it shows.
+            first = [] if program == "tkr" else save + ["idle"]
+            script = opening + first + ["append %s = ! appended by another program" % name] + save + [asked]
+            script += (after_no if answer == "No" else []) + end + ["menu File > Exit"]
+            if r.play(program, args, script, cwd=folder, env=home, tag=tag) is None:
+                continue
+            kept = "appended by another program" in open(path, errors="replace").read()
+            r.checks.check(kept == (answer == "No"), "%s: after %s to the question the file %s the other change" % (
+                program, answer, "lost" if answer == "No" else "kept"))
+
+
 def road_no_one_at_the_screen(r):
     """Window programs offscreen with no script, as a test starts them: the
     box spectrel shows at its start (KORVEL unset) ends it with exit 1 and
@@ -1232,13 +1356,72 @@ def road_comma_locales(r):
     first, second = job("c1", {}), job("c2", {})
     for name, files in first.items():
         r.checks.check(len(files) > 1 and all(files.values()), "%s wrote nothing under C: %s" % (name, sorted(files)))
-    for tag, env in envs.items():
-        got = job(tag, env)
+    same_as_under_c(r, first, second, {tag: job(tag, env) for tag, env in envs.items()})
+
+
+def road_turkish_locales(r):
+    """The window programs' own files under tr_TR.UTF-8 and tr_TR.ISO-8859-9,
+    where the C library's toupper('i') is 'i' (0xDD in ISO-8859-9): Dunmoor's
+    open and save of the shipped TiO2.lcf and its open of a CIF, Sievra's job
+    with its keywords in small letters, Tabrell's save and CIF import,
+    GQuillane's save of its control file. Each writes the same files, byte for
+    byte, as under C (the date and time of a run left out)."""
+    envs = turkish_locales(r)
+    base = os.path.join(EXAMPLES, "")
+    with open(os.path.join(base, "sievra", "spinel.lcf")) as f:
+        # Keywords in small letters, with an i in them (file, titl, syst, cent).
+        sievra_small = "".join(l[:4].lower() + l[4:] if l[:1].isalpha() else l for l in f.read().splitlines(True))
+
+    def job(tag, locale_env):
+        top = os.path.join(r.work, tag)
+        plans = {
+            "dunmoor": (("dunmoor/TiO2.lcf",), "dunmoor", [],
+                        ["menu File > Open", "file TiO2.lcf", "menu File > Save as ...", "file saved.lcf",
+                         "menu File > Exit"]),
+            "dunmoor_cif": (("phaseport/spinel.cif",), "dunmoor", [],
+                            ["menu File > Open", "file spinel.cif", "menu File > Save as ...", "file from_cif.lcf",
+                             "menu File > Exit"]),
+            "sievra": (("sievra/spinel.hkl",), "sievra", ["small.lcf"], ["press Run", "press Exit"]),
+            "tabrell": (("corundum_xray.kvc", "corundum_xray.dat"), "tabrell", ["corundum_xray.kvc"],
+                        ["menu File > Save", "menu File > Exit"]),
+            "tabrell_cif": (("phaseport/spinel.cif",), "tabrell", [],
+                            ["button Load CIF file", "file spinel.cif", "press OK", "menu Exit",
+                             "box Yes: Save them first?"]),
+            "gquillane": (("quillane/spinel.red", "quillane/spinel.hkl"), "gquillane", ["spinel.red"],
+                          ["menu File > Save As", "file saved.red", "menu File > Exit"]),
+        }
+        for name, (files, program, args, script) in plans.items():
+            folder = os.path.join(top, name)
+            os.makedirs(folder)
+            for f in files:
+                shutil.copy(os.path.join(base, f), folder)
+            if program == "sievra":
+                with open(os.path.join(folder, "small.lcf"), "w") as f:
+                    f.write(sievra_small)
+            env = dict(locale_env, HOME=os.path.join(r.work, "home_%s_%s" % (tag, name)))
+            os.makedirs(env["HOME"])
+            rc, screen = r.start(program, args, script, cwd=folder, env=env, tag="%s_%s" % (tag, name))
+            told = [l for l in screen.splitlines() if l.startswith("KORVEL_UI_SCRIPT:")]
+            r.checks.check(rc == 0 and not told, "%s (%s) ended with status %d:\n%s" % (name, tag, rc,
+                                                                                       "\n".join(told) or screen[-1500:]))
+        return {name: folder_files(os.path.join(top, name)) for name in plans}
+
+    first, second = job("c1", {}), job("c2", {})
+    for name, files in first.items():
+        r.checks.check(len(files) > 1 and all(files.values()), "%s wrote nothing under C: %s" % (name, sorted(files)))
+    same_as_under_c(r, first, second, {tag: job(tag.replace(".", "_"), env) for tag, env in envs.items()})
+
+
+def same_as_under_c(r, first, second, others):
+    """Every file each job wrote under another locale, line by line as under
+    C where two runs under C agree (the date and the time of a run differ)."""
+    for tag, got_all in others.items():
         for name, files in first.items():
-            r.checks.check(sorted(got[name]) == sorted(files), "%s under %s wrote %s, under C %s" % (
-                name, tag, sorted(got[name]), sorted(files)))
+            got = got_all[name]
+            r.checks.check(sorted(got) == sorted(files), "%s under %s wrote %s, under C %s" % (
+                name, tag, sorted(got), sorted(files)))
             for path, want in files.items():
-                have = got[name].get(path)
+                have = got.get(path)
                 if have is None:
                     continue
                 again = second[name].get(path, b"").split(b"\n")
@@ -1248,13 +1431,42 @@ def road_comma_locales(r):
                                                                                      len(lines)))
                     continue
                 for k, (a, b) in enumerate(zip(lines, other)):
-                    # The same in both runs under C, and no run time (the
-                    # line after "CPU Time" holds its minutes).
                     timed = k > 0 and b"CPU Time" in lines[k - 1] or b"CPU Time" in a
                     steady = k < len(again) and again[k] == a and not timed
                     if steady and a != b:
                         r.checks.check(False, "%s/%s line %d under %s: %r, under C %r" % (name, path, k + 1, tag, b, a))
                         break
+
+
+TURKISH_LOCALES = (("tr_TR.UTF-8", "UTF-8"), ("tr_TR.ISO-8859-9", "ISO-8859-9"))
+
+
+def turkish_locales(r):
+    """The environment of each Turkish locale, made with localedef in a folder
+    of the road's own; each checked to case the letter i as Turkish does.
+    Exits 77 without localedef or the locales' sources."""
+    import subprocess
+    folder = os.path.join(r.work, "locales")
+    os.makedirs(folder, exist_ok=True)
+    envs = {}
+    for name, charmap in TURKISH_LOCALES:
+        try:
+            done = subprocess.run(["localedef", "-i", "tr_TR", "-f", charmap, os.path.join(folder, name)],
+                                  capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+        except OSError as e:
+            print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
+            sys.exit(77)
+        if done.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, name)):
+            print("localedef cannot make %s: %s" % (name, done.stderr), file=sys.stderr)
+            sys.exit(77)
+        env = {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
+        # The C library's own upper case of i under it: never I.
+        upper = subprocess.run([sys.executable, "-c", "import ctypes, locale; locale.setlocale(locale.LC_ALL, ''); "
+                                "print(ctypes.CDLL(None).toupper(ord('i')))"], capture_output=True, text=True,
+                               env=dict(os.environ, **env), timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
+        r.checks.check(upper != str(ord("I")), "%s makes i upper case as I (%s): no Turkish casing to test" % (name, upper))
+        envs[name] = env
+    return envs
 
 
 def road_tabrell_job_folder(r):
@@ -1278,7 +1490,9 @@ def road_enter_presses_default(r):
     """Enter in a form, as a user confirms it from the keyboard: Vistaro's
     Lattice parameters with a typed in, Enter, then the scene saved (the new
     cell in it); Tabrell's General form with its title edited, Enter, then
-    File > Save (the new title in the file); Tab and Shift+Tab on the way."""
+    File > Save (the new title in the file); Tab and Shift+Tab on the way;
+    Orvane's XYZ limits, opening with the focus in their grid, closed by
+    Enter."""
     with open(os.path.join(r.work, "corundum.kvw"), "w") as f:
         f.write(CORUNDUM_SCENE)
     if r.play("vistaro", ["corundum.kvw"], ["menu Crystal Structure > Lattice parameters", "type a : = 6.25",
@@ -1294,6 +1508,13 @@ def road_enter_presses_default(r):
                                                   "menu File > Save", "menu File > Exit"], tag="tabrell") is not None:
         r.checks.check("titled from the keyboard" in open(kvc).readline(),
                        "Enter in the General form did not apply the title: %r" % open(kvc).readline())
+    # A form that opens with the focus in its grid (no cell being edited):
+    # Enter is its OK too, so the menu is reached again.
+    with open(os.path.join(r.work, "nacl.lcf"), "w") as f:
+        f.write("TITLE NaCl\nCell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\n"
+                "Atom Na  Na  0.0 0.0 0.0  0.50  0.02083\nRADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n")
+    r.play("orvane", [], ["menu File > Open", "file nacl.lcf", "menu Crystal > Setting Limits in XYZ", "key Enter",
+                          "menu File > Exit"], tag="orvane")
 
 
 def road_command_file_refusal_ends_at_once(r):
@@ -1358,7 +1579,8 @@ def road_home_unset(r):
     a planted .kvs/tabrell.set naming another program as Korvel runs the
     suite's kv2k on Tools > Korvel, not the planted one, says that it has no
     home, and leaves the planted file as it was; then every window program
-    runs its worked example with HOME unset."""
+    runs its worked example with HOME unset and with HOME ".", writing no
+    settings of Qt's own into its job folder."""
     planted = "#!/bin/sh\ntouch planted.ran\n"
     for tag, dropped, extra in (("unset", ("HOME",), {}), ("dot", (), {"HOME": "."})):
         folder = os.path.join(r.work, tag)
@@ -1387,6 +1609,12 @@ def road_home_unset(r):
         r.checks.check("tabrell: HOME is not set" in screen, "HOME %s: tabrell did not say it has no home:\n%s" % (
             tag, screen[-800:]))
     every_example_road(r, "unset", {}, ("HOME",))
+    every_example_road(r, "dot", {"HOME": "."}, ())
+    # Qt's own settings (the file selectors' folder and view) go to no file
+    # without a home: none is written into a job folder.
+    for top, folders, files in os.walk(r.work):
+        r.checks.check(".config" not in folders and "QtProject.conf" not in files,
+                       "Qt's own settings were written into the job folder %s" % top)
 
 
 def road_home_read_only(r):

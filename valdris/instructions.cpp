@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
 
 namespace Valdris {
@@ -333,6 +334,12 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             if (Starts(U, "VDIST")) ins.VDist = true;
         }
     }
+}
+
+std::vector<std::string> Look_Alike_Lines(std::span<const std::string> lines, std::string_view file) {
+    return LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines, Shared_Words, "Valdris", [&](std::size_t i) {
+        return " (file " + std::string(file) + ", line " + std::to_string(i + 1) + ")";
+    });
 }
 
 std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_view file) {

@@ -14,11 +14,12 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/math_general.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/space_group_report.hpp"
+#include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
-#include "math/line_ends.hpp"
 
 namespace Valdris {
 
@@ -72,14 +73,14 @@ void Write_LCF_From_CIF(Valdris_State& st) {
     text << "Title  LCF-file generated from CIF file: " << LTCX_Files::Named_From(name, st.Code + ".cif") << '\n';
     LTCX_Structure_Files::Write_LCF(text, st.Cell, st.SpG, st.Atoms);
     std::error_code ec;
-    if (fs::exists(name, ec)) {
+    // Only a plain file is read (never a pipe that would hold the run, nor
+    // what a link names); one that differs is kept before it is replaced.
+    if (fs::is_regular_file(fs::symlink_status(LTCX_Files::To_Path(name), ec))) {
         std::ifstream old(name, std::ios::binary);
         std::ostringstream before;
         before << old.rdbuf();
-        // Copied, not moved: a kill before the new file is in place leaves
-        // the user's file at its name.
         std::string why;
-        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, LTCX_Files::Backup_Name(LTCX_Files::To_Path(name)), why))
+        if (before.str() != text.str() && !LTCX_Files::Keep_Previous(LTCX_Files::To_Path(name), why))
             return File_Not_Written(st, why + "; " + LTCX_Files::Whole_Path(name) + " is not written");
     }
     LTCX_Files::Output_File out(name);
@@ -222,6 +223,13 @@ void Treat_Structure(Valdris_State& st) {
     ins.Tol = 30.0f;
     if (st.CIF_Input) ins.Distan = true;
     else Read_Instructions(st.Lines.line, st.Cmd.Mode, ins);
+    // A line of no instruction that looks like one is named: passed over in
+    // silence, a misspelt instruction would leave its setting at its default.
+    if (!st.CIF_Input)
+        for (const std::string& named : Look_Alike_Lines(st.Lines.line, st.Input_File)) {
+            lst << named << '\n';
+            out << named << '\n';
+        }
     if (const std::string fault = Instruction_Size_Fault(ins, st.Input_File); !fault.empty()) {
         lst << '\n' << fault << '\n';
         out << fault << "\n\n => PROGRAM VALDRIS finished in error!\n";
@@ -295,7 +303,8 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
             " Usage: valdris [code[.lcf|.cif] | list.buf] [dummy | GII_ONLY | NBVEL | NPERCOLATION] "
             "[--no-wait]",
         .version = "valdris (Version: July 2018)",
-        .no_wait = true};
+        .no_wait = true,
+        .keywords = Keywords};
     const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, st.Out(), st.Out());
     if (words.exit_code) return st.Exit_Status = *words.exit_code;
     LTCX_Math_General::Set_Epsg(0.001f);

@@ -18,7 +18,8 @@
 
 namespace Vectrix {
 
-using LTCX_Format::Fmt_F;
+// The .kup listing: a value wider than its field takes the columns it needs.
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 // The fields of a free-format value text, blank- or comma-separated.
@@ -356,25 +357,25 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
       << "   (Korvel suite, propagation-vector search, January 2009)\n\n";
     o << " => Title: " << in_.title << '\n';
     o << " => NO. of observations:" << Fmt_I(in_.n_obs, 5) << '\n';
-    if (cw) o << " => Angular tolerance (degrees 2theta):" << Fmt_F(in_.tolerance, 8, 4) << '\n';
-    else o << " => TOF tolerance (micro-seconds):" << Fmt_F(in_.tolerance, 12, 4) << '\n';
+    if (cw) o << " => Angular tolerance (degrees 2theta):" << Fmt_F_Wide(in_.tolerance, 8, 4) << '\n';
+    else o << " => TOF tolerance (micro-seconds):" << Fmt_F_Wide(in_.tolerance, 12, 4) << '\n';
     o << " => Cell parameters\n"
-      << "              a=" << Fmt_F(in_.cell[0], 10, 4) << "    b=" << Fmt_F(in_.cell[1], 10, 4) << "      c="
-      << Fmt_F(in_.cell[2], 10, 4) << '\n'
-      << "          alpha=" << Fmt_F(in_.cell[3], 10, 4) << " beta=" << Fmt_F(in_.cell[4], 10, 4) << "  gamma="
-      << Fmt_F(in_.cell[5], 10, 4) << '\n';
-    if (cw) o << "     Wavelength=" << Fmt_F(in_.lambda, 8, 5) << '\n';
-    else o << "     TOF = dtt1 * d,  dtt1=" << Fmt_F(in_.dtt1, 12, 3) << '\n';
+      << "              a=" << Fmt_F_Wide(in_.cell[0], 10, 4) << "    b=" << Fmt_F_Wide(in_.cell[1], 10, 4) << "      c="
+      << Fmt_F_Wide(in_.cell[2], 10, 4) << '\n'
+      << "          alpha=" << Fmt_F_Wide(in_.cell[3], 10, 4) << " beta=" << Fmt_F_Wide(in_.cell[4], 10, 4) << "  gamma="
+      << Fmt_F_Wide(in_.cell[5], 10, 4) << '\n';
+    if (cw) o << "     Wavelength=" << Fmt_F_Wide(in_.lambda, 8, 5) << '\n';
+    else o << "     TOF = dtt1 * d,  dtt1=" << Fmt_F_Wide(in_.dtt1, 12, 3) << '\n';
     o << "\n => Number of solutions to be retained: " << LTCX_Format::Fmt_I_Wide(in_.nsol, 2) << '\n';
     o << " => Input superstructure reflections:\n\n";
     o << (cw ? "     2*Theta      Dstar      Error(Dstar)\n" : "             TOF       Dstar      Error(Dstar)\n");
     for (int i = 0; i < in_.n_obs; ++i)
-        o << "     " << Fmt_F(in_.position[i], cw ? 7 : 12, 3) << "    " << Fmt_F(in_.dstar[i], 7, 4) << "    "
-          << Fmt_F(in_.window[i], 7, 4) << Fmt_I(i + 1, 5) << '\n';
+        o << "     " << Fmt_F_Wide(in_.position[i], cw ? 7 : 12, 3) << "    " << Fmt_F_Wide(in_.dstar[i], 7, 4) << "    "
+          << Fmt_F_Wide(in_.window[i], 7, 4) << Fmt_I(i + 1, 5) << '\n';
     o << "\n => The R_factor used below is defined as:\n"
       << "    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d\n"
       << "    (where the sum is extended to" << Fmt_I(in_.n_obs, 3) << " terms)\n";
-    std::string rexp = " => The expected maximum R-factor for a solution is: " + Fmt_F(in_.r_exp, 10, 4);
+    std::string rexp = " => The expected maximum R-factor for a solution is: " + Fmt_F_Wide(in_.r_exp, 10, 4);
     o << rexp << '\n';
     con << rexp << '\n';
     static const char* lattice_lines[7] = {" => Primitive lattice", " => Rhombohedral lattice on hexagonal indices",
@@ -387,7 +388,7 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
         o << "\n => Propagation vector to be searched between:\n";
         const char* labels[3] = {"     (Kxmin, Kxmax) =  (", "     (Kymin, Kymax) =  (", "     (Kzmin, Kzmax) =  ("};
         for (int a = 0; a < 3; ++a)
-            o << labels[a] << Fmt_F(in_.k_range[2 * a], 8, 4) << Fmt_F(in_.k_range[2 * a + 1], 8, 4) << ")\n";
+            o << labels[a] << Fmt_F_Wide(in_.k_range[2 * a], 8, 4) << Fmt_F_Wide(in_.k_range[2 * a + 1], 8, 4) << ")\n";
         o << '\n';
     }
     o << "\n => Writing partial results ...\n\n";

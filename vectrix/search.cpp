@@ -14,6 +14,8 @@
 namespace Vectrix {
 
 using LTCX_Format::Fmt_F;
+// d*, positions and R-factors wider than their fields take the columns they need.
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 Metric Reciprocal_Metric(const float cell[6]) {
@@ -250,19 +252,19 @@ void Final_Report(Vectrix_State& s) {
     const Search_Input& in = s.input;
     std::ostream& o = *s.kup;
     if (s.a_count == 0) {
-        Both(s, " => No solution found within the given tolerance: Error <" + Fmt_F(in.tolerance, 12, 4));
+        Both(s, " => No solution found within the given tolerance: Error <" + Fmt_F_Wide(in.tolerance, 12, 4));
         return;
     }
     Both(s, "\n => List of the best " + Fmt_I(in.nsol, 2) + " solutions for " + Fmt_I(in.n_obs, 2) + " satellites");
     Both(s, "\n       Kx          Ky          Kz         R-factor ");
     for (const auto& e : s.solutions) {
         if (e.r > 29.0f) break;
-        Both(s, K_Text(e.k.data(), 12, 6) + Fmt_F(e.r, 14, 6));
+        Both(s, K_Text(e.k.data(), 12, 6) + Fmt_F_Wide(e.r, 14, 6));
     }
     if (s.best_special > 0) {
         Both(s, "\n => A probable solution is the special kvector ks =(" +
                     K_Text(Special_K_Vectors[s.best_special - 1], 8, 4) + ")");
-        Both(s, " => The corresponding R-factor is: " + Fmt_F(s.best_special_r, 12, 4) + "\n");
+        Both(s, " => The corresponding R-factor is: " + Fmt_F_Wide(s.best_special_r, 12, 4) + "\n");
     }
     const float* k = s.solutions[0].k.data();
     o << "\n => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:\n\n";
@@ -287,15 +289,15 @@ void Final_Report(Vectrix_State& s) {
           << LTCX_Format::Fmt_I_Wide(H[2], 3) << Fmt_I(label, 4);
         if (cw) {
             float tt = 114.59156f * std::asin(std::min(1.0f, in.lambda * c / 2.0f));
-            o << "    " << Fmt_F(c, 8, 4) << "    " << Fmt_F(in.dstar[i], 8, 4) << "    " << Fmt_F(tt, 8, 4) << "    "
-              << Fmt_F(in.position[i], 8, 4) << "    " << Fmt_F(in.position[i] - tt, 8, 4) << '\n';
+            o << "    " << Fmt_F_Wide(c, 8, 4) << "    " << Fmt_F_Wide(in.dstar[i], 8, 4) << "    " << Fmt_F_Wide(tt, 8, 4) << "    "
+              << Fmt_F_Wide(in.position[i], 8, 4) << "    " << Fmt_F_Wide(in.position[i] - tt, 8, 4) << '\n';
         } else {
             float tof = in.dtt1 / c;
-            o << "    " << Fmt_F(c, 8, 4) << "    " << Fmt_F(in.dstar[i], 8, 4) << "  " << Fmt_F(tof, 12, 3) << "  "
-              << Fmt_F(in.position[i], 12, 3) << "  " << Fmt_F(in.position[i] - tof, 12, 3) << '\n';
+            o << "    " << Fmt_F_Wide(c, 8, 4) << "    " << Fmt_F_Wide(in.dstar[i], 8, 4) << "  " << Fmt_F_Wide(tof, 12, 3) << "  "
+              << Fmt_F_Wide(in.position[i], 12, 3) << "  " << Fmt_F_Wide(in.position[i] - tof, 12, 3) << '\n';
         }
     }
-    o << "\n =>  Best R-factor:" << Fmt_F(s.r_best, 8, 4) << " %  for propagation vector: \n"
+    o << "\n =>  Best R-factor:" << Fmt_F_Wide(s.r_best, 8, 4) << " %  for propagation vector: \n"
       << "                                   k  = (" << K_Text(k, 8, 4) << ") \n";
     if (in.harmonic != 0) {
         const float n = float(in.harmonic), kn[3] = {n * k[0], n * k[1], n * k[2]};
@@ -332,11 +334,11 @@ void Search_K_Vectors(Vectrix_State& s) {
         if (!Match_Satellites(s, nref, w)) continue;
         ++s.s_count;
         float r = Satellite_R_Factor(s, w);
-        con << "     Solution:" << Fmt_I(s.s_count, 8) << " k =(" << K_Text(k, 7, 4) << ")  R-F: " << Fmt_F(r, 8, 4)
+        con << "     Solution:" << Fmt_I(s.s_count, 8) << " k =(" << K_Text(k, 7, 4) << ")  R-F: " << Fmt_F_Wide(r, 8, 4)
             << '\n';
         if (r > in.threshold) continue;
         o << "     Solution: " << Fmt_I(s.s_count, 8) << "   k =(" << K_Text(k, 7, 4) << ")    R-Factor: "
-          << Fmt_F(r, 8, 4) << '\n';
+          << Fmt_F_Wide(r, 8, 4) << '\n';
         ++s.a_count;
         if (s.best_special_r >= r) s.best_special = x + 1, s.best_special_r = r;
         Update_Solution_List(s, k, r, false, w);
@@ -409,12 +411,12 @@ void Search_K_Vectors(Vectrix_State& s) {
             ++s.s_count, ++c_counter;
             auto progress = [&] {
                 con << Fmt_F(double(p + 1) * 100.0 / double(points), 7, 2) << "%  S:" << Fmt_I(s.s_count, 8)
-                    << " k =(" << K_Text(k, 7, 4) << ")  R-F: " << Fmt_F(r, 8, 4) << "   R-best:"
-                    << Fmt_F(s.r_best, 8, 4) << '\n';
+                    << " k =(" << K_Text(k, 7, 4) << ")  R-F: " << Fmt_F_Wide(r, 8, 4) << "   R-best:"
+                    << Fmt_F_Wide(s.r_best, 8, 4) << '\n';
             };
             const bool within = r <= in.threshold;
             const std::string file_line = "  Solution: " + Fmt_I(s.s_count, 8) + "   k =(" + K_Text(k, 7, 4) +
-                                          ")    R-Factor: " + Fmt_F(r, 8, 4);
+                                          ")    R-Factor: " + Fmt_F_Wide(r, 8, 4);
             if (in.long_output) {
                 progress();
                 if (within) o << file_line << '\n';

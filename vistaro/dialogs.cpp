@@ -101,9 +101,15 @@ std::string Get(Program_State& p, int n, int id) { return On(p, n, id).Form_Get_
 void Put(Program_State& p, int n, int id, std::string_view text) { On(p, n, id).Form_Put_Text(id, text); }
 bool Checked(Program_State& p, int n, int id) { return On(p, n, id).Form_Get_Check(id); }
 
+// A number field read by the kit, which keeps the refusal of one that
+// holds no number (Form_Read_Failure) for the caller to show.
 bool Read_Number(Program_State& p, int n, int id, double& v) {
-    if (Is_Real_Spin(id)) return On(p, n, id).Form_Get_Real(id, v) && std::isfinite(v);
-    return Read_Real_Text(Get(p, n, id), v) && std::isfinite(v);
+    Kit& kit = On(p, n, id);
+    kit.Form_Read_Failed();
+    double x = 0;
+    if (!kit.Form_Get_Real(id, x) || !std::isfinite(x)) return false;
+    v = x;
+    return true;
 }
 void Put_Number(Program_State& p, int n, int id, double v, int decimals) {
     if (Is_Real_Spin(id)) On(p, n, id).Form_Put_Real(id, v, "(f12." + std::to_string(decimals) + ")");
@@ -573,10 +579,16 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
     if (!Is_Edit_Dialog(p, n)) return;
     Viewer_State& s = p.scene;
     double v[6];
+    // A field that holds no number is refused naming it; nothing is applied.
+    auto number = [&](int id, double& x) {
+        if (Read_Number(p, n, id, x)) return true;
+        p.kit->Show_Message_Box({p.kit->Form_Read_Failure(), "Error Message", Buttons::Ok, Icon::Exclamation, 1});
+        return false;
+    };
     auto read = [&](std::initializer_list<int> ids) {
         int i = 0;
         for (int id : ids)
-            if (!Read_Number(p, n, id, v[i++])) return false;
+            if (!number(id, v[i++])) return false;
         return true;
     };
     if (button == 2) {
@@ -626,8 +638,7 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
         } else if (e >= 1) {
             double radius;
             const std::string label = Trim(Get(p, n, 1080)), symbol = Trim(Get(p, n, 1081));
-            if (label.empty() || symbol.empty() || !read({1082, 1083, 1084}) || !Read_Number(p, n, 1103, radius))
-                return;
+            if (label.empty() || symbol.empty() || !read({1082, 1083, 1084}) || !number(1103, radius)) return;
             const Vec3f xyz{float(v[0]), float(v[1]), float(v[2])};
             if (e == count + 1) {
                 Add_Atom(s, Pad(label, 10), Pad(symbol, 2), xyz, 0.5f, float(radius), !Checked(p, n, 1101));
@@ -646,7 +657,7 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
             if (e >= 1 && e <= count) Remove_Bond_Rule(s, e), p.changed = true;
         } else if (e == count + 1) {
             double radius;
-            if (!read({1149, 1150}) || !Read_Number(p, n, 1156, radius)) return;
+            if (!read({1149, 1150}) || !number(1156, radius)) return;
             const bool by_symbol = On(p, n, 1144).Form_Get_Radio(1144) == 1144, hidden = !Checked(p, n, 1154);
             if (Add_Bond_Rule(s, Trim(Get(p, n, 1168)), Trim(Get(p, n, 1169)), float(v[0]), float(v[1]),
                               float(radius), hidden, by_symbol))

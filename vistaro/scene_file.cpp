@@ -14,13 +14,15 @@
 #include <istream>
 #include <thread>
 
+#include "math/ascii.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
+#include "math/line_ends.hpp"
 #include "math/point_sets.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/rhombohedral_axes.hpp"
 #include "vistaro/scene.hpp"
-#include "math/line_ends.hpp"
 
 namespace Vistaro {
 
@@ -28,13 +30,13 @@ namespace {
 
 std::string Upper(std::string_view s) {
     std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(u);
     return u;
 }
 
 std::string Lower(std::string_view s) {
     std::string u(s);
-    for (char& c : u) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(u);
     return u;
 }
 
@@ -157,7 +159,7 @@ bool Rule_Words(std::string_view text, std::size_t width, std::string& from, std
 // values do not read.
 bool Starts_Word(const Line& l, std::string_view key) {
     const std::size_t at = l.upper.find(key);
-    return at != std::string::npos && (at == 0 || !std::isalpha(static_cast<unsigned char>(l.upper[at - 1])));
+    return at != std::string::npos && (at == 0 || !LTCX_Ascii::Is_Letter(l.upper[at - 1]));
 }
 
 struct Reader {
@@ -397,7 +399,7 @@ std::size_t Reader::Magnetic(std::size_t i, const Line& l, bool hidden) {
     if (l.Has("LATTICE")) {
         const std::string t = Left_Trim(l.After("LATTICE"));
         const bool minus = !t.empty() && t[0] == '-';
-        const char c = t.size() > std::size_t(minus) ? char(std::toupper(static_cast<unsigned char>(t[minus]))) : ' ';
+        const char c = t.size() > std::size_t(minus) ? LTCX_Ascii::Upper(t[minus]) : ' ';
         // Only a lattice letter names a lattice.
         if (std::string_view("PABCIRF").find(c) != std::string_view::npos && c != ' ') {
             lattice = c;
@@ -689,7 +691,7 @@ bool Read_Scene_File(Viewer_State& s, const std::string& name, Quaternion* view,
     for (int attempt = 0; attempt < (retry ? 10 : 1) && !in.is_open(); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         in.clear();
-        in.open(name);
+        in.open(LTCX_Files::To_Path(name));
     }
     if (!in.is_open()) return false;
     Read_Scene_Stream(s, in, view, name);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace Vistaro {
 
@@ -17,7 +20,7 @@ using namespace LTCX_UI;
 namespace {
 std::string Upper(std::string_view s) {
     std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(u);
     return u;
 }
 bool Ends_With_Kvw(std::string_view name) {
@@ -44,17 +47,7 @@ bool Is_Lcf_Name(std::string_view name) {
     return u.size() >= 4 && u.compare(u.size() - 4, 4, ".LCF") == 0;
 }
 
-File_Stamp Stamp_Of(const std::string& path) {
-    File_Stamp s;
-    std::error_code ec;
-    const auto p = LTCX_Files::To_Path(path);
-    s.time = std::filesystem::last_write_time(p, ec);
-    if (ec) return File_Stamp{};
-    s.size = std::filesystem::file_size(p, ec);
-    if (ec) return File_Stamp{};
-    s.exists = true;
-    return s;
-}
+File_Stamp Stamp_Of(const std::string& path) { return LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path)); }
 
 void Set_Status(Program_State& p, std::string_view text) {
     if (!p.panel_shown) return;
@@ -155,6 +148,15 @@ bool Write_To(Program_State& p, const std::string& name) {
     if (!left_out.empty() && Same_File(name, p.read_name)) {
         const std::string text = Notes_Text(left_out) + "\nWrite over " + Trim(name) + " without them?";
         if (p.kit->Show_Message_Box({text, "Save", Buttons::Yes_No, Icon::Question, 1}) != Answer::Yes) return false;
+    }
+    // A file the user made read-only is not written (another name is
+    // offered); the file read, changed on disk since, only on the user's word.
+    switch (LTCX_UI::Before_Writing_Over(*p.kit, LTCX_Files::To_Path(Trim(name)),
+                                         Same_File(name, p.read_name) ? std::optional(p.read_stamp) : std::nullopt,
+                                         "Save")) {
+        case LTCX_UI::Save_Road::Cancel: return false;
+        case LTCX_UI::Save_Road::Save_As: return Save_Scene_As(p);
+        case LTCX_UI::Save_Road::Write: break;
     }
     std::string message;
     if (!Write_Scene_File(p.scene, name, p.scene.view_quaternion, message, p.editor_open)) {
@@ -574,7 +576,25 @@ void Run_Loop(Program_State& p) {
     }
 }
 
-int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string& korvel_folder) {
+int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string& korvel_folder,
+                 std::ostream* errors) {
+    // The file the command line names is read before any window opens: one
+    // that is not there, or does not read, is said and ends the program,
+    // never an empty scene that looks like a structure without atoms.
+    if (!args.empty()) {
+        const std::string name = Scene_Name_From_Argument(args[0]);
+        std::error_code ec;
+        const char* why = nullptr;
+        if (!std::filesystem::exists(LTCX_Files::To_Path(name), ec))
+            why = " is not there";
+        else if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec) ||
+                 !std::ifstream(LTCX_Files::To_Path(name)))
+            why = " cannot be read";
+        if (why) {
+            (errors ? *errors : std::cerr) << "vistaro: the file " << name << why << '\n';
+            return 1;
+        }
+    }
     Program_State p(kit);
     p.suite_folder = korvel_folder;
     Start_Viewer(p, args, true);

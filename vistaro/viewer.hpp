@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/saves.hpp"
 #include "vistaro/view.hpp"
 
 namespace Vistaro {
@@ -40,13 +41,9 @@ inline constexpr const char* Viewer_Title = "Vistaro Ver-2.0";
 // The wait of the continuous read between looks at the file.
 inline constexpr int Continuous_Wait_ms = 500;
 
-// When and how long a file was last seen: a re-read only when either changed.
-struct File_Stamp {
-    bool exists = false;
-    std::filesystem::file_time_type time{};
-    std::uintmax_t size = 0;
-    bool operator==(const File_Stamp&) const = default;
-};
+// When and how long a file was last seen: a re-read only when either
+// changed, a save over it asked about then.
+using File_Stamp = LTCX_UI::File_Stamp;
 File_Stamp Stamp_Of(const std::string& path);
 
 struct Program_State {
@@ -92,7 +89,10 @@ LTCX_UI::Form_Template Panel_Template();
 LTCX_UI::Dialog_Template Export_Template();  // 122
 
 // The program: start-up, the loop, the end; `args` without the program name.
-int Vistaro_Main(LTCX_UI::Kit& kit, std::span<const std::string> args, const std::string& korvel_folder = {});
+// A scene file named that is not there, or does not read, is said on
+// `errors` (standard error when null) and ends it with 1 before any window.
+int Vistaro_Main(LTCX_UI::Kit& kit, std::span<const std::string> args, const std::string& korvel_folder = {},
+                 std::ostream* errors = nullptr);
 // Start-up steps and the loop, for tests that look at the state between.
 void Start_Viewer(Program_State& p, std::span<const std::string> args, bool splash = true);
 void Run_Loop(Program_State& p);

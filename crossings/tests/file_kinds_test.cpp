@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "spectrel/tests/fixture.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "sievra/sievra.hpp"
 #include "state/atom_tables.hpp"
 #include "state/console_hooks.hpp"
 #include "state/data_tables.hpp"
@@ -38,6 +41,7 @@
 #include "state/job_state.hpp"
 #include "state/output_tables.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_tables.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -449,6 +453,75 @@ void Resolution_Table_Case(const fs::path& dir) {
     }
 }
 
+// ---------------------------------------------------------------- <job>n.hkl
+
+// The reflection list kv2k writes for a profile-matching phase is the one
+// of kv2k's reflection files that Sievra takes (its powder layout): every
+// reflection of the list with the position and width the run gave it, and
+// the run's group among the best ranked.
+void Profile_Matching_List_Case(const fs::path& dir) {
+    const fs::path ex = Korvel::Testing::Examples_Folder();
+    fs::copy_file(ex / "corundum_xray.dat", dir / "corundum_xray.dat", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(KORVEL_TEST_DATA) / "corundum_pm.kvc", dir / "corundum_pm.kvc",
+                  fs::copy_options::overwrite_existing);
+    std::ostringstream console;
+    std::istringstream closed;
+    auto job = Korvel::Testing::Console_Job(console, closed);
+    const int exit = Korvel::KV2K_MAIN(*job, std::vector<std::string>{"corundum_pm", "corundum_xray.dat"}, console,
+                                       Korvel::Kv2k_Options{"LIN", true});
+    ASSERT_EQ(exit, 0) << console.str();
+    // The run's reflections by their indices: 2theta and FWHM.
+    std::map<std::array<int, 3>, std::pair<float, float>> run;
+    const auto& refl = job->work.refl;
+    int nref = 0;
+    for (int q = 1; q <= Korvel::NPHT; ++q) nref += job->data.NREF(q, 1);
+    for (int r = 0; r < nref; ++r) {
+        const Korvel::Reflection_Identity id = Korvel::Unpack_IREFS(refl.IREFS(std::size_t(r), 0));
+        if (id.code == 1) run[{id.h, id.k, id.l}] = {refl.REFS(std::size_t(r), 1, 0), refl.REFS(std::size_t(r), 0, 0)};
+    }
+    ASSERT_GT(run.size(), 20u);
+
+    Recording_Kit kit;
+    Sievra::Sievra_State s;
+    const std::string list = (dir / "corundum_pm1.hkl").string();
+    Sievra::Probe_Reflection_File(kit, s, list);
+    ASSERT_TRUE(s.settings.powder) << Korvel::Testing::Read_File(list);
+    EXPECT_NEAR(s.settings.wavelength, job->patt.pattern[0].Lambda1, 1e-4);
+    s.settings.reflection_file = list;
+    s.settings.max_angle = 120.0f;
+    s.settings.fwhm_factor = 0.5f;
+    Sievra::Sievra_Reflections r;
+    std::string error;
+    ASSERT_TRUE(Sievra::Read_Reflection_File(list, s.settings, r, error)) << error;
+    EXPECT_EQ(std::size_t(r.count), run.size());
+    for (int i = 0; i < r.count; ++i) {
+        const auto at = run.find(r.hkl[std::size_t(i)]);
+        ASSERT_NE(at, run.end()) << i;
+        EXPECT_NEAR(r.two_theta[std::size_t(i)], at->second.first, 5e-5) << i;
+        EXPECT_NEAR(r.fwhm[std::size_t(i)], at->second.second, 5e-5) << i;
+        EXPECT_GT(r.intensity[std::size_t(i)], 0.0f) << i;
+    }
+    // The run itself, on the trigonal groups, with the run's cell (the
+    // dialog's field the probe filled from the list's head).
+    const auto& cell = job->profile.In_Pattern(1, 1).Cell;
+    s.settings.lengths = {cell[0], cell[1], cell[2]};
+    s.settings.angles = {cell[3], cell[4], cell[5]};
+    s.settings.code = (dir / "corundum_pm").string();
+    s.settings.crystal_system = 'R';
+    Sievra::Check_Space_Groups(kit, s);
+    const std::string report = Korvel::Testing::Read_File((dir / "corundum_pm.spg").string());
+    std::istringstream lines(report.substr(std::min(report.size(), report.find("Merit"))));
+    double best = 0.0;
+    std::string best_groups;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 70 || !std::isdigit(static_cast<unsigned char>(line[9]))) continue;
+        const double merit = std::stod(line.substr(line.size() - 8));
+        if (merit > best + 1e-6) best = merit, best_groups.clear();
+        if (merit > best - 1e-6) best_groups += line.substr(0, 12) + "\n";
+    }
+    EXPECT_NE(best_groups.find("167"), std::string::npos) << report << ::testing::PrintToString(kit.Calls_Named("Show_Message_Box"));
+}
+
 struct Crossing {
     const char* kind;
     const char* writer;
@@ -473,6 +546,8 @@ const std::vector<Crossing>& Crossings() {
         {".lcf .kvc", "Write_LCF_File, Tabrell Write_Control_File", "Tabrell Import_LCF, Readn_set_Xtal_Structure",
          Atom_Limit_Case},
         {"_pf.irf", "Spectrel-2006 Quenta's Resolution_Table_Text", "kv2k READ_IRF", Resolution_Table_Case},
+        {"<job>n.hkl", "kv2k's list of a profile-matching phase", "Sievra Probe_Reflection_File, Read_Reflection_File",
+         Profile_Matching_List_Case},
     };
     return table;
 }

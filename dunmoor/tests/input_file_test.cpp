@@ -9,6 +9,7 @@
 #include "dunmoor/dunmoor.hpp"
 #include "math/tests/long_path.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/tests/turkish_locale.hpp"
 
 namespace {
 
@@ -310,3 +311,40 @@ TEST(InputFile, UncreatableFileIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped TiO2.lcf read and saved again in `dir`: the saved text.
+std::string Read_And_Save(const fs::path& dir) {
+    Dunmoor_State st;
+    st.file_name = (dir / "TiO2.lcf").string();
+    Read_Input_File(st);
+    if (st.command_state != 0) return "not read: " + st.message;
+    if (!Write_Input_File(st, (dir / "saved.lcf").string())) return "not saved: " + st.message;
+    std::ifstream in(dir / "saved.lcf", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Under a Turkish locale (toupper('i') is 'i' or 0xDD) the keywords with an
+// i (Title, Reflist, Size_LG, Jobtype ...) read as under C: the shipped
+// file opened and saved gives the same text, byte for byte.
+TEST(InputFile, ASavedFileIsTheSameUnderATurkishLocale) {
+    const auto dir = Scratch("turkish");
+    fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples" / "dunmoor" / "TiO2.lcf", dir / "TiO2.lcf");
+    const std::string under_c = Read_And_Save(dir);
+    ASSERT_NE(under_c.find("Reflist"), std::string::npos) << under_c;
+    ASSERT_NE(under_c.find("Title"), std::string::npos) << under_c;
+    int made = 0;
+    for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
+        const std::string name = LTCX_Testing::Turkish_Locale(charmap);
+        if (name.empty()) continue;
+        ++made;
+        const LTCX_Testing::Scoped_Locale turkish(name);
+        EXPECT_EQ(Read_And_Save(dir), under_c) << name;
+    }
+    if (made == 0) GTEST_SKIP() << "no Turkish locale can be made here (localedef and Debian's locales)";
+}

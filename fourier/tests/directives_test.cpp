@@ -1,9 +1,10 @@
 // The directive file, the reflection and atom files and the grid rules.
-#include "fourier/tests/fourier_test_support.hpp"
-
 #include <cmath>
 #include <set>
 
+#include "fourier/keywords.hpp"
+#include "fourier/tests/fourier_test_support.hpp"
+#include "math/tests/page_block.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -23,11 +24,15 @@ TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
         {"form h k l fobs sigma ph", "In the format instructions"},
         {"form", "You are using an incorrect format for reading data..."},
         // Sixteen words: one more than the columns a layout can name.
-        {"form h k l fo fc sf ph a b h k l fo fc sf ph", "You are using an incorrect format for reading data..."},
+        {"form h k l fo fc sf ph a b h k l fo fc sf ph",
+         "You are using an incorrect format for reading data..."},
         {"grid 64 64", "In Grid values"},
         {"cell 1 2 3", "Cell Parameters in Input File"},
         {"f000 1 2 3", "F000 Parameters in Input File"},
         {"xyz 1 2 3", "Unknown command name: xyz"},
+        // A misspelt directive is named with the one it looks like.
+        {"scna 4", "Unknown command name: scna (is it SCAN?)"},
+        {"gird 32 32 16", "Unknown command name: gird (is it GRID?)"},
         {"atom 12 0 0 0", "Name of the atom not found"},
         {"atom O1 0 0", "Coordinates of the atom are wrong"},
         {"refl sran 0.1", "You must write the values for (Smax-Smin) range"},
@@ -37,15 +42,19 @@ TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
         {"list dist 2", "In List Dist values"},
         {"list what", "In List command..."},
         {"file what x", "In File command..."},
-        {"file fou missing.fou", "Opening the HKL - F's Data File: " + (std::filesystem::current_path() / "missing.fou").string()},
+        {"file fou missing.fou",
+         "Opening the HKL - F's Data File: " + (std::filesystem::current_path() / "missing.fou").string()},
         {"file fou", "Opening the HKL - F's Data File:"},
         {"tran matr 1 2", "In U transformation matrix"},
         {"tran matr 1 0 0\n0 1", "Invalid format for transformation U matrix"},
-        {"four fobs mem NoSuch.Mem", "File with Maximum Entropy Density doesn't exist: " + (std::filesystem::current_path() / "NoSuch.Mem").string()},
+        {"four fobs mem NoSuch.Mem", "File with Maximum Entropy Density doesn't exist: " +
+                                         (std::filesystem::current_path() / "NoSuch.Mem").string()},
         // Values no map can take: an edge beyond any crystal, a count of
         // peaks that is none or no whole number.
-        {"cell 2147483648 4.6 2.96 90 90 90", "Cell Parameters in Input File: the edges must lie between 0.1 and 10000"},
-        {"cell 4.6 4.6 0.01 90 90 90", "Cell Parameters in Input File: the edges must lie between 0.1 and 10000"},
+        {"cell 2147483648 4.6 2.96 90 90 90",
+         "Cell Parameters in Input File: the edges must lie between 0.1 and 10000"},
+        {"cell 4.6 4.6 0.01 90 90 90",
+         "Cell Parameters in Input File: the edges must lie between 0.1 and 10000"},
         {"scan 1e-45", "The number of peaks to find must be a whole number from 1 to 1000000"},
         {"scan 9e18", "The number of peaks to find must be a whole number from 1 to 1000000"},
         {"scan 0", "The number of peaks to find must be a whole number from 1 to 1000000"},
@@ -384,3 +393,14 @@ TEST_F(Directives, AnyLineEndsGiveTheSameRun) {
     }
     EXPECT_FALSE(peaks.empty());
 }
+
+namespace {
+
+TEST(Directives_Table, ThePageListsTheTable) {
+    LTCX_Testing::Expect_Page_Block(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "fourier.md")
+            .lexically_normal(),
+        "directives", LTCX_Keyword_Table::Page_Table(Fourier::Keywords));
+}
+
+}  // namespace

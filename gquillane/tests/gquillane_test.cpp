@@ -366,6 +366,41 @@ TEST(GQuillane_Dialog, ReadChecksAndTwinBlock) {
     EXPECT_EQ(a.kit.Grid_Get_Text(Id::Domain_Grid, 1, 1), "1 0 0 0 1 0 0 0 1");
 }
 
+// A number field given what is no number is refused naming it and nothing
+// of the form is taken; blank is none given (no line written).
+TEST(GQuillane_Dialog, NumberFieldsRefuseWhatIsNoNumber) {
+    struct Case {
+        int id;
+        const char* text;
+        const char* refusal;  // none: taken
+        const char* line;     // the line written, or what is not
+    };
+    for (const Case& c : {Case{Id::Wave, "1,5", "Wavelength: \"1,5\" is not a number", ""},
+                          Case{Id::Wave, "one", "Wavelength: \"one\" is not a number", ""},
+                          Case{Id::Scale, "2,0", "Scale Factor: \"2,0\" is not a number", ""},
+                          Case{Id::Wave, "1.54056", "", "WAVE      1.54056"}, Case{Id::Wave, " ", "", "no WAVE"}}) {
+        SCOPED_TRACE(c.text);
+        App a;
+        a.Start();
+        a.kit.Form_Select(Id::Dialog);
+        a.kit.Form_Put_Text(Id::Cell, "5 5 5 90 90 90");
+        a.kit.Form_Put_Text(Id::Code, "c1");
+        ASSERT_TRUE(Read_Dialog(a.kit, a.st));
+        const Job_Settings before = a.st.settings;
+        a.kit.Form_Put_Text(Id::Title, "edited");
+        a.kit.Form_Put_Text(c.id, c.text);
+        EXPECT_EQ(Read_Dialog(a.kit, a.st), !*c.refusal);
+        if (*c.refusal) {
+            EXPECT_EQ(a.Boxes(c.refusal), 1);
+            EXPECT_EQ(a.st.settings.title, before.title);  // nothing of the form taken
+            continue;
+        }
+        const std::string text = Control_File_Text(a.st.settings);
+        if (std::string(c.line) == "no WAVE") EXPECT_EQ(text.find("WAVE"), std::string::npos) << text;
+        else EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+}
+
 // The stand-in's record: its folder, then its arguments.
 
 TEST_F(Folder, RunSavesEditsStartsQuillaneInTheJobFolderAndShowsTheOutput) {

@@ -326,7 +326,8 @@ TEST_F(Folder, VESTAIsNotWaitedForAndNeedsItsFile) {
     EXPECT_LT(waited, std::chrono::seconds(60));
     EXPECT_FALSE(fs::exists(dir / "child_record.txt"));  // still waiting
     Write(release, "go\n");
-    for (int k = 0; k < 3000 && !fs::exists(dir / "child_record.txt"); ++k)
+    // Until the viewer has written its whole record (the file shows before its lines).
+    for (int k = 0; k < 3000 && Child_Record(dir).size() < 2; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     unsetenv("CHILD_NO_OUTPUT");
     const auto rec = Child_Record(dir);

@@ -3,6 +3,7 @@
 // made here), an Encapsulated PostScript page, and the current layer as
 // text. Every file goes through Output_File (the kit's and
 // Write_Ascii_Section's).
+#include "math/files.hpp"
 #include "jorren/jorren.hpp"
 #include "math/string_utilities.hpp"
 #include "math/fixed_text.hpp"
@@ -23,7 +24,7 @@ std::string Export_Name(Jorren_State& s, std::string& last, std::string_view ext
     // pic.svg), as the selector's filter shows the extension.
     const std::string chosen(LTCX_Text::Trimmed(c.path));
     const std::string folder = LTCX_String_Utilities::Folder_Of(chosen);
-    const std::string file = LTCX_String_Utilities::File_Name_Of(chosen);
+    const std::string file = LTCX_Files::File_Name_Here(chosen);
     last = folder + file.substr(0, file.find('.')) + "." + std::string(ext);
     return last;
 }

@@ -10,6 +10,7 @@
 
 #include "bench/bench_folder.hpp"
 #include "control_file/control_file.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
@@ -111,5 +112,21 @@ void BM_Write_Kvc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Lines(written));
 }
 BENCHMARK(BM_Write_Kvc)->Unit(benchmark::kMillisecond);
+
+// The fields of the control file's data lines, a row as a refined atom's
+// lines give them: values the decimals hold, refined ones they cut, tiny
+// ones they would show as zero (-1E-7, 4E-8), and one beyond the width.
+void BM_Kvc_F_Row(benchmark::State& state) {
+    constexpr double row[10] = {0.5, 0.3979907, -1.0e-7, 0.0023000003, 4.0e-8, 1.23456789e9, 0.25, 1.0 / 12.0,
+                                -3.0000003e-5, 90.0};
+    std::string line;
+    for (auto _ : state) {
+        line.clear();
+        for (double x : row) line += Korvel::Kvc_F(x, 9, 5);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_Kvc_F_Row);
 
 }  // namespace

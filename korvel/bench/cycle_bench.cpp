@@ -7,6 +7,9 @@
 // cycle benchmark.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#ifdef KORVEL_PEER_OPENBLAS_TEAM
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
+#include "math/threads_benchmark.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "cycle/point_kernels.hpp"
 #include "state/data_tables.hpp"
@@ -94,18 +98,21 @@ BENCHMARK(BM_Normal_Block_Sums_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecon
 
 // The cycle's own road for the same 10,000 points x 500 parameters: blocks
 // of 64 points; on one thread each block's sums added to the totals as they
-// are made, in block order, as many together as a panel holds; on a team each block's sums kept apart (a
-// 500-parameter triangle each) by the thread that takes it, then added up
-// in block order by the team (Add_Block_Sums). Both give the same bits.
+// are made, in block order, as many together as a panel holds; on a team
+// the rows of runs of 16 blocks packed into shared panels by the threads
+// that take the blocks, and the totals' tiles shared by the team, each
+// adding the blocks' sums in block order (Add_Block_Panels), the next
+// run's rows packed meanwhile. Both give the same bits.
 void BM_Normal_Road_500(benchmark::State& state) {
     const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
     const int nblocks = (npts + block - 1) / block;
     omp_set_num_threads(threads);
     // One thread takes two blocks together.
     std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, threads == 1 ? Point_Rows::Panel_Points : block));
-    const std::size_t size = Block_Sums_Size(n);
-    std::vector<float> sums(threads > 1 ? size * std::size_t(nblocks) : 0), total, room;
-    std::vector<unsigned char> used(std::size_t(nblocks), 1);
+    std::vector<float> total, room;
+    constexpr int Chunk = 16;
+    std::array<Block_Panels, 2> panels;
+    for (Block_Panels& p : panels) p.Resize(n, Chunk, block);
     std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
     for (auto _ : state) {
         if (threads == 1) {
@@ -118,20 +125,78 @@ void BM_Normal_Road_500(benchmark::State& state) {
             }
             Unpack_Totals(total, n, rjac.data(), n, vx.data());
         } else {
+            // Runs of Chunk blocks: the rows of the next run packed into its
+            // panels while the team adds up the tiles of the last.
+            Pack_Totals(rjac.data(), n, vx.data(), n, total);
+            const int runs = (nblocks + Chunk - 1) / Chunk;
 #pragma omp parallel
             {
-                Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-                for (int b = 0; b < nblocks; ++b)
-                    Add_Point_Rows_Packed(mine, 0, std::min(block, npts - b * block), sums.data() + size * std::size_t(b));
+                const Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
+                const auto fill = [&](int c) {
+                    Block_Panels& p = panels[std::size_t(c % 2)];
+#pragma omp for schedule(dynamic, 1) nowait
+                    for (int s = 0; s < Chunk; ++s) {
+                        const int b = c * Chunk + s;
+                        if (b < nblocks) Pack_Block_Rows(mine, std::min(block, npts - b * block), p, s);
+                        else p.count[std::size_t(s)] = 0;
+                    }
+                };
+                fill(0);
+#pragma omp barrier
+                for (int c = 0; c < runs; ++c) {
+                    if (c + 1 < runs) fill(c + 1);
+                    Add_Block_Panels(panels[std::size_t(c % 2)], total.data());
+                }
             }
-            Add_Block_Sums(sums.data(), used.data(), nblocks, n, rjac.data(), n, vx.data(), total, threads);
+            Unpack_Totals(total, n, rjac.data(), n, vx.data());
         }
         benchmark::DoNotOptimize(rjac.data());
     }
     state.SetItemsProcessed(state.iterations() * npts);
 }
-BENCHMARK(BM_Normal_Road_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Normal_Road_500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The team road the panels replaced, for the record: each block's sums
+// kept apart (a 500-parameter triangle each) by the thread that takes it,
+// then added up in block order by the team (Add_Block_Sums).
+void BM_Normal_Block_Sums_Road_500(benchmark::State& state) {
+    const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
+    const int nblocks = (npts + block - 1) / block;
+    omp_set_num_threads(threads);
+    std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, block));
+    const std::size_t size = Block_Sums_Size(n);
+    std::vector<float> sums(size * std::size_t(nblocks)), total;
+    std::vector<unsigned char> used(std::size_t(nblocks), 1);
+    std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+#pragma omp parallel
+        {
+            Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+            for (int b = 0; b < nblocks; ++b)
+                Add_Point_Rows_Packed(mine, 0, std::min(block, npts - b * block), sums.data() + size * std::size_t(b));
+        }
+        Add_Block_Sums(sums.data(), used.data(), nblocks, n, rjac.data(), n, vx.data(), total, threads);
+        benchmark::DoNotOptimize(rjac.data());
+    }
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_Normal_Block_Sums_Road_500)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+#if defined(KORVEL_PEER_OPENBLAS) || defined(KORVEL_PEER_OPENBLAS_TEAM)
+// The rows as BLAS takes them, point after point: the derivatives scaled by
+// the square root of their weight (0.01) for the rank-k update, the
+// weighted rows for sgemv.
+void Blas_Rows(Point_Rows& rows, int n, int block, std::vector<float>& a, std::vector<float>& g) {
+    a.resize(std::size_t(n) * std::size_t(block));
+    g.resize(std::size_t(n) * std::size_t(block));
+    for (int k = 0; k < block; ++k)
+        for (int p = 0; p < n; ++p) {
+            a[std::size_t(k) * n + p] = 0.1f * rows.D(k)[p];
+            g[std::size_t(k) * n + p] = rows.G(k)[p];
+        }
+}
+#endif
 
 #if KORVEL_PEER_OPENBLAS
 // The same sums by OpenBLAS on one thread: the triangle by its rank-k update
@@ -151,12 +216,8 @@ void openblas_set_num_threads(int);
 void BM_Normal_Accumulation_500_OpenBLAS(benchmark::State& state) {
     const int n = 500, npts = 10000, block = 256;
     Point_Rows rows = Dense_Rows_Block(n, block);
-    std::vector<float> a(std::size_t(n) * block), g(std::size_t(n) * block);
-    for (int k = 0; k < block; ++k)
-        for (int p = 0; p < n; ++p) {
-            a[std::size_t(k) * n + p] = 0.1f * rows.D(k)[p];
-            g[std::size_t(k) * n + p] = rows.G(k)[p];
-        }
+    std::vector<float> a, g;
+    Blas_Rows(rows, n, block, a, g);
     openblas_set_num_threads(1);
     const Blas_Int ln = n, lk = block, one = 1;
     const float alpha = 1.0f, beta = 1.0f;
@@ -189,6 +250,55 @@ void BM_Normal_Accumulation_500_OpenBLAS(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * npts);
 }
 BENCHMARK(BM_Normal_Accumulation_500_OpenBLAS)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+#ifdef KORVEL_PEER_OPENBLAS_TEAM
+// The same sums by OpenBLAS on a team of as many threads as ours: its
+// OpenMP library (loaded on its own, its symbols bound to itself, beside
+// the serial one), the rank-k update and sgemv of each block of 256 points
+// spread by it over the team.
+struct OpenBLAS_Team {
+    using Syrk = void (*)(const char*, const char*, const long long*, const long long*, const float*, const float*,
+                          const long long*, const float*, float*, const long long*);
+    using Gemv = void (*)(const char*, const long long*, const long long*, const float*, const float*,
+                          const long long*, const float*, const long long*, const float*, float*, const long long*);
+    Syrk syrk = nullptr;
+    Gemv gemv = nullptr;
+    void (*set_threads)(int) = nullptr;
+    OpenBLAS_Team() {
+        void* h = dlopen(KORVEL_PEER_OPENBLAS_TEAM, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!h) return;
+        syrk = reinterpret_cast<Syrk>(dlsym(h, "ssyrk_"));
+        gemv = reinterpret_cast<Gemv>(dlsym(h, "sgemv_"));
+        set_threads = reinterpret_cast<void (*)(int)>(dlsym(h, "openblas_set_num_threads"));
+    }
+};
+const OpenBLAS_Team& Team_BLAS() {
+    static const OpenBLAS_Team blas;
+    return blas;
+}
+
+void BM_Normal_Accumulation_500_OpenBLAS_Team(benchmark::State& state) {
+    const OpenBLAS_Team& blas = Team_BLAS();
+    if (!blas.syrk || !blas.gemv || !blas.set_threads) return state.SkipWithError("OpenBLAS's OpenMP library not loaded");
+    const int n = 500, npts = 10000, block = 256, threads = int(state.range(0));
+    Point_Rows rows = Dense_Rows_Block(n, block);
+    std::vector<float> a, g;
+    Blas_Rows(rows, n, block, a, g);
+    blas.set_threads(threads);
+    const long long ln = n, lk = block, one = 1;
+    const float alpha = 1.0f, beta = 1.0f;
+    std::vector<float> c(std::size_t(n) * n), vx(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        for (int start = 0; start < npts; start += block) {
+            blas.syrk("U", "N", &ln, &lk, &alpha, a.data(), &ln, &beta, c.data(), &ln);
+            blas.gemv("N", &ln, &lk, &alpha, g.data(), &ln, rows.r.data(), &one, &beta, vx.data(), &one);
+        }
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_Normal_Accumulation_500_OpenBLAS_Team)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 #endif
 
 void BM_Invert_Normal_Matrix(benchmark::State& state) {
@@ -324,3 +434,8 @@ void BM_Cycle_Background_Clipped(benchmark::State& state) {
 BENCHMARK(BM_Cycle_Background_Clipped)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Threads that wait asleep, as the programs' (and OpenBLAS's, in the same
+// OpenMP runtime, on its team) do: on a shared machine spinning threads
+// take the processors the late one needs.
+int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }

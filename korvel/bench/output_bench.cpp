@@ -18,6 +18,7 @@
 #include "output/microstructure_files.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
+#include "output/profile_layouts.hpp"
 #include "state/atom_tables.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
@@ -88,6 +89,26 @@ std::unique_ptr<Job_State> Make_Pattern(int npts, int nrefl) {
     }
     return job;
 }
+
+// The .bac text of 20000 points, backgrounds spanning the powers of ten a
+// pattern can hold (0.5 to 1.2E9, and below zero): the counts of the
+// constant-step layout (Arg 1) and the value pairs of the other (Arg 0).
+void BM_BackgroundFileText(benchmark::State& state) {
+    auto job = Make_Pattern(20000, 20);
+    Job_State& j = *job;
+    j.patt.pattern[0].Ppl = 2;
+    j.setup.pattern[0].CONST_STEP = int(state.range(0));
+    for (int i = 0; i < 20000; ++i) j.work.point.BK(std::size_t(i)) = float(0.5 * std::pow(10.0, (i % 100) / 10.0)) * (i % 7 == 0 ? -1.0f : 1.0f);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string text = Background_File_Text(j, 1, 0.01f);
+        size += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    benchmark::DoNotOptimize(size);
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_BackgroundFileText)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ExputPartition(benchmark::State& state) {
     omp_set_num_threads(1);

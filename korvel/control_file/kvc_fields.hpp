@@ -13,10 +13,14 @@
 // is no 0.39799 read back 7E-7 away, a hundredth of its deviation, which
 // a chain of one-cycle runs would never see converge); a value its
 // decimals already give back is written as before, so a file read and
-// written again does not change.
+// written again does not change. One its columns show as zero (a shift of
+// -1E-7 in F9.5) is written in the shortest exponent form that gives it
+// back ("-1E-7"), never as a zero the next run would start from.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -42,6 +46,23 @@ inline bool Holds(const std::string& text, double x, bool shown = false) {
            (shown && std::fabs(double(back) - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x));
 }
 
+// The shortest exponent text that reads back as the float x ("-1E-7",
+// "1.234567E-30"), right-justified in w with at least one blank before it.
+inline std::string Exponent_Text(double x, int w) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, static_cast<float>(x), std::chars_format::scientific);
+    std::string t(text, r.ptr);
+    const std::size_t e = t.find('e');
+    if (e != std::string::npos) {
+        // The exponent without its plus sign or leading zeros: 4E-8, 1.5E30.
+        const bool minus = t[e + 1] == '-';
+        std::size_t digits = e + 2;
+        while (digits + 1 < t.size() && t[digits] == '0') ++digits;
+        t = t.substr(0, e) + (minus ? "E-" : "E") + t.substr(digits);
+    }
+    return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+}
+
 // `s` (the field at `digits`), or the text at more digits that fits w - 1
 // columns and first holds x; the last that fits when none does.
 template <class Put>
@@ -58,11 +79,14 @@ std::string Significant(double x, int w, int digits, std::string s, Put put, boo
         if (best.empty() || value != best_value) best = t, best_value = value;
         if (Holds(t, x, shown)) break;
     }
-    if (best.empty()) return s;
+    // A value its columns show as zero (a shift of -1E-7 in F9.5, a y of
+    // -4E-8) is written in exponent form, so that the next run starts from
+    // it and not from 0.
+    if (best.empty() || (best_value == 0.0 && !Holds(best, x, shown))) return Exponent_Text(x, w);
     // A value the columns show but cannot hold (a beta of 2.849e-5 in F9.5
     // keeps three digits in them) takes the further columns its digits
-    // need; one they show as zero stays in them.
-    if (!Holds(best, x, shown) && best_value != 0.0)
+    // need.
+    if (!Holds(best, x, shown))
         for (int more = digits + 1; more <= digits + 12; ++more) {
             std::string t = put(w + 12, more);
             t.erase(0, t.find_first_not_of(' '));

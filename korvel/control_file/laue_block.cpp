@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "control_file/control_file.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -21,7 +22,6 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
@@ -198,7 +198,7 @@ void WRITE_KVC_LAUE(Job_State& job, std::ostream& out, int pattern) {
     auto line = [&](const std::string& s) { out << s << '\n'; };
     auto reals = [&](int first, int count, int w, int d, bool codes) {
         std::string s;
-        for (int k = first; k < first + count; ++k) s += Fmt_F(codes ? C(k) : V(k), w, d);
+        for (int k = first; k < first + count; ++k) s += Kvc_F(codes ? C(k) : V(k), w, d);
         line(s);
     };
     const std::string columns =
@@ -211,7 +211,7 @@ void WRITE_KVC_LAUE(Job_State& job, std::ostream& out, int pattern) {
         line("! Laue_Sets" + columns);
     }
     line(Fmt_I(p.Laue_Sets, 10) + Fmt_I(p.Inc_Spect, 10) + Fmt_I(p.Abs_Model, 10) + Fmt_I(p.Det_Eff, 10) +
-         Fmt_F(p.Thmin, 17, 5) + Fmt_F(p.Thmax, 17, 5) + Fmt_F(p.Delta_SinTL, 17, 5));
+         Kvc_F(p.Thmin, 17, 5) + Kvc_F(p.Thmax, 17, 5) + Kvc_F(p.Delta_SinTL, 17, 5));
     line("!   List of Intensity files:");
     const std::string job_code(Trimmed(job.shell.CODEFIL[0]));
     for (const std::string& name : p.Laue_Files) line("     " + LTCX_Files::As_Named_In_Job(job_code, Trimmed(name)));
@@ -228,7 +228,7 @@ void WRITE_KVC_LAUE(Job_State& job, std::ostream& out, int pattern) {
         line("! Chebychev coefficients for modelling the incident spectrum (up to 60 values) ");
         line("! Codes are hidden, for refining use: VARY flux_n (max: VARY flux_60)");
         line("!   Lambda_min     Lambda_max    Lambda_norm");
-        line(Fmt_F(p.Lambda_min, 15, 5) + Fmt_F(p.Lambda_max, 15, 5) + Fmt_F(p.Lambda_norm, 15, 5));
+        line(Kvc_F(p.Lambda_min, 15, 5) + Kvc_F(p.Lambda_max, 15, 5) + Kvc_F(p.Lambda_norm, 15, 5));
         line("!");
         for (int k = 0; k < 10; ++k) reals(Flux_First + 6 * k, 6, 12, 5, false);
     } else if (p.Inc_Spect == 2) {
@@ -240,8 +240,8 @@ void WRITE_KVC_LAUE(Job_State& job, std::ostream& out, int pattern) {
         line("! Histogram coefficients for interpolating the incident spectrum ");
         line("!    Wavelength         Flux             Code");
         for (int k = 1; k <= std::min(p.Inc_Spect, Max_Histogram_Points); ++k)
-            line(Fmt_F(p.Bkg_Pos[std::size_t(k - 1)], 15, 5) + Fmt_F(V(Flux_First - 1 + k), 15, 5) +
-                 Fmt_F(C(Flux_First - 1 + k), 15, 2));
+            line(Kvc_F(p.Bkg_Pos[std::size_t(k - 1)], 15, 5) + Kvc_F(V(Flux_First - 1 + k), 15, 5) +
+                 Kvc_F(C(Flux_First - 1 + k), 15, 2));
     }
     if (p.Abs_Model == 1) {
         line("!");

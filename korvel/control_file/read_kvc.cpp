@@ -36,6 +36,7 @@
 #include "state/work_arrays.hpp"
 #include "symmetry/symmetry_tables.hpp"
 #include "state/run_files.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -177,7 +178,7 @@ bool Read_Npatt_Lines(Reading& r, const std::string& line) {
     if (!r.in.Raw(w)) return r.in.Fail({" The control file ends after the NPATT line"});
     // Only a W_PAT line gives weights: anything else is the next line of the file.
     std::string key = Left_Adjusted(w).substr(0, 5);
-    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(key);
     std::span<float> weights(f.Pattern_Weight.data(), std::size_t(count));
     if (key != "W_PAT") {
         r.in.Give_Back(w);

@@ -30,6 +30,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/vary_fix.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -59,7 +60,7 @@ std::string Advance_Numbered_Name(const std::string& name, const std::string& ex
     if (d == 0 || d > 18) return name;
     long long k = 0;
     for (std::size_t i = p + 1; i < end; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return name;
+        if (!LTCX_Ascii::Is_Digit(name[i])) return name;
         k = 10 * k + (name[i] - '0');
     }
     const std::filesystem::path path = LTCX_Files::To_Path(name.substr(0, p + 1));
@@ -76,7 +77,7 @@ std::string Advance_Numbered_Name(const std::string& name, const std::string& ex
         long long v = 0;
         bool digits = true;
         for (std::size_t i = head.size(); i < head.size() + d && digits; ++i) {
-            digits = std::isdigit(static_cast<unsigned char>(file[i])) != 0;
+            digits = LTCX_Ascii::Is_Digit(file[i]);
             v = 10 * v + (file[i] - '0');
         }
         if (digits && v > k && (best < 0 || v < best)) best = v;
@@ -132,7 +133,7 @@ void Write_Head(Writer& w) {
     // any folder the job was started in.
     if (w.single)
         w.Line("! Files => DAT-file: " + LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1])) +
-               ",  KVC-file: " + LTCX_String_Utilities::File_Name_Of(T(sh.CODEFIL[0])));
+               ",  KVC-file: " + LTCX_Files::File_Name_Here(T(sh.CODEFIL[0])));
 }
 
 void Write_Job_Lines(Writer& w) {
@@ -574,8 +575,23 @@ int WRITE_KVC(Job_State& job) {
     const std::string whole = std::move(text).str();
     if (const int line = Non_Finite_Line(whole); line > 0) return line;
     const std::filesystem::path path = LTCX_Files::To_Path(target);
+    const std::filesystem::path old = LTCX_Files::Backup_Name(path);
+    // Refused before anything is replaced (a folder made read-only during the
+    // run): the control file and its .old both stay as they were, each named.
+    const auto refused = [&](const std::string& why) {
+        Write_Error(why);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+            FindFMT_State.report[1] = LTCX_Text::Padded_Text(
+                " => " + LTCX_Files::Whole_Path(old.string()) + " is not written either: " +
+                    LTCX_Files::Whole_Path(target) + " is left as it was",
+                LTCX_String_Utilities::FindFMT_Report_Length);
+            FindFMT_State.report_count = 2;
+        }
+        return 0;
+    };
     LTCX_Files::Output_File file(path);
-    if (!file) return Write_Error("Error opening file: " + file.Path_And_Reason()), 0;
+    if (!file) return refused("Error opening file: " + file.Path_And_Reason());
     // Written out before the previous file is kept: a full disk refuses the
     // new text here, and its reason is the system's at this moment.
     errno = 0;
@@ -583,18 +599,12 @@ int WRITE_KVC(Job_State& job) {
     file.Stream().flush();
     if (!file.Stream()) {
         const int why = errno;
-        return Write_Error("Error writing file: " + LTCX_Files::Whole_Path(target) +
-                           (why ? " (" + std::generic_category().message(why) + ")" : std::string())),
-               0;
+        return refused("Error writing file: " + LTCX_Files::Whole_Path(target) +
+                       (why ? " (" + std::generic_category().message(why) + ")" : std::string()));
     }
     // The previous file is kept beside the new one.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        const std::filesystem::path old = LTCX_Files::Backup_Name(path);
-        std::string why;
-        if (!LTCX_Files::Copy_Safely(path, old, why))
-            return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
-    }
+    if (std::string why; !LTCX_Files::Keep_Previous(path, why, old))
+        return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
     // Its failure is the writer's own error, which every program that writes
     // a control file (kv2k, Tabrell, Phaseport) reads and reports.
     if (!file.Commit()) return Write_Error("Error writing file: " + file.Path_And_Reason()), 0;

@@ -55,6 +55,10 @@ constexpr long Width_Work = 3000;
 constexpr long Point_Work = 2000;
 // Points per block of the normal equations (fixed: the sums depend on it).
 constexpr int Rows_Block = 64;
+// Blocks a team takes together: their rows packed into panels the team
+// shares, then the totals' tiles shared among it (the next run's rows
+// packed meanwhile); 64 KB of g numbers a strip of 16 parameters.
+constexpr int Team_Run = 16;
 // Reflections per block of reach bounds.
 constexpr int Reach_Block = 16;
 
@@ -256,9 +260,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         Fill_Background_Terms(job, n, 0, int(room.terms_x.size()));
         fill_terms = false;
     }
-    const std::size_t sums_size = Block_Sums_Size(nparam);
     const bool rows_wanted = accumulate && nparam > 0;
-    room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
     // The log terms of the agreement sums, made beside each point's profile
     // (their logarithms would be the most of those sums, on one thread).
@@ -277,14 +279,20 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // its points make (known once the widths are); without them by the
     // reflections of the points' ranges.
     // (On one thread they go in their order, each block's sums added to the
-    // totals as soon as they are made: see `one_thread` below.)
-    bool one_thread = false;
+    // totals as soon as they are made: see `one_thread` below; a team that
+    // adds rows takes runs of Team_Run blocks in their order, the dearest
+    // first within each.)
+    bool one_thread = false, by_runs = false;
     auto order_blocks = [&]() {
         room.block_order.resize(std::size_t(nblocks));
         std::iota(room.block_order.begin(), room.block_order.end(), 0);
-        if (!one_thread)
-            std::stable_sort(room.block_order.begin(), room.block_order.end(),
-                             [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
+        const auto dearer = [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; };
+        if (by_runs)
+            for (int b0 = 0; b0 < nblocks; b0 += Team_Run)
+                std::stable_sort(room.block_order.begin() + b0,
+                                 room.block_order.begin() + std::min(nblocks, b0 + Team_Run), dearer);
+        else if (!one_thread)
+            std::stable_sort(room.block_order.begin(), room.block_order.end(), dearer);
     };
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
@@ -330,17 +338,21 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                       (widths ? long(max_last) * Width_Work : 0);
     const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
     room.team = team;
-    // The normal equations of the blocks of points: on one thread the blocks
-    // are taken in their order, a few together, and their sums added to the
-    // totals as they are made, the totals packed as a block's sums (in
-    // cache; no block's sums are kept). On a team each block's sums are
-    // kept apart by the thread that takes it and added up in block order
-    // after the pass. Either way each entry is RJAC + S_1 + S_2 + ... in
-    // block order, S_b from zero over the block's points: the same bits.
+    // The normal equations of the blocks of points, the totals packed as a
+    // block's sums: on one thread the blocks are taken in their order, a
+    // few together, and their sums added to the totals as they are made (in
+    // cache; no block's sums are kept). On a team the rows of a run of
+    // blocks are packed into shared panels by the threads that take the
+    // blocks, and the totals' tiles are then shared among the team, each
+    // tile adding the blocks' sums in block order. Either way each entry is
+    // RJAC + S_1 + S_2 + ... in block order, S_b from zero over the block's
+    // points: the same bits.
     one_thread = team == 1;
+    by_runs = rows_wanted && !one_thread;
     if (!cut) order_blocks();
-    if (rows_wanted && one_thread) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
-    if (rows_wanted && !one_thread) room.block_sums.resize(std::size_t(nblocks) * sums_size);
+    if (rows_wanted) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
+    if (by_runs)
+        for (Block_Panels& p : room.panels) p.Resize(nparam, Team_Run, Rows_Block);
     std::vector<Seen> seen(static_cast<std::size_t>(team));
     // Each thread's pairs of the point blocks, by the points its reflections reach.
     std::vector<long>& thread_pairs = room.thread_pairs;
@@ -402,8 +414,6 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // Without widths there is nothing to wait for.
     std::atomic<int> widths_left{widths ? reach_blocks : 0}, ready{widths ? 0 : 1};
     if (!widths) after_widths();
-    float* const block_sums = room.block_sums.data();
-    unsigned char* const block_used = room.block_used.data();
     int* const block_bad = room.block_bad.data();
     // The phases' microstructure models, gathered here once rather than by
     // every reflection, and marked gone however the pass ends.
@@ -569,11 +579,10 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             rows.r[std::size_t(k)] = r;
             return 1;
         };
-        // Blocks handed out as threads come free: the points of a crowded
-        // range cost many times those of a sparse one.
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int t = 0; t < point_blocks; ++t) {
-            const int blk = block_order[t];
+        // Block blk's points: its rows after row `base` of `rows`, the count
+        // of rows it leaves there (base when none was added), its bad
+        // weights counted.
+        auto take_block = [&](int blk, int base) -> int {
             const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
             if (fill_terms) Fill_Background_Terms(job, n, k0, k1);
             bool taken = false;
@@ -598,8 +607,6 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 pb.reached = bragg + k0;
                 taken = pair.block(cjob, n, ctx, pb);
             }
-            // This block's rows follow those of the blocks held before it.
-            const int base = one_thread && runs > 0 ? ends[std::size_t(runs - 1)] : 0;
             int count = base, bad_here = 0;
             for (int k = k0; k < k1; ++k) {
                 const float* const sums_k =
@@ -609,14 +616,47 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 else if (s == 2) ++bad_here;
             }
             block_bad[blk] = bad_here;
-            if (count == base || !rows_wanted) continue;
-            if (one_thread) {
-                ends[std::size_t(runs++)] = count;
-                if (runs == Runs) add_runs();
-                continue;
+            return count;
+        };
+        if (by_runs) {
+            // Runs of Team_Run blocks in their order: the rows of each block
+            // packed into its slot of the run's panels, then the totals'
+            // tiles shared by the team (a barrier at their end), the next
+            // run's blocks taken by the threads as they come free from the
+            // tiles of the last.
+            const int run_count = (point_blocks + Team_Run - 1) / Team_Run;
+            const auto fill = [&](int run) {
+                Block_Panels& panels = room.panels[std::size_t(run % 2)];
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int t = run * Team_Run; t < (run + 1) * Team_Run; ++t) {
+                    if (t >= point_blocks) {
+                        panels.count[std::size_t(t - run * Team_Run)] = 0;
+                        continue;
+                    }
+                    const int blk = block_order[t];
+                    const int count = take_block(blk, 0);
+                    Pack_Block_Rows(rows, count, panels, blk - run * Team_Run);
+                }
+            };
+            if (run_count > 0) fill(0);
+#pragma omp barrier
+            for (int run = 0; run < run_count; ++run) {
+                if (run + 1 < run_count) fill(run + 1);
+                Add_Block_Panels(room.panels[std::size_t(run % 2)], room.block_total.data());
             }
-            Add_Point_Rows_Packed(rows, 0, count, block_sums + std::size_t(blk) * sums_size);
-            block_used[blk] = 1;
+        } else {
+        // Blocks handed out as threads come free: the points of a crowded
+        // range cost many times those of a sparse one.
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int t = 0; t < point_blocks; ++t) {
+            const int blk = block_order[t];
+            // This block's rows follow those of the blocks held before it.
+            const int base = one_thread && runs > 0 ? ends[std::size_t(runs - 1)] : 0;
+            const int count = take_block(blk, base);
+            if (count == base || !rows_wanted) continue;
+            ends[std::size_t(runs++)] = count;
+            if (runs == Runs) add_runs();
+        }
         }
         if (one_thread) add_runs();
     }
@@ -625,9 +665,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
-    if (rows_wanted && one_thread) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
-    if (rows_wanted && !one_thread)
-        Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx, room.block_total, team);
+    if (rows_wanted) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
     cp.Bad_Weights = bad;
     if (stop_at < 0) cp.N_POINTS_REFL = int(std::count(cp.Bragg.begin(), cp.Bragg.end(), 1));
     // Kept for the writers after the cycles (who read neither the rows nor

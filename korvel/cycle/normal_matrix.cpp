@@ -376,6 +376,16 @@ KORVEL_SIMD_CLONES void Add_Half_Tile_Runs(const float* g, const float* dq, cons
     Tile_Runs<1>(g, dq, ends, runs, p0, q0, qn, total);
 }
 
+// acc += f g over the C numbers of g at `row`.
+[[gnu::always_inline]] inline void Add_Scaled_Row(const float* row, float f, V8& acc0, V8& acc1) {
+    const V8 b = {f, f, f, f, f, f, f, f};
+    V8 g0, g1;
+    std::memcpy(&g0, row, sizeof g0);
+    std::memcpy(&g1, row + 8, sizeof g1);
+    acc0 += g0 * b;
+    acc1 += g1 * b;
+}
+
 template <bool Packed>
 [[gnu::always_inline]] inline void Vector_Points(const Point_Rows& rows, G_Source g, int a0, int a1, V8& acc0,
                                                  V8& acc1) {
@@ -383,13 +393,7 @@ template <bool Packed>
     for (int a = a0; a < a1; ++a) {
         const float* const row = Packed ? gp : g.Point(a - a0);
         if (Packed) gp += C;
-        const float f = rows.r[std::size_t(rows.active[std::size_t(a)])];
-        const V8 b = {f, f, f, f, f, f, f, f};
-        V8 g0, g1;
-        std::memcpy(&g0, row, sizeof g0);
-        std::memcpy(&g1, row + 8, sizeof g1);
-        acc0 += g0 * b;
-        acc1 += g1 * b;
+        Add_Scaled_Row(row, rows.r[std::size_t(rows.active[std::size_t(a)])], acc0, acc1);
     }
 }
 
@@ -424,6 +428,59 @@ KORVEL_SIMD_CLONES void Add_Vector_Runs(const Point_Rows& rows, const float* g, 
         if (ends[s] == j0) continue;
         V8 acc0 = {}, acc1 = {};
         Vector_Points<true>(rows, G_Source{g + std::size_t(j0) * C, nullptr, C}, b0 + j0, b0 + ends[s], acc0, acc1);
+        sum0 = sum0 + acc0;
+        sum1 = sum1 + acc1;
+    }
+    std::memcpy(held, &sum0, sizeof sum0);
+    std::memcpy(held + 8, &sum1, sizeof sum1);
+    std::copy(held, held + m, vx + p0);
+}
+
+// A tile of the totals over the slots of block panels: each slot's sums
+// from zero added in turn, as Tile_Runs adds runs. g and dq at the first
+// point of the panels' strip and group.
+template <int H>
+[[gnu::always_inline]] inline void Tile_Slots(const float* g, const float* dq, const int* count, int slots,
+                                              int slot_points, int p0, int q0, int qn, float* total) {
+    V8 sum[Q][H];
+    Load_Tile<H>(sum, p0, q0, qn, total, 0);
+    for (int s = 0; s < slots; ++s) {
+        if (count[s] == 0) continue;
+        const std::size_t j0 = std::size_t(s) * std::size_t(slot_points);
+        V8 acc[Q][H];
+        for (int c = 0; c < Q; ++c)
+            for (int h = 0; h < H; ++h) acc[c][h] = V8{};
+        Tile_Points<H, true>(G_Source{g + j0 * C, nullptr, C}, dq + j0 * Q, count[s], acc);
+        for (int c = 0; c < Q; ++c)
+            for (int h = 0; h < H; ++h) sum[c][h] = sum[c][h] + acc[c][h];
+    }
+    Store_Tile<H>(sum, p0, q0, qn, total, 0);
+}
+KORVEL_SIMD_CLONES void Add_Tile_Slots(const float* g, const float* dq, const int* count, int slots,
+                                       int slot_points, int p0, int q0, int qn, float* total) {
+    Tile_Slots<C / 8>(g, dq, count, slots, slot_points, p0, q0, qn, total);
+}
+KORVEL_SIMD_CLONES void Add_Half_Tile_Slots(const float* g, const float* dq, const int* count, int slots,
+                                            int slot_points, int p0, int q0, int qn, float* total) {
+    Tile_Slots<1>(g, dq, count, slots, slot_points, p0, q0, qn, total);
+}
+
+// The vector's entries p0 .. p0 + C - 1 over the slots, as Add_Vector_Runs
+// takes the runs: g at the first point of the strip, r the residuals.
+KORVEL_SIMD_CLONES void Add_Vector_Slots(const float* g, const float* r, const int* count, int slots,
+                                         int slot_points, int n, int p0, float* vx) {
+    const int m = std::min(C, n - p0);
+    float held[C] = {};
+    std::copy(vx + p0, vx + p0 + m, held);
+    V8 sum0, sum1;
+    std::memcpy(&sum0, held, sizeof sum0);
+    std::memcpy(&sum1, held + 8, sizeof sum1);
+    for (int s = 0; s < slots; ++s) {
+        const std::size_t j0 = std::size_t(s) * std::size_t(slot_points);
+        V8 acc0 = {}, acc1 = {};
+        const float* row = g + j0 * C;
+        for (int j = 0; j < count[s]; ++j, row += C) Add_Scaled_Row(row, r[j0 + std::size_t(j)], acc0, acc1);
+        if (count[s] == 0) continue;
         sum0 = sum0 + acc0;
         sum1 = sum1 + acc1;
     }
@@ -533,6 +590,64 @@ void Add_Point_Rows_Into(Point_Rows& rows, const int* ends, int runs, float* tot
         if (ends[s] == a0) continue;
         Add_Point_Rows_Packed(rows, a0, ends[s], room.data());
         for (std::size_t e = 0; e < room.size(); ++e) total[e] += room[e];
+    }
+}
+
+void Block_Panels::Resize(int nparam, int nslots, int points) {
+    n = std::max(nparam, 0), slots = nslots, slot_points = points;
+    const std::size_t all = std::size_t(std::max(slots, 0)) * std::size_t(std::max(points, 0));
+    const std::size_t strips = std::size_t((n + C - 1) / C), groups = std::size_t((n + Q - 1) / Q);
+    if (g.size() < strips * C * all) g.resize(strips * C * all);
+    if (d.size() < groups * Q * all) d.resize(groups * Q * all);
+    if (r.size() < all) r.resize(all);
+    count.assign(std::size_t(std::max(slots, 0)), 0);
+}
+
+void Pack_Block_Rows(const Point_Rows& rows, int count, Block_Panels& panels, int slot) {
+    const int n = panels.n, strips = (n + C - 1) / C, groups = (n + Q - 1) / Q;
+    const std::size_t all = std::size_t(panels.slots) * std::size_t(panels.slot_points);
+    const std::size_t j0 = std::size_t(slot) * std::size_t(panels.slot_points), stride = std::size_t(rows.stride);
+    for (int a = 0; a < count; ++a) {
+        const std::size_t row = std::size_t(rows.active[std::size_t(a)]) * stride, j = j0 + std::size_t(a);
+        // Rows padded to whole strips.
+        for (int s = 0; s < strips; ++s)
+            std::memcpy(panels.g.data() + (std::size_t(s) * all + j) * C, rows.g.data() + row + std::size_t(s) * C,
+                        C * sizeof(float));
+        for (int group = 0; group < groups; ++group) {
+            const int q0 = group * Q;
+            float* const out = panels.d.data() + (std::size_t(group) * all + j) * Q;
+            for (int c = 0; c < Q; ++c) out[c] = q0 + c < n ? rows.d[row + std::size_t(q0 + c)] : 0.0f;
+        }
+        panels.r[j] = rows.r[std::size_t(rows.active[std::size_t(a)])];
+    }
+    panels.count[std::size_t(slot)] = count;
+}
+
+void Add_Block_Panels(const Block_Panels& panels, float* total) {
+    const int n = panels.n, strips = (n + C - 1) / C, groups = (n + Q - 1) / Q;
+    if (n <= 0) return;
+    const std::size_t all = std::size_t(panels.slots) * std::size_t(panels.slot_points);
+    float* const vx = total + Packed_Column(n);
+    // The units: the vector's strips, then the column groups, the widest
+    // first so that the last units are short.
+    const int units = strips + groups;
+#pragma omp for schedule(dynamic, 1)
+    for (int u = 0; u < units; ++u) {
+        if (u < strips) {
+            Add_Vector_Slots(panels.g.data() + std::size_t(u) * all * C, panels.r.data(), panels.count.data(),
+                             panels.slots, panels.slot_points, n, u * C, vx);
+            continue;
+        }
+        const int group = groups - 1 - (u - strips);
+        const int q0 = group * Q, qn = std::min(Q, n - q0), len = q0 + qn;
+        const float* const dq = panels.d.data() + std::size_t(group) * all * Q;
+        for (int p0 = 0; p0 < len; p0 += C) {
+            const float* const g = panels.g.data() + std::size_t(p0 / C) * all * C;
+            if (len - p0 <= 8)
+                Add_Half_Tile_Slots(g, dq, panels.count.data(), panels.slots, panels.slot_points, p0, q0, qn, total);
+            else
+                Add_Tile_Slots(g, dq, panels.count.data(), panels.slots, panels.slot_points, p0, q0, qn, total);
+        }
     }
 }
 

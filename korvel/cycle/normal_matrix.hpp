@@ -77,6 +77,18 @@ void Add_Point_Rows_Packed(Point_Rows& rows, int a0, int a1, float* sums);
 // block's sums.
 void Add_Point_Rows_Into(Point_Rows& rows, const int* ends, int runs, float* total, std::vector<float>& room);
 
+// (Block_Panels, state/cycle_tables.hpp: a run of blocks' rows for a team.)
+// The active rows 0 .. count - 1 of `rows` (at most slot_points) into slot
+// s: safe on any thread for a slot of its own.
+void Pack_Block_Rows(const Point_Rows& rows, int count, Block_Panels& panels, int slot);
+// The totals (laid out as a block's sums) plus each slot's sums from zero,
+// slot after slot, one addition an entry, an empty slot not at all: what
+// Add_Point_Rows_Into and Add_Block_Sums make of those blocks, whatever
+// the team. The tiles of the totals are shared among the threads of the
+// enclosing parallel region (an orphaned worksharing loop, its barrier at
+// the end), or all taken by the calling thread outside one.
+void Add_Block_Panels(const Block_Panels& panels, float* total);
+
 // RJAC(p, q) for p <= q and VX packed as a block's sums, and back.
 void Pack_Totals(const float* rjac, int ld, const float* vx, int n, std::vector<float>& total);
 void Unpack_Totals(const std::vector<float>& total, int n, float* rjac, int ld, float* vx);

@@ -325,9 +325,12 @@ void PROFILE_CODE_STOP(Job_State& job) {
     throw Run_Stop(std::string(Illegal_Profile_Text));
 }
 
+std::string PV7_M_Listing(float m) {
+    return "\n\n" + std::string(PV7_M_Listing_Text) + LTCX_Format::Fmt_F(m, 6, 2) + "\n\n\n";
+}
+
 void PEARSON_VII_STOP(Job_State& job, float m) {
-    std::ostream& lst = job.run.files.Out(7);
-    lst << "\n\n" << PV7_M_Listing_Text << LTCX_Format::Fmt_F(m, 6, 2) << "\n\n\n";
+    job.run.files.Out(7) << PV7_M_Listing(m);
     STOP_WARNING(job, PV7_M_Stop_Text, true);
     throw Run_Stop(std::string(PV7_M_Stop_Text));
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,9 @@ inline constexpr std::string_view Illegal_Profile_Text = " Illegal profile funct
 inline constexpr std::string_view PV7_M_Listing_Text =
     " => Unacceptable M value in calculating Pearson VII function";
 inline constexpr std::string_view PV7_M_Stop_Text = " Pearson VII M-value unacceptable!";
+// The listing's lines of a refused Pearson VII exponent m: two blank lines,
+// the text with m (f6.2), two blank lines.
+std::string PV7_M_Listing(float m);
 
 // The shape of profile `code` at x2 = (DELTA/H)^2 (pos: the point's position,
 // read by code 8). Sets pp.DSHAPE (and the DP_ fields for codes 7 and 12).

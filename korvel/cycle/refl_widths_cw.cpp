@@ -377,7 +377,10 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         r.tch_set = true;
     }
     if (split) {
-        float HR2 = IG / cos2 + tn * ((S + P(46)) * tn + P(47)) + P(48);
+        // The right half takes the resolution file's Gaussian term as the
+        // left does: without it the half is one point wide when the
+        // instrument's widths come from the file.
+        float HR2 = IG / cos2 + tn * ((S + P(46)) * tn + P(47)) + P(48) + refl.GGI(row, col);
         if (Tp > 90.0f) HR2 += DL / tan2;
         refl.HALFL(row, col) = HR2 < 0.0f ? 1.0e-10f : std::sqrt(HR2);
     }
@@ -387,7 +390,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     if (code.shape == Peak_Shape::Pearson_VII) {
         const float mp = P(17) + 100.0f * X / T + 10000.0f * Y / (T * T);
         if (!(mp >= 0.6f)) {
-            r.listing += std::string(PV7_M_Listing_Text) + '\n';
+            r.listing += PV7_M_Listing(mp);
             r.stop = std::string(PV7_M_Stop_Text);
             return;
         }

@@ -109,9 +109,12 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
     };
     float margin = 0.0f;
     for (int j = 2; j <= K; ++j) margin = std::max(margin, Refl::Hs_R(kv(j), cr.Cell));
+    const float from = std::max(smin - margin, 0.0f), to = smax + margin;
+    // A range of many times the list is said at once, not after the walk.
+    if (Refl::Range_Far_Beyond_Room(from, to, cr.Cell.volume, local.Multiplicity, limit)) Too_Many(job, k);
     std::vector<Refl::Reflect_Type> list(std::size_t(std::max(limit, 0)));
     int num = 0;
-    Refl::Hkl_Gen(cr.Cell, local, true, std::max(smin - margin, 0.0f), smax + margin, num, list);
+    Refl::Hkl_Gen(cr.Cell, local, true, from, to, num, list);
     // A full list would lose the reflections beyond it without a word.
     if (num >= limit) Too_Many(job, k);
     out << " => Reflections generated between S(1/d)min:" << Fmt_F(1.0f / dmax, 8, 4) << " A-1 and S(1/d)max:"

@@ -230,12 +230,18 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
         }
         num = std::min(num, int(list.size()));
     } else {
+        // A range that holds many times the list's room is said at once: the
+        // walk of the index box up to the full list can take minutes (a
+        // cell edge of 1500 A over a time-of-flight range).
+        const auto too_many = [&] {
+            Stop(job, " => Phase " + std::to_string(k) + ": more than " + std::to_string(limit) +
+                          " reflections in the generation range: too many reflections ");
+        };
+        if (Refl::Range_Far_Beyond_Room(smin, smax, cr.Cell.volume, local.Multiplicity, limit)) too_many();
         list.resize(std::size_t(std::max(limit, 0)));
         Refl::Hkl_Gen(cr.Cell, local, true, smin, smax, num, list);
         // A full list would lose the reflections beyond it without a word.
-        if (num >= limit)
-            Stop(job, " => Phase " + std::to_string(k) + ": more than " + std::to_string(limit) +
-                          " reflections in the generation range: too many reflections ");
+        if (num >= limit) too_many();
     }
 
     // 5. Report.

@@ -238,12 +238,17 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 Datt_Line(job, 1, 1, t);
             }
         }
-        // Passed over up to the first line that starts with two numbers.
+        // Passed over up to the first line that starts with two numbers. A
+        // line of nothing but the characters of numbers is no title: it is
+        // the first point damaged (two numbers run together, "8.000289.0"),
+        // which passed over would leave the pattern a point short.
         for (;;) {
             get(line);
             const std::string_view t = Trimmed(std::string_view(line).substr(std::min(line.find_first_not_of(' '), line.size())));
             float two[2];
             if (t != "!" && t != "#" && Read_Free(t, std::span<float>(two, 2))) break;
+            if (LTCX_Lines::Only_Number_Characters(t))
+                Stop_At(job, in, " => The data line does not read as numbers (x, y, sigma): " + std::string(t) + " ");
         }
         in.Back();
     }

@@ -370,7 +370,10 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             }
             if (split && (p.Uni == 0 || p.Uni == 2)) {
                 const float xs = p.Uni == 0 ? tn : E;
-                float r2 = v.P(46) * xs * xs + v.P(47) * xs + v.P(48);
+                // The strain, the size term and the resolution file's
+                // Gaussian term, as the cycle's right width takes them.
+                float r2 = (v.P(46) + ST) * xs * xs + v.P(47) * xs + v.P(48) + r.GGI(row, col);
+                if (p.Uni == 0) r2 += IG / (costh * costh);
                 if (x > 90.0f && xs > 0.0f) r2 += v.P(42) / (xs * xs);
                 r.HALFL(row, col) = r2 < 0.0f ? 0.0f : std::sqrt(r2);
             }

@@ -26,6 +26,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel::Cif {
 
@@ -38,7 +39,7 @@ constexpr float Eight_Pi2 = 78.95683520871486f;
 
 std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 
-bool Is_Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool Is_Digit(char c) { return LTCX_Ascii::Is_Digit(c); }
 
 float Atom_Value(const Job_State& job, int a, int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; }
 int Atom_Number(const Job_State& job, int a, int k) { return job.atoms.number[Atom_Tables::Index(a, k)]; }
@@ -72,8 +73,8 @@ std::string Type_Symbol(const Job_State& job, int p, int a, Site_File file) {
         two(label.substr(0, 2));
     const bool magnetic = file == Site_File::mcif || Magnetic_Phase(job, p);
     if (magnetic && (nt == 1 || nt == 3)) two(species.substr(1, 2));
-    t[0] = char(std::toupper(static_cast<unsigned char>(t[0])));
-    t[1] = char(std::tolower(static_cast<unsigned char>(t[1])));
+    t[0] = LTCX_Ascii::Upper(t[0]);
+    t[1] = LTCX_Ascii::Lower(t[1]);
     std::string s = Trim(t);
     s.erase(0, s.find_first_not_of(' '));
     return s.empty() ? "?" : s;
@@ -134,12 +135,12 @@ std::string Block_Name(std::string_view phase_name, int phase, std::set<std::str
     // Characters that would end or quote a block name are dropped.
     std::string kept;
     for (char c : name)
-        if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_-.+()/,:").find(c) != std::string_view::npos)
+        if (LTCX_Ascii::Is_Letter_Or_Digit(c) || std::string_view("_-.+()/,:").find(c) != std::string_view::npos)
             kept += c;
     if (kept.empty()) kept = "phase_" + std::to_string(phase);
     kept = LTCX_Structure_Files::CIF_Block_Code(kept);  // no longer than a CIF reader takes
     auto lower = [](std::string s) {
-        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        LTCX_Ascii::To_Lower(s);
         return s;
     };
     if (used.count(lower(kept))) kept += "_" + std::to_string(phase);

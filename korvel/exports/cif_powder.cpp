@@ -127,7 +127,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     // was started in. A block code is one word, so a blank in the name
     // becomes '_'.
     std::string data = nn + 1 < job.shell.CODEFIL.size()
-                           ? LTCX_String_Utilities::File_Name_Of(Trimmed(job.shell.CODEFIL[nn + 1]))
+                           ? LTCX_Files::File_Name_Here(Trimmed(job.shell.CODEFIL[nn + 1]))
                            : "";
     data.erase(0, data.find_first_not_of(' '));
     std::string block = "profile";

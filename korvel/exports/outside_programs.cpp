@@ -37,6 +37,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
 #include "symmetry/orbits.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -84,7 +85,7 @@ bool Shelx_Instruction(const std::string& upper) {
 }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(s);
     return s;
 }
 
@@ -94,8 +95,8 @@ std::vector<std::string> Shelx_Labels(const std::vector<std::string>& labels, co
     const std::size_t n = labels.size();
     std::vector<std::string> out(n);
     std::set<std::string> used;  // in upper case: SHELX reads names so
-    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    auto alnum = [](char c) { return LTCX_Ascii::Is_Letter_Or_Digit(c); };
+    auto alpha = [](char c) { return LTCX_Ascii::Is_Letter(c); };
     // An atom keeps its own label where SHELX reads it as that atom alone.
     for (std::size_t a = 0; a < n; ++a) {
         const std::string l(Trimmed(labels[a]));
@@ -109,8 +110,8 @@ std::vector<std::string> Shelx_Labels(const std::vector<std::string>& labels, co
         for (const std::string& from : {a < species.size() ? species[a] : std::string(), labels[a]}) {
             for (char c : LTCX_Text::Stripped(from)) {
                 if (!alpha(c) || stem.size() == 2) break;
-                stem += stem.empty() ? char(std::toupper(static_cast<unsigned char>(c)))
-                                     : char(std::tolower(static_cast<unsigned char>(c)));
+                stem += stem.empty() ? LTCX_Ascii::Upper(c)
+                                     : LTCX_Ascii::Lower(c);
             }
             if (!stem.empty()) break;
         }
@@ -346,7 +347,9 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     // The reflection file's values were divided by HKLF_SCALE to keep their
     // columns: the HKLF scale gives them back.
     const double scale = job.output.HKLF_SCALE;
-    out << (scale == 1.0 ? std::string("HKLF 3") : "HKLF 3 " + Fmt_F(scale, 0, 0)) << '\n';
+    // A scale below 1 (values of a small unit brought up) keeps its decimals.
+    const int decimals = scale < 1.0 ? int(std::lround(-std::log10(scale))) : 0;
+    out << (scale == 1.0 ? std::string("HKLF 3") : "HKLF 3 " + Fmt_F(scale, 0, decimals)) << '\n';
     out << "END  " << '\n';
     CLOSE_RUN_FILE(job, Channel_Ins);
 }

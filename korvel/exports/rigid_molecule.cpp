@@ -13,6 +13,7 @@
 #include "state/atom_tables.hpp"
 #include "state/rigid_bodies.hpp"
 #include "state/run_state.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -113,7 +114,7 @@ void RB_MOLECULE_TO_FRAC(RB_Molecule& m, const LTCX_Crystal_Metrics::Cell_Type& 
 
 void RB_WRITE_MOLECULE(const RB_Molecule& m, std::ostream& out) {
     const std::string name = Trimmed(m.name);
-    const char t = char(std::toupper(static_cast<unsigned char>(m.type)));
+    const char t = LTCX_Ascii::Upper(m.type);
     out << "\n\n =>  MOLECULE of name :  " << name << '\n';
     const char* kind = t == 'C'   ? "CARTESIAN COORDINATES"
                        : t == 'F' ? "FRACTIONAL COORDINATES"

@@ -31,6 +31,7 @@
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_rigid.hpp"
 #include "state/run_files.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -76,7 +77,7 @@ void SPLIT_LABEL(std::string_view label, std::string& symbol, int& number) {
     } else {
         symbol = std::string(label.substr(0, std::min<std::size_t>(j, 2)));
         // The digits from j on; characters after them (H1A) are not part of the number.
-        for (std::size_t k = j; k < label.size() && std::isdigit(static_cast<unsigned char>(label[k])); ++k)
+        for (std::size_t k = j; k < label.size() && LTCX_Ascii::Is_Digit(label[k]); ++k)
             number = std::min(number * 10 + (label[k] - '0'), 1000000);
     }
     symbol.resize(2, ' ');
@@ -85,8 +86,8 @@ void SPLIT_LABEL(std::string_view label, std::string& symbol, int& number) {
 float Rigid_Mass(std::string_view species, bool& found) {
     std::string key;
     for (char c : species) {
-        if (!std::isalpha(static_cast<unsigned char>(c)) || key.size() == 2) break;
-        key += char(std::toupper(static_cast<unsigned char>(c)));
+        if (!LTCX_Ascii::Is_Letter(c) || key.size() == 2) break;
+        key += LTCX_Ascii::Upper(c);
     }
     found = !key.empty();
     if (!found) return 0.0f;

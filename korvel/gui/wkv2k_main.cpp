@@ -345,8 +345,7 @@ bool Gui_Shell::LOAD_KVC() {
             // half written.
             const std::string target = LTCX_String_Utilities::Without_Extension(name) + ".kvc";
             std::string error;
-            if (Exists(target) && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(target),
-                                                           LTCX_Files::Backup_Name(LTCX_Files::To_Path(target)), error)) {
+            if (!LTCX_Files::Keep_Previous(LTCX_Files::To_Path(target), error)) {
                 Error_Box("! Error keeping " + target + " as " + target + ".old: " + error + " !");
                 return false;
             }

@@ -27,6 +27,7 @@ namespace Korvel {
 namespace {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Figures;
 using LTCX_Format::Fmt_I;
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
@@ -180,8 +181,8 @@ void WRITE_MSTF(Job_State& job, int n, int ph) {
     if (nk == 0) {
         f << "   h   k   k  Mult       F2(obs)      F2(calc)     d-spacing\n";
         for (const auto& m : merged)
-            f << Fmt_I(m.rep.h, 4) << Fmt_I(m.rep.k, 4) << Fmt_I(m.rep.l, 4) << Fmt_I(m.mult, 5) << Fmt_F(m.obs, 14, 3)
-              << Fmt_F(m.calc, 14, 3) << Fmt_F(m.rep.d, 12, 5) << "   " << (m.excluded ? excluded : blank) << '\n';
+            f << Fmt_I(m.rep.h, 4) << Fmt_I(m.rep.k, 4) << Fmt_I(m.rep.l, 4) << Fmt_I(m.mult, 5) << Fmt_F_Figures(m.obs, 14, 3)
+              << Fmt_F_Figures(m.calc, 14, 3) << Fmt_F(m.rep.d, 12, 5) << "   " << (m.excluded ? excluded : blank) << '\n';
     } else {
         f << " Number of propagation vectors:" << Fmt_I(nk, 3) << "\n          Kx        Ky        Kz \n";
         for (int q = 1; q <= nk && std::size_t(q) <= cr.Kvec.size(); ++q) {
@@ -192,7 +193,7 @@ void WRITE_MSTF(Job_State& job, int n, int ph) {
         f << "   h   k   l   n  Mult      F2(obs)       F2(calc)      Qx     Qy      Qz     d-spacing\n";
         for (const auto& m : merged) {
             f << Fmt_I(m.rep.h, 4) << Fmt_I(m.rep.k, 4) << Fmt_I(m.rep.l, 4) << Fmt_I(m.rep.n, 4) << Fmt_I(m.mult, 5)
-              << Fmt_F(m.obs, 14, 3) << Fmt_F(m.calc, 14, 3) << "  ";
+              << Fmt_F_Figures(m.obs, 14, 3) << Fmt_F_Figures(m.calc, 14, 3) << "  ";
             for (float x : m.rep.H) f << Fmt_F(x, 8, 4);
             f << Fmt_F(m.rep.d, 12, 5) << "   " << (m.excluded ? excluded : blank) << '\n';
         }

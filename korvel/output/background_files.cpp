@@ -21,9 +21,12 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Put_F;
-using LTCX_Format::Put_I;
+// The values are read back by free-format readers (kv2k's background
+// file, the plotters): a value wider than its field takes the columns it
+// needs after a blank, and a small one keeps its figures.
+using LTCX_Format::Fmt_F_Figures;
+using LTCX_Format::Fmt_F_Wide;
+using LTCX_Format::Put_Count;
 
 namespace {
 
@@ -54,25 +57,25 @@ std::string Background_File_Text(const Job_State& job, int n, float zero) {
     std::string s;
     if (pf.Ppl == 4) {
         s += "XYDATA\nZero-corrected difference pattern + background of:" + Full_Name(job.shell.CODEFIL[0]) + '\n';
-        s += "INTER   1.0  1.0  0" + Fmt_F(pf.Step, 14, 6) + '\n';
-        s += "TEMP  " + Fmt_F(job.setup.pattern[col].SAMPLE_TEMP, 12, 4) + '\n';
+        s += "INTER   1.0  1.0  0" + Fmt_F_Wide(pf.Step, 14, 6) + '\n';
+        s += "TEMP  " + Fmt_F_Wide(job.setup.pattern[col].SAMPLE_TEMP, 12, 4) + '\n';
         s += "2Theta/TOF/E(KeV)     Intensity         Sigma\n" + std::string(45, '-') + '\n';
         for (int i = 1; i <= npts; ++i) {
-            Put_F(s, X(i) - zero, 17, 4);
-            Put_F(s, P.Y(std::size_t(i - 1), col) - P.YC(std::size_t(i - 1), col), 14, 2);
-            Put_F(s, std::sqrt(P.VAR(std::size_t(i - 1), col)), 14, 2);
+            s += Fmt_F_Figures(X(i) - zero, 17, 4);
+            s += Fmt_F_Figures(P.Y(std::size_t(i - 1), col) - P.YC(std::size_t(i - 1), col), 14, 2);
+            s += Fmt_F_Figures(std::sqrt(P.VAR(std::size_t(i - 1), col)), 14, 2);
             s += '\n';
         }
         return s;
     }
     const bool background = pf.Ppl == 2;
     if (const_step) {
-        s += Fmt_F(pf.Thmin - zero, 16, 6) + Fmt_F(pf.Step, 16, 6) + Fmt_F(pf.Thmax - zero, 16, 6);
+        s += Fmt_F_Wide(pf.Thmin - zero, 16, 6) + Fmt_F_Wide(pf.Step, 16, 6) + Fmt_F_Wide(pf.Thmax - zero, 16, 6);
         s += background ? "  Background of: " + Full_Name(job.shell.CODEFIL[std::size_t(n)])
                         : "  Difference of: " + Full_Name(job.shell.CODEFIL[0]);
         s += '\n';
         for (int i = 1; i <= npts; ++i) {
-            Put_I(s, std::lround(background ? b(i) : diff(i)), 8);
+            Put_Count(s, background ? b(i) : diff(i), 8);
             if (i % 10 == 0 || i == npts) s += '\n';
         }
         return s;
@@ -81,8 +84,8 @@ std::string Background_File_Text(const Job_State& job, int n, float zero) {
                     : "!  Difference pattern for : " + Full_Name(job.shell.CODEFIL[0]);
     s += '\n';
     for (int i = 1; i <= npts; ++i) {
-        Put_F(s, X(i) - zero, 14, 4);
-        Put_F(s, background ? b(i) : diff(i), 14, 4);
+        s += Fmt_F_Figures(X(i) - zero, 14, 4);
+        s += Fmt_F_Figures(background ? b(i) : diff(i), 14, 4);
         s += '\n';
     }
     return s;
@@ -114,11 +117,11 @@ std::string Simulated_File_Text(const Job_State& job, int n) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     const std::size_t col = std::size_t(n - 1);
     const std::string title = LTCX_Text::Fixed_Text(job.kvc.Title, 150);
-    std::string s = Fmt_F(pf.Thmin, 16, 6) + Fmt_F(pf.Step, 16, 6) + Fmt_F(pf.Thmax, 16, 6) + "  " +
+    std::string s = Fmt_F_Wide(pf.Thmin, 16, 6) + Fmt_F_Wide(pf.Step, 16, 6) + Fmt_F_Wide(pf.Thmax, 16, 6) + "  " +
                     (title.compare(0, 4, "COMM") == 0 ? title.substr(4, 146) : title) + '\n';
     const int npts = job.setup.pattern[col].NPTS;
     for (int i = 1; i <= npts; ++i) {
-        Put_I(s, std::lround(job.work.point.Y(std::size_t(i - 1), col)), 10);
+        Put_Count(s, job.work.point.Y(std::size_t(i - 1), col), 10);
         if (i % 8 == 0 || i == npts) s += '\n';
     }
     return s;

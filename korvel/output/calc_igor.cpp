@@ -25,8 +25,8 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
-using LTCX_Format::Put_F;
 
 std::string Calc_File_Text(const Job_State& job, int n) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -49,11 +49,13 @@ std::string Calc_File_Text(const Job_State& job, int n) {
         const int i1 = std::max(1, index(pf.Plot_Low)), i2 = std::min(npts, index(pf.Plot_High));
         s += "! Calculated Pattern for " + data_name + '\n';
         s += "! TITLE: " + title + '\n';
-        s += Fmt_F(pf.Plot_Low, 15, 6) + Fmt_F(pf.Step, 15, 6) + Fmt_F(pf.Plot_High, 15, 6) + "   TSAMP " +
-             Fmt_F(temp, 10, 3) + '\n';
+        // Every value read back in free format: one beyond its field takes
+        // the columns it needs after a blank.
+        s += Fmt_F_Wide(pf.Plot_Low, 15, 6) + Fmt_F_Wide(pf.Step, 15, 6) + Fmt_F_Wide(pf.Plot_High, 15, 6) + "   TSAMP " +
+             Fmt_F_Wide(temp, 10, 3) + '\n';
         if (i2 < i1) return s + '\n';
         for (int i = i1; i <= i2; ++i) {
-            Put_F(s, P.YC(std::size_t(i - 1), col), w, dec);
+            s += LTCX_Format::Fmt_F_Delimited(P.YC(std::size_t(i - 1), col), w, dec);  // a blank follows each
             s += ' ';
             if ((i - i1 + 1) % 8 == 0 || i == i2) s += '\n';
         }
@@ -64,14 +66,14 @@ std::string Calc_File_Text(const Job_State& job, int n) {
     s += "! Calculated pattern using KVC file: " + std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + '\n';
     s += "! Step size is not constant\n";
     s += "! TITLE: " + title + '\n';
-    s += "TEMP  " + Fmt_F(temp, 10, 3) + '\n';
+    s += "TEMP  " + Fmt_F_Wide(temp, 10, 3) + '\n';
     if (npts < 1) return s;
     const std::span<const float> x(&P.TXV(0, col), std::size_t(npts));
     const int i1 = LTCX_Math_General::Locate_R(x, npts, pf.Plot_Low);
     const int i2 = LTCX_Math_General::Locate_R(x, npts, pf.Plot_High);
     for (int i = i1; i <= i2; ++i) {
-        Put_F(s, P.TXV(std::size_t(i - 1), col), 14, 4);
-        Put_F(s, P.YC(std::size_t(i - 1), col), 14, 4);
+        LTCX_Format::Put_F_Wide(s, P.TXV(std::size_t(i - 1), col), 14, 4);
+        LTCX_Format::Put_F_Wide(s, P.YC(std::size_t(i - 1), col), 14, 4);
         s += '\n';
     }
     return s;
@@ -127,15 +129,15 @@ void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int
     out << "IGOR\n";
     if (simulation) {
         out << "WAVES     " << xname << ",       Icalc\nBEGIN\n";
-        for (int i = 1; i <= npts; ++i) out << Fmt_F(X(i), 12, 3) << Fmt_F(YC(i), 12, 2) << '\n';
+        for (int i = 1; i <= npts; ++i) out << Fmt_F_Wide(X(i), 12, 3) << Fmt_F_Wide(YC(i), 12, 2) << '\n';
     } else {
         out << "WAVES     " << xname << ",       Iobs,   Icalc,  Diff\nBEGIN\n";
         for (int i = 1; i <= npts; ++i) {
             line.clear();
-            Put_F(line, X(i), 12, 3);
-            Put_F(line, Y(i), 12, 2);
-            Put_F(line, YC(i), 12, 2);
-            Put_F(line, Y(i) - YC(i), 12, 2);
+            LTCX_Format::Put_F_Wide(line, X(i), 12, 3);
+            LTCX_Format::Put_F_Wide(line, Y(i), 12, 2);
+            LTCX_Format::Put_F_Wide(line, YC(i), 12, 2);
+            LTCX_Format::Put_F_Wide(line, Y(i) - YC(i), 12, 2);
             out << line << '\n';
         }
     }
@@ -146,7 +148,7 @@ void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int
         bool any = false;
         for (int j = 1; j <= nr; ++j) {
             if (Decode_Reflection(R.IREFS(std::size_t(j - 1), col)).phase != p) continue;
-            out << Fmt_F(R.REFS(std::size_t(j - 1), 1, col) + zero, 12, 3) << ' ' << Fmt_I(-k, 10) << '\n';
+            out << Fmt_F_Wide(R.REFS(std::size_t(j - 1), 1, col) + zero, 12, 3) << ' ' << Fmt_I(-k, 10) << '\n';
             any = true;
         }
         if (!any) out << '\n';
@@ -157,8 +159,8 @@ void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int
         const float lo = std::max(pf.Thmin, pf.Exc_Low[std::size_t(r - 1)]);
         const float hi = std::min(pf.Thmax, pf.Exc_High[std::size_t(r - 1)]);
         out << "WAVES Excrg" << rs << ", excl" << rs << "\nBEGIN\n";
-        out << Fmt_F(lo, 12, 2) << ' ' << Fmt_I(bar, 10) << '\n';
-        out << Fmt_F(hi, 12, 2) << ' ' << Fmt_I(bar, 10) << "\nEND\n";
+        out << Fmt_F_Wide(lo, 12, 2) << ' ' << Fmt_I(bar, 10) << '\n';
+        out << Fmt_F_Wide(hi, 12, 2) << ' ' << Fmt_I(bar, 10) << "\nEND\n";
     }
     out << "X Silent 1\nX DefaultFont Times\n";
     if (simulation) {
@@ -166,7 +168,7 @@ void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int
     } else {
         out << "X Display Iobs, Icalc, Diff vs " << xname << '\n';
         out << "X Modify mode(Iobs)=2, rgb(Iobs)=(0,0,0), rgb(Diff)=(3800,44400,4000)\n";
-        out << "X SetAxis bottom " << Fmt_F(pf.Thmin, 8, 2) << ", " << Fmt_F(pf.Thmax, 8, 2) << '\n';
+        out << "X SetAxis bottom " << Fmt_F_Wide(pf.Thmin, 8, 2) << ", " << Fmt_F_Wide(pf.Thmax, 8, 2) << '\n';
         out << "X Modify lsize(Iobs)=2\n";
         out << "X Modify offset(Diff)={0," << Fmt_I(diff_offset, 7) << "}\n";
     }
@@ -195,7 +197,7 @@ void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int
             << "\\Z12\\rRandomized with Poisson noise\\r" << labels;
     else
         out << "Files: " << code << "\\rDate of fit: \\Z09 " << date << "/ " << time << "\\Z12\\r" << labels
-            << "\\rChi2 = " << Fmt_F(job.setup.agreement[col].A.Chi2, 7, 2);
+            << "\\rChi2 = " << Fmt_F_Wide(job.setup.agreement[col].A.Chi2, 7, 2);
     out << "\"\n";
     out << "X Label left \"\\Z14Intensity\"\n";
     out << (tof ? "X Label bottom \"\\Z14 TOF(in micro-seconds)\"\n" : "X Label bottom \"\\Z142-Theta (in degrees)\"\n");

@@ -23,6 +23,7 @@
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -45,9 +46,9 @@ Vec3f Apply(const std::array<std::array<int, 3>, 3>& M, const Vec3f& v) {
 std::string Domain_Species(std::string_view typ, int n_type) {
     if (n_type == 1 || n_type == 3) return Magnetic_Species(typ);
     std::string s = Fixed_Text(typ, 4).substr(0, 2);
-    s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
-    s[1] = char(std::tolower(static_cast<unsigned char>(s[1])));
-    if (std::isdigit(static_cast<unsigned char>(s[1]))) s[1] = ' ';
+    s[0] = LTCX_Ascii::Upper(s[0]);
+    s[1] = LTCX_Ascii::Lower(s[1]);
+    if (LTCX_Ascii::Is_Digit(s[1])) s[1] = ' ';
     return s + "  ";
 }
 

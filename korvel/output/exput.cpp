@@ -47,6 +47,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -96,6 +97,21 @@ void Not_Finite_Stop(Job_State& job, int line) {
                           " is kept and no results are written", true);
 }
 
+// The whole path of the control file's .old name where a control file
+// stands there to be kept and that name is too long for its folder; blank
+// else.
+std::string Backup_Too_Long(const Job_State& job) {
+    if (job.kvc.Kvc != 1) return {};
+    const Run_Channel* channel = job.run.files.Find(1);
+    const std::filesystem::path path =
+        LTCX_Files::To_Path(channel ? channel->Name() : Trim(job.shell.CODEFIL[0]) + ".kvc");
+    std::error_code ec;
+    const std::filesystem::path old = LTCX_Files::Backup_Name(path);
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) || LTCX_Files::Name_Fits(old))
+        return {};
+    return LTCX_Files::Whole_Path(old.string());
+}
+
 // Step 5: the control file written back, or to .new.
 void Write_Control_File(Job_State& job) {
     // The figures of the last cycle go to the head of the file (the next
@@ -116,6 +132,18 @@ void Write_Control_File(Job_State& job) {
         WRITE_MESSAGE(job, " W A R N I N G! ");
         WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
+    } else if (const std::string old = Backup_Too_Long(job); !old.empty()) {
+        // The control file cannot be kept under its .old name before it is
+        // replaced: it stays as it was, and the refined values go where a
+        // run that ended worse puts them.
+        job.kvc.Kvc = 2;
+        if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
+        Kvc_Written_Or_Report(job);
+        WRITE_MESSAGE(job, " W A R N I N G! ");
+        WRITE_MESSAGE(job, " => " + old + " (File name too long): the control file cannot be kept under that name, "
+                                          "so it is left as it was");
+        WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW: " +
+                               LTCX_Files::Whole_Path(Trim(job.shell.CODEFIL[0]) + ".new"));
     } else {
         if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
         Kvc_Written_Or_Report(job);
@@ -373,7 +401,7 @@ bool Kvc_To_New(const Job_State& job) {
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed) {
     read_failed = false;
     std::string up(cell_info.substr(0, std::min<std::size_t>(80, cell_info.size())));
-    for (char& ch : up) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    LTCX_Ascii::To_Upper(up);
     const auto at = up.find("MULTCELL");
     if (at == std::string::npos) return std::nullopt;
     std::array<int, 3> v{1, 1, 1};

@@ -23,7 +23,6 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
-using LTCX_Format::Put_F;
 using LTCX_Format::Put_I;
 
 std::string Grace_File_Text(const Job_State& job, int p, int nref, float ymax, int npts, const std::string& date_text) {
@@ -66,10 +65,10 @@ std::string Grace_File_Text(const Job_State& job, int p, int nref, float ymax, i
     line("@timestamp def  \"" + std::string(LTCX_Text::Trimmed(date_text)) + "\" ");
     for (const char* l : T::REGIONS) line(l);
     for (const char* l : T::GRAPH) line(l);
-    line("@    world xmin " + Fmt_F(npts >= 1 ? X(1) : 0.0f, 14, 5));
-    line("@    world xmax " + Fmt_F(npts >= 1 ? X(npts) : 0.0f, 14, 5));
-    line("@    world ymin " + Fmt_F(dmin, 14, 2));
-    line("@    world ymax " + Fmt_F(ymax, 14, 2));
+    line("@    world xmin " + LTCX_Format::Fmt_F_Wide(npts >= 1 ? X(1) : 0.0f, 14, 5));
+    line("@    world xmax " + LTCX_Format::Fmt_F_Wide(npts >= 1 ? X(npts) : 0.0f, 14, 5));
+    line("@    world ymin " + LTCX_Format::Fmt_F_Wide(dmin, 14, 2));
+    line("@    world ymax " + LTCX_Format::Fmt_F_Wide(ymax, 14, 2));
     for (const char* l : T::VIEW) line(l);
     std::string title = LTCX_Text::Fixed_Text(job.kvc.Title, 150);
     if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
@@ -95,8 +94,9 @@ std::string Grace_File_Text(const Job_State& job, int p, int nref, float ymax, i
         for (int k = 1; k <= npts; ++k) {
             if (excluded(X(k))) continue;
             const float v = set == 0 ? P.Y(std::size_t(k - 1), col) : set == 1 ? P.YC(std::size_t(k - 1), col) : e[std::size_t(k - 1)];
-            Put_F(s, X(k), 12, xd);
-            Put_F(s, v, 12, d);
+            // Values beyond their fields take the columns they need.
+            LTCX_Format::Put_F_Wide(s, X(k), 12, xd);
+            LTCX_Format::Put_F_Wide(s, v, 12, d);
             s += '\n';
         }
     }
@@ -105,8 +105,8 @@ std::string Grace_File_Text(const Job_State& job, int p, int nref, float ymax, i
         const float pos = Prf_Reflection_Position(job, p, j);
         if (excluded(pos)) continue;
         const int phase = Decode_Reflection(job.work.refl.IREFS(std::size_t(j - 1), col)).phase;
-        Put_F(s, pos, 12, xd);
-        Put_I(s, (long long)h * (1 - phase), 10);
+        LTCX_Format::Put_F_Wide(s, pos, 12, xd);
+        LTCX_Format::Put_Count(s, double(h) * double(1 - phase), 10);
         s += '\n';
     }
     return s;

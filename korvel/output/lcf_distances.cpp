@@ -171,15 +171,20 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
         return;
     }
 
+    const int rpa = job.kvc.Rpa;
+    const bool geometry_cif = rpa == -5 || rpa == -4 || rpa == -1;
     LTCX_Files::Output_File dis(LTCX_Files::To_Path(root + ".dis"));
     if (!dis) {
         out << " => Error opening the file: " << dis.Path_And_Reason() << '\n'
             << " => No calculation of distances/angles/BVS have been performed \n";
         Commit_Run_Output(job, dis);
+        // The files the calculation would have written beside it are named too.
+        const std::string why = " is not written: no distances were calculated (" + dis.Path_And_Reason() + ")";
+        if (geometry_cif) FILE_NOT_WRITTEN(job, " => " + LTCX_Files::Whole_Path(root + "_dis.cif") + why);
+        if (pe.Jdi == 3) FILE_NOT_WRITTEN(job, " => " + LTCX_Files::Whole_Path(restraints) + why);
+        if (pe.BV_Calc == "BVS") FILE_NOT_WRITTEN(job, " => " + LTCX_Files::Whole_Path(root + "_sum.bvs") + why);
         return;
     }
-    const int rpa = job.kvc.Rpa;
-    const bool geometry_cif = rpa == -5 || rpa == -4 || rpa == -1;
     std::optional<LTCX_Files::Output_File> cif;
     if (geometry_cif) {
         cif.emplace(LTCX_Files::To_Path(root + "_dis.cif"));
@@ -192,7 +197,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
             // The geometry loops need a block to belong to, or no CIF reader
             // takes the file.
             cif->Stream() << "data_"
-                          << LTCX_Structure_Files::CIF_Block_Code(LTCX_String_Utilities::File_Name_Of(root) + "_dis")
+                          << LTCX_Structure_Files::CIF_Block_Code(LTCX_Files::File_Name_Here(root) + "_dis")
                           << '\n';
         }
     }

@@ -24,6 +24,7 @@
 #include "state/phase_flags.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "symmetry/operator_text.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -149,9 +150,9 @@ void Symmetry_Lines(const Job_State& job, int n, int mode, Variant variant, std:
 // in the four columns of the species of ATOM lines.
 std::string Magnetic_Species(std::string_view typ) {
     std::string s = Fixed_Text(typ, 4).substr(1, 2);
-    s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
-    s[1] = char(std::tolower(static_cast<unsigned char>(s[1])));
-    if (std::isdigit(static_cast<unsigned char>(s[1]))) s[1] = ' ';
+    s[0] = LTCX_Ascii::Upper(s[0]);
+    s[1] = LTCX_Ascii::Lower(s[1]);
+    if (LTCX_Ascii::Is_Digit(s[1])) s[1] = ' ';
     return s + "  ";
 }
 

@@ -36,6 +36,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "state/messages.hpp"
 #include "symmetry/operator_text.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -150,9 +151,9 @@ struct Mode_Phase {
         const int nt = job.atoms.N_t[a];
         if (nt != 1 && nt != 3) return t;
         std::string s = t.substr(1, 2);
-        if (std::isdigit(static_cast<unsigned char>(s[1]))) s = s.substr(0, 1);
-        s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
-        if (s.size() > 1) s[1] = char(std::tolower(static_cast<unsigned char>(s[1])));
+        if (LTCX_Ascii::Is_Digit(s[1])) s = s.substr(0, 1);
+        s[0] = LTCX_Ascii::Upper(s[0]);
+        if (s.size() > 1) s[1] = LTCX_Ascii::Lower(s[1]);
         return Fixed_Text(s, 4);
     }
 

@@ -1,5 +1,6 @@
 // The magnetic structure of a propagation-vector phase written as a P1
 // magnetic CIF of its magnetic cell: every atom of the cell with its moment.
+#include "math/files.hpp"
 #include "output/p1_mcif.hpp"
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/tabulated_rotations.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -122,10 +124,10 @@ void Remove_Duplicate_Sites(const std::vector<std::uint64_t>& site, std::vector<
 
 std::string Mcif_Type_Symbol(std::string_view typ) {
     std::string t = Trim(typ);
-    if (!t.empty() && (t[0] == 'M' || t[0] == 'J') && std::isdigit(static_cast<unsigned char>(t.back())))
+    if (!t.empty() && (t[0] == 'M' || t[0] == 'J') && LTCX_Ascii::Is_Digit(t.back()))
         t = t.size() > 2 ? t.substr(1, t.size() - 2) : std::string();
-    if (!t.empty()) t[0] = char(std::toupper(static_cast<unsigned char>(t[0])));
-    if (t.size() > 1) t[1] = char(std::tolower(static_cast<unsigned char>(t[1])));
+    if (!t.empty()) t[0] = LTCX_Ascii::Upper(t[0]);
+    if (t.size() > 1) t[1] = LTCX_Ascii::Lower(t[1]);
     return t;
 }
 
@@ -362,7 +364,7 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
     // A block name of its own: "data_" alone is refused by CIF readers.
     // (the job code without its folder).
     // A code too long for a block code gives up its end, never the phase number.
-    std::string block = LTCX_String_Utilities::File_Name_Of(code);
+    std::string block = LTCX_Files::File_Name_Here(code);
     block.erase(std::remove(block.begin(), block.end(), ' '), block.end());
     const std::string number = std::to_string(ph);
     block = LTCX_Structure_Files::CIF_Block_Code(block + number);

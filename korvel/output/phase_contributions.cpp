@@ -34,7 +34,9 @@
 namespace Korvel {
 
 using namespace Cycle_Access;
-using LTCX_Format::Put_F;
+using LTCX_Format::Fmt_F_Figures;
+using LTCX_Format::Put_Count;
+using LTCX_Format::Put_F_Wide;
 using LTCX_Format::Put_I;
 
 namespace {
@@ -139,9 +141,11 @@ void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int n, int k, int flags) {
     const std::string name = LTCX_Text::Fixed_Text(job.phase.phase[std::size_t(k - 1)].Name, 30);
     std::string s;
     if (const_step) {
-        Put_F(s, pf.Thmin - zero, 10, 4);
-        Put_F(s, pf.Step, 10, 6);
-        Put_F(s, pf.Thmax - zero, 10, 4);
+        // Read back in free format: a range of microseconds beyond F10.4
+        // takes the columns it needs, a contribution keeps its figures.
+        Put_F_Wide(s, pf.Thmin - zero, 10, 4);
+        Put_F_Wide(s, pf.Step, 10, 6);
+        Put_F_Wide(s, pf.Thmax - zero, 10, 4);
         s += "   ! Phase No: ";
     } else {
         s += "! Phase No.: ";
@@ -162,7 +166,7 @@ void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int n, int k, int flags) {
     const float* const TXV = Column(job.work.point.TXV, n);
     if (const_step) {
         for (int i = 1; i <= npts; ++i) {
-            Put_I(s, std::lround(double(v[std::size_t(i - 1)])), 8);
+            Put_Count(s, v[std::size_t(i - 1)], 8);
             if (i % 10 == 0 || i == npts) s += '\n';
         }
     } else if (pf.Uni == 0) {
@@ -172,15 +176,15 @@ void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int n, int k, int flags) {
         for (int i = 1; i <= npts; ++i) {
             const float x = TXV[i - 1];
             const float c = pf.Debye_Scherrer ? std::cos(x / Rad) : std::cos(0.5f * x / Rad);
-            Put_F(s, x - (zero + sycos * c + sysin * std::sin(x / Rad)), 14, 6);
-            Put_F(s, v[std::size_t(i - 1)], 14, 4);
+            Put_F_Wide(s, x - (zero + sycos * c + sysin * std::sin(x / Rad)), 14, 6);
+            s += Fmt_F_Figures(v[std::size_t(i - 1)], 14, 4);
             s += '\n';
         }
     } else {
         // Time of flight, and energy as time of flight: x - Zero.
         for (int i = 1; i <= npts; ++i) {
-            Put_F(s, TXV[i - 1] - zero, 14, 6);
-            Put_F(s, v[std::size_t(i - 1)], 14, 4);
+            Put_F_Wide(s, TXV[i - 1] - zero, 14, 6);
+            s += Fmt_F_Figures(v[std::size_t(i - 1)], 14, 4);
             s += '\n';
         }
     }

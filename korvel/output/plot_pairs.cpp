@@ -19,7 +19,6 @@
 
 namespace Korvel {
 
-using LTCX_Format::Put_F;
 using LTCX_Format::Put_G;
 using LTCX_Format::Put_I;
 
@@ -117,24 +116,26 @@ Pair_Texts Fixed_Pair(const Job_State& job, int n, int nr, float bmin, float yma
         float d = y - yc;
         for (int e = 0; e < nex; ++e)
             if (pf.Exc_Low[std::size_t(e)] <= x && x <= pf.Exc_High[std::size_t(e)]) d = 0.0f;
-        Put_F(t.pl1, x, 14, 4);
+        // Read back in free format: a value beyond its field takes the
+        // columns it needs after a blank, never asterisks.
+        LTCX_Format::Put_F_Wide(t.pl1, x, 14, 4);
         if (integer) {
             for (const long long v : {(long long)y, (long long)yc, (long long)d - (long long)(ymax / 4.0f),
                                       (long long)bk - (long long)(bmin / 4.0f)}) {
                 t.pl1 += ' ';
-                Put_I(t.pl1, v, 8);
+                LTCX_Format::Put_Count(t.pl1, double(v), 8);
             }
         } else {
-            for (const float v : {y, yc, d - ymax / 4.0f, bk - bmin / 4.0f}) Put_F(t.pl1, v, 14, 4);
+            for (const float v : {y, yc, d - ymax / 4.0f, bk - bmin / 4.0f}) LTCX_Format::Put_F_Wide(t.pl1, v, 14, 4);
         }
         t.pl1 += '\n';
     }
     for (int j = 1; j <= nr; ++j) {
         const Decoded_Reflection r = Decode_Reflection(job.work.refl.IREFS(std::size_t(j - 1), col));
-        Put_F(t.pl2, Prf_Reflection_Position(job, n, j), 14, 4);
+        LTCX_Format::Put_F_Wide(t.pl2, Prf_Reflection_Position(job, n, j), 14, 4);
         const long long tick = integer ? (long long)(ymax / 16.0f) * (1 - r.phase)
                                        : (long long)(-(ymax / 16.0f) * float(r.phase - 1));
-        Put_I(t.pl2, tick, 8);
+        LTCX_Format::Put_Count(t.pl2, double(tick), 8);
         t.pl2 += " (";
         Put_I(t.pl2, r.h, 3);
         Put_I(t.pl2, r.k, 3);

@@ -52,13 +52,11 @@ std::string I(long long n, int w) { return LTCX_Format::Fmt_I_Wide(n, w); }
 // An intensity or F^2 of a free-format list: `d` decimals from 1 up, and
 // five significant figures below, so that the values of a small unit (an
 // F^2 of 1.8E-4) come back; one of no size is 0 with `d` decimals.
-std::string Figures(double x, int w, int d) {
-    const double a = std::fabs(x);
-    return F(x, w, a >= 1.0 || !(a > 0.0) ? d : std::min(30, 4 - int(std::floor(std::log10(a)))));
-}
+std::string Figures(double x, int w, int d) { return LTCX_Format::Fmt_F_Figures(x, w, d, 5); }
 // The lists read by their columns: a value too wide for its decimals gives
-// up decimals and keeps its columns.
-std::string Columns(double x, int w, int d) { return LTCX_String_Utilities::Fixed_Field_Text(x, w, d); }
+// up decimals and keeps its columns; one below 1 keeps five figures in
+// them (an F^2 of 1.8E-4 in F14.4 as 0.00018000, not 0.0002).
+std::string Columns(double x, int w, int d) { return LTCX_String_Utilities::Fixed_Field_Text(x, w, d, 5); }
 // The observed-data layout of the reflection file in format 1; a pattern of
 // observed data read in for a calculation (Job 4) keeps it for its lines too.
 bool Observed_Layout(int job) { return std::abs(job) < 2 || job == 4; }
@@ -438,8 +436,14 @@ void WRITE_SHELX_ROWS(Job_State& job) {
             for (float x : {r.F, r.sigma})
                 if (std::isfinite(x)) high = std::max(high, x), low = std::min(low, x);
     double scale = 1.0;
-    const auto fits = [](double x) { return Columns(x, 8, 2).find('*') == std::string::npos; };
+    const auto fits = [](double x) { return LTCX_String_Utilities::Fixed_Field_Text(x, 8, 2).find('*') == std::string::npos; };
     while (scale < 1.0e30 && !(fits(high / scale) && fits(low / scale))) scale *= 10.0;
+    // Values of a small unit (the largest below 1) are brought up to
+    // hundreds, so that two decimals keep their figures and the list is no
+    // column of 0.00.
+    const double largest = std::max(double(high), -double(low));
+    if (largest > 0.0 && largest < 1.0)
+        while (largest / scale < 100.0 && scale > 1.0e-30) scale /= 10.0;
     job.output.HKLF_SCALE = scale;
     std::ostream& out = job.run.files.Out(9);
     for (const auto& r : rows) {

@@ -18,6 +18,7 @@
 #include "structure_factors/stfac_crystal.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -148,9 +149,9 @@ namespace {
 std::string Scene_Species(std::string_view typ, bool magnetic_form_factor) {
     const std::string t = Fixed_Text(typ, 4);
     std::string s = magnetic_form_factor ? t.substr(1, 2) : t.substr(0, 2);
-    s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
-    s[1] = char(std::tolower(static_cast<unsigned char>(s[1])));
-    if (std::isdigit(static_cast<unsigned char>(s[1]))) s[1] = ' ';
+    s[0] = LTCX_Ascii::Upper(s[0]);
+    s[1] = LTCX_Ascii::Lower(s[1]);
+    if (LTCX_Ascii::Is_Digit(s[1])) s[1] = ' ';
     return s + "  ";
 }
 

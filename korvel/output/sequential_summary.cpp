@@ -1,7 +1,10 @@
 // code.seq: one block per run of a sequential series, so that R-factors,
 // cell volumes, weight fractions and refined parameters can be followed
 // over the series.
+#include "patterns/sequential_summary.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -26,17 +29,14 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_G;
-using LTCX_Format::Fmt_I;
 
 namespace {
 
-std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+namespace SS = LTCX_Sequential_Summary;
+using SS::Value_Line;
 
-std::string Value_Line(int i, std::string_view label, double a, double b) {
-    return Fmt_I(i, 6) + std::string(label) + Fmt_G(a, 18, 8) + Fmt_G(b, 18, 8) + '\n';
-}
+std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
 }  // namespace
 
@@ -45,20 +45,25 @@ std::string Sequential_Block(Job_State& job) {
     const int npatt = std::min(job.dims.NumPATT, job.npatt);
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     const int npar = job.codes.NUM_LSQ_PARAMS;
-    s += "NEW_REFINEMENT       " + Trim(Trim(job.shell.CODEFIL[1]) + job.shell.DATA_EXT[1]) + '\n';
-    s += "NUMPAR " + Fmt_I(npar, 5) + '\n';
-    s += "N_PATT " + Fmt_I(npatt, 5) + '\n';
-    s += "NPHASE " + Fmt_I(nph, 5) + '\n';
-    // 25 temperature and run-number pairs per line.
-    for (int first = 1; first == 1 || first <= npatt; first += 25) {
-        s += "PARVAL " + Fmt_I(job.shell.SEQ_COUNT, 5) + "  ";
-        for (int n = first; n <= std::min(npatt, first + 24); ++n) {
+    s += std::string(SS::New_Refinement) + "       " +
+         Trim(Trim(job.shell.CODEFIL[1]) + job.shell.DATA_EXT[1]) + '\n';
+    s += SS::Count_Line(SS::Numpar, npar);
+    s += SS::Count_Line(SS::N_Patt, npatt);
+    s += SS::Count_Line(SS::Nphase, nph);
+    // The temperature and run-number pairs, 25 a line.
+    constexpr int per_line = SS::Patterns_Per_Parval_Line;
+    for (int first = 1; first == 1 || first <= npatt; first += per_line) {
+        std::array<float, per_line> temperatures{};
+        std::array<int, per_line> numors{};
+        std::size_t m = 0;
+        for (int n = first; n <= std::min(npatt, first + per_line - 1); ++n, ++m) {
             const auto& d = job.data.pattern[std::size_t(n - 1)];
-            s += Fmt_F(d.TSAMP, 10, 4) + Fmt_I(d.NUMOR, 9);
+            temperatures[m] = d.TSAMP, numors[m] = d.NUMOR;
         }
-        s += '\n';
+        s += SS::Parval_Line(job.shell.SEQ_COUNT, std::span(temperatures.data(), m),
+                             std::span(numors.data(), m));
     }
-    s += "GLOBAL_CHI_2 " + Fmt_G(job.cycle.CHI2, 17, 6) + '\n';
+    s += std::string(SS::Global_Chi2) + " " + Fmt_G(job.cycle.CHI2, 17, 6) + '\n';
     // Every phase value is that of pattern 1, the weight fractions too.
     std::array<float, NPHT> W{}, sW{};
     if (npatt >= 1) WEIGHT_FRACTIONS(job, 1, W, sW);
@@ -71,8 +76,8 @@ std::string Sequential_Block(Job_State& job) {
     }
     const auto& p = job.work.param;
     for (int i = 1; i <= npar && std::size_t(i) < p.VALX.size() && std::size_t(i) < p.SVALX.size(); ++i) {
-        std::string name = std::size_t(i - 1) < p.NAMPAR.size() ? p.NAMPAR(std::size_t(i - 1)) : std::string();
-        name.resize(20, ' ');
+        const std::string name =
+            std::size_t(i - 1) < p.NAMPAR.size() ? p.NAMPAR(std::size_t(i - 1)) : std::string();
         s += Value_Line(i, name, p.VALX(std::size_t(i)), p.SVALX(std::size_t(i)));
     }
     return s;

@@ -55,10 +55,10 @@ std::string Sgf_File_Text(const Sgf_Layout& g) {
     s += "# MAIN LEGEND TEXT:  " + std::string(LTCX_Text::Trimmed(g.main_legend)) + '\n';
     s += "# X LEGEND TEXT   : " + g.x_legend + '\n';
     s += "# Y LEGEND TEXT   : " + g.y_legend + '\n';
-    s += "# XMIN XMAX: " + Fmt_F(g.xmin, 14, 6) + Fmt_F(g.xmax, 14, 6) + Fmt_F(g.xmin, 14, 6) + Fmt_F(g.xmax, 14, 6) +
-         Fmt_I(1, 4) + Fmt_I(1, 4) + '\n';
-    s += "# YMIN YMAX: " + Fmt_F(g.ymin, 14, 6) + Fmt_F(g.ymax, 14, 6) + Fmt_F(g.ymin, 14, 6) + Fmt_F(g.ymax, 14, 6) +
-         Fmt_I(1, 4) + Fmt_I(1, 4) + '\n';
+    // The limits of any size, as the points below: after a blank, never asterisks.
+    const auto F = [](double v) { return LTCX_Format::Fmt_F_Wide(v, 14, 6); };
+    s += "# XMIN XMAX: " + F(g.xmin) + F(g.xmax) + F(g.xmin) + F(g.xmax) + Fmt_I(1, 4) + Fmt_I(1, 4) + '\n';
+    s += "# YMIN YMAX: " + F(g.ymin) + F(g.ymax) + F(g.ymin) + F(g.ymax) + Fmt_I(1, 4) + Fmt_I(1, 4) + '\n';
     s += "# X AND Y GRADUATIONS:   6  8  5  5\n";
     s += "# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name):   1  1  1  1\n";
     s += "# GRID (X and Y):            0  0\n";
@@ -88,8 +88,10 @@ std::string Sgf_File_Text(const Sgf_Layout& g) {
         s += "#         PEN WIDTH : 1\n";
         s += "#        DATA: X Y  \n";
         for (std::size_t j = 0; j < k.y.size(); ++j) {
-            Put_F(s, j < g.abscissa.size() ? g.abscissa[j] : g.x0 + float(j) * g.dx, 10, 6);
-            Put_F(s, k.y[j], 14, 6);
+            // A time of flight beyond F10.6 or a count beyond F14.6 takes
+            // the columns it needs after a blank, never asterisks.
+            LTCX_Format::Put_F_Wide(s, j < g.abscissa.size() ? g.abscissa[j] : g.x0 + float(j) * g.dx, 10, 6);
+            LTCX_Format::Put_F_Wide(s, k.y[j], 14, 6);
             s += '\n';
         }
     }

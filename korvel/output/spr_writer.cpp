@@ -38,6 +38,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 namespace {
@@ -201,13 +202,15 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
         const float x1 = r_first > 0 ? refl.REFS(std::size_t(r_first - 1), 1, nn) : 0.0f;
         const float x2 = r_last > 0 ? refl.REFS(std::size_t(r_last - 1), 1, nn) : 0.0f;
         line.clear();
-        line += Fmt_I(N, 6) + Fmt_I(i, 6) + Fmt_I(nref1, 6) + Fmt_I(nref1 + m - 1, 6) + Fmt_F(col5, 12, 3) +
-                Fmt_F(var[i - 1], 12, 3) + Fmt_F(col7, 12, 3) + Fmt_F(b, 12, 3) + Fmt_F(txv[i - 1], 12, 3) +
-                Fmt_F(x1, 12, 3) + Fmt_F(x2, 12, 3);
+        // Read back in free format: a count or a time of flight beyond
+        // F12.3 takes the columns it needs after a blank.
+        line += Fmt_I(N, 6) + Fmt_I(i, 6) + Fmt_I(nref1, 6) + Fmt_I(nref1 + m - 1, 6) + Fmt_F_Wide(col5, 12, 3) +
+                Fmt_F_Wide(var[i - 1], 12, 3) + Fmt_F_Wide(col7, 12, 3) + Fmt_F_Wide(b, 12, 3) +
+                Fmt_F_Wide(txv[i - 1], 12, 3) + Fmt_F_Wide(x1, 12, 3) + Fmt_F_Wide(x2, 12, 3);
         out << line << '\n';
         for (int j = 0; j < m; j += 8) {
             line.assign(24, ' ');
-            for (int q = j; q < std::min(m, j + 8); ++q) line += Fmt_F(weights[std::size_t(q)], 12, 4);
+            for (int q = j; q < std::min(m, j + 8); ++q) line += LTCX_Format::Fmt_F_Figures(weights[std::size_t(q)], 12, 4);
             out << line << '\n';
         }
     }

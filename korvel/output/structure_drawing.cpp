@@ -16,6 +16,7 @@
 #include "state/run_state.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -40,7 +41,7 @@ std::vector<const char*> Centring_Lines(int code) {
     }
 }
 
-bool Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool Digit(char c) { return LTCX_Ascii::Is_Digit(c); }
 
 // The element and number parts of a label as the second drawing program
 // reads them: O1 -> "O" "1  ", Fe12 -> "Fe" "12", Ow -> "Ow" " 1".

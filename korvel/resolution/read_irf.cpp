@@ -25,6 +25,7 @@
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -54,9 +55,10 @@ struct Irf_Reader {
     bool Next(std::string& line) { return lines.Next(line); }
     bool Next_Keyword(Keyword_Line& l) { return RF::Next_Keyword_Line(lines, Irf_Match, l); }
     // The run's file-error flag with the file and the line in the message.
-    bool Fail(std::string_view what) {
-        std::string text = " => " + std::string(what) + " -> Resolution file: " + name + ", line " +
-                           std::to_string(lines.Number());
+    bool Fail(std::string_view what) { return Fail_At(lines.Number(), what); }
+    bool Fail_At(int line, std::string_view what) {
+        std::string text =
+            " => " + std::string(what) + " -> Resolution file: " + name + ", line " + std::to_string(line);
         job.run.RUN_ERROR = true;
         job.run.RUN_ERROR_TEXT = text;
         return false;
@@ -100,12 +102,15 @@ bool Check_Count(Irf_Reader& r, int n) {
 // between them to no row at all (no width, silently).
 std::string Row_Value(float x) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(x, 14, 4))); }
 
-bool Check_Ascending(Irf_Reader& r, const std::vector<float>& x, int n, std::string_view what) {
+// A row out of order is named at its own line (`row_lines`, one a row).
+bool Check_Ascending(Irf_Reader& r, const std::vector<float>& x, int n, std::string_view what,
+                     const std::vector<int>& row_lines) {
     for (int i = 1; i < n && std::size_t(i) < x.size(); ++i)
         if (x[std::size_t(i)] < x[std::size_t(i - 1)])
-            return r.Fail("Row " + std::to_string(i + 1) + " of the " + std::string(what) + " (" +
-                          Row_Value(x[std::size_t(i)]) + ") is below the row before it (" +
-                          Row_Value(x[std::size_t(i - 1)]) + "): its first column must ascend");
+            return r.Fail_At(std::size_t(i) < row_lines.size() ? row_lines[std::size_t(i)] : r.lines.Number(),
+                             "Row " + std::to_string(i + 1) + " of the " + std::string(what) + " (" +
+                                 Row_Value(x[std::size_t(i)]) + ") is below the row before it (" +
+                                 Row_Value(x[std::size_t(i - 1)]) + "): its first column must ascend");
     return true;
 }
 
@@ -132,7 +137,7 @@ bool Number_After_Word(std::string_view line, std::string_view lower, std::strin
 void Geometry_Line(const Keyword_Line& l, Irf_Entry& e, Pattern_Entry& p) {
     e.Has_Geom = true;
     std::string word(First_Word(l.Rest()));
-    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(word);
     const std::string_view w = word, line = l.text;
     float v = 0.0f;
     if (Starts_With(w, "brag")) {
@@ -305,7 +310,8 @@ struct List_Kinds {
 // rows: one bank has one d column, so a list of other rows is refused
 // rather than paired with d-spacings that are not its own.
 bool Store_List(Irf_Reader& r, Irf_Entry& e, std::string_view keyword, int n, const std::vector<float>& v,
-                std::initializer_list<std::vector<float>*> columns, List_Kinds gives) {
+                const std::vector<int>& row_lines, std::initializer_list<std::vector<float>*> columns,
+                List_Kinds gives) {
     const std::size_t width = columns.size() + 1;
     const bool kept = (e.Has_SigGam_List && !gives.sig_gam) || (e.Has_AlfBet_List && !gives.alf_bet) ||
                       (e.Has_Shift_List && !gives.shift);
@@ -317,13 +323,15 @@ bool Store_List(Irf_Reader& r, Irf_Entry& e, std::string_view keyword, int n, co
                           ": the lists of one bank share their d-spacings");
         for (std::size_t i = 0; i < std::size_t(n); ++i)
             if (v[i * width] != e.List_X[i])
-                return r.Fail(what + " gives d = " + Row_Value(v[i * width]) + " in row " + std::to_string(i + 1) +
-                              " where the list read before it has " + Row_Value(e.List_X[i]) +
-                              ": the lists of one bank share their d-spacings");
+                return r.Fail_At(i < row_lines.size() ? row_lines[i] : r.lines.Number(),
+                                 what + " gives d = " + Row_Value(v[i * width]) + " in row " +
+                                     std::to_string(i + 1) + " where the list read before it has " +
+                                     Row_Value(e.List_X[i]) +
+                                     ": the lists of one bank share their d-spacings");
     } else {
         Size_Lists(e, n);
         for (std::size_t i = 0; i < std::size_t(n); ++i) e.List_X[i] = v[i * width];
-        if (!Check_Ascending(r, e.List_X, n, std::string(keyword) + " table")) return false;
+        if (!Check_Ascending(r, e.List_X, n, std::string(keyword) + " table", row_lines)) return false;
     }
     for (std::size_t i = 0; i < std::size_t(n); ++i) {
         std::size_t c = 1;
@@ -345,7 +353,8 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool wit
     const std::size_t width = with_shift ? 6 : 5;
     std::vector<float> v(width * std::size_t(n));
     std::vector<std::string> texts;
-    const int bad = RF::Rows(r.lines, width, v, false, r.echo ? &texts : nullptr);
+    std::vector<int> row_lines;
+    const int bad = RF::Rows(r.lines, width, v, false, r.echo ? &texts : nullptr, &row_lines);
     for (std::size_t i = 0; i < texts.size(); ++i) *r.echo << Fmt_I(int(i) + 1, 8) << "  " << texts[i] << '\n';
     if (bad)
         return r.Fail(with_shift
@@ -354,9 +363,10 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l, bool wit
     // Without its own shift column the table leaves the shift at 0, or to
     // a LIST_SHIFT read before it.
     if (with_shift)
-        return Store_List(r, e, keyword, n, v,
-                          {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift}, {true, true, true});
-    return Store_List(r, e, keyword, n, v, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet},
+        return Store_List(r, e, keyword, n, v, row_lines,
+                          {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift},
+                          {true, true, true});
+    return Store_List(r, e, keyword, n, v, row_lines, {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet},
                       {true, true, false});
 }
 
@@ -369,10 +379,11 @@ bool Read_Free_List(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l,
     if (!Check_Count(r, n)) return false;
     const std::size_t width = columns.size() + 1;
     std::vector<float> v(width * std::size_t(n));
-    if (!RF::Values_Over_Lines(r.lines, v))
+    std::vector<int> row_lines;
+    if (!RF::Values_Over_Lines(r.lines, v, width, &row_lines))
         return r.Fail("The " + keyword + " table does not read: " + std::to_string(n) + " rows of " +
                       std::to_string(width) + " numbers expected");
-    return Store_List(r, e, keyword, n, v, columns, gives);
+    return Store_List(r, e, keyword, n, v, row_lines, columns, gives);
 }
 
 bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool continued) {
@@ -506,7 +517,8 @@ bool Read_Table_Layout(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool with_
     if (!Check_Count(r, n)) return false;
     const std::size_t width = with_asymmetry ? 5 : 3;
     std::vector<float> v(width * std::size_t(n));
-    if (!RF::Values_Over_Lines(r.lines, v))
+    std::vector<int> row_lines;
+    if (!RF::Values_Over_Lines(r.lines, v, width, &row_lines))
         return r.Fail("The resolution table does not read: " + std::to_string(n) + " rows of " + std::to_string(width) +
                       " numbers expected");
     Size_Lists(e, n);
@@ -515,7 +527,7 @@ bool Read_Table_Layout(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool with_
         e.List_X[i] = row[0], e.List_Sig2[i] = row[1], e.List_Gam[i] = row[2];
         if (with_asymmetry) e.List_SL[i] = row[3], e.List_DL[i] = row[4];
     }
-    return Check_Ascending(r, e.List_X, n, "resolution table");
+    return Check_Ascending(r, e.List_X, n, "resolution table", row_lines);
 }
 
 void Close_Irf(Job_State& job) {

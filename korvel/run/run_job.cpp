@@ -235,12 +235,10 @@ Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     }
     // The listing and summary are written as the run goes: one the disk
     // refused (full) is found only here, and the run is then no success.
-    const std::string unwritten = job.run.files.Close_All_Except(shell_channels, true);  // 22
-    if (!unwritten.empty()) {
-        job.run.stop_text = " => Error writing file: " + unwritten;
-        job.run.hooks->Stop_Warning(job, job.run.stop_text);
-        return Run_Status::failed;
-    }
+    // Each is named (the listing and the summary both, where a folder turned
+    // read-only during the run refuses both).
+    for (const std::string& file : job.run.files.Close_All_Except(shell_channels, true))  // 22
+        FILE_NOT_WRITTEN(job, " => Error writing file: " + file);
     // A file refused on its way (a full disk, a name the folder cannot
     // hold) while the others were written: the run is no success.
     if (!job.run.unwritten.empty()) {

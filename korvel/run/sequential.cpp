@@ -279,8 +279,7 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
     } release{job};
     // Every job of the series rewrites the control file: the starting one is kept.
     std::string error;
-    if (Exists(code + ".kvc") && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(code + ".kvc"),
-                                                         LTCX_Files::To_Path(code + "_init_save.kvc"), error)) {
+    if (!LTCX_Files::Keep_Previous(LTCX_Files::To_Path(code + ".kvc"), error, LTCX_Files::To_Path(code + "_init_save.kvc"))) {
         shell.console_line(" => The starting control file could not be kept as " + code + "_init_save.kvc: " + error);
         return Series_Status::failed;
     }

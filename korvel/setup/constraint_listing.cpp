@@ -18,7 +18,11 @@ namespace Korvel {
 namespace {
 
 using LTCX_Format::Fmt_A;
-using LTCX_Format::Fmt_F;
+// A value wider than its field takes the columns it needs; a small sigma
+// keeps its figures.
+using LTCX_Format::Fmt_F_Delimited;
+using LTCX_Format::Fmt_F_Figures;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 bool Hexagonal_Number(int t) { return std::abs(t) > 24; }
@@ -48,7 +52,7 @@ std::string Operator_Line(int t, bool hexagonal, const std::array<float, 3>& tra
     else
         line += Fmt_I(j, 2) + ") " + Fmt_A(text, 14);
     line += " + {";
-    for (const float v : trans) line += Fmt_F(v, 8, 4);
+    for (const float v : trans) line += Fmt_F_Wide(v, 8, 4);
     return line + "}";
 }
 
@@ -73,7 +77,7 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
         for (int i = 0; i < n; ++i) {
             const auto& d = c.Dist[std::size_t(i)];
             const std::string line = "    Distance between " + Trimmed(d.Label[0]) + " and " + Trimmed(d.Label[1]) + " is " +
-                                     Fmt_F(d.Dist, 9, 5) + " with standard error: " + Fmt_F(d.Sigma, 9, 5);
+                                     Fmt_F_Delimited(d.Dist, 9, 5) + " with standard error: " + Fmt_F_Figures(d.Sigma, 9, 5);
             out << line << "\n -> The following operation will be applied to the second atom:\n"
                 << header << '\n'
                 << Operator_Line(d.Op, Hexagonal_Number(d.Op), d.T) << '\n';
@@ -87,8 +91,8 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
         for (int i = 0; i < n; ++i) {
             const auto& a = c.Ang[std::size_t(i)];
             const std::string line = "    Angle between atoms " + Trimmed(a.Label[0]) + ", " + Trimmed(a.Label[1]) + " and " +
-                                     Trimmed(a.Label[2]) + " is " + Fmt_F(a.Angle, 9, 5) +
-                                     " with standard error: " + Fmt_F(a.Sigma, 9, 5);
+                                     Trimmed(a.Label[2]) + " is " + Fmt_F_Delimited(a.Angle, 9, 5) +
+                                     " with standard error: " + Fmt_F_Figures(a.Sigma, 9, 5);
             // One table for both partners, chosen by the operator of atom 2:
             // an atom-3 operator of the other family gets the placeholder.
             const bool hex = Hexagonal_Number(a.Op2);
@@ -105,8 +109,8 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
         const int n = std::min<int>(std::abs(pe.Mom), int(c.Mom.size()));
         for (int i = 0; i < n; ++i) {
             const auto& m = c.Mom[std::size_t(i)];
-            const std::string line = "    Moment of " + Trimmed(m.Label) + " is " + Fmt_F(m.Moment, 8, 3) +
-                                     " with standard error: " + Fmt_F(m.Sigma, 8, 5) + "\n\n";
+            const std::string line = "    Moment of " + Trimmed(m.Label) + " is " + Fmt_F_Delimited(m.Moment, 8, 3) +
+                                     " with standard error: " + Fmt_F_Figures(m.Sigma, 8, 5) + "\n\n";
             out << line;
             sum << line;
         }

@@ -17,7 +17,7 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 using namespace Phase_Listing;
@@ -35,11 +35,11 @@ void SL_DL_Block(Job_State& job, const Profile_Params& a) {
 void WRITE_TOF_PROFILE(Job_State& job, int p, int n) {
     const Profile_Params a{job, p, n};
     std::string cell = " => Direct cell parameters: ";
-    for (float v : job.profile.In_Pattern(p, n).Cell) cell += Fmt_F(v, 9, 4);
+    for (float v : job.profile.In_Pattern(p, n).Cell) cell += Fmt_F_Wide(v, 9, 4);
     Out(job, "");
     Out(job, " => Overall scale factor: " + Fmt_G(a.V(1), 14, 6));
-    Out(job, " => T.O.F. Extinction parameter: " + Fmt_F(a.V(17), 8, 4));
-    Out(job, " => Overall temperature factor: " + Fmt_F(a.V(2), 12, 5));
+    Out(job, " => T.O.F. Extinction parameter: " + Fmt_F_Wide(a.V(17), 8, 4));
+    Out(job, " => Overall temperature factor: " + Fmt_F_Wide(a.V(2), 12, 5));
     Out(job, " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: " + a.F({3, 4, 5}, 12, 5));
     Out(job, " => T.O.F. <Unused> Xt,Yt parameters: " + a.F({15, 16}, 12, 4));
     Out(job, " => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : " + a.F({34, 51}, 12, 5));
@@ -83,8 +83,8 @@ void WRITE_FURTHER_PROFILE(Job_State& job, int p, int n) {
         Out(job, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
         for (int k = 1; k <= std::min(pr.naxes, Max_PO_Axes); ++k) {
             const auto& ax = pr.PO_Axes[std::size_t(k - 1)];
-            Out(job, Fmt_F(ax[0], 6, 2) + Fmt_F(ax[1], 6, 2) + Fmt_F(ax[2], 6, 2) + Fmt_F(a.V(83 + 2 * k), 12, 4) +
-                         Fmt_F(a.C(83 + 2 * k), 9, 3) + Fmt_F(a.V(84 + 2 * k), 12, 4) + Fmt_F(a.C(84 + 2 * k), 9, 3));
+            Out(job, Fmt_F_Wide(ax[0], 6, 2) + Fmt_F_Wide(ax[1], 6, 2) + Fmt_F_Wide(ax[2], 6, 2) + Fmt_F_Wide(a.V(83 + 2 * k), 12, 4) +
+                         Fmt_F_Wide(a.C(83 + 2 * k), 9, 3) + Fmt_F_Wide(a.V(84 + 2 * k), 12, 4) + Fmt_F_Wide(a.C(84 + 2 * k), 9, 3));
         }
     }
 }

@@ -175,7 +175,7 @@ void READ_SAMPLE_TEMPERATURE(Job_State& job, int n) {
     Out(job) << " => Trying to read temperature in the external file: " << file << '\n';
     // The file names its data files by their own names (no folder), the
     // same wherever the job was started.
-    const std::string key = LTCX_String_Utilities::L_Case(LTCX_String_Utilities::File_Name_Of(Data_Name(job, n)) +
+    const std::string key = LTCX_String_Utilities::L_Case(LTCX_Files::File_Name_Here(Data_Name(job, n)) +
                                                           std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)])));
     std::ifstream in(LTCX_Files::To_Path(file));
     std::string line;

@@ -20,7 +20,10 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
+// A value wider than its field takes the columns it needs; a small sigma
+// keeps its figures.
+using LTCX_Format::Fmt_F_Figures;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
@@ -65,16 +68,16 @@ void WRITE_LINEAR_RESTRAINTS(Job_State& job) {
         std::string eq;
         for (int t = 0; t < nt; ++t)
             eq +=
-                Fmt_F(r.Coeff[std::size_t(t)], 8, 4) + " * Par(" + Fmt_I(r.Param[std::size_t(t)], 3) + ") +";
+                Fmt_F_Wide(r.Coeff[std::size_t(t)], 8, 4) + " * Par(" + Fmt_I(r.Param[std::size_t(t)], 3) + ") +";
         // The last "+" and the blank after it become "->".
         eq = std::string(Trimmed(eq));
         if (!eq.empty()) eq = eq.substr(0, eq.size() - 1) + "->";
         if (r.Value <= 1.0e6f) {
-            out << eq << Fmt_F(r.Value, 10, 5) << "+/-" << Fmt_F(r.Sigma, 10, 5) << '\n';
+            out << eq << Fmt_F_Wide(r.Value, 10, 5) << "+/-" << Fmt_F_Figures(r.Sigma, 10, 5) << '\n';
         } else {
             const int i = int(std::lround(double(r.Value) - 1.0e6));
-            out << eq << " Par(" << Fmt_I(i, 4) << ") =" << Fmt_F(Current_Value(job, i), 10, 5) << "+/-"
-                << Fmt_F(r.Sigma, 10, 5) << '\n';
+            out << eq << " Par(" << Fmt_I(i, 4) << ") =" << Fmt_F_Wide(Current_Value(job, i), 10, 5) << "+/-"
+                << Fmt_F_Figures(r.Sigma, 10, 5) << '\n';
         }
     }
 }

@@ -27,6 +27,7 @@
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -44,7 +45,7 @@ constexpr int Cluster_Channel = 26;
 // negative for a centre at the origin.
 int Lattice_Code(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
     static constexpr std::string_view letters = "PABCFIR";
-    const char c = g.Lattice_Type.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(g.Lattice_Type[0])));
+    const char c = g.Lattice_Type.empty() ? ' ' : LTCX_Ascii::Upper(g.Lattice_Type[0]);
     const auto at = letters.find(c);
     const int code = at == std::string_view::npos ? 0 : int(at) + 1;
     return g.Centre_Code == 2 ? -code : code;
@@ -63,7 +64,7 @@ void Write_Cdr(Job_State& job, int ph, int n, std::ostream& out) {
     const int nops = std::min<int>(crys.SpG.Num_Ops, int(crys.SpG.SymopSymb.size()));
     for (int k = 0; k < nops; ++k) {
         std::string s(crys.SpG.SymopSymb[std::size_t(k)]);
-        for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        LTCX_Ascii::To_Upper(s);
         out << LTCX_Text::Fixed_Text(s, 50) << '\n';
     }
     out << "CONTENT\n";

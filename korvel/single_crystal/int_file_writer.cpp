@@ -70,13 +70,13 @@ void WRITE_SIM_INT_FILE(Job_State& job, int k, int n) {
         t += Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4);
         if (pe.Nvk != 0) {
             const int ivk = R.IHKL(row, col);
-            t += Fmt_I(ivk, 4) + Fixed_Field_Text(R.FOBS(row, col), 13, 4) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) +
+            t += Fmt_I(ivk, 4) + Fixed_Field_Text(R.FOBS(row, col), 13, 4, 5) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) +
                  Fmt_F(R.CORR(row, col), 8, 4) + Fmt_F(gam, 8, 4) + "    ";
             std::array<float, 3> v{};
             if (ivk > 0 && std::size_t(ivk) <= kvec.size()) v = {kvec[std::size_t(ivk - 1)][0], kvec[std::size_t(ivk - 1)][1], kvec[std::size_t(ivk - 1)][2]};
             t += Fmt_F(id.h + v[0], 9, 4) + Fmt_F(id.k + v[1], 9, 4) + Fmt_F(id.l + v[2], 9, 4);
         } else {
-            t += Fixed_Field_Text(R.FOBS(row, col), 13, 4) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) + Fmt_F(R.CORR(row, col), 8, 4) +
+            t += Fixed_Field_Text(R.FOBS(row, col), 13, 4, 5) + Fmt_F(0.1, 13, 4) + Fmt_I(1, 3) + Fmt_F(R.CORR(row, col), 8, 4) +
                  Fmt_F(gam, 8, 4);
         }
         t += "\n";

@@ -276,11 +276,11 @@ void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
         if (nvk != 0) {
             std::array<float, 3> v{};
             if (f.ivk > 0 && std::size_t(f.ivk) <= kv.size()) v = kv[std::size_t(f.ivk - 1)];
-            t += Fmt_I(f.ivk, 4) + Fixed_Field_Text(g.mean, 13, 4) + Fixed_Field_Text(g.sigma, 13, 4) +
+            t += Fmt_I(f.ivk, 4) + Fixed_Field_Text(g.mean, 13, 4, 5) + Fixed_Field_Text(g.sigma, 13, 4, 5) +
                  Fmt_I(f.cod, 3) + Fixed_Field_Text(f.a, 8, 2) + Fmt_F(f.s, 8, 4);
             for (int q = 0; q < 3; ++q) t += Fmt_F(f.hkl[std::size_t(q)] + v[std::size_t(q)], 8, 2);
         } else {
-            t += Fixed_Field_Text(g.mean, 13, 4) + Fixed_Field_Text(g.sigma, 13, 4) + Fmt_I(f.cod, 3) +
+            t += Fixed_Field_Text(g.mean, 13, 4, 5) + Fixed_Field_Text(g.sigma, 13, 4, 5) + Fmt_I(f.cod, 3) +
                  Fixed_Field_Text(f.a, 8, 4) + Fmt_F(f.s, 8, 4);
         }
         t += "\n";

@@ -29,6 +29,7 @@
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -65,10 +66,10 @@ std::string Format_With_Reals(const std::string& format, int n) {
         std::string last = format.substr(comma + 1, close - comma - 1);
         last.erase(std::remove(last.begin(), last.end(), ' '), last.end());
         std::size_t k = 0;
-        while (k < last.size() && std::isdigit(static_cast<unsigned char>(last[k]))) ++k;
+        while (k < last.size() && LTCX_Ascii::Is_Digit(last[k])) ++k;
         const bool character = k < last.size() && (last[k] == 'a' || last[k] == 'A') &&
                                std::all_of(last.begin() + std::ptrdiff_t(k) + 1, last.end(),
-                                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+                                           [](char c) { return LTCX_Ascii::Is_Digit(c); });
         if (character && format[comma] == ',') return format.substr(0, comma + 1) + added + format.substr(comma);
     }
     return format.substr(0, close) + "," + added + format.substr(close);
@@ -124,7 +125,7 @@ int Real_Fields(std::string_view format) {
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != 'f' && format[i] != 'F') continue;
         std::size_t j = i;
-        while (j > 0 && std::isdigit(static_cast<unsigned char>(format[j - 1]))) --j;
+        while (j > 0 && LTCX_Ascii::Is_Digit(format[j - 1])) --j;
         const bool after_comma = j > 0 && (format[j - 1] == ',' || format[j - 1] == '(');
         // A repeat count is held at a bound far beyond any record (the
         // formatted reader refuses such a format); digits past an int's

@@ -181,14 +181,30 @@ inline float Agreement_Log(double yo, float yc, float b) {
     return std::log(std::abs(float(yo * double(1.0f / float(y)))));
 }
 
+// The rows of a run of consecutive blocks of points packed for a team to
+// add them by tiles of the totals (cycle/normal_matrix.hpp): slot s
+// (slot_points rows from s slot_points) holds count[s] rows, g by strips of
+// 16 rows and d by groups of 6 columns over all the slots' rows, r beside
+// them. Each thread packs the slots of its own blocks; no list of every
+// block's sums.
+struct Block_Panels {
+    int n = 0, slots = 0, slot_points = 0;
+    Unset_Floats g, d, r;
+    std::vector<int> count;
+    // Room for `slots` slots of `points` rows of nparam numbers, every
+    // slot empty.
+    void Resize(int nparam, int slots, int points);
+};
+
 // Room the point pass keeps from pass to pass so that a cycle allocates
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
 struct Point_Pass_Room {
-    Unset_Floats block_sums;   // the normal equations of each block of points
-    std::vector<float> block_total;   // their totals while they are added up
+    // On a team, the rows of two runs of blocks (one packed while the team
+    // adds the other's).
+    std::array<Block_Panels, 2> panels;
+    std::vector<float> block_total;   // the totals while the blocks are added up
     std::vector<float> block_spare;   // a block's sums apart, when more rows than a tile's are added at once
-    std::vector<unsigned char> block_used;
     std::vector<int> block_bad, block_order;
     std::vector<long> block_cost;
     std::vector<float> low, high, block_low, block_high;

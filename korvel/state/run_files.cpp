@@ -73,10 +73,12 @@ bool Run_Channel::Start_Output() {
         out_.reset();
         return false;
     }
-    if (keep_old_ && File_Exists(name_)) {
-        std::ifstream old(LTCX_Files::To_Path(name_), std::ios::in | std::ios::binary);
-        out_->Stream() << old.rdbuf();
-    }
+    // Only the user's own earlier file is gone on from: what another user
+    // left or linked at the name (the user's private file, a huge sparse
+    // file) is never read, and the file starts anew in its place.
+    if (std::string why; keep_old_ && !LTCX_Files::Copy_Own_File(LTCX_Files::To_Path(name_), out_->Stream(), why) &&
+                         !why.empty())
+        note_ = " => " + LTCX_Files::Whole_Path(name_) + " is " + why + ": it is not added to, a new file replaces it";
     return true;
 }
 
@@ -165,16 +167,16 @@ std::vector<int> Run_Files::Open_Channels() const {
     return open;
 }
 
-std::string Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
-    std::string unwritten;
+std::vector<std::string> Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
+    std::vector<std::string> unwritten;
     for (auto it = channels_.begin(); it != channels_.end();) {
         if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
             ++it;
             continue;
         }
-        if (!Close_Channel(*it->second, commit) && commit && unwritten.empty())
-            unwritten = LTCX_Files::Whole_Path(it->second->Name()) +
-                        (close_reason_.empty() ? std::string() : " (" + close_reason_ + ")");
+        if (!Close_Channel(*it->second, commit) && commit)
+            unwritten.push_back(LTCX_Files::Whole_Path(it->second->Name()) +
+                                (close_reason_.empty() ? std::string() : " (" + close_reason_ + ")"));
         it = channels_.erase(it);
     }
     return unwritten;
@@ -324,6 +326,7 @@ public:
             job_.run.RUN_FILE_REASON = file->Reason();
             return false;
         }
+        if (!file->Note().empty()) WRITE_MESSAGE(job_, file->Note());
         job_.run.files.Attach(channel, std::move(file));
         return true;
     }
@@ -536,18 +539,18 @@ bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::str
     const auto path = LTCX_Files::To_Path(name);
     const auto status = std::filesystem::symlink_status(path, ec);
     if (!std::filesystem::exists(status) || std::filesystem::is_symlink(status)) return true;
-    if (!std::filesystem::is_regular_file(status)) {
+    // A pipe or a device another user left there holds nothing to keep: the
+    // new file replaces it. Only a folder stands in the way.
+    if (std::filesystem::is_directory(status)) {
         FILE_NOT_WRITTEN(job, " => Error writing file: " + LTCX_Files::Whole_Path(name) + " (" +
-                                  std::make_error_code(std::filesystem::is_directory(status) ? std::errc::is_a_directory
-                                                                                             : std::errc::file_exists)
-                                      .message() +
-                                  ")");
+                                  std::make_error_code(std::errc::is_a_directory).message() + ")");
         return false;
     }
+    if (!std::filesystem::is_regular_file(status)) return true;
     if (own(name)) return true;
     const auto old = LTCX_Files::Backup_Name(path);
     std::string why;
-    if (LTCX_Files::Copy_Safely(path, old, why)) return true;
+    if (LTCX_Files::Keep_Previous(path, why, old)) return true;
     FILE_NOT_WRITTEN(job, " => Error keeping the previous file as: " + old.string() + ": " + why + "; " +
                               LTCX_Files::Whole_Path(name) + " is not written");
     return false;

@@ -65,11 +65,15 @@ public:
     // Why the last Open or Close failed, as the system said it ("Permission
     // denied"); blank when it gave no reason.
     const std::string& Reason() const { return reason_; }
+    // What the listing should say of an opening that went otherwise than
+    // asked (an earlier file not gone on from); blank else.
+    const std::string& Note() const { return note_; }
 
 private:
     std::string name_;
     Kind kind_;
     bool keep_old_ = false;
+    std::string note_;
     bool wrote_ = false;
     std::string reason_;
     std::ifstream in_;
@@ -98,9 +102,9 @@ public:
     // The channels open now, and the closing of all others (a run closes
     // what it opened and leaves the shell's own, such as a log file).
     std::vector<int> Open_Channels() const;
-    // The first file that could not be written whole when committed, by its
+    // Every file that could not be written whole when committed, by its
     // whole path with the system's reason; empty when every one was.
-    std::string Close_All_Except(const std::vector<int>& keep, bool commit);
+    std::vector<std::string> Close_All_Except(const std::vector<int>& keep, bool commit);
     // The names of the files written and closed normally since the last
     // Clear_Written: what a run really produced, so a shell keeping results
     // never takes an older run's file for this one's.
@@ -209,10 +213,10 @@ std::string Series_Copy_Name(const Output_Kind& kind, std::string_view data, int
 // not write, `own` tells, is a user's (the structure file the control file was
 // started from) and is kept as name.old; one of an earlier run is simply
 // replaced, so .old goes on holding the user's file. A link there is no
-// user's file (the new file replaces the link, never what it names). False
-// when the file must not be written: the copy failed, or the name is a
-// folder; the file is then named with its reason among the run's unwritten
-// files and left as it was.
+// user's file (the new file replaces the link, never what it names), nor a
+// pipe or a device. False when the file must not be written: the copy
+// failed, or the name is a folder; the file is then named with its reason
+// among the run's unwritten files and left as it was.
 bool Keep_Users_File(Job_State& job, std::string_view name, bool (*own)(std::string_view name));
 
 }  // namespace Korvel

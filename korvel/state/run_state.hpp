@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "math/threads.hpp"
 #include "state/bounds.hpp"
 #include "state/message_hooks.hpp"
 #include "state/run_files.hpp"
@@ -95,6 +96,9 @@ struct Run_State {
     // or its limits'), so an oversized korvel.dim is reported instead of
     // ending in the out-of-memory killer.
     std::int64_t ARRAY_MEMORY_LIMIT;
+    // The limit that default came from ("the control group ..."), named by
+    // a refusal while ARRAY_MEMORY_LIMIT is still that default.
+    LTCX_Threads::Memory_Room ARRAY_MEMORY_ROOM;
     // The dimension file the work arrays were sized by (empty: the standard
     // dimensions), for the message of an allocation that fails.
     std::string DIMENSION_FILE;

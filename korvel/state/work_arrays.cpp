@@ -324,7 +324,10 @@ void READ_DIMENSIONS(Job_State& job) {
         }
     }
     std::ifstream in(LTCX_Files::To_Path(path));
-    if (in) job.run.DIMENSION_FILE = path;
+    // Named as where the run's limits came from: the one of the current
+    // folder (the job's, which another user may share) as such.
+    const std::string named = path == "korvel.dim" ? "./korvel.dim" : path;
+    if (in) job.run.DIMENSION_FILE = named;
     if (!in) {
         WRITE_MESSAGE(job, "=>       WARNING: error opening file korvel.dim");
         WRITE_MESSAGE(job, "                  Standard dimensions are adopted");
@@ -348,7 +351,7 @@ void READ_DIMENSIONS(Job_State& job) {
     // the run cannot hold would fail far from this file: both are refused
     // here, at their line.
     const auto refuse = [&](int line_number, const std::string& what) {
-        STOP_WARNING(job, " => " + what + " (" + path + ", line " + std::to_string(line_number) + ")", true);
+        STOP_WARNING(job, " => " + what + " (" + named + ", line " + std::to_string(line_number) + ")", true);
     };
     std::string line;
     int line_number = 0;
@@ -419,8 +422,26 @@ void READ_DIMENSIONS(Job_State& job) {
     const std::string sizes = "MaxPOINT = " + std::to_string(d.MaxPOINT) + ", MaxREFLX = " +
                               std::to_string(d.MaxREFLX) + ", MaxPARAM = " + std::to_string(d.MaxPARAM) +
                               ", MaxOVERL = " + std::to_string(d.MaxOVERL);
+    // How much, and whose limit it meets (a control group's, the memory
+    // available now), so the user knows what to change.
+    // What is asked rounded up, what is left down: never a figure that seems to fit.
+    const auto megabytes = [](std::int64_t bytes, bool up) {
+        return std::to_string(bytes / 1'000'000 + (up && bytes % 1'000'000 != 0)) + " MB";
+    };
+    std::int64_t asked = 0;
+    for (const Work_Array_Row& row : Work_Array_Table()) {
+        std::int64_t bytes = 0;
+        if (!Work_Array_Counted_Bytes(row, d, job.npatt, bytes) || __builtin_add_overflow(asked, bytes, &asked)) {
+            asked = -1;
+            break;
+        }
+    }
+    const LTCX_Threads::Memory_Room& limit = job.run.ARRAY_MEMORY_ROOM;
+    const std::string whose = job.run.ARRAY_MEMORY_LIMIT == limit.bytes && !limit.limit.empty() ? ": " + limit.limit : "";
     const std::string text = "The dimensions of korvel.dim (" + sizes +
-                             ") need more memory for the work arrays than the run can allocate";
+                             ") need more memory for the work arrays than the run can allocate (" +
+                             (asked >= 0 ? megabytes(asked, true) : std::string("more than can be counted")) + " where " +
+                             megabytes(std::max<std::int64_t>(room, 0), false) + " are left" + whose + ")";
     if (worst < 4) refuse(given[worst], text + ": " + dims[worst].name + " is too large");
     // Only standard values came from elsewhere: still the file's doing.
     refuse(line_number, text);

@@ -25,6 +25,7 @@
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/structure_factors.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -63,7 +64,7 @@ bool Same(std::string_view a, std::string_view b) { return Species_Key(a) == Spe
 // atom's label (characters 1 and 2).
 std::string Two_Chars(std::string_view s, std::size_t first) {
     std::string t = Four(s).substr(first, 2);
-    if (std::isdigit(static_cast<unsigned char>(t[1]))) t[1] = ' ';
+    if (LTCX_Ascii::Is_Digit(t[1])) t[1] = ' ';
     return Key(t);
 }
 
@@ -423,7 +424,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     // The other models give their own form factor.
                     if (Key(typ) != "MPOL" && !Tabulated_Orbital(job, a, Key(typ))) continue;
                     const std::string label = LTCX_Text::Fixed_Text(at.Label[std::size_t(a - 1)], 6);
-                    const std::string ml = Key(U_Case(std::isdigit(static_cast<unsigned char>(label[1]))
+                    const std::string ml = Key(U_Case(LTCX_Ascii::Is_Digit(label[1])
                                                           ? "M" + label.substr(0, 2) + " "
                                                           : "M" + label.substr(0, 3)));
                     if (const int k = Find_Species(ps, n, ml)) {

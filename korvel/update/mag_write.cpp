@@ -37,6 +37,7 @@
 #include "structure_factors/stfac_crystal.hpp"
 #include "update/atom_columns.hpp"
 #include "update/update.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -515,7 +516,7 @@ int Magph_Host(const Job_State& job, int ph, bool modes_only) {
         if (name.find(key_blank) != std::string::npos) return j;
         for (auto at = name.find(key_tight); at != std::string::npos; at = name.find(key_tight, at + 1)) {
             const std::size_t end = at + key_tight.size();
-            if (end >= name.size() || !std::isdigit(static_cast<unsigned char>(name[end]))) return j;
+            if (end >= name.size() || !LTCX_Ascii::Is_Digit(name[end])) return j;
         }
     }
     return 0;

@@ -20,7 +20,8 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
+// A value wider than its field takes the columns it needs, never asterisks.
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
@@ -61,8 +62,8 @@ std::string Sums_Text(const Kind_Block& b, const Restraint_Sums& s, double chi2,
     std::string why;
     const double ratio = Ratio(sm, s2, "S2", why);
     return "\n" + std::string(b.sums) + "\n" + b.q + Fmt_I(s.Count, 3) + " =" + Fmt_G(s.Mean, 12, 3) + "    " +
-           " SM/S2 =" + Fmt_F(ratio, 12, 5) + "\n" + b.sm + Fmt_G(sm, 12, 3) + "\n" + b.s2 + Fmt_G(s2, 12, 3) + "\n" +
-           why + b.rms + Fmt_I(s.Count, 3) + "}=" + Fmt_F(s.Rms, 10, 4) + "\n";
+           " SM/S2 =" + Fmt_F_Wide(ratio, 12, 5) + "\n" + b.sm + Fmt_G(sm, 12, 3) + "\n" + b.s2 + Fmt_G(s2, 12, 3) + "\n" +
+           why + b.rms + Fmt_I(s.Count, 3) + "}=" + Fmt_F_Wide(s.Rms, 10, 4) + "\n";
 }
 
 // A single-precision value as the decimal it stands for (its shortest
@@ -78,7 +79,7 @@ double Decimal(float v) {
 
 // (obs - calc) / sigma; a sigma of 0 lists 0 with its reason.
 std::string Deviation(float obs, float calc, float sigma, int w, int d, std::string& why) {
-    return Fmt_F(Ratio(Decimal(obs) - Decimal(calc), Decimal(sigma), "sigma", why), w, d);
+    return Fmt_F_Wide(Ratio(Decimal(obs) - Decimal(calc), Decimal(sigma), "sigma", why), w, d);
 }
 
 float Calc_At(const std::vector<float>& v, std::size_t k) { return k < v.size() ? v[k] : 0.0f; }
@@ -101,7 +102,7 @@ void LIST_RESTRAINTS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             const float calc = Calc_At(res.Dist_Calc, k);
             std::string why;
             text += "    (" + Fixed_Text(d.Label[0], 6) + " - " + Fixed_Text(d.Label[1], 6) + "):       " +
-                    Fmt_F(d.Dist, 10, 5) + Fmt_F(calc, 10, 5) + Deviation(d.Dist, calc, d.Sigma, 12, 5, why) + "\n" + why;
+                    Fmt_F_Wide(d.Dist, 10, 5) + Fmt_F_Wide(calc, 10, 5) + Deviation(d.Dist, calc, d.Sigma, 12, 5, why) + "\n" + why;
         }
         text += Sums_Text(Distance_Block, res.Dist, chi2, s2);
         if (uc.list_flag) out << text;
@@ -114,7 +115,7 @@ void LIST_RESTRAINTS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             const float calc = Calc_At(res.Ang_Calc, k);
             std::string why;
             text += "    (" + Fixed_Text(a.Label[0], 4) + " - " + Fixed_Text(a.Label[1], 4) + " - " +
-                    Fixed_Text(a.Label[2], 4) + "):" + Fmt_F(a.Angle, 10, 2) + Fmt_F(calc, 10, 2) +
+                    Fixed_Text(a.Label[2], 4) + "):" + Fmt_F_Wide(a.Angle, 10, 2) + Fmt_F_Wide(calc, 10, 2) +
                     Deviation(a.Angle, calc, a.Sigma, 12, 5, why) + "\n" + why;
         }
         text += Sums_Text(Angle_Block, res.Ang, chi2, s2);
@@ -129,10 +130,10 @@ std::string Linear_Equation_Line(int i, const Linear_Restraint& lr, float obs) {
     std::string line = "    - Equation#" + Fmt_I(i, 2) + " -> ";
     const int nt = std::clamp(lr.N, 0, Max_Restraint_Terms);
     for (int k = 0; k < nt; ++k)
-        line += Fmt_F(lr.Coeff[std::size_t(k)], 10, 5) + "*" + Fmt_F(lr.Term[std::size_t(k)], 10, 5) + "+";
+        line += Fmt_F_Wide(lr.Coeff[std::size_t(k)], 10, 5) + "*" + Fmt_F_Wide(lr.Term[std::size_t(k)], 10, 5) + "+";
     // The last "+" gives way to the result.
     if (nt > 0) line.pop_back();
-    line += " = " + Fmt_F(lr.Calc, 10, 5) + "        Obs:" + Fmt_F(obs, 10, 5);
+    line += " = " + Fmt_F_Wide(lr.Calc, 10, 5) + "        Obs:" + Fmt_F_Wide(obs, 10, 5);
     return std::string(LTCX_Text::Trimmed(line.substr(0, std::min<std::size_t>(line.size(), 256))));
 }
 
@@ -150,8 +151,8 @@ void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle& uc) {
             float obs = lr.Value;
             if (obs > 1.0e6f) obs = Linear_Term_Value(job, int(std::lround(obs - 1.0e6)));
             std::string why;
-            out << "    Indentifier: \"" << LTCX_Text::Trimmed(lr.Id) << "\"    " << Fmt_F(obs, 10, 5)
-                << Fmt_F(lr.Calc, 10, 5) << Deviation(obs, lr.Calc, lr.Sigma, 12, 5, why) << '\n'
+            out << "    Indentifier: \"" << LTCX_Text::Trimmed(lr.Id) << "\"    " << Fmt_F_Wide(obs, 10, 5)
+                << Fmt_F_Wide(lr.Calc, 10, 5) << Deviation(obs, lr.Calc, lr.Sigma, 12, 5, why) << '\n'
                 << why << Linear_Equation_Line(i, lr, obs) << '\n';
             for (int k = 0; k < std::clamp(lr.N, 0, Max_Restraint_Terms); ++k) {
                 const int q = lr.Param[std::size_t(k)];
@@ -164,7 +165,7 @@ void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle& uc) {
     std::string why;
     const double q = Ratio(lrs / nli, chi2, "Chi2", why), ratio = Ratio(lrs, s2, "S2", why);
     const std::string text = "\n => Sum Restraints(linear):\n         Sum{W(Vobs-Vcal)**2}/" + Fmt_I(nli, 3) + " =" +
-                             Fmt_G(q, 12, 3) + "    " + " LR/S2 =" + Fmt_F(ratio, 12, 5) +
+                             Fmt_G(q, 12, 3) + "    " + " LR/S2 =" + Fmt_F_Wide(ratio, 12, 5) +
                              "\n    LR= Chi2*Sum{W(Vobs-Vcal)**2} =" + Fmt_G(lrs, 12, 3) +
                              "\n    S2=      Sum{w(yobs-ycal)**2} =" + Fmt_G(s2, 12, 3) + "\n" + why;
     if (uc.list_flag) out << text;

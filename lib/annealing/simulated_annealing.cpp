@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "annealing/simann_keywords.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -18,24 +19,25 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-constexpr std::string_view No_Conditions = " => No Simulated Annealing conditions in input file ";
 constexpr std::string_view Temparm_Error =
-    " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps num_therm)";
-constexpr std::string_view Temparm_Range =
-    " => TEMPARM beyond its range: 1.1E-19 <= T_ini <= 9999.999 (or <= 0: the default), anneal <= 1";
+    " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps "
+    "num_therm)";
 // What a start temperature <= 0 and a factor <= 0.001 stand for.
 constexpr float Default_T_Ini = 5.0f, Default_Anneal = 0.9f;
 constexpr std::string_view Algor_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: Algor_T  nalgor  num_conf  nm_cycl   "
     "num_therm)";
-constexpr std::string_view Algor_Range =
-    " => ALGOR_T beyond its range: 1 <= num_conf <= 30, nm_cycl >= 2, num_therm < nm_cycl";
 
 // A cost threshold is listed in 8 columns with 2 decimals; none beyond is a cost.
 constexpr float Max_Threshold = 1.0e5f;
-constexpr std::string_view Threshold_Error = " => THRESHO needs the cost threshold as a number below 1E5 in magnitude";
-constexpr std::string_view Seed_Error =
-    " => SEEDVAL needs the seed as a whole number of at most 2147483647 (0: from the clock)";
+// The keywords of the block, their refusals their rows' messages.
+const LTCX_Keyword_Table::Keyword_Row &Header = SimAnn_Keyword("SIM_ANN"),
+                                      &Temparm = SimAnn_Keyword("TEMPARM"),
+                                      &Algor = SimAnn_Keyword("ALGOR_T"),
+                                      &Seedval = SimAnn_Keyword("SEEDVAL"),
+                                      &Thresho = SimAnn_Keyword("THRESHO"),
+                                      &Initcon = SimAnn_Keyword("INITCON"),
+                                      &Costnam = SimAnn_Keyword("COSTNAM");
 
 // Columns from..to (from 1) of a line, as far as it reaches.
 std::string_view Columns(std::string_view line, std::size_t from, std::size_t to) {
@@ -212,12 +214,13 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
     const int n = std::min<int>(lines.nlines, int(lines.line.size()));
     int header = 0;
     for (int i = 1; i <= n; ++i)
-        if (lines.line[i - 1].compare(0, 7, "SIM_ANN") == 0 && lines.line[i - 1].size() >= 7) {
+        if (LTCX_Keyword_Table::Is_Line_Of(Header, lines.line[i - 1])) {
             header = i;
             break;
         }
     if (header == 0) {
-        Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(No_Conditions) + std::string(Trimmed(lines.name)));
+        Set_Error(ERR_SimAnn, ERR_SimAnn_Mess,
+                  std::string(Header.message) + std::string(Trimmed(lines.name)));
         return;
     }
     bool temparm = false, algor = false;
@@ -226,15 +229,16 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
     for (int i = header + 1; i <= n && bad_line == 0; ++i) {
         const std::string& raw = lines.line[i - 1];
         const std::string line = LTCX_String_Utilities::U_Case(Columns(raw, 1, 80));
-        const std::string_view key = Columns(line, 1, 7);
-        if (key == "COSTNAM") {
+        const LTCX_Keyword_Table::Keyword_Row* const key =
+            LTCX_Keyword_Table::Row_Of(SimAnn_Keywords, Columns(raw, 1, 80));
+        if (key == &Costnam) {
             const std::string_view first80 = Columns(raw, 1, 80);
             const std::size_t bang = first80.find('!');
             std::string_view name = bang == std::string_view::npos ? Trimmed(Columns(raw, 8, raw.size()))
                                                                     : Columns(raw, 8, bang);
             name = LTCX_Text::Stripped(name);
             cond.cost_function_name = std::string(Trimmed(Fixed_Text(name, 60)));
-        } else if (key == "THRESHO") {
+        } else if (key == &Thresho) {
             // THRESHO c or THRESHOLD c: the value is the word after the keyword.
             const std::string_view text = Columns(line, 1, 80);
             const std::size_t blank = text.find(' ');
@@ -242,10 +246,10 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             if (!Written_Value(items)) {
                 cond.threshold = 25.0f;
             } else if (!items.Read(cond.threshold) || !(std::fabs(cond.threshold) < Max_Threshold)) {
-                Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Threshold_Error) + Where(lines, i));
+                Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Thresho.message) + Where(lines, i));
                 return;
             }
-        } else if (key == "TEMPARM") {
+        } else if (key == &Temparm) {
             Items items(Columns(line, 8, 80));
             float t_ini = 0, anneal = 0;
             int num_temps = 0;
@@ -256,7 +260,7 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
                 // no listing but asterisks and infinities.
                 if ((t_ini > 0.0f && !(double(t_ini) * t_ini >= std::numeric_limits<float>::min())) ||
                     t_ini > 9999.999f || anneal > 1.0f) {
-                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Temparm_Range) + Where(lines, i));
+                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Temparm.message) + Where(lines, i));
                     return;
                 }
                 // The defaults taken where they are read, so that the
@@ -268,7 +272,7 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             } else {
                 bad_line = i, bad_temparm = true;
             }
-        } else if (key == "ALGOR_T") {
+        } else if (key == &Algor) {
             Items items(Columns(line, 8, 80));
             int nalgor = 0, num_conf = 0, nm_cycl = 0, num_therm = 0;
             float accept = 0;
@@ -277,7 +281,7 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
                 // The engines refuse these later, where the file is no
                 // longer known: refused here, at the line that holds them.
                 if (num_conf < 1 || num_conf > Max_SimAnn_Conf || nm_cycl < 2 || num_therm >= nm_cycl) {
-                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Algor_Range) + Where(lines, i));
+                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Algor.message) + Where(lines, i));
                     return;
                 }
                 cond.nalgor = nalgor, cond.num_conf = num_conf, cond.nm_cycl = nm_cycl;
@@ -286,17 +290,17 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             } else {
                 bad_line = i, bad_temparm = false;
             }
-        } else if (key == "SEEDVAL") {
+        } else if (key == &Seedval) {
             // A seed that does not read would be the clock's: another run
             // than the one the file asks for.
             Items items(Columns(line, 8, 80));
             if (!Written_Value(items)) {
                 cond.seed = 0;
             } else if (!items.Read(cond.seed)) {
-                Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Seed_Error) + Where(lines, i));
+                Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Seedval.message) + Where(lines, i));
                 return;
             }
-        } else if (key == "INITCON") {
+        } else if (key == &Initcon) {
             const std::string_view value = LTCX_Text::Stripped(Columns(line, 8, 80));
             if (value.substr(0, 3) != "RAN") cond.initconfig = 1;
         }

@@ -63,11 +63,20 @@ void Allocate_Atoms_Conf_List(int n, Atoms_Conf_List& conf) {
 }
 
 namespace {
+// U_eq of betas in double, rounded once: the trace of beta G over 6 pi^2.
+float Beta_U_Equiv(const Cell_Type& cell, const std::array<float, 6>& b) {
+    constexpr int I[6] = {0, 1, 2, 0, 0, 1}, J[6] = {0, 1, 2, 1, 2, 2};
+    constexpr double Six_Pi2 = 59.21762640653615;
+    double u = 0.0;
+    for (int k = 0; k < 6; ++k) u += (k < 3 ? 1.0 : 2.0) * double(cell.GD[I[k]][J[k]]) * double(b[k]);
+    return static_cast<float>(u / Six_Pi2);
+}
+
 // U_eq of the atom's six values by their kind; false when they have none.
 bool Tensor_U_Equiv(const Atom_Type& a, const Cell_Type& cell, float& u) {
     if (a.Aniso_Kind == "u_ij") u = U_Equiv(cell, a.Aniso);
     else if (a.Aniso_Kind == "b_ij") u = U_Equiv(cell, Convert_B_U(a.Aniso));
-    else if (a.Aniso_Kind == "beta") u = U_Equiv(cell, Convert_Betas_U(a.Aniso, cell));
+    else if (a.Aniso_Kind == "beta") u = Beta_U_Equiv(cell, a.Aniso);
     else return false;
     return true;
 }
@@ -85,7 +94,7 @@ float Isotropic_B(const Atom_Type& a, const Cell_Type& cell) {
     if (a.Thermal_Kind != "aniso") return a.Biso;
     float u = a.Uequiv;
     if (!(u > 0.0f) && !Tensor_U_Equiv(a, cell, u)) u = 0.0f;
-    return a.Biso + 78.95683f * u;
+    return static_cast<float>(double(a.Biso) + 78.956835208714864 * double(u));  // B + 8 pi^2 U_eq
 }
 
 void Init_Magnetic_Atom(Magnetic_Atom_Type& atom) { atom = Magnetic_Atom_Type{}; }

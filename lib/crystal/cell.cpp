@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "math/degrees.hpp"
@@ -298,8 +299,6 @@ Vec3<float> Mul(const Mat3<float>& m, const Vec3<float>& v) {
 }
 constexpr int Pair_I[6] = {0, 1, 2, 0, 0, 1};
 constexpr int Pair_J[6] = {0, 1, 2, 1, 2, 2};
-constexpr float Eight_Pi2 = 78.95683f;
-constexpr float Two_Pi2 = 19.739208f;
 }  // namespace
 
 Vec3<float> Cart_Vector(std::string_view code, const Vec3<float>& v, const Cell_Type& cell) {
@@ -319,41 +318,110 @@ Vec3<float> Cart_U_Vector(std::string_view code, const Vec3<float>& v, const Cel
     return r;
 }
 
-Six Convert_B_Betas(const Six& b, const Cell_Type& cell) {
+namespace {
+// The reciprocal-metric factor of component k: a*_i a*_j, the diagonal
+// from GR as the structure factors take it.
+double Metric_Factor(const Cell_Type& cell, int k) {
+    return k < 3 ? double(cell.GR[k][k]) : double(cell.rlengths[Pair_I[k]]) * double(cell.rlengths[Pair_J[k]]);
+}
+// Floats in the order of their values as integers, so that the floats
+// next to one are its integer's neighbours (-0 and +0 alike).
+std::int32_t Float_Order(float u) {
+    const auto i = std::bit_cast<std::int32_t>(u);
+    return i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i;
+}
+float Float_Of_Order(std::int64_t k) {
+    const auto i = std::int32_t(k);
+    return std::bit_cast<float>(i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i);
+}
+
+// Of the floats next to `start` (a few units of its last place either
+// side), the one whose product with f rounds to `target` and whose text
+// has the fewest figures; the nearest to start among those. False when
+// none does.
+bool Shortest_Preimage(float target, double f, float start, float& found) {
+    constexpr int Reach = 3;
+    const std::int64_t at = Float_Order(start);
+    std::int64_t first = 0, last = 0;
+    bool any = false;
+    for (std::int64_t k = at - Reach; k <= at + Reach; ++k) {
+        const float u = Float_Of_Order(k);
+        if (!std::isfinite(u) || static_cast<float>(double(u) * f) != target) continue;
+        if (!any) first = k;
+        last = k, any = true;
+    }
+    if (!any) return false;
+    const float a = Float_Of_Order(first), b = Float_Of_Order(last);
+    found = std::clamp(start, a, b);
+    if (first == last) return true;
+    // The reals that round to one of a..b (the products of the floats
+    // between them round to the target too: the product is monotone), and
+    // in them the decimal of fewest figures nearest to start.
+    const double lo = 0.5 * (double(Float_Of_Order(first - 1)) + double(a));
+    const double hi = 0.5 * (double(b) + double(Float_Of_Order(last + 1)));
+    constexpr double Tens[9] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double top = std::pow(10.0, std::floor(std::log10(std::max(std::fabs(lo), std::fabs(hi)))));
+    for (int figures = 1; figures <= 9; ++figures) {
+        const double q = top / Tens[figures - 1];
+        const double m_lo = std::ceil(lo / q), m_hi = std::floor(hi / q);
+        if (m_lo > m_hi) continue;
+        const double m = std::clamp(std::round(double(start) / q), m_lo, m_hi);
+        const float v = static_cast<float>(m * q);
+        if (v >= a && v <= b && static_cast<float>(double(v) * f) == target) {
+            found = v;
+            return true;
+        }
+    }
+    return true;
+}
+
+// Each component times (or over) its factor in double, rounded once. The
+// way back (over the factor) gives the value that the way there turns into
+// the very value it came from, the one of shortest text among those: a
+// U_ij written from betas and read back as betas gives the same betas, and
+// the same text again, so that a structure passed between files as betas
+// and U_ij (CIF -> control file -> CIF) does not drift. A value that no
+// float gives back (a refined beta between two that do) is written as
+// the value that the next conversion keeps.
+template <class Factor>
+Six Scaled(const Six& v, Factor factor, bool divide) {
     Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = 0.25f * b[k] * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]];
-    for (int k = 0; k < 3; ++k) r[k] = 0.25f * b[k] * cell.GR[k][k];
+    for (int k = 0; k < 6; ++k) {
+        const double f = factor(k);
+        if (!divide) {
+            r[k] = static_cast<float>(double(v[k]) * f);
+            continue;
+        }
+        const float nearest = static_cast<float>(double(v[k]) / f);
+        if (!std::isfinite(nearest) || !std::isfinite(v[k]) || v[k] == 0.0f || !(f > 0.0)) {
+            r[k] = nearest;
+            continue;
+        }
+        float found = nearest;
+        if (!Shortest_Preimage(v[k], f, nearest, found))
+            Shortest_Preimage(static_cast<float>(double(nearest) * f), f, nearest, found);
+        r[k] = found;
+    }
     return r;
+}
+constexpr double Two_Pi2_D = 19.739208802178716;   // 2 pi^2
+constexpr double Eight_Pi2_D = 78.956835208714864;  // 8 pi^2
+}  // namespace
+
+Six Convert_B_Betas(const Six& b, const Cell_Type& cell) {
+    return Scaled(b, [&](int k) { return 0.25 * Metric_Factor(cell, k); }, false);
 }
 Six Convert_Betas_B(const Six& be, const Cell_Type& cell) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = 4.0f * be[k] / (cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
-    for (int k = 0; k < 3; ++k) r[k] = 4.0f * be[k] / cell.GR[k][k];
-    return r;
+    return Scaled(be, [&](int k) { return 0.25 * Metric_Factor(cell, k); }, true);
 }
 Six Convert_U_Betas(const Six& u, const Cell_Type& cell) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = Two_Pi2 * u[k] * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]];
-    for (int k = 0; k < 3; ++k) r[k] = Two_Pi2 * u[k] * cell.GR[k][k];
-    return r;
+    return Scaled(u, [&](int k) { return Two_Pi2_D * Metric_Factor(cell, k); }, false);
 }
 Six Convert_Betas_U(const Six& be, const Cell_Type& cell) {
-    Six r{};
-    for (int k = 0; k < 6; ++k)
-        r[k] = be[k] / (Two_Pi2 * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
-    for (int k = 0; k < 3; ++k) r[k] = be[k] / (Two_Pi2 * cell.GR[k][k]);
-    return r;
+    return Scaled(be, [&](int k) { return Two_Pi2_D * Metric_Factor(cell, k); }, true);
 }
-Six Convert_U_B(const Six& u) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = Eight_Pi2 * u[k];
-    return r;
-}
-Six Convert_B_U(const Six& b) {
-    Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = b[k] / Eight_Pi2;
-    return r;
-}
+Six Convert_U_B(const Six& u) { return Scaled(u, [](int) { return Eight_Pi2_D; }, false); }
+Six Convert_B_U(const Six& b) { return Scaled(b, [](int) { return Eight_Pi2_D; }, true); }
 
 float U_Equiv(const Cell_Type& cell, const Six& u) {
     const auto& l = cell.lengths;

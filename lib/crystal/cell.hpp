@@ -86,6 +86,11 @@ using Six = std::array<float, 6>;  // order 11, 22, 33, 12, 13, 23
 Vec3<float> Cart_Vector(std::string_view code, const Vec3<float>& v, const Cell_Type& cell);
 Vec3<float> Cart_U_Vector(std::string_view code, const Vec3<float>& v, const Cell_Type& cell);
 
+// Conversions between B_ij, betas and U_ij, in double and rounded once.
+// The ways from betas (and from B to U) give, of the floats next to the
+// quotient, the one the way back turns into the very value given, the one
+// of shortest text among those: betas -> U_ij -> betas gives the betas it
+// started from, and a file written from either reads back the same.
 Six Convert_B_Betas(const Six& b, const Cell_Type& cell);
 Six Convert_B_U(const Six& b);
 Six Convert_Betas_B(const Six& betas, const Cell_Type& cell);

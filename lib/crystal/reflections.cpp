@@ -298,4 +298,8 @@ int Get_Maxnumref(float sintlmax, float volmax, std::optional<float> sintlmin, s
     return int(std::min<std::int64_t>(per_orbit, INT_MAX));
 }
 
+bool Range_Far_Beyond_Room(float smin, float smax, float volume, int multiplicity, int room) {
+    return double(Get_Maxnumref(smax, volume, smin, std::max(multiplicity, 1))) > 32.0 * double(std::max(room, 1));
+}
+
 }  // namespace LTCX_Reflections_Utilities

@@ -119,5 +119,10 @@ void Init_Reflist(Refl_List_Type& list, std::optional<int> n = std::nullopt);
 // divided by half the multiplicity when mult is given.
 int Get_Maxnumref(float sintlmax, float volmax, std::optional<float> sintlmin = std::nullopt,
                   std::optional<int> mult = std::nullopt);
+// Whether sin(theta)/lambda smin..smax holds many times `room` unique
+// reflections of the cell and group (the estimate above beyond 32 times
+// it, some seven times the count and more): a generation that would walk
+// its index box for long only to fill the list is refused at once.
+bool Range_Far_Beyond_Room(float smin, float smax, float volume, int multiplicity, int room);
 
 }  // namespace LTCX_Reflections_Utilities

@@ -556,9 +556,10 @@ void Structure_Of(const CIF_Range& range, Cell_Type& cell, Space_Group_Type& spg
     }
 
     const float multip = float(std::max(spg.Multiplicity, 1));
+    const LTCX_Crystallographic_Symmetry::Site_Multiplicities site_mult(spg);
     for (std::size_t k = 0; k < atoms.Atom.size(); ++k) {
         Atom_Type& atom = atoms.Atom[k];
-        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        atom.Mult = site_mult(atom.X);
         // The site occupancy given is that occupancy, 0 and 1E-5 too (a
         // vacancy, a trace); a missing one was taken as 1 above.
         atom.Occ_Sigma = float(atom.Mult) * atom.Occ_Sigma / multip;

@@ -84,9 +84,30 @@ bool Parser::Close_Loop() {
     CIF_Loop& loop = *loop_;
     loop_ = nullptr;
     if (loop.names.empty()) return Fail(loop.line, "loop_ without data names");
-    if (loop.values.size() % loop.names.size() != 0)
-        return Fail(loop.line, "loop of " + std::to_string(loop.names.size()) + " data names holds " +
-                                   std::to_string(loop.values.size()) + " values, not whole rows");
+    if (loop.values.size() % loop.names.size() != 0) {
+        const std::string what = "loop of " + std::to_string(loop.names.size()) + " data names holds " +
+                                 std::to_string(loop.values.size()) + " values, not whole rows";
+        // A loop written a row to a line (some line holds a whole row) shows
+        // the row that lost or gained a value (two numbers run together, a
+        // value left out) at its own line: the first that holds another count.
+        const std::size_t n = loop.names.size();
+        const auto& v = loop.values;
+        bool row_lines = false;
+        int odd_line = 0;
+        std::size_t odd_count = 0;
+        for (std::size_t first = 0; first < v.size();) {
+            std::size_t last = first;
+            while (last < v.size() && v[last].line == v[first].line) ++last;
+            if (last - first == n) row_lines = true;
+            else if (odd_line == 0) odd_line = v[first].line, odd_count = last - first;
+            first = last;
+        }
+        if (n > 1 && row_lines && odd_line > 0)
+            return Fail(odd_line, what + ": line " + std::to_string(odd_line) + " holds " + std::to_string(odd_count) +
+                                      (odd_count == 1 ? " value" : " values") + " where its rows hold " +
+                                      std::to_string(n));
+        return Fail(loop.line, what);
+    }
     return true;
 }
 

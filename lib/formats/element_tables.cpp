@@ -6,6 +6,7 @@
 #include "formats/element_tables_data.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Element_Tables {
 
@@ -193,7 +194,7 @@ int Leading_Element_Row(std::string_view Label) {
     std::size_t first = 0;
     while (first < Label.size() && (Label[first] == ' ' || Label[first] == '\t')) ++first;
     auto letter = [&](std::size_t k) {
-        return k < Label.size() && std::isalpha(static_cast<unsigned char>(Label[k]));
+        return k < Label.size() && LTCX_Ascii::Is_Letter(Label[k]);
     };
     if (!letter(first)) return 0;
     const std::vector<Element_Info_Type>& rows = Element_Rows();

@@ -274,8 +274,9 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     atoms.Atom = std::move(read);
     if (!ok || atoms.Atom.empty()) return;
     const float multip = float(std::max(spg.Multiplicity, 1));
+    const LTCX_Crystallographic_Symmetry::Site_Multiplicities site_mult(spg);
     for (Atom_Type& atom : atoms.Atom) {
-        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        atom.Mult = site_mult(atom.X);
         if (atom.Occ < LCF_Full_Site_Below) atom.Occ = float(atom.Mult) / multip;
         if (atom.Thermal_Kind == "aniso") Aniso_To_Betas(atom, cell);
     }

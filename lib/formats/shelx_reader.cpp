@@ -70,6 +70,17 @@ struct Logical_Line {
     std::string text;
     int line = 0;  // first physical line
     int last = 0;  // last physical line
+    // Where each physical line's text starts in `text`, with its number:
+    // a word is named at the line it stands on.
+    std::vector<std::pair<std::size_t, int>> parts;
+    // The physical line of a word of `text`.
+    int Line_Of(std::string_view word) const {
+        const std::size_t at = std::size_t(word.data() - text.data());
+        int n = line;
+        for (const auto& [from, l] : parts)
+            if (from <= at) n = l;
+        return n;
+    }
 };
 
 // SHELX reads 80 columns of a line; what stands beyond them is no data,
@@ -85,6 +96,9 @@ std::string_view Columns(std::string_view line) {
 }
 
 // The logical line that starts at physical line i (from 1); false at the end.
+// The continuation of a line ending in '=' is the next line that holds
+// text: a line of blanks and tabs, or a comment, between them is passed
+// over (taken as the continuation, it would end the atom without its U_ij).
 bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
     while (i <= end) {
         const std::string_view s = Columns(lines[std::size_t(i - 1)]);
@@ -94,11 +108,21 @@ bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
         }
         out.line = i;
         out.text.assign(s);
+        out.parts.clear();
+        out.parts.emplace_back(0, i);
         while (!out.text.empty() && out.text.back() == '=' && i < end) {
+            int next = i + 1;
+            std::string_view more;
+            for (; next <= end; ++next) {
+                more = Columns(lines[std::size_t(next - 1)]);
+                if (!more.empty() && more[0] != '!') break;
+            }
+            if (next > end) break;
             out.text.pop_back();
             out.text += ' ';
-            out.text.append(Columns(lines[std::size_t(i)]));
-            ++i;
+            out.parts.emplace_back(out.text.size(), next);
+            out.text.append(more);
+            i = next;
         }
         if (!out.text.empty() && out.text.back() == '=') out.text.pop_back();
         out.last = i;
@@ -156,6 +180,36 @@ bool Decode(float& v, std::string_view word, std::span<const float> fvar, int n_
     return true;
 }
 
+// The counts of a UNIT instruction, one per SFAC element: each a finite
+// number of atoms, 0 or more. Empty `why` when they are, else what is wrong
+// (a word would otherwise end the list, and the elements after it count 0).
+std::string Unit_Counts(std::string_view rest, std::size_t n_elements, std::vector<float>& counts) {
+    std::vector<std::string_view> words;
+    Split_Words(rest, words);
+    counts.clear();
+    float v[2];
+    int iv[2];
+    for (std::string_view w : words) {
+        if (Numbers(w, v, iv) != 1 || !std::isfinite(v[0]))
+            return " Bad UNIT instruction: '" + std::string(w) + "' is no number";
+        if (v[0] < 0.0f) return " Bad UNIT instruction: a count of " + std::string(w) + " atoms (0 or more)";
+        counts.push_back(v[0]);
+    }
+    if (counts.size() != n_elements)
+        return " Bad UNIT instruction: " + std::to_string(counts.size()) + " counts for the " +
+               std::to_string(n_elements) + " elements of SFAC";
+    return {};
+}
+
+// The Z of a ZERR instruction (its first word): a whole number of formula
+// units, 1 or more. Empty when it is one, else why not.
+std::string Zerr_Z(std::string_view rest, int& z) {
+    const std::string_view word = First_Word(rest);
+    if (!Whole_Number(word, z) || z < 1)
+        return " Bad ZERR instruction: Z '" + std::string(word) + "' is no whole number of formula units";
+    return {};
+}
+
 constexpr std::array<const char*, 7> Lattice_Texts = {
     "", "X+1/2,Y+1/2,Z+1/2", "X+2/3,Y+1/3,Z+1/3", "", "X,Y+1/2,Z+1/2", "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"};
 
@@ -163,7 +217,7 @@ constexpr std::array<const char*, 7> Lattice_Texts = {
 
 void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<const float> fvar,
                       std::span<const std::string> elements, const Cell_Type& cell, Atom_List_Type& atoms,
-                      std::string_view file_name, const Space_Group_Type* spg, int max_atoms) {
+                      std::string_view file_name, int max_atoms) {
     atoms = Atom_List_Type{};
     end = std::min<int>(end, int(lines.size()));
     Logical_Line l;
@@ -189,7 +243,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             if (!atom_shape) continue;  // not an atom: an instruction unknown here
             return (void)Report(" Bad atom line: the SFAC number '" + std::string(words[1]) + "' of atom " +
                                     std::string(words[0]) + " is no whole number",
-                                file_name, l.line);
+                                file_name, l.Line_Of(words[1]));
         }
         if (n != 4 && n != 5 && n != 6 && n != 7 && n != 11)
             return (void)Report(" Bad atom line: " + std::to_string(n) + " numbers after the label " +
@@ -199,7 +253,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             if (Numbers(words[k], std::span<float>(v + k - 1, 1), std::span<int>(iv + k - 1, 1)) != 1)
                 return (void)Report(" Bad atom line: '" + std::string(words[k]) + "' of atom " +
                                         std::string(words[0]) + " is no number",
-                                    file_name, l.line);
+                                    file_name, l.Line_Of(words[k]));
         if (max_atoms >= 0 && int(atoms.Atom.size()) >= max_atoms)
             return (void)Report_Too_Many_Atoms(max_atoms, file_name, l.line);
         Atom_Type atom;
@@ -225,35 +279,33 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             atom.Aniso = {v[5], v[6], v[7], v[10], v[9], v[8]};
             atom.Thermal_Kind = "aniso";
         }
-        int missing = 0;
-        bool ok = true;
-        for (int k = 0; k < 3; ++k)
-            ok = Decode(atom.X[k], words[std::size_t(k + 2)], fvar, n_fvar, missing) && ok;
-        ok = Decode(atom.Occ, n >= 5 ? words[5] : std::string_view(), fvar, n_fvar, missing) && ok;
+        // The first value that does not decode, named at the line it stands on.
+        int missing = 0, bad_line = 0;
+        const auto decode = [&](float& value, std::string_view word) {
+            if (!Decode(value, word, fvar, n_fvar, missing) && bad_line == 0)
+                bad_line = word.empty() ? l.line : l.Line_Of(word);
+        };
+        for (int k = 0; k < 3; ++k) decode(atom.X[k], words[std::size_t(k + 2)]);
+        decode(atom.Occ, n >= 5 ? words[5] : std::string_view());
         if (n == 11) {
             // The words of U11 U22 U33 U23 U13 U12 in our order.
             constexpr std::size_t word_of[6] = {6, 7, 8, 11, 10, 9};
-            for (int k = 0; k < 6; ++k)
-                ok = Decode(atom.Aniso[k], words[word_of[k]], fvar, n_fvar, missing) && ok;
+            for (int k = 0; k < 6; ++k) decode(atom.Aniso[k], words[word_of[k]]);
         } else if (atom.Uequiv >= 5.0f) {
-            const std::string_view u = n == 6 || n == 7 ? words[6] : std::string_view();
-            ok = Decode(atom.Uequiv, u, fvar, n_fvar, missing) && ok;
+            decode(atom.Uequiv, n == 6 || n == 7 ? words[6] : std::string_view());
         }
-        if (!ok && missing == 0)
+        if (bad_line != 0 && missing == 0)
             return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name,
-                                l.line);
-        if (!ok)
+                                bad_line);
+        if (bad_line != 0)
             return (void)Report(" Free variable " + std::to_string(missing) + " of atom " + atom.Label +
                                     " is not given on FVAR (" + std::to_string(n_fvar) + " values)",
-                                file_name, l.line);
+                                file_name, bad_line);
+        const int position_line = l.Line_Of(words[4]);
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
             return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
-                                file_name, l.line);
-        if (!Fractional_Position(atom.X, atom.Label, file_name, l.line)) return;
-        if (n == 4 && spg && spg->Multiplicity > 0) {
-            atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, *spg);
-            atom.Occ = float(atom.Mult) / float(spg->Multiplicity);
-        }
+                                file_name, position_line);
+        if (!Fractional_Position(atom.X, atom.Label, file_name, position_line)) return;
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
         } else if (atom.Uequiv <= -0.5f && atom.Uequiv >= -5.0f) {
@@ -268,7 +320,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         // The tensor carries an anisotropic atom's displacement: a B beside
         // it would be counted twice by the structure factors (U_eq is kept).
         atom.Biso = atom.Thermal_Kind == "aniso" ? 0.0f : Eight_Pi2 * atom.Uequiv;
-        if (!Atom_Values_In_Range(atom, file_name, l.line)) return;
+        if (!Atom_Values_In_Range(atom, file_name, l.Line_Of(words[std::min<std::size_t>(n, 5)]))) return;
         atoms.Atom.push_back(std::move(atom));
     }
     atoms.N_Atoms = int(atoms.Atom.size());
@@ -282,7 +334,8 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     nlines = std::min<int>(nlines, int(lines.size()));
 
     float par[7] = {}, sig[7] = {};
-    int cell_line = 0, latt = 1, latt_line = 0, find_line = 0;
+    int cell_line = 0, latt = 1, latt_line = 0, find_line = 0, unit_line = 0;
+    std::string unit_text;
     bool have_zerr = false;
     std::vector<std::string> gens, elements;
     std::vector<float> fvar;
@@ -306,7 +359,12 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                 return (void)Report(" Bad ZERR instruction: Z and six standard deviations were expected",
                                     file_name, l.line);
             std::copy(v, v + 7, sig);
+            int z = 0;
+            if (std::string why = Zerr_Z(rest, z); !why.empty()) return (void)Report(why, file_name, l.line);
             have_zerr = true;
+        } else if (key == "UNIT" && unit_line == 0) {
+            unit_text.assign(rest);
+            unit_line = l.line;
         } else if (key == "LATT" && latt_line == 0) {
             // A code of 2.5 is no lattice: refused, never read as 2.
             Split_Words(rest, words);
@@ -361,10 +419,20 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
 
     if (fvar.empty()) fvar.push_back(1.0f);
     int start = 1;
-    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name, &spg, max_atoms);
+    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name, max_atoms);
     if (ERR_Files) {
         atoms = Atom_List_Type{};
         return;
+    }
+    // The counts of UNIT are checked against SFAC once every SFAC line is
+    // read (after the atoms, so a damaged line before UNIT is named first);
+    // a UNIT left blank (a template's) gives none to check.
+    if (unit_line != 0 && !Strip(unit_text).empty()) {
+        std::vector<float> counts;
+        if (std::string why = Unit_Counts(unit_text, elements.size(), counts); !why.empty()) {
+            atoms = Atom_List_Type{};
+            return (void)Report(why, file_name, unit_line);
+        }
     }
     // A structure is its atoms, as a CIF without an atom loop is refused:
     // a substructure search's input (FIND, NTRY) holds none.
@@ -374,8 +442,9 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                                             "yet to be found"
                                           : std::string(" => No atom in this SHELX file"),
                             file_name, 0);
+    const LTCX_Crystallographic_Symmetry::Site_Multiplicities site_mult(spg);
     for (Atom_Type& atom : atoms.Atom) {
-        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        atom.Mult = site_mult(atom.X);
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
             return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
                                 file_name, l.line);
@@ -395,7 +464,7 @@ void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Gr
 }
 
 void Read_SHELX_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_par,
-                     std::array<float, 6>* cell_sigma, float* lambda, int* z) {
+                     std::array<float, 6>* cell_sigma, float* lambda, int* z, std::string_view file_name) {
     cell_par.fill(0.0f);
     if (cell_sigma) cell_sigma->fill(0.0f);
     if (lambda) *lambda = 0.0f;
@@ -409,14 +478,17 @@ void Read_SHELX_Cell(Lines lines, int& start, int end, std::array<float, 6>& cel
         start = at;
     }
     if (const int at = Find_Instruction(lines, start, end, "ZERR", rest); at && Numbers(rest, v, iv) == 7) {
-        if (z) *z = iv[0];
+        int whole = 0;
+        if (std::string why = Zerr_Z(rest, whole); !why.empty()) return (void)Report(why, file_name, at);
+        if (z) *z = whole;
         if (cell_sigma) std::copy(v + 1, v + 7, cell_sigma->begin());
         start = at;
     }
 }
 
 void Read_SHELX_Sfac_Unit(Lines lines, int& start, int end, int& n_elements,
-                          std::vector<std::string>& elements, std::vector<float>* counts) {
+                          std::vector<std::string>& elements, std::vector<float>* counts,
+                          std::string_view file_name) {
     n_elements = 0;
     elements.clear();
     if (counts) counts->clear();
@@ -434,11 +506,11 @@ void Read_SHELX_Sfac_Unit(Lines lines, int& start, int end, int& n_elements,
     if (!counts) return;
     counts->assign(elements.size(), 0.0f);
     if (const int at = Find_Instruction(lines, start, end, "UNIT", rest)) {
-        Split_Words(rest, words);
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            if (Numbers(words[k], v, iv) != 1) break;
-            if (k >= counts->size()) counts->push_back(0.0f);
-            (*counts)[k] = v[0];
+        std::vector<float> read;
+        if (!rest.empty()) {
+            if (std::string why = Unit_Counts(rest, elements.size(), read); !why.empty())
+                return (void)Report(why, file_name, at);
+            *counts = std::move(read);
         }
         start = at;
     }

@@ -26,20 +26,26 @@ void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Gr
 
 // Atom lines of start..end, decoded with the free variables (fvar[0] is the
 // scale, fvar[k - 1] free variable k) and named by the SFAC elements. A
-// value an atom line leaves out takes SHELX's default: U 0.05, and sof 11,
-// the site fixed full, which with the group (`spg`) is the whole site the
-// atom stands on (Mult / Multip), without it 1.
+// value an atom line leaves out takes SHELX's default, read as if written:
+// sof 11 (fixed at 1) and U 0.05. The continuation of a line ending in '='
+// is the next line holding text; an error is named at the line of the
+// word it concerns.
 void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, int n_fvar,
                       std::span<const float> fvar, std::span<const std::string> elements,
                       const Cell_Type& cell, Atom_List_Type& atoms, std::string_view file_name = {},
-                      const Space_Group_Type* spg = nullptr, int max_atoms = -1);
+                      int max_atoms = -1);
 
 // Item readers: the first line of start..end whose first word is the
-// instruction; `start` moves to it.
+// instruction; `start` moves to it. A ZERR whose Z is no whole number of 1
+// or more, and a UNIT that does not give one count (0 or more) for each
+// SFAC element, are refused in ERR_Files naming `file_name` and the line,
+// as the structure reader refuses them.
 void Read_SHELX_Cell(std::span<const std::string> lines, int& start, int end, std::array<float, 6>& cell_par,
-                     std::array<float, 6>* cell_sigma = nullptr, float* lambda = nullptr, int* z = nullptr);
+                     std::array<float, 6>* cell_sigma = nullptr, float* lambda = nullptr, int* z = nullptr,
+                     std::string_view file_name = {});
 void Read_SHELX_Sfac_Unit(std::span<const std::string> lines, int& start, int end, int& n_elements,
-                          std::vector<std::string>& elements, std::vector<float>* counts = nullptr);
+                          std::vector<std::string>& elements, std::vector<float>* counts = nullptr,
+                          std::string_view file_name = {});
 void Read_SHELX_Fvar(std::span<const std::string> lines, int& start, int end, int& n_fvar,
                      std::vector<float>& fvar);
 void Read_SHELX_Latt(std::span<const std::string> lines, int& start, int end, int& latt);

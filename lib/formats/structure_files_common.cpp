@@ -50,64 +50,207 @@ bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label
                   file_name, line);
 }
 
-bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const int> lines, const Cell_Type& cell,
-                              const Space_Group_Type& spg, std::string_view file_name) {
+namespace {
+
+// The images of x under the n operators (rows by entries, as Image_Grid
+// holds them) brought into the cell, in vector lanes: y - floor(y) by the
+// nearest whole number (the sum with 1.5 2^23), lowered by one where it
+// lies above y. Coordinates are fractions of a few cells (the readers
+// refuse others).
+__attribute__((target_clones("avx2", "default")))
+void Reduced_Images(const float* rows, std::size_t n, const LTCX_Math::Vec3<float>& x, float* out) {
+    constexpr float Round = 12582912.0f;
+    const float x0 = x[0], x1 = x[1], x2 = x[2];
+    for (int i = 0; i < 3; ++i) {
+        const float *a = rows + std::size_t(3 * i) * n, *b = a + n, *c = b + n, *t = rows + std::size_t(9 + i) * n;
+        float* o = out + std::size_t(i) * n;
+#pragma omp simd
+        for (std::size_t m = 0; m < n; ++m) {
+            const float y = a[m] * x0 + b[m] * x1 + c[m] * x2 + t[m];
+            const float r = (y + Round) - Round;
+            const float f = r > y ? r - 1.0f : r;
+            o[m] = y - f;
+        }
+    }
+}
+
+// The images of every atom near a box of the cell that holds an
+// asymmetric unit (the group's Asym_Unit), in a grid over that box widened
+// by the tolerance, and one image of each atom inside the box itself: an
+// image of atom j within the tolerance of an image of atom k inside the box
+// lies in the widened box, in the image's grid box or one beside it. Along
+// an axis the box spans whole, the grid wraps. Whether every atom has an
+// image inside the box (else the box holds no asymmetric unit for it) is
+// told.
+class Image_Grid {
+public:
+    struct Image {
+        int atom;
+        LTCX_Math::Vec3<float> y;  // reduced into the cell
+    };
+    Image_Grid(std::span<const Atom_Type> atoms, const Cell_Type& cell, const Space_Group_Type& spg, bool whole_cell);
+    bool Every_Atom_Inside() const { return every_atom_inside_; }
+    // The first image of atom k inside the box.
+    const LTCX_Math::Vec3<float>& Inside(std::size_t k) const { return inside_[k]; }
+    // Calls f(image) for every image of the widened box in the grid boxes
+    // within the tolerance of y (an image inside the box), by atom within
+    // each grid box, up to atom `below`.
+    template <class F>
+    void Near(const LTCX_Math::Vec3<float>& y, int below, F&& f) const;
+
+private:
+    // The place of a reduced coordinate along axis m in the widened box
+    // (0 .. width_), or -1 outside it.
+    float Along(float c, int m) const {
+        if (periodic_[m]) return c;
+        // c and the start lie within -1 .. 1.
+        float s = c - start_[m];
+        s += s < 0.0f ? 1.0f : s >= 1.0f ? -1.0f : 0.0f;
+        return s <= width_[m] ? s : -1.0f;
+    }
+    int Box(float s, int m) const { return std::clamp(int(s * scale_[m]), 0, side_[m] - 1); }
+    std::size_t Key(int i, int j, int k) const {
+        return (std::size_t(i) * std::size_t(side_[1]) + std::size_t(j)) * std::size_t(side_[2]) + std::size_t(k);
+    }
+
+    bool periodic_[3];
+    float start_[3], width_[3], inner_[3][2], scale_[3], reach_[3];
+    int side_[3];
+    std::vector<std::uint32_t> start_of_box_;
+    std::vector<Image> images_;
+    std::vector<LTCX_Math::Vec3<float>> inside_;
+    bool every_atom_inside_ = true;
+};
+
+Image_Grid::Image_Grid(std::span<const Atom_Type> atoms, const Cell_Type& cell, const Space_Group_Type& spg,
+                       bool whole_cell) {
     using LTCX_Math::Vec3;
     const std::size_t n = atoms.size();
-    if (n < 2) return true;
     const int nops = std::min<int>(std::max(spg.Multiplicity, 1), int(spg.SymOp.size()));
-    const float multip = float(std::max(spg.Multiplicity, 1));
-    // Every image of every atom in a grid of boxes across each family of
-    // planes, so that an atom is compared with the images in its box and
-    // the 26 around it only. The boxes are counted out into one array
-    // (images in atom order within a box), so that finding a box costs one
-    // look-up, and their width follows the density of images (about one a
-    // box, between 0.05 and 1 A, far above the tolerance of an image), so
-    // that large structures stay linear however densely they are packed. A
-    // grid of many more boxes than images (a few atoms in a large cell) is
-    // coarsened: wider boxes still hold every image within the tolerance.
-    const std::size_t images = n * std::size_t(nops);
-    const double volume = cell.volume > 0.0f ? double(cell.volume) : 1.0;
-    const float width = float(std::clamp(std::cbrt(volume / double(images)), 0.05, 1.0));
-    int side[3];
+    double region = 1.0;
+    for (int m = 0; m < 3; ++m) {
+        float lo = spg.Asym_Unit[std::size_t(m)][0], len = spg.Asym_Unit[std::size_t(m)][1] - lo;
+        if (whole_cell || !(len > 0.0f && len < 1.0f - 1.0e-6f) || !std::isfinite(lo)) lo = 0.0f, len = 1.0f;
+        // The tolerance as a fraction along the axis.
+        const float tol = LTCX_Crystal_Metrics::Image_Merge_Tolerance * cell.rlengths[std::size_t(m)] * 1.0001f;
+        periodic_[m] = len >= 1.0f || len + 2.0f * tol >= 1.0f;
+        start_[m] = periodic_[m] ? 0.0f : lo - tol;
+        width_[m] = periodic_[m] ? 1.0f : len + 2.0f * tol;
+        inner_[m][0] = periodic_[m] ? -1.0f : tol;
+        inner_[m][1] = periodic_[m] ? 2.0f : tol + len;
+        region *= width_[m];
+    }
+    // Every image: those of the widened box into the grid, those inside
+    // the box itself listed by atom.
+    // The operators by entries (rows[e * nops + m]: entry e of operator m).
+    const std::size_t no = std::size_t(nops);
+    std::vector<float> rows(12 * no), images(3 * no);
+    for (std::size_t m = 0; m < no; ++m)
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) rows[std::size_t(3 * r + c) * no + m] = float(spg.SymOp[m].Rotation[r][c]);
+            rows[std::size_t(9 + r) * no + m] = spg.SymOp[m].Translation[r];
+        }
+    std::vector<std::array<float, 3>> places;  // of each image of the grid, along the widened box
+    inside_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        bool found = false;
+        Reduced_Images(rows.data(), no, atoms[j].X, images.data());
+        for (std::size_t op = 0; op < no; ++op) {
+            const Vec3<float> y{images[op], images[no + op], images[2 * no + op]};
+            std::array<float, 3> s;
+            bool kept = true, inside = true;
+            for (int m = 0; m < 3 && kept; ++m) {
+                s[std::size_t(m)] = Along(y[m], m);
+                kept = s[std::size_t(m)] >= 0.0f;
+                inside = inside && s[std::size_t(m)] >= inner_[m][0] && s[std::size_t(m)] <= inner_[m][1];
+            }
+            if (!kept) continue;
+            images_.push_back({int(j), y});
+            places.push_back(s);
+            if (inside && !found) inside_[j] = y, found = true;
+        }
+        every_atom_inside_ = every_atom_inside_ && found;
+    }
+    // About one image a grid box, between 0.05 A and the box itself wide.
+    const double volume = (cell.volume > 0.0f ? double(cell.volume) : 1.0) * region;
+    const float width = float(std::max(std::cbrt(volume / double(std::max<std::size_t>(images_.size(), 1))), 0.05));
     for (int m = 0; m < 3; ++m)
-        side[m] = std::clamp(int(1.0f / (width * std::max(cell.rlengths[m], 1.0e-6f))), 1, 1024);
-    const auto boxes = [&] { return std::size_t(side[0]) * std::size_t(side[1]) * std::size_t(side[2]); };
-    while (boxes() > 4 * images + 64) {
-        int& widest = *std::max_element(side, side + 3);
+        side_[m] = std::clamp(int(width_[m] / (width * std::max(cell.rlengths[std::size_t(m)], 1.0e-6f))), 1, 1024);
+    while (std::size_t(side_[0]) * std::size_t(side_[1]) * std::size_t(side_[2]) > 4 * images_.size() + 64) {
+        int& widest = *std::max_element(side_, side_ + 3);
         widest = std::max(1, widest / 2);
     }
-    const auto reduced = [](float c) { return c - std::floor(c); };
-    const auto box_of = [&](const Vec3<float>& x, int m) {
-        return std::clamp(int(reduced(x[m]) * float(side[m])), 0, side[m] - 1);
-    };
-    const auto key = [&](int i, int j, int k) {
-        const auto wrap = [](int v, int s) { return ((v % s) + s) % s; };
-        return (std::size_t(wrap(i, side[0])) * std::size_t(side[1]) + std::size_t(wrap(j, side[1]))) *
-                   std::size_t(side[2]) +
-               std::size_t(wrap(k, side[2]));
-    };
-    const auto image = [&](std::size_t j, int m) {
-        return m == 0 ? atoms[j].X : LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(m)], atoms[j].X);
-    };
-    struct Entry {
-        int atom;
-        Vec3<float> x;
-    };
-    std::vector<std::size_t> box_of_image(images);
-    std::vector<std::uint32_t> start(boxes() + 1, 0);
-    for (std::size_t j = 0, e = 0; j < n; ++j)
-        for (int m = 0; m < nops; ++m, ++e) {
-            const Vec3<float> y = image(j, m);
-            box_of_image[e] = key(box_of(y, 0), box_of(y, 1), box_of(y, 2));
-            ++start[box_of_image[e] + 1];
+    for (int m = 0; m < 3; ++m) {
+        scale_[m] = float(side_[m]) / width_[m];
+        reach_[m] = LTCX_Crystal_Metrics::Image_Merge_Tolerance * cell.rlengths[std::size_t(m)] * 1.0001f * scale_[m];
+    }
+    // Counted out into one array by grid box, atoms in order within each.
+    const std::size_t boxes = std::size_t(side_[0]) * std::size_t(side_[1]) * std::size_t(side_[2]);
+    start_of_box_.assign(boxes + 1, 0);
+    std::vector<std::uint32_t> box_of(images_.size());
+    for (std::size_t e = 0; e < images_.size(); ++e) {
+        box_of[e] = std::uint32_t(Key(Box(places[e][0], 0), Box(places[e][1], 1), Box(places[e][2], 2)));
+        ++start_of_box_[box_of[e] + 1];
+    }
+    for (std::size_t b = 0; b < boxes; ++b) start_of_box_[b + 1] += start_of_box_[b];
+    std::vector<Image> sorted(images_.size());
+    std::vector<std::uint32_t> fill(start_of_box_.begin(), start_of_box_.end() - 1);
+    for (std::size_t e = 0; e < images_.size(); ++e) sorted[fill[box_of[e]]++] = images_[e];
+    images_.swap(sorted);
+}
+
+template <class F>
+void Image_Grid::Near(const LTCX_Math::Vec3<float>& y, int below, F&& f) const {
+    int from[3], to[3], b[3];
+    for (int m = 0; m < 3; ++m) {
+        const float s = Along(y[m], m), u = s * scale_[m];
+        b[m] = Box(s, m);
+        const float at = u - float(b[m]);
+        from[m] = at < reach_[m] ? -1 : 0;
+        to[m] = at > 1.0f - reach_[m] ? 1 : 0;
+    }
+    const auto wrap = [&](int v, int m) { return v < 0 ? (periodic_[m] ? v + side_[m] : -1) : v >= side_[m] ? (periodic_[m] ? v - side_[m] : -1) : v; };
+    for (int di = from[0]; di <= to[0]; ++di) {
+        const int i = wrap(b[0] + di, 0);
+        if (i < 0) continue;
+        for (int dj = from[1]; dj <= to[1]; ++dj) {
+            const int j = wrap(b[1] + dj, 1);
+            if (j < 0) continue;
+            for (int dk = from[2]; dk <= to[2]; ++dk) {
+                const int k = wrap(b[2] + dk, 2);
+                if (k < 0) continue;
+                const std::size_t box = Key(i, j, k);
+                for (std::uint32_t e = start_of_box_[box]; e < start_of_box_[box + 1] && images_[e].atom < below; ++e)
+                    f(images_[e]);
+            }
         }
-    for (std::size_t b = 0; b + 1 < start.size(); ++b) start[b + 1] += start[b];
-    std::vector<Entry> entries(images);
+    }
+}
+
+}  // namespace
+
+bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const int> lines, const Cell_Type& cell,
+                              const Space_Group_Type& spg, std::string_view file_name) {
+    const std::size_t n = atoms.size();
+    if (n < 2) return true;
+    const float multip = float(std::max(spg.Multiplicity, 1));
+    // The operators are isometries of the cell: atom k stands within the
+    // tolerance of an image of atom j when an image of k inside the box of
+    // an asymmetric unit stands as near an image of j. A group whose box
+    // leaves an atom without an image in it is searched over the whole cell.
+    Image_Grid grid(atoms, cell, spg, false);
+    if (!grid.Every_Atom_Inside()) grid = Image_Grid(atoms, cell, spg, true);
+    // An atom's species: its scattering symbol without blanks, in any case.
+    std::vector<int> species(n);
     {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (std::size_t j = 0, e = 0; j < n; ++j)
-            for (int m = 0; m < nops; ++m, ++e) entries[fill[box_of_image[e]]++] = {int(j), image(j, m)};
+        std::vector<std::string> names;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::string_view s = Strip(atoms[j].Scatt_Symbol);
+            std::size_t k = 0;
+            while (k < names.size() && !Equal_No_Case(names[k], s)) ++k;
+            if (k == names.size()) names.emplace_back(s);
+            species[j] = int(k);
+        }
     }
     // A file whose occupancies are relative (Pairwell's: in proportion to
     // the site multiplicities, any scale) has atoms beyond a whole site of
@@ -128,21 +271,13 @@ bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const 
     for (std::size_t k = 1; k < n; ++k) {
         const Atom_Type& atom = atoms[k];
         near.clear();
-        const int b0 = box_of(atom.X, 0), b1 = box_of(atom.X, 1), b2 = box_of(atom.X, 2);
-        // The 27 boxes around, each once (a grid of one or two boxes a side
-        // wraps onto itself).
-        std::array<std::size_t, 27> around;
-        int na = 0;
-        for (int di = -1; di <= 1; ++di)
-            for (int dj = -1; dj <= 1; ++dj)
-                for (int dk = -1; dk <= 1; ++dk) around[std::size_t(na++)] = key(b0 + di, b1 + dj, b2 + dk);
-        std::sort(around.begin(), around.end());
-        const auto last = std::unique(around.begin(), around.end());
-        for (auto box = around.begin(); box != last; ++box)
-            for (std::uint32_t e = start[*box]; e < start[*box + 1] && entries[e].atom < int(k); ++e)
-                if (LTCX_Crystal_Metrics::Same_Image(cell, entries[e].x, atom.X) &&
-                    Equal_No_Case(Strip(atoms[std::size_t(entries[e].atom)].Scatt_Symbol), Strip(atom.Scatt_Symbol)))
-                    near.push_back(entries[e].atom);
+        // One image of k in the box: an image of j near k has its image as
+        // near that one.
+        const LTCX_Math::Vec3<float>& mine = grid.Inside(k);
+        grid.Near(mine, int(k), [&](const Image_Grid::Image& other) {
+            if (species[std::size_t(other.atom)] == species[k] && LTCX_Crystal_Metrics::Same_Image(cell, other.y, mine))
+                near.push_back(other.atom);
+        });
         if (near.empty()) continue;
         std::sort(near.begin(), near.end());
         near.erase(std::unique(near.begin(), near.end()), near.end());

@@ -14,8 +14,8 @@ using LTCX_Formats_Text::Equal_No_Case;
 using LTCX_Formats_Text::Lower;
 using LTCX_Formats_Text::Starts_No_Case;
 using LTCX_Formats_Text::Upper;
-inline bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
-inline bool Is_Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using LTCX_Ascii::Is_Digit;
+using LTCX_Ascii::Is_Letter;
 
 // " (FILE, line N)", " (line N)", " (FILE)" or "" by what is known.
 std::string Where(std::string_view file_name, int line);

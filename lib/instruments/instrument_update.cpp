@@ -108,7 +108,7 @@ void Update_Current_Instrm_File(std::string_view file, const Matrix3& ub, float 
     if (lines.empty()) return void(Report("Error opening the file: " + name + " => ZERO lines found!"));
     // The old file is kept whole as the backup before anything changes.
     std::string why;
-    if (!LTCX_Files::Copy_Safely(name, name + ".bak", why))
+    if (!LTCX_Files::Keep_Previous(LTCX_Files::To_Path(name), why, LTCX_Files::To_Path(name + ".bak")))
         return void(Report("Error opening the backup file: " + name + ".bak"));
 
     int wave_at = -1, ub_at = -1;

@@ -20,6 +20,7 @@
 #include "math/string_utilities.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Magnetic_Symmetry {
 
@@ -220,10 +221,10 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
             if (l[0] == '-') {
                 if (l.size() < 2) return fail(" Error reading lattice type in magnetic phase");
                 mag.Centred = 2;
-                mag.Lattice_Type = std::string(1, char(std::toupper(static_cast<unsigned char>(l[1]))));
+                mag.Lattice_Type = std::string(1, LTCX_Ascii::Upper(l[1]));
             } else {
                 mag.Centred = 1;
-                mag.Lattice_Type = std::string(1, char(std::toupper(static_cast<unsigned char>(l[0]))));
+                mag.Lattice_Type = std::string(1, LTCX_Ascii::Upper(l[0]));
             }
         } else if (Starts(s, "spherical")) {
             mag.Coef_Frame = "Spherical_Frame";

@@ -1,4 +1,5 @@
 #include "math/command_line.hpp"
+#include "math/ascii.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +8,7 @@ namespace LTCX_Command_Line {
 
 namespace {
 
-bool Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool Digit(char c) { return LTCX_Ascii::Is_Digit(c); }
 
 // "-2", "-0.5", "-.5": a value, not an option.
 bool Negative_Number(std::string_view w) {
@@ -32,7 +33,7 @@ Command_Line Split_Command_Line(std::span<const std::string> args, const Program
             c.words.push_back(w);
         } else if (w == "--") {
             options = false;
-        } else if (Answered(w)) {
+        } else if (Answered(w) || (w == "--keywords" && !line.keywords.empty())) {
             // --help and --version win wherever they stand; the first of them answers.
             if (!c.exit_code || *c.exit_code != 0) c.exit_code = 0, c.option = w;
         } else if (line.no_wait && w == "--no-wait") {
@@ -62,6 +63,9 @@ Command_Line Read_Command_Line(std::span<const std::string> args, const Program_
             << '\n';
         with_new_line(err, line.usage);
         err.flush();
+    } else if (c.exit_code == 0 && c.option == "--keywords") {
+        LTCX_Keyword_Table::Write_Samples(line.keywords, out);
+        out.flush();
     } else if (c.exit_code == 0) {
         with_new_line(out, c.option == "--version" ? line.version : line.usage);
         out.flush();

@@ -4,7 +4,10 @@
 // other word beginning with '-' is an option the program does not take and
 // is refused with the usage, so that an option is never opened as a file.
 // Words after "--", "-" alone, negative numbers and the words the program
-// itself reads that begin with '-' (`own_options`) are the program's.
+// itself reads that begin with '-' (`own_options`) are the program's. A
+// program whose input is keyword lines (`keywords`) answers --keywords with
+// the lines that try each keyword (math/keyword_table.hpp), for the tests
+// that put them into its worked example.
 //
 //     constexpr LTCX_Command_Line::Program_Line Line{
 //         .program = "quillane", .usage = " usage: quillane [code] [--no-wait]",
@@ -24,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "math/keyword_table.hpp"
+
 namespace LTCX_Command_Line {
 
 struct Program_Line {
@@ -39,6 +44,8 @@ struct Program_Line {
     // False for a program that asks for everything itself: a word on its
     // line is refused too.
     bool takes_words = true;
+    // The keywords of its input, for --keywords (none: the option is refused).
+    std::span<const LTCX_Keyword_Table::Keyword_Row> keywords = {};
 };
 
 struct Command_Line {

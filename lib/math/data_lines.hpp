@@ -22,6 +22,7 @@
 
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Lines {
 
@@ -157,7 +158,7 @@ std::string_view First_Unfit_Word(std::string_view text, Judge unfit) {
 // refuse such a word at its line first.
 inline std::string_view Beyond_Single(std::string_view text) {
     return First_Unfit_Word(text, [](const std::string& t) {
-        if (!(std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.')) return false;
+        if (!(LTCX_Ascii::Is_Digit(t.back()) || t.back() == '.')) return false;
         char* end = nullptr;
         errno = 0;
         const double x = std::strtod(t.c_str(), &end);
@@ -219,6 +220,17 @@ inline bool Holds_No_Text(std::string_view line) {
         if ((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != '\v' && c != 0x1A) || c == 0x7F) return true;
     }
     return false;
+}
+
+// Whether a line holds nothing but the characters of numbers (digits,
+// points, signs, exponent letters, blanks, tabs and commas), a digit among
+// them. A reader that passes over header lines up to the first line of
+// numbers takes such a line for a damaged data line ("8.000289.0 17.0",
+// two numbers run together), never for a title: passed over, it would
+// leave the data a line short.
+inline bool Only_Number_Characters(std::string_view line) {
+    return line.find_first_of("0123456789") != std::string_view::npos &&
+           line.find_first_not_of("0123456789.+-eEdD \t,\r") == std::string_view::npos;
 }
 
 // The value after `key` in `line` (its first word); `present` tells whether

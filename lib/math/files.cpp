@@ -1,8 +1,11 @@
 #include "math/files.hpp"
 #include "math/job_files.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <memory>
 #include <cstdlib>
 #include <system_error>
 
@@ -98,6 +101,8 @@ std::filesystem::path To_Path(std::string_view name) {
     return std::filesystem::path(s);
 }
 
+std::string File_Name_Here(std::string_view name) { return To_Path(name).filename().string(); }
+
 std::string Whole_Path(std::string_view name) {
     std::error_code ec;
     const std::filesystem::path whole = std::filesystem::absolute(To_Path(name), ec);
@@ -175,6 +180,10 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
     return target.parent_path() / (name.substr(0, keep) + std::string(suffix));
 }
 
+bool Name_Fits(const std::filesystem::path& file) {
+    return file.filename().string().size() <= Name_Limit(file.parent_path());
+}
+
 std::filesystem::path Backup_Name(const std::filesystem::path& target) {
     std::filesystem::path old = target;
     old += ".old";
@@ -200,46 +209,147 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
     // folder refuses the write, which says why).
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) return w;
     const std::filesystem::path old = Backup_Name(target);
-    w.kept = Copy_Safely(target, old, w.error);
+    w.kept = Keep_Previous(target, w.error, old);
     if (w.kept) w.note += " (it replaces the file there, kept as " + Whole_Path(old.string()) + ")";
     return w;
 }
+
+namespace {
+
+// Whether the system holds a lock on a file of this inode (Linux lists every
+// lock in /proc/locks, by device and inode). Any file of that inode number
+// counts, whatever its device: a lock is never taken as free by mistake.
+// Elsewhere, or when the list cannot be read, the lock counts as held.
+bool Lock_Held_On(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    if (!locks) return true;
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 14230 fe:00:11085621 0 EOF" (a waiter's line has "->" before FLOCK).
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t from = line.find_first_not_of(' ', at);
+            if (from == std::string::npos) break;
+            const std::size_t to = std::min(line.find(' ', from), line.size());
+            const std::string_view word(line.data() + from, to - from);
+            at = to;
+            const std::size_t first = word.find(':'), last = word.rfind(':');
+            if (first == std::string_view::npos || first == last) continue;
+            unsigned long long number = 0;
+            const auto [end, ec] = std::from_chars(word.data() + last + 1, word.data() + word.size(), number);
+            if (ec == std::errc() && end == word.data() + word.size() && number == static_cast<unsigned long long>(inode))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What stands at a name, for a message ("a folder").
+std::string Kind_Of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
+}
+
+// Removes a lock file no run holds that this user cannot open (another
+// user's, left under a private umask by a run that was killed). Under a
+// lock of the folder, so that of two runs finding it, the second never
+// removes the lock file the first has made since. 0 when removed (or gone
+// already), else the system's reason.
+int Remove_Stale_Lock(const std::filesystem::path& lock, ino_t inode) {
+    const std::filesystem::path folder = lock.parent_path().empty() ? "." : lock.parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno;
+    // Held for a few system calls at most: waited for, a second at most.
+    int why = EWOULDBLOCK;
+    for (int tries = 0; tries < 200 && why == EWOULDBLOCK; ++tries) {
+        why = ::flock(dir, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (why == EWOULDBLOCK) ::usleep(5000);
+    }
+    if (why == 0) {
+        struct stat named {};
+        if (::lstat(lock.c_str(), &named) == 0 && named.st_ino == inode && S_ISREG(named.st_mode) &&
+            !Lock_Held_On(inode) && ::unlink(lock.c_str()) != 0)
+            why = errno;
+    }
+    ::close(dir);  // releases the folder's lock
+    return why;
+}
+
+// Takes the lock on `lock` for the job: its descriptor in `fd`, or the
+// reason it was refused.
+std::string Take_Lock(const std::filesystem::path& lock_file, const std::filesystem::path& job_file, int& fd) {
+    const std::string job = Whole_Path(job_file.string()), lock = Whole_Path(lock_file.string());
+    const std::string held_text = "The job " + job + " is being run by another program (its lock " + lock +
+                                  " is held): this run is refused, the job's files are left to it";
+    const auto cannot = [&](const std::string& why) { return "Cannot lock the job " + job + ": " + why; };
+    const auto not_a_file = [&](mode_t kind) {
+        return cannot(lock + " is " + Kind_Of(kind) + ", not a lock file: it is left as it is");
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Only a plain file locks: anything else at the name (a pipe, whose
+        // opening would wait for a writer; a folder; a link) is left as it
+        // is, named, and the run refused.
+        struct stat named {};
+        fd = -1;
+        if (::lstat(lock_file.c_str(), &named) == 0) {
+            if (!S_ISREG(named.st_mode)) return not_a_file(named.st_mode);
+            // Opened as it stands, never made: an existing file of another
+            // user opens read only wherever its mode allows.
+            fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;  // its run ended meanwhile
+            if (fd < 0 && errno == EACCES) {
+                // Another user's lock file this one cannot read: a run that
+                // holds it blocks; one that ended (killed) does not.
+                if (Lock_Held_On(named.st_ino)) return held_text;
+                if (const int why = Remove_Stale_Lock(lock_file, named.st_ino); why != 0)
+                    return cannot(lock + ", which no run holds, can be neither read nor removed" + Reason_Text(why));
+                continue;
+            }
+            if (fd < 0) return cannot(Path_And_Reason_Of(lock_file, errno));
+        } else if (errno == ENOENT) {
+            fd = ::open(lock_file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST) continue;  // made by another run meanwhile
+            if (fd < 0) return cannot(Path_And_Reason_Of(lock_file, errno));
+            // The file holds nothing: readable by all who share the folder,
+            // whatever the umask, so that its lock locks them out too and a
+            // killed run's file never stops them.
+            ::fchmod(fd, 0644);
+        } else {
+            return cannot(Path_And_Reason_Of(lock_file, errno));
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            return not_a_file(held.st_mode);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            fd = -1;
+            return why == EWOULDBLOCK ? held_text : cannot(Path_And_Reason_Of(lock_file, why));
+        }
+        // The file locked must still be the one of that name: a run that
+        // ended removes its lock file, and a lock on the removed one locks
+        // nothing.
+        if (::lstat(lock_file.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return {};
+        ::close(fd);
+        fd = -1;
+    }
+    return cannot("its lock " + lock + " keeps changing");
+}
+
+}  // namespace
 
 Job_Lock::Job_Lock(const std::filesystem::path& job_file)
     // Within the folder's limit of a name: a job of a long name is locked too
     // (two such jobs whose names begin alike share a lock, and run in turn).
     : job_(job_file), lock_(Suffixed_Name(job_file, ".lock")) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        // Never through a link another user planted at the name.
-        // Read only: a lock file another user left (with its own mode) locks as well.
-        const int fd = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": " + Path_And_Reason_Of(lock_, errno);
-            return;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            ::close(fd);
-            error_ = why == EWOULDBLOCK ? "The job " + Whole_Path(job_.string()) +
-                                              " is being run by another program (its lock " + Whole_Path(lock_.string()) +
-                                              " is held): this run is refused, the job's files are left to it"
-                                        : "Cannot lock the job " + Whole_Path(job_.string()) + ": " +
-                                              Path_And_Reason_Of(lock_, why);
-            return;
-        }
-        // The file locked must still be the one of that name: a run that
-        // ended removes its lock file, and a lock on the removed one locks
-        // nothing.
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(lock_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
-            fd_ = fd;
-            return;
-        }
-        ::close(fd);
-    }
-    error_ = "Cannot lock the job " + Whole_Path(job_.string()) + ": its lock " + Whole_Path(lock_.string()) +
-             " keeps changing";
+    error_ = Take_Lock(lock_, job_, fd_);
 }
 
 Job_Lock::~Job_Lock() {
@@ -274,25 +384,41 @@ Scratch_Folder::~Scratch_Folder() {
 }
 
 namespace {
-// The permission bits and group of a regular file (not of what a link
-// names); none for anything else.
+// The permission bits and group of a regular file of this user's own (not
+// of what a link names, nor of a file another user left at the name, whose
+// mode would open the new file to whoever that user chose); none else.
 bool Mode_Of(const std::filesystem::path& file, unsigned& mode, unsigned& group) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
     mode = st.st_mode & 0777;
     group = st.st_gid;
     return true;
 }
 
+}  // namespace
+
+unsigned Mode_Without_Group(unsigned mode) {
+    const unsigned group = (mode >> 3) & 07, others = mode & 07;
+    return (mode & ~070u) | ((group & others) << 3);
+}
+
+namespace {
+
 // The mode and group on the file itself (a link there is not followed).
 void Give_Mode(const std::filesystem::path& file, unsigned mode, unsigned group) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    // Another group only where the user belongs to it; else the folder's rule stands.
-    if (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) errno = 0;
+    // Another group only where the user belongs to it; else the file stays
+    // in the group the folder gave it, which must not get the old group's
+    // rights.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_gid != gid_t(group) &&
+        ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0)
+        mode = Mode_Without_Group(mode);
     ::fchmod(fd, static_cast<mode_t>(mode));
     ::close(fd);
 }
+
 }  // namespace
 
 Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, const std::filesystem::path& mode_of,
@@ -424,6 +550,13 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
             ::close(fd);
             return refused("not a plain file");
         }
+        // Another user's file at the name is neither added to (it would
+        // hold this user's lines under that user's mode) nor replaced (that
+        // user's record would go).
+        if (st.st_uid != ::geteuid()) {
+            ::close(fd);
+            return refused("another user's file");
+        }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         int why = 0;
         for (std::size_t done = 0; done < text.size() && why == 0;) {
@@ -440,28 +573,172 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
     return refused("a link stands at its name again each time it is replaced");
 }
 
+
+namespace {
+
+// Reads the whole of an open file into the stream; the system's reason, or 0.
+int Copy_Descriptor(int fd, std::ostream& out) {
+    static constexpr std::size_t chunk = 1 << 16;
+    std::unique_ptr<char[]> buffer(new char[chunk]);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.get(), chunk);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (!out.write(buffer.get(), n)) return 0;  // the commit finds the reason
+    }
+}
+
+}  // namespace
+
+int Open_Own_File(const std::filesystem::path& path, std::string& why) {
+    why.clear();
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) why = Reason_Of(errno);
+        return -1;
+    }
+    const uid_t user = ::geteuid();
+    const bool link = S_ISLNK(named.st_mode);
+    if (link && named.st_uid != user) {
+        why = "a link of another user's";
+        return -1;
+    }
+    if (!link && !S_ISREG(named.st_mode)) {
+        why = Kind_Of(named.st_mode);
+        return -1;
+    }
+    // Opened without waiting (a pipe put there since), then checked as opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        why = Reason_Of(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != user ||
+        (!link && (opened.st_ino != named.st_ino || opened.st_dev != named.st_dev))) {
+        why = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid != user ? "another user's file"
+                                                                                             : Kind_Of(opened.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool Own_File(const std::filesystem::path& path, std::string& why) {
+    const int fd = Open_Own_File(path, why);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why) {
+    const int fd = Open_Own_File(path, why);
+    if (fd < 0) return false;
+    const int error = Copy_Descriptor(fd, out);
+    ::close(fd);
+    if (error != 0) why = Reason_Of(error);
+    return error == 0;
+}
+
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        error = "Cannot read " + Whole_Path(from.string()) + Reason_Text(errno);
+    // Never waiting on a pipe at the name, nor copying a device.
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot read " + Path_And_Reason_Of(from, errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "Cannot read " + Whole_Path(from.string()) + " (" + Kind_Of(st.st_mode) + ")";
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Output_File out(to, disk, from);
     if (!out) {
+        ::close(fd);
         error = out.Error();
         return false;
     }
-    // Streaming an empty buffer sets failbit on the output.
-    if (in.peek() != std::ifstream::traits_type::eof()) out.Stream() << in.rdbuf();
-    if (in.bad()) {
-        error = "Cannot read " + Whole_Path(from.string()) + Reason_Text(errno);
+    const int why = Copy_Descriptor(fd, out.Stream());
+    ::close(fd);
+    if (why != 0) {
+        error = "Cannot read " + Path_And_Reason_Of(from, why);
         return false;
     }
     if (!out.Commit()) {
         error = out.Error();
         return false;
     }
+    return true;
+}
+
+bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old,
+                   Disk_Calls& disk) {
+    if (old.empty()) old = Backup_Name(target);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        error = "Cannot keep " + Path_And_Reason_Of(target, errno);
+        return false;
+    }
+    // A link is replaced, never followed (what it names may be anyone's);
+    // a pipe or a device holds nothing to keep.
+    if (!S_ISREG(st.st_mode)) return true;
+    const auto refused = [&](int why) {
+        error = "Cannot keep " + Whole_Path(target.string()) + " as " + Path_And_Reason_Of(old, why);
+        return false;
+    };
+    if (st.st_uid == ::geteuid()) {
+        // The user's own file is copied, from the file itself (whatever
+        // stands at the name now), with its own mode: the backup is a file
+        // of its own, which no later write to the other name changes.
+        const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened {};
+        if (fd < 0) return refused(errno);
+        if (::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+            ::close(fd);
+            return refused(ESTALE);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        Output_File out(old, disk, target);
+        if (!out) {
+            ::close(fd);
+            error = "Cannot keep " + Whole_Path(target.string()) + " as " + out.Path_And_Reason();
+            return false;
+        }
+        const int why = Copy_Descriptor(fd, out.Stream());
+        ::close(fd);
+        if (why != 0) return refused(why);
+        if (!out.Commit()) {
+            error = "Cannot keep " + Whole_Path(target.string()) + " as " + out.Path_And_Reason();
+            return false;
+        }
+        return true;
+    }
+    // Another user's file is never read: it gets the old name as a second
+    // name (its content, owner and mode as they were, a sparse file as
+    // sparse), made under a name of this run's own and put in place whole;
+    // where the system allows no second name (a file system without them,
+    // a file this user may not name twice) it is moved aside.
+    const std::filesystem::path temp =
+        Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
+    std::error_code ec;
+    if (::link(target.c_str(), temp.c_str()) == 0) {
+        disk.Rename(temp, old, ec);
+        if (ec) {
+            ::unlink(temp.c_str());
+            return refused(ec.value());
+        }
+    } else {
+        disk.Rename(target, old, ec);
+        if (ec) return refused(ec.value());
+    }
+    disk.Flush_Folder(old.parent_path());
     return true;
 }
 

@@ -46,6 +46,11 @@ Disk_Calls& System_Disk();
 // (a path written on Windows), so that a file named back\slash.kvc opens.
 std::filesystem::path To_Path(std::string_view name);
 
+// The file's own name without its folders, the folders taken off as To_Path
+// separates them: a backslash is a character of the name where it is one
+// here (back\slash.cif is "back\slash.cif", not "slash.cif").
+std::string File_Name_Here(std::string_view name);
+
 // The target with the suffix appended (a temporary name beside it), its
 // file name cut at the end so that it keeps within the folder's limit of
 // a name when the target's name alone does.
@@ -56,6 +61,8 @@ std::filesystem::path Suffixed_Name(const std::filesystem::path& target, std::st
 // job.kvw of a long code would share one), so a name too long for the
 // folder is refused with its reason where the copy is made.
 std::filesystem::path Backup_Name(const std::filesystem::path& target);
+// Whether the file's own name keeps within its folder's limit of a name.
+bool Name_Fits(const std::filesystem::path& file);
 
 // The file as a message names it: its whole path from the root ("." and
 // ".." taken out; the name as given when the current folder cannot be
@@ -101,7 +108,12 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
 // file to the first, so the control file both would start from is never
 // lost. The lock is the system's (flock) and goes with its process, so the
 // file a killed run leaves behind blocks nothing; a lock that is held is
-// removed when it is released.
+// removed when it is released. The lock file is readable by everyone
+// (0644 whatever the umask), so another user sharing the folder locks on
+// it too; one of another user's that this user cannot read blocks only
+// while a run holds it (else it is removed, where the folder allows).
+// Anything but a plain file at the name (a pipe, a folder, a link) is
+// never opened nor waited on: the run is refused, naming it.
 class Job_Lock {
 public:
     explicit Job_Lock(const std::filesystem::path& job_file);
@@ -139,9 +151,13 @@ private:
 };
 
 // The new file takes the permission bits (and, where the user may, the
-// group) of the file it replaces, so a private 0600 file stays private; a
-// file made anew has those the umask leaves. A link standing at the target
-// is replaced by the file, never followed, and lends it nothing.
+// group) of the file it replaces when that file is the user's own, so a
+// private 0600 file stays private; a file made anew, or replacing another
+// user's, has those the umask leaves. Where the old group cannot be kept
+// (the user is not in it), the group bits go down to what every user had
+// (Mode_Without_Group), so the folder's group reads nothing the old one
+// alone could. A link standing at the target is replaced by the file,
+// never followed, and lends it nothing.
 class Output_File {
 public:
     // `mode_of`: the file whose mode the new one takes in place of the
@@ -195,16 +211,52 @@ private:
 // is never followed: it is replaced by a file of this run's own, so the
 // file the link names stays untouched and the additions still go where the
 // user looks for them. Anything but a plain file there (a folder, a pipe, a
-// device) is refused. The text goes in one write, so that the lines of two
+// device), or another user's file, is refused. The text goes in one write, so that the lines of two
 // runs adding at once do not interleave. False with the file's whole path
 // and the reason in `error`; nothing was added then.
 bool Append_To_File(const std::filesystem::path& file, std::string_view text, std::string& error);
 
-// Copies `from` over `to` through an Output_File (a backup such as .old):
-// a kill at any moment leaves `to` with its old content or the whole new
-// one, never truncated; the copy has the mode of `from`. False with the
-// reason in `error` when it failed; `to` is then unchanged.
+// Opens the plain file at `path` for reading when it is the user's own and
+// reached through no link of another user's (a run that goes on from its
+// earlier file never reads what another user left or linked there: the
+// user's private file, a pipe that would hold it, a huge sparse file);
+// -1 else, with what stands there in `why` ("another user's file", "a
+// named pipe", "a link of another user's"; the system's reason when it
+// cannot be opened; blank when nothing is there).
+int Open_Own_File(const std::filesystem::path& path, std::string& why);
+// Whether the file at `path` is such a file; else what stands there in `why`.
+bool Own_File(const std::filesystem::path& path, std::string& why);
+// The whole content of that file (as Open_Own_File finds it) written to
+// `out`: false with `why` when there is none to take (blank: no file there).
+bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why);
+
+// Copies `from` over `to` through an Output_File: a kill at any moment
+// leaves `to` with its old content or the whole new one, never truncated;
+// the copy has the mode of `from` where it is the user's own. Anything but
+// a plain file at `from` (a pipe, which would hold the run, a device) is
+// refused. False with the reason in `error` when it failed; `to` is then
+// unchanged. A file's previous content is kept with Keep_Previous instead.
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk = System_Disk());
+
+// The one rule for every file kept as <name>.old (or `old`) before a new
+// file replaces it. The user's own plain file at `target` is copied from the
+// file itself (never through a name that changed since), with its mode,
+// through an Output_File: a kill at any moment leaves the old backup or the
+// whole new one. Another user's file is never read: it gets the old name as
+// a second name (a hard link, put in place whole: its owner, mode and sparse
+// blocks as they were), or where the system allows none it is moved aside.
+// A link at `target` is not kept (what it names may be anyone's, and the new
+// file replaces the link), nor a pipe or a device; a missing file keeps
+// nothing. Whatever stands at the old name (a link, a pipe) is replaced,
+// never followed; a folder there refuses. False with the whole paths and the
+// reason in `error`.
+bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old = {},
+                   Disk_Calls& disk = System_Disk());
+
+// The mode a file takes in a group that is not its old one: the group's
+// bits only as far as every other user had them, so the new group gets no
+// more than anyone (0640 gives 0600, 0644 stays).
+unsigned Mode_Without_Group(unsigned mode);
 
 }  // namespace LTCX_Files

@@ -1,4 +1,5 @@
 #include "math/fixed_format.hpp"
+#include "math/ascii.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -319,6 +320,23 @@ void Put_I(std::string& out, long long n, int w, int m) {
 
 void Put_F(std::string& out, double x, int w, int d) { Put_Fixed(out, x, w, d); }
 
+std::string Exponent_Text(double x, int decimals) {
+    // to_chars: the same text under any locale.
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, std::clamp(decimals, 0, 17));
+    if (r.ec != std::errc()) return std::string();
+    const std::string_view t(text, std::size_t(r.ptr - text));
+    const std::size_t e = t.find('e');
+    if (e == std::string_view::npos) return std::string(t);  // NaN, inf
+    int exponent = 0;
+    std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
+    std::string field(t.substr(0, e));
+    if (field.find('.') == std::string::npos) field += '.';
+    field += 'E';
+    field += std::to_string(exponent);
+    return field;
+}
+
 void Put_F_Fit(std::string& out, double x, int w, int d) {
     const std::size_t at = out.size();
     for (int k = std::max(d, 0); k >= 0; --k) {
@@ -326,31 +344,69 @@ void Put_F_Fit(std::string& out, double x, int w, int d) {
         if (out.find('*', at) == std::string::npos) return;
         out.resize(at);
     }
-    if (std::isfinite(x) && w >= 3) {
-        // m.mmmEe: a point in the mantissa, so that any Fw.d reader takes the
-        // value as written; the exponent without its sign or leading zeros.
-        // to_chars: the same text under any locale.
-        char text[64];
+    if (std::isfinite(x) && w >= 3)
         for (int k = std::min(w, 17); k >= 0; --k) {
-            const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, k);
-            if (r.ec != std::errc()) break;
-            const std::string_view t(text, std::size_t(r.ptr - text));
-            const std::size_t e = t.find('e');
-            if (e == std::string_view::npos) break;
-            int exponent = 0;
-            std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exponent);
-            std::string field(t.substr(0, e));
-            if (k == 0) field += '.';
-            field += 'E';
-            field += std::to_string(exponent);
+            const std::string field = Exponent_Text(x, k);
             if (int(field.size()) <= w) {
                 out.append(std::size_t(w) - field.size(), ' ');
                 out += field;
                 return;
             }
         }
-    }
     Put_Fixed(out, x, w, std::max(d, 0));
+}
+
+int Figure_Decimals(double x, int d, int figures) {
+    const double a = std::fabs(x);
+    if (!(a > 0.0) || !(a < 1.0) || !std::isfinite(a) || figures <= 0 || d < 0) return d;
+    // Half a unit of the value's last figure (its first figure's power of
+    // ten from its own text: log10 can miss a power of ten by one).
+    char text[40];
+    const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, std::min(figures - 1, 17));
+    int exponent = 0;
+    const char* e = std::find(text, r.ptr, 'e');
+    if (e != r.ptr) std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+    const int need = figures - 1 - exponent;
+    const double half = 0.5 * std::pow(10.0, double(exponent - figures + 1));
+    // The fewest decimals from d up whose rounding stays within it: 0.25
+    // and a float 0.099999994 keep d, 1.8E-4 takes 5, 1/3 takes 5.
+    for (int k = d; k < need; ++k) {
+        const double p = std::pow(10.0, double(k));
+        if (std::fabs(std::round(a * p) / p - a) <= half) return k;
+    }
+    return std::max(d, need);
+}
+
+std::string Figure_Exponent_Text(double x, int figures) {
+    std::string t = Exponent_Text(x, std::max(figures - 1, 0));
+    const std::size_t e = t.find('E');
+    if (e == std::string::npos) return t;
+    std::size_t end = e;
+    while (end > 0 && t[end - 1] == '0') --end;
+    t.erase(end, e - end);
+    return t;
+}
+
+std::string Fmt_F_Figures(double x, int w, int d, int figures) {
+    const int k = Figure_Decimals(x, d, figures);
+    if (k == d) return Fmt_F_Wide(x, w, d);
+    if (k + 2 <= 16) return Fmt_F_Wide(x, w, k);
+    // Beyond 16 characters in fixed point: the exponent form of its figures.
+    const std::string t = Figure_Exponent_Text(x, figures);
+    return std::string(std::size_t(std::max(1, w - int(t.size()))), ' ') + t;
+}
+
+void Put_Count(std::string& out, double x, int w) {
+    std::string text;
+    if (std::fabs(x) < 9.0e18)
+        text = Fmt_I(std::llround(x), 0);
+    else if (std::isfinite(x)) {
+        text = Fmt_F(x, 0, 0);  // every digit of the whole real
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    } else
+        text = Fmt_F(x, 0, 0);
+    out.append(std::size_t(std::max(1, w - int(text.size()))), ' ');
+    out += text;
 }
 
 namespace Detail {
@@ -745,7 +801,7 @@ std::string Layout_Damage(std::string_view record, const Read_Format& format, co
             // own (SHELX's direction cosines after the batch number).
             const bool last = !next && layout.closed;
             const char c = record[at];
-            if (Number_Char(c) || (last && std::isalpha(static_cast<unsigned char>(c)))) return longer(at);
+            if (Number_Char(c) || (last && LTCX_Ascii::Is_Letter(c))) return longer(at);
             continue;
         }
         if (begin(*next) != at || !numeric(*next) || !Number_Char(record[at])) continue;
@@ -756,7 +812,16 @@ std::string Layout_Damage(std::string_view record, const Read_Format& format, co
                                                        record.begin() + std::ptrdiff_t(to), Blank_Char);
         const std::string_view after = record.substr(at, std::min(to, length) - at);
         const std::string_view before = record.substr(begin(st), at - begin(st));
-        const bool whole = item(*next).code == 'F' ? has_point(after) : item(st).code == 'F' && has_point(before);
+        bool whole = item(*next).code == 'F' ? has_point(after) : item(st).code == 'F' && has_point(before);
+        // A real in exponent form that its field's own Fw.d holds ("321.2d-1",
+        // 32.12 in F8.2) is no writer's: writers of fixed columns turn to the
+        // exponent only when Fw.d does not fit (1.00E+05). Touching the field
+        // before it, it is a number that ran into that field's columns.
+        if (whole && item(*next).code == 'F' && after.find_first_of("eEdD") != std::string_view::npos) {
+            double v = 0.0;
+            whole = !Read_Real_Field(after, item(*next).decimals, v) ||
+                    Fmt_F(v, item(*next).width, item(*next).decimals).find('*') != std::string::npos;
+        }
         if (!full || !whole) return longer(at);
     }
     return {};
@@ -1020,8 +1085,10 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     }
     const auto res = std::from_chars(clean, end, v);
     if (res.ec == std::errc::result_out_of_range) {
+        // Below the type's range: zero, with the sign written (-1e-46 into a
+        // float is -0, as a value just above the range keeps its sign).
         if (magnitude <= 0) {
-            v = 0;
+            v = clean[0] == '-' ? -Real(0) : Real(0);
             return true;
         }
         return false;

@@ -94,6 +94,30 @@ inline std::string Fmt_F_Delimited(double x, int w, int d) {
 // after it and asterisks would lose the value.
 void Put_F_Fit(std::string& out, double x, int w, int d);
 inline std::string Fmt_F_Fit(double x, int w, int d) { std::string s; Put_F_Fit(s, x, w, d); return s; }
+// x in exponent form with `decimals` decimals in its mantissa, which always
+// has a point (so that any Fw.d reader takes it as written), the exponent
+// without plus sign or leading zeros: 1.2500E6, -4.E-8, 1.80E-30.
+std::string Exponent_Text(double x, int decimals);
+// The fewest decimals from d up that give a value below 1 to `figures`
+// significant figures (0.25 and the float 0.099999994 keep d, 1.8E-4 takes
+// 5); d for a value from 1 up, zero, or not finite.
+int Figure_Decimals(double x, int d, int figures);
+// Exponent_Text with up to `figures` figures, the zeros that would end its
+// mantissa left out: 1.8E-30, 1.E-20.
+std::string Figure_Exponent_Text(double x, int figures);
+// Fmt_F_Wide with the decimals that keep `figures` significant figures of
+// a value below 1 (an F^2 of 1.8E-4 in F12.3: "     0.00018"), and in
+// exponent form where the fixed one would take more than 16 characters
+// ("     1.8E-30"): for the free-format lists whose values span many powers
+// of ten, where a small value would otherwise be written as 0.
+std::string Fmt_F_Figures(double x, int w, int d, int figures = 5);
+// The nearest integer of a real (halves away from zero) in Iw; one that
+// fills or overflows the width after a blank, one beyond any 64-bit
+// integer with every digit of the whole real: a count never turns into
+// asterisks or an undefined conversion, and the numbers of a free-format
+// line never run together.
+void Put_Count(std::string& out, double x, int w);
+inline std::string Fmt_Count(double x, int w) { std::string s; Put_Count(s, x, w); return s; }
 // Iw when the integer leaves a blank before it, else a blank and the whole integer.
 inline std::string Fmt_I_Wide(long long n, int w) {
     std::string s = Fmt_I(n, w);

@@ -137,7 +137,17 @@ std::string SetNum_Std_Whole(float value, float sigma) {
     return s;
 }
 
-std::string Fixed_Field_Text(double x, int w, int d) {
+std::string Fixed_Field_Text(double x, int w, int d, int figures) {
+    // A value below 1 that its decimals cut to fewer figures takes the
+    // decimals it needs where they fit, else the exponent form below.
+    if (const int k = LTCX_Format::Figure_Decimals(x, d, figures); k > d) {
+        std::string s = Fmt_F(x, w, k);
+        if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;
+        for (int f = figures; f >= 1; --f) {
+            const std::string t = LTCX_Format::Figure_Exponent_Text(x, f);
+            if (int(t.size()) < w) return std::string(std::size_t(w) - t.size(), ' ') + t;
+        }
+    }
     for (int k = d; k >= 0; --k) {
         std::string s = Fmt_F(x, w, k);
         if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;

@@ -40,8 +40,12 @@ std::string Whole_Real_Text(float value);
 // ("  1234567890.1" in F14.4); one too wide for Fw.0 is written in
 // exponent form in the same columns (ESw.(w-8)). A field too narrow for
 // either takes all its w columns where the value and its point fit there
-// ("1007635." in F8.2), and is all asterisks only beyond that.
-std::string Fixed_Field_Text(double x, int w, int d);
+// ("1007635." in F8.2), and is all asterisks only beyond that. With
+// `figures`, a value below 1 keeps that many significant figures: more
+// decimals where they fit ("       0.00018" in F14.4), else the exponent
+// form in the same columns ("      1.8E-20"), so that no small value of a
+// list read by its columns is written as 0.
+std::string Fixed_Field_Text(double x, int w, int d, int figures = 0);
 
 // Fw.d of a single-precision value for a file that a free-format reader
 // takes back: Fw.d where its text reads back as the very float and leaves a

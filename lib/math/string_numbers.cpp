@@ -120,7 +120,10 @@ bool Read_Number_Word(std::string_view w, float& value, int& ivalue) {
         const char c = w[k];
         if (c == '-') return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
         if (c == '.') {
-            if (!point) *out++ = '.';  // later points are skipped
+            // A second point is two numbers run together ("0.125000.12500"),
+            // never one number: read through it, it would be a third value.
+            if (point) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
+            *out++ = '.';
             point = true;
             continue;
         }
@@ -150,13 +153,13 @@ bool Read_Number_Word(std::string_view w, float& value, int& ivalue) {
         // Underflow reads as zero; overflow is no number.
         const bool tiny = first_e != std::string_view::npos && std::string_view(begin, out).find("e-") != std::string_view::npos;
         if (!tiny) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
-        dvalue = 0.0;
+        dvalue = *begin == '-' ? -0.0 : 0.0;  // a zero keeps the sign written
     }
     float fvalue = 0.0f;
     const auto fres = std::from_chars(begin, out, fvalue);
     if (fres.ec == std::errc::result_out_of_range) {
         if (std::abs(dvalue) > 1.0) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
-        fvalue = 0.0f;
+        fvalue = *begin == '-' ? -0.0f : 0.0f;
     }
     value = fvalue;
     const double t = std::trunc(dvalue);
@@ -271,6 +274,12 @@ void GetNum_Std(std::string_view line, std::span<float> value, std::span<float> 
         value[ic] = v;
         ++ic;
         if (!has1) continue;
+        // A number straight after the closing parenthesis is a second value
+        // run on ("0.1250(2)0.5000(3)"): no part of this one, never dropped.
+        if (p2 + 1 < word.size() && std::string_view("0123456789.+-").find(word[p2 + 1]) != std::string_view::npos) {
+            Set_Error(ERR_String, ERR_String_Mess, "Bad format");
+            return;
+        }
         float s;
         if (!One_Number(word.substr(p1 + 1, p2 - p1 - 1), s)) {
             Set_Error(ERR_String, ERR_String_Mess, "Bad format");

@@ -23,11 +23,14 @@ void Cutst(std::string& line);
 void GetWord(std::string_view line, std::span<std::string> words, int& count);
 
 // Reads every word of the line as a number: the single-precision value and
-// its integer part (truncated toward zero, exponent applied).
+// its integer part (truncated toward zero, exponent applied). A word with a
+// second decimal point is no number.
 void GetNum(std::string_view line, std::span<float> vet, std::span<int> ivet, int& iv);
 
 // Reads value(sigma) pairs such as '1.234(5)'; a word without parentheses
-// has sigma 0. A '!' (else a '#') starts a comment.
+// has sigma 0. A '!' (else a '#') starts a comment. Text after the closing
+// parenthesis is passed over, but for a number run on there, which is no
+// part of the value.
 void GetNum_Std(std::string_view line, std::span<float> value, std::span<float> std, int& ic);
 
 }  // namespace LTCX_String_Utilities

@@ -1,10 +1,11 @@
 #include "math/threads.hpp"
 
+#include "math/ascii.hpp"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <omp.h>
 #include <sched.h>
-#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@
 #include <utility>
 #include <tuple>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LTCX_Threads {
 
@@ -72,20 +75,176 @@ std::int64_t Physical_Memory() {
 
 namespace {
 
-// The first number of a file of the kernel's ("max" is none).
-std::int64_t File_Number(const char* path) {
-    std::ifstream in(path);
-    std::string text;
-    if (!(in >> text)) return -1;
-    std::int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() && v >= 0 ? v : -1;
+// The whole of a small file of the kernel's; empty when it cannot be read.
+std::string File_Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// The first number of a file of the kernel's; -1 for none ("max").
+std::int64_t File_Number(const std::string& path) {
+    const std::string text = File_Text(path);
+    std::int64_t v = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+    const auto [stop, ec] = std::from_chars(begin, end, v);
+    return ec == std::errc() && stop != begin && (stop == end || *stop == '\n' || *stop == ' ') && v >= 0 ? v : -1;
+}
+
+// The value of `key` in a file of "key value" lines (memory.stat); 0 when absent.
+std::int64_t Keyed_Number(std::string_view text, std::string_view key) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ' ') {
+            std::int64_t v = 0;
+            const char* from = line.data() + key.size() + 1;
+            if (std::from_chars(from, line.data() + line.size(), v).ec == std::errc() && v >= 0) return v;
+        }
+    }
+    return 0;
+}
+
+// A field of mountinfo with its octal escapes ("\040" for a blank) undone.
+std::string Unescaped(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
+            out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The words of a line split at blanks.
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t from = line.find_first_not_of(' ', at);
+        if (from == std::string_view::npos) break;
+        const std::size_t to = std::min(line.find(' ', from), line.size());
+        words.push_back(line.substr(from, to - from));
+        at = to;
+    }
+    return words;
+}
+
+bool Has_Item(std::string_view list, std::string_view item) {
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        if (list.substr(at, end - at) == item) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// One hierarchy of control groups: where it is mounted, the group of the
+// mount's root, the process's group in it, and the names of its files.
+struct Hierarchy {
+    std::string mount, mount_root, group;
+    const char* max_file;
+    const char* use_file;
+    const char* cache_key;  // the inactive file cache in memory.stat
+};
 
 }  // namespace
 
-std::int64_t Usable_Memory() {
-    std::int64_t limit = Physical_Memory();
+Memory_Room Control_Group_Room(std::string_view cgroup_text, std::string_view mountinfo_text, std::string_view root) {
+    // The process's group in the unified hierarchy ("0::/a/b") and in the
+    // memory controller's of version 1 ("4:memory:/a/b", "5:cpu,memory:/a").
+    std::string v2_group, v1_group;
+    bool in_v2 = false, in_v1 = false;
+    for (std::size_t at = 0; at < cgroup_text.size();) {
+        const std::size_t end = std::min(cgroup_text.find('\n', at), cgroup_text.size());
+        const std::string_view line = cgroup_text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = line.find(':'), second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string_view group = line.substr(second + 1);
+        if (line.substr(0, first) == "0" && controllers.empty()) v2_group = group, in_v2 = true;
+        else if (Has_Item(controllers, "memory")) v1_group = group, in_v1 = true;
+    }
+    std::vector<Hierarchy> hierarchies;
+    // "36 35 98:0 /root /mount/point rw,relatime shared:1 - cgroup2 cgroup2 rw"
+    for (std::size_t at = 0; at < mountinfo_text.size();) {
+        const std::size_t end = std::min(mountinfo_text.find('\n', at), mountinfo_text.size());
+        const std::vector<std::string_view> w = Words(mountinfo_text.substr(at, end - at));
+        at = end + 1;
+        std::size_t dash = 6;
+        while (dash < w.size() && w[dash] != "-") ++dash;
+        if (w.size() < 5 || dash + 1 >= w.size()) continue;
+        const std::string_view type = w[dash + 1];
+        const std::string_view options = dash + 3 < w.size() ? w[dash + 3] : std::string_view();
+        if (type == "cgroup2" && in_v2)
+            hierarchies.push_back({Unescaped(w[4]), Unescaped(w[3]), v2_group, "memory.max", "memory.current",
+                                   "inactive_file"});
+        else if (type == "cgroup" && in_v1 && Has_Item(options, "memory"))
+            hierarchies.push_back({Unescaped(w[4]), Unescaped(w[3]), v1_group, "memory.limit_in_bytes",
+                                   "memory.usage_in_bytes", "total_inactive_file"});
+    }
+    Memory_Room room;
+    const std::string base(root);
+    for (const Hierarchy& h : hierarchies) {
+        // The group below the mount: its path less the mount's own root (a
+        // container shows its group there); a group outside it (another
+        // namespace's view) is the mount's root itself.
+        std::string below = h.group;
+        if (h.mount_root != "/") {
+            if (below.compare(0, h.mount_root.size(), h.mount_root) == 0 &&
+                (below.size() == h.mount_root.size() || below[h.mount_root.size()] == '/'))
+                below.erase(0, h.mount_root.size());
+            else
+                below.clear();
+        }
+        while (!below.empty() && below.back() == '/') below.pop_back();
+        // The group, then each group above it up to the mount's root: the
+        // smallest room of them all holds (a parent's limit binds its
+        // children however high their own).
+        for (;;) {
+            const std::string folder = base + h.mount + below;
+            const std::int64_t max = File_Number(folder + "/" + h.max_file);
+            if (max >= 0) {
+                const std::int64_t used = std::max<std::int64_t>(File_Number(folder + "/" + h.use_file), 0);
+                const std::int64_t cache = Keyed_Number(File_Text(folder + "/memory.stat"), h.cache_key);
+                const std::int64_t left = std::max<std::int64_t>(max - std::max<std::int64_t>(used - cache, 0), 0);
+                if (left < room.bytes) {
+                    room.bytes = left;
+                    room.limit = "the control group " + std::string(h.mount) + (below.empty() ? "" : below) + " (" +
+                                 h.max_file + ")";
+                }
+            }
+            if (below.empty()) break;
+            const std::size_t slash = below.rfind('/');
+            below.erase(slash == std::string::npos ? 0 : slash);
+        }
+    }
+    return room;
+}
+
+std::int64_t Available_From_Meminfo(std::string_view text) {
+    const std::string_view key = "MemAvailable:";
+    const std::size_t at = text.find(key);
+    if (at == std::string_view::npos || (at > 0 && text[at - 1] != '\n')) return -1;
+    const char* from = text.data() + at + key.size();
+    const char* end = text.data() + text.size();
+    while (from < end && *from == ' ') ++from;
+    std::int64_t kb = 0;
+    const auto [stop, ec] = std::from_chars(from, end, kb);
+    if (ec != std::errc() || kb < 0 || kb > INT64_MAX / 1024) return -1;
+    return kb * 1024;
+}
+
+Memory_Room Usable_Memory_Room() {
+    Memory_Room room{Physical_Memory(), "the machine's memory"};
+    const auto cap = [&room](std::int64_t bytes, std::string limit) {
+        if (bytes >= 0 && bytes < room.bytes) room = {bytes, std::move(limit)};
+    };
     const long page = ::sysconf(_SC_PAGE_SIZE);
     // The process's address space and data now (in pages: size, resident,
     // shared, text, library, data).
@@ -95,33 +254,22 @@ std::int64_t Usable_Memory() {
         for (std::int64_t& x : v) statm >> x;
         if (statm && page > 0) size_now = v[0] * page, data_now = v[5] * page;
     }
-    const auto cap = [&](std::int64_t max, std::int64_t used) {
-        if (max >= 0) limit = std::min(limit, std::max<std::int64_t>(max - used, 0));
-    };
-    for (const auto& [resource, used] : {std::pair{RLIMIT_AS, size_now}, std::pair{RLIMIT_DATA, data_now}}) {
+    for (const auto& [resource, used, name] : {std::tuple{RLIMIT_AS, size_now, "the limit of its address space (ulimit -v)"},
+                                               std::tuple{RLIMIT_DATA, data_now, "the limit of its data (ulimit -d)"}}) {
         struct rlimit r {};
         if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < rlim_t(INT64_MAX))
-            cap(std::int64_t(r.rlim_cur), used);
+            cap(std::max<std::int64_t>(std::int64_t(r.rlim_cur) - used, 0), name);
     }
-    // The control group's limit and use: its own folder (/proc/self/cgroup),
-    // or the mount's root where a container shows its group there.
-    std::string v2 = "/", v1 = "/";
-    if (std::ifstream groups("/proc/self/cgroup"); groups)
-        for (std::string line; std::getline(groups, line);) {
-            if (line.rfind("0::", 0) == 0) v2 = line.substr(3);
-            const std::size_t m = line.find(":memory:");
-            if (m != std::string::npos) v1 = line.substr(m + 8);
-        }
-    for (const auto& [folder, max_file, use_file] :
-         {std::tuple{"/sys/fs/cgroup" + v2, "/memory.max", "/memory.current"},
-          std::tuple{std::string("/sys/fs/cgroup"), "/memory.max", "/memory.current"},
-          std::tuple{"/sys/fs/cgroup/memory" + v1, "/memory.limit_in_bytes", "/memory.usage_in_bytes"},
-          std::tuple{std::string("/sys/fs/cgroup/memory"), "/memory.limit_in_bytes", "/memory.usage_in_bytes"}}) {
-        const std::int64_t max = File_Number((folder + max_file).c_str());
-        if (max >= 0) cap(max, std::max<std::int64_t>(File_Number((folder + use_file).c_str()), 0));
-    }
-    return limit;
+    // What the system has free now, its caches that it gives back counted
+    // in: a size between that and the machine's memory would run the
+    // machine out of memory.
+    cap(Available_From_Meminfo(File_Text("/proc/meminfo")), "the memory the system has available (MemAvailable)");
+    Memory_Room groups = Control_Group_Room(File_Text("/proc/self/cgroup"), File_Text("/proc/self/mountinfo"));
+    cap(groups.bytes == INT64_MAX ? -1 : groups.bytes, std::move(groups.limit));
+    return room;
 }
+
+std::int64_t Usable_Memory() { return Usable_Memory_Room().bytes; }
 
 int Usable_Processors() {
     cpu_set_t set;
@@ -192,7 +340,7 @@ void Prepare_Threads(char** argv) {
     // our own idle threads count among the ready tasks, so the free
     // processors cannot be told from the load: no cap then.
     const char* policy = std::getenv("OMP_WAIT_POLICY");
-    const bool waits_spin = policy != nullptr && strcasecmp(policy, "active") == 0;
+    const bool waits_spin = policy != nullptr && LTCX_Ascii::Equal_No_Case(policy, "active");
     const char* user = std::getenv("OMP_NUM_THREADS");
     if (user == nullptr || *user == '\0') {
         const int n = Usable_Processors();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include <string>
 #include <string_view>
 
 namespace LTCX_Threads {
@@ -38,10 +39,34 @@ int Usable_Processors();
 // the most a run's arrays can take.
 std::int64_t Physical_Memory();
 // The memory the process may still take: the machine's, or less where a
-// limit of the process (its address space, its data) or of its control
-// group, less what it holds already, is below that. A size beyond it is
+// limit of the process (its address space, its data), the memory the
+// system has available now (MemAvailable), or the limit of its control
+// group or of any group above it (a job's and a step's of a batch system,
+// a slice), less what it holds already, is below that. A size beyond it is
 // refused where it is read, not at some allocation far from the file.
 std::int64_t Usable_Memory();
+
+// The same with the limit it comes from, for a message: "the control group
+// /sys/fs/cgroup/memory/job_12 (memory.limit_in_bytes)", "the memory the
+// system has available (MemAvailable)", "the machine's memory"...
+struct Memory_Room {
+    std::int64_t bytes = INT64_MAX;
+    std::string limit;
+};
+Memory_Room Usable_Memory_Room();
+
+// The room the control groups leave (the smallest limit less use of the
+// process's group and of every group above it, cgroup v1 and v2), from the
+// texts of /proc/self/cgroup and /proc/self/mountinfo, the folders of the
+// mounts read below `root` ("" for the system's own; a test's planted tree
+// else); bytes INT64_MAX where no group sets a limit. Use is counted
+// without the group's inactive file cache, which the system gives back
+// before it refuses memory.
+Memory_Room Control_Group_Room(std::string_view cgroup_text, std::string_view mountinfo_text,
+                               std::string_view root = "");
+
+// MemAvailable of /proc/meminfo's text, in bytes; -1 when it has none.
+std::int64_t Available_From_Meminfo(std::string_view meminfo_text);
 
 // The threads a region of `work` operations pays for: one per
 // Min_Parallel_Work, at most the threads of the run, at least 1; with the

@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "molecule_arrays.hpp"
 #include "molecules.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Molecules {
 
@@ -25,7 +26,7 @@ bool Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_List_Type& atom_l
     char want = 'F';
     if (coord_type) {
         const std::string_view t = LTCX_Text::Stripped(*coord_type);
-        want = t.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(t[0])));
+        want = t.empty() ? ' ' : LTCX_Ascii::Upper(t[0]);
     }
     const std::string& have = molecule.Coordinates_Type;
     static constexpr std::string_view kinds = "CFSZ";
@@ -137,7 +138,7 @@ public:
             if (c == 0) continue;
             std::string symbol(LTCX_Text::Trimmed(rows[r].Symb));
             for (std::size_t k = 1; k < symbol.size(); ++k)
-                symbol[k] = char(std::tolower(static_cast<unsigned char>(symbol[k])));
+                symbol[k] = LTCX_Ascii::Lower(symbol[k]);
             std::string count = LTCX_Format::Fmt_I(c, 5);
             LTCX_Text::Adjust_Left(count);
             text = std::string(LTCX_Text::Trimmed(text)) + symbol + count;

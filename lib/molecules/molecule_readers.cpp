@@ -16,6 +16,7 @@
 #include "math/line_ends.hpp"
 #include "molecule_arrays.hpp"
 #include "molecules.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Molecules {
 
@@ -68,6 +69,9 @@ struct Line_Source {
     std::function<std::optional<std::string>()> next;  // the next raw line, none at the end
     const char* not_found;
     const char* no_instruction;
+    // Gives the last line taken back, where the source can (a look past
+    // the block that found nothing of it); empty where it cannot.
+    std::function<void()> back = {};
 };
 
 // Longest molecule a stream may announce.
@@ -127,7 +131,7 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
     if (n > max_atoms) return Report("Error reading Molecule information! ");
     Init_Molecule(m, n);
     m.Molecule_Name = head[2].substr(0, 20);
-    switch (std::toupper(static_cast<unsigned char>(head[3][0]))) {
+    switch (LTCX_Ascii::Upper(head[3][0])) {
         case 'C': m.Coordinates_Type = "C"; break;
         case 'F': m.Coordinates_Type = "F"; break;
         case 'S': m.Coordinates_Type = "S"; break;
@@ -312,6 +316,23 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
             }
         }
     }
+    // The last atom split over two lines: its second line follows the
+    // block, where no line starts with two numbers, and the atom would keep
+    // the values it left out as defaults (connectivity 0 0 0, B 0.5), unseen,
+    // as an atom split inside the block is not.
+    const auto after = next_used();
+    if (after) {
+        std::string rest = *after, first, second;
+        int length = 0;
+        LTCX_String_Utilities::Cutst(rest, length, first);
+        LTCX_String_Utilities::Cutst(rest, length, second);
+        double number = 0;
+        if (LTCX_Lines::List_Value(first, number) && LTCX_Lines::List_Value(second, number))
+            return Report("A line of numbers follows the last atom (an atom split over two lines?): " + name +
+                          ", atom " + std::to_string(n) + " (" + m.Atom_Label[std::size_t(n - 1)] +
+                          "): " + std::string(Trimmed(*after)));
+    }
+    if (src.back && after) src.back();
     return true;
 }
 
@@ -325,7 +346,8 @@ bool Read_Molecule_Lines(std::span<const std::string> lines, int& first_line, in
                         ++current;
                         return lines[std::size_t(current - 1)];
                     },
-                    "Not found Molecule", "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! "};
+                    "Not found Molecule", "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ",
+                    [&] { --current; }};
     // Every atom needs its own line: a count beyond the lines left cannot be
     // a complete block.
     const int max_atoms = std::max(0, last - std::max(first_line, 1) + 1);

@@ -7,6 +7,7 @@
 #include "molecule_arrays.hpp"
 #include "molecules.hpp"
 #include "symmetry/space_group_report.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Molecules {
 
@@ -25,7 +26,7 @@ std::string Fs(const float* v, int n, int w, int d) {
 }
 
 char Kind_Letter(const Molecule_Type& m) {
-    return m.Coordinates_Type.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(m.Coordinates_Type[0])));
+    return m.Coordinates_Type.empty() ? ' ' : LTCX_Ascii::Upper(m.Coordinates_Type[0]);
 }
 
 }  // namespace

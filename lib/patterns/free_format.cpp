@@ -168,27 +168,6 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
     if (pat.scattering_variable == "2theta" && pat.x_max > 180) pat.scattering_variable = "TOF";
 }
 
-namespace {
-
-// nint of an intensity, 8 columns; a wider one gets a blank before it, so
-// the numbers of a line never run together.
-void Put_Count(std::string& out, float v) {
-    std::string text;
-    if (std::fabs(v) < 9.0e18f)
-        text = LTCX_Format::Fmt_I(std::llround(double(v)), 0);
-    else {
-        text = LTCX_Format::Fmt_F(double(v), 0, 0);
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
-    if (text.size() < 8)
-        out.append(8 - text.size(), ' ');
-    else
-        out += ' ';
-    out += text;
-}
-
-}  // namespace
-
 void Write_Pattern_FreeFormat(std::string_view filename, const Diffraction_Pattern& pat,
                               std::span<const bool> excluded, std::optional<float> xmin,
                               std::optional<float> xmax) {
@@ -204,7 +183,8 @@ void Write_Pattern_FreeFormat(std::string_view filename, const Diffraction_Patte
         text += '\n';
         for (int i = i1, on_line = 0; i <= i2; ++i) {
             const std::size_t at = text.size();
-            Put_Count(text, y[i]);
+            // nint of an intensity, 8 columns; a wider one after a blank.
+            LTCX_Format::Put_Count(text, y[i], 8);
             if (!Point_Fits(text, at, i + 1, name)) return false;
             if (++on_line == 10 || i == i2) text += '\n', on_line = 0;
         }

@@ -130,7 +130,9 @@ std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::spa
     std::vector<float> y(pat.y.begin(), pat.y.begin() + pat.npts);
     if (excluded.empty()) return y;
     auto is_excluded = [&](int j) { return j < int(excluded.size()) && excluded[std::size_t(j)]; };
-    for (int j = i1 + 1; j <= i2 - 1; ++j) {
+    // The ends of the range too: an excluded first or last point (a cell
+    // left out of a sum, with no count of its own) would be written as it is.
+    for (int j = i1; j <= i2; ++j) {
         if (!is_excluded(j)) continue;
         int before = j - 1, after = j + 1;
         while (before >= 0 && is_excluded(before)) --before;

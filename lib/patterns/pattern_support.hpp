@@ -156,8 +156,9 @@ inline bool Load_File(const std::string& name, std::string& text,
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);
 
 // The intensities with excluded points replaced by the mean of the nearest
-// kept neighbours (i1..i2 from 0): a copy, the record is not changed. No
-// flags: the intensities as they are.
+// kept neighbours (i1..i2 from 0; an end of the range, or a point with a
+// kept neighbour on one side only, takes that one's value): a copy, the
+// record is not changed. No flags: the intensities as they are.
 std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
                                         int i1, int i2);
 // Whether the fields written for one point from position `from` of the

@@ -144,7 +144,7 @@ void Correct_Noisy_Points(Diffraction_Pattern& pat, int& corrected, bool listing
         text += "\n";
     }
     std::vector<float> w(pat.y.begin(), pat.y.begin() + npts);
-    const auto I6 = [](float v) { return LTCX_Format::Fmt_I(std::llround(double(v)), 6); };
+    const auto I6 = [](float v) { return LTCX_Format::Fmt_Count(v, 6); };
     for (int i = 2; i < npts - 2; ++i) {
         const float ci2 = w[std::size_t(i - 2)], ci1 = w[std::size_t(i - 1)], cc = w[std::size_t(i)];
         const float cd1 = w[std::size_t(i + 1)], cd2 = w[std::size_t(i + 2)];

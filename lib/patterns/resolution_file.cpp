@@ -10,6 +10,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Resolution_File {
 
@@ -96,7 +97,7 @@ Keyword Keyword_Of(std::string_view line, Match match) {
             if (k.name.size() != n) continue;
             bool same = true;
             for (std::size_t i = 0; i < n && same; ++i)
-                same = std::toupper(static_cast<unsigned char>(line[i])) == k.name[i];
+                same = LTCX_Ascii::Upper(line[i]) == k.name[i];
             if (same) return k.key;
         }
         return Keyword::None;
@@ -105,7 +106,7 @@ Keyword Keyword_Of(std::string_view line, Match match) {
         if (line.size() < k.name.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < k.name.size() && same; ++i) {
-            const char c = match == Match::Any_Case ? char(std::toupper(static_cast<unsigned char>(line[i]))) : line[i];
+            const char c = match == Match::Any_Case ? LTCX_Ascii::Upper(line[i]) : line[i];
             same = c == k.name[i];
         }
         if (same) return k.key;
@@ -163,7 +164,7 @@ bool Next_Keyword_Line(Lines& in, Match match, Keyword_Line& out) {
 }
 
 int Rows(Lines& in, std::size_t width, std::span<float> values, bool skip_comments,
-         std::vector<std::string>* texts) {
+         std::vector<std::string>* texts, std::vector<int>* row_lines) {
     if (width == 0) return 0;
     std::string line;
     for (std::size_t at = 0; at + width <= values.size();) {
@@ -171,12 +172,15 @@ int Rows(Lines& in, std::size_t width, std::span<float> values, bool skip_commen
         if (skip_comments && (line.empty() || Is_Comment(line))) continue;
         if (!Numbers(line, values.subspan(at, width))) return in.Number();
         if (texts) texts->push_back(line);
+        if (row_lines) row_lines->push_back(in.Number());
         at += width;
     }
     return 0;
 }
 
-bool Values_Over_Lines(Lines& in, std::span<float> values) {
+bool Values_Over_Lines(Lines& in, std::span<float> values, std::size_t row_width,
+                       std::vector<int>* row_lines) {
+    if (row_width == 0) row_lines = nullptr;
     std::size_t k = 0;
     std::string line;
     while (k < values.size()) {
@@ -190,6 +194,7 @@ bool Values_Over_Lines(Lines& in, std::span<float> values) {
             const std::size_t start = at;
             while (at < line.size() && !Separator(line[at])) ++at;
             if (!Parse(std::string_view(line).substr(start, at - start), values[k])) return false;
+            if (row_lines && k % row_width == 0) row_lines->push_back(in.Number());
             ++k;
         }
     }

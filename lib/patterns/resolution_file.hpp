@@ -117,14 +117,17 @@ Bank_End Read_Bank(Lines& in, Match match, Each&& each) {
 
 // Table rows of values.size() / width numbers each, one row a line (comment
 // lines skipped when `skip_comments`), their texts kept in `texts` when
-// given. 0 when all read, else the number of the line that does not (one
-// past the last line at the end of the file).
+// given and each row's line number in `row_lines`. 0 when all read, else
+// the number of the line that does not (one past the last line at the end
+// of the file).
 int Rows(Lines& in, std::size_t width, std::span<float> values, bool skip_comments,
-         std::vector<std::string>* texts = nullptr);
+         std::vector<std::string>* texts = nullptr, std::vector<int>* row_lines = nullptr);
 // values.size() numbers in free format over as many lines as they take
 // (comment lines skipped); false when the file ends first or an item is
-// no number.
-bool Values_Over_Lines(Lines& in, std::span<float> values);
+// no number. With `row_lines`, the number of the line where each row of
+// `row_width` values begins.
+bool Values_Over_Lines(Lines& in, std::span<float> values, std::size_t row_width = 0,
+                       std::vector<int>* row_lines = nullptr);
 
 // ---- the record of the plotters ----------------------------------------------
 

@@ -211,6 +211,9 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
                     if (header) header->resize(header->size() - LTCX_Text::Len_Trim(line) - 1);
                     break;
                 }
+                if (LTCX_Lines::Only_Number_Characters(line))
+                    return Fail(" Error reading X,Y, Sigma in profile DATA file: a line of numbers that do not read",
+                                lines);
             }
         } else {
             for (int counted = 0; counted < 5;) {

@@ -510,8 +510,16 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     // The rotation numbers the closure finds serve the reduced set too.
     std::array<std::uint8_t, 2 * Max_Reduced> ids;
     const bool known = Close_Known(table, ngen, centring, 2 * Max_Reduced, ids.data());
+    // Rotations that close into no crystallographic point group ("P 2 3":
+    // a threefold along a beside a twofold along c) make products without
+    // end: refused naming the symbol and why, not the table that filled up.
+    const auto no_group = [&] {
+        return " The Hall symbol '" + std::string(LTCX_Text::Stripped(hall)) +
+               "' builds no group: its rotations close into no crystal's point group (more than " +
+               std::to_string(2 * Max_Reduced) + " operators)";
+    };
     if (!known && !Close(table, ngen, centring, 2 * Max_Reduced))
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)" + quoted()));
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, no_group()));
 
     if (const std::string fault =
             Group_Fault(std::span<const Op24>(table.data(), table.size()), ngen,
@@ -551,8 +559,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
             centre_coord = {centre[0] / 48.0f, centre[1] / 48.0f, centre[2] / 48.0f};
         }
     }
-    if (reduced.size() > Max_Reduced)
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)" + quoted()));
+    if (reduced.size() > Max_Reduced) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, no_group()));
     if (reduced.size() > rot.size() || reduced.size() > tr.size())
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No room for the operators" + quoted()));
 

@@ -6,6 +6,7 @@
 #include "math/norms.hpp"
 #include "symmetry/hm_rules.hpp"
 #include "symmetry/lattice.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -94,7 +95,7 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
     // direction ("P 21/c 2 2 2") or a direction of more than four
     // characters.
     std::string copy = LTCX_Text::Fixed_Text(symbol, 20);
-    for (char& c : copy) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(copy);
     const std::size_t len = LTCX_Text::Len_Trim(copy);
 
     int dir = -1, pos = 0;

@@ -7,6 +7,7 @@
 #include "math/fixed_text.hpp"
 #include "math/norms.hpp"
 #include "math/tolerance_predicates.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -87,7 +88,7 @@ char Named_Lattice(bool a, bool b, bool c, bool i, bool r) {
 }  // namespace
 
 std::vector<Vec3<float>> Conventional_Centring(char letter) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    switch (LTCX_Ascii::Upper(letter)) {
         case 'P':
             return {{0, 0, 0}};
         case 'A':
@@ -119,7 +120,7 @@ void Latsym_Impl(std::string_view symb, const int* numl, std::span<const Vec3<fl
         }
     Nlat = 1;
     Lat_Tr[0] = {0, 0, 0};
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const char upper = LTCX_Ascii::Upper(letter);
     if (const auto k = Letters.find(upper); k != std::string_view::npos && letter != ' ') {
         // The conventional vectors written in place: every group build passes here.
         const Vec3<float> none{0, 0, 0};

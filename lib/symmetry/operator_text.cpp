@@ -12,6 +12,7 @@
 #include "math/math_3d.hpp"
 #include "math/narrowing.hpp"
 #include "math/number_text.hpp"
+#include "math/ascii.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -272,7 +273,7 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
         }
         body = std::string(info.substr(0, last_comma));
     }
-    for (char& c : body) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(body);
     const std::size_t first = body.find_first_not_of(' ');
     body = first == std::string::npos ? std::string() : body.substr(first);
     std::size_t pos = 0;

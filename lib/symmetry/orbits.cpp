@@ -428,6 +428,75 @@ int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g) {
     return count;
 }
 
+Site_Multiplicities::Site_Multiplicities(const Space_Group_Type& g) : g_(&g) {
+    const auto ops = Group_Operators(g);
+    if (g.Multiplicity < 2) return;
+    // The operators Find_Site_Stabiliser keeps for a site no other operator
+    // brings back: those of the identity's rotation whose translation is
+    // whole (within its exactness).
+    const double eps = Site_Nearness{Site_Tolerance}.Exact();
+    const Mat3<int> identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    int kept = 0;
+    std::vector<const Symmetry_Operator_Type*> others;
+    for (const auto& op : ops) {
+        if (op.Rotation != identity) {
+            others.push_back(&op);
+            continue;
+        }
+        bool whole = true;
+        for (int i = 0; i < 3; ++i) {
+            const double d = -double(op.Translation[i]);
+            whole = whole && std::fabs(d - double(std::lround(d))) <= eps;
+        }
+        kept += whole;
+    }
+    if (kept > 0 && int(ops.size()) % kept == 0) general_ = int(ops.size()) / kept;
+    count_ = others.size();
+    rows_.resize(12 * count_);
+    for (std::size_t m = 0; m < count_; ++m)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) rows_[std::size_t(3 * i + j) * count_ + m] = float(others[m]->Rotation[i][j]);
+            rows_[std::size_t(9 + i) * count_ + m] = others[m]->Translation[i];
+        }
+}
+
+namespace {
+
+// The least over the operators of the largest distance along an axis (to
+// the nearest whole cell) between x and its image, in vector lanes: the
+// nearest whole number by the sum with 1.5 2^23 (rounding to the nearest in
+// single precision).
+__attribute__((target_clones("avx2", "default")))
+float Nearest_Image(const float* rows, std::size_t n, float x0, float x1, float x2) {
+    constexpr float Round = 12582912.0f;
+    const float *r00 = rows, *r01 = rows + n, *r02 = rows + 2 * n, *r10 = rows + 3 * n, *r11 = rows + 4 * n,
+                *r12 = rows + 5 * n, *r20 = rows + 6 * n, *r21 = rows + 7 * n, *r22 = rows + 8 * n,
+                *t0 = rows + 9 * n, *t1 = rows + 10 * n, *t2 = rows + 11 * n;
+    float nearest = 1.0f;
+#pragma omp simd reduction(min : nearest)
+    for (std::size_t m = 0; m < n; ++m) {
+        const float y0 = r00[m] * x0 + r01[m] * x1 + r02[m] * x2 + t0[m] - x0;
+        const float y1 = r10[m] * x0 + r11[m] * x1 + r12[m] * x2 + t1[m] - x1;
+        const float y2 = r20[m] * x0 + r21[m] * x1 + r22[m] * x2 + t2[m] - x2;
+        const float d0 = std::fabs(y0 - ((y0 + Round) - Round)), d1 = std::fabs(y1 - ((y1 + Round) - Round)),
+                    d2 = std::fabs(y2 - ((y2 + Round) - Round));
+        const float d = std::max(d0, std::max(d1, d2));
+        nearest = std::min(nearest, d);
+    }
+    return nearest;
+}
+
+}  // namespace
+
+int Site_Multiplicities::operator()(const Vec3<float>& x) const {
+    if (general_ == 0 || !(std::fabs(x[0]) < 8.0f && std::fabs(x[1]) < 8.0f && std::fabs(x[2]) < 8.0f))
+        return Get_Multip_Pos(x, *g_);
+    // Products of small integers and coordinates below 8 stay within 1e-5
+    // of their double values, far inside the half tolerance of slack.
+    const float nearest = Nearest_Image(rows_.data(), count_, x[0], x[1], x[2]);
+    return nearest > 1.5f * Site_Tolerance ? general_ : Get_Multip_Pos(x, *g_);
+}
+
 float Get_Occ_Site(const Vec3<float>& x, const Space_Group_Type& g) {
     if (g.Multiplicity <= 0) return 0.0f;
     return static_cast<float>(Get_Multip_Pos(x, g)) / static_cast<float>(g.Multiplicity);

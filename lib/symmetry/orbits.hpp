@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "symmetry/symmetry_records.hpp"
 
@@ -79,6 +80,26 @@ bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> op
 // group never built), at Site_Tolerance.
 int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g);
 float Get_Occ_Site(const Vec3<float>& x, const Space_Group_Type& g);
+// Get_Multip_Pos of many sites of one group: its operators taken once in
+// single-precision rows, so that a general position (no operator but a
+// translation brings it within 1.5 times Site_Tolerance of itself, as most
+// sites of a structure) is known by one pass of products; any other site,
+// or one beyond eight cells, goes through Get_Multip_Pos. The same numbers
+// as Get_Multip_Pos.
+class Site_Multiplicities {
+public:
+    explicit Site_Multiplicities(const Space_Group_Type& g);
+    int operator()(const Vec3<float>& x) const;
+
+private:
+    const Space_Group_Type* g_;
+    int general_ = 0;  // the multiplicity of a general position, 0 when it is not plain
+    // The operators of a rotation not 1 by entries: rows_[e * count_ + m]
+    // is entry e of operator m (the 9 of its rotation by rows, then its
+    // 3 translations).
+    std::vector<float> rows_;
+    std::size_t count_ = 0;
+};
 
 // The images of x, x first, one for each point of the orbit of the site
 // snapped to the tolerance of LTCX_Math_General (Epss), in the order of the

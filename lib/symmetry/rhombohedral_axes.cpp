@@ -1,4 +1,5 @@
 #include "symmetry/rhombohedral_axes.hpp"
+#include "math/ascii.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +11,8 @@ namespace LTCX_Crystallographic_Symmetry {
 namespace {
 
 std::string_view Stripped(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && LTCX_Ascii::Is_Space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && LTCX_Ascii::Is_Space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -29,11 +30,11 @@ std::string Cell_Text(std::span<const float, 3> l, std::span<const float, 3> a) 
 
 bool R_Axes_Open(std::string_view symbol) {
     symbol = Stripped(symbol);
-    if (symbol.size() < 2 || std::toupper(static_cast<unsigned char>(symbol[0])) != 'R') return false;
+    if (symbol.size() < 2 || LTCX_Ascii::Upper(symbol[0]) != 'R') return false;
     const char second = symbol[1];
-    if (!(second == ' ' || second == '-' || std::isdigit(static_cast<unsigned char>(second)))) return false;
+    if (!(second == ' ' || second == '-' || LTCX_Ascii::Is_Digit(second))) return false;
     if (symbol.find(':') != std::string_view::npos) return false;
-    const char last = char(std::toupper(static_cast<unsigned char>(symbol.back())));
+    const char last = LTCX_Ascii::Upper(symbol.back());
     return last != 'R' && last != 'H';
 }
 

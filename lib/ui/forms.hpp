@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace LTCX_UI {
@@ -119,5 +120,21 @@ struct Form_Message {
 inline int Pack_Cell(int column, int row) { return column * 262144 + row; }
 inline int Cell_Column(int packed) { return packed / 262144; }
 inline int Cell_Row(int packed) { return packed % 262144; }
+
+// The name a user reads for control `id` of a template: the label on its
+// left on its line (the nearest), else the label just above it, else the
+// title of the frame around it; its colon and blanks dropped. Empty when
+// none names it.
+std::string Field_Name(const Form_Template& t, int id);
+// A grid cell's: the grid's name, the column's heading and the row's label
+// (else "row N").
+std::string Cell_Name(const Form_Template& t, int grid, int column, int row, std::string_view row_label);
+// What a field that holds no number is refused with, naming it:
+// `Wavelength: "1,5" is not a number`, `Wavelength: no number is given`.
+std::string Number_Refusal(std::string_view name, std::string_view text);
+// A text field of numbers separated by blanks (a cell, limits): empty when
+// it is blank or holds `least` to `most` numbers, else its refusal naming
+// the field (a word or "1,5" among them, or too few or too many).
+std::string Numbers_Refusal(std::string_view name, std::string_view text, int least, int most);
 
 }  // namespace LTCX_UI

@@ -213,6 +213,8 @@ class Recording_Kit : public Kit {
     void Form_Report_Changes(bool fields, bool tabs) override;
     Form_Message Wait_Form_Message() override;
     bool Form_Read_Failed() override;
+    std::string Form_Read_Failure() override { return read_failure_; }
+    std::string Form_Field_Name(int id) override;
     void Form_Put_Text(int id, std::string_view text) override;
     std::string Form_Get_Text(int id) override;
     void Form_Put_Integer(int id, int value) override;
@@ -503,6 +505,8 @@ class Recording_Kit : public Kit {
         bool modeless = false;  // shown by Modeless_Form_Show
         bool hidden = false;    // by Modeless_Form_Hide
         Window_Id pane = 0;     // by Form_Show_In_Pane
+        Form_Template table;    // ---- its template, for the names of its fields
+        std::map<int, std::string> row_labels;  // ---- grid * 262144 + row: Grid_Label_Row's
     };
     Form* Find_Form(int id);
     const Form* Find_Form(int id) const;
@@ -512,6 +516,10 @@ class Recording_Kit : public Kit {
     std::vector<Form> forms_;
     int selected_form_ = 0;
     bool read_failed_ = false;
+    std::string read_failure_;  // ---- Form_Read_Failure
+    bool read_failure_blank_ = false;
+    // A read of the selected form failed: the flag set and its refusal kept.
+    void Read_Failed(int id, std::string_view text, int column = 0, int row = 0);
     std::map<int, std::string> prompts_;
 
     // Modeless dialogs.

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "math/files.hpp"
+#include "math/fixed_text.hpp"
 #include "math/latin1.hpp"
 #include "ui/recording_kit.hpp"
+#include "ui/saves.hpp"
 
 namespace LTCX_UI {
 
@@ -115,6 +117,7 @@ bool Recording_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Tem
         Form f;
         f.id = tt.id;
         f.owner = owner;
+        f.table = tt;
         int group = 0;
         bool in_group = false;
         for (const Form_Control& c : tt.controls) {
@@ -261,7 +264,30 @@ Form_Message Recording_Kit::Wait_Form_Message() { return Next_Form_Step("Wait_Fo
 bool Recording_Kit::Form_Read_Failed() {
     const bool r = read_failed_;
     read_failed_ = false;
+    if (!r) read_failure_.clear();
     return r;
+}
+
+void Recording_Kit::Read_Failed(int id, std::string_view text, int column, int row) {
+    const bool blank = LTCX_Text::Stripped(text).empty();
+    // A text typed that is no number comes before a blank field left so.
+    if (read_failed_ && !(read_failure_blank_ && !blank)) return;
+    read_failed_ = true;
+    read_failure_blank_ = blank;
+    const Form* f = Find_Form(selected_form_);
+    std::string name;
+    if (f && column > 0) {
+        const auto label = f->row_labels.find(id * 262144 + row);
+        name = Cell_Name(f->table, id, column, row, label != f->row_labels.end() ? label->second : std::string());
+    } else if (f) {
+        name = Field_Name(f->table, id);
+    }
+    read_failure_ = Number_Refusal(name, text);
+}
+
+std::string Recording_Kit::Form_Field_Name(int id) {
+    const Form* f = Find_Form(selected_form_);
+    return f ? Field_Name(f->table, id) : std::string();
 }
 
 void Recording_Kit::Form_Put_Text(int id, std::string_view text) {
@@ -295,7 +321,7 @@ void Recording_Kit::Form_Put_Integer(int id, int value) {
 bool Recording_Kit::Form_Get_Integer(int id, int& value) {
     const Form_Field* f = Form_Field_Of(id, "Form_Get_Integer");
     const bool ok = f && Read_Int(f->text, value);
-    if (!ok) read_failed_ = true;
+    if (!ok) Read_Failed(id, f ? f->text : std::string());
     Record("Form_Get_Integer(" + Id(id) + ") -> " + (ok ? Id(value) : "input error"));
     return ok;
 }
@@ -311,7 +337,7 @@ void Recording_Kit::Form_Put_Real(int id, double value, std::string_view format)
 bool Recording_Kit::Form_Get_Real(int id, double& value) {
     const Form_Field* f = Form_Field_Of(id, "Form_Get_Real");
     const bool ok = f && Read_Real_Text(f->text, value);
-    if (!ok) read_failed_ = true;
+    if (!ok) Read_Failed(id, f ? f->text : std::string());
     Record("Form_Get_Real(" + Id(id) + ") -> " + (ok ? Record_Number(value) : "input error"));
     return ok;
 }
@@ -435,6 +461,7 @@ int Recording_Kit::Grid_Row_Count(int id) {
 
 void Recording_Kit::Grid_Label_Row(int id, int row, std::string_view label) {
     Record("Grid_Label_Row(" + Id(id) + ", " + Id(row) + ", " + Record_Text(label) + ")");
+    if (Form* f = Find_Form(selected_form_)) f->row_labels[id * 262144 + row] = label;
 }
 
 void Recording_Kit::Grid_Put_Text(int id, int column, int row, std::string_view text) {
@@ -456,7 +483,7 @@ void Recording_Kit::Grid_Put_Real(int id, int column, int row, double value, std
 bool Recording_Kit::Grid_Get_Real(int id, int column, int row, double& value) {
     const Form_Cell* c = Cell_Of(id, column, row, "Grid_Get_Real");
     const bool ok = c && Read_Real_Text(c->text, value);
-    if (!ok) read_failed_ = true;
+    if (!ok) Read_Failed(id, c ? c->text : std::string(), column, row);
     Record("Grid_Get_Real(" + Cell(id, column, row) + ") -> " + (ok ? Record_Number(value) : "input error"));
     return ok;
 }
@@ -469,7 +496,7 @@ void Recording_Kit::Grid_Put_Integer(int id, int column, int row, int value) {
 bool Recording_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
     const Form_Cell* c = Cell_Of(id, column, row, "Grid_Get_Integer");
     const bool ok = c && Read_Int(c->text, value);
-    if (!ok) read_failed_ = true;
+    if (!ok) Read_Failed(id, c ? c->text : std::string(), column, row);
     return ok;
 }
 
@@ -620,6 +647,11 @@ bool Recording_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& 
         original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
+    // A file the user made read-only is not written: the window says so.
+    if (const std::string why = Read_Only_Reason(LTCX_Files::To_Path(path)); !why.empty()) {
+        Show_Message_Box({why + ": it is not written.", spec.title, Buttons::Ok, Icon::Exclamation, 1});
+        return false;
+    }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) return false;
     out.Stream() << LTCX_Latin1::Bytes_For_File(text, form.utf8, form, original);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -141,6 +142,30 @@ struct Message_Box {
     Icon icon = Icon::Information;
     int default_button = 1;  // 1 the first button (OK or Yes), 2 the second
 };
+
+class Kit;
+// A refusal of what a form holds that names the field: `message`, and on a
+// line of its own the refusal of the read that failed (Form_Read_Failure),
+// when one did.
+std::string With_Failed_Read(Kit& kit, std::string_view message);
+// After a form's number fields are read on its OK: true when every read
+// since the flag was last cleared held a number; else the refusal naming
+// the field shown in a box of that caption, and false: the caller takes
+// nothing and keeps the form open. With `blanks_allowed`, a field left
+// blank (which the caller takes as none given) is no refusal.
+bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed = false);
+// Before a form's OK is taken: its real and whole-number fields (of the
+// selected form) all hold numbers; else the first that does not is refused
+// as Reads_Taken does, and false.
+bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
+                  std::string_view caption);
+struct Dialog_Template;
+// Dialog_Wait for the dialog loaded from `t`: an OK (button 1) while one of
+// its real fields holds no number is refused in a box naming the field
+// (the label of the table beside it), and the dialog waits again; the
+// button pressed otherwise.
+int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
+                            std::string_view caption);
 
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.
@@ -555,6 +580,15 @@ class Kit {
     virtual Form_Message Wait_Form_Message() = 0;
     // True when a read since the last call failed; the call clears it.
     virtual bool Form_Read_Failed() = 0;
+    // What the first read that failed since the flag was cleared is refused
+    // with, naming the field as the user reads it (Number_Refusal): a text
+    // typed that is no number before a blank field. A Form_Read_Failed that
+    // finds a failure keeps it for the caller to show; one that finds none
+    // clears it. Empty when none failed.
+    virtual std::string Form_Read_Failure() = 0;
+    // The name the user reads for field `id` of the selected form
+    // (Field_Name): for the program's own refusals of what a field holds.
+    virtual std::string Form_Field_Name(int id) = 0;
 
     virtual void Form_Put_Text(int id, std::string_view text) = 0;
     virtual std::string Form_Get_Text(int id) = 0;

@@ -84,6 +84,16 @@ TEST_F(Magport_Test, NamesFromTheArgument) {
     }
 }
 
+// A control file already there (edited since) is kept as .kvc.old before
+// the new template replaces it.
+TEST_F(Magport_Test, AnEarlierControlFileIsKeptAsOld) {
+    Write_File("primitive.kvc", "the user's edited control file\n");
+    const auto r = Magport_Run({"primitive"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(Read_File("primitive.kvc.old"), "the user's edited control file\n");
+    EXPECT_NE(Read_File("primitive.kvc"), "the user's edited control file\n");
+}
+
 TEST_F(Magport_Test, NamesWithDotsAreTakenWhole) {
     // A code with a dot: its .mcif is read and its control file carries the
     // whole code, in its name and inside.

@@ -129,7 +129,7 @@ TEST_F(MagsgiRun, SettingsAppliedRefusedOrSkipped) {
     const Run_Output r = Script(
         "5\n14.75\na,b,c;0,0,1/2\n\n"      // empty direction: direct
         "5\n14.75\na,b,c;0,0,1/2\n d\n"    // leading blank: inverse
-        "5\n14.75\na,b,c\n"                // too short: no setting
+        "5\n14.75\na,b,c\n"                // too short: refused, no setting
         "5\n14.75\n2a,b,c;0,0,0\n"         // determinant 2
         // A piece that does not read: refused, never origin (0,0,0).
         "5\n14.75\nb,c,a;1e39,0,0\n"
@@ -141,9 +141,34 @@ TEST_F(MagsgiRun, SettingsAppliedRefusedOrSkipped) {
                              Report(g, "a,b,c;0,0,1/2", false) + Report(g) + Report(g) + Report(g) + Report(g) +
                              Report(g) + Report(g));
     EXPECT_EQ(Count(r.out, " => The transformation matrix should have a determinant equal to ONE!"), 1);
+    EXPECT_EQ(Count(r.out, " => The setting a,b,c cannot be read: a setting is a matrix and an origin"), 1) << r.out;
     for (const char* text : {"b,c,a;1e39,0,0", "b,c,a;nan,0,0", "b,c,a;0,0,1/x", "b,c,2^a;0,0,0"})
         EXPECT_EQ(Count(r.out, std::string(" => The setting ") + text + " cannot be read:"), 1) << text << r.out;
     EXPECT_EQ(Count(r.out, " => Is this a direct transform (d) or the inverse (i)?: "), 2);
+}
+
+// A setting split over two lines is said at its first, never taken as no
+// setting; a line of blanks and tabs is an empty answer at every prompt,
+// as an empty line is, so the answers after it keep their places.
+TEST_F(MagsgiRun, SplitAnswersAndBlankAndTabLines) {
+    const int g = 82;  // BNS 14.75, P2_1/c
+    const Run_Output split = Script("5\n14.75\nb,c,a;0,0,\n0\n");
+    EXPECT_EQ(Count(split.out, " => The setting b,c,a;0,0, cannot be read: a setting is a matrix and an origin"), 1)
+        << split.out;
+    EXPECT_EQ(split.results, Report(g));
+    struct Case {
+        const char* with_tabs;
+        const char* plain;
+    };
+    for (const Case c : {Case{"5\n14.75\n \t \n\n7\n14\n\t\n", "5\n14.75\n\n\n7\n14\n\n"},
+                         Case{"6\n2\n \t\n5\n14.75\n\n", "6\n2\n\n5\n14.75\n\n"},
+                         Case{"5\n14.75\nb,c,a;0,0,1/2\n\t \n", "5\n14.75\nb,c,a;0,0,1/2\n\n"}}) {
+        const Run_Output a = Script(c.with_tabs), b = Script(c.plain);
+        EXPECT_EQ(a.rc, b.rc) << c.plain;
+        EXPECT_EQ(a.results, b.results) << c.plain;
+        EXPECT_EQ(Count(a.out, "Group Number:"), Count(b.out, "Group Number:")) << c.plain;
+        EXPECT_EQ(a.out.find("No space group has the symbol"), std::string::npos) << a.out;
+    }
 }
 
 TEST_F(MagsgiRun, DamagedNumbersAreSaidNeverTakenInPart) {

@@ -570,25 +570,34 @@ TEST_F(Numfetch_Run, SumsReadBackByXylib) {
     }
     Copy(100, 101);
     const auto counts = Counts();
-    // Sum of 100 and 101, shifted by 0.1 degree, cell 3 excluded.
-    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "101", "-dir", Dir(), "-add", "-zer", "0.1", "-cex", "3"}), 0);
+    // Sum of 100 and 101, shifted by 0.1 degree, cells 3, 17 and 40 (the
+    // last) excluded: their points are left out, never written as 0 +- 0.
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "101", "-dir", Dir(), "-add", "-zer", "0.1", "-cex", "3",
+                   "17", "40"}),
+              0);
     const auto pts = Read_By_Xylib("vr2_0001.xys", "text");
-    ASSERT_EQ(pts.size(), 40u);  // the shifted ends are not cut
-    for (std::size_t k = 0; k < pts.size(); ++k) {
-        const double y = k == 2 ? 0.0 : counts.at(100)[k] + counts.at(101)[k];
-        EXPECT_NEAR(pts[k][0], 10.1 + 0.2 * double(k), 1e-3) << k;
-        EXPECT_NEAR(pts[k][1], y, 1e-6 * y + 1e-3) << k;
-        EXPECT_NEAR(pts[k][2], std::sqrt(y), 1e-3 * std::sqrt(y) + 1e-3) << k;
+    ASSERT_EQ(pts.size(), 37u);  // the shifted ends are not cut
+    for (std::size_t k = 0, p = 0; k < 40; ++k) {
+        if (k == 2 || k == 16 || k == 39) continue;
+        const double y = counts.at(100)[k] + counts.at(101)[k];
+        EXPECT_NEAR(pts[p][0], 10.1 + 0.2 * double(k), 1e-3) << k;
+        EXPECT_NEAR(pts[p][1], y, 1e-6 * y + 1e-3) << k;
+        EXPECT_NEAR(pts[p][2], std::sqrt(y), 1e-3 * std::sqrt(y) + 1e-3) << k;
+        ++p;
     }
     // Monitor normalisation to 1000 of a numor of monitor 5000, in the free
-    // format (integer counts) and the counts-with-monitor format; the
-    // excluded cell stays excluded for the rest of the program.
+    // format (integer counts) and the counts-with-monitor format, whose
+    // constant step keeps every point: an excluded cell's point takes the
+    // mean of its neighbours, the last one its one neighbour's value. The
+    // excluded cells stay excluded for the rest of the program.
     for (const char* format : {"0", "2"}) {
         EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", Dir(), "-nor", "1000", "-fmt", format, "-zer", "0"}), 0);
         const auto pts = Read_By_Xylib("vr2_000100.dat", "riet7");
         ASSERT_EQ(pts.size(), 40u) << format;
+        const auto& c = counts.at(100);
         for (std::size_t k = 0; k < pts.size(); ++k) {
-            const double y = k == 2 ? 0.0 : counts.at(100)[k] * 1000.0 / 5000.0;
+            const double counted = k == 2 || k == 16 ? 0.5 * (c[k - 1] + c[k + 1]) : k == 39 ? c[38] : c[k];
+            const double y = counted * 1000.0 / 5000.0;
             EXPECT_NEAR(pts[k][0], 10.0 + 0.2 * double(k), 1e-3);
             EXPECT_NEAR(pts[k][1], format[0] == '0' ? std::round(y) : y, format[0] == '0' ? 1.0 : 0.01) << k;
         }
@@ -710,6 +719,48 @@ TEST_F(Numfetch_Run, UnitCalibrationOfExcludedCells) {
 }  // namespace
 
 namespace {
+
+// A sum ordered by the calibration's positions (-prm) puts cell k at the
+// point of its position: the point left out is that of the excluded cell,
+// wherever the order put it. The calibration reverses the 160 cells of the
+// VR0 numor at unit efficiency, so cell 2 is point 159 and cell 1 the last.
+TEST_F(Numfetch_Run, AnOrderedSumLeavesOutThePointsOfTheExcludedCells) {
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data" / "vr0_123456",
+                  data / "123456");
+    const auto lines = Lines(Slurp(data / "123456"));
+    std::vector<double> counts;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("JJJJJJJJJJ", 0) == 0) {
+            std::istringstream in([&] {
+                std::string t;
+                for (std::size_t k = i + 2; k < lines.size(); ++k) t += lines[k] + " ";
+                return t;
+            }());
+            for (double c; in >> c;) counts.push_back(c);
+        }
+    ASSERT_EQ(counts.size(), 160u);
+    {
+        std::ofstream cal("reversed.cal");
+        cal << "VR0 detector cells (160)\n";
+        for (int k = 0; k < 160; ++k) cal << 10 + 0.2 * (159 - k) << (k % 10 == 9 ? "\n" : " ");
+        for (int k = 0; k < 160; ++k) cal << "1.0" << (k % 10 == 9 ? "\n" : " ");
+    }
+    EXPECT_EQ(
+        Run({"-ins", "vr0", "-num", "123456", "-dir", Dir(), "-cal", "reversed.cal", "-prm", "-cex", "2"}), 0)
+        << screen;
+    std::vector<double> written;
+    std::istringstream in(Slurp("vr0_123456.xys"));
+    for (std::string l; std::getline(in, l);) {
+        // The points' lines: the header lines begin with a word or "!".
+        std::istringstream f(l);
+        double x, y;
+        if (l.starts_with(" ") && f >> x >> y) written.push_back(y);
+    }
+    std::vector<double> expected;
+    for (int k = 160; k >= 1; --k)
+        if (k != 2) expected.push_back(counts[std::size_t(k - 1)]);
+    EXPECT_EQ(written, expected);
+}
 
 TEST_F(Numfetch_Run, UBMatrixFile) {
     std::ofstream("ub.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 1.0\n1.54\n";

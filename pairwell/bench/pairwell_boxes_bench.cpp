@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <malloc.h>
 #include <string>
 #include <vector>
@@ -120,45 +118,7 @@ std::vector<float> Direct_Sum(const Pairwell::Job& job) {
             }
         }
     }
-    const auto& sup = ph.Supcel;
-    const double sites = Pairwell::Occupied_Per_Cell(job.Supercell_Atoms[0], sup[0] * sup[1] * sup[2]);
-    std::vector<float> G(static_cast<std::size_t>(npts));
-    for (int k = 0; k < npts; ++k) {
-        const double R = pat.R[std::size_t(k)];
-        const double g = acc[std::size_t(k)] / sites / R - 12.566370614359172 * double(ph.Rho0) * R;
-        G[std::size_t(k)] = float(g * std::exp(-0.5 * (double(pat.Qdamp) * R) * (double(pat.Qdamp) * R)));
-    }
-    return G;
-}
-
-// The largest difference of two G(r), of the largest |G| of the first.
-double Difference(const std::vector<float>& a, const std::vector<float>& b) {
-    double worst = 0.0, big = 0.0;
-    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
-        worst = std::max(worst, std::fabs(double(a[k]) - double(b[k])));
-        big = std::max(big, std::fabs(double(a[k])));
-    }
-    return a.size() == b.size() && big > 0.0 ? worst / big : 1.0;
-}
-
-// The process's resident memory (VmRSS) or its peak (VmHWM) in bytes, from
-// /proc (Linux); writing 5 to clear_refs starts a new peak.
-double Memory_Bytes(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0.0;
-    char line[256];
-    double kb = 0.0;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n + 1);
-    std::fclose(f);
-    return kb * 1024.0;
-}
-void Start_Peak() {
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
+    return Pairwell_Bench::Normalised_G(job, acc);
 }
 
 // Arguments: atoms, 1 for the supercell series, threads (ours). Warm: the
@@ -176,8 +136,8 @@ void Box_PDF(benchmark::State& state, bool first_call) {
         job.PDF_Pairs.Kinds.clear();
         job.PDF_Pairs.Kinds.shrink_to_fit();
     };
-    Start_Peak();
-    const double before = Memory_Bytes("VmRSS");
+    Pairwell_Bench::Start_Peak();
+    const double before = Pairwell_Bench::Memory_Bytes("VmRSS");
     if (!first_call && !Pairwell::Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, int(state.range(2))))
         state.SkipWithError(message.c_str());
     for (auto _ : state) {
@@ -193,8 +153,8 @@ void Box_PDF(benchmark::State& state, bool first_call) {
     const double pairs = double(job.N_Gaussians);
     state.counters["pairs"] = pairs;
     // The peak of the calculation above the job itself, per pair.
-    state.counters["peak_bytes_per_pair"] = (Memory_Bytes("VmHWM") - before) / std::max(pairs, 1.0);
-    state.counters["differ"] = Difference(Direct_Sum(job), job.Patterns[0].G_Calc);
+    state.counters["peak_bytes_per_pair"] = (Pairwell_Bench::Memory_Bytes("VmHWM") - before) / std::max(pairs, 1.0);
+    state.counters["differ"] = Pairwell_Bench::Difference(Direct_Sum(job), job.Patterns[0].G_Calc);
     state.SetItemsProcessed(state.iterations() * std::int64_t(pairs));
 }
 

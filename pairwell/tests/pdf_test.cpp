@@ -450,11 +450,11 @@ namespace Pairwell {
 namespace {
 
 TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
-    // 20 anisotropic atoms in a 10 A P1 cell to 40 A: enough work for the
+    // 20 anisotropic atoms in a 10 A P1 cell to 50 A: enough work for the
     // parallel pair loop, the parallel sort of the pair list and the
     // grouping of the kinds. G, the keys, the histogram and the pairs file
     // the same bits on 1, 2, 4 and 8 threads.
-    std::string text = "PATTERN_1\nPDF_RANGE 0.5 0.01 40.0\nPHASE_1 1.0\nCell 10 10 10 90 90 90\nSpgr P 1\n";
+    std::string text = "PATTERN_1\nPDF_RANGE 0.5 0.01 50.0\nPHASE_1 1.0\nCell 10 10 10 90 90 90\nSpgr P 1\n";
     unsigned s = 777;
     auto rnd = [&] { return float((s = s * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
     for (int i = 0; i < 20; ++i) {
@@ -608,17 +608,20 @@ TEST(PDF, AQmaxBeyondTheGridCutsNothing) {
 
 // A calculation whose pairs the machine cannot hold is refused once they are
 // counted, before their lists take any memory, naming their count and the
-// memory: 192 atoms in a 20 A P 1 cell up to the r that makes twice the
-// pairs this machine's memory holds (a machine whose memory needs more
-// translations than a key holds is not tried: the key refuses first).
+// memory: 192 atoms in a 20 A P 1 cell up to the r within which the atoms
+// have twice the pairs this machine's memory holds (a machine whose memory
+// needs more translations than a key holds is not tried: the key refuses
+// first).
 TEST(PDF, PairsBeyondTheMachinesMemoryAreRefusedBeforeTheyAreMade) {
     const double memory = double(LTCX_Threads::Usable_Memory());
     const int atoms = 192;
     const double a = 20.0, bytes_per_pair = 2 * sizeof(Accepted_Pair) + sizeof(Pair_Key);
-    const double translations = 2.0 * memory / bytes_per_pair / (double(atoms) * atoms);
-    if (!(translations < 200000.0)) GTEST_SKIP() << "the machine's memory needs more translations than a key holds";
+    // The pairs kept are those within about rmax of each atom.
+    const double per_atom_pair = 2.0 * memory / bytes_per_pair / (double(atoms) * atoms);
     const double D = a * std::sqrt(3.0);
-    const double rmax = std::cbrt(3.0 * translations * a * a * a / (4.0 * M_PI)) - D;
+    const double rmax = std::cbrt(3.0 * per_atom_pair * a * a * a / (4.0 * M_PI));
+    const double translations = 4.0 * M_PI / 3.0 * std::pow(rmax + D, 3) / (a * a * a);
+    if (!(translations < 200000.0)) GTEST_SKIP() << "the machine's memory needs more translations than a key holds";
     ASSERT_LT(rmax, 1000.0);
     char head[200];
     std::snprintf(head, sizeof head, "PATTERN_1\nPDF_RANGE 0.5 0.5 %.1f\nPHASE_1 1.0\nCell %.1f %.1f %.1f 90 90 90\nSpgr P 1\n",
@@ -638,6 +641,149 @@ TEST(PDF, PairsBeyondTheMachinesMemoryAreRefusedBeforeTheyAreMade) {
     EXPECT_NE(message.find(" MB, more than the "), std::string::npos) << message;
     EXPECT_EQ(job.Work.Pair_Slots.capacity(), 0u);
     EXPECT_EQ(job.Pairs.capacity(), 0u);
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+// Every pair (i, j, translation) of a phase found by brute force over a
+// wide box of supercell translations, its distance from the cell's
+// lengths and angles and its width from the atoms' Biso: the pairs whose
+// Gaussian reaches the grid (3.75 FWHM within a step of either end), with
+// `margin` also those a strain of 2 % and moves of 0.5 A can bring there.
+using Pair_Place = std::array<int, 5>;  // i, j, translation along a, b, c
+std::map<Pair_Place, double> Brute_Force_Pairs(const Job& job, bool margin, int box = 6) {
+    const auto& cell = job.Cells[0];
+    const auto& pat = job.Patterns[0];
+    const auto& ph = job.Phases[0];
+    const auto n = ph.Supcel;
+    double G[3][3];
+    for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q) {
+            const int r = 3 - p - q;  // the angle between axes p and q
+            G[p][q] = p == q ? double(cell.lengths[p]) * cell.lengths[p]
+                             : double(cell.lengths[p]) * cell.lengths[q] * std::cos(double(cell.angles[r]) * M_PI / 180.0);
+        }
+    const double low = double(pat.Rmin) - pat.Dr, high = double(pat.Rmin) + (pat.Npts - 1) * double(pat.Dr) + pat.Dr;
+    std::map<Pair_Place, double> out;
+    const auto& A = job.Asym_Atoms[0].Atom;
+    const auto& B = job.Supercell_Atoms[0].Atom;
+    for (int i = 0; i < int(A.size()); ++i)
+        for (int j = 0; j < int(B.size()); ++j)
+            for (int ta = -box; ta <= box; ++ta)
+                for (int tb = -box; tb <= box; ++tb)
+                    for (int tc = -box; tc <= box; ++tc) {
+                        const int t[3] = {ta, tb, tc};
+                        double d[3];
+                        for (int k = 0; k < 3; ++k)
+                            d[k] = (double(B[j].X[k]) + t[k]) * n[k] - double(A[i].X[k]);
+                        double r2 = 0.0;
+                        for (int p = 0; p < 3; ++p)
+                            for (int q = 0; q < 3; ++q) r2 += d[p] * G[p][q] * d[q];
+                        const double r = std::sqrt(r2);
+                        if (r < 0.1) continue;
+                        const double f = 1.0 - ph.delta1 / r - ph.delta2 / r2 + r2 * double(pat.Qbroad) * pat.Qbroad;
+                        const double W = 2.35482 * std::sqrt((double(A[i].Biso) + B[j].Biso) / (8 * M_PI * M_PI) * f) *
+                                         (r < ph.Rcut ? double(ph.Sratio) : 1.0);
+                        const double m = margin ? 0.02 * r + 0.5 : 0.0;
+                        if (r - 3.75 * W - m <= high && r + 3.75 * W + m >= low) out[{i, j, ta, tb, tc}] = r;
+                    }
+    return out;
+}
+
+// The pairs the last calculation kept, by the same places.
+std::map<Pair_Place, double> Kept_Pairs(const Job& job) {
+    std::map<Pair_Place, double> out;
+    for (const auto& p : job.Pairs) {
+        const Vec3f& t = job.Lattice_Translations[std::size_t(p.l())];
+        out[{p.i(), p.j(), int(t[0]), int(t[1]), int(t[2])}] = p.r;
+    }
+    return out;
+}
+
+// The calculation keeps exactly the pairs that reach its grid, with the
+// margin of a refinement's change: in an oblique cell with a high Rmin (the
+// near pairs left out too), widths that grow with r and a ratio below
+// RCUT; supercells of a cubic and of a trigonal group.
+TEST(PDF, ThePairsKeptAreThoseThatReachTheGrid) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"oblique P 1, Rmin 6",
+         "PATTERN_1\nPDF_RANGE 6.0 0.01 12.0\nBROAD 0.03\nPHASE_1 1.0\nDELTAS 0.3 0.1\nRCUT 7.0\nSRATIO 0.7\n"
+         "Cell 7 8 9 80 100 110\nSpgr P 1\nAtom C1 C 0.1 0.2 0.3 0.5 1.0\nAtom O1 O 0.6 0.1 0.8 1.5 1.0\n"
+         "Atom N1 N 0.35 0.75 0.05 0.8 1.0\nEND\n"},
+        {"copper, SUPCEL 2 2 2",
+         "PATTERN_1\nPDF_RANGE 0.5 0.01 12.0\nPHASE_1 1.0\nSUPCEL 2 2 2 N\nCell 3.6149 3.6149 3.6149 90 90 90\n"
+         "Spgr F m -3 m\nAtom Cu1 Cu 0 0 0 0.55 1.0\nEND\n"},
+        {"quartz, SUPCEL 2 2 1",
+         "PATTERN_1\nPDF_RANGE 2.0 0.01 10.0\nPHASE_1 1.0\nSUPCEL 2 2 1 N\nCell 4.9134 4.9134 5.4052 90 90 120\n"
+         "Spgr P 32 2 1\nAtom Si1 Si 0.4697 0.0 0.666667 0.5 1.0\nAtom O1 O 0.4135 0.2669 0.785767 0.9 1.0\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        Job job = Read(c.text);
+        Make_Grid(job.Patterns[0]);
+        std::string message;
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1)) << c.what << ": " << message;
+        const auto kept = Kept_Pairs(job);
+        const auto wanted = Brute_Force_Pairs(job, true);
+        ASSERT_GT(wanted.size(), 200u) << c.what;
+        EXPECT_EQ(kept.size(), wanted.size()) << c.what;
+        std::size_t missing = 0, extra = 0;
+        for (const auto& [place, r] : wanted) {
+            const auto at = kept.find(place);
+            if (at == kept.end()) ++missing;
+            else EXPECT_NEAR(at->second, r, 1e-4) << c.what;
+        }
+        for (const auto& w : kept) extra += wanted.count(w.first) == 0;
+        EXPECT_EQ(missing, 0u) << c.what;
+        EXPECT_EQ(extra, 0u) << c.what;
+        EXPECT_EQ(job.N_Gaussians, long(kept.size())) << c.what;
+    }
+}
+
+// The pairs kept hold what a refinement's strain (below 2 %) and moves
+// (below 0.5 A, the largest of each atom list summed) bring to the grid, and Pairs_Cover says
+// so; beyond either, or for another grid or phase, they are to be made
+// again.
+TEST(PDF, PairsCoverTheStrainAndMovesOfTheirMargin) {
+    const std::string text =
+        "PATTERN_1\nPDF_RANGE 0.5 0.01 10.0\nPHASE_1 1.0\nCell 6 7 8 90 100 90\nSpgr P 1\n"
+        "Atom C1 C 0.1 0.2 0.3 0.5 1.0\nAtom O1 O 0.6 0.1 0.8 1.0 1.0\nAtom N1 N 0.35 0.75 0.05 0.8 1.0\nEND\n";
+    Job job = Read(text);
+    Make_Grid(job.Patterns[0]);
+    std::string message;
+    ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1)) << message;
+    const auto kept = Kept_Pairs(job);
+    EXPECT_TRUE(Pairs_Cover(job, 0, job.Patterns[0]));
+    struct Case {
+        const char* what;
+        float stretch, move;  // of the cell's a, of atom C1 along x (A)
+        bool covered;
+    } cases[] = {{"a 1.5 % longer", 1.015f, 0.0f, true},  {"a 1.5 % shorter", 0.985f, 0.0f, true},
+                 {"C1 moved 0.2 A", 1.0f, 0.2f, true},     {"a 3 % longer", 1.03f, 0.0f, false},
+                 // C1 is an atom of both lists: 0.6 A between it and itself moved.
+                 {"C1 moved 0.3 A", 1.0f, 0.3f, false}};
+    for (const auto& c : cases) {
+        Job moved = job;
+        Set_Phase_Cell(moved, 0, {6.0f * c.stretch, 7.0f, 8.0f}, {90.0f, 100.0f, 90.0f});
+        moved.Asym_Atoms[0].Atom[0].X[0] += c.move / 6.0f;
+        Expand_Supercell(moved, 0);
+        EXPECT_EQ(Pairs_Cover(moved, 0, moved.Patterns[0]), c.covered) << c.what;
+        if (!c.covered) continue;
+        // Every pair that reaches the grid now was kept before.
+        std::size_t missing = 0;
+        for (const auto& w : Brute_Force_Pairs(moved, false)) missing += kept.count(w.first) == 0;
+        EXPECT_EQ(missing, 0u) << c.what;
+    }
+    PDF_Pattern wider = job.Patterns[0];
+    wider.Rmax = 12.0f, wider.Npts += 200;
+    EXPECT_FALSE(Pairs_Cover(job, 0, wider));
+    EXPECT_FALSE(Pairs_Cover(job, 1, job.Patterns[0]));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The refined job file read again gives the same job.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
+#include "math/tests/page_block.hpp"
+#include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "pairwell/tests/test_jobs.hpp"
 
@@ -208,3 +210,58 @@ TEST(Refined_LCF, VestaSceneFromTheViewerCommands) {
 
 }  // namespace
 }  // namespace Pairwell
+
+// ---- the keyword table ----------------------------------------------------------------------
+
+namespace {
+
+// A line of no keyword that looks like one is named with its file and line;
+// the keywords, the structure's and the fit conditions' lines pass in
+// silence.
+TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
+    struct Case {
+        std::string line, like;
+    };
+    for (const Case& c :
+         {Case{"SCALE_FACTR 0.9", "SCALE_FACTOR"}, Case{"SPHSZIE 5 100", "SPHSIZE"},
+          Case{"PDF_RANG 0.5 0.01 8", "PDF_RANGE"}, Case{"QMAX 25", ""}, Case{"  maxcyc 30", ""},
+          Case{"Atom O O 0.3 0.3 0 0.6 2", ""}, Case{"DAMP 0.02", ""}, Case{"! DMAP 0.02", ""}}) {
+        LTCX_Structure_Files::File_Lines_Type lines;
+        LTCX_Structure_Files::Get_Text_Lines("PATTERN_1\n" + c.line + "\n", lines, "job.lcf");
+        std::ostringstream out;
+        Pairwell::Name_Look_Alikes(lines, out);
+        EXPECT_EQ(out.str(), c.like.empty() ? ""
+                                            : " => The line \"" + c.line +
+                                                  "\" is passed over: it is no keyword "
+                                                  "of Pairwell (is it " +
+                                                  c.like + "?) (job.lcf, line 2)\n")
+            << c.line;
+    }
+}
+
+// The LCF files of the suite hold the lines of every program that reads
+// them: none looks like a keyword of Pairwell.
+TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
+    namespace fs = std::filesystem;
+    const fs::path root = (fs::path(KORVEL_TEST_DATA) / ".." / ".." / "..").lexically_normal();
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.path().extension() != ".lcf" || e.path().string().find("/build") != std::string::npos) continue;
+        ++files;
+        LTCX_Structure_Files::File_Lines_Type lines;
+        LTCX_Structure_Files::Get_File_Lines(e.path().string(), lines);
+        std::ostringstream out;
+        Pairwell::Name_Look_Alikes(lines, out);
+        EXPECT_EQ(out.str(), "") << e.path();
+    }
+    EXPECT_GT(files, 20);
+}
+
+TEST(Keywords, ThePageListsTheTable) {
+    LTCX_Testing::Expect_Page_Block(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "pairwell.md")
+            .lexically_normal(),
+        "keywords", LTCX_Keyword_Table::Page_Table(Pairwell::Keywords));
+}
+
+}  // namespace

@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "math/math_general.hpp"
-#include "symmetry/space_group_builder.hpp"
+#include "math/tests/page_block.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "quillane/keywords.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace fs = std::filesystem;
 using namespace Quillane;
@@ -696,6 +698,8 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         {0, a + "   0   1   112345.6789    5.00\n" + b + c, 2},
         {0, a + "   1   2   3  100.00    2147483648\n" + b + c, 2},
         {0, a + "   0   1        100.00    5.00\n" + b + c, 2},
+        // 32.12 in exponent form run into the column of l (HKLF 4).
+        {0, a + "  -2  -6   0321.2d-1   32.58\n" + b + c, 2},
         {10, "   1   2   3  100.00    5.00   1\n   2   1   1   50.00    3.00  12x5\n", 2},
         {10, "   1   2   3  100.00    5.00   1\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00   1\n", 2},
         // RDXF records: a value left out, the file cut in the angles.
@@ -1193,4 +1197,39 @@ TEST(Run, ValidFilesWithAnyLineEndsAndLongSymbolsGiveThePlainResult) {
         EXPECT_EQ(reflections(r), reflections(plain)) << c.what;
         EXPECT_FALSE(reflections(r).empty()) << c.what;
     }
+}
+
+// ---- the keyword table --------------------------------------------------------------------
+
+// A line of no keyword that looks like one is named with its file and line
+// and passed over (its setting keeps its default); a keyword in any case,
+// written in full or indented, and a comment pass in silence.
+TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
+    struct Case {
+        std::string line, like;  // like: the keyword named ("" none)
+    };
+    for (const Case& c : {Case{"SCAEL 2.0", "SCALE"}, Case{"EPSLI 0.02", "EPSIL"}, Case{"NFRDLL", ""},
+                          Case{"KVCE 0.5 0 0", "KVEC"}, Case{"WARM 0.3", "WARN"}, Case{"  statistics", ""},
+                          Case{"! SCAEL 2.0", ""}}) {
+        Quillane_State st;
+        std::stringstream con;
+        st.Console = &con;
+        std::istringstream red("INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\n" + c.line + "\n");
+        Read_Control_File(st, red, "t.red");
+        const std::string named = " => The line \"" + c.line +
+                                  "\" is passed over: it is no keyword of Quillane (is it " + c.like +
+                                  "?) (t.red, line 5)";
+        if (c.like.empty()) {
+            EXPECT_EQ(con.str().find("is passed over"), std::string::npos) << con.str();
+        } else {
+            EXPECT_NE(con.str().find(named), std::string::npos) << con.str();
+        }
+    }
+}
+
+TEST(Keywords, ThePageListsTheTable) {
+    LTCX_Testing::Expect_Page_Block(
+        (fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "quillane.md")
+            .lexically_normal(),
+        "keywords", LTCX_Keyword_Table::Page_Table(Keywords));
 }

@@ -333,6 +333,11 @@ TEST_F(Rigidor_Test, DamagedInputsAreRefusedNamingTheirFileAndLine) {
              Molecule_Block("two", "F", {Water[0], "H2  H   0.19  0.10  0.10", "1 0 0  2.5 1.0"}),
          " => Error in read_molecule: A line of numbers stands for an atom (an atom split over two lines?): two, "
          "atom 3: 1 0 0  2.5 1.0 (bad.lcf, line 14)"},
+        // The last atom split: its second line follows the block.
+        {"CELL 5 6 7 90 90 90\n" + block.substr(0, block.rfind("H3")) + "H3  H   0.10  0.19  0.10\n   1 2 0  2.5 1.0\n" +
+             frame,
+         " => Error in read_molecule: A line of numbers follows the last atom (an atom split over two lines?): water, "
+         "atom 3 (H3): 1 2 0  2.5 1.0 (bad.lcf, line 8)"},
         {"CELL 7.39 9.42 x 90 90 90\n" + block + frame,
          " => The cell of bad.lcf, line 1, cannot be read (six numbers): CELL 7.39 9.42 x 90 90 90"},
         {"CELL 7.39 9.42 1e300 90 90 90\n" + block + frame,

@@ -2,6 +2,8 @@
 // reflections, the group test and the rankings, the dialog's handlers.
 #include <gtest/gtest.h>
 
+#include "math/tests/turkish_locale.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +16,7 @@
 #include "crystal/reflections.hpp"
 #include "ui/recording_kit.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/ascii.hpp"
 
 namespace Sievra {
 namespace {
@@ -89,6 +92,33 @@ TEST_F(Sievra_Test, InputFileKeywords) {
     EXPECT_TRUE(st.powder);
     EXPECT_FLOAT_EQ(st.max_angle, 80.0f);
     EXPECT_FLOAT_EQ(st.fwhm_factor, 2.0f);
+}
+
+// Keywords in small letters with an i in them read alike under a Turkish
+// locale (toupper('i') is 'i' or 0xDD there, and "file" was never FILE).
+TEST_F(Sievra_Test, InputFileKeywordsReadAlikeUnderATurkishLocale) {
+    Write("small.lcf", "titl  A title\nfile  data.hkl\nsyst h\ncent n\nthre 2.5\nlamb 1.54\ncell 1 1 2 90 90 120\n");
+    int made = 0;
+    for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
+        const std::string name = LTCX_Testing::Turkish_Locale(charmap);
+        if (name.empty()) continue;
+        ++made;
+        Sievra_State t;
+        t.settings.input_file = "small.lcf";
+        {
+            const LTCX_Testing::Scoped_Locale turkish(name);
+            Read_Sievra_Input(kit, t);
+        }
+        const Sievra_Settings& st = t.settings;
+        EXPECT_EQ(st.error_flag, 0) << name;
+        EXPECT_EQ(st.title.substr(0, 7), "A title") << name;
+        EXPECT_EQ(st.reflection_file, "data.hkl") << name;
+        EXPECT_EQ(st.crystal_system, 'H') << name;
+        EXPECT_FALSE(st.centred_allowed) << name;
+        EXPECT_FLOAT_EQ(st.threshold, 2.5f) << name;
+        EXPECT_FLOAT_EQ(st.wavelength, 1.54f) << name;
+    }
+    if (made == 0) GTEST_SKIP() << "no Turkish locale can be made here (localedef and Debian's locales)";
 }
 
 TEST_F(Sievra_Test, InputFileFailures) {
@@ -168,7 +198,9 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     for (const std::string& bad : {std::string("   0   1\n"), std::string("   1   0   0   12.34\n"),
                                    std::string("   0   1   2147483648    1.00\n"), std::string("   1       0   12345     100\n"),
                                    std::string("   0   1   1123456.789    1.00\n"), std::string("   0   1   1 1234.56 2147483648\n"),
-                                   std::string("   0   1   1 1234.56    1.00  12x5\n"), std::string("   0   1   1 1234.56    1.")}) {
+                                   std::string("   0   1   1 1234.56    1.00  12x5\n"), std::string("   0   1   1 1234.56    1."),
+                                   // 32.12 in exponent form run into the column of l
+                                   std::string("  -2  -6   0321.2d-1   32.58\n")}) {
         Write("cut.hkl", "   1   0   0   12345     100\n" + bad + (bad.back() == '\n' ? "   0   0   2   12345     100\n" : ""));
         EXPECT_FALSE(Read_Reflection_File("cut.hkl", st, r, error)) << bad;
         EXPECT_EQ(error.rfind("Damaged reflection in the file " + Here("cut.hkl") + " (line 2): ", 0), 0u) << error;
@@ -439,7 +471,7 @@ TEST_F(Sievra_Test, PowderListOfPnmaRanksItsGroupsFirst) {
     std::string line, best_line;
     double best = 0;
     while (std::getline(in, line))
-        if (line.size() > 70 && std::isdigit(static_cast<unsigned char>(line[9]))) {
+        if (line.size() > 70 && LTCX_Ascii::Is_Digit(line[9])) {
             const double m = std::stod(line.substr(line.size() - 8));
             if (m > best) best = m, best_line = line;
         }

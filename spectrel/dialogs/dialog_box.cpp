@@ -195,9 +195,8 @@ bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& id
     for (std::size_t n = 0; n < ids.size(); ++n) {
         const Dialog_Item* i = d.Find(ids[n]);
         const std::string t(i ? LTCX_Text::Stripped(i->text) : std::string_view());
-        char* end = nullptr;
-        v[n] = std::strtod(t.c_str(), &end);
-        const bool ok = !t.empty() && end && LTCX_Text::Stripped(end).empty() && LTCX_Narrow::Fits<float>(v[n]);
+        // As every form reads its number fields ("0x10" or "1,5" is no number).
+        const bool ok = LTCX_UI::Read_Real_Text(t, v[n]);
         if (!ok) {
             s.st.io_status = 1;
             Box(s, "! \"" + t + "\" is not a number: " + std::string(i ? LTCX_Text::Stripped(i->label) : "") + " !",

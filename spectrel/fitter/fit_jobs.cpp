@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -19,7 +20,7 @@ namespace {
 const char* const Title = "Spectrel message: ";
 
 std::string Lower(std::string t) {
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(t);
     return t;
 }
 

@@ -8,6 +8,7 @@
 
 #include "math/fixed_text.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -114,7 +115,7 @@ void data_rigaku_txt(Session& s) {
     for (std::size_t i = d; i < L.size(); ++i) {
         const std::string t = Left_Adjusted(L[i]);
         if (t.empty() || t[0] == '!' || t[0] == '#') continue;
-        if (std::isalpha(static_cast<unsigned char>(t[0]))) {
+        if (LTCX_Ascii::Is_Letter(t[0])) {
             if (!x.empty() && text_line == 0) text_line = i;
             continue;
         }

@@ -13,6 +13,7 @@
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -238,7 +239,7 @@ void lecture_fichier_rietan2000_pat(Session& s) {
         } else if (t.starts_with("WAVES/O xrefl, yrefl") || t.starts_with("WAVES/O xppp")) {
             if (!block("Error reading \"X_ref Ydiff\" line !", [](std::string_view) { return true; })) return;
         } else if (t.starts_with("WAVES/O xphase_")) {
-            const int phase = t.size() > 15 && std::isdigit(static_cast<unsigned char>(t[15])) ? t[15] - '0' : 0;
+            const int phase = t.size() > 15 && LTCX_Ascii::Is_Digit(t[15]) ? t[15] - '0' : 0;
             ++st.nb_phases;
             if (!block("Error reading \"X_ref Ydiff\" line !", [&](std::string_view l) {
                     if (!Free_Values(l, v) || v.empty()) return false;

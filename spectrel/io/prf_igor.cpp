@@ -9,6 +9,7 @@
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -81,7 +82,7 @@ void lecture_fichier_prf2(Session& s) {
                 }))
                 return;
         } else if (line.starts_with("WAVES     Phase")) {
-            const int phase = line.size() > 15 && std::isdigit(static_cast<unsigned char>(line[15])) ? line[15] - '0' : 0;
+            const int phase = line.size() > 15 && LTCX_Ascii::Is_Digit(line[15]) ? line[15] - '0' : 0;
             ++st.prf_nb_phases;
             if (!block("\"X_ref    Ydiff\"", [&] {
                     if (!Numbers(line, 1, v)) return false;

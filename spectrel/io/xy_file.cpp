@@ -139,6 +139,18 @@ void lecture_fichier_format1(Session& s) {
         if (d + 3 >= L.size()) return (void)r.Error("! Error reading header line !", std::min(d + 3, L.size()));
         if (!Free_Values(L[d + 3], v) || v.empty() || v[0] != std::floor(v[0]))
             return (void)r.Error(" ! Error reading the number of points (line 4) !", d + 3);
+        // A count is checked as the number it reads before it becomes an
+        // integer: 1 or more, and no more than the lines after it.
+        const std::size_t lines_after = L.size() - (d + 4);
+        if (!(v[0] >= 1.0) || v[0] > double(lines_after)) {
+            const std::string& head = L[d + 3];
+            const std::size_t from = std::min(head.find_first_not_of(" \t"), head.size());
+            const std::string word = head.substr(from, head.find_first_of(" \t,", from) - from);
+            return (void)r.Error(" ! The number of points of line 4 (" + word +
+                                     ") is no count of the " + std::to_string(lines_after) +
+                                     " lines after it (1 or more, one point a line) !",
+                                 d + 3);
+        }
         const long n = long(v[0]);
         if (n > long(max_points)) {
             increase_maxpoints(s, int(std::min(n, 2000000000L)));

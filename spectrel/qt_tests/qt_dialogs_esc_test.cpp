@@ -1,11 +1,13 @@
 // Every plot dialog of the plotter run on the Qt kit, offscreen, as a user
-// meets it: each one-line text and group title of the dialog shows whole
-// (widths from the font shown, none under its neighbour), Tab and
+// meets it, at its font and at 18 pt: each one-line text and group title of
+// the dialog shows whole (widths from the font shown, none under its
+// neighbour), no control outside the screen or over another, Tab and
 // Shift+Tab reach every control, and Esc closes it as its Cancel does, the
 // state left as it was.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QTimer>
@@ -72,8 +74,16 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
         {"style", [](Session& x) { dialog_box_select_style(x, 1); }},
         {"zero shifts", dialog_box_zero_shifts},
         {"zoom", new_dialog_box_zoom}};
+    // At the application's font and at the large 18 pt one a user may
+    // choose: the dialog also inside the screen, no control out of reach or
+    // over another.
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSizeF(18);
+    for (const QFont& f : {font, large})
     for (const auto& [name, open] : dialogs) {
-        SCOPED_TRACE(name);
+        QApplication::setFont(f);
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(QFontInfo(f).pixelSize()) + " px");
         const Plot_Values plot_before = Plot_Of(s);
         const double xmin = st.Xmin, xmax = st.Xmax;
         std::string faults;
@@ -84,7 +94,7 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible() || qobject_cast<QMainWindow*>(w) || w->objectName() == "ltcx_seen") continue;
                 user.stop();
-                faults = LTCX_UI::Texts_Not_Shown_Whole(w) + LTCX_UI::Keyboard_Faults(w);
+                faults = LTCX_UI::Texts_Not_Shown_Whole(w) + LTCX_UI::Keyboard_Faults(w) + LTCX_UI::Geometry_Faults(w);
                 w->activateWindow();
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
@@ -104,6 +114,7 @@ TEST(SpectrelQt, EveryPlotDialogShowsItsTextsWholeAndEscIsItsCancel) {
         EXPECT_EQ(std::pair(st.Xmin, st.Xmax), std::pair(xmin, xmax));
         EXPECT_FALSE(st.dialog_ok);
     }
+    QApplication::setFont(font);
     fs::remove_all(dir);
 }
 

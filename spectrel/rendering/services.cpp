@@ -18,6 +18,7 @@
 #include "math/line_ends.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/rendering/plot_services.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 
@@ -31,7 +32,7 @@ std::string Trim(std::string_view t) {
     return std::string(t);
 }
 
-char Lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) { return LTCX_Ascii::Lower(c); }
 
 // A name against a pattern of "*" (any run) and "?" (one character),
 // without case.

@@ -12,14 +12,17 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
+#include "patterns/sequential_summary.hpp"
 #include "spectrel/seq/seq.hpp"
 #include "spectrel/seq/seq_curves.hpp"
-#include "math/line_ends.hpp"
 
 namespace Spectrel {
 
 namespace {
+
+namespace SS = LTCX_Sequential_Summary;
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
 std::string Strip(std::string_view t) { return std::string(LTCX_Text::Stripped(t)); }
@@ -43,16 +46,19 @@ void Split_Values(std::string_view line, std::deque<std::string>& out) {
     }
 }
 
-// n values in free format from the next line on, going on over the
-// following lines when one holds fewer.
-bool Read_Values(std::istream& in, std::size_t n, std::deque<std::string>& v) {
-    v.clear();
+// The items of the next value line (number, label, value, sigma), as the
+// summary's writer orders them.
+bool Next_Value(std::istream& in, LTCX_Sequential_Summary::Value_Entry& e) {
+    std::deque<std::string> v;
     std::string line;
-    while (v.size() < n) {
-        if (!Next_Line(in, line)) return false;
+    // Line by line, so that a line of three items (a number and a label
+    // as one word) takes nothing of the next.
+    while (Next_Line(in, line)) {
         Split_Values(line, v);
+        const std::vector<std::string> words(v.begin(), v.end());
+        if (LTCX_Sequential_Summary::Value_Items(words, e)) return true;
     }
-    return true;
+    return false;
 }
 
 bool To_Real(const std::string& t, double& x) {
@@ -100,7 +106,7 @@ void lecture_seq_file(Session& s) {
     std::string line;
     bool header = true;
     while (Next_Line(in, line)) {
-        const bool block = line.starts_with("NEW_REFINEMENT");
+        const bool block = line.starts_with(SS::New_Refinement);
         nb_blocks += block;
         if (!header) continue;
         std::istringstream words(line);
@@ -109,13 +115,13 @@ void lecture_seq_file(Session& s) {
             header = false;
             continue;
         }
-        if (w1.starts_with("NUMPAR")) {
+        if (w1.starts_with(SS::Numpar)) {
             int v = 0;
             std::deque<std::string> t;
             Split_Values(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view(), t);
             if (t.empty() || !To_Int(t.front(), v)) return Failed(s, "! Invalid NUMPAR line in " + file + " !");
             numpar = v;
-        } else if (w1.starts_with("NPHASE")) {
+        } else if (w1.starts_with(SS::Nphase)) {
             int v = 0;
             std::deque<std::string> t;
             Split_Values(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view(), t);
@@ -123,7 +129,7 @@ void lecture_seq_file(Session& s) {
             nphase = v;
         } else if (w2.starts_with("Bck_")) {
             ++nb_bck;
-        } else if (w1.starts_with("NEW_REFINEMENT") && nb_blocks == 2) {
+        } else if (w1.starts_with(SS::New_Refinement) && nb_blocks == 2) {
             header = false;
         }
     }
@@ -193,49 +199,50 @@ void lecture_seq_file(Session& s) {
     int i = 0;
     double x = 0;
     std::deque<std::string> v;
+    LTCX_Sequential_Summary::Value_Entry e;
     while (Next_Line(in, line)) {
-        if (line.starts_with("NEW_REFINEMENT")) {
+        if (line.starts_with(SS::New_Refinement)) {
             ++i;
-            (i == 1 ? st.seq_first_title : st.seq_last_title) = Strip(line.substr(14));
+            (i == 1 ? st.seq_first_title : st.seq_last_title) = Strip(line.substr(SS::New_Refinement.size()));
             numor_list.push_back(0);
-        } else if (line.starts_with("PARVAL")) {
+        } else if (line.starts_with(SS::Parval)) {
             v.clear();
-            Split_Values(std::string_view(line).substr(6), v);
+            Split_Values(std::string_view(line).substr(SS::Parval.size()), v);
             int n = 0;
             if (v.size() < 2 || !To_Int(v[0], n) || !To_Real(v[1], x) || i == 0)
                 return Failed(s, "Invalid PARVAL line !");
             numor_list[std::size_t(i - 1)] = n;
-        } else if (line.starts_with("GLOBAL_CHI_2")) {
+        } else if (line.starts_with(SS::Global_Chi2)) {
             v.clear();
-            Split_Values(std::string_view(line).substr(12), v);
+            Split_Values(std::string_view(line).substr(SS::Global_Chi2.size()), v);
             double chi2 = 0;
             if (v.empty() || !To_Real(v[0], chi2) || i == 0) return Failed(s, "Invalid GLOBAL_CHI_2 line !");
             point(1, x, chi2, 0, "GLOBAL_CHI_2");
             for (int p = 1; p <= np; ++p) {
                 double rb = 0, rf = 0;
-                if (!Read_Values(in, 4, v) || !To_Real(v[2], rb) || !To_Real(v[3], rf))
+                if (!Next_Value(in, e) || !To_Real(e.value, rb) || !To_Real(e.sigma, rf))
                     return Failed(s, "! Invalid R-factors line of phase " + phase_tag(p) + " in " + file + " !");
                 const bool own = st.prf_nb_phases == 1 || p >= 100;
-                point(2 + 4 * (p - 1), x, rb, 0, own ? Name(v[1]) : "RB_" + phase_tag(p) + " (%)");
+                point(2 + 4 * (p - 1), x, rb, 0, own ? Name(e.label) : "RB_" + phase_tag(p) + " (%)");
                 point(3 + 4 * (p - 1), x, rf, 0, own ? "RF (%):" : "RF_" + phase_tag(p) + " (%)");
                 for (int q = 0; q < 2; ++q) {
                     double val = 0, sig = 0;
-                    if (!Read_Values(in, 4, v) || !To_Real(v[2], val) || !To_Real(v[3], sig))
+                    if (!Next_Value(in, e) || !To_Real(e.value, val) || !To_Real(e.sigma, sig))
                         return Failed(s, "! Invalid value line of phase " + phase_tag(p) + " in " + file + " !");
-                    std::string name = Name(v[1]);
+                    std::string name = Name(e.label);
                     if (!name.empty() && name.back() == ':') name.pop_back();
                     point(4 + q + 4 * (p - 1), x, val, sig, name + "_" + phase_tag(p));
                 }
             }
             int k = 4 * np + 1;
             for (int n = 0; n < numpar; ++n) {
-                if (!Read_Values(in, 4, v)) break;
-                if (v[1].starts_with("Bck_") && st.seq_skip_bck) continue;
+                if (!Next_Value(in, e)) break;
+                if (e.label.starts_with("Bck_") && st.seq_skip_bck) continue;
                 double val = 0, sig = 0;
-                if (!To_Real(v[2], val) || !To_Real(v[3], sig))
-                    return Failed(s, "! Invalid parameter line " + v[1] + " in " + file + " !");
+                if (!To_Real(e.value, val) || !To_Real(e.sigma, sig))
+                    return Failed(s, "! Invalid parameter line " + e.label + " in " + file + " !");
                 if (++k > nc) return Failed(s, "! More parameters than NUMPAR in " + file + " !");
-                point(k, x, val, sig, Name(v[1]));
+                point(k, x, val, sig, Name(e.label));
             }
         }
     }

@@ -128,8 +128,7 @@ void run_korvel(Session& s) {
         const std::string kvc = code + ".kvc";
         st.redo_new_name = folder + st.kvc_file, st.redo_kvc_name = folder + kvc;
         std::string error;
-        if ((Exists(st.redo_kvc_name) && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(st.redo_kvc_name),
-                                                                     LTCX_Files::Backup_Name(LTCX_Files::To_Path(st.redo_kvc_name)), error)) ||
+        if (!LTCX_Files::Keep_Previous(LTCX_Files::To_Path(st.redo_kvc_name), error) ||
             !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(st.redo_new_name), LTCX_Files::To_Path(st.redo_kvc_name),
                                      error))
             return Box(s, "! Cannot copy " + st.redo_new_name + " to " + st.redo_kvc_name + ": " + error + " !",

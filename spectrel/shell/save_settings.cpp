@@ -351,7 +351,9 @@ void save_spectrel_setup(Session& s) {
     const std::filesystem::path path = LTCX_Files::To_Path(file);
     std::vector<std::string> old_lines;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
+    // The sections it does not write are kept from the file it replaces
+    // (never from another user's file passed over).
+    if (std::filesystem::is_regular_file(path, ec) && Settings_Readable(s)) {
         std::ifstream in(path, std::ios::binary);
         for (std::string line; LTCX_Lines::Get_Line(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -361,7 +363,7 @@ void save_spectrel_setup(Session& s) {
         std::string error;
         // A failed backup does not stop the saving (the new file is whole
         // or the old one stays), but the user is told the old one is not kept.
-        if (!LTCX_Files::Copy_Safely(path, LTCX_Files::To_Path(bak), error))
+        if (!LTCX_Files::Keep_Previous(path, error, LTCX_Files::To_Path(bak)))
             Box(s, "! The old settings could not be kept in " + bak + ": " + error + " !", "Save Spectrel settings: ",
                 true);
     }

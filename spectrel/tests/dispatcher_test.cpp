@@ -9,6 +9,7 @@
 #include <set>
 
 #include "fixture.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel {
 namespace {
@@ -200,7 +201,7 @@ TEST(Dispatcher, EveryRoutineCalledByNameIsBuilt) {
         if (e.path().extension() != ".cpp" || path.find("/tests/") != std::string::npos) continue;
         const std::string text = Testing::Slurp(e.path());
         for (std::size_t at = text.find("Call("); at != std::string::npos; at = text.find("Call(", at + 5)) {
-            if (at > 0 && (std::isalnum((unsigned char)text[at - 1]) || text[at - 1] == '_')) continue;
+            if (at > 0 && (LTCX_Ascii::Is_Letter_Or_Digit(text[at - 1]) || text[at - 1] == '_')) continue;
             // The name argument: up to the first comma or parenthesis at its level.
             std::size_t from = text.find(',', at);
             if (from == std::string::npos) continue;

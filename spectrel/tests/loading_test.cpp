@@ -123,6 +123,24 @@ TEST(Loading, BadLinesPointLimitAndTimeOfFlight) {
     EXPECT_EQ(g.s.st.x_legend, "t.o.f. (microsec.)");
 }
 
+// The count of a .chi file's line 4 is checked as the number it reads: a
+// count beyond any integer, one below 1 and one beyond the lines after it
+// are refused at line 4, naming the count as written.
+TEST(Loading, ChiCountsThatCountNoPointsAreRefusedAtTheirLine) {
+    Fixture f("load_chi");
+    for (const char* count : {"12345678901234567890", "-5", "0", "3", "3e38"}) {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(Load(f, f.Write("c.chi", std::string("title\nx\ny\n   ") + count + "\n 1.0 3\n 2.0 4\n")));
+        const std::string box = f.Boxes().back();
+        EXPECT_NE(box.find(std::string(" ! The number of points of line 4 (") + count +
+                           ") is no count of the 2 lines after it (1 or more, one point a line) ! (line 4)"),
+                  std::string::npos)
+            << box;
+        EXPECT_NE(box.find("c.chi"), std::string::npos) << box;
+    }
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+}
+
 TEST(Loading, HeaderStylesAndTheFirstPatternRestored) {
     Fixture f("load_styles");
     Spectrel_Params& st = f.s.st;

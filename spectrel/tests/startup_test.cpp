@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "math/tests/process_scratch.hpp"
 #include "spectrel/spectrel.hpp"
@@ -129,6 +133,61 @@ TEST(Start_Up, DirectoryFileGivesTheWorkingFolderTrimmedAndItsSettings) {
     v.env["SPECTREL"] = v.Folder("sp");
     read_dimensions(v.s);
     EXPECT_EQ(v.s.st.working_directory, fs::current_path().string() + "/");
+}
+
+// A settings file of the folder the program starts in (neither SPECTREL
+// nor KORVEL set), or of the last working folder spectrel.dir names, may lie
+// in a folder shared with other users: it names the programs the menus start
+// and where the log goes, so it is read only when it is the user's own.
+// Another user's file there is passed over with a box naming it (where the
+// test may make one: as root); the user's own file and the user's own link
+// to it are read.
+TEST(Start_Up, ASettingsFileOfASharedFolderIsReadOnlyWhenTheUsersOwn) {
+    const bool root = ::geteuid() == 0;
+    const auto boxes = [](Start& t) { return t.kit.Calls_Named("Show_Message_Box"); };
+    struct Case { const char* what; bool link, others; int patterns; };
+    for (const Case c : {Case{"the user's own file", false, false, 20}, Case{"the user's own link to it", true, false, 20},
+                         Case{"another user's file", false, true, 15}}) {
+        if (c.others && !root) continue;
+        Start t("shared");
+        const fs::path here = t.Folder("start"), own = t.Folder("own");
+        t.Write(own / "mine.set", "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 20\n");
+        if (c.link) fs::create_symlink(own / "mine.set", here / "spectrel.set");
+        else t.Write(here / "spectrel.set", "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 20\n");
+        if (c.others) ASSERT_EQ(::chown((here / "spectrel.set").c_str(), 61002, 61002), 0);
+        const fs::path before = fs::current_path();
+        fs::current_path(here);
+        read_dimensions(t.s);
+        const bool readable = Settings_Readable(t.s);  // the name is the start folder's
+        fs::current_path(before);
+        EXPECT_EQ(readable, !c.others) << c.what;
+        EXPECT_EQ(t.s.st.Max_Patterns, c.patterns) << c.what;
+        const std::vector<std::string> shown = boxes(t);
+        ASSERT_EQ(shown.size(), c.others ? 2u : 1u) << c.what;  // the box of the missing environment first
+        if (c.others) {
+            EXPECT_NE(shown[1].find(" The settings file " + (here / "spectrel.set").string() +
+                                    " is another user's file: its settings are passed over (a settings file of this "
+                                    "folder is read only when it is the user's own)"),
+                      std::string::npos)
+                << shown[1];
+        }
+    }
+    if (!root) return;
+    // The last working folder's file, another user's: the one of Spectrel's
+    // own folder is read instead.
+    Start u("shared_work");
+    const std::string sp = u.Folder("sp"), work = u.Folder("work");
+    u.env["SPECTREL"] = sp;
+    u.Write(fs::path(sp) / "spectrel.dir", work + "\n");
+    u.Write(fs::path(sp) / "spectrel.set", "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 30\n");
+    u.Write(fs::path(work) / "spectrel.set", "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 40\n");
+    ASSERT_EQ(::chown((fs::path(work) / "spectrel.set").c_str(), 61002, 61002), 0);
+    read_dimensions(u.s);
+    EXPECT_EQ(u.s.st.settings_file, (fs::path(sp) / "spectrel.set").string());
+    EXPECT_EQ(u.s.st.Max_Patterns, 30);
+    ASSERT_EQ(boxes(u).size(), 1u);
+    EXPECT_NE(boxes(u)[0].find(work + "/spectrel.set is another user's file: its settings are passed over"),
+              std::string::npos) << boxes(u)[0];
 }
 
 TEST(Start_Up, ToolbarFolderIsTrimmedAndReadWhateverTheLastStatus) {

@@ -2,6 +2,7 @@
 // pattern) and the "Filenames" list.
 #include <numeric>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
@@ -64,7 +65,7 @@ void display_file_infos(Session& s) {
                                   : st.raw_data                ? Label(st.spectrel_raw_data_file, fmt - 50)
                                                                : Label(st.spectrel_data_file, fmt);
         // The file's name whole: a longer one pushes its row on.
-        const std::string name = LTCX_Text::Padded_Text(LTCX_String_Utilities::File_Name_Of(f.file_name), 12);
+        const std::string name = LTCX_Text::Padded_Text(LTCX_Files::File_Name_Here(f.file_name), 12);
         auto at = [&](const std::vector<float>& v) { return std::size_t(i) <= v.size() ? v[std::size_t(i - 1)] : 0.0f; };
         std::string line = " " + Fmt_I(i, 3) + "  " + name + "  " + Cut(label, 22) + "  " + Fmt_I(Points(s, i), 6);
         for (float v : {at(st.Ymin_of), at(st.Ymax_of), at(st.Xmin_of), at(st.Xmax_of)}) line += "  " + Fmt_F(v, 15, 5);

@@ -8,6 +8,7 @@
 #include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -20,7 +21,7 @@ void Status(Kit& kit, std::string_view text) { kit.Set_Status_Text(1, text); }
 
 std::string Lower_Trimmed(std::string_view t) {
     std::string s = Trim_Right(t);
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(s);
     return s;
 }
 

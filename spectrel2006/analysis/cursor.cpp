@@ -11,6 +11,7 @@
 #include "spectrel2006/analysis/analysis.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/plot/plot.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -190,7 +191,7 @@ void Left_Release(Kit& kit, S_State& s) {
         const float x = float(c.Last_X), y = float(c.Last_Y);
         if (p.Calc_Mode == 1) {
             std::string xs = Trim_Right(s.store.nperfiles >= 1 ? s.store.Data(1).scattering_variable : std::string());
-            for (char& ch : xs) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            LTCX_Ascii::To_Lower(xs);
             if (xs == "2theta" || xs == "tof") Select_Fit_Peak(kit, s, x, y, p.Peak_Add, p.Peak_Remove, xs == "tof");
         } else if (p.Calc_Mode == 2) {
             Edit_Peak(kit, s, x, y, p.Peak_Add, p.Peak_Remove);

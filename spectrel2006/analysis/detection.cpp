@@ -48,7 +48,8 @@ Form_Template Conditions_Template(bool peaks) {
 }
 
 // The conditions dialog on the program's search conditions: true on "OK"
-// with the fields read back (a field that cannot be read keeps its value).
+// with the fields read back (a field that holds no number is refused,
+// naming it, and the dialog stays).
 bool Conditions_Dialog(Kit& kit, S_State& s, bool peaks) {
     Search_Conditions& c = s.search_conditions;
     const Form_Template t = Conditions_Template(peaks);
@@ -61,25 +62,33 @@ bool Conditions_Dialog(Kit& kit, S_State& s, bool peaks) {
     kit.Form_Put_Integer(1359, c.iterations);
     if (peaks) kit.Form_Put_Radio(c.peak_type >= 2 && c.peak_type <= 4 ? 1019 + c.peak_type : 1020);
     kit.Form_Show(Form_Place::Semi_Modeless);
-    Form_Message m;
-    do {
-        m = kit.Wait_Form_Message();
-    } while (m.kind != Form_Message_Kind::Close_Request &&
-             !(m.kind == Form_Message_Kind::Push_Button && m.form == t.id && (m.value1 == 1 || m.value1 == 2)));
-    kit.Form_Select(t.id);
-    const bool ok = m.kind == Form_Message_Kind::Push_Button && m.form == t.id && m.value1 == 1;
-    if (ok) {
+    bool ok = false;
+    for (;;) {
+        Form_Message m;
+        do {
+            m = kit.Wait_Form_Message();
+        } while (m.kind != Form_Message_Kind::Close_Request &&
+                 !(m.kind == Form_Message_Kind::Push_Button && m.form == t.id && (m.value1 == 1 || m.value1 == 2)));
+        kit.Form_Select(t.id);
+        ok = m.kind == Form_Message_Kind::Push_Button && m.form == t.id && m.value1 == 1;
+        if (!ok) break;
+        // Read whole into a copy: a field that holds no number is refused
+        // naming it, nothing is taken and the dialog stays.
+        Search_Conditions read = c;
+        kit.Form_Read_Failed();
         double v = 0;
-        if (peaks && kit.Form_Get_Real(1356, v) && std::isfinite(v)) c.peak_threshold = float(v);
-        if (peaks && kit.Form_Get_Real(1357, v) && std::isfinite(v)) c.shoulder_threshold = float(v);
-        if (kit.Form_Get_Real(1358, v) && std::isfinite(v)) c.bkg_threshold = float(v);
+        if (peaks && kit.Form_Get_Real(1356, v)) read.peak_threshold = float(v);
+        if (peaks && kit.Form_Get_Real(1357, v)) read.shoulder_threshold = float(v);
+        if (kit.Form_Get_Real(1358, v)) read.bkg_threshold = float(v);
         int n = 0;
-        if (kit.Form_Get_Integer(1359, n)) c.iterations = n;
+        if (kit.Form_Get_Integer(1359, n)) read.iterations = n;
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006")) continue;
         if (peaks) {
             const int r = kit.Form_Get_Radio(1020);
-            if (r >= 1020 && r <= 1023) c.peak_type = r - 1019;
+            if (r >= 1020 && r <= 1023) read.peak_type = r - 1019;
         }
-        kit.Form_Read_Failed();
+        c = read;
+        break;
     }
     kit.Form_Unload();
     return ok;

@@ -147,14 +147,15 @@ void Multiply_Y_Shift_X(Kit& kit, S_State& s, bool& err, std::string& msg) {
             case 1333:
                 for (int i = 1; i <= n; ++i) kit.Grid_Put_Check(1527, 2, i, m.value1 == 1332);
                 break;
+            // A field that holds no number is refused naming it.
             case 1528:
-                if (kit.Form_Get_Real(1530, v)) column(3, v);
+                if (LTCX_UI::Numbers_Held(kit, {1530}, {}, "Spectrel-2006") && kit.Form_Get_Real(1530, v)) column(3, v);
                 break;
             case 1529:
-                if (kit.Form_Get_Real(1531, v)) column(4, v);
+                if (LTCX_UI::Numbers_Held(kit, {1531}, {}, "Spectrel-2006") && kit.Form_Get_Real(1531, v)) column(4, v);
                 break;
             case 1665:
-                if (kit.Form_Get_Real(1666, v))
+                if (LTCX_UI::Numbers_Held(kit, {1666}, {}, "Spectrel-2006") && kit.Form_Get_Real(1666, v))
                     for (int i = 1; i <= n; ++i)
                         if (st.Data(i).y_max != 0) kit.Grid_Put_Real(1527, 4, i, v / st.Data(i).y_max, "(F10.4)");
                 break;
@@ -167,6 +168,14 @@ void Multiply_Y_Shift_X(Kit& kit, S_State& s, bool& err, std::string& msg) {
                     err = true;
                     return end();
                 }
+                // Every ticked row's shift and factor read first: a cell
+                // that holds no number is refused naming it, nothing changed.
+                kit.Form_Read_Failed();
+                for (int i : ticked) {
+                    double d = 0, f = 1;
+                    kit.Grid_Get_Real(1527, 3, i, d), kit.Grid_Get_Real(1527, 4, i, f);
+                }
+                if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006")) break;
                 for (int i : ticked) {
                     double d = 0, f = 1;
                     if (!kit.Grid_Get_Real(1527, 3, i, d) || !kit.Grid_Get_Real(1527, 4, i, f)) continue;

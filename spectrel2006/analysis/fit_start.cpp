@@ -300,7 +300,7 @@ void Get_Background(Kit& kit, S_State& s, int grid) {
         const bool ok = Get_Cell(kit, grid, 1, k, b.x, F_Bkg_X, x) && Get_Cell(kit, grid, 2, k, b.y, F_Bkg_Y, y);
         if (!ok) {
             Show_Error_Message(kit, s.messages,
-                               " Error in the Background parameters on line: " + Fmt_I(k, 4) + "!");
+                               LTCX_UI::With_Failed_Read(kit, " Error in the Background parameters on line: " + Fmt_I(k, 4) + "!"));
             f.Fit_Background_Refine[std::size_t(k - 1)] = 0;
             kit.Form_Read_Failed();
             continue;
@@ -323,7 +323,7 @@ void Get_Peaks(Kit& kit, S_State& s, const Ids& ids, Fit_Kind kind) {
                           read[q]);
         if (!ok) {
             Show_Error_Message(kit, s.messages,
-                               " Error in the Peak parameters on line: " + Fmt_I(i, 4) + "!");
+                               LTCX_UI::With_Failed_Read(kit, " Error in the Peak parameters on line: " + Fmt_I(i, 4) + "!"));
             p.selected = 0;
             p.refine = {};
             kit.Form_Read_Failed();
@@ -507,7 +507,7 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
             !Get_Cell(kit, 1614, 2, 1, f.Fit_Lambda[1], F_Lambda, l2) ||
             !Get_Cell(kit, 1614, 3, 1, f.Fit_Ka_Ratio, F_Par, ratio)) {
             kit.Form_Read_Failed();
-            Show_Error_Message(kit, s.messages, " Error in the wavelength fields!");
+            Show_Error_Message(kit, s.messages, LTCX_UI::With_Failed_Read(kit, " Error in the wavelength fields!"));
             Close(kit, ids.form);
             return true;
         }
@@ -516,13 +516,13 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
         f.Fit_Ka_Ratio_Refine = kit.Grid_Get_Check(1614, 4, 1) ? 1 : 0;
         if (!Get_Pairs(kit, 1615, f.Fit_Shape, f.Fit_Shape_Refine)) {
             kit.Form_Read_Failed();
-            Show_Error_Message(kit, s.messages, " Errors in the Profiles parameters!");
+            Show_Error_Message(kit, s.messages, LTCX_UI::With_Failed_Read(kit, " Errors in the Profiles parameters!"));
             Close(kit, ids.form);
             return true;
         }
         if (!Get_Pairs(kit, 1619, f.Fit_Asym, f.Fit_Asym_Refine)) {
             kit.Form_Read_Failed();
-            Show_Error_Message(kit, s.messages, " Errors in the Asymmetry parameters!");
+            Show_Error_Message(kit, s.messages, LTCX_UI::With_Failed_Read(kit, " Errors in the Asymmetry parameters!"));
             Close(kit, ids.form);
             return true;
         }
@@ -652,13 +652,19 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
         // OK; an unreadable global row keeps the dialog open.
         Get_Cycles_And_Options(kit, f, ids);
         float d2tof = 0;
-        if (Get_Field(kit, 1631, f.Fit_D2TOF, 4, d2tof)) f.Fit_D2TOF = d2tof;
         kit.Form_Read_Failed();
+        if (!Get_Field(kit, 1631, f.Fit_D2TOF, 4, d2tof)) {
+            // A D2TOF that holds no number is refused naming it; the dialog stays.
+            LTCX_UI::Reads_Taken(kit, "Spectrel-2006");
+            kit.Form_Select(ids.form);
+            continue;
+        }
+        f.Fit_D2TOF = d2tof;
         if (f.Fit_D2TOF < 10.0f) f.Fit_D2TOF = 6000.0f;
         Get_Background(kit, s, ids.bkg);
         if (!Get_Pairs(kit, 1053, f.Fit_Shape, f.Fit_Shape_Refine)) {
             kit.Form_Read_Failed();
-            Show_Error_Message(kit, s.messages, "Profiles values were undefined! Please check it!");
+            Show_Error_Message(kit, s.messages, LTCX_UI::With_Failed_Read(kit, "Profiles values were undefined! Please check it!"));
             kit.Form_Select(ids.form);
             continue;
         }

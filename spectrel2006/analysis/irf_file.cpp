@@ -15,6 +15,7 @@
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "math/files.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -28,7 +29,7 @@ enum Given { JOBT, PROF, GEOM, THRG, SIX, WAVE, CTHM, RKK, ASYM, TOFRG, SIGMA, D
 constexpr std::size_t Line_Length = 150;
 
 std::string Upper(std::string t) {
-    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(t);
     return t;
 }
 

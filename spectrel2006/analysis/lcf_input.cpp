@@ -19,6 +19,7 @@
 #include "symmetry/rhombohedral_axes.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "ui/message_windows.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -66,7 +67,7 @@ bool Parse_LCF_Panels(const std::string& cell_text, const std::string& spg_text,
     int count = 0;
     for (const std::string& l : lines) {
         std::string u = Trim(l).substr(0, 4);
-        for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+        LTCX_Ascii::To_Upper(u);
         count += u == "ATOM";
     }
     int status = 0;

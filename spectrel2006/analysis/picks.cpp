@@ -8,6 +8,7 @@
 #include "math/sorting.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/analysis/peak_search.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -195,7 +196,7 @@ void Peaks_For_Fitting(Kit& kit, S_State& s) {
     // 4, 5. One fit peak per picked peak, with the width measured around it.
     const float w0 = 10.0f * (d.step > 0.0f ? d.step : (n >= 2 ? d.x[1] - d.x[0] : 0.0f));
     std::string xs = Trim_Right(d.scattering_variable);
-    for (char& c : xs) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(xs);
     for (int k = 0; k < f.Picked_Peak_Count; ++k) {
         const Picked_Peak& q = f.Picked_Peaks[std::size_t(k)];
         Fit_Peak& p = f.Fit_Peaks[std::size_t(k)];

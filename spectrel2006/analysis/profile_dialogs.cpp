@@ -242,12 +242,18 @@ void Sort_Profiles(Kit& kit, S_State& s) {
         if (Ends(m, 142, 1) || Is_Button(m, 142, 2)) break;
         if (!Is_Button(m, 142, 1320)) continue;
         const int column = kit.Form_Get_Radio(1022) == 1023 ? 4 : 3;
+        kit.Form_Read_Failed();
         for (int i = 1; i <= n; ++i) {
             double v = 0;
             key[std::size_t(i - 1)] =
                 kit.Grid_Get_Real(1290, column, i, v) ? float(v) : std::numeric_limits<float>::quiet_NaN();
         }
-        kit.Form_Read_Failed();
+        // A key typed that is no number is refused naming its cell (a blank
+        // one sorts as none).
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006", true)) {
+            kit.Form_Select(142);
+            continue;
+        }
         Sort_Profile_Slots(st, kit.Form_Get_Radio(1229) == 1229 ? 1 : 2, key);
         for (int i = 0; i < n; ++i) custom[std::size_t(i)] = float(i + 1);
         Fill_Sort_Grid(kit, s, custom);
@@ -358,8 +364,13 @@ void Selection_Dialog(Kit& kit, S_State& s, Selection_Kind kind, bool& manual, s
         }
         if (manual) return end();
         double v[3] = {0, 0, 0};
-        for (int f = 0; f < nfields; ++f) kit.Form_Get_Real(L.fields[std::size_t(f)], v[f]);
         kit.Form_Read_Failed();
+        for (int f = 0; f < nfields; ++f) kit.Form_Get_Real(L.fields[std::size_t(f)], v[f]);
+        // A value that holds no number is refused naming it, never read as 0.
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006")) {
+            kit.Form_Select(L.form);
+            continue;
+        }
         if (kind != Selection_Kind::Offset && v[1] == v[0]) {
             // The map that keeps the reference and moves the present value is undefined.
             Show_Error_Message(kit, s.messages, "The present value equals the reference: no scaling is defined");
@@ -412,14 +423,16 @@ void Shift_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg) {
         err = true;
         return;
     }
-    kit.Dialog_Load(Modal(143, "Shift profiles",
-                          {{1334, "New shift X"}, {1335, "New shift Y"}, {1336, "Last shift X"}, {1337, "Last shift Y"}}));
+    const LTCX_UI::Dialog_Template t = Modal(
+        143, "Shift profiles", {{1334, "New shift X"}, {1335, "New shift Y"}, {1336, "Last shift X"}, {1337, "Last shift Y"}});
+    kit.Dialog_Load(t);
     kit.Dialog_Put_Real(1334, p.Shift_Last_X, "(F12.4)");
     kit.Dialog_Put_Real(1336, p.Shift_Last_X, "(F12.4)");
     kit.Dialog_Put_Real(1335, p.Shift_Last_Y, "(F12.4)");
     kit.Dialog_Put_Real(1337, p.Shift_Last_Y, "(F12.4)");
     kit.Dialog_Show();
-    const int button = kit.Dialog_Wait();
+    // A shift that holds no number is refused naming it, never read as 0.
+    const int button = LTCX_UI::Dialog_Wait_For_Numbers(kit, t, {1334, 1335}, "Spectrel-2006");
     const double a = Real_Of(kit, 1334), b = Real_Of(kit, 1335);
     kit.Dialog_Unload();
     if (button != 1) {
@@ -467,12 +480,13 @@ void Normalize_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg) {
     }
     double average = st.nperfiles > 0 ? sum / st.nperfiles : 1;
     if (average < 1) average = 1;
-    kit.Dialog_Load(Modal(146, "Normalize Profiles (Same Monitor)",
-                          {{1345, "Average Monitor"}, {1346, "Normalization Monitor"}}));
+    const LTCX_UI::Dialog_Template t =
+        Modal(146, "Normalize Profiles (Same Monitor)", {{1345, "Average Monitor"}, {1346, "Normalization Monitor"}});
+    kit.Dialog_Load(t);
     kit.Dialog_Put_Real(1345, average, "(F14.1)");
     kit.Dialog_Put_Real(1346, average, "(F14.1)");
     kit.Dialog_Show();
-    const int button = kit.Dialog_Wait();
+    const int button = LTCX_UI::Dialog_Wait_For_Numbers(kit, t, {1346}, "Spectrel-2006");
     double mon = Real_Of(kit, 1346);
     kit.Dialog_Unload();
     if (button != 1) {
@@ -491,13 +505,15 @@ void Normalize_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg) {
 
 void Set_Focus(Kit& kit, S_State& s, bool& err, std::string& msg) {
     Limits& l = s.plot.Plot_Limits;
-    kit.Dialog_Load(Modal(193, "Focus", {{1716, "Xmin"}, {1717, "Xmax"}, {1714, "Ymin"}, {1715, "Ymax"}}));
+    const LTCX_UI::Dialog_Template t = Modal(193, "Focus", {{1716, "Xmin"}, {1717, "Xmax"}, {1714, "Ymin"}, {1715, "Ymax"}});
+    kit.Dialog_Load(t);
     kit.Dialog_Put_Real(1716, l.xmin, "(G14.6)");
     kit.Dialog_Put_Real(1717, l.xmax, "(G14.6)");
     kit.Dialog_Put_Real(1714, l.ymin, "(G14.6)");
     kit.Dialog_Put_Real(1715, l.ymax, "(G14.6)");
     kit.Dialog_Show();
-    const int button = kit.Dialog_Wait();
+    // A limit that holds no number is refused naming it; the dialog stays.
+    const int button = LTCX_UI::Dialog_Wait_For_Numbers(kit, t, {1716, 1717, 1714, 1715}, "Spectrel-2006");
     if (button == 1) {
         kit.Dialog_Get_Real(1716, l.xmin);
         kit.Dialog_Get_Real(1717, l.xmax);

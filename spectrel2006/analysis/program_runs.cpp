@@ -139,7 +139,7 @@ void Run_Korvel(Kit& kit, S_State& s, bool& error) {
         // kept as .kvc.old.
         const fs::path target = folder / (code + ".kvc");
         std::string why;
-        if (fs::exists(target, ec) && !LTCX_Files::Copy_Safely(target, LTCX_Files::Backup_Name(target), why)) {
+        if (!LTCX_Files::Keep_Previous(target, why)) {
             Show_Error_Message(kit, s.messages, " => The control file could not be kept: " + why);
             return;
         }

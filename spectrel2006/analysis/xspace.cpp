@@ -339,6 +339,11 @@ bool Run_Constants_Dialog(Kit& kit, S_State& s, const Constants_Form& f, std::ve
         if (m.value1 == 2) break;
         if (m.value1 == f.set_all) {
             double a = 0, b = 0;
+            kit.Form_Read_Failed();
+            kit.Form_Get_Real(f.field1, a);
+            if (tof) kit.Form_Get_Real(f.field2, b);
+            // A field that holds no number is refused naming it.
+            if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006", true)) continue;
             if (kit.Form_Get_Real(f.field1, a))
                 for (int i = 1; i <= n; ++i) kit.Grid_Put_Real(f.grid, 2, i, a, f.format1);
             if (tof && kit.Form_Get_Real(f.field2, b))
@@ -353,7 +358,9 @@ bool Run_Constants_Dialog(Kit& kit, S_State& s, const Constants_Form& f, std::ve
             if (kit.Grid_Get_Real(f.grid, 2, i, a)) values[std::size_t(2 * i - 2)] = a;
             if (kit.Grid_Get_Real(f.grid, 3, i, b)) values[std::size_t(2 * i - 1)] = b;
         }
-        kit.Form_Read_Failed();
+        // A cell typed that holds no number is refused naming it, the form
+        // staying (a blank cell is none given).
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006", true)) continue;
         ok = true;
         break;
     }

@@ -17,11 +17,12 @@
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel2006/spectrel2006.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006::Generic_Lines {
 
 inline std::string Lower(std::string t) {
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(t);
     return t;
 }
 

@@ -8,6 +8,7 @@
 #include "spectrel2006/io/io.hpp"
 #include "ui/page_kit.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -57,7 +58,7 @@ std::string Extension_Of(const std::string& name) {
     const std::string ext = LTCX_String_Utilities::File_Extension(name);
     if (ext.empty()) return "    ";
     std::string e = ext.substr(0, 4);
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(e);
     return e;
 }
 

@@ -4,6 +4,7 @@
 // quantity becomes a curve of one point per block.
 #include <algorithm>
 
+#include "patterns/sequential_summary.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/generic/generic.hpp"
 #include "spectrel2006/generic/generic_lines.hpp"
@@ -33,7 +34,16 @@ bool Row_Value(const std::string& line, int r, double& value, double& sigma) {
         return Real_Of(pick, value);
     }
     if (r == 2) return w.size() >= 2 && Real_Of(w[1], value);
-    return w.size() >= 4 && Real_Of(w[2], value) && Real_Of(w[3], sigma);
+    LTCX_Sequential_Summary::Value_Entry e;
+    return LTCX_Sequential_Summary::Value_Items(w, e) && Real_Of(e.value, value) && Real_Of(e.sigma, sigma);
+}
+
+// The label of a value line (the summary's number, label, value, sigma);
+// blank when the line is none.
+std::string Row_Label(const std::string& line) {
+    const std::vector<std::string> w = Words(line);
+    LTCX_Sequential_Summary::Value_Entry e;
+    return w.size() <= 4 && LTCX_Sequential_Summary::Value_Items(w, e) ? e.label : std::string();
 }
 
 // Exactly one whole number after the keyword in lines [first, last]; -1
@@ -234,16 +244,14 @@ void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& p
         int chi = Find_Key(lines, "GLOBAL_CHI_2", first, end, v);
         if (chi == 0) chi = first;
         for (int n = chi + 1; n <= chi + 3; ++n) {
-            const std::vector<std::string> words =
-                n <= end ? Words(lines[std::size_t(n - 1)]) : std::vector<std::string>{};
-            if (words.size() != 4) return fail("Error reading the Phase Parameters!", std::min(n, last));
-            q.names.push_back(words[1].substr(0, words[1].find(':')).substr(0, 50));
+            const std::string label = n <= end ? Row_Label(lines[std::size_t(n - 1)]) : std::string();
+            if (label.empty()) return fail("Error reading the Phase Parameters!", std::min(n, last));
+            q.names.push_back(label.substr(0, label.find(':')).substr(0, 50));
         }
         for (int n = chi + 3 * F + 1; n <= chi + 3 * F + P; ++n) {
-            const std::vector<std::string> words =
-                n <= end ? Words(lines[std::size_t(n - 1)]) : std::vector<std::string>{};
-            if (words.size() != 4) return fail("Error reading the Plot Parameters!", std::min(n, last));
-            q.names.push_back(words[1].substr(0, 50));
+            const std::string label = n <= end ? Row_Label(lines[std::size_t(n - 1)]) : std::string();
+            if (label.empty()) return fail("Error reading the Plot Parameters!", std::min(n, last));
+            q.names.push_back(label.substr(0, 50));
         }
         // Every block must hold the first one's layout: the same counts and
         // a number on every row's line inside the block.

@@ -12,6 +12,7 @@
 #include "math/line_ends.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -50,7 +51,7 @@ constexpr int Multi_Bank_Format = 14, Cif_Format = 15;
 
 std::string Upper(std::string_view t) {
     std::string u(t);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
     return u;
 }
 

@@ -140,6 +140,10 @@ void Export_Xys_File(Kit& kit, S_State& s) {
     for (;;) {
         const Form_Message m = kit.Wait_Form_Message();
         if (m.kind == Form_Message_Kind::Close_Request) break;
+        // A number field that holds none is refused naming it; the form stays.
+        if (m.kind == Form_Message_Kind::Push_Button && m.value1 == 1 &&
+            !(kit.Form_Select(183), LTCX_UI::Numbers_Held(kit, {1674, 1681, 1685, 1686}, {}, "Spectrel-2006")))
+            continue;
         if (m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2)) {
             ok = m.value1 == 1;
             break;

@@ -17,6 +17,7 @@
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -34,7 +35,7 @@ namespace {
 
 std::string Upper(std::string_view t) {
     std::string u(t);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(u.begin(), u.end(), u.begin(), [](char c) { return LTCX_Ascii::Upper(c); });
     return u;
 }
 
@@ -271,6 +272,14 @@ void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r) {
         kit.Form_Select(182);
         if (m.kind == Form_Message_Kind::Close_Request) break;
         if (m.kind != Form_Message_Kind::Push_Button) continue;
+        // A number field that holds none is refused naming it; the form stays.
+        if (m.value1 == 1 &&
+            !LTCX_UI::Numbers_Held(kit, kit.Form_Get_Check(1667) ? std::initializer_list<int>{1668, 1672}
+                                                                 : std::initializer_list<int>{},
+                                   kit.Form_Get_Check(1667) ? std::initializer_list<int>{1661, 1662, 1671}
+                                                            : std::initializer_list<int>{1661, 1662},
+                                   "Spectrel-2006"))
+            continue;
         if (m.value1 == 1 || m.value1 == 2) {
             ok = m.value1 == 1;
             break;

@@ -13,6 +13,7 @@
 #include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
+#include "math/ascii.hpp"
 
 namespace Spectrel2006 {
 
@@ -28,7 +29,7 @@ namespace {
 
 std::string Lower(std::string_view t) {
     std::string s = Trim(t);
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Lower(s);
     return s;
 }
 
@@ -225,16 +226,21 @@ constexpr const char* F_Len = "(F8.2)";
 constexpr const char* F_Wave = "(F10.5)";
 
 // Shows the loaded form until OK or Cancel: true for OK (the form stays
-// selected for reading; the caller unloads it).
-bool Run_Until_Exit(Kit& kit, int form) {
+// selected for reading; the caller unloads it). An OK while one of its
+// real or whole-number fields holds no number is refused naming the field,
+// the form staying.
+bool Run_Until_Exit(Kit& kit, int form, std::initializer_list<int> reals = {}, std::initializer_list<int> integers = {}) {
     kit.Form_Show(Form_Place::Semi_Modeless);
-    Form_Message m;
-    do {
-        m = kit.Wait_Form_Message();
-    } while (m.kind != Form_Message_Kind::Close_Request &&
-             !(m.kind == Form_Message_Kind::Push_Button && m.form == form && (m.value1 == 1 || m.value1 == 2)));
-    kit.Form_Select(form);
-    return m.kind == Form_Message_Kind::Push_Button && m.value1 == 1;
+    for (;;) {
+        Form_Message m;
+        do {
+            m = kit.Wait_Form_Message();
+        } while (m.kind != Form_Message_Kind::Close_Request &&
+                 !(m.kind == Form_Message_Kind::Push_Button && m.form == form && (m.value1 == 1 || m.value1 == 2)));
+        kit.Form_Select(form);
+        const bool ok = m.kind == Form_Message_Kind::Push_Button && m.value1 == 1;
+        if (!ok || LTCX_UI::Numbers_Held(kit, reals, integers, "Spectrel-2006")) return ok;
+    }
 }
 
 void Exit_Buttons(std::vector<Form_Control>& c, int x, int y) {
@@ -296,7 +302,8 @@ bool Dicvol_Dialog(Kit& kit, Dicvol_Input& in) {
     kit.Form_Put_Check(1380, in.zero_search);
     kit.Form_Put_Check(1381, in.zero_refinement);
     kit.Form_Put_Check(1593, in.dicvol06);
-    const bool ok = Run_Until_Exit(kit, 150);
+    const bool ok = Run_Until_Exit(kit, 150, {1366, 1367, 1368, 1369, 1370, 1371, 1372, 1373, 1374, 1375, 1376, 1377, 1378},
+                                   {1384, 1379});
     if (ok) {
         in.title = Cut(kit.Form_Get_Text(1385), 30);
         kit.Form_Get_Integer(1384, in.lines);
@@ -334,7 +341,7 @@ bool Ito_Dialog(Kit& kit, Ito_Input& in) {
     kit.Form_Put_Text(1594, Trim(in.title));
     kit.Form_Put_Real(1598, in.wave, F_Wave);
     kit.Form_Put_Real(1602, in.zero, F_Wave);
-    const bool ok = Run_Until_Exit(kit, 167);
+    const bool ok = Run_Until_Exit(kit, 167, {1598, 1602});
     if (ok) {
         in.title = Cut(kit.Form_Get_Text(1594), 30);
         Get(kit, 1598, in.wave);
@@ -375,7 +382,7 @@ bool Treor_Dialog(Kit& kit, Treor_Input& in) {
     kit.Form_Put_Radio(in.choice == 2 ? 1604 : in.choice == 4 ? 1606 : 1605);
     float* const reals[6] = {&in.cell_edge, &in.vol_max, &in.beta_max, &in.wave, &in.zero, &in.fom};
     for (int k = 0; k < 6; ++k) kit.Form_Put_Real(ids[k], *reals[k], k == 3 ? F_Wave : F_Len);
-    const bool ok = Run_Until_Exit(kit, 168);
+    const bool ok = Run_Until_Exit(kit, 168, {ids[0], ids[1], ids[2], ids[3], ids[4], ids[5]});
     if (ok) {
         in.title = Cut(kit.Form_Get_Text(1603), 30);
         const int r = kit.Form_Get_Radio(1605);

@@ -693,8 +693,12 @@ struct Dialog_State {
         const std::size_t at = title.find(mark);
         if (kit.Form_Get_Check(1740)) {
             double v = 0;
-            if (kit.Form_Get_Real(1741, v)) p.Contour_Saturation_Value = v;
             kit.Form_Read_Failed();
+            // A saturation that holds no number is refused naming the field
+            // (the value before is kept).
+            if (kit.Form_Get_Real(1741, v)) p.Contour_Saturation_Value = v;
+            else LTCX_UI::Reads_Taken(kit, "Spectrel-2006");
+            kit.Form_Select(125);
             p.Contour_Saturation = true;
             const std::string value = LTCX_Format::Fmt_F(p.Contour_Saturation_Value, 9, 1) + " )";
             title = at != std::string::npos ? title.substr(0, at + mark.size()) + value : title + " " + mark + value;

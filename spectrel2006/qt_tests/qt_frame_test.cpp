@@ -10,6 +10,7 @@
 
 #include "spectrel2006/detector/frame_plot.hpp"
 #include "spectrel2006/detector/panel2d.hpp"
+#include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
 #include "math/tests/process_scratch.hpp"
 
@@ -59,6 +60,18 @@ TEST(QtFrame, BrightBlockInTheTopColour) {
     EXPECT_EQ(at(30, 12.5), bottom);
 }
 
+// The window "Graphics in 2D" with the numor panel in its left pane; its
+// two panes (none when it could not be split).
+std::vector<LTCX_UI::Window_Id> Open_Panel_Window(LTCX_UI::Qt_Kit& kit, Detector2D_State& d) {
+    d.Win_Main2D = kit.Open_Child_Window({"Graphics in 2D", 1000, 650});
+    const auto panes = kit.Split_Window(d.Win_Main2D, LTCX_UI::Split_Direction::Side_By_Side, 2);
+    if (panes.size() != 2) return {};
+    d.Win_Plot2D = panes[1];
+    d.Year_List = Year_List_2D(2026);
+    Start_Panel_2D(kit, d, panes[0]);
+    return panes;
+}
+
 // The window "Graphics in 2D" as it opens: the numor panel in the left
 // pane, the frame in the right one; the PNG of the whole window shows the
 // panel's own background at the left and the block in the top colour where
@@ -73,12 +86,8 @@ TEST(QtFrame, PanelBesideTheImagePane) {
     Set_Default_Preferences(s->prefs);
     s->prefs.Contour_Type = 3;
     Detector2D_State d;
-    d.Win_Main2D = kit.Open_Child_Window({"Graphics in 2D", 1000, 650});
-    const auto panes = kit.Split_Window(d.Win_Main2D, LTCX_UI::Split_Direction::Side_By_Side, 2);
+    const auto panes = Open_Panel_Window(kit, d);
     ASSERT_EQ(panes.size(), 2u);
-    d.Win_Plot2D = panes[1];
-    d.Year_List = Year_List_2D(2026);
-    Start_Panel_2D(kit, d, panes[0]);
     QWidget* form = kit.Form_Widget(Panel_Dialog_2D);
     ASSERT_NE(form, nullptr);
     d.Det_NX = 64, d.Det_NY = 32;
@@ -120,6 +129,32 @@ TEST(QtFrame, PanelBesideTheImagePane) {
     EXPECT_EQ(at(10, 25), bottom);
     End_Panel_2D(kit, d);
     kit.Close_Child_Window(d.Win_Main2D);
+}
+
+// At the large 18 pt font the panel is taller than its window: it scrolls,
+// every control of it within reach, none over another.
+TEST(QtFrame, PanelAtEighteenPointsScrollsWithinReach) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSizeF(18);
+    QApplication::setFont(large);
+    LTCX_UI::Main_Window_Spec m;
+    m.title = "Spectrel-2006";
+    m.width = 600, m.height = 400;
+    ASSERT_TRUE(kit.Open_Main_Window(m));
+    Detector2D_State d;
+    const auto panes = Open_Panel_Window(kit, d);
+    ASSERT_EQ(panes.size(), 2u);
+    // The panel's pane (the window is wider than the offscreen screen of
+    // 800 pixels, which no 1024 x 768 screen is).
+    QWidget* pane = kit.Window_Widget(panes[0]);
+    ASSERT_NE(pane, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(LTCX_UI::Geometry_Faults(pane), "");
+    End_Panel_2D(kit, d);
+    kit.Close_Child_Window(d.Win_Main2D);
+    QApplication::setFont(font);
 }
 
 }  // namespace

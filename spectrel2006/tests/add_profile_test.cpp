@@ -149,13 +149,19 @@ TEST_F(Spectrel_Test, MissingWavelengthAsksAndCancelLeavesTheProfileUnchanged) {
         const double dd = tof ? 60 / 1.5406 : 1.5406;
         EXPECT_NEAR(d.x[0], 6.283185307179586 / dd, 1e-5);
         d.x = {60};
-        // OK with something that is not a number: the check's own message.
+        // OK with something that is not a number: refused naming the
+        // field, the dialog waiting again; Cancel then leaves it unchanged.
         d.conversion[0] = 0;
         kit.dialog_steps.push_back({{{field, "abc"}}, {}, 1});
+        kit.dialog_steps.push_back({{}, {}, 2});
+        kit.calls.clear();
         Add_Profile(kit, *s, d, info, err, msg);
         EXPECT_TRUE(err);
-        EXPECT_EQ(msg, std::string(tof ? "vtt1 <= 0" : "lambda<=0") + " - Value incorrect for cu.dat\rOperation "
-                                                                       "cancelled.");
+        EXPECT_EQ(msg, "Load profile cancelled");
+        EXPECT_EQ(d.conversion[0], 0.f);
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("\"abc\" is not a number"), std::string::npos) << boxes[0];
     }
 }
 

@@ -1,6 +1,7 @@
 // The generic-graphics window: its loop driven by a script from the main
 // window's command, the drawing of each curve kind as kit calls, and the
 // sequential-refinement files plotted through dialog 175.
+#include "patterns/sequential_summary.hpp"
 #include "spectrel2006/generic/generic.hpp"
 #include "spectrel2006/tests/fixture.hpp"
 #include "ui/presentation.hpp"
@@ -479,6 +480,44 @@ TEST_F(Generic_Window_Test, SeqWithTwoPhasesReadsTheParametersSixLinesFurtherDow
         EXPECT_FLOAT_EQ(w.g.Y(b, 0), 101.0f + float(b));  // the first phase's volume
         EXPECT_FLOAT_EQ(w.g.Y(b, 1), 1.75f + float(b));
         EXPECT_FLOAT_EQ(w.g.S(b, 1), 0.05f);
+    }
+}
+
+// The summary as kv2k writes it (the library's lines), and as it wrote it
+// before the blank between a line's number and a name from the label's
+// first column: run together they are read as the line's number and name.
+TEST_F(Generic_Window_Test, SeqAsTheRefinementProgramWritesItNowAndBefore) {
+    namespace SS = LTCX_Sequential_Summary;
+    for (const bool before : {false, true}) {
+        std::string t;
+        for (int b = 1; b <= 2; ++b) {
+            t += std::string(SS::New_Refinement) + "       data" + std::to_string(b) + "\n" +
+                 SS::Count_Line(SS::Numpar, 1) + SS::Count_Line(SS::N_Patt, 1) +
+                 SS::Count_Line(SS::Nphase, 1);
+            const float temperature[] = {100.0f * float(b)};
+            const int numor[] = {b};
+            t += SS::Parval_Line(b, temperature, numor) + "GLOBAL_CHI_2       1.25000    \n";
+            t += SS::Value_Line(1, "         R_Bragg(%):", 3.5, 2.25) +
+                 SS::Value_Line(1, "   Unit_Cell_Volume:", 254.8, 0.02) +
+                 SS::Value_Line(1, "    Weight_Fraction:", 100.0, 0.0);
+            std::string par = SS::Value_Line(1, "Cell_a_ph1_pat1", 4.75 + 0.01 * b, 0.0002);
+            if (before) par.erase(6, 1);
+            t += par;
+        }
+        Generic_Window w;
+        Open_Generic_Window(kit, *s, w);
+        kit.form_steps = {Ok_With({Tick(1634, 1, 6)})};
+        int status = -1;
+        Read_Seq_File(kit, *s, w, File(before ? "before.seq" : "now.seq", t).string(), true, status);
+        ASSERT_EQ(status, 0) << (Boxes().empty() ? "" : Boxes().back());
+        ASSERT_EQ(w.seq.names.size(), 6u);
+        EXPECT_EQ(w.seq.names[5], "Cell_a_ph1_pat1");
+        ASSERT_EQ(w.g.curve_count, 1);
+        for (int b = 0; b < 2; ++b) {
+            EXPECT_FLOAT_EQ(w.g.X(b, 0), 100.0f * float(b + 1));
+            EXPECT_FLOAT_EQ(w.g.Y(b, 0), 4.76f + 0.01f * float(b));
+            EXPECT_FLOAT_EQ(w.g.S(b, 0), 0.0002f);
+        }
     }
 }
 

@@ -185,7 +185,23 @@ TEST_F(Spectrel_Test, FileCutAtEachLineReportsItsSection) {
         init_configure(kit, t);
         Read_Preferences(t, cut.string(), ierr, msg);
         EXPECT_EQ(ierr, -1) << k;
-        EXPECT_EQ(msg, section(k)) << "cut before line " << k;
+        // Named with the file and the line the file lacks.
+        EXPECT_EQ(msg, section(k) + " (" + cut.string() + ", line " + std::to_string(k) + ")") << "cut before line " << k;
+    }
+    // A damaged value of any line is said with the file and its line.
+    for (std::size_t k : {4u, 6u, 17u, 32u, 41u, 46u, 51u, 54u, 57u, 59u}) {
+        std::vector<std::string> damaged = lines;
+        std::string& l = damaged[k - 1];
+        const std::size_t digit = l.find_last_of("0123456789TF");
+        ASSERT_NE(digit, std::string::npos) << k << ": " << l;
+        l[digit] = 'x';
+        Write(cut, Join(damaged, 0, damaged.size()));
+        S_State t;
+        t.env = s->env;
+        init_configure(kit, t);
+        Read_Preferences(t, cut.string(), ierr, msg);
+        EXPECT_EQ(ierr, -1) << k;
+        EXPECT_EQ(msg, section(k) + " (" + cut.string() + ", line " + std::to_string(k) + ")") << l;
     }
     Read_Preferences(*s, (root_ / "absent.set").string(), ierr, msg);
     EXPECT_EQ(msg, "Unable to read setting file");
@@ -229,7 +245,7 @@ TEST_F(Spectrel_Test, OptionalCommandLinesAndTheSecondExcludedRegionLine) {
     blank14[13] = "";
     t = read(blank14);
     EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(msg, "Error reading setting of profiles data");
+    EXPECT_EQ(msg, "Error reading setting of profiles data (" + f.string() + ", line 16)");
     auto excl = lines;
     excl[31].replace(20, 10, "       255");  // line 32's exclusion colour
     t = read(excl);

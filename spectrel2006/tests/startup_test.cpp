@@ -44,9 +44,12 @@ TEST_F(Spectrel_Test, PreferenceBoxesOfTheStartUp) {
     s->env.korvel = (root_ / "suite").string();
     Start();
     ASSERT_EQ(Boxes().size(), 1u);
+    // The message names the file, HOME/.kvs/sprl050.set, and the line.
     EXPECT_NE(Boxes()[0].find("ERROR: loading preferences file.\nError reading line 1 of main window preferences "
-                              "values\nDefault preferences will be used"),
-              std::string::npos);
+                              "values (" + (Settings() / "sprl050.set").string() +
+                              ", line 3)\nDefault preferences will be used"),
+              std::string::npos)
+        << Boxes()[0];
     EXPECT_EQ(s->prefs.Graph2D_Title, "Plot multi file");
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "strativ/keywords.hpp"
 #include "strativ_test_support.hpp"
 
 using namespace Strativ_Test;
@@ -449,23 +452,38 @@ TEST(InputErrors, NumbersAboveTheTablesAreRefused) {
 
 TEST(InputErrors, UnknownKeywordsOfEverySection) {
     // A misspelt keyword (upper or lower case, indented or not) is refused
-    // with its line; it used to be skipped, leaving the default in place.
+    // with its line, and named with the keyword it looks like; it used to
+    // be skipped, leaving the default in place.
     const Error_Case cases[] = {
-        {"RADIATION X-RAY", "RADIATION X-RAY\n  wavelenght 1.54", "ERROR: unknown keyword WAVELENGHT (test.stvx, line 7)",
-         false},
+        {"RADIATION X-RAY", "RADIATION X-RAY\n  wavelenght 1.54",
+         "ERROR: unknown keyword WAVELENGHT (is it WAVELENGTH?) (test.stvx, line 7)", false},
         {"NLAYERS 2", "NLAYERS 2\nMYSTERY 1", "ERROR: unknown keyword MYSTERY (test.stvx, line 17)", false},
-        {"LSYM CENTROSYMMETRIC", "LSYM CENTROSYMMETRIC\nATOMS C 3 0 0 0 1 1", "ERROR: unknown keyword ATOMS (test.stvx, line 21)",
+        {"LSYM CENTROSYMMETRIC", "LSYM CENTROSYMMETRIC\nATOMS C 3 0 0 0 1 1",
+         "ERROR: unknown keyword ATOMS (is it ATOM?) (test.stvx, line 21)", false},
+        {"STACKING\n", "STACKING\nRECURSIV\n",
+         "ERROR: unknown keyword RECURSIV (is it RECURSIVE?) (test.stvx, line 27)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nLTT 0.7 0 0 1\n", "ERROR: unknown keyword LTT (test.stvx, line 31)",
          false},
-        {"STACKING\n", "STACKING\nRECURSIV\n", "ERROR: unknown keyword RECURSIV (test.stvx, line 27)", false},
-        {"TRANSITIONS\n", "TRANSITIONS\nLTT 0.7 0 0 1\n", "ERROR: unknown keyword LTT (test.stvx, line 31)", false},
-        {"SIMULATION", "SIMULATION\nUnbroadened", "ERROR: unknown keyword UNBROADENED (test.stvx, line 43)", false},
+        {"SIMULATION", "SIMULATION\nUnbroadened",
+         "ERROR: unknown keyword UNBROADENED (is it UNBROADEN?) (test.stvx, line 43)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
     Expect_Failure(Refinement("FILES obs.dat 1.0 0.0\n"),
-                   {"", "", "ERROR: unknown keyword FILES (test.stvx, line 48)", false});
+                   {"", "", "ERROR: unknown keyword FILES (is it FILE?) (test.stvx, line 48)", false});
     // The two streak switches and the unused box rule are keywords.
     Read_Job known(Edit(Clay(), "SIMULATION", "SIMULATION\nUNBROADEN\nlogarithm\nBOXP 5"));
     ASSERT_TRUE(known.ok) << known->error_message;
     EXPECT_TRUE(known->calc.unbroaden);
     EXPECT_TRUE(known->calc.logarithm);
+}
+
+// Every keyword of the table is on the program's page.
+TEST(InputErrors, ThePageNamesEveryKeywordOfTheTable) {
+    std::ifstream in(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "strativ.md")
+            .lexically_normal());
+    const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(page.empty());
+    for (const LTCX_Keyword_Table::Keyword_Row& r : Strativ::All_Keywords)
+        EXPECT_NE(page.find("`" + std::string(r.keyword)), std::string::npos) << r.keyword;
 }

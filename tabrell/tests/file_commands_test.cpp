@@ -620,6 +620,28 @@ TEST_F(Editor_Test, WriterFailureIsShownAndKeepsTheFileUnsaved) {
     EXPECT_FALSE(e.st.saved);
 }
 
+// Save As over another control file, once the user agreed, keeps that file
+// as .kvc.old (as kv2k keeps its control file), by a second name: its own
+// mode stays, nothing of it is copied; a file made anew keeps nothing.
+TEST_F(Editor_Test, SaveAsOverAFileKeepsItAsOld) {
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    Load_KVC(e);
+    Write_All(Here("other.kvc"), "the other job's control file\n");
+    fs::permissions(Here("other.kvc"), fs::perms(0600));
+    kit.save_choices = {File_Choice{true, Here("other.kvc")}, File_Choice{true, Here("new.kvc")}};
+    kit.box_answers = {Answer::Yes};
+    Save_KVC_As(e);
+    EXPECT_TRUE(e.st.saved);
+    EXPECT_EQ(Read_All(Here("other.kvc.old")), "the other job's control file\n");
+    EXPECT_EQ(fs::status(Here("other.kvc.old")).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_NE(Read_All(Here("other.kvc")).find("corundum"), std::string::npos);
+    Save_KVC_As(e);
+    EXPECT_TRUE(fs::exists(Here("new.kvc")));
+    EXPECT_FALSE(fs::exists(Here("new.kvc.old")));
+}
+
 // A settings file without the refinement program's key: the default command.
 TEST_F(Editor_Test, BlankRefinementCommandRunsTheDefaultProgram) {
     fs::create_directories(folder.Path() / ".kvs");

@@ -151,6 +151,50 @@ TEST_F(Import_Test, ShelxGivesWavelengthGroupAndIsotropicB) {
     EXPECT_GT(Atom(1, 13), 0.0f);
 }
 
+// Atom lines that leave out their sof and U import as the same lines with
+// SHELX's defaults written (11.0 0.05); a damaged UNIT, ZERR or continuation
+// line is refused in a box naming the file and the line.
+TEST_F(Import_Test, ShelxValuesLeftOutAndDamagedLines) {
+    const std::string head = "TITL t\nCELL 1.0 5 6 7 90 90 90\nZERR 4 0.001 0.001 0.001 0 0 0\nLATT 1\n"
+                             "SYMM -X,Y+1/2,-Z\nSFAC C O\nUNIT 8 8\n";
+    Write_All(Here("left.ins"), head + "C1 1 0 0 0\nO1 2 0.1 0.2 0.3\nHKLF 4\n");
+    Write_All(Here("written.ins"), head + "C1 1 0 0 0 11.0 0.05\nO1 2 0.1 0.2 0.3 11.0 0.05\nHKLF 4\n");
+    std::vector<float> values[2];
+    for (int f = 0; f < 2; ++f) {
+        e.st.code = Here(f == 0 ? "left" : "written");
+        ASSERT_TRUE(Import_SHELX(e)) << e.st.code;
+        ASSERT_EQ(e.job->phase.phase[0].Nat, 2);
+        for (int i = 1; i <= 2; ++i)
+            for (int k = 1; k <= 5; ++k) values[f].push_back(Atom(i, k));
+    }
+    EXPECT_EQ(values[0], values[1]);
+    EXPECT_NEAR(values[0][3], Eight_Pi2 * 0.05, 1e-5);  // B of U 0.05
+    const struct {
+        std::string text;
+        const char* why;
+        int line;
+    } damaged[] = {
+        {"TITL t\nCELL 1.0 5 6 7 90 90 90\nZERR 2.5 0 0 0 0 0 0\nSFAC C\nC1 1 0.1 0.2 0.3\nHKLF 4\n",
+         "Bad ZERR instruction", 3},
+        {"TITL t\nCELL 1.0 5 6 7 90 90 90\nSFAC C O\nUNIT 4.04.0\nC1 1 0.1 0.2 0.3\nHKLF 4\n", "Bad UNIT instruction",
+         4},
+        {"TITL t\nCELL 1.0 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0 0.00.0 0\nHKLF 4\n",
+         "'0.00.0' of atom C1 is no number", 5},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.why);
+        Write_All(Here("bad.ins"), c.text);
+        e.st.code = Here("bad");
+        const std::size_t boxes = kit.Calls_Named("Show_Message_Box").size();
+        EXPECT_FALSE(Import_SHELX(e));
+        const auto calls = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(calls.size(), boxes + 1);
+        EXPECT_NE(calls.back().find(c.why), std::string::npos) << calls.back();
+        EXPECT_NE(calls.back().find("bad.ins, line " + std::to_string(c.line) + ")"), std::string::npos)
+            << calls.back();
+    }
+}
+
 // The lattice codes: the inversion for a positive code, the centring
 // translations by its magnitude; the group the model names holds both.
 TEST_F(Import_Test, ShelxLatticeCodesGiveCentringAndInversion) {

@@ -15,6 +15,7 @@
 #include "state/pattern_slots.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
@@ -335,15 +336,15 @@ TEST_F(Job_Dialogs, ProfileDataOptionMapsBothWays) {
     kit.form_steps = {Button(300, 1)};
     Profile_Data_Dialog(e, 1);
     EXPECT_EQ(p.Job, -2);
-    const std::array<int, 14> npr = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
-    EXPECT_EQ(Npr_Values, npr);
-    for (int option = 1; option <= 14; ++option) {
-        p.Npr = npr[std::size_t(option - 1)];
+    // Each code of the table shows at its place in the shape menu, and OK
+    // keeps it.
+    for (const Korvel::Profile_Code& c : Korvel::Profile_Code_Table) {
+        p.Npr = c.code;
         kit.calls.clear();
         kit.form_steps = {Button(300, 1)};
         Profile_Data_Dialog(e, 1);
-        EXPECT_EQ(Count("Form_Put_Option(1107, " + std::to_string(option) + ")"), 1) << option;
-        EXPECT_EQ(p.Npr, npr[std::size_t(option - 1)]);
+        EXPECT_EQ(Count("Form_Put_Option(1107, " + std::to_string(c.menu) + ")"), 1) << c.code;
+        EXPECT_EQ(p.Npr, c.code);
     }
 }
 

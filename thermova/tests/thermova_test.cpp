@@ -2,9 +2,8 @@
 // cost terms, the one-parameter path against the full one, and whole runs.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +13,15 @@
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/reflections.hpp"
 #include "formats/lcf_reader.hpp"
+#include "math/tests/page_block.hpp"
+#include "math/tests/process_scratch.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "thermova/keywords.hpp"
 #include "thermova/thermova_job.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/scene.hpp"
-#include "math/tests/process_scratch.hpp"
 
 namespace {
 
@@ -1187,6 +1188,88 @@ TEST(Keywords, RestraintsFromARestraintsFile) {
     w.Write("bad.lcf", std::string(Two_Atoms) + "RESTR_FILE none.txt\n" + Annealing);
     Thermova_Job bad;
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "bad"}, &bad), 1);
+}
+
+}  // namespace
+
+// ---- the keyword table ------------------------------------------------------------------
+
+namespace {
+
+const fs::path Source_Root = (fs::path(KORVEL_TEST_DATA) / ".." / ".." / "..").lexically_normal();
+
+// A line that the program passes over but that looks like one of its
+// keywords is named on the screen and in the listing, with its file and
+// line, and the run goes on; a keyword written whole, an indented
+// instruction and the words other programs read from LCF files pass in
+// silence.
+TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
+    struct Case {
+        std::string line, like;  // like: the keyword named ("" none)
+    };
+    for (const Case& c : {Case{"MIN-DSPACNG 1.6", "MIN-DSPACING"}, Case{"TEMPRAM 5.0 0.9 20", "TEMPARM"},
+                          Case{"BVS_RETSR 0 0", "BVS_RESTR"}, Case{"LOCAL-OPT", "LOCAL_OPT"},
+                          Case{"PROFILE-OB x.spr", "PROFILE-OBS"}, Case{"MIN-DSPACING 1.6", ""},
+                          Case{"GVARY Scalef", ""}, Case{"QMAX 25", ""}, Case{"DMIN 1.5", ""},
+                          Case{"COLOR 1 0 0 1", ""}, Case{"! MIN-DSPACNG 1.6", ""}}) {
+        Work_Folder w("lookalike");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\n" + c.line + "\n" + Annealing);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0) << c.line;
+        const std::string screen = w.console.str();
+        const std::string named = " => The line \"" + c.line +
+                                  "\" is passed over: it is no keyword of Thermova (is it " + c.like +
+                                  "?) (" + (fs::current_path() / "abc.lcf").string() + ", line 9)";
+        if (c.like.empty()) {
+            EXPECT_EQ(screen.find("is passed over"), std::string::npos) << screen;
+        } else {
+            EXPECT_NE(screen.find(named), std::string::npos) << screen;
+            std::ifstream out("abc.out");
+            const std::string listing{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
+            EXPECT_NE(listing.find(named), std::string::npos) << c.line;
+        }
+    }
+}
+
+// The LCF files of the suite (its examples, tests and fuzz seeds) hold the
+// lines of every program that reads them: none looks like a keyword of
+// Thermova but for the damaged ones that are meant to.
+TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(Source_Root)) {
+        if (e.path().extension() != ".lcf" || e.path().string().find("/build") != std::string::npos) continue;
+        ++files;
+        std::ifstream in(e.path());
+        int n = 0;
+        for (std::string l; std::getline(in, l);) {
+            ++n;
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            EXPECT_EQ(LTCX_Keyword_Table::Looks_Like(All_Keywords, l, Shared_Lcf_Words), nullptr)
+                << e.path() << ", line " << n << ": " << l;
+        }
+    }
+    EXPECT_GT(files, 20);
+}
+
+// The page lists the table.
+TEST(Keywords, ThePageListsTheTable) {
+    LTCX_Testing::Expect_Page_Block(Source_Root / "docs" / "programs" / "thermova.md", "keywords",
+                                    LTCX_Keyword_Table::Page_Table(All_Keywords));
+}
+
+// An indented vary line is one: its box is checked as any other's (it was
+// taken by the codes' reader, but not checked).
+TEST(Keywords, AnIndentedVaryLineHasItsBoxChecked) {
+    Work_Folder w("indented");
+    std::string text = std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\n" + Annealing;
+    text.replace(text.find("vary x_C2 0.1 0.5 0.05"), std::strlen("vary x_C2 0.1 0.5 0.05"),
+                 "   vary x_C2 0.5 0.1 0.05");
+    w.Write("abc.lcf", text);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1);
+    EXPECT_NE(w.console.str().find("No box low < high with a step above 0 to anneal X_C2: line 7 of "),
+              std::string::npos)
+        << w.console.str();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "math/tests/page_block.hpp"
+#include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
 
 using namespace Valdris;
@@ -184,3 +188,39 @@ TEST(ValdrisCommandLine, Cases) {
         else EXPECT_EQ(c.Glb_File, "/d/x.buf.d/l_glb.res") << k.arg;
     }
 }
+
+// ---- the instruction table ------------------------------------------------------------------
+
+namespace {
+
+// A line of no instruction that looks like one is named with its file and
+// line; instructions, the structure's lines and comments pass in silence.
+TEST(Instruction_Table, ALineThatLooksLikeAnInstructionIsNamed) {
+    struct Case {
+        std::string line, like;
+    };
+    for (const Case& c :
+         {Case{"PERCOLATON 3.0", "PERCOLATION"}, Case{"SOFTBSV", "SOFTBVS"}, Case{"VDITS", "VDIST"},
+          Case{"BVPRA MG+2 O-2 1.69", "BVPAR"}, Case{"  dmax 3.0", ""}, Case{"TOLERANCE 25", ""},
+          Case{"ATOM Mg MG+2 0.125 0.125 0.125 0.5 1", ""}, Case{"! VDITS", ""}}) {
+        const std::vector<std::string> lines = {"TITLE t", c.line};
+        const auto named = Valdris::Look_Alike_Lines(lines, "job.lcf");
+        if (c.like.empty()) {
+            EXPECT_TRUE(named.empty()) << c.line;
+        } else {
+            ASSERT_EQ(named.size(), 1u) << c.line;
+            EXPECT_EQ(named[0], " => The line \"" + c.line +
+                                    "\" is passed over: it is no keyword of Valdris (is it " + c.like +
+                                    "?) (file job.lcf, line 2)");
+        }
+    }
+}
+
+TEST(Instruction_Table, ThePageListsTheTable) {
+    LTCX_Testing::Expect_Page_Block(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "valdris.md")
+            .lexically_normal(),
+        "instructions", LTCX_Keyword_Table::Page_Table(Valdris::Keywords));
+}
+
+}  // namespace

@@ -339,6 +339,32 @@ TEST(Search, HarmonicAndTimeOfFlight) {
     EXPECT_NEAR(t.s->input.window[0], 5.0f * 5000.0f / (50000.0f * 50000.0f), 1e-9);
 }
 
+// Peaks at 100 and 1 microseconds (d* = dtt1 / TOF = 50 and 5000, within
+// the d* the reader takes) are listed with their values in the .kup, never
+// as asterisks, and their d* read back from the listing.
+TEST(Search, ShortTimesOfFlightKeepTheirDstarInTheListing) {
+    Run_Result r = Run_Text("short_tof", Cell + "NSOL 2\nK_COMMENSURATE\nTOFTOL 5000 5\nTOF_LIST 3\n100.0\n1.0\n50000.0\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    const std::size_t from = r.kup.find("Error(Dstar)");
+    ASSERT_NE(from, std::string::npos) << r.kup;
+    std::istringstream lines(r.kup.substr(from));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<double> dstar;
+    for (int i = 0; i < 3 && std::getline(lines, line); ++i) {
+        EXPECT_EQ(line.find('*'), std::string::npos) << line;
+        std::istringstream words(line);
+        double tof = 0, d = 0;
+        words >> tof >> d;
+        dstar.push_back(d);
+    }
+    ASSERT_EQ(dstar.size(), 3u) << r.kup;
+    std::sort(dstar.begin(), dstar.end());
+    EXPECT_NEAR(dstar[0], 0.1, 5e-5);
+    EXPECT_NEAR(dstar[1], 50.0, 5e-4);
+    EXPECT_NEAR(dstar[2], 5000.0, 5e-2);
+}
+
 TEST(Search, GridAgreesWithAPlainSerialScan) {
     Run_Result r = Run_Fixture("mono_grid.sat", 8);
     ASSERT_EQ(r.code, 0);

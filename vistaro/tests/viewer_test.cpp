@@ -93,6 +93,28 @@ TEST(Viewer_Names, CommandLineArgument) {
     for (const auto& c : cases) EXPECT_EQ(Scene_Name_From_Argument(c.argument), c.name) << c.argument;
 }
 
+// A scene file the command line names that is not there, or is no file
+// that reads, is said and ends the program with 1 before any window opens
+// (it opened an empty window and ended 0 without a word).
+TEST_F(Viewer, ACommandLineFileThatIsNotThereIsSaidAndEndsTheProgram) {
+    struct Case {
+        std::string argument, said;
+    };
+    const std::string missing = (dir / "nothere").string();
+    for (const Case& c : {Case{missing, "vistaro: the file " + missing + ".kvw is not there\n"},
+                          Case{(dir / "gone.lcf").string(),
+                               "vistaro: the file " + (dir / "gone.lcf").string() + " is not there\n"},
+                          Case{dir.string() + ".kvw", ""}}) {
+        if (c.said.empty()) fs::create_directories(c.argument);  // a folder of that name
+        LTCX_UI::Recording_Kit k;
+        std::ostringstream errors;
+        EXPECT_EQ(Vistaro_Main(k, std::vector<std::string>{c.argument}, "", &errors), 1) << c.argument;
+        EXPECT_EQ(errors.str(),
+                  c.said.empty() ? "vistaro: the file " + c.argument + " cannot be read\n" : c.said);
+        EXPECT_TRUE(k.Calls_Named("Open_Main_Window").empty()) << c.argument;
+    }
+}
+
 TEST_F(Viewer, StartsOnTheNamedSceneWithoutTheExtension) {
     Start({"\"" + rutile.substr(0, rutile.size() - 4) + "\""});
     EXPECT_EQ(p.scene_file_name, rutile);
@@ -597,6 +619,18 @@ TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
     Type(cell, {{1029, "0"}});
     Press(cell, 1);  // a = 0: nothing
     EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f);
+    // What is no number is refused naming the field; nothing is applied.
+    for (const auto& [typed, said] : {std::pair{"6,25", "a: \"6,25\" is not a number"},
+                                      std::pair{"six", "a: \"six\" is not a number"},
+                                      std::pair{"", "a: no number is given"}}) {
+        kit.calls.clear();
+        Type(cell, {{1029, typed}});
+        Press(cell, 1);
+        EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f) << typed;
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u) << typed;
+        EXPECT_NE(boxes[0].find(said), std::string::npos) << boxes[0];
+    }
     Type(cell, {{1029, "5"}});
     Press(cell, 1);
     EXPECT_FLOAT_EQ(p.scene.cell->a, 5.0f);

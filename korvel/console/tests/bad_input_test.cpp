@@ -3,6 +3,8 @@
 // byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,6 +37,18 @@ std::map<std::string, std::string> Snapshot() {
     for (const auto& e : fs::directory_iterator(fs::current_path()))
         if (e.is_regular_file()) files[e.path().filename().string()] = Read_File(e.path().string());
     return files;
+}
+
+// A run of kv2k with the arguments in the current folder, its standard input
+// closed; the exit code and what it wrote on the console.
+int Run_Kv2k(const std::vector<std::string>& args, std::string& out) {
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;
+    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+    out = console.str();
+    return exit;
 }
 
 // One damage: the text replaced in a file of the job, the arguments of the
@@ -83,12 +97,8 @@ TEST_P(Bad_Input, RefusedAndFilesKept) {
     for (const auto& [name, bytes] : d.extra_files) Write_File(name, bytes);
     const auto before = Snapshot();
 
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    const int exit = KV2K_MAIN(*job, d.args, console, Kv2k_Options{"LIN", true});
-    const std::string out = console.str();
+    std::string out;
+    const int exit = Run_Kv2k(d.args, out);
     EXPECT_EQ(exit, 1) << out;
     for (const std::string& m : d.messages) EXPECT_TRUE(Contains(out, m)) << m << "\n" << out;
 
@@ -243,8 +253,61 @@ INSTANTIATE_TEST_SUITE_P(
                {" => The number of refined parameters cannot be negative: -1", " => Control file: corundum_xray.kvc, line 15"}},
         Damage{"OperatorOfNoGroup", "corundum_xray.kvc", "   0.33333   0   0   0    0", "   0.33333   0 999   0    0",
                {" => The operators In, Fin of atom Al must be 0 to 192: 0, 999",
-                " => Control file: corundum_xray.kvc, line 33"}}),
+                " => Control file: corundum_xray.kvc, line 33"}},
+        // The cell's line given twice: refused at the repeat, never read one
+        // line off to the end of the file.
+        Damage{"CellLineGivenTwice", "corundum_xray.kvc",
+               "   4.782795   4.782795  13.055955  90.000000  90.000000 120.000000\n",
+               "   4.782795   4.782795  13.055955  90.000000  90.000000 120.000000\n"
+               "   4.782795   4.782795  13.055955  90.000000  90.000000 120.000000\n",
+               {" => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)",
+                " => Control file: corundum_xray.kvc, line 46"}}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// A time-of-flight job whose cell edge is 1500 A asks for far more
+// reflections than the list holds: refused at once, naming the lines of the
+// instrument, the range and the cell, not after a walk of its index box.
+TEST(Bad_Input_Time_Of_Flight, AHugeCellIsRefusedAtOnce) {
+    Testing::Temp_Folder folder{"bad_input_tof"};
+    const fs::path from = Examples() / "kv2k_tof";
+    fs::copy_file(from / "nickel.dat", "nickel.dat");
+    std::string text = Read_File((from / "nickel.kvc").string());
+    const std::string cell = "   3.530848   3.530848   3.530848  90.000000  90.000000  90.000000";
+    const std::size_t at = text.find(cell);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "1500.000000");
+    Write_File("nickel.kvc", text);
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    const int exit = Run_Kv2k({"nickel"}, out);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(exit, 1) << out;
+    EXPECT_TRUE(Contains(out, "reflections in the generation range: too many reflections")) << out;
+    EXPECT_TRUE(Contains(out, " => Control file: nickel.kvc, line 46 (the cell)")) << out;
+    EXPECT_LT(seconds, 3.0);  // the walk to a full list took 10 s and more
+}
+
+// The single-crystal job with its cell line twice: refused at the repeat
+// before any cycle, its files kept.
+TEST(Bad_Input_Single_Crystal, CellLineGivenTwiceIsRefusedAtTheRepeat) {
+    Testing::Temp_Folder folder{"bad_input_sxtal"};
+    const fs::path from = Examples() / "kv2k_single_crystal";
+    fs::copy_file(from / "forsterite.int", "forsterite.int");
+    std::string text = Read_File((from / "forsterite.kvc").string());
+    const std::string cell = "  10.194300   5.980700   4.753500  90.000000  90.000000  90.000000\n";
+    const std::size_t at = text.find(cell);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, cell);
+    Write_File("forsterite.kvc", text);
+    std::string out;
+    const int exit = Run_Kv2k({"forsterite"}, out);
+    EXPECT_EQ(exit, 1) << out;
+    EXPECT_TRUE(Contains(out, " => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)"))
+        << out;
+    EXPECT_TRUE(Contains(out, " => Control file: forsterite.kvc, line 45")) << out;
+    EXPECT_FALSE(Contains(out, "Cycle")) << out;
+    EXPECT_EQ(Read_File("forsterite.kvc"), text);
+}
 
 }  // namespace
 }  // namespace Korvel

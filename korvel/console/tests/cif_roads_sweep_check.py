@@ -368,7 +368,9 @@ def tabrell_road(tabrell, work, cif):
     env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                QT_QPA_PLATFORM="offscreen", KORVEL_UI_SCRIPT=os.path.join(work, "cif.script"))
     r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
-    told = [line for line in r.stdout.splitlines() if line.startswith("KORVEL_UI_SCRIPT:")]
+    # A refusal is a box the script's press does not answer: the script
+    # fails naming it, on standard error.
+    told = [line for line in (r.stdout + r.stderr).splitlines() if line.startswith("KORVEL_UI_SCRIPT:")]
     kvc = os.path.join(work, cif[:-4] + ".kvc")
     if r.returncode != 0 or told or not os.path.exists(kvc):
         said = "\n".join(told) or r.stdout.strip()[-600:]

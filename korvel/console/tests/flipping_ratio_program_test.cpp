@@ -18,6 +18,7 @@
 #include "state/atom_tables.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 namespace {
@@ -83,7 +84,7 @@ void Write_Job(const Flip_Reference& f, double W0, double W2, bool refine, bool 
     std::string species = "! Additional scattering factors for Pattern#  1\n";
     for (const Flip_Atom& a : f.atoms) {
         std::string name = a.element;
-        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        LTCX_Ascii::To_Upper(name);
         species += Line("%-4s %10.6f %10.5f   0", name.c_str(), a.b, 0.0);
     }
     const double occ = 1.0 / 48.0;   // 4a and 4b of F m -3 m

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "state/cycle_access.hpp"
 #include "state/entry_points.hpp"
 #include "state/message_hooks.hpp"
+#include "state/profile_codes.hpp"
 #include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
@@ -178,10 +180,12 @@ std::string Shape_Control_File(const Shape_Case& c, double u = U, double v = V, 
     t = Replace_After(t, "!       U         V          W",
                       Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", u, v, w, c.x, c.y));
     if (!c.extra_widths.empty()) t = Insert_After(t, "!       U         V          W", 1, c.extra_widths);
-    if (c.npr == 7)
+    // S_L and D_L on the orientation line, or on a line of their own.
+    const Sl_Dl_Line sl_dl = Profile_Of(c.npr).sl_dl;
+    if (sl_dl == Sl_Dl_Line::Orientation)
         t = Replace_After(t, "!  Pref1    Pref2",
                           Fmt("  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000%9.5f%9.5f", c.s_l, c.d_l));
-    else if (c.npr == 4 || c.npr > 7)
+    else if (sl_dl == Sl_Dl_Line::Shape)
         t = Insert_After(t, "!  Pref1    Pref2", 1, Fmt("%10.5f    0.00%10.5f    0.00\n", c.s_l, c.d_l));
     return t;
 }
@@ -226,16 +230,14 @@ void Tch_7(double t, const std::function<double(double)>& g, double& h, double& 
     Tch(g(t), X7 * std::tan(th) + Y7 / std::cos(th), h, eta);
 }
 
-// Every constant-wavelength peak shape, its Gaussian-like width g(t) at
-// 2theta t (the U, V, W of the control file or the resolution file's).
-// Code 8's shape table is written to npr8.shp in the working folder.
-std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
-    // Code 11: the left side of g with eta 0.3 + 0.002 T; the right of
-    // Ur, Vr, Wr with eta 0.1 + 0.004 T.
-    const double ur = 0.08, vr = -0.06, wr = 0.04;
+// Code 11: the left side of width g with eta 0.3 + 0.002 T; the right of
+// Ur, Vr, Wr and the resolution file's Gaussian term inst(t)^2 (0 without
+// one), with eta 0.1 + 0.004 T.
+Shape_Case Split_Case(const std::function<double(double)>& g, const std::function<double(double)>& inst,
+                      double ur, double vr, double wr) {
     const auto right_width = [=](double t) {
-        const double tn = Tan_Theta(t);
-        return std::sqrt(ur * tn * tn + vr * tn + wr);
+        const double tn = Tan_Theta(t), i = inst ? inst(t) : 0.0;
+        return std::sqrt(ur * tn * tn + vr * tn + wr + i * i);
     };
     const auto split = [=](double dx, double t) {
         const double hl = g(t), hr = right_width(t);
@@ -246,6 +248,24 @@ std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
         const double h = dx <= 0.0 ? hl : hr, e = dx <= 0.0 ? el : er, z = dx * dx / (h * h);
         return (e / (1.0 + 4.0 * z) + (1.0 - e) * std::exp(-4.0 * Ln2 * z)) / area;
     };
+    return {11,
+            0.3,
+            0.002,
+            0.0,
+            Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004,
+                0.0, 0.0, 0.0, 0.0, 0.0),
+            0.0,
+            0.0,
+            split,
+            g,
+            [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }};
+}
+
+// Every constant-wavelength peak shape, its Gaussian-like width g(t) at
+// 2theta t (the U, V, W of the control file or the resolution file's, inst
+// then). Code 8's shape table is written to npr8.shp in the working folder.
+std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g,
+                                       const std::function<double(double)>& inst = {}) {
     // Code 4: pseudo-Voigts of weight X and of weight D_L tan + Y, each
     // S_L tan (degrees) away from the middle one.
     const double w1 = 0.1, y4 = 0.15, sl4 = 0.004;
@@ -294,10 +314,12 @@ std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
          g},
         {4, 0.4, w1, y4, "", sl4, 0.0, three, g},
         // Pseudo-Voigt of eta = Shape1 + X 2theta.
-        {5, 0.3, 0.002, 0.0, "", 0, 0, [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.3 + 0.002 * t); }, g},
+        {5, 0.3, 0.002, 0.0, "", 0, 0,
+         [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.3 + 0.002 * t); }, g},
         // Pearson VII of m = Shape1 + 100 X/2theta + 10^4 Y/2theta^2 (from
         // 1.2 to 7.2 over the pattern: the Gamma ratio well away from its table).
-        {6, 1.2, 0.5, 0.0, "", 0, 0, [=](double dx, double t) { return Pearson_VII(dx, g(t), 1.2 + 50.0 / t); }, g},
+        {6, 1.2, 0.5, 0.0, "", 0, 0,
+         [=](double dx, double t) { return Pearson_VII(dx, g(t), 1.2 + 50.0 / t); }, g},
         {7, 0.0, X7, Y7, "", 0.0, 0.0,
          [=](double dx, double t) {
              double h, eta;
@@ -310,9 +332,7 @@ std::vector<Shape_Case> Cw_Shape_Cases(const std::function<double(double)>& g) {
              return h;
          }},
         {8, 0.0, 0.0, 0.0, "", 0, 0, [=](double dx, double t) { return table(dx, t, t + dx); }, g},
-        {11, 0.3, 0.002, 0.0,
-         Fmt("%11.6f%11.6f%11.6f%11.6f%11.6f\n%11.2f%11.2f%11.2f%11.2f%11.2f\n", ur, vr, wr, 0.1, 0.004, 0.0, 0.0, 0.0, 0.0, 0.0),
-         0.0, 0.0, split, g, [=](double dx, double t) { return dx <= 0.0 ? g(t) : right_width(t); }},
+        Split_Case(g, inst, 0.08, -0.06, 0.04),
         {12, 0.45, 0.001, 0.0, "", 0.0, 0.0,
          [=](double dx, double t) { return Pseudo_Voigt(dx, g(t), 0.45 + 0.001 * t); }, g},
     };
@@ -348,9 +368,13 @@ TEST(ProfileOptions, ResolutionFileWidthsReachEveryConstantWavelengthPeakShape) 
         return std::sqrt(u * tn * tn + v * tn + w);
     };
     Write_File("instrument.irf", "instrument\n" + Fmt("%10.6f %10.6f %10.6f 0 0 0\n", u, v, w));
-    for (const Shape_Case& c : Cw_Shape_Cases(g))
+    // The split profile's right half takes the instrument's width too: with
+    // Ur, Vr, Wr 0 it is the left's (it was one point wide).
+    std::vector<Shape_Case> cases = Cw_Shape_Cases(g, g);
+    cases.push_back(Split_Case(g, g, 0.0, 0.0, 0.0));
+    for (const Shape_Case& c : cases)
         for (const int opt : {0, 1}) {
-            if (opt == 1 && c.npr != 5 && c.npr != 7 && c.npr != 12) continue;
+            if (opt == 1 && !Profile_Of(c.npr).routine_modes) continue;
             SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Opt " + std::to_string(opt));
             std::string t = Shape_Control_File(c, 0.0, 0.0, 0.0);
             t = With_Field(t, "!Job Npr", 11, 1);
@@ -360,6 +384,9 @@ TEST(ProfileOptions, ResolutionFileWidthsReachEveryConstantWavelengthPeakShape) 
             const Profile_Run r = Run_Profile(Fmt(opt ? "npr%d_opt" : "npr%d", c.npr), t);
             ASSERT_EQ(r.exit, 0) << r.console;
             Expect_Profile(r, c, 8.0);
+            if (c.reach) {
+                for (const Peak& p : r.peaks) EXPECT_NEAR(p.HL, c.reach(1.0, p.T), 2.0e-5 * c.reach(1.0, p.T));
+            }
         }
 }
 
@@ -380,32 +407,78 @@ int Named_Line(const std::string& console, const std::string& what) {
     return line == std::string::npos ? 0 : std::atoi(console.c_str() + line + 5);
 }
 
+// The codes of the table that the routines of a kind of pattern compute.
+std::set<int> Served_By(std::uint8_t beam) {
+    std::set<int> codes;
+    for (const Profile_Code& c : Profile_Code_Table)
+        if (Serves(c, beam)) codes.insert(c.code);
+    return codes;
+}
+
+// The first code of the table the routines of `beam` do not compute, and
+// the last one (never 0: a phase's 0 takes the pattern's code).
+int First_Not_Served(std::uint8_t beam) {
+    for (const Profile_Code& c : Profile_Code_Table)
+        if (c.code != 0 && !Serves(c, beam)) return c.code;
+    return -1;
+}
+int Last_Not_Served(std::uint8_t beam) {
+    int last = -1;
+    for (const Profile_Code& c : Profile_Code_Table)
+        if (c.code != 0 && !Serves(c, beam)) last = c.code;
+    return last;
+}
+
+// The codes a refusal lists ("Npr 0 to 8, 11 or 12"), read back as numbers
+// and ranges: the list says what the table serves whatever its rows.
+std::set<int> Listed_Codes(std::string text) {
+    std::set<int> codes;
+    for (const char* word : {"Npr", ",", "or"})
+        for (std::size_t at; (at = text.find(word)) != std::string::npos;)
+            text.replace(at, std::strlen(word), " ");
+    std::istringstream in(text);
+    int previous = -1;
+    for (std::string w; in >> w;) {
+        if (w == "to") {
+            int last = 0;
+            in >> last;
+            for (int c = previous + 1; c <= last; ++c) codes.insert(c);
+            continue;
+        }
+        previous = std::stoi(w);
+        codes.insert(previous);
+    }
+    return codes;
+}
+
 TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirLine) {
     Temp_Folder dir{"option_npr_refused"};
     struct Case {
         const Data_Kind* kind;
         int job_npr, phase_npr;
-        const char* reason;
         // the stop: a code of no profile function is an illegal request
-        const char* stop = " Structure type or profile not available for this kind of pattern";
+        bool illegal = false;
     };
-    const char* const illegal = " Illegal profile function request";
+    const int lacking = int(Profile_Code_Table.size());  // a code the table lacks
     const Case cases[] = {
-        {&Constant_Wavelength, 14, 14, "(Npr =  14) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)", illegal},
-        {&Constant_Wavelength, -1, -1, "(Npr =  -1) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)", illegal},
-        {&Time_Of_Flight, 9, 14, "(Npr =  14) has no time-of-flight profile (Npr 7, 9, 10 or 13)", illegal},
+        {&Constant_Wavelength, lacking, lacking, true},
+        {&Constant_Wavelength, -1, -1, true},
+        {&Time_Of_Flight, Default_Tof_Code, lacking, true},
         // The time-of-flight shapes need a rise and decay no angle sets.
-        {&Constant_Wavelength, 9, 9, "(Npr =   9) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)"},
-        {&Constant_Wavelength, 7, 13, "(Npr =  13) has no constant-wavelength profile (Npr 0 to 8, 11 or 12)"},
-        {&Energy_Dispersive, 6, 6, "(Npr =   6) has no energy-dispersive profile (Npr 0 to 3, 5 or 7)"},
-        {&Energy_Dispersive, 7, 6, "(Npr =   6) has no energy-dispersive profile (Npr 0 to 3, 5 or 7)"},
-        // The job line's code of a time-of-flight pattern becomes 9; a
-        // phase's own code stays as written.
-        {&Time_Of_Flight, 9, 5, "(Npr =   5) has no time-of-flight profile (Npr 7, 9, 10 or 13)"},
+        {&Constant_Wavelength, First_Not_Served(Beam::Constant_Wavelength),
+         First_Not_Served(Beam::Constant_Wavelength)},
+        {&Constant_Wavelength, Constant_Wavelength.npr, Last_Not_Served(Beam::Constant_Wavelength)},
+        {&Energy_Dispersive, First_Not_Served(Beam::Energy_Dispersive),
+         First_Not_Served(Beam::Energy_Dispersive)},
+        {&Energy_Dispersive, Energy_Dispersive.npr, First_Not_Served(Beam::Energy_Dispersive)},
+        // The job line's code of a time-of-flight pattern becomes the
+        // default one; a phase's own code stays as written.
+        {&Time_Of_Flight, Default_Tof_Code, First_Not_Served(Beam::Time_Of_Flight)},
     };
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(Fmt("%s, Npr %d and %d", c.kind->name, c.job_npr, c.phase_npr));
+        ASSERT_GE(c.phase_npr, -1);  // the table has a code the kind does not compute
         Data_Kind kind = *c.kind;
         kind.npr = c.phase_npr;
         std::string text = Route_Control_File(Route_Fixture("crystal"), kind, true);
@@ -414,9 +487,22 @@ TEST(ProfileOptions, ProfileCodesNoRoutineOfThePatternComputesAreRefusedAtTheirL
                                  c.job_npr, kind.uni));
         const std::string code = "npr_bad" + std::to_string(++number);
         std::ofstream(code + ".kvc") << text;
-        const Run_Result r = Expect_Failed_Run(code, "", c.reason);
-        EXPECT_TRUE(Contains(r.console, c.stop)) << r.console;
-        if (c.stop == illegal) {
+        const std::uint8_t beam = Beam_Of_Unit(kind.uni);
+        const char* const beam_name = beam == Beam::Time_Of_Flight      ? "time-of-flight"
+                                      : beam == Beam::Energy_Dispersive ? "energy-dispersive"
+                                                                        : "constant-wavelength";
+        const std::string reason = Fmt("(Npr =%4d) has no %s profile (", c.phase_npr, beam_name);
+        const Run_Result r = Expect_Failed_Run(code, "", reason);
+        // The list of the codes the kind computes is the table's.
+        const std::size_t at = r.console.find(reason), close = r.console.find(')', at + reason.size());
+        ASSERT_NE(close, std::string::npos) << r.console;
+        EXPECT_EQ(Listed_Codes(r.console.substr(at + reason.size(), close - at - reason.size())),
+                  Served_By(beam));
+        EXPECT_TRUE(Contains(r.console,
+                             c.illegal ? " Illegal profile function request"
+                                       : " Structure type or profile not available for this kind of pattern"))
+            << r.console;
+        if (c.illegal) {
             EXPECT_FALSE(Contains(r.console, "not available for this kind")) << r.console;
         }
         const int phase_line = Named_Line(r.console, "Npr of the phase");
@@ -572,9 +658,10 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
         Data_Kind kind = Time_Of_Flight;
         kind.npr = c.npr;
         std::string t = Route_Control_File(Route_Fixture("crystal"), kind, true);
-        t = Replace_After(t, "!      Pref1      Pref2        alph0",
-                          Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", c.alph0, c.beta0, c.alph1, c.beta1) +
-                              (c.npr == 7 ? "    0.000000    0.000000" : ""));
+        t = Replace_After(
+            t, "!      Pref1      Pref2        alph0",
+            Fmt("    0.000000    0.000000%12.6f%12.6f%12.6f%12.6f", c.alph0, c.beta0, c.alph1, c.beta1) +
+                (Profile_Of(c.npr).sl_dl == Sl_Dl_Line::Orientation ? "    0.000000    0.000000" : ""));
         t = Replace_After(t, "!    Gam-2     Gam-1", Fmt("     0.000 %9.3f     0.000     0.000     0.000", c.gam1));
         if (!c.after_zero.empty()) t = Insert_After(t, "!    Zero    Code      Dtt1", 0, c.after_zero);
         if (!c.after_alpha.empty()) t = Insert_After(t, "!      Pref1      Pref2        alph0", 1, c.after_alpha);
@@ -633,7 +720,9 @@ TEST(ProfileOptions, EachTimeOfFlightPeakShapeGivesTheProfileOfItsFormula) {
             double reached = 0.0, all = 0.0;
             for (const Tof_Peak& p : peaks) {
                 const double dt = r.x[i] - p.p.T - c.zero, v = p.p.area * c.shape(dt, p);
-                const double tail = c.npr == 7 ? 0.0 : 1.3862944 / (dt < 0.0 ? p.alpha : p.beta);
+                const double tail = Profile_Of(c.npr).rise_decay == Rise_Decay::None
+                                        ? 0.0
+                                        : 1.3862944 / (dt < 0.0 ? p.alpha : p.beta);
                 all += v;
                 if (std::fabs(dt) <= wdt * (p.p.H + tail)) reached += v;
             }
@@ -861,7 +950,9 @@ TEST(ProfileOptions, EachEnergyDispersivePeakShapeGivesTheProfileOfItsFormula) {
         const double k = from_file ? 0.0 : 1.0;
         t = Replace_After(t, "!       U         V          W",
                           Fmt("  %9.6f  %9.6f  %9.6f  %9.6f  %9.6f   0.000000   0.000000    0", k * u, k * v, k * w, c.x, c.y));
-        if (c.npr != 7) t = Replace_After(t, "!  Pref1    Pref2", "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000");
+        if (Profile_Of(c.npr).sl_dl != Sl_Dl_Line::Orientation)
+            t = Replace_After(t, "!  Pref1    Pref2",
+                              "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000");
         if (from_file) {
             t = With_Field(t, "!Job Npr", 11, 1);
             t = Insert_After(t, "!Job Npr", 0, "edx.irf\n");
@@ -1479,7 +1570,7 @@ TEST(ProfileOptions, ADimensionFileTheRunCannotUseIsRefusedAtItsLine) {
     Write_File("dims.kvc", Route_Control_File(Route_Fixture("crystal"), Constant_Wavelength, true));
     struct Case { const char* file; const char* reason; };
     for (const Case& c : {Case{"MaxPOINT = -1 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n",
-                               " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
+                               " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (./korvel.dim, line 1)"},
                           Case{"MaxPOINT = 70000 !\nMaxPOINT = 70000 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\n",
                                " => korvel.dim gives MaxPOINT on the line of MaxREFLX"}}) {
         SCOPED_TRACE(c.file);

@@ -501,7 +501,7 @@ def refine_case(case, kv2k, phaseport, tabrell, work, failures):
         env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                    QT_QPA_PLATFORM="offscreen", KORVEL_UI_SCRIPT=os.path.join(work, "cif.script"))
         r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
-        told = [line for line in r.stdout.splitlines() if line.startswith("KORVEL_UI_SCRIPT:")]
+        told = [line for line in (r.stdout + r.stderr).splitlines() if line.startswith("KORVEL_UI_SCRIPT:")]
         made = os.path.exists(os.path.join(work, job + ".kvc"))
         if r.returncode != 0 or told or not made:
             failures.append("%s: Tabrell ended with %d and wrote %s:\n%s" % (case["name"], r.returncode,

@@ -73,6 +73,16 @@ struct Block {
         if (text) *text = std::move(line);
         return true;
     }
+    // The cell's line given twice: the cell would stand in the place of its
+    // codes and every later line one line off. No cell's codes repeat it
+    // (an angle of 90 or 120 as a code refines nothing), so a codes line
+    // equal to the cell, all six, is refused at the repeated line.
+    bool Cell_Codes_Not_Repeated(const float* codes) {
+        for (int i = 0; i < 6; ++i)
+            if (codes[i] != V(6 + i)) return true;
+        return in.Fail({" => The cell's line is given twice: the line of its codes repeats it (phase " +
+                        std::to_string(ph) + ", pattern " + std::to_string(k) + ")"});
+    }
     // Values (or codes) of the listed parameters from one line.
     bool Slots(std::initializer_list<int> slots, bool codes) {
         float v[16]{};
@@ -250,7 +260,9 @@ bool Block::Cell_Lines() {
     if (hash != std::string::npos && k == 1)
         Pe().Cell_Info = std::string(Trimmed(std::string_view(text).substr(hash, 80)));
     if (Jbt() == 3 && !Trimmed(E().HKL_Check_File).empty()) Check_Cell_File();
-    if (!Slots({6, 7, 8, 9, 10, 11}, true)) return false;
+    float codes[6]{};
+    if (!Reals(6, codes) || !Cell_Codes_Not_Repeated(codes)) return false;
+    for (int i = 0; i < 6; ++i) C(6 + i) = codes[i];
     Keywords();
     return true;
 }

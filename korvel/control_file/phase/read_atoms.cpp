@@ -19,6 +19,7 @@
 #include "state/messages.hpp"
 #include "state/phase_flags.hpp"
 #include "state/stfac_kernel_codes.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -38,8 +39,8 @@ void Normalise_Conn(std::string& text) {
     const long len = long(LTCX_Text::Len_Trim(text));
     long steps = len - long(k + 1) - 3;
     const auto at = [&](long i) { return i < long(text.size()) ? text[std::size_t(i)] : ' '; };
-    const auto upper = [&](long i) { if (i < long(text.size())) text[std::size_t(i)] = char(std::toupper((unsigned char)text[std::size_t(i)])); };
-    const auto lower = [&](long i) { if (i < long(text.size())) text[std::size_t(i)] = char(std::tolower((unsigned char)text[std::size_t(i)])); };
+    const auto upper = [&](long i) { if (i < long(text.size())) text[std::size_t(i)] = LTCX_Ascii::Upper(text[std::size_t(i)]); };
+    const auto lower = [&](long i) { if (i < long(text.size())) text[std::size_t(i)] = LTCX_Ascii::Lower(text[std::size_t(i)]); };
     const auto blank = [&](long i) { if (i < long(text.size())) text[std::size_t(i)] = ' '; };
     long pos = long(k) + 3;   // on the last letter of CONN
     int symbols = 0;

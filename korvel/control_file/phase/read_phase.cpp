@@ -41,6 +41,7 @@
 #include "symmetry/tabulated_rotations.hpp"
 #include "symmetry/user_operators.hpp"
 #include "math/line_ends.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 
@@ -791,7 +792,7 @@ bool Phase_Reader::Operators() {
                         std::string m;
                         for (char ch : mag) {
                             if (ch == 'm' || ch == 'M' || ch == ' ') continue;
-                            const char lc = char(std::tolower((unsigned char)ch));
+                            const char lc = LTCX_Ascii::Lower(ch);
                             m += lc == 'x' ? 'u' : lc == 'y' ? 'v' : lc == 'z' ? 'w' : ch;
                         }
                         mag = m;

@@ -491,6 +491,35 @@ TEST_F(Control_File, NumberedDataFilesAdvanceToTheNextThatExists) {
     }
 }
 
+// Values at the edges of their fields (the zero and SyCos of F9.5, a
+// background of F14.4): written so that the next run reads the very float
+// held, never a zero or asterisks, and written again byte for byte.
+TEST_F(Control_File, ValuesAtTheEdgesOfTheirFieldsReadBackAsHeld) {
+    const float tiny[] = {-1.0e-7f, 4.0e-8f, -4.0e-8f, 4.9999e-6f, 1.0e-30f, -1.17549435e-38f, 1.0e-45f};
+    // Backgrounds up to the reader's limit of a count (1E18).
+    const float wide[] = {1.23456789e9f, 1.0e9f, -1.0e9f, 9.9e17f, -5.0e17f, 99999.99f, 1.0e-4f};
+    for (std::size_t c = 0; c < std::size(tiny); ++c) {
+        Write_File("job.kvc", Fixture("neutron_single.kvc"));
+        Read_Job a = Read("job");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
+        a->run.files.Close(1, false);
+        // Zero, SyCos, SySin; the three background values.
+        const std::pair<int, float> set[] = {{1, tiny[c]}, {2, tiny[c]}, {3, -tiny[c]},
+                                             {14, wide[c]}, {15, -wide[c]}, {16, tiny[c]}};
+        for (auto [k, v] : set) a->globals.value[Pattern_Globals::Index(k, 1)] = v;
+        WRITE_KVC(*a);
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
+        const std::string written = Read_Text("job.kvc");
+        EXPECT_EQ(written.find('*'), std::string::npos) << written;
+        Read_Job b = Read("job");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text() << written;
+        b->run.files.Close(1, false);
+        for (auto [k, v] : set) EXPECT_EQ(G(*b, k, 1), v) << "slot " << k << "\n" << written;
+        WRITE_KVC(*b);
+        EXPECT_EQ(Read_Text("job.kvc"), written);
+    }
+}
+
 TEST_F(Control_File, FailedWriteLeavesTheControlFileAsItWas) {
     const std::string original = Fixture("neutron_single.kvc");
     Write_File("job.kvc", original);

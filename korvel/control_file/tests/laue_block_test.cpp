@@ -122,6 +122,25 @@ TEST_F(Pattern_Blocks, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
     EXPECT_EQ(written.find("synchrotron polarisation"), std::string::npos);
 }
 
+// Flux and absorption values at the edges of their fields (below the last
+// decimal, beyond F15.5 and F12.5 up to the reader's 1E9, negative) read
+// back as the float held, never as zero or asterisks.
+TEST_F(Pattern_Blocks, EdgeValuesOfTheBlockReadBackAsHeld) {
+    Write_File("job.kvc", Fixture("laue_histogram.kvc"));
+    auto first = Read("job");
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    const std::pair<int, float> set[] = {{41, 4.0e-8f}, {42, -1.0e-7f}, {43, 987654321.0f}, {44, 2.5e-6f},
+                                         {13, -3.0e-8f}, {16, 98765432.0f}, {29, 1.0e-30f}};
+    for (auto [k, v] : set) first->globals.value[Pattern_Globals::Index(k, 1)] = v;
+    WRITE_KVC(*first);
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    const std::string written = Read_File("job.kvc");
+    EXPECT_EQ(written.find('*'), std::string::npos) << written;
+    auto second = Read("job");
+    ASSERT_EQ(FindFMT_State.code, 0) << Report() << written;
+    for (auto [k, v] : set) EXPECT_EQ(Value(*second, k), v) << k << "\n" << written;
+}
+
 TEST_F(Pattern_Blocks, SpectrumFromAFileAndPseudoSphericalAbsorption) {
     auto job = Round_Trip("laue_flux_from_file.kvc");
     const Pattern_Entry& p = job->patt.pattern[0];

@@ -484,6 +484,9 @@ TEST(ReflWidthsCw, NegativeLorentzianWidthAndRefusedPearsonM) {
         Width_Result r;
         REFL_WIDTHS_CW(pat.job(), 1, 1, r);
         EXPECT_EQ(r.stop, std::string(PV7_M_Stop_Text));
+        // m = 0.1 + 100 X/2theta + 10^4 Y/2theta^2 = 0.1, written whole
+        // with its blank lines.
+        EXPECT_EQ(r.listing, "\n\n => Unacceptable M value in calculating Pearson VII function  0.10\n\n\n");
     }
 }
 

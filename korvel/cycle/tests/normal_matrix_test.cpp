@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -295,14 +296,16 @@ TEST(AddBlockSums, SameBitsAsSquareBlocksAddedInOrder) {
     EXPECT_EQ(std::memcmp(vx.data(), vref.data(), vx.size() * sizeof(float)), 0);
 }
 
-// The two roads of a pass's blocks: each block's sums kept apart and added
-// up in block order by a team of 1, 2, 4 or 8 threads (Add_Block_Sums), and
-// the blocks added to the packed totals as they come, several together
-// (Add_Point_Rows_Into, the one-thread road): the same bits. Blocks of
+// The roads of a pass's blocks: each block's sums kept apart and added up
+// in block order by a team of 1, 2, 4 or 8 threads (Add_Block_Sums), the
+// blocks added to the packed totals as they come, several together
+// (Add_Point_Rows_Into, the one-thread road), and the blocks' rows in
+// shared panels added by the totals' tiles on a team of 1 to 8
+// (Add_Block_Panels): the same bits. Blocks of
 // 64 rows and of other sizes, empty ones, numbers of many magnitudes (any
 // other order of the additions shows), more rows together than a panel
 // holds, parameter counts across the tiles.
-TEST(AddBlockSums, BothRoadsGiveTheSameBitsOnAnyTeam) {
+TEST(AddBlockSums, EveryRoadGivesTheSameBitsOnAnyTeam) {
     struct Case {
         int n;
         std::vector<int> block_rows;   // active rows of each block
@@ -371,6 +374,30 @@ TEST(AddBlockSums, BothRoadsGiveTheSameBitsOnAnyTeam) {
         Unpack_Totals(packed, n, rjac.data(), ld, vx.data());
         EXPECT_EQ(std::memcmp(rjac.data(), first.data(), rjac.size() * sizeof(float)), 0) << n;
         EXPECT_EQ(std::memcmp(vx.data(), vfirst.data(), vx.size() * sizeof(float)), 0) << n;
+        // The team's road: every block's rows packed in its slot of shared
+        // panels, the totals' tiles shared by the team (or taken by one
+        // thread outside a parallel region).
+        Block_Panels panels;
+        const int widest = *std::max_element(c.block_rows.begin(), c.block_rows.end());
+        panels.Resize(n, blocks, std::max(widest, 1));
+        for (int b = 0, a0 = 0; b < blocks; a0 += c.block_rows[std::size_t(b++)]) {
+            Point_Rows held = all;
+            for (int k = 0; k < c.block_rows[std::size_t(b)]; ++k) held.active[std::size_t(k)] = a0 + k;
+            Pack_Block_Rows(held, c.block_rows[std::size_t(b)], panels, b);
+        }
+        for (const int threads : {0, 1, 2, 4, 8}) {
+            std::vector<float> team_rjac = start, team_vx = vstart, team_total;
+            Pack_Totals(team_rjac.data(), ld, team_vx.data(), n, team_total);
+            if (threads == 0) {
+                Add_Block_Panels(panels, team_total.data());
+            } else {
+#pragma omp parallel num_threads(threads)
+                Add_Block_Panels(panels, team_total.data());
+            }
+            Unpack_Totals(team_total, n, team_rjac.data(), ld, team_vx.data());
+            EXPECT_EQ(std::memcmp(team_rjac.data(), first.data(), team_rjac.size() * sizeof(float)), 0) << n << " " << threads;
+            EXPECT_EQ(std::memcmp(team_vx.data(), vfirst.data(), team_vx.size() * sizeof(float)), 0) << n << " " << threads;
+        }
     }
 }
 

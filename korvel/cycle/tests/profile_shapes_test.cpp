@@ -156,7 +156,12 @@ TEST_F(Shapes, DshapeIsMinusTheLogDerivativeInX2) {
     pp.FWHM_R = 0.4f;
     Numerical_Gaussian();
     pp.W1 = 0.3f, pp.W2 = 0.2f, pp.SEP = 0.0f;  // the side terms share the argument only without separation
-    for (int code : {0, 1, 2, 3, 4, 5, 6, 8, 11}) {
+    // Every code of the table whose shape is computed here: not those of
+    // the library (the axial-divergence and the time-of-flight shapes).
+    const auto library = [](const Profile_Code& c) { return c.axial || c.rise_decay != Rise_Decay::None; };
+    for (const Profile_Code& row : Profile_Code_Table) {
+        if (library(row)) continue;
+        const int code = row.code;
         if (code == 6) Set_M(1.7f);
         for (float side : {-1.0f, 1.0f}) {
             if (code == 8 && side < 0) continue;  // tabulated on r, one side is enough
@@ -175,7 +180,9 @@ TEST_F(Shapes, DshapeIsMinusTheLogDerivativeInX2) {
         }
     }
     // The shapes of the library leave it 0.
-    for (int code : {7, 9, 10, 12, 13}) {
+    for (const Profile_Code& row : Profile_Code_Table) {
+        if (!library(row)) continue;
+        const int code = row.code;
         pp.DSHAPE = 5.0f;
         pp.TOF_ALPHA = 0.2f, pp.TOF_BETA = 0.05f, pp.TOF_WIDTH = 3.0f, pp.TOF_D = 1.5f, pp.TOF_EXTRA = 1.0f;
         pp.TWOTH = 30.0f, pp.TWOTH0 = 30.1f;
@@ -332,7 +339,7 @@ TEST_F(Shapes, RefusedRequestsReturnFalseAndStopWithTheirTexts) {
     EXPECT_FALSE(Pearson_VII_Coefs(0.59f, c));
     EXPECT_EQ(c.PV7_C, 0.0f);
     float v = 1.0f;
-    EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, 14, 0.1f, 0.0f, v));
+    EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, int(Profile_Code_Table.size()), 0.1f, 0.0f, v));
     EXPECT_EQ(v, 0.0f);
     EXPECT_FALSE(PROFILE_VALUE(job, pp, tables, pattern, -1, 0.1f, 0.0f, v));
 

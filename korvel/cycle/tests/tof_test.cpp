@@ -2,6 +2,8 @@
 // parameter of the derivative table against central differences, for codes
 // 7, 9, 10 and 13; the cross-over position; layer broadening; tiny shape
 // values.
+#include "cycle/tof.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "run/run_job.hpp"
-#include "cycle/tof.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "run/run_job.hpp"
 #include "state/code_numbering.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
@@ -22,6 +23,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
@@ -210,8 +212,16 @@ void Check_Derivatives(Pattern& pat, const std::function<bool(const std::string&
 
 bool Moves_d(const std::string& name) { return name.rfind("Cell_", 0) == 0 || name == "Xcross" || name == "Wcross"; }
 
+// The codes of the table that time-of-flight routines compute.
+std::vector<int> Tof_Codes() {
+    std::vector<int> codes;
+    for (const Profile_Code& c : Profile_Code_Table)
+        if (Serves(c, Beam::Time_Of_Flight)) codes.push_back(c.code);
+    return codes;
+}
+
 TEST(ProfileTof, DerivativesOfEveryTableRowMatchCentralDifferences) {
-    for (int code : {7, 9, 10, 13}) {
+    for (int code : Tof_Codes()) {
         Tof_Pattern pat(code);
         Check_Derivatives(pat, [](const std::string& n) { return !Moves_d(n); }, "");
     }
@@ -221,7 +231,7 @@ TEST(ProfileTof, DerivativesOfEveryTableRowMatchCentralDifferences) {
 // out how the widths and exponentials change with d and with the
 // cross-over weight, so these rows are checked where those are constant.
 TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
-    for (int code : {7, 9, 10, 13}) {
+    for (int code : Tof_Codes()) {
         Tof_Pattern pat(code);
         for (int s : {3, 4, 18, 34, 46, 47, 49, 51, 36, 37, 62, 63}) pat.Slot(s) = 0.0f;
         if (code == 10) pat.Slot(60) = pat.Slot(14), pat.Slot(61) = pat.Slot(35);

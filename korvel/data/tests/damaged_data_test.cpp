@@ -57,6 +57,14 @@ TEST(Damaged_Data, ValuesThatAreNoFiniteNumberAreRefusedAtTheirLine) {
         {"INSTR 10, XYDATA, the first point's x left out",
          "XYDATA\nt1\nt2\nt3\nt4\nt5\n              51.0      7.141\n     10.04         53.0      7.280\n", 10, ".xy",
          "Line 7 of the data file p.xy holds 2 values where its data lines hold 3 (x, y, sigma): a line cut short", 7},
+        // The first point with two numbers run together: passed over as a
+        // heading line, it would leave the pattern a point short.
+        {"INSTR 10, XYDATA, the first point's x and counts run together",
+         "XYDATA\nt1\nt2\nt3\nt4\nt5\n     10.000289.0     17.000\n     10.04         53.0      7.280\n", 10, ".xy",
+         "The data line does not read as numbers (x, y, sigma): 10.000289.0", 7},
+        {"INSTR 10, XYDATA, a later point's counts and sigma run together",
+         "XYDATA\nt1\nt2\nt3\nt4\nt5\n     10.00        289.0     17.000\n     10.04         53.07.280\n", 10, ".xy",
+         "", 8},
         // A temperature that does not read is 0; one that no float holds is refused.
         {"INSTR 10, TSAMP of 1e39", "c1\nc2 TSAMP 1e39\nc3\nc4\nc5\nc6\n10.0 5 1\n10.6 5 1\n", 10, ".xy",
          "temperature after TSAMP in p.xy is no finite number", 2},

@@ -18,6 +18,7 @@
 
 #include "data/tests/data_job.hpp"
 #include "math/fixed_format.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 namespace {
@@ -447,8 +448,8 @@ std::vector<Case> Cases(const Layout& l) {
                     k = l[k] == ' ' && e != std::string::npos ? e : k + 1;
                     continue;
                 }
-                const bool between = (std::isdigit(static_cast<unsigned char>(l[k - 1])) || l[k - 1] == '.') &&
-                                     (std::isdigit(static_cast<unsigned char>(l[e])) || l[e] == '-' || l[e] == '+');
+                const bool between = (LTCX_Ascii::Is_Digit(l[k - 1]) || l[k - 1] == '.') &&
+                                     (LTCX_Ascii::Is_Digit(l[e]) || l[e] == '-' || l[e] == '+');
                 out += between ? std::string("\t") : l.substr(k, e - k);
                 k = e;
             }

@@ -28,6 +28,7 @@
 #include "state/stfac_kernel_codes.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/operator_text.hpp"
+#include "math/ascii.hpp"
 
 namespace Korvel {
 namespace {
@@ -71,7 +72,7 @@ std::vector<Export_Atom> Many_Species() {
     const char* species[] = {"H", "LI", "BE", "B", "C", "N", "O", "F", "NA", "MG", "AL", "SI", "P", "S"};
     for (int k = 0; k < 14; ++k) {
         std::string label(1, species[k][0]);
-        if (species[k][1]) label += char(std::tolower(species[k][1]));
+        if (species[k][1]) label += LTCX_Ascii::Lower(species[k][1]);
         const float t = float(k);
         atoms.push_back(
             {label + "1", species[k], 0.05f * (t + 1), 0.5f - 0.03f * t, 0.02f * t, 0.5f + 0.1f * t, 1.0f});
@@ -251,10 +252,11 @@ TEST(Shelx_File, SpeciesCountsAndAtomLines) {
     EXPECT_EQ(at[8], "O2      1      0.40000     0.10000     0.20000    11.00000 0.020002069");
     const auto uc = LTCX_Crystal_Metrics::Convert_Betas_U(b, j.job.crystal.phase[0].Cell);
     EXPECT_NEAR(uc[3], u[3], 1e-6);
-    // The U_ij as the betas give them back, to the last bit of the float;
-    // U22 on the continuation line, so that no line passes SHELX's 80 columns.
+    // The U_ij the betas were made from, given back whole (not 0.020000001
+    // a single-precision conversion left); U22 on the continuation line, so
+    // that no line passes SHELX's 80 columns.
     EXPECT_EQ(at[9], "Fe1     2      0.30000     0.30000     0.30000    10.13750     0.01000 = ");
-    EXPECT_EQ(at[10], "           0.020000001 0.030000001     0.00600     0.00500     0.00400");
+    EXPECT_EQ(at[10], "               0.02000     0.03000     0.00600     0.00500     0.00400");
     // A rigid-body phase writes every atom isotropic.
     j.job.stfac.phase[0].Jbt = -4;
     const auto r = Lines(Shelx(j));
@@ -280,9 +282,9 @@ TEST(Shelx_File, LabelsOfAtMostFourCharactersUniqueInTheFile) {
     const auto names = Shelx_Labels(many, fe);
     std::set<std::string> seen;
     for (const auto& n : names) {
-        EXPECT_TRUE(n.size() >= 2 && n.size() <= 4 && std::isalpha(static_cast<unsigned char>(n[0]))) << n;
+        EXPECT_TRUE(n.size() >= 2 && n.size() <= 4 && LTCX_Ascii::Is_Letter(n[0])) << n;
         std::string u = n;
-        for (char& ch : u) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        LTCX_Ascii::To_Upper(u);
         EXPECT_TRUE(seen.insert(u).second) << n;
     }
 }

@@ -50,6 +50,12 @@ The betas are written from U_ij by cctbx's conversion (adptbx). Then:
   MnF2 Fourier reads it with its reflection file, its listing names every
   reflection of the file, and the strongest peaks of its map lie on the F
   sites (neutrons: Mn scatters negatively);
+- the chains CIF -> Phaseport -> kv2k (no cycle) -> CIF, three times
+  round, from each of these CIFs and from the CIF of a refined run (a
+  pattern kv2k simulated with counting noise, one atom's position and
+  betas refined): after the first write the control files and the CIFs are
+  the same round after round, the atom loops byte for byte and as gemmi,
+  PyCifRW and cctbx read them, and the U_ij those given;
 - the profile file, read by Spectrel-2006 as the user opens it: every
   point of the pattern; the scene file, read by Vistaro: the cell and the
   atoms at their positions; each VESTA file imports a structure file the
@@ -667,12 +673,127 @@ def lower_family_files(work, kv2k, phaseport):
             large_f2_file(folder, kv2k, template, model)
 
 
+def edited_control_file(path, job=None, dum=None, ins=None, ncy=None, codes_of=None, rpa=None):
+    """A control file with the flags given changed: Job and Dum of the job
+    line, Ins and Rpa of the output flags, the cycles, and the codes 1
+    (free) for the position and betas of the atom `codes_of`."""
+    lines = open(path).read().splitlines()
+    for k, line in enumerate(lines):
+        if line.startswith("!Job Npr") and (job is not None or dum is not None):
+            names, v = line[1:].split(), lines[k + 1].split()
+            if job is not None:
+                v[names.index("Job")] = str(job)
+            if dum is not None:
+                v[names.index("Dum")] = str(dum)
+            lines[k + 1] = "".join("%4s" % x for x in v)
+        elif line.startswith("!Ipr Ppl Ioc"):
+            flags = ((("Ins", str(ins)),) if ins is not None else ()) + ((("Rpa", str(rpa)),) if rpa is not None else ())
+            lines[k + 1] = flags_line(lines, k, flags)
+        elif line.startswith("!NCY") and ncy is not None:
+            lines[k + 1] = "%3d" % ncy + lines[k + 1][3:]
+        elif codes_of and line.split()[:1] == [codes_of]:
+            lines[k + 1] = "".join("%9.2f" % c for c in (1.0, 1.0, 1.0, 0.0, 0.0))
+            lines[k + 3] = "".join("%9.2f" % 1.0 for _ in range(6))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def atom_loops(path):
+    """The atom loops of a CIF as text (their values as written), and the
+    values as gemmi and PyCifRW read them."""
+    text = open(path).read()
+    start = text.find("_atom_site_label")
+    end = text.find("# Note", start)
+    loops = text[start:end if end > 0 else len(text)]
+    block = next(b for b in gemmi.cif.read(path) if b.find_value("_cell_length_a"))
+    names = ["label", "fract_x", "fract_y", "fract_z", "occupancy", "U_iso_or_equiv"]
+    site = [list(r) for r in block.find("_atom_site_", names)]
+    aniso = [list(r) for r in block.find("_atom_site_aniso_", ["label", "U_11", "U_22", "U_33", "U_12", "U_13", "U_23"])]
+    cf = CifFile.ReadCif(path)
+    pyblock = next(cf[k] for k in cf.keys() if "_cell_length_a" in cf[k])
+    py = [list(pyblock["_atom_site_aniso_U_%s" % ij]) for ij in ("11", "22", "33", "12", "13", "23")]
+    return loops, site, aniso, py
+
+
+def chain_files(work, kv2k, phaseport):
+    """CIF -> Phaseport -> kv2k (no cycle) -> CIF, three times round, from
+    the CIFs cctbx writes and from the CIF of a refined run: after the first
+    write every control file is the same, atom line for atom line, and every
+    CIF the same, its atom loops byte for byte, as gemmi, PyCifRW and cctbx
+    read them; the U_ij those given (cctbx)."""
+    starts = []
+    for name, model in lower_families():
+        folder = os.path.join(work, "chain_" + name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "r0.cif"), "w") as f:
+            model.structure(with_biso=False).as_cif_simple(out=f, data_name=name)
+        starts.append((name, model, folder))
+    # A refined start: the monoclinic structure refined against a pattern kv2k
+    # simulated from it (counting noise), the position and betas of O1 free.
+    name, model, _ = starts[1]
+    folder = os.path.join(work, "chain_refined")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "given.cif"), "w") as f:
+        model.structure(with_biso=False).as_cif_simple(out=f, data_name=name)
+    with open(os.path.join(folder, "sim.buf"), "w") as f:
+        f.write(BUFFER.format(cif="given.cif"))
+    refined = None
+    if run([phaseport, "-file", "sim.buf", "--no-wait"], folder, "phaseport refined start").returncode == 0:
+        shutil.copy(os.path.join(folder, "given.kvc"), os.path.join(folder, "sim.kvc"))
+        edited_control_file(os.path.join(folder, "sim.kvc"), dum=1)
+        if run([kv2k, "sim"], folder, "kv2k simulation").returncode == 0:
+            shutil.copy(os.path.join(folder, "sim.kvc"), os.path.join(folder, "fit.kvc"))
+            edited_control_file(os.path.join(folder, "fit.kvc"), job=1, dum=0, ins=0, ncy=3, codes_of="O1", rpa=-1)
+            if run([kv2k, "fit", "sim.sim"], folder, "kv2k refinement").returncode == 0:
+                refined = os.path.join(folder, "fit.cif")
+    check(refined is not None and os.path.exists(refined) and "(" in open(refined).read(),
+          "the refined start: no CIF with deviations")
+    if refined and not os.path.exists(refined):
+        refined = None
+    if refined:
+        chain_folder = os.path.join(work, "chain_refined_run")
+        os.makedirs(chain_folder)
+        shutil.copy(refined, os.path.join(chain_folder, "r0.cif"))
+        starts.append(("refined", None, chain_folder))
+    for name, model, folder in starts:
+        controls, cifs = [], []
+        for i in (1, 2, 3):
+            with open(os.path.join(folder, "c%d.buf" % i), "w") as f:
+                f.write(BUFFER.format(cif="r%d.cif" % (i - 1)))
+            if run([phaseport, "-file", "c%d.buf" % i, "--no-wait"], folder, "phaseport %s round %d" % (name, i)).returncode:
+                break
+            code = "k%d" % i
+            shutil.copy(os.path.join(folder, "r%d.kvc" % (i - 1)), os.path.join(folder, code + ".kvc"))
+            edited_control_file(os.path.join(folder, code + ".kvc"), ncy=0, rpa=-1)
+            # The atoms of the control file Phaseport made, from the space
+            # group on (the first lines name the CIF it was made from).
+            text = open(os.path.join(folder, code + ".kvc")).read()
+            controls.append(text[text.find("<--Space group symbol"):])
+            if run([kv2k, code], folder, "kv2k %s round %d" % (name, i)).returncode:
+                break
+            shutil.copy(os.path.join(folder, code + ".cif"), os.path.join(folder, "r%d.cif" % i))
+            cifs.append(atom_loops(os.path.join(folder, "r%d.cif" % i)))
+        check(len(cifs) == 3, "chain %s: %d of the 3 rounds" % (name, len(cifs)))
+        for i in range(1, len(controls)):
+            check(controls[i] == controls[0], "chain %s: the control file of round %d differs from round 1" % (name, i + 1))
+        for i in range(1, len(cifs)):
+            for part, what in zip(range(4), ("atom loops", "gemmi's sites and U_ij", "gemmi's aniso rows", "PyCifRW's U_ij")):
+                check(cifs[i][part] == cifs[0][part], "chain %s: %s of round %d differ from round 1:\n%s\n%s" %
+                      (name, what, i + 1, cifs[0][part], cifs[i][part]))
+        if model is not None and len(cifs) == 3:
+            # The CIFs of the chain carry no Biso beside the U_ij (an isotropic atom keeps its own).
+            given = Model(model.cell, model.symbol, {a: (x, f, b if u is None else 0.0, u) for a, (x, f, b, u) in model.atoms.items()},
+                          model.elements)
+            check_cif(os.path.join(folder, "r3.cif"), "chain %s round 3" % name, given)
+
+
 def main():
     kv2k, magport, fourier, dump, probe, phaseport, examples = sys.argv[1:8]
     with tempfile.TemporaryDirectory() as work:
         mnf2_files(work, kv2k, magport, fourier, dump, probe, examples)
         magnetic_group_files(work, kv2k, magport, examples)
         lower_family_files(work, kv2k, phaseport)
+        chain_files(work, kv2k, phaseport)
     for f in failures:
         print(f)
     print("%d faults in the files kv2k wrote for other programs" % len(failures))

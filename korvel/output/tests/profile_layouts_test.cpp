@@ -16,6 +16,7 @@
 #include "output/tests/output_cases.hpp"
 #include "output/pending_writers.hpp"
 #include "output/profile_layouts.hpp"
+#include "setup/setup.hpp"
 #include "state/data_tables.hpp"
 #include "state/output_tables.hpp"
 #include "state/pattern_flags.hpp"
@@ -476,6 +477,35 @@ TEST(BackgroundFiles, LayoutsByPplAndStep) {
     b.job.patt.pattern[0].Ppl = 3;
     b.job.setup.pattern[0].CONST_STEP = 1;
     EXPECT_EQ(Lines(Background_File_Text(b.job, 1, 0.05f))[1].substr(24, 8), "      -3");
+}
+
+// Backgrounds at the edges of their fields (beyond I8 and F14.4, negative,
+// below the last decimal) in the .bac of Ppl 2, read back by kv2k's own
+// background-file reader (Nba 1): the nearest integers of the constant-step
+// layout, the values to their fifth figure in the other, never asterisks.
+TEST(BackgroundFiles, EdgeValuesReadBackByTheBackgroundReader) {
+    const float edge[12] = {1.23456789e9f, -1.0e9f, 99999999.5f, 12345678.0f, -2.5f, 0.4f,
+                            1.8e-4f,       3.0e-7f, -4.0e-8f,    1.0e-20f,    50.25f, 2998.91431f};
+    for (const bool constant : {true, false}) {
+        SCOPED_TRACE(constant);
+        Testing::Temp_Folder tmp("edge_bac");
+        Background_Job b;
+        b.job.patt.pattern[0].Ppl = 2;
+        b.job.setup.pattern[0].CONST_STEP = constant ? 1 : 0;
+        for (int i = 1; i <= 12; ++i) b.cj.BK(i, 1) = edge[i - 1];
+        const std::string text = Background_File_Text(b.job, 1, 0.0f);
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        Testing::Write_File("si_job.bac", text);
+        for (int i = 1; i <= 12; ++i) b.cj.BK(i, 1) = -7.0f;
+        b.job.patt.pattern[0].Nba = 1;
+        b.job.setup.pattern[0].BACK_FROM_FILE = true;
+        INITIAL_BACKGROUND(b.job, 1);
+        for (int i = 1; i <= 12; ++i) {
+            const double want = constant ? std::round(double(edge[i - 1])) : double(edge[i - 1]);
+            EXPECT_NEAR(b.cj.BK(i, 1), want, 5.0e-5 * std::fabs(want)) << i << "\n" << text;
+            if (!constant) EXPECT_NE(b.cj.BK(i, 1), 0.0f) << i << "\n" << text;
+        }
+    }
 }
 
 TEST(SimulatedFile, NoisyPatternWithTheTitleFromItsFifthCharacter) {

@@ -25,6 +25,9 @@
 #include "output/result_files.hpp"
 #include "output/tests/output_cases.hpp"
 #include "single_crystal/mem_files.hpp"
+#include "single_crystal/single_crystal.hpp"
+#include "single_crystal/tests/int_file_job.hpp"
+#include "state/int_data.hpp"
 #include "resolution/resolution.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
@@ -390,6 +393,40 @@ TEST(ReflectionFiles, FormatFourFileReadsBackWithItsOwnHeader) {
     }
 }
 
+// F^2 and sigmas at the edges of the F14.4 columns (below the last
+// decimal, tiny, negative, beyond the width) read back by kv2k's own
+// integrated-intensity reader from the file as written: the value to its
+// fifth figure, never 0, never asterisks.
+TEST(ReflectionFiles, FormatFourValuesAtTheirFieldsEdgesReadBackAsIntegratedIntensities) {
+    for (const float ff : {1.8e-4f, 3.0e-7f, -2.5e-6f, 1.0e-20f, 0.5f, 2998.91431f, 1.23456789e9f, 9.9e16f}) {
+        SCOPED_TRACE(ff);
+        std::string text;
+        {
+            Files_Job f;
+            f.cj.Refl(f.job.work.refl.FF, 1, 1) = ff;
+            f.res[0].sIobs = 3.0f * std::fabs(ff);   // sigma(F2) = sIobs / (L S CORR) = |ff|
+            text = f.Hkl(4);
+        }
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        Testing::Temp_Folder dir{"hkl4_read"};
+        Testing::Write_File("data.int", text);
+        Job_State job;
+        Testing::Int_File_Job(job);
+        auto& c = job.crystal.phase[0];
+        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({4.759f, 4.759f, 12.993f}, {90, 90, 120}, c.Cell));
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup("R -3 c", c.SpG);
+        job.phase.In_Pattern(1, 1).Irf = 4;
+        READ_INT_FILE(job, 1, 1);
+        ASSERT_EQ(job.int_data.At(1, 1).Nref, 2) << text;
+        // The first record read takes the top slot.
+        const std::size_t top = std::size_t(job.dims.MaxREFLX - 1);
+        EXPECT_NEAR(job.work.refl.FOBS(top, 0), ff, 5.0e-5 * std::fabs(ff)) << text;
+        EXPECT_NEAR(job.work.refl.SIGM(top, 0), std::fabs(ff), 5.0e-5 * std::fabs(ff)) << text;
+        EXPECT_NE(job.work.refl.FOBS(top, 0), 0.0f) << text;
+        job.run.files.Close_All(true);
+    }
+}
+
 TEST(ReflectionFiles, ObservedDataReadForACalculationKeepTheObservedLayout) {
     // Job 4: the header of observed data announces the lines that follow.
     Files_Job f;
@@ -429,12 +466,12 @@ TEST(ReflectionFiles, ProfileMatchingFileSavLinesAndExtractedList) {
     EXPECT_EQ(l[0].substr(0, 27), " Pattern#  1 Phase No.:   1");
     EXPECT_EQ(l[2], "   1   0   4    6        110.000          2.000      35.1500       0.1000");
     // A value of 0 is written as 5E-4 of its deviation (2 here), with the
-    // figures of a value below 1.
-    EXPECT_EQ(l[3], "   1   1   0    6      0.0010000          2.000      37.7800       0.1100");
+    // figures it has.
+    EXPECT_EQ(l[3], "   1   1   0    6          0.001          2.000      37.7800       0.1100");
     // Only the reflection within the plot range, its Iobs 0 as 5E-4 of its
     // deviation (6).
     EXPECT_EQ(Testing::Read_File("job.sav"), "Corundum test\n       1    1234  295.00\n"
-                                             "   1   1   0   6     0.0030000     37.7800    2.380000\n -100\n");
+                                             "   1   1   0   6         0.003     37.7800    2.380000\n -100\n");
     // Jvi 12: Mult x FF / rf and Mult x sigma(F2), with the reflection number.
     using E = Output_Tables::Extracted_Entry;
     EXPECT_EQ(f.job.output.EXTRACTED, (std::vector<E>{{1, 600.0f, 12.0f}, {2, 294.0f, 12.0f}}));
@@ -614,7 +651,12 @@ TEST(SequentialSummary, FreshFileThenAppendedBlocks) {
     EXPECT_EQ(job.kvc.Rpa, -2);
     Testing::Expect_Golden(Golden("sequential.golden"), Testing::Read_File("job.seq"));
     const std::string one = Testing::Read_File("job.seq");
-    EXPECT_NE(one.find("     1Par_1" + std::string(19, ' ') + "0.50000000" + std::string(9, ' ') + "2.0000000    \n"), std::string::npos) << one;
+    // A blank between the number and a name from the label's first column:
+    // run together, the two were one word to the readers of the file.
+    EXPECT_NE(one.find("     1 Par_1" + std::string(19, ' ') + "0.50000000" + std::string(9, ' ') +
+                       "2.0000000    \n"),
+              std::string::npos)
+        << one;
     WRITE_SEQUENTIAL_SUMMARY(job);
     EXPECT_EQ(Testing::Read_File("job.seq"), one + one);
 }

@@ -469,11 +469,14 @@ TEST(ReadIrf, TableLayouts) {
 TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
     struct Case { int res, uni; const char* text; const char* message; };
     const Case cases[] = {
-        {1, 0, "t\nWAVE 1 1 0\n0.1 0.2 zero 0.4 0.5 0.6\n", "The resolution line (U V W X Y Z) does not read"},
+        {1, 0, "t\nWAVE 1 1 0\n0.1 0.2 zero 0.4 0.5 0.6\n",
+         "The resolution line (U V W X Y Z) does not read"},
         {1, 0, "t\nWAVE 1 1 0\n", "The file ends before its resolution line"},
-        {4, 0, "t\nWAVE 1 1 0\n! only comments\n", "The file ends before the row count of its resolution table"},
+        {4, 0, "t\nWAVE 1 1 0\n! only comments\n",
+         "The file ends before the row count of its resolution table"},
         {4, 0, "t\n401\n", "The look-up table has 401 rows; from 0 to 400 are allowed"},
-        {4, 0, "t\n2\n10 0.1 0.1\n20 0.2\n", "The resolution table does not read: 2 rows of 3 numbers expected"},
+        {4, 0, "t\n2\n10 0.1 0.1\n20 0.2\n",
+         "The resolution table does not read: 2 rows of 3 numbers expected"},
         {8, 0, "t\nS2ENRG 1 2 3\n", "The row count of the resolution table does not read"},
         {5, 1, "t\nLIST_SIG_GAM_ALF_BET 2\n0.5 1 2 3 4\n1.0 1 2 x 4\nEND\n",
          "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta"},
@@ -484,21 +487,41 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
         // The lists of one bank share their d column: a second list of
         // other rows would pair the first one's values with its d.
         {5, 1, "t\nLISTSIGGAM 2\n0.5 10 1 1.0 20 2\nLIST_SHIFT 3\n0.5 0 1.0 0 2.0 0\nEND\n",
-         "The LIST_SHIFT table has 3 rows where the list read before it has 2: the lists of one bank share their d-spacings"},
-        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLISTALFBET 2\n0.5 0.1 0.01 1.1 0.2 0.02\nEND\n",
-         "The LISTALFBET table gives d = 1.1000 in row 2 where the list read before it has 1.0000"},
+         "The LIST_SHIFT table has 3 rows where the list read before it has 2: the lists of one bank share "
+         "their d-spacings"},
+        // A row of other d is named at its own line, not the list's last.
+        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLISTALFBET 2\n0.5 0.1\n0.01 1.1 0.2\n0.02\nEND\n",
+         "The LISTALFBET table gives d = 1.1000 in row 2 where the list read before it has 1.0000: the lists "
+         "of one "
+         "bank share their d-spacings -> Resolution file: bad.irf, line 6\n"},
+        {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLIST_SIG_GAM_ALF_BET 2\n0.6 1 2 3 4\n1.0 1 2 3 4\nEND\n",
+         "The LIST_SIG_GAM_ALF_BET table gives d = 0.6000 in row 1 where the list read before it has 0.5000: "
+         "the lists "
+         "of one bank share their d-spacings -> Resolution file: bad.irf, line 5\n"},
         {5, 1, "t\nLIST_SHIFT 2\n0.5 0 1.0 0\nLIST_SIG_GAM_ALF_BET 1\n0.5 1 2 3 4\nEND\n",
          "The LIST_SIG_GAM_ALF_BET table has 1 row where the list read before it has 2"},
+        // A first column out of order, named at the row's line.
+        {4, 0, "t\n3\n10 0.1 0.1\n5 0.2\n0.2\n30 0.3 0.3\n",
+         "Row 2 of the resolution table (5.0000) is below the row before it (10.0000): its first column must "
+         "ascend "
+         "-> Resolution file: bad.irf, line 4\n"},
+        {5, 1, "t\nLISTSIGGAM 3\n0.5 10 1\n0.4 20 2\n1.0 30 3\nEND\n",
+         "Row 2 of the LISTSIGGAM table (0.4000) is below the row before it (0.5000): its first column must "
+         "ascend "
+         "-> Resolution file: bad.irf, line 4\n"},
         // Values no instrument gives, which no listing or profile file can
         // write: refused at their line.
         {1, 0, "t\nWAVE 2147483648 1 0\n1 2 3 4 5 6\n", "line 2"},
         {1, 0, "t\nWAVE 0 0 0\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
-        {1, 0, "t\nWAVE 1.54 1.54 -0.5\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
-        {4, 0, "t\nWAVE 1.54 1e5 0.5\n1\n10 0.1 0.1\n", "The WAVE line gives no wavelengths of an instrument"},
+        {1, 0, "t\nWAVE 1.54 1.54 -0.5\n1 2 3 4 5 6\n",
+         "The WAVE line gives no wavelengths of an instrument"},
+        {4, 0, "t\nWAVE 1.54 1e5 0.5\n1\n10 0.1 0.1\n",
+         "The WAVE line gives no wavelengths of an instrument"},
         // A denormal wavelength is as good as 0: refused at its line, not
         // left to end the cycles.
         {1, 0, "t\nWAVE 1e-45 1e-45 0\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
-        {1, 0, "t\nWAVE 1.54 1e-45 0.5\n1 2 3 4 5 6\n", "The WAVE line gives no wavelengths of an instrument"},
+        {1, 0, "t\nWAVE 1.54 1e-45 0.5\n1 2 3 4 5 6\n",
+         "The WAVE line gives no wavelengths of an instrument"},
         {1, 0, "t\nWAVE 1 1 0\n2147483648 0 0 0 0 0\n", "holds a value beyond 1E4 in size"},
         {1, 0, "t\nWAVE 1 1 0\n1 2 3 4 5 6\n0 0 0 0 0 -2147483648\n", "line 4"},
     };
@@ -509,7 +532,7 @@ TEST(ReadIrf, MalformedFilesEndTheReadingNamingFileAndLine) {
         j.P().Uni = c.uni;
         READ_IRF(j.job, 1);
         EXPECT_TRUE(j.job.run.RUN_ERROR) << c.text;
-        const std::string& m = j.job.run.RUN_ERROR_TEXT;
+        const std::string m = j.job.run.RUN_ERROR_TEXT + "\n";
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
         EXPECT_NE(m.find("Resolution file: bad.irf, line "), std::string::npos) << m;
         EXPECT_FALSE(j.job.run.files.Is_Open(13));

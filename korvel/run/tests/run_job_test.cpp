@@ -238,9 +238,13 @@ TEST_F(Run_Job_Test, AListingIsPutInPlaceWholeNeverThroughALink) {
         status = RUN_JOB(job, 0);
     }
     EXPECT_EQ(status, Run_Status::failed);
-    const std::string want = " => Error writing file: " + (std::filesystem::current_path() / "abc.out").string() +
-                             " (" + std::generic_category().message(EFBIG) + ")";
-    EXPECT_EQ(job.run.stop_text, want);
+    // The listing and the summary both refused: each is named.
+    const auto refused = [](const char* name) {
+        return " => Error writing file: " + (std::filesystem::current_path() / name).string() + " (" +
+               std::generic_category().message(EFBIG) + ")";
+    };
+    EXPECT_EQ(job.run.stop_text, refused("abc.out") + " (and 1 more files not written)");
+    EXPECT_EQ(job.run.unwritten, (std::vector<std::string>{refused("abc.out"), refused("abc.sum")}));
     EXPECT_EQ(Read_File("abc.out"), "the earlier listing\n");
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }

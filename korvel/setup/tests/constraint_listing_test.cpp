@@ -71,5 +71,44 @@ TEST_F(Constraint_Listing_Test, DistancesAndMoments) {
               "    Moment of Cu1 is    0.600 with standard error:  0.05000\n\n");
 }
 
+// The number after `key` in the text (after the first occurrence from `from`).
+double After(const std::string& text, const std::string& key, std::size_t from = 0) {
+    const std::size_t at = text.find(key, from);
+    EXPECT_NE(at, std::string::npos) << key << "\n" << text;
+    return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+// Values beyond their fields (a translation, distance, angle or moment of
+// 1500, -1500 or 1E9) and sigmas below their last decimal are listed with
+// their figures: never asterisks, never 0.
+TEST_F(Constraint_Listing_Test, ValuesBeyondTheirFieldsAreListedWhole) {
+    struct Case { float value, sigma; };
+    for (const Case c : {Case{1500.0f, 1.0e-7f}, Case{-1500.0f, 2.5e-6f}, Case{1.0e9f, 1.0e-45f}, Case{1.95f, 0.01f}}) {
+        SCOPED_TRACE(c.value);
+        Testing::Setup_Job s;
+        s.job.phase.phase[0].Dis = 1;
+        s.job.phase.phase[0].Ang = 1;
+        s.job.phase.phase[0].Mom = 1;
+        s.job.closing.soft[0].Dist.push_back({{"Cu1", "O2"}, 1, {c.value, -c.value, 0.0f}, c.value, c.sigma});
+        Angle_Constraint a;
+        a.Label = {"O1", "Cu1", "O3"};
+        a.Angle = c.value, a.Sigma = c.sigma, a.Op2 = 1, a.Op3 = 1;
+        s.job.closing.soft[0].Ang.push_back(a);
+        s.job.closing.soft[0].Mom.push_back({"Cu1", c.value, c.sigma});
+        WRITE_CONSTRAINT_LISTING(s.job, 1);
+        const std::string out = s.Out();
+        EXPECT_EQ(out.find('*'), std::string::npos) << out;
+        const double tolerance = 5.0e-5 * std::fabs(double(c.value));
+        for (const char* key : {"and O2 is", "and O3 is", "Moment of Cu1 is"})
+            EXPECT_NEAR(After(out, key), c.value, tolerance) << key;
+        for (const char* key : {"and O2 is", "and O3 is", "Moment of Cu1 is"}) {
+            const double sigma = After(out, "standard error:", out.find(key));
+            EXPECT_NEAR(sigma, c.sigma, 5.0e-5 * c.sigma) << key << "\n" << out;
+            EXPECT_GT(sigma, 0.0) << key;
+        }
+        EXPECT_NEAR(After(out, "+ {"), c.value, tolerance) << out;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel

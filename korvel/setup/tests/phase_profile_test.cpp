@@ -291,9 +291,14 @@ TEST(PhaseProfile, ACoefficientBeyondItsFieldIsListedWhole) {
     j.P().Uni = 1;
     j.job.phase.In_Pattern(1, 1).Npr = 9;
     j.V(19) = -12345678.0f;
+    // An extinction of 1500 and a cell edge of 12345.678, past their F8.4 and F9.4.
+    j.V(17) = 1500.0f;
+    j.job.profile.In_Pattern(1, 1).Cell[0] = 12345.678f;
     const std::string out = j.Block();
     EXPECT_NE(out.find(" => Strain parameters s2,s1,s0:      0.00000 -12345678.00000     0.00000\n"), std::string::npos)
         << out;
+    EXPECT_NE(out.find(" => T.O.F. Extinction parameter:  1500.0000\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => Direct cell parameters:  12345.6777   6.0000"), std::string::npos) << out;
 }
 
 TEST(PhaseProfile, MultiAxialPreferredOrientationTable) {

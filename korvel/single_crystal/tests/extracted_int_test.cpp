@@ -13,6 +13,7 @@
 #include "single_crystal/extracted_int.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "single_crystal/tests/int_file_job.hpp"
 #include "state/int_data.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
@@ -87,16 +88,8 @@ struct Extracted_Job : ::testing::Test {
     Testing::Temp_Folder dir{"extracted"};
     Job_State job;
     void SetUp() override {
-        job.run.hooks = std::make_unique<Recording_Hooks>();
-        job.shell.CODEFIL[0] = "job";
-        job.shell.CODEFIL[1] = "data";
+        Testing::Int_File_Job(job);
         job.kvc.Title = "Extraction of a cubic pattern";
-        job.dims.NumPATT = 1;
-        job.dims.MaxPOINT = 300;
-        job.dims.MaxREFLX = 100;
-        job.dims.MaxPARAM = 20;
-        job.dims.MaxOVERL = 10;
-        ALLOCATE_WORK_ARRAYS(job);
         auto& c = job.crystal.phase[0];
         ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({4, 4, 4}, {90, 90, 90}, c.Cell));
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I m -3 m", c.SpG);
@@ -108,7 +101,6 @@ struct Extracted_Job : ::testing::Test {
         pf.muR = 0.3f;
         pf.Cthm = 0.8f;
         pf.Rpolarz = 0.5f;
-        OPEN_RUN_FILE(job, 2, 0, 1);   // the listing
         Entry({1, 1, 0}, 31.6f, 0.10f, 100.0f, 3.0f, 12);
         Entry({2, 0, 0}, 31.65f, 0.12f, 50.0f, 4.0f, 6);
         Entry({2, 1, 1}, 56.0f, 0.15f, 80.0f, 2.0f, 24);

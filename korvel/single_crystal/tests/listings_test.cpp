@@ -11,6 +11,7 @@
 
 #include "crystal/reflections.hpp"
 #include "math/fixed_format.hpp"
+#include "single_crystal/tests/int_file_job.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/listing_vectors.hpp"
@@ -169,20 +170,7 @@ struct Sx_Files : ::testing::Test {
     Testing::Temp_Folder dir{"sx_files"};
     Job_State job;
     Recording_Hooks* hooks = nullptr;
-    void SetUp() override {
-        auto h = std::make_unique<Recording_Hooks>();
-        hooks = h.get();
-        job.run.hooks = std::move(h);
-        job.shell.CODEFIL[0] = "run1";
-        job.shell.CODEFIL[1] = "data";
-        job.dims.NumPATT = 1;
-        job.dims.MaxPOINT = 300;
-        job.dims.MaxREFLX = 100;
-        job.dims.MaxPARAM = 20;
-        job.dims.MaxOVERL = 10;
-        ALLOCATE_WORK_ARRAYS(job);
-        OPEN_RUN_FILE(job, 2, 0, 1);
-    }
+    void SetUp() override { hooks = Testing::Int_File_Job(job, "run1"); }
     void Set_Phase(int p, const char* group, float a) {
         auto& c = job.crystal.phase[std::size_t(p - 1)];
         ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({a, a, a}, {90, 90, 90}, c.Cell));

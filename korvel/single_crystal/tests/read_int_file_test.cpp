@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "single_crystal/tests/int_file_job.hpp"
 #include "state/fatal.hpp"
 #include "state/int_data.hpp"
 #include "state/job_state.hpp"
@@ -32,20 +33,9 @@ struct Int_Reader : ::testing::Test {
     Job_State job;
     Recording_Hooks* hooks = nullptr;
     void SetUp() override {
-        auto h = std::make_unique<Recording_Hooks>();
-        hooks = h.get();
-        job.run.hooks = std::move(h);
-        job.shell.CODEFIL[0] = "job";
-        job.shell.CODEFIL[1] = "data";
-        job.dims.NumPATT = 1;
-        job.dims.MaxPOINT = 300;
-        job.dims.MaxREFLX = 100;
-        job.dims.MaxPARAM = 20;
-        job.dims.MaxOVERL = 10;
-        ALLOCATE_WORK_ARRAYS(job);
+        hooks = Testing::Int_File_Job(job);
         Set_Phase(1, "P 21/c", {5.1f, 7.3f, 9.2f}, {90, 103.5f, 90});
         job.phase.In_Pattern(1, 1).Irf = 4;
-        OPEN_RUN_FILE(job, 2, 0, 1);  // the listing
     }
     void Set_Phase(int p, const char* group, LTCX_Math::Vec3<float> l, LTCX_Math::Vec3<float> a) {
         auto& c = job.crystal.phase[std::size_t(p - 1)];

@@ -5,23 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "math/tests/page_block.hpp"
+
 namespace Korvel {
 namespace {
 
-TEST(ProfileCodes, MenusListEveryCodeOnceAndTheWizardAllButTheLast) {
+TEST(ProfileCodes, MenusListEveryCodeOnceByANameOfItsOwn) {
     std::vector<int> places;
-    std::set<std::string_view> names;
+    std::set<std::string_view> names, wizard_names;
     for (const Profile_Code& c : Profile_Code_Table) {
         places.push_back(c.menu);
         EXPECT_FALSE(c.name.empty()) << c.code;
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
-        // The wizard offers every code its menus list but the last.
-        EXPECT_EQ(c.wizard_name.empty(), c.menu == int(Profile_Code_Table.size())) << c.code;
+        // The resolution-file wizard offers the codes it names, each once.
+        if (!c.wizard_name.empty()) {
+            EXPECT_TRUE(wizard_names.insert(c.wizard_name).second) << c.wizard_name;
+        }
     }
+    EXPECT_FALSE(wizard_names.empty());
     std::sort(places.begin(), places.end());
     for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], int(i) + 1);
 }
@@ -31,11 +37,13 @@ TEST(ProfileCodes, EachRuleBelongsToTheBeamsThatComputeIt) {
         SCOPED_TRACE(c.code);
         EXPECT_NE(c.beams, 0);
         EXPECT_NE(c.shape, Peak_Shape::None);
-        // A rise and decay only for the shapes that only time of flight
-        // computes, and every one of those has one and both widths.
-        const bool tof_only = c.beams == Beam::Time_Of_Flight;
-        EXPECT_EQ(c.rise_decay != Rise_Decay::None, tof_only);
-        if (tof_only) {
+        // A rise and decay only where the time-of-flight routines compute
+        // the code, and no angle sets one: those codes are theirs alone.
+        // Their peaks have both widths (sigma^2 and gamma).
+        if (c.rise_decay != Rise_Decay::None) {
+            EXPECT_EQ(c.beams, Beam::Time_Of_Flight);
+        }
+        if (Serves(c, Beam::Time_Of_Flight)) {
             EXPECT_EQ(c.width, Width_Rule::Tch);
         }
         // The routine modes are constant-wavelength routines without a split.
@@ -61,7 +69,10 @@ TEST(ProfileCodes, EachRuleBelongsToTheBeamsThatComputeIt) {
                 EXPECT_EQ(c.sl_dl, Sl_Dl_Line::Shape);
             }
         }
-        EXPECT_EQ(c.description.empty(), c.fixed);
+        // A time-of-flight description only for a code time of flight computes.
+        if (!c.tof_description.empty()) {
+            EXPECT_TRUE(Serves(c, Beam::Time_Of_Flight));
+        }
     }
 }
 
@@ -79,6 +90,38 @@ TEST(ProfileCodes, CodesOutsideTheTableNameNoShapeAndKeepTheBlockOfTheirSide) {
         EXPECT_EQ(c.lorentzian_strain, code > 0);
     }
     for (const Profile_Code& c : Profile_Code_Table) EXPECT_EQ(&Profile_Of(c.code), &c);
+}
+
+// kv2k's page lists the codes as the table has them, and tries the refusal
+// of the first code beyond it: a new row reaches the page through this
+// test (KORVEL_UPDATE_PAGES=1), never by hand.
+TEST(ProfileCodes, TheProgramPageListsTheTable) {
+    std::string block = "| `Npr` | peak shape | computed on |\n| --- | --- | --- |\n";
+    for (const Profile_Code& c : Profile_Code_Table) {
+        std::string beams;
+        for (const auto& [bit, name] : {std::pair{Beam::Constant_Wavelength, "constant wavelength"},
+                                        std::pair{Beam::Time_Of_Flight, "time of flight"},
+                                        std::pair{Beam::Energy_Dispersive, "energy dispersive"}})
+            if (Serves(c, bit)) beams += std::string(beams.empty() ? "" : ", ") + name;
+        block += "| " + std::to_string(c.code) + " | " + std::string(c.name) + " | " + beams + " |\n";
+    }
+    const int beyond = int(Profile_Code_Table.size());
+    char npr[16];
+    std::snprintf(npr, sizeof npr, "%4d", beyond);
+    const std::string job = "npr" + std::to_string(beyond);
+    block +=
+        "\nA code below 0 or above " + std::to_string(beyond - 1) +
+        " names no peak shape. Tried on the bundled example (the phase's `Npr` 7 made " +
+        std::to_string(beyond) +
+        "):\n\n```sh\nsed 's/^\\(   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0\\)   7   "
+        "1$/\\1" +
+        npr + "   1/' build/example/corundum_xray.kvc > build/example/" + job +
+        ".kvc\nbuild/korvel/kv2k build/example/" + job +
+        " build/example/corundum_xray   # exit code 1; prints \"(Npr =" + npr +
+        ") has no constant-wavelength profile\"; prints \"" + job +
+        ".kvc, line \"; prints \" (Npr of the phase)\"; prints \" Illegal profile function request\"\n```\n";
+    LTCX_Testing::Expect_Page_Block(
+        std::filesystem::path(KORVEL_SOURCE_ROOT) / "docs" / "programs" / "kv2k.md", "profile codes", block);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "state/run_files.hpp"
 
+#include <algorithm>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +23,9 @@ using Testing::Write_File;
 struct Run_Files_Test : ::testing::Test {
     Testing::Temp_Folder dir{"run_files"};
     Job_State job;
+    Recording_Hooks* hooks = nullptr;
     void SetUp() override {
-        Testing::Record_Messages(job);
+        hooks = Testing::Record_Messages(job);
         job.shell.CODEFIL[0] = "job";
         for (int n = 1; n <= 12; ++n) job.shell.CODEFIL[std::size_t(n)] = "data";
     }
@@ -237,6 +242,42 @@ TEST_F(Run_Files_Test, WrittenFilesReplaceTheirTargetOnlyAtANormalClose) {
     job.run.files.Out(2) << "rpa\n";
     CLOSE_RUN_FILE(job, 2);
     EXPECT_EQ(Read_File("job.rpa"), "rpa\n");  // created when missing
+}
+
+// An appended record (.rpa, .sav) goes on from the user's own earlier file
+// only: a pipe at the name is not waited on, a link of another user's or
+// another user's file (the user's private file behind it, a huge sparse
+// file) is never read; the listing says the file starts anew. Another
+// user's files only where the test may make them (as root).
+TEST_F(Run_Files_Test, AnAppendedFileGoesOnOnlyFromTheUsersOwn) {
+    ASSERT_EQ(::mkfifo("job.rpa", 0666), 0);
+    Open(4, 0);
+    job.run.files.Out(2) << "rpa\n";
+    CLOSE_RUN_FILE(job, 2);
+    EXPECT_EQ(Read_File("job.rpa"), "rpa\n");
+    const std::string here = std::filesystem::current_path().string();
+    const auto said = [this](const std::string& text) {
+        return std::find(hooks->messages.begin(), hooks->messages.end(), text) != hooks->messages.end();
+    };
+    EXPECT_TRUE(said(" => " + here + "/job.rpa is a named pipe: it is not added to, a new file replaces it"));
+    if (::geteuid() != 0) return;
+    Write_File("private.txt", "the user's private text\n");
+    ::chmod("private.txt", 0600);
+    std::filesystem::create_symlink("private.txt", "job.sav");
+    ASSERT_EQ(::lchown("job.sav", 61002, 61002), 0);
+    Write_File("job.rpa", "another user's record\n");
+    ASSERT_EQ(::chown("job.rpa", 61002, 61002), 0);
+    Open(9, 0);
+    Open(4, 0);
+    job.run.files.Out(11) << "new save\n";
+    job.run.files.Out(2) << "new record\n";
+    CLOSE_RUN_FILE(job, 11);
+    CLOSE_RUN_FILE(job, 2);
+    EXPECT_EQ(Read_File("job.sav"), "new save\n");
+    EXPECT_EQ(Read_File("job.rpa"), "new record\n");
+    EXPECT_EQ(Read_File("private.txt"), "the user's private text\n");
+    EXPECT_TRUE(said(" => " + here + "/job.sav is a link of another user's: it is not added to, a new file replaces it"));
+    EXPECT_TRUE(said(" => " + here + "/job.rpa is another user's file: it is not added to, a new file replaces it"));
 }
 
 TEST_F(Run_Files_Test, TheListingIsKeptByAStoppedRunAndReportedWhenItCannotBeMade) {

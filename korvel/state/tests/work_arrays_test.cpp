@@ -220,39 +220,50 @@ TEST_F(Dimension_File, ImpossibleOrMisplacedDimensionsStopAtTheirLine) {
     struct Case { std::string file; std::string stop; };
     const Case cases[] = {
         {"MaxPOINT = -1 !\n" + good.substr(good.find('\n') + 1),
-         " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
-        {"MaxPOINT = -2147483648 !\n", " => MaxPOINT = -2147483648 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 1)"},
+         " => MaxPOINT = -1 in korvel.dim: a dimension must be at least 1 (./korvel.dim, line 1)"},
+        {"MaxPOINT = -2147483648 !\n", " => MaxPOINT = -2147483648 in korvel.dim: a dimension must be at least 1 (./korvel.dim, line 1)"},
         {"a = 5000 !\nb = 3000 !\nc = 0 !\nd = 100 !\n",
-         " => MaxPARAM = 0 in korvel.dim: a dimension must be at least 1 (korvel.dim, line 3)"},
+         " => MaxPARAM = 0 in korvel.dim: a dimension must be at least 1 (./korvel.dim, line 3)"},
         // The first line repeated: MaxPOINT's value would have become MaxREFLX.
         {"MaxPOINT = 5000 !\n" + good,
          " => korvel.dim gives MaxPOINT on the line of MaxREFLX: the dimensions are read in the order MaxPOINT, "
-         "MaxREFLX, MaxPARAM, MaxOVERL, one a line (korvel.dim, line 2)"},
+         "MaxREFLX, MaxPARAM, MaxOVERL, one a line (./korvel.dim, line 2)"},
         {"MaxPOINT = 5000 !\nMaxREFLX = 3000 !\nmaxoverl = 100 !\n",
          " => korvel.dim gives MaxOVERL on the line of MaxPARAM: the dimensions are read in the order MaxPOINT, "
-         "MaxREFLX, MaxPARAM, MaxOVERL, one a line (korvel.dim, line 3)"},
-        // 2^31 - 1 points: the point arrays alone would take some 77 GB.
-        {"MaxPOINT = 2147483647 !\nMaxREFLX = 3000 !\nMaxPARAM = 200 !\nMaxOVERL = 100 !\n",
-         " => The dimensions of korvel.dim (MaxPOINT = 2147483647, MaxREFLX = 3000, MaxPARAM = 200, MaxOVERL = 100)"
-         " need more memory for the work arrays than the run can allocate: MaxPOINT is too large (korvel.dim, line 1)"},
+         "MaxREFLX, MaxPARAM, MaxOVERL, one a line (./korvel.dim, line 3)"},
+        // A normal matrix of (2^31 - 1)^2 reals takes some 1.8E19 bytes,
+        // beyond what 64 bits count.
         {"MaxPOINT = 5000 !\nMaxREFLX = 3000 !\nMaxPARAM = 2147483647 !\n",
          " => The dimensions of korvel.dim (MaxPOINT = 5000, MaxREFLX = 3000, MaxPARAM = 2147483647, MaxOVERL = 2024)"
-         " need more memory for the work arrays than the run can allocate: MaxPARAM is too large (korvel.dim, line 3)"},
+         " need more memory for the work arrays than the run can allocate (more than can be counted where 17179 MB"
+         " are left): MaxPARAM is too large (./korvel.dim, line 3)"},
     };
-    job.run.ARRAY_MEMORY_LIMIT = std::int64_t(1) << 34;   // 16 GB, whatever the machine
+    job.run.ARRAY_MEMORY_LIMIT = std::int64_t(1) << 34;   // 16 GB (17179 MB), whatever the machine
     for (const Case& c : cases) {
         Testing::Write_File("korvel.dim", c.file);
         job.run.stop_text.clear();
         EXPECT_THROW(READ_DIMENSIONS(job), Run_Stop) << c.file;
         EXPECT_EQ(job.run.stop_text, c.stop) << c.file;
     }
+    // 2^31 - 1 points: the point arrays alone take 36 bytes a point, more
+    // than 77,309 MB; the message says how much is asked and how much is left.
+    Testing::Write_File("korvel.dim", "MaxPOINT = 2147483647 !\nMaxREFLX = 3000 !\nMaxPARAM = 200 !\nMaxOVERL = 100 !\n");
+    EXPECT_THROW(READ_DIMENSIONS(job), Run_Stop);
+    const std::string head = " => The dimensions of korvel.dim (MaxPOINT = 2147483647, MaxREFLX = 3000, MaxPARAM = 200, "
+                             "MaxOVERL = 100) need more memory for the work arrays than the run can allocate (";
+    const std::string tail = " MB where 17179 MB are left): MaxPOINT is too large (./korvel.dim, line 1)";
+    const std::string& stop = job.run.stop_text;
+    ASSERT_TRUE(stop.size() > head.size() + tail.size() && stop.compare(0, head.size(), head) == 0 &&
+                stop.compare(stop.size() - tail.size(), tail.size(), tail) == 0)
+        << stop;
+    EXPECT_GT(std::stoll(stop.substr(head.size())), 77309) << stop;
     // Each of the four fits alone, but not all together: the file is named
     // at the dimension that takes the most.
     // (10^7 points take 36 bytes each, 360 MB; 10^5 reflections some 30 MB.)
     job.run.ARRAY_MEMORY_LIMIT = 380'000'000;
     Testing::Write_File("korvel.dim", "a = 10000000 !\nb = 100000 !\nc = 500 !\nd = 100 !\n");
     EXPECT_THROW(READ_DIMENSIONS(job), Run_Stop);
-    EXPECT_NE(job.run.stop_text.find("MaxPOINT is too large (korvel.dim, line 1)"), std::string::npos)
+    EXPECT_NE(job.run.stop_text.find("MaxPOINT is too large (./korvel.dim, line 1)"), std::string::npos)
         << job.run.stop_text;
     // The good file reads, and its arrays are made.
     Testing::Write_File("korvel.dim", good);
@@ -278,7 +289,7 @@ TEST_F(Dimension_File, AProcessLimitBoundsTheDimensions) {
         try {
             READ_DIMENSIONS(limited);
         } catch (const Run_Stop&) {
-            std::_Exit(limited.run.stop_text.find("MaxPOINT is too large (korvel.dim, line 1)") == std::string::npos ? 5 : 0);
+            std::_Exit(limited.run.stop_text.find("MaxPOINT is too large (./korvel.dim, line 1)") == std::string::npos ? 5 : 0);
         }
         std::_Exit(6);
     };
@@ -295,7 +306,7 @@ TEST_F(Dimension_File, AFailedAllocationNamesTheDimensionFile) {
     EXPECT_THROW(ALLOCATE_WORK_ARRAYS(job), Run_Stop);
     ASSERT_GE(hooks->messages.size(), 3u);
     EXPECT_EQ(hooks->messages[2],
-              "    The work arrays are sized by korvel.dim: MaxPOINT = 5000, MaxREFLX = 3000, MaxPARAM = 200, MaxOVERL = 100");
+              "    The work arrays are sized by ./korvel.dim: MaxPOINT = 5000, MaxREFLX = 3000, MaxPARAM = 200, MaxOVERL = 100");
 }
 
 TEST_F(Dimension_File, CurrentFolderFirstThenTheSuiteFolder) {

@@ -2,6 +2,8 @@
 // descriptors, the sums, and the zero divisors listed as 0 with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "cycle/cycle.hpp"
@@ -45,6 +47,39 @@ TEST_F(Restraint_Listing_Test, DistanceBlockToTheListingOnlyOnANonFinalCycle) {
         "   Rms=Sqrt{Sum[Dobs-Dcal]**2/  1}=    0.0150\n";
     EXPECT_EQ(Out(), expected);
     EXPECT_EQ(Sum(), "");
+}
+
+// Distances and angles of 1500 with a sigma of 1E-6: each value, the
+// deviation of -5E5 sigma and the SM/S2 of 1.25E9 are listed whole, never
+// as asterisks.
+TEST_F(Restraint_Listing_Test, ValuesBeyondTheirFieldsAreListedWhole) {
+    auto& sc = job.closing.soft[0];
+    sc.Dist.push_back({{"Fe1", "O2"}, 1, {}, 1500.0f, 1.0e-6f, {1, 2}});
+    sc.Ang.push_back({{"O1", "Fe1", "O2"}, 1, 1, {}, {}, 1500.0f, 1.0e-6f, {1, 2, 3}});
+    auto& res = job.closing.soft_calc[0];
+    res.Dist_Calc = {1500.5f};
+    res.Ang_Calc = {1500.5f};
+    res.Dist = {2.5e11f, 0.25f, 2.5e11f, 0.5f, 1};
+    res.Ang = res.Dist;
+    uc.summary_flag = false;
+    LIST_RESTRAINTS(job, uc, ph);
+    const std::string out = Out();
+    EXPECT_EQ(out.find("***"), std::string::npos) << out;   // "**2" is part of the sums' names
+    for (const char* row : {"(Fe1    - O2    ):", "(O1   - Fe1  - O2  ):"}) {
+        const std::size_t at = out.find(row);
+        ASSERT_NE(at, std::string::npos) << out;
+        std::istringstream words(out.substr(at + std::string(row).size()));
+        double obs = 0, calc = 0, deviation = 0;
+        words >> obs >> calc >> deviation;
+        EXPECT_EQ(obs, 1500.0) << out;
+        EXPECT_EQ(calc, 1500.5) << out;
+        EXPECT_NEAR(deviation, -5.0e5, 0.05) << out;   // (1500 - 1500.5) / 1E-6
+    }
+    // SM / S2 = N Chi2 Mean / S2 = 2 x 2.5E11 / 400 (the float 2.5E11 to its 7 figures).
+    for (std::size_t at = out.find("SM/S2 ="), n = 0; n < 2; ++n, at = out.find("SM/S2 =", at + 1)) {
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NEAR(std::strtod(out.c_str() + at + 7, nullptr), 1.25e9, 1.25e9 * 1.0e-7) << out;
+    }
 }
 
 TEST_F(Restraint_Listing_Test, AngleBlockAndNothingWhenTheCycleIsNotListed) {

@@ -11,6 +11,7 @@
 #include "formats/element_tables.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_BVS_Energy_Calc;
 using LTCX_Atom_Lists::Atom_Type;
@@ -159,7 +160,7 @@ TEST(SetSpeciesTable, NoFixedLimitOnTheNumberOfSpecies) {
         const int s = conf.Atom[std::size_t(k)].Index[0];
         ASSERT_GE(s, 1);
         EXPECT_EQ(conf.Species[std::size_t(s - 1)].substr(0, 1),
-                  std::string(1, char(std::toupper(conf.Atom[std::size_t(k)].Chem_Symbol[0]))));
+                  std::string(1, LTCX_Ascii::Upper(conf.Atom[std::size_t(k)].Chem_Symbol[0])));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <random>
 #include <sstream>
 
 using namespace LTCX_Crystal_Metrics;
@@ -180,6 +182,40 @@ TEST(CellVectors, ReciprocalAndDirectVectors) {
     EXPECT_NEAR(len(Cart_Vector("BL", {0, 1, 0}, c)), c.rlengths[1], 1e-6);
     EXPECT_NEAR(len(Cart_U_Vector("bld", {0, 0, 1}, c)), 1.0f, 1e-6);
     EXPECT_EQ(Cart_Vector("Bl", {1, 1, 1}, c), (Vec3<float>{0, 0, 0}));
+}
+
+// U_ij -> betas -> U_ij -> betas, over random U and cells: the betas come
+// back bit for bit, and so the U_ij (a file written from either reads back
+// the same, round after round); the U_ij way from betas takes the shortest
+// text among the floats that give those betas back (0.002 stays 0.002).
+// The betas are beta_ij = 2 pi^2 a*_i a*_j U_ij (the textbook relation) to a
+// rounding of single precision.
+TEST(DisplacementConversions, BetasAndUComeBackBitForBit) {
+    std::mt19937 rng(20270201);
+    std::uniform_real_distribution<float> len(2.0f, 40.0f), ang(60.0f, 120.0f), uu(-0.02f, 0.05f);
+    int shortened = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        Cell_Type c;
+        if (!Set_Crystal_Cell({len(rng), len(rng), len(rng)}, {ang(rng), ang(rng), ang(rng)}, c)) continue;
+        Six u{};
+        for (float& x : u) x = uu(rng);
+        if (trial % 3 == 0) u[4] = 0.002f;
+        const Six b = Convert_U_Betas(u, c);
+        const Six u1 = Convert_Betas_U(b, c);
+        const Six b1 = Convert_U_Betas(u1, c);
+        EXPECT_EQ(b1, b) << trial;
+        EXPECT_EQ(Convert_Betas_U(b1, c), u1) << trial;
+        for (int k = 0; k < 6; ++k) {
+            const int i = k < 3 ? k : (k == 5 ? 1 : 0), j = k < 3 ? k : (k == 3 ? 1 : 2);
+            const double want = 2.0 * std::numbers::pi * std::numbers::pi * double(c.rlengths[i]) * double(c.rlengths[j]) *
+                                double(u[k]);
+            EXPECT_NEAR(b[k], want, 2e-6 * std::fabs(want) + 1e-12) << trial << " " << k;
+            EXPECT_NEAR(u1[k], u[k], 1e-6 * std::fabs(u[k])) << trial << " " << k;
+        }
+        if (trial % 3 == 0 && u1[4] == 0.002f) ++shortened;
+    }
+    // The float of "0.002" gives its betas back in almost every cell.
+    EXPECT_GT(shortened, 600);
 }
 
 TEST(DisplacementConversions, RoundTripsAndIsotropicCases) {

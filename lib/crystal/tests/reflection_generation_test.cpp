@@ -153,6 +153,27 @@ void Expect_One_Per_Orbit(const Space_Group_Type& g, const Cell_Type& c, const s
 
 }  // namespace
 
+// The room estimate against the count it sizes: the reflections of the
+// sphere by volume, 2.1 N / |G| of its N lattice points, some four times
+// the count for an acentric group (2 |G| points a unique reflection with
+// Friedel's law), twice it for a centric one, and less where the forms on
+// the unit's faces have fewer members than |G|. Never beyond 4.5 times the
+// count: a caller that refuses 32 times its room refuses only ranges of
+// seven times it and more.
+TEST(ReflectionGeneration, RoomEstimateIsAtMostFourAndAHalfTimesTheUniqueCount) {
+    for (const char* symbol : {"1", "2", "14", "62", "141", "166", "194", "198", "225", "227", "230"}) {
+        const Space_Group_Type g = Group(symbol);
+        const Cell_Type c = Cell_For(g);
+        std::vector<Reflect_Type> r(200000);
+        int n = 0;
+        Hkl_Gen(c, g, true, 0.2f, 1.5f, n, r);
+        ASSERT_LT(n, int(r.size())) << symbol;
+        const double e = Get_Maxnumref(1.5f, c.volume, 0.2f, g.Multiplicity);
+        EXPECT_GE(e, n) << symbol << " " << n;
+        EXPECT_LE(e, 4.5 * n) << symbol << " " << n;
+    }
+}
+
 TEST(ReflectionGeneration, OneReflectionPerOrbitForATableOfGroups) {
     const char* groups[] = {"1",   "2",   "4",     "5",     "10",    "14",    "15",   "P 1 1 2", "P 2 1 1",
                             "P 1 1 21/b", "19", "43", "48:1", "62",  "70",    "75",   "80",      "88",

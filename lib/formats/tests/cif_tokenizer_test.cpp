@@ -123,6 +123,17 @@ TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
                           Case{{"data_a", "_a", "data_b"}, 2, "data name _a has no value"},
                           Case{{"data_a", "loop_", "1 2"}, 2, "loop_ without data names"},
                           Case{{"data_a", "loop_ _x _y", "1 2 3"}, 2, "loop of 2 data names holds 3 values"},
+                          // Rows a line each: the row that lost a value (two numbers
+                          // run together) or gained one is named at its line.
+                          Case{{"data_a", "loop_ _l _x _y", "A 0.1 0.2", "B 0.30.4", "C 0.5 0.6"}, 4,
+                               "loop of 3 data names holds 8 values, not whole rows: line 4 holds 2 values where "
+                               "its rows hold 3"},
+                          Case{{"data_a", "loop_ _l _x _y", "A 0.1 0.2", "B 0.3 0.4 0.5", "C 0.5 0.6"}, 4,
+                               "loop of 3 data names holds 10 values, not whole rows: line 4 holds 4 values"},
+                          Case{{"data_a", "loop_ _l _x _y", "A 0.10.2", "B 0.3 0.4"}, 3,
+                               "loop of 3 data names holds 5 values, not whole rows: line 3 holds 2 values"},
+                          Case{{"data_a", "loop_ _l _x _y", "A 0.1 0.2", "B 0.3"}, 4,
+                               "loop of 3 data names holds 5 values, not whole rows: line 4 holds 2 values"},
                           Case{{"data_a", "_a", ";", "open"}, 3, "text field opened by ';' is never closed"},
                           Case{{"data_a", "_a 'open"}, 2, "quoted value opened by ' is not closed"},
                           Case{{"data_a", "global_"}, 2, "reserved word global_"},

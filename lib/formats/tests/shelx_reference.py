@@ -8,6 +8,7 @@ usage: shelx_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no cctbx)
 import json
 import os
 import sys
+import tempfile
 
 from reference_python import reference_module
 
@@ -90,13 +91,53 @@ def compare(dump, path):
               f"{where}: {label} B {atom['biso']} beside its tensor, cctbx's U_iso {u_iso}")
 
 
+def with_defaults_written(path, out):
+    """The SHELX file with SHELX's sof 11.0 and U 0.05 written in where an
+    atom line leaves them out (iotbx.shelx reads no such line)."""
+    lines = []
+    for line in open(path):
+        words = line.split()
+        atom = len(words) >= 5 and words[0].upper() not in ("CELL", "ZERR", "SYMM", "UNIT", "FVAR", "TITL")
+        if atom and len(words) == 5:
+            line = line.rstrip("\n") + " 11.0 0.05\n"
+        elif atom and len(words) == 6:
+            line = line.rstrip("\n") + " 0.05\n"
+        lines.append(line)
+    with open(out, "w") as f:
+        f.writelines(lines)
+
+
+def compare_left_out(dump, path):
+    """Our reading of the atoms that leave values out against iotbx's of the
+    same lines with the defaults written: the same atoms."""
+    where = os.path.basename(path)
+    ours = unattended.run([dump, path], capture_output=True, text=True)
+    if ours.returncode != 0:
+        failures.append(f"{where}: our reader failed: {ours.stderr.strip()}")
+        return
+    atoms = json.loads(ours.stdout)
+    multip = atoms["multip"]
+    with tempfile.TemporaryDirectory() as tmp:
+        written = os.path.join(tmp, "written.ins")
+        with_defaults_written(path, written)
+        xs = iotbx.shelx._cctbx_xray_structure_from(filename=written, strictly_shelxl=False)
+        uc = xs.unit_cell()
+        check(len(xs.scatterers()) == len(atoms["atoms"]), f"{where}: atom counts differ")
+        for sc, atom in zip(xs.scatterers(), atoms["atoms"]):
+            occ = atom["occ"] * multip / atom["mult"]
+            check(abs(occ - sc.occupancy) < 1e-6, f"{where}: {sc.label} occupancy {occ} != {sc.occupancy}")
+            check(abs(atom["uiso"] - sc.u_iso_or_equiv(uc)) < 1e-7,
+                  f"{where}: {sc.label} U {atom['uiso']} != {sc.u_iso_or_equiv(uc)}")
+
+
 def main():
     dump, data = sys.argv[1], sys.argv[2]
     for name in FIXTURES:
         compare(dump, os.path.join(data, name))
+    compare_left_out(dump, os.path.join(data, "left_out.ins"))
     for f in failures:
         print("FAIL", f)
-    print(f"{len(FIXTURES)} SHELX fixtures compared with iotbx.shelx: {len(failures)} differences")
+    print(f"{len(FIXTURES) + 1} SHELX fixtures compared with iotbx.shelx: {len(failures)} differences")
     return 1 if failures else 0
 
 

@@ -1467,7 +1467,13 @@ TEST(ShelxReader, CommentsEndAndDefaultsOfTheFilesUsersBring) {
                       "\n",
                   1, 1.0f, 0.03f, ""},
              Case{"sof and U left out", head + "C1 1 0.1 0.2 0.3\nO2 2 0.4 0.3 0.2 10.5\nEND\n", 2, 0.5f, 0.05f, ""},
-             Case{"sof and U left out, on the centre of P -1", centric + "C1 1 0 0 0\nEND\n", 1, 0.5f, 0.05f, ""},
+             // SHELX's sof 11 taken as written: the same atom as "11.0 0.05".
+             Case{"sof and U left out, on the centre of P -1", centric + "C1 1 0 0 0\nEND\n", 1, 1.0f, 0.05f, ""},
+             // The continuation of an anisotropic atom after lines of blanks
+             // and tabs, and after a comment: its U_ij kept.
+             Case{"blank and tab lines before a continuation",
+                  head + "C1 1 0.1 0.2 0.3 11 0.01 0.02 =\n \t \n\t\n ! U33 U23 U13 U12\n 0.03 0 0 0\nEND\n", 1, 1.0f,
+                  0.02f, ""},
              Case{"SFAC number 12x5", head + "O1 12x5 0.1 0.2 0.3 11 0.03\nEND\n", 0, 0, 0,
                   " Bad atom line: the SFAC number '12x5' of atom O1 is no whole number (s.res, line 8)"},
              Case{"SFAC number 2.5", head + "O1 2.5 0.1 0.2 0.3 11 0.03\nEND\n", 0, 0, 0,
@@ -1493,10 +1499,14 @@ TEST(ShelxReader, CommentsEndAndDefaultsOfTheFilesUsersBring) {
         ASSERT_EQ(s.atoms.N_Atoms, c.atoms);
         if (c.atoms == 0) continue;
         const Atom_Type& a = s.atoms.Atom.back();
-        // Occupancies as SHELX writes them (site x Mult / Multip): the full
-        // site of the inversion centre of P -1 is 1/2.
+        // Occupancies as SHELX writes them (site x Mult / Multip).
         EXPECT_FLOAT_EQ(a.Occ, c.occ);
         EXPECT_NEAR(a.Uequiv, c.u, 1e-6);
+        if (c.name == std::string("blank and tab lines before a continuation")) {
+            EXPECT_EQ(a.Thermal_Kind, "aniso");
+            const auto u = LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso, s.cell);
+            EXPECT_NEAR(u[2], 0.03, 1e-7);  // U33, from the continuation
+        }
     }
     // Without END's cut the same padding is refused at its line.
     const std::string path = LTCX_Testing::Process_Scratch().string() + "/p.res";
@@ -1504,6 +1514,40 @@ TEST(ShelxReader, CommentsEndAndDefaultsOfTheFilesUsersBring) {
     File_Lines_Type lines;
     Get_File_Lines(path, lines);
     EXPECT_NE(Message().find("The file holds bytes that are no text"), std::string::npos) << Message();
+}
+
+// A value an atom line leaves out reads as SHELX's default written in its
+// place (sof 11, U 0.05): the same atom either way, on a special position,
+// on the general one and with a free variable.
+TEST(ShelxReader, ValuesLeftOutReadAsTheirDefaultsWritten) {
+    const std::string head = "CELL 0.71073 4.0 4.0 4.0 90 90 90\nLATT 1\nSYMM -X,-Y,Z\nSYMM -Y,X,Z\nSYMM X,-Y,-Z\n"
+                             "SYMM Z,X,Y\nSFAC AL O\nUNIT 1 3\nFVAR 1.0 0.25\n";
+    struct Case {
+        const char* left_out;
+        const char* written;
+    };
+    for (auto c : {Case{"AL1 1 0.5 0.5 0.5", "AL1 1 0.5 0.5 0.5 11.0 0.05"},
+                   Case{"O1 2 0.1 0.2 0.3", "O1 2 0.1 0.2 0.3 11.0 0.05"},
+                   Case{"O2 2 0.5 0 0 10.25", "O2 2 0.5 0 0 10.25 0.05"},
+                   Case{"O3 2 0.1 0.2 0.3 21.0", "O3 2 0.1 0.2 0.3 21.0 0.05"}}) {
+        SCOPED_TRACE(c.left_out);
+        Structure a, b;
+        const auto one = Split(head + c.left_out + "\nEND\n"), two = Split(head + c.written + "\nEND\n");
+        Read_SHELX_Structure(one, int(one.size()), a.cell, a.spg, a.atoms, std::nullopt, "a.ins");
+        ASSERT_FALSE(ERR_Files) << Message();
+        Read_SHELX_Structure(two, int(two.size()), b.cell, b.spg, b.atoms, std::nullopt, "b.ins");
+        ASSERT_FALSE(ERR_Files) << Message();
+        ASSERT_EQ(a.atoms.N_Atoms, 1);
+        ASSERT_EQ(b.atoms.N_Atoms, 1);
+        const Atom_Type &x = a.atoms.Atom[0], &y = b.atoms.Atom[0];
+        EXPECT_EQ(x.Occ, y.Occ);
+        EXPECT_EQ(x.Uequiv, y.Uequiv);
+        EXPECT_EQ(x.Biso, y.Biso);
+        EXPECT_EQ(x.Mult, y.Mult);
+        EXPECT_EQ(x.Thermal_Kind, y.Thermal_Kind);
+        // 78.95683 x 0.05, the B of SHELX's default U.
+        EXPECT_NEAR(x.Biso, 3.9478416f, 1e-6);
+    }
 }
 
 TEST(ShelxReader, BadFilesAreReported) {
@@ -1529,7 +1573,29 @@ TEST(ShelxReader, BadFilesAreReported) {
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C Qx\nC1 2 0.1 0.2 0.3 11 0.02\n",
                " SFAC Qx of atom C1 names no chemical element (s.res, line 3)"},
           Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n",
-               " Bad LATT instruction: lattice code 9 is not one of 1 to 7 (or -1 to -7) (s.res, line 2)"}}) {
+               " Bad LATT instruction: lattice code 9 is not one of 1 to 7 (or -1 to -7) (s.res, line 2)"},
+          // Z counts formula units; UNIT gives one count for each element of SFAC.
+          Case{"CELL 1 5 6 7 90 90 90\nZERR 2.5 0.001 0.001 0.001 0 0 0\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " Bad ZERR instruction: Z '2.5' is no whole number of formula units (s.res, line 2)"},
+          Case{"CELL 1 5 6 7 90 90 90\nZERR 0 0.001 0.001 0.001 0 0 0\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " Bad ZERR instruction: Z '0' is no whole number of formula units (s.res, line 2)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C O\nUNIT 4 x4\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " Bad UNIT instruction: 'x4' is no number (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C O\nUNIT 4.04.0\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " Bad UNIT instruction: '4.04.0' is no number (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C O\nUNIT 4 4 4\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " Bad UNIT instruction: 3 counts for the 2 elements of SFAC (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C O\nUNIT 4 -4\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " Bad UNIT instruction: a count of -4 atoms (0 or more) (s.res, line 3)"},
+          // An error on a continuation line is named at that line.
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0.0x 0 0\n",
+               " Bad atom line: '0.0x' of atom C1 is no number (s.res, line 4)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n\t \n 0.03 0 0 0.01.0\n",
+               " Bad atom line: '0.01.0' of atom C1 is no number (s.res, line 5)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nFVAR 1.0\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0 0 31.0\n",
+               " Free variable 3 of atom C1 is not given on FVAR (1 values) (s.res, line 5)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 =\n 0.3 11 0.01x\n",
+               " Bad atom line: '0.01x' of atom C1 is no number (s.res, line 4)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.res");
@@ -1577,6 +1643,18 @@ TEST(ShelxReader, ItemReaders) {
     start = 1;
     Read_SHELX_Titl(f.line, start, f.nlines, title);
     EXPECT_EQ(title, "glycine: a test of the unit cell reader in P2(1)/n");
+    // A UNIT whose word is no count, and a ZERR whose Z is no whole number,
+    // are refused as the structure reader refuses them.
+    const auto bad = Split("CELL 1 5 6 7 90 90 90\nZERR 2.5 0 0 0 0 0 0\nSFAC C O\nUNIT 4 x4\n");
+    start = 1;
+    Read_SHELX_Sfac_Unit(bad, start, int(bad.size()), n, elements, &counts, "u.ins");
+    EXPECT_EQ(Message(), " Bad UNIT instruction: 'x4' is no number (u.ins, line 4)");
+    Init_Err_Files();
+    start = 1;
+    Read_SHELX_Cell(bad, start, int(bad.size()), par, &sig, &lambda, &z, "u.ins");
+    EXPECT_EQ(Message(), " Bad ZERR instruction: Z '2.5' is no whole number of formula units (u.ins, line 2)");
+    EXPECT_EQ(z, 0);
+    Init_Err_Files();
 }
 
 // ---- KVC -----------------------------------------------------------------------------
@@ -1909,3 +1987,126 @@ TEST(CifReader, AnAtomLimitStopsAtTheFirstAtomBeyond) {
     EXPECT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(s.atoms.N_Atoms, 2000);
 }
+
+#include "formats/structure_files_common.hpp"
+#include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace {
+
+// The atoms near each atom found by comparing every image of every earlier
+// atom with it, and the verdict that follows (the message's atom and the
+// earlier atom it names), against the search from one image of each atom
+// in the box of an asymmetric unit. Groups of many operators, boxes that
+// wrap or begin below 0 (F d -3 m's second origin, I a -3 d), hexagonal and
+// rhombohedral axes, a box that holds no asymmetric unit (every image then
+// searched); atoms written beyond the cell, and twins of an earlier atom's
+// image 0.006 A (one place) or 0.014 A (two) from it, whole or at 0.4; two
+// atoms on one place just beyond a face of the box.
+using LTCX_Math::Vec3;
+
+TEST(DistinctPlaces, TheImagesInAnAsymmetricBoxFindWhatEveryImageFinds) {
+    namespace S = LTCX_Crystallographic_Symmetry;
+    struct Group {
+        const char* symbol;
+        float a, b, c, alpha, beta, gamma;
+        bool spoil_box;
+    } groups[] = {{"F m -3 m", 9, 9, 9, 90, 90, 90, false},     {"F d -3 m:2", 9, 9, 9, 90, 90, 90, false},
+                  {"I a -3 d", 10, 10, 10, 90, 90, 90, false},  {"P 6/m m m", 7, 7, 8, 90, 90, 120, false},
+                  {"R -3 m", 6, 6, 14, 90, 90, 120, false},     {"R -3 c:R", 6, 6, 6, 70, 70, 70, false},
+                  {"P 1 21/c 1", 6, 7, 8, 90, 101, 90, false},  {"P 32 2 1", 5, 5, 6, 90, 90, 120, false},
+                  {"F m -3 m", 9, 9, 9, 90, 90, 90, true}};
+    unsigned state = 2024u;
+    const auto uniform = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    int refusals = 0, passes = 0;
+    for (const Group& gr : groups) {
+        S::Space_Group_Type g;
+        S::Set_SpaceGroup(gr.symbol, g);
+        ASSERT_FALSE(S::ERR_Symm) << gr.symbol;
+        if (gr.spoil_box) g.Asym_Unit = {{{0.0f, 0.01f}, {0.0f, 0.01f}, {0.0f, 0.01f}}};
+        Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({gr.a, gr.b, gr.c}, {gr.alpha, gr.beta, gr.gamma}, cell);
+        const float multip = float(g.Multiplicity);
+        for (int trial = 0; trial < 150; ++trial) {
+            // Atoms of two species at random places, a few of them written
+            // beyond the cell, then twins of earlier atoms' images.
+            std::vector<Atom_Type> atoms;
+            const auto add = [&](Vec3<float> x, const char* species, float site_fraction) {
+                Atom_Type a;
+                a.Label = species + std::to_string(atoms.size() + 1);
+                a.Scatt_Symbol = species;
+                a.X = x;
+                a.Mult = S::Get_Multip_Pos(x, g);
+                a.Occ = float(a.Mult) / multip * site_fraction;
+                atoms.push_back(a);
+            };
+            for (int k = 0; k < 6; ++k) {
+                Vec3<float> x{uniform(), uniform(), uniform()};
+                if (k == 3) x = {x[0] + 1.0f, x[1] - 2.0f, x[2] + 3.0f};
+                add(x, k % 2 ? "O" : "Si", 1.0f);
+            }
+            for (int k = 0; k < 2; ++k) {
+                const Atom_Type& of = atoms[std::size_t(state % atoms.size())];
+                const auto& op = g.SymOp[std::size_t(state / 7 % std::size_t(g.Multiplicity))];
+                const Vec3<float> y = S::ApplySO(op, of.X);
+                // A step of 0.006 or 0.014 A along a random direction (the
+                // second twin of a trial always the far one).
+                const float step = trial % 2 && k == 0 ? 0.006f : 0.014f;
+                Vec3<float> e{uniform() - 0.5f, uniform() - 0.5f, uniform() - 0.5f}, d{};
+                const float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+                for (int m = 0; m < 3; ++m)
+                    for (int c = 0; c < 3; ++c) d[m] += cell.Orth_Cr_cel[m][c] * e[c] / len * step;
+                add({y[0] + d[0] + float(k), y[1] + d[1], y[2] + d[2]}, of.Scatt_Symbol.c_str(),
+                    trial % 3 == 0 ? 0.4f : 1.0f);
+            }
+            // Every image of every earlier atom against each atom.
+            std::string expected;
+            for (std::size_t k = 1; k < atoms.size() && expected.empty(); ++k) {
+                std::vector<std::size_t> near;
+                for (std::size_t j = 0; j < k; ++j) {
+                    bool found = false;
+                    for (int m = 0; m < g.Multiplicity && !found; ++m)
+                        found = atoms[j].Scatt_Symbol == atoms[k].Scatt_Symbol &&
+                                LTCX_Crystal_Metrics::Same_Image(cell, S::ApplySO(g.SymOp[std::size_t(m)], atoms[j].X),
+                                                                 atoms[k].X);
+                    if (found) near.push_back(j);
+                }
+                double filled = atoms[k].Occ;
+                for (const std::size_t j : near) filled += atoms[j].Occ;
+                if (!near.empty() && filled > double(atoms[k].Mult) / multip * 1.01)
+                    expected = "The atom " + atoms[k].Label + " stands on the place of atom " + atoms[near[0]].Label + " ";
+            }
+            const std::vector<int> lines(atoms.size(), 0);
+            Init_Err_Files();
+            const bool distinct = Detail::Atoms_On_Distinct_Places(atoms, lines, cell, g, "twins.cif");
+            EXPECT_EQ(distinct, expected.empty()) << gr.symbol << " trial " << trial << ": " << expected << Message();
+            if (!expected.empty()) {
+                EXPECT_NE(Message().find(expected), std::string::npos) << gr.symbol << ": " << Message();
+            }
+            (expected.empty() ? passes : refusals) += 1;
+        }
+    }
+    EXPECT_GT(refusals, 25);
+    EXPECT_GT(passes, 25);
+    // Two atoms 0.009 A apart beyond the face z = 1/4 of F m -3 m's box
+    // (0.017 and 0.008 A out): found from an image inside the box.
+    S::Space_Group_Type g;
+    S::Set_SpaceGroup("F m -3 m", g);
+    Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({9, 9, 9}, {90, 90, 90}, cell);
+    std::vector<Atom_Type> pair(2);
+    for (int k = 0; k < 2; ++k) {
+        pair[std::size_t(k)].Label = "C" + std::to_string(k + 1);
+        pair[std::size_t(k)].Scatt_Symbol = "C";
+        pair[std::size_t(k)].X = {0.3f, 0.1f, 0.25f + (k == 0 ? 0.017f : 0.008f) / 9.0f};
+        pair[std::size_t(k)].Mult = 192;
+        pair[std::size_t(k)].Occ = 1.0f;
+    }
+    Init_Err_Files();
+    EXPECT_FALSE(Detail::Atoms_On_Distinct_Places(pair, std::vector<int>{3, 4}, cell, g, "face.cif"));
+    EXPECT_NE(Message().find("The atom C2 stands on the place of atom C1 of the same species (line 3)"), std::string::npos)
+        << Message();
+}
+
+}  // namespace

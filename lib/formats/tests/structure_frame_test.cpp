@@ -16,6 +16,7 @@
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_Structure_Files;
 using LTCX_Text::Trimmed;
@@ -302,9 +303,9 @@ float Symbol_Charge(std::string_view symbol) {
     const std::size_t sign = symbol.find_first_of("+-");
     if (sign == std::string_view::npos) return 0.0f;
     float magnitude = 1.0f;
-    if (sign > 0 && std::isdigit(static_cast<unsigned char>(symbol[sign - 1])))
+    if (sign > 0 && LTCX_Ascii::Is_Digit(symbol[sign - 1]))
         magnitude = float(symbol[sign - 1] - '0');
-    if (sign + 1 < symbol.size() && std::isdigit(static_cast<unsigned char>(symbol[sign + 1])))
+    if (sign + 1 < symbol.size() && LTCX_Ascii::Is_Digit(symbol[sign + 1]))
         magnitude = float(symbol[sign + 1] - '0');
     return symbol[sign] == '+' ? magnitude : -magnitude;
 }

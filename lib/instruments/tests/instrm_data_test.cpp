@@ -10,6 +10,7 @@
 #include "instrm_test_support.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_Vintor_Instrm_Data;
 namespace fs = std::filesystem;
@@ -414,7 +415,7 @@ TEST(Calibration, Vr1Vr3Vr5Files) {
 TEST(Calibration, CutOrDamagedFilesGiveAMessage) {
     const Scratch s;
     for (const char* ins : {"VR0", "VR1", "VR3", "VR5"}) {
-        const std::string name = std::string("cal_") + char(std::tolower(ins[0])) + char(std::tolower(ins[1])) +
+        const std::string name = std::string("cal_") + LTCX_Ascii::Lower(ins[0]) + LTCX_Ascii::Lower(ins[1]) +
                                  ins[2] + ".cal";
         const auto lines = Lines_Of(Slurp(Fixture(name)));
         Calibration_Detector_Type c;

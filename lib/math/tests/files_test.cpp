@@ -579,7 +579,8 @@ TEST(JobLock, OneRunOfAJobAtATime) {
     fs::create_symlink(victim, lock_file);
     LTCX_Files::Job_Lock linked(job);
     EXPECT_FALSE(linked.Held());
-    EXPECT_NE(linked.Error().find("(Too many levels of symbolic links)"), std::string::npos) << linked.Error();
+    EXPECT_NE(linked.Error().find(lock_file.filename().string() + " is a link, not a lock file"), std::string::npos)
+        << linked.Error();
     EXPECT_EQ(Slurp(victim), "someone else's\n");
     fs::remove_all(job.parent_path());
 }

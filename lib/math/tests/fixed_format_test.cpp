@@ -273,6 +273,32 @@ TEST(FixedFormat, FitKeepsTheWidthWithFewerDecimalsThenAnExponent) {
     EXPECT_EQ(line, "ab-112500.");
 }
 
+// A free-format list whose values span many powers of ten: a value below 1
+// keeps five figures (no more than its float has), one that overflows
+// takes the columns it needs after a blank, the tiniest take the exponent
+// form; each reads back as the float to its fifth figure.
+TEST(FixedFormat, FiguresKeepSmallValuesOfAFreeFormatList) {
+    struct Case { float x; int w, d; const char* text; };
+    for (const Case c : {Case{1.8e-4f, 14, 4, "       0.00018"}, Case{0.25f, 8, 4, "  0.2500"},
+                         Case{1.0f / 3.0f, 12, 3, "     0.33333"}, Case{-2.5e-8f, 12, 4, " -0.000000025"},
+                         Case{1.23456789e9f, 8, 0, " 1234567936."}, Case{2998.91431f, 14, 4, "     2998.9143"},
+                         Case{1.0e-30f, 12, 3, "      1.E-30"}, Case{-1.5e-20f, 10, 2, "  -1.5E-20"},
+                         Case{0.0f, 8, 2, "    0.00"}, Case{0.01f, 10, 2, "      0.01"}}) {
+        const std::string t = Fmt_F_Figures(c.x, c.w, c.d);
+        EXPECT_EQ(t, c.text) << c.x;
+        EXPECT_EQ(t[0], ' ') << t;
+        const double back = std::strtod(t.c_str(), nullptr);
+        EXPECT_NEAR(back, c.x, std::fabs(double(c.x)) * 5e-5) << t;
+    }
+    // Counts: the nearest integer, wider ones after a blank, and one beyond
+    // any 64-bit integer with all its digits.
+    struct Count { double x; const char* text; };
+    for (const Count c : {Count{-2.5, "      -3"}, Count{1234567890.4, " 1234567890"}, Count{12345678.0, " 12345678"},
+                          Count{1.5e19, " 15000000000000000000"}})
+        EXPECT_EQ(Fmt_Count(c.x, 8), c.text) << c.x;
+    EXPECT_EQ(std::strtod(Fmt_Count(-3.0e30, 8).c_str(), nullptr), -3.0e30);
+}
+
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
     Record r;
     r << "abc" << Fmt_T{10} << "x";
@@ -342,6 +368,25 @@ TEST(FormattedRead, PlainAndRebuiltFieldsReadAlike) {
     double z = 1;
     ASSERT_TRUE(Read_Formatted(" -0.000", "(f7.0)", err, z));
     EXPECT_TRUE(z == 0.0 && std::signbit(z));  // the sign of a zero is kept
+    // Below the type's range a value reads as zero with its own sign: -0
+    // for a negative one, as IEEE rounding of the decimal gives it.
+    struct Tiny {
+        const char* field;
+        bool negative;
+    };
+    for (auto c : {Tiny{"-1e-46", true}, Tiny{"1e-46", false}, Tiny{"-0.00000000000000000000000000000000000000000000001", true},
+                   Tiny{"-1.5e-50", true}}) {
+        float f = 1.0f;
+        const std::string fmt = "(f" + std::to_string(std::string(c.field).size()) + ".0)";
+        ASSERT_TRUE(Read_Formatted(c.field, fmt, err, f)) << c.field << " " << err;
+        EXPECT_TRUE(f == 0.0f && std::signbit(f) == c.negative) << c.field << " " << f;
+    }
+    for (auto c : {Tiny{"-1e-324", true}, Tiny{"1e-400", false}, Tiny{"-2.5e-400", true}}) {
+        double d = 1.0;
+        const std::string fmt = "(f" + std::to_string(std::string(c.field).size()) + ".0)";
+        ASSERT_TRUE(Read_Formatted(c.field, fmt, err, d)) << c.field << " " << err;
+        EXPECT_TRUE(d == 0.0 && std::signbit(d) == c.negative) << c.field << " " << d;
+    }
     long long i = 0, j = 0, k = 0;
     ASSERT_TRUE(Read_Formatted("  -42 +7 1 2", "(i5,i3,i4)", err, i, j, k)) << err;
     EXPECT_EQ(i, -42);
@@ -568,6 +613,10 @@ TEST(RecordDamage, CutRecordsEmptyFieldsAndNumbersOverTheirColumns) {
                           // F2 filling its field, its last digit read into sigma as 50.51
                           Case{"   0   1   1111111112.15905       0.5108   1", int_file, 5, false, longer},
                           Case{"   1   2   312345.6712345.6", hklf, 5, false, longer},
+                          // An exponent form that F8.2 holds as 32.12 touching the
+                          // index before it: a number run over, not a writer's field.
+                          Case{"  -2  -6   0321.2d-1   32.58", hklf, 5, false, longer},
+                          Case{"   1   2   33.212E+1    5.00", hklf, 5, false, longer},
                           Case{"   1   2   3  100.00    2147483648", hklf, 5, false, longer},  // past the last field
                           Case{"   1   2   3  100.00    2147483648", hklf5, 6, false, longer},
                           Case{"   1   2   3  100.00    5.00  12x5", hklf5, 6, false, longer},

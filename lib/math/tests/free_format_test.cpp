@@ -14,6 +14,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_String_Utilities;
 
@@ -235,7 +236,7 @@ std::string Read_All(LTCX_Format::Formatted_Reader r, std::string_view model, bo
         out += " ";
     };
     for (char m : model) {
-        const char c = char(std::toupper(static_cast<unsigned char>(m)));
+        const char c = LTCX_Ascii::Upper(m);
         bool ok;
         if (c == 'I' && !as_double) {
             int v = -7;  // beyond the int range: an error naming the field
@@ -357,9 +358,9 @@ TEST(FindFMT, WhatItHandsTheReaderIsWhatTheFormatText) {
 
 TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
     // Read_Formatted takes the fields of the line FindFMT just accepted as
-    // they stand up to the first one that is not plain (a plus, an
-    // exponent, a mantissa beyond what the type holds exactly, a blank
-    // field) and reads on from there the general way. The same text with
+    // they stand up to the first one that is not plain (an exponent, a
+    // mantissa beyond what the type holds exactly, a blank field) and reads
+    // on from there the general way. The same text with
     // a blank before it is not the checked one: read by the general reader
     // alone, it must give the same values, bit for bit, and the same error.
     // Each line is checked twice, the second time as one like the last.
@@ -431,7 +432,8 @@ TEST(FindFMT, NumberLinesReadAsByTheGeneralReader) {
                                    "1e3",     "2.d-1",     "1.5E+03",   "-2.5e-4",     "3.E5",      "16777217",
                                    "3000000000", "9007199254740993", "0.1234567890123", "5.", "-0", ".5", "-.5",
                                    "123456789012345678901", "1.2345E+400", "1.0E00001", "12.5D3", "7-3", "1.5x",
-                                   "4.50-0.10", "-", "."};
+                                   "4.50-0.10", "-", ".", "+16777217", "+9007199254740993", "+.5", "+1.5E+03",
+                                   "+0.1234567890123", "+-3", "+", "+e3"};
     const std::string gaps[] = {" ", "  ", "\t", " \t", "\t ", "      "};
     struct Values {
         int i = -7, j = -7;

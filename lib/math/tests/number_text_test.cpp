@@ -219,6 +219,27 @@ TEST(FixedFieldText, LargeValuesGiveUpDecimalsInTheirColumns) {
     }
 }
 
+// With figures, a small value of a list read by its columns (an F^2 of a
+// small unit in F14.4) keeps five of them in the same columns, in exponent
+// form when decimals would not fit; the formatted reader reads it back to
+// its fifth figure, never as 0.
+TEST(FixedFieldText, SmallValuesKeepTheirFiguresInTheirColumns) {
+    struct Case { double v; int w, d; const char* text; };
+    for (auto c : {Case{1.8e-4, 14, 4, "       0.00018"}, Case{1.23456789e-4, 14, 4, "    0.00012346"},
+                   Case{-4.0e-8, 14, 4, "   -0.00000004"}, Case{1.0e-20, 14, 4, "        1.E-20"},
+                   Case{0.5, 14, 4, "        0.5000"}, Case{2998.91431, 14, 4, "     2998.9143"},
+                   Case{1.0e13, 14, 4, "  1.000000E+13"}, Case{2.5e-6, 8, 2, "  2.5E-6"}}) {
+        const std::string t = Fixed_Field_Text(c.v, c.w, c.d, 5);
+        EXPECT_EQ(t, c.text) << c.v;
+        EXPECT_EQ(t.size(), std::size_t(c.w)) << t;
+        double back = 0.0;
+        std::string error;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(t, "(f" + std::to_string(c.w) + "." + std::to_string(c.d) + ")", error, back))
+            << t << " " << error;
+        EXPECT_NEAR(back, c.v, std::fabs(c.v) * 5e-5) << t;
+    }
+}
+
 // A field too narrow for the exponent form: a value that fills its columns
 // with its point is read back by the formatted reader; beyond that it is
 // lost to asterisks, never written wider than its field.

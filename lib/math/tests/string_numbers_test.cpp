@@ -69,7 +69,7 @@ TEST(GetNum, ReadsRealsAndTheirIntegerParts) {
     // The integer companion is the value truncated toward zero, exponent included.
     for (auto c : {Case{"12.5", 12.5f, 12}, Case{"-3.7", -3.7f, -3}, Case{"1.5E2", 150.0f, 150},
                    Case{"1.5e2", 150.0f, 150}, Case{"2e-3", 0.002f, 0}, Case{"1.0E+02", 100.0f, 100},
-                   Case{"-", 0.0f, 0}, Case{".", 0.0f, 0}, Case{"1.2.3", 1.23f, 1}, Case{"1E", 1.0f, 1},
+                   Case{"-", 0.0f, 0}, Case{".", 0.0f, 0}, Case{"1E", 1.0f, 1},
                    Case{"123456789", 123456789.0f, 123456789}, Case{"1e-60", 0.0f, 0}}) {
         float v[2];
         int iv[2], n;
@@ -78,6 +78,14 @@ TEST(GetNum, ReadsRealsAndTheirIntegerParts) {
         ASSERT_EQ(n, 1) << c.word;
         EXPECT_EQ(v[0], c.real) << c.word;
         EXPECT_EQ(iv[0], c.integer) << c.word;
+    }
+    // Below single precision a value is zero with the sign written.
+    for (auto c : {std::pair{"-1e-60", true}, std::pair{"1e-60", false}, std::pair{"-1e-400", true}}) {
+        float v[2];
+        int iv[2], n;
+        GetNum(c.first, v, iv, n);
+        ASSERT_EQ(n, 1) << c.first;
+        EXPECT_TRUE(v[0] == 0.0f && std::signbit(v[0]) == c.second) << c.first;
     }
     std::vector<float> v(3);
     std::vector<int> iv(3);
@@ -95,6 +103,11 @@ TEST(GetNum, Failures) {
                    Case{"1+2", "The variable cannot be computed as a number in GETNUM ", 0},
                    Case{"1.0D3", "The variable cannot be computed as a number in GETNUM ", 0},
                    Case{"7 3-4", "Limits of digit variable exceeded in GETNUM", 1},
+                   // Two numbers run together: a second point is no part of a number.
+                   Case{"0.5 0.125000.12500 0.25", "Limits of digit variable exceeded in GETNUM", 1},
+                   Case{"1.2.3", "Limits of digit variable exceeded in GETNUM", 0},
+                   Case{"1..5", "Limits of digit variable exceeded in GETNUM", 0},
+                   Case{"-0.5.E2", "Limits of digit variable exceeded in GETNUM", 0},
                    Case{"1E2.5", "Limits of digit variable exceeded in GETNUM", 0},
                    Case{"1E99", "Limits of digit variable exceeded in GETNUM", 0},
                    Case{"1 2 3", "Dimension of the number arrays exceeded in GETNUM", 2}}) {
@@ -144,7 +157,9 @@ TEST(GetNumStd, Failures) {
     struct Case { const char* line; const char* message; int count; };
     for (auto c : {Case{"   ", "Blank line", 0}, Case{"1.2(3", "Wrong format using Standard values", 0},
                    Case{"1.2)3(", "Wrong format using Standard values", 0}, Case{"1.2(x)", "Bad format", 1},
-                   Case{"abc", "Bad format", 0}, Case{"1 2 3 4", "Dimension of the value arrays exceeded in GETNUM_STD", 3}}) {
+                   Case{"abc", "Bad format", 0},
+                   Case{"0.5 1.2.5(3)", "Bad format", 1}, Case{"0.1250(2)0.5000(3)", "Bad format", 1},
+                   Case{"0.1250(2)-0.5", "Bad format", 1}, Case{"1 2 3 4", "Dimension of the value arrays exceeded in GETNUM_STD", 3}}) {
         float v[3], s[3];
         int n;
         GetNum_Std(c.line, v, s, n);

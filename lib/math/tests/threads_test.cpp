@@ -5,8 +5,12 @@
 #include <initializer_list>
 #include <omp.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -242,3 +246,97 @@ TEST(Threads, FreeProcessors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A planted tree of control groups: each file given with its text.
+struct Planted_Groups {
+    std::filesystem::path root;
+    explicit Planted_Groups(const std::string& name) : root(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::remove_all(root);
+    }
+    ~Planted_Groups() { std::filesystem::remove_all(root); }
+    void Put(const std::string& file, const std::string& text) const {
+        const std::filesystem::path p = root / file.substr(1);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+};
+
+}  // namespace
+
+// The room a process's control groups leave is the smallest of its own
+// group's and of every group above it (a batch job's limit on the parent of
+// its step), its use counted without the inactive file cache, in cgroup v2
+// and v1 as the mounts show them (a container's mount root taken off).
+TEST(Threads, ControlGroupRoomIsTheSmallestUpTheHierarchy) {
+    const std::int64_t G = std::int64_t(1) << 30;
+    const std::string v2_mount = "36 27 0:32 / /sys/fs/cgroup rw,relatime shared:9 - cgroup2 cgroup2 rw\n";
+    const std::string v1_mount = "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+    struct Case {
+        const char* what;
+        std::string cgroup, mountinfo;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::int64_t room;
+        const char* limit;
+    };
+    const std::string p = "/sys/fs/cgroup";
+    const Case cases[] = {
+        {"v2, the job's parent limited", "0::/job/step\n", v2_mount,
+         {{p + "/job/memory.max", std::to_string(G) + "\n"}, {p + "/job/memory.current", "104857600\n"},
+          {p + "/job/step/memory.max", "max\n"}, {p + "/job/step/memory.current", "52428800\n"}},
+         G - 104857600, "the control group /sys/fs/cgroup/job (memory.max)"},
+        {"v2, its own group the smaller", "0::/job/step\n", v2_mount,
+         {{p + "/job/memory.max", std::to_string(4 * G) + "\n"}, {p + "/job/memory.current", "0\n"},
+          {p + "/job/step/memory.max", std::to_string(G) + "\n"}, {p + "/job/step/memory.current", "0\n"}},
+         G, "the control group /sys/fs/cgroup/job/step (memory.max)"},
+        {"v2, the inactive file cache given back", "0::/job\n", v2_mount,
+         {{p + "/job/memory.max", std::to_string(G) + "\n"}, {p + "/job/memory.current", std::to_string(G) + "\n"},
+          {p + "/job/memory.stat", "anon 1000\nfile 900000000\ninactive_file 800000000\n"}},
+         800000000, "the control group /sys/fs/cgroup/job (memory.max)"},
+        {"v2, no limit anywhere", "0::/a/b\n", v2_mount,
+         {{p + "/a/memory.max", "max\n"}, {p + "/a/b/memory.max", "max\n"}}, INT64_MAX, ""},
+        {"v1 beside a v2 mount, a slice limited two levels up",
+         "9:name=systemd:/\n5:cpu,memory:/slice/job/step\n0::/\n",
+         v1_mount + "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n",
+         {{p + "/memory/slice/memory.limit_in_bytes", std::to_string(2 * G) + "\n"},
+          {p + "/memory/slice/memory.usage_in_bytes", std::to_string(G) + "\n"},
+          {p + "/memory/slice/memory.stat", "cache 5\ntotal_inactive_file 1000\n"},
+          {p + "/memory/slice/job/memory.limit_in_bytes", "9223372036854771712\n"},
+          {p + "/memory/slice/job/step/memory.limit_in_bytes", "9223372036854771712\n"}},
+         G + 1000, "the control group /sys/fs/cgroup/memory/slice (memory.limit_in_bytes)"},
+        {"v1 in a container: its group is the mount's root", "4:memory:/docker/abc\n",
+         "40 36 0:36 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
+         {{p + "/memory/memory.limit_in_bytes", std::to_string(G) + "\n"}, {p + "/memory/memory.usage_in_bytes", "0\n"}},
+         G, "the control group /sys/fs/cgroup/memory (memory.limit_in_bytes)"},
+        {"a mount point with a blank", "0::/j\n", "36 27 0:32 / /sys/fs/cg\\040two rw - cgroup2 cgroup2 rw\n",
+         {{"/sys/fs/cg two/j/memory.max", "5000\n"}, {"/sys/fs/cg two/j/memory.current", "1000\n"}}, 4000,
+         "the control group /sys/fs/cg two/j (memory.max)"},
+        {"use above the limit leaves nothing", "0::/j\n", v2_mount,
+         {{p + "/j/memory.max", "1000\n"}, {p + "/j/memory.current", "5000\n"}}, 0,
+         "the control group /sys/fs/cgroup/j (memory.max)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const Planted_Groups tree("latticore_cgroups_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        for (const auto& [file, text] : c.files) tree.Put(file, text);
+        const LTCX_Threads::Memory_Room room = LTCX_Threads::Control_Group_Room(c.cgroup, c.mountinfo, tree.root.string());
+        EXPECT_EQ(room.bytes, c.room) << c.what;
+        EXPECT_EQ(room.limit, c.limit) << c.what;
+    }
+}
+
+TEST(Threads, AvailableMemoryFromMeminfo) {
+    EXPECT_EQ(LTCX_Threads::Available_From_Meminfo("MemTotal:       24576000 kB\nMemFree:         1000 kB\n"
+                                                   "MemAvailable:   14000000 kB\nBuffers:  5 kB\n"),
+              std::int64_t(14000000) * 1024);
+    EXPECT_EQ(LTCX_Threads::Available_From_Meminfo("MemTotal: 5 kB\n"), -1);
+    EXPECT_EQ(LTCX_Threads::Available_From_Meminfo(""), -1);
+    // The process's room never exceeds what the system has available now.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string text((std::istreambuf_iterator<char>(meminfo)), std::istreambuf_iterator<char>());
+    const std::int64_t available = LTCX_Threads::Available_From_Meminfo(text);
+    if (available > 0) {
+        EXPECT_LE(LTCX_Threads::Usable_Memory(), available + (std::int64_t(256) << 20));
+    }
+}

@@ -1,4 +1,5 @@
 #include "molecules/molecules.hpp"
+#include "math/ascii.hpp"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,7 @@ TEST(ConversionFrame, RefusalsLeaveInputAndClearOutput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wrong);
         Molecule_Type m = Alanine(), out = Alanine();
-        const std::string lower(1, char(std::tolower(c.kind[0])));
+        const std::string lower(1, LTCX_Ascii::Lower(c.kind[0]));
         for (const std::string& kind : {lower, std::string(c.kind[0] == 'C' ? "F" : "C"), std::string()}) {
             m.Coordinates_Type = kind;
             const Molecule_Type before = m;

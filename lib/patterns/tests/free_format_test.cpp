@@ -132,14 +132,17 @@ TEST(WritePatternFreeFormat, ExcludedPointsChangeTheFileOnly) {
     p.step = 1;
     for (int i = 0; i < 12; ++i) p.x[i] = float(i), p.y[i] = float(10 * i);
     bool excluded[12] = {};
-    excluded[2] = excluded[3] = true;
+    excluded[0] = excluded[2] = excluded[3] = excluded[11] = true;
     const Diffraction_Pattern before = p;
     const std::string file = Pattern_Test::Scratch("excl.dat").string();
     Write_Pattern_FreeFormat(file, p, excluded);
     EXPECT_EQ(p, before);
     const std::string text = Pattern_Test::Read_File(file);
-    // Points 3 and 4 take the mean of points 2 and 5: (10 + 40) / 2.
-    EXPECT_NE(text.find("\n       0      10      25      25      40"), std::string::npos) << text;
+    // Points 3 and 4 take the mean of points 2 and 5: (10 + 40) / 2; the
+    // first and the last point, with a kept neighbour on one side only,
+    // take its value.
+    EXPECT_NE(text.find("\n      10      10      25      25      40"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n     100     100\n"), std::string::npos) << text;
 }
 
 TEST(WritePatternFreeFormat, AFailedWriteKeepsTheOldFile) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "math/ascii.hpp"
 
 namespace Layout_Files {
 
@@ -209,7 +210,7 @@ inline Case Damaged(const Written& w, const Points& points, Damage d) {
         case Damage::Decimal_Comma: {
             std::string& l = L[mid];
             for (std::size_t k = 1; k + 1 < l.size(); ++k)
-                if (l[k] == '.' && std::isdigit((unsigned char)l[k - 1]) && std::isdigit((unsigned char)l[k + 1])) {
+                if (l[k] == '.' && LTCX_Ascii::Is_Digit(l[k - 1]) && LTCX_Ascii::Is_Digit(l[k + 1])) {
                     l[k] = ',';
                     break;
                 }
@@ -237,7 +238,7 @@ inline Case Damaged(const Written& w, const Points& points, Damage d) {
                     const std::string word = l.substr(i, e - i);
                     out += word;
                     if (word.find('.') != std::string::npos && word.find_first_of("eEdD") == std::string::npos &&
-                        std::isdigit((unsigned char)word.back()))
+                        LTCX_Ascii::Is_Digit(word.back()))
                         out += "d+00";
                     if (e < l.size()) out += l[e];
                     i = e + 1;

@@ -124,6 +124,12 @@ TEST(ReadPatternXYSigma, BadInputNamesFileAndLine) {
          {Case{"", " Error in Intensity/Profile file, Number of points negative or zero! (t.xy, line 0)"},
           Case{"title\n! only\n", " Error reading a profile DATA file of XYSigma format (t.xy, line 2)"},
           Case{"title\n1 2 3\n4 5 x\n", " Error reading X,Y, Sigma Ycalc in profile DATA file (t.xy, line 3)"},
+          // Two numbers run together: in the first point it is no heading
+          // line passed over, in a later one no number.
+          Case{"title\n10.000289.0 17.0\n10.04 53.0 7.28\n",
+               " Error reading X,Y, Sigma in profile DATA file: a line of numbers that do not read (t.xy, line 2)"},
+          Case{"title\n10.0 289.0 17.0\n10.04 53.07.28\n",
+               " Error reading X,Y, Sigma Ycalc in profile DATA file (t.xy, line 3)"},
           // an x cut from its counts; "5 0" is a point of no counts
           Case{"title\n1 2 3\n5 0\n6\n7 2 1\n",
                " Error in Intensity file, a point without its intensity (t.xy, line 4)"}}) {

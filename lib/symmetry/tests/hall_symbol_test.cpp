@@ -14,6 +14,7 @@
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "math/ascii.hpp"
 
 using namespace LTCX_Crystallographic_Symmetry;
 using LTCX_Text::Trimmed;
@@ -61,7 +62,7 @@ std::set<std::string> Operators_Compact(const Space_Group_Type& g) {
 }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    LTCX_Ascii::To_Upper(s);
     return s;
 }
 
@@ -146,6 +147,13 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
           Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
           Case{"P 2 (99999999999 0 0)", " Wrong origin shift in the Hall symbol: P 2 (99999999999 0 0)"},
           Case{"P", " No generator in the Hall symbol: P"},
+          // A threefold after the first generator stands along x unless an
+          // axis is written: beside a twofold or fourfold along z its
+          // products never close. Refused naming the symbol and why.
+          Case{"P 2 3", " The Hall symbol 'P 2 3' builds no group: its rotations close into no crystal's point group "
+                        "(more than 48 operators)"},
+          Case{"-I 4 3", " The Hall symbol '-I 4 3' builds no group: its rotations close into no crystal's point "
+                         "group (more than 48 operators)"},
           // More generator words than any Hall symbol has: refused, not read.
           Case{"P 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",
                " Too many generators in the Hall symbol: P 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2"}}) {

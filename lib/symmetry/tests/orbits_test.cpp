@@ -9,6 +9,8 @@
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "symmetry/operator_algebra.hpp"
+#include "symmetry/symmetry_tables.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 using namespace LTCX_Crystallographic_Symmetry;
@@ -202,3 +204,51 @@ TEST(Stabilizer, NonFiniteAndFarSitesAreGeneral) {
         EXPECT_EQ(idx[0], 1);
     }
 }
+
+namespace {
+
+// Site_Multiplicities gives Get_Multip_Pos's numbers on every tabulated
+// setting: at random places, on the points each rotation of finite order
+// fixes (the mean of a place's images under its powers), and beside them
+// at 0.5, 1.4 and 1.6 times the site tolerance (the single-precision test
+// of a general position has 1.5 times it of slack).
+TEST(Site_Multiplicities, GetMultipPosOnEverySettingAtGeneralAndSpecialPlaces) {
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    unsigned state = 12345u;
+    const auto uniform = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    int settings = 0, specials = 0;
+    for (const auto& row : LTCX_Symmetry_Tables::Spgr_Info) {
+        Space_Group_Type g;
+        Set_SpaceGroup(Trimmed(row.Hall_Symbol), g, {}, std::nullopt, "HAL");
+        if (ERR_Symm || g.Multiplicity < 1) continue;
+        ++settings;
+        const Site_Multiplicities mult(g);
+        std::vector<Vec3<float>> places;
+        for (int k = 0; k < 8; ++k) places.push_back({uniform(), uniform(), uniform()});
+        for (int m = 1; m < g.Multiplicity && m < 24; ++m) {
+            // The mean of x's images under the powers of operator m, while
+            // they come back to x's own cell within six steps.
+            const Vec3<float> x{uniform(), uniform(), uniform()};
+            Vec3<float> y = x;
+            std::array<double, 3> sum{x[0], x[1], x[2]};
+            int order = 1;
+            for (; order <= 6; ++order) {
+                y = ApplySO(g.SymOp[std::size_t(m)], y);
+                if (std::fabs(y[0] - x[0]) + std::fabs(y[1] - x[1]) + std::fabs(y[2] - x[2]) < 1e-5f) break;
+                for (int i = 0; i < 3; ++i) sum[std::size_t(i)] += y[std::size_t(i)];
+            }
+            if (order > 6) continue;
+            const Vec3<float> fixed{float(sum[0] / order), float(sum[1] / order), float(sum[2] / order)};
+            places.push_back(fixed);
+            for (const float f : {0.5f, 1.4f, 1.6f})
+                places.push_back({fixed[0] + f * Site_Tolerance, fixed[1], fixed[2] - 0.3f * f * Site_Tolerance});
+            ++specials;
+        }
+        for (const auto& x : places)
+            ASSERT_EQ(mult(x), Get_Multip_Pos(x, g)) << row.Hall_Symbol << " at " << x[0] << " " << x[1] << " " << x[2];
+    }
+    EXPECT_GT(settings, 500);
+    EXPECT_GT(specials, 2000);
+}
+
+}  // namespace

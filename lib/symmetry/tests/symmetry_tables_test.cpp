@@ -14,6 +14,7 @@
 #include "symmetry/symmetry_symbols.hpp"
 #include "symmetry/symmetry_tables_data.hpp"
 #include "test_operations.hpp"
+#include "math/ascii.hpp"
 
 namespace {
 
@@ -196,8 +197,8 @@ TEST_F(SpgrInfo, PointGroupIndexFollowsTheSymbol) {
             std::string out;
             for (std::size_t i = 0; i < e.size(); ++i) {
                 const char c = e[i];
-                if (std::isdigit(static_cast<unsigned char>(c)) && i > 0 &&
-                    std::isdigit(static_cast<unsigned char>(e[i - 1])))
+                if (LTCX_Ascii::Is_Digit(c) && i > 0 &&
+                    LTCX_Ascii::Is_Digit(e[i - 1]))
                     continue;  // screw digit
                 out += std::string("ABCNDM").find(c) != std::string::npos ? 'm' : c;
             }

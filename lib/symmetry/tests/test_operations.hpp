@@ -17,6 +17,7 @@
 
 #include "symmetry/hall_symbol.hpp"
 #include "symmetry/lattice.hpp"
+#include "math/ascii.hpp"
 
 namespace Test_Symmetry {
 
@@ -115,7 +116,7 @@ inline bool Read_Component(std::string_view s, std::array<int, 3>& row, int& con
         int sign = 1;
         if (s[i] == '+' || s[i] == '-') sign = s[i++] == '-' ? -1 : 1;
         int number = -1;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        while (i < s.size() && LTCX_Ascii::Is_Digit(s[i])) {
             number = (number < 0 ? 0 : number * 10) + (s[i++] - '0');
         }
         if (i < s.size() && (s[i] == 'x' || s[i] == 'y' || s[i] == 'z')) {
@@ -124,7 +125,7 @@ inline bool Read_Component(std::string_view s, std::array<int, 3>& row, int& con
         } else if (number >= 0 && i < s.size() && s[i] == '/') {
             ++i;
             int den = 0;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            while (i < s.size() && LTCX_Ascii::Is_Digit(s[i]))
                 den = den * 10 + (s[i++] - '0');
             if (den == 0 || (24 * number) % den != 0) return false;
             constant += sign * 24 * number / den;

@@ -45,7 +45,11 @@ QWidget* Build_Dialog_Control(QWidget* parent, const Dialog_Control& c, const Di
             break;
         case Control_Kind::Integer_Spin: {
             auto* spin = new QSpinBox(parent);
-            spin->setLocale(QLocale::c());  // numbers as in the files, in every locale
+            // Numbers as in the files, in every locale: no group separator
+            // ("1,500" is no 1500).
+            QLocale files = QLocale::c();
+            files.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+            spin->setLocale(files);
             spin->setRange(INT_MIN, INT_MAX);
             spin->setValue(Q(c.text).toInt());
             w = spin;

@@ -44,6 +44,7 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBlock>
@@ -57,6 +58,7 @@
 #include <map>
 
 #include "ui/raster.hpp"
+#include "ui/settings_home.hpp"
 #include "ui/window_place.hpp"
 
 namespace LTCX_UI {
@@ -327,6 +329,17 @@ void Unanswered_Note(const std::string& text) {
     std::_Exit(1);
 }
 
+// Qt keeps settings of its own (the file selectors' last folder and view)
+// under the home's .config. Without a home from the root (HOME unset,
+// empty or ".") that would be the folder the program runs in, a job
+// folder, or the root: they go to no file, as the programs' own settings
+// do then.
+void Keep_Qt_Settings_Home() {
+    if (Settings_Home()) return;
+    for (const QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(f, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 bool Without_Screen() {
     const QString platform = QGuiApplication::platformName();
     return platform == "offscreen" || platform == "minimal";
@@ -349,10 +362,14 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
     }
     // Qt has set the process's locale from the environment: under a
     // comma-decimal one strtod would read "1.5" as 1 and printf write
-    // "1,5". Numbers in files read and write alike in every locale, so the
-    // numeric part stays the C locale's for the whole process (the other
-    // parts, and the window texts, follow the user's).
+    // "1,5"; under a Turkish one toupper('i') is 'i' (0xDD in ISO-8859-9),
+    // so a keyword with an i is never found. Numbers and keywords in files
+    // read and write alike in every locale, so the numeric and character
+    // parts stay the C locale's for the whole process, the latter in UTF-8
+    // as Qt wants it (the other parts, and the window texts, follow the
+    // user's).
     std::setlocale(LC_NUMERIC, "C");
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
     d_->unattended_report = Unanswered_Failure;
     if (const char* name = std::getenv("KORVEL_UI_SCRIPT"); name && *name) {
         const std::string file = name;
@@ -368,10 +385,12 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         if (!Parse_User_Script(text.str(), steps, error)) Script_Failure(error);
         constexpr int limit_ms = 20000;
         d_->guard = {limit_ms, Script_Failure, {}};
-        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true);
+        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true,
+                                                  [this] { return Any_Message_Pending(); });
     } else if (Without_Screen()) {
         d_->guard = {20000, Unanswered_Failure, Unanswered_Note};
     }
+    Keep_Qt_Settings_Home();
 }
 
 void Qt_Kit::Run_Unattended(bool on) { d_->unattended = on; }

@@ -150,6 +150,8 @@ class Qt_Kit : public Kit {
     void Form_Report_Changes(bool fields, bool tabs) override;
     Form_Message Wait_Form_Message() override;
     bool Form_Read_Failed() override;
+    std::string Form_Read_Failure() override;
+    std::string Form_Field_Name(int id) override;
     void Form_Put_Text(int id, std::string_view text) override;
     std::string Form_Get_Text(int id) override;
     void Form_Put_Integer(int id, int value) override;
@@ -311,6 +313,8 @@ class Qt_Kit : public Kit {
     void Post_Message(const Message& m);
     Window_Id New_Window_Id();
     bool Message_Pending() const;
+    // A message of the windows or of the forms not yet taken (qt_kit_forms.cpp).
+    bool Any_Message_Pending() const;
     QAction* Menu_Action(int id) const;
     QWidget* Main_Widget() const;
     // The run-time frame's: the toolbar actions of a button id, the states

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -63,6 +64,7 @@
 #include "math/latin1.hpp"
 #include "ui/qt/qt_kit.hpp"
 #include "ui/qt/qt_windows.hpp"
+#include "ui/saves.hpp"
 
 namespace LTCX_UI {
 
@@ -87,10 +89,33 @@ struct Qt_Kit::Forms {
         bool modeless = false;  // shown by Modeless_Form_Show: the main window stays live
         double place_x = -1, place_y = -1;  // ---- Form_Show's place in the main window
         int default_button = 1;             // ---- the push button Enter presses, 0 none
+        Form_Template table;                // ---- its template, for the names of its fields
+        QPointer<QWidget> scroll;           // ---- the scroll area it fills the main window through
     };
     std::vector<Form> forms;
     int selected = 0;
     bool read_failed = false;
+    std::string read_failure;  // ---- Form_Read_Failure
+    bool failure_blank = false;
+    // A read of the selected form failed: the flag set and its refusal kept
+    // (a text typed that is no number before a blank field).
+    void Failed(int id, const QString& text, int column = 0, int row = 0) {
+        const bool blank = text.trimmed().isEmpty();
+        if (read_failed && !(failure_blank && !blank)) return;
+        read_failed = true, failure_blank = blank;
+        const Form* f = Find(selected);
+        std::string name;
+        if (f && column > 0) {
+            std::string label;
+            auto it = f->controls.find(id);
+            if (auto* g = it != f->controls.end() ? qobject_cast<QTableWidget*>(it->second.data()) : nullptr)
+                if (const QTableWidgetItem* head = g->verticalHeaderItem(row - 1)) label = head->text().toStdString();
+            name = Cell_Name(f->table, id, column, row, label);
+        } else if (f) {
+            name = Field_Name(f->table, id);
+        }
+        read_failure = Number_Refusal(name, text.toStdString());
+    }
     std::deque<Form_Message> queue;
     double unit_x = 1, unit_y = 1;
     QFont units_font;  // ---- the font the units were measured in
@@ -433,6 +458,36 @@ class Cell_Editors : public QStyledItemDelegate {
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
 
+// Spin fields keep what the user typed: a text that is no number ("1,5",
+// a word) stays shown, not put back to the last value when the field is
+// left, so the program's read of it fails and names the field rather
+// than taking the old number in silence. Numbers read and show as in the
+// files in every locale (no group separators: "1,500" is no 1500).
+QLocale Files_Locale() {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return c;
+}
+class Form_Integer_Spin : public QSpinBox {
+  public:
+    using QSpinBox::QSpinBox;
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    int valueFromText(const QString& text) const override {
+        bool ok = false;
+        const int v = locale().toInt(text.trimmed(), &ok);
+        return ok ? v : value();
+    }
+};
+class Form_Real_Spin : public QDoubleSpinBox {
+  public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    double valueFromText(const QString& text) const override {
+        double v = 0;
+        return Read_Real_Text(S(text), v) ? v : value();
+    }
+};
+
 // A spin field's new value, from its arrows or typed and then left, is a
 // field change of its own id, as a check box's is; what the program puts
 // into it says nothing (Form_Put_Integer, Form_Put_Real and the ranges
@@ -507,6 +562,30 @@ int Make_Room(std::vector<Placed>& placed) {
     return std::max(0, now - was);
 }
 
+// One-line fields stacked in a column whose template heights reach past
+// the next one's top (rows closer than a field is high, as tables of
+// dialogs give them): each ends a pixel above the field below, so none
+// covers another's edge, at every font size; never lower than its text.
+void Stack_Fields(std::vector<Placed>& placed) {
+    const auto one_line = [](const Placed& p) {
+        return p.kind == Form_Control_Kind::Edit_Field || p.kind == Form_Control_Kind::Integer_Spin ||
+               p.kind == Form_Control_Kind::Real_Spin || p.kind == Form_Control_Kind::Combo_Box;
+    };
+    for (Placed& a : placed) {
+        if (!one_line(a)) continue;
+        const QRect at = a.widget->geometry();
+        int bottom = at.bottom();
+        for (const Placed& b : placed) {
+            const QRect r = b.widget->geometry();
+            if (&a != &b && one_line(b) && r.top() > at.top() && r.top() <= bottom && r.left() <= at.right() &&
+                at.left() <= r.right())
+                bottom = r.top() - 1;
+        }
+        const int least = a.widget->fontMetrics().height() + 2;
+        if (bottom < at.bottom() && bottom + 1 - at.top() >= least) a.widget->resize(at.width(), bottom - at.top());
+    }
+}
+
 int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template& t, QWidget* w,
               const std::vector<Form_Template>& pages) {
     auto px = [](int units, double unit) { return int(std::lround(units * unit)); };
@@ -530,8 +609,8 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 x = new QLineEdit(Q(c.text), w);  // reported on leaving (Focus_Moved)
                 break;
             case Form_Control_Kind::Integer_Spin: {
-                auto* e = new QSpinBox(w);
-                e->setLocale(QLocale::c());  // ---- numbers read and shown as in the files
+                auto* e = new Form_Integer_Spin(w);
+                e->setLocale(Files_Locale());  // ---- numbers read and shown as in the files
                 e->setRange(INT_MIN, INT_MAX);
                 // The template's text is the box's first value, as the
                 // recording kit takes it (an empty or unreadable one is 0).
@@ -541,11 +620,11 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
                 break;
             }
             case Form_Control_Kind::Real_Spin: {
-                auto* e = new QDoubleSpinBox(w);
+                auto* e = new Form_Real_Spin(w);
                 // A number typed or read back as text ("1.5") is the
                 // files' number in every locale: the program reads the
                 // field's text as it reads a file.
-                e->setLocale(QLocale::c());
+                e->setLocale(Files_Locale());
                 e->setRange(-1e30, 1e30);
                 e->setDecimals(6);
                 double v = 0;
@@ -756,6 +835,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
+    Stack_Fields(placed);
     return Make_Room(placed);
 }
 
@@ -763,7 +843,7 @@ int Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template&
 // Cancel (button 2). A form shown in the main window leaves Esc to it.
 // Enter presses the push button that has the focus, else the form's
 // default button (its OK), the field being typed in left for it as a click
-// would leave it; a multi-line text and a grid keep their Enter.
+// would leave it; a multi-line text and a cell being edited keep their Enter.
 class Form_Window : public QWidget {
   public:
     Form_Window(Qt_Kit::Forms& fs, int id, QWidget* parent) : QWidget(parent), fs_(fs), id_(id) {}
@@ -792,9 +872,11 @@ class Form_Window : public QWidget {
         // The focus of this window (active or not yet, as a window just
         // raised may be).
         QWidget* focus = focusWidget();
-        // In a grid, Enter ends the edit of a cell (and is the grid's).
+        // In a cell being edited, Enter ends the edit (and is the grid's);
+        // a grid with no cell open (the focus a form opens with) leaves
+        // Enter to the form.
         for (QWidget* w = focus; w && w != this; w = w->parentWidget())
-            if (qobject_cast<QTableWidget*>(w)) return false;
+            if (qobject_cast<QTableWidget*>(w) && w != focus) return false;  // ---- the focus in a cell's editor
         QAbstractButton* button = nullptr;
         if (focus && isAncestorOf(focus) && (qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus)))
             button = static_cast<QAbstractButton*>(focus);
@@ -810,6 +892,77 @@ class Form_Window : public QWidget {
     Qt_Kit::Forms& fs_;
     int id_;
 };
+
+// The part of the screen a window near `w` may take (the screen it is on).
+QRect Room_On_Screen(const QWidget* w) {
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A scroll area that brings the control given the focus (by Tab, by a
+// click) into view, so every control of a form larger than its window, its
+// buttons too, can be reached.
+QScrollArea* Following_Scroll_Area(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("ltcx_form_scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    // The form's own background where it does not reach (below a panel).
+    area->setBackgroundRole(QPalette::Window);
+    area->viewport()->setBackgroundRole(QPalette::Window);
+    area->viewport()->setAutoFillBackground(true);
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 8, 8);
+    });
+    return area;
+}
+
+// The window's frame as the platform draws it, else a title bar's and
+// borders' room (a window not yet shown has none known).
+QSize Frame_Room(const QWidget* w) {
+    const QSize known = w->frameGeometry().size() - w->geometry().size();
+    return w->isVisible() && (known.width() > 0 || known.height() > 0) ? known : QSize(8, 32);
+}
+
+// A form of its own window larger than the room on its screen: its controls
+// scroll in the window, which is made to fit the screen; the form stays as
+// it was laid out (what it holds, its fields' places and sizes).
+void Fit_Form_Window(QWidget* w) {
+    const QRect room = Room_On_Screen(w);
+    const QSize frame = Frame_Room(w);
+    const QSize most(room.width() - frame.width(), room.height() - frame.height());
+    const QSize need = w->minimumSize().expandedTo(w->size());
+    if ((need.width() <= most.width() && need.height() <= most.height()) ||
+        w->findChild<QScrollArea*>(QStringLiteral("ltcx_form_scroll"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* content = new QWidget;
+    const QObjectList held = w->children();  // ---- a copy: each control leaves the list
+    for (QObject* o : held)
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) {
+            const QRect at = c->geometry();
+            c->setParent(content);
+            c->setGeometry(at);
+        }
+    content->setMinimumSize(need);
+    content->resize(need);
+    QScrollArea* area = Following_Scroll_Area(w);
+    area->setWidget(content);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    const QSize fit(std::min(need.width() + bar + 2, most.width()), std::min(need.height() + bar + 2, most.height()));
+    w->setMinimumSize(std::min(fit.width(), 320), std::min(fit.height(), 240));
+    w->resize(fit);
+}
+
+// A shown window kept on its screen, its frame too.
+void Keep_On_Screen(QWidget* w) {
+    const QRect room = Room_On_Screen(w), frame = w->frameGeometry();
+    if (room.contains(frame)) return;
+    const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    w->move(w->pos() + QPoint(x - frame.x(), y - frame.y()));
+}
 
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages) {
@@ -830,8 +983,17 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
     fs.forms[k].widget = w;
     fs.forms[k].place_x = t.place_x, fs.forms[k].place_y = t.place_y;
     fs.forms[k].default_button = t.default_button;
+    fs.forms[k].table = t;
     Qt_Kit::Forms::Form form = fs.forms[k];
     if (const int grown = Fill_Form(fs, form, t, w, pages); grown > 0) w->setMinimumWidth(w->minimumWidth() + grown);
+    // Every control inside the form, as far as they have grown past the
+    // template (texts wider, fields taller in a large font), with the
+    // template's margin on the right and below.
+    const QRect held = w->childrenRect();
+    if (!held.isEmpty()) {
+        const int margin = int(std::lround(4 * fs.unit_x));
+        w->setMinimumSize(w->minimumSize().expandedTo(QSize(held.right() + 1 + margin, held.bottom() + 1 + margin)));
+    }
     // Filling may have added the pages behind this form: find it again.
     Qt_Kit::Forms::Form* self = fs.Find(t.id);
     self->controls = form.controls;
@@ -892,11 +1054,22 @@ void Qt_Kit::Form_Show(Form_Place place) {
     auto* main = qobject_cast<QMainWindow*>(Main_Widget());
     if (place == Form_Place::In_Main_Window && main) {
         f->widget->setWindowFlag(Qt::Dialog, false);
-        main->setCentralWidget(f->widget);
+        // In a scroll area that fills the main window: a form wider or
+        // taller than the screen keeps the window on it, and scrolls.
+        QScrollArea* area = Following_Scroll_Area(nullptr);
+        area->setWidgetResizable(true);
+        area->setWidget(f->widget);
+        f->scroll = area;
+        main->setCentralWidget(area);
         f->widget->show();
+        const QRect room = Room_On_Screen(main);
+        const QSize frame = Frame_Room(main);
+        main->resize(main->size().boundedTo(room.size() - frame));
+        Keep_On_Screen(main);
         return;
     }
     if (main) main->setEnabled(false);
+    if (f->widget->isWindow()) Fit_Form_Window(f->widget);
     if (main && f->place_x >= 0 && f->place_y >= 0 && f->widget->isWindow()) {
         // ---- at fractions of the main window, from its top-left corner
         const QRect g = main->geometry();
@@ -905,6 +1078,7 @@ void Qt_Kit::Form_Show(Form_Place place) {
     }
     f->widget->show();
     f->widget->raise();
+    if (f->widget->isWindow()) Keep_On_Screen(f->widget);
 }
 
 void Qt_Kit::Form_Unload() {
@@ -913,7 +1087,8 @@ void Qt_Kit::Form_Unload() {
     Forms::Form* f = f_->Find(id);
     if (!f) return;
     const bool embedded = f->widget && f->widget->parentWidget() != nullptr;
-    if (f->widget) delete f->widget.data();
+    if (f->scroll) delete f->scroll.data();  // ---- with the form it holds
+    else if (f->widget) delete f->widget.data();
     // ---- the form with its pages and their nested pages
     std::vector<int> gone{id};
     for (bool more = true; more;) {
@@ -977,7 +1152,17 @@ bool Qt_Kit::Form_Read_Failed() {
     if (!f_) return false;
     const bool r = f_->read_failed;
     f_->read_failed = false;
+    if (!r) f_->read_failure.clear();
     return r;
+}
+
+bool Qt_Kit::Any_Message_Pending() const { return Message_Pending() || (f_ && !f_->queue.empty()); }
+
+std::string Qt_Kit::Form_Read_Failure() { return f_ ? f_->read_failure : std::string(); }
+
+std::string Qt_Kit::Form_Field_Name(int id) {
+    const Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    return f ? Field_Name(f->table, id) : std::string();
 }
 
 void Qt_Kit::Form_Put_Text(int id, std::string_view text) {
@@ -1016,12 +1201,16 @@ bool Qt_Kit::Form_Get_Integer(int id, int& value) {
     QWidget* w = f_->Control(id, "Form_Get_Integer");
     bool ok = false;
     int v = 0;
-    if (auto* s = qobject_cast<QSpinBox*>(w)) v = s->value(), ok = true;
+    // A spin's text as typed: one that is no whole number fails.
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        v = s->cleanText().trimmed().toInt(&ok);
+        if (ok) v = std::clamp(v, s->minimum(), s->maximum());
+    }
     else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text().trimmed().toInt(&ok);
     else if (auto* t = qobject_cast<QAbstractSlider*>(w)) v = t->value(), ok = true;
     else if (auto* p = qobject_cast<QProgressBar*>(w)) v = p->value(), ok = true;
     if (ok) value = v;
-    else f_->read_failed = true;
+    else f_->Failed(id, Q(Form_Get_Text(id)));
     return ok;
 }
 
@@ -1037,9 +1226,15 @@ bool Qt_Kit::Form_Get_Real(int id, double& value) {
     if (!f_) return false;
     QWidget* w = f_->Control(id, "Form_Get_Real");
     bool ok = false;
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) value = s->value(), ok = true;
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+        // The number typed, within the field's range (what the spin
+        // shows once it has taken it).
+        double typed = 0;
+        ok = Read_Real_Text(S(s->cleanText()), typed);
+        if (ok) value = std::clamp(typed, s->minimum(), s->maximum());
+    }
     else if (auto* e = qobject_cast<QLineEdit*>(w)) ok = Read_Real_Text(S(e->text()), value);
-    if (!ok) f_->read_failed = true;
+    if (!ok) f_->Failed(id, Q(Form_Get_Text(id)));
     return ok;
 }
 
@@ -1243,7 +1438,7 @@ void Qt_Kit::Grid_Put_Real(int id, int column, int row, double value, std::strin
 bool Qt_Kit::Grid_Get_Real(int id, int column, int row, double& value) {
     QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Real") : nullptr;
     const bool ok = it && Read_Real_Text(S(it->text()), value);
-    if (!ok && f_) f_->read_failed = true;
+    if (!ok && f_) f_->Failed(id, it ? it->text() : QString(), column, row);
     return ok;
 }
 
@@ -1256,7 +1451,7 @@ bool Qt_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
     bool ok = false;
     const int v = it ? it->text().trimmed().toInt(&ok) : 0;
     if (ok) value = v;
-    else if (f_) f_->read_failed = true;
+    else if (f_) f_->Failed(id, it ? it->text() : QString(), column, row);
     return ok;
 }
 
@@ -1522,6 +1717,14 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     if (spec.x >= 0 && spec.y >= 0) box.move(spec.x, spec.y);
     bool ok = true;
     QObject::connect(save, &QPushButton::clicked, [&] {
+        // A file the user made read-only is not written: the window says so.
+        if (const std::string why = Read_Only_Reason(LTCX_Files::To_Path(path)); !why.empty()) {
+            QMessageBox refused(QMessageBox::Warning, box.windowTitle(), Q(why + ": it is not written."),
+                                QMessageBox::Ok, &box);
+            w_->Run_Modal(refused);
+            ok = false;
+            return;
+        }
         std::string now;
         const bool exists = read(now);
         if (exists != existed || now != on_disk) {
@@ -1588,9 +1791,11 @@ void Qt_Kit::Modeless_Form_Show(int x, int y) {
     }
     f->modeless = true;
     f->report_fields = f->report_tabs = true;
+    if (f->widget->isWindow()) Fit_Form_Window(f->widget);
     if (x >= 0 && y >= 0) f->widget->move(x, y);
     f->widget->show();
     f->widget->raise();
+    if (f->widget->isWindow()) Keep_On_Screen(f->widget);
 }
 
 bool Qt_Kit::Form_Show_In_Pane(Window_Id w) {
@@ -1607,11 +1812,26 @@ bool Qt_Kit::Form_Show_In_Pane(Window_Id w) {
     f->modeless = true;
     f->report_fields = f->report_tabs = true;
     f->widget->setWindowFlag(Qt::Dialog, false);
-    f->widget->setParent(pane);
     f->widget->setAutoFillBackground(true);  // over the pane's drawing surface
-    pane->layout()->addWidget(f->widget);
+    // A panel taller than its pane (a large font) scrolls in it, every
+    // control within reach; it needs the room of its controls only (the
+    // template's height may be a window's).
+    int width = f->widget->minimumWidth();
+    if (const QRect held = f->widget->childrenRect(); !held.isEmpty())
+        f->widget->setMinimumHeight(held.bottom() + 1 + int(std::lround(4 * f_->unit_y)));
+    if (f->widget->minimumHeight() > pane->height()) {
+        QScrollArea* area = Following_Scroll_Area(pane);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidget(f->widget);
+        f->scroll = area;
+        pane->layout()->addWidget(area);
+        width += area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    } else {
+        f->widget->setParent(pane);
+        pane->layout()->addWidget(f->widget);
+    }
     // The pane as wide as the form; the other panes share the rest.
-    const int width = f->widget->minimumWidth();
     pane->setMinimumWidth(width);
     if (auto* split = qobject_cast<QSplitter*>(pane->parentWidget())) {
         QList<int> sizes = split->sizes();

@@ -2,10 +2,17 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QApplication>
@@ -74,6 +81,85 @@ bool Shown_In(const QWidget* w, const QWidget* window) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control a user types in, chooses from or presses (not a label, frame or
+// page holder); the line edit inside a spin or combo box is its box's.
+bool Is_Control(const QWidget* w) {
+    if (qobject_cast<const QLineEdit*>(w))
+        return !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) && !qobject_cast<const QComboBox*>(w->parentWidget()) &&
+               !(w->parentWidget() && qobject_cast<const QAbstractItemView*>(w->parentWidget()->parentWidget()));
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QPlainTextEdit*>(w);
+}
+
+// Inside another control (a cell's editor, a scroll bar of a list).
+bool Inside_Control(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (Is_Control(p) || qobject_cast<const QTabBar*>(p)) return true;  // ---- a tab bar's own scroll buttons
+    return false;
+}
+
+std::string Named(const QWidget* w) {
+    QString text;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+    return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() +
+           (text.isEmpty() ? std::string() : " \"" + text.toStdString() + "\"");
+}
+
+}  // namespace
+
+std::string Geometry_Faults(const QWidget* window) {
+    std::string faults;
+    const auto rect = [](const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+               std::to_string(r.y());
+    };
+    if (const QScreen* screen = window->screen())
+        if (!screen->availableGeometry().contains(window->frameGeometry()))
+            faults += "the window (" + rect(window->frameGeometry()) + ") is not inside the screen (" +
+                      rect(screen->availableGeometry()) + ")\n";
+    std::vector<const QWidget*> controls;
+    for (const QWidget* c : window->findChildren<QWidget*>())
+        if (Is_Control(c) && Shown_In(c, window) && !Inside_Control(c, window)) controls.push_back(c);
+    // The scroll bars of a scroll area are the area's own, no control of the form.
+    std::erase_if(controls, [window](const QWidget* c) {
+        for (const QWidget* p = c->parentWidget(); p && p != window; p = p->parentWidget())
+            if (const auto* area = qobject_cast<const QScrollArea*>(p))
+                return !area->widget() || !area->widget()->isAncestorOf(c);
+        return false;
+    });
+    for (const QWidget* c : controls) {
+        // In a scroll area: reachable by scrolling when inside what the area
+        // scrolls through, the area itself inside the window.
+        const QWidget* within = window;
+        for (const QWidget* p = c->parentWidget(); p && p != window; p = p->parentWidget())
+            if (const auto* area = qobject_cast<const QScrollArea*>(p)) {
+                within = area->widget();
+                break;
+            }
+        const QRect at(c->mapTo(within, QPoint(0, 0)), c->size());
+        if (!within->rect().contains(at))
+            faults += Named(c) + " (" + rect(at) + ") is outside " +
+                      (within == window ? std::string("the window") : std::string("what its window scrolls through")) +
+                      " (" + rect(within->rect()) + ")\n";
+        if (within != window) {
+            const QWidget* area = within->parentWidget() ? within->parentWidget()->parentWidget() : nullptr;
+            if (area && !window->rect().contains(QRect(area->mapTo(window, QPoint(0, 0)), area->size())))
+                faults += "the scroll area of " + Named(c) + " is outside the window\n";
+        }
+    }
+    // Two controls of one parent that overlap: one hides the other's edge.
+    for (std::size_t a = 0; a < controls.size(); ++a)
+        for (std::size_t b = a + 1; b < controls.size(); ++b)
+            if (controls[a]->parentWidget() == controls[b]->parentWidget() &&
+                controls[a]->geometry().intersects(controls[b]->geometry()))
+                faults += Named(controls[a]) + " (" + rect(controls[a]->geometry()) + ") overlaps " + Named(controls[b]) +
+                          " (" + rect(controls[b]->geometry()) + ")\n";
+    return faults;
+}
 
 std::string Texts_Not_Shown_Whole(const QWidget* window) {
     std::string faults;

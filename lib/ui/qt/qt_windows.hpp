@@ -52,6 +52,11 @@ std::string Shown_Windows();
 // control, or running into a control that stands to its right, its width
 // taken from the font's metrics. One line each; empty when all show.
 std::string Texts_Not_Shown_Whole(const QWidget* window);
+// What of a window a user cannot reach or read: its frame beyond the free
+// area of its screen, a control outside the window (one in a scroll area:
+// outside what the area scrolls through, or the area outside the window),
+// two controls of one parent that overlap. Empty when all holds.
+std::string Geometry_Faults(const QWidget* window);
 
 // What of a window does not hold from the keyboard: a control that Tab,
 // or Shift+Tab, never reaches (on each page of its tabs), a grid that

@@ -397,7 +397,10 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             // The label, then " = " and the text typed or the item, or " > "
             // and the file.
             const std::string mark = word == "copy" ? " > " : " = ";
-            const std::size_t at = word == "copy" ? rest.rfind(mark) : rest.find(mark);
+            std::size_t at = word == "copy" ? rest.rfind(mark) : rest.find(mark);
+            // "type Wavelength: =": nothing typed (the field emptied).
+            if (at == std::string::npos && word == "type" && rest.size() > 2 && rest.ends_with(" ="))
+                at = rest.size() - 2;
             s.kind = word == "type"   ? User_Step::Kind::Type
                      : word == "copy" ? User_Step::Kind::Copy
                                       : User_Step::Kind::Choose;
@@ -406,7 +409,7 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
                 return false;
             }
             s.what = Trim(rest.substr(0, at));
-            s.text = Trim(rest.substr(at + mark.size()));
+            s.text = at + mark.size() <= rest.size() ? Trim(rest.substr(at + mark.size())) : std::string();
             Take_Order(s);
             // No file or no item: the step names nothing.
             if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
@@ -459,6 +462,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Axes, s.what = rest;
         } else if (word == "view") {
             s.kind = User_Step::Kind::View, s.what = rest;
+        } else if (word == "idle") {
+            s.kind = User_Step::Kind::Idle, s.what = "idle";
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -484,8 +489,9 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
 }
 
 Scripted_User::Scripted_User(std::vector<User_Step> steps, std::function<void(const std::string&)> fail, int limit_ms,
-                             bool end_when_done)
-    : steps_(std::move(steps)), fail_(std::move(fail)), limit_ms_(limit_ms), end_when_done_(end_when_done) {
+                             bool end_when_done, std::function<bool()> pending)
+    : steps_(std::move(steps)), fail_(std::move(fail)), pending_(std::move(pending)), limit_ms_(limit_ms),
+      end_when_done_(end_when_done) {
     std::error_code ec;
     base_folder_ = std::filesystem::current_path(ec).string();
     QObject::connect(&timer_, &QTimer::timeout, &guard_, [this] { Tick(); });
@@ -555,13 +561,12 @@ void Scripted_User::Tick() {
     const User_Step& s = steps_[next_];
     using K = User_Step::Kind;
     const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) || s.kind == K::Key ||
-                                    s.kind == K::Append ||
+                                    s.kind == K::Append || s.kind == K::Idle ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
                                       s.kind == K::Choose || s.kind == K::Enter || s.kind == K::Cell ||
-                                      s.kind == K::Tick) &&
-                                     !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) ||
-                                    s.kind == K::Press);
+                                      s.kind == K::Tick || s.kind == K::Press) &&
+                                     !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)));
     if (modal && !expected) {
         const std::string text = Shown_Text(modal);
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
@@ -908,6 +913,10 @@ bool Scripted_User::Take(const User_Step& s) {
                 Fail("the line of the step `" + s.line + "` cannot be appended: " + error);
             return true;
         }
+        case K::Idle:
+            // Looks come only from the program's event loops: with nothing
+            // left to take, it is back waiting for the next.
+            return !pending_ || !pending_();
         case K::Wait: {
             std::filesystem::path path(s.what);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;

@@ -26,6 +26,9 @@
 //                               none shown, the window of that title, the
 //                               main window too, closed from its frame)
 //   press OK                    a button of a dialog or form window pressed
+//                               (never a box's: a message box or file
+//                               selector shown then is one the script does
+//                               not expect, a refusal it passed over)
 //   picture plot.png            the main window saved as a PNG picture
 //   wait spinel.kvc             until that file exists (what a program
 //                               started without waiting writes)
@@ -41,6 +44,7 @@
 //                               wider than its text (from past its middle);
 //                               with no label of that text, the field on
 //                               the left of the button of that text
+//   type Wavelength: =          ... the field emptied (nothing typed)
 //   type dtt1 / dtt2 #2 = 0.5   the second field so named: the fields of a
 //                               label on its right up to the next label,
 //                               then those of the next label of that text
@@ -112,6 +116,9 @@
 //                               where the focus is in that window
 //   append notes.txt = a line   the line appended to that file, as
 //                               another program would while the windows stay
+//   idle                        until the program has taken every message
+//                               the steps before gave it and waits for the
+//                               next (what it reads as it starts is read)
 // Before each step, and after the last, every window shown is looked at:
 // a one-line text that does not show whole (Texts_Not_Shown_Whole) is a
 // failure too.
@@ -132,7 +139,7 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes, View };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes, View, Idle };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
@@ -157,8 +164,10 @@ class Scripted_User {
     // `fail` is told each failure; relative file names are taken from the
     // folder current now. With `end_when_done`, a program still running
     // `limit_ms` after the last step is a failure too.
+    // `pending` tells whether the program has messages it has not taken
+    // yet (for the idle step).
     Scripted_User(std::vector<User_Step> steps, std::function<void(const std::string&)> fail, int limit_ms = 20000,
-                  bool end_when_done = false);
+                  bool end_when_done = false, std::function<bool()> pending = {});
     ~Scripted_User();
     Scripted_User(const Scripted_User&) = delete;
     Scripted_User& operator=(const Scripted_User&) = delete;
@@ -178,6 +187,7 @@ class Scripted_User {
     void Write_File(const std::string& name, const std::string& text, const std::string& what);
     std::vector<User_Step> steps_;
     std::function<void(const std::string&)> fail_;
+    std::function<bool()> pending_;
     int limit_ms_;
     bool end_when_done_;
     std::string base_folder_;

@@ -49,20 +49,22 @@ inline Qt_Kit& Shared_Kit() {
 
 // A form on the screen as a user opens it (a form window of its own, its
 // grids given two rows when they have none), at
-// the application's font and at one a quarter larger: what of it does not
-// hold, a one-line text or group title not shown whole on any of its pages
-// (Texts_Not_Shown_Whole), a control that Tab or Shift+Tab never reaches
-// (Keyboard_Faults), an Enter that is not its default button's press, an
+// the application's font, at one a quarter larger and at 18 pt: what of it
+// does not hold, a one-line text or group title not shown whole on any of
+// its pages (Texts_Not_Shown_Whole), a control that Tab or Shift+Tab never
+// reaches (Keyboard_Faults), a window beyond the screen or a control out of
+// reach or over another (Geometry_Faults), an Enter that is not its default button's press, an
 // Esc that is not its Cancel (button 2). Empty when all holds; the form is
 // unloaded again.
 inline std::string Form_Faults_On_Screen(Qt_Kit& kit, const Form_Template& t,
                                          const std::vector<Form_Template>& pages = {}) {
     const QFont font = QApplication::font();
-    QFont larger = font;
+    QFont larger = font, large = font;
     if (font.pointSizeF() > 0) larger.setPointSizeF(font.pointSizeF() * 1.25);
     else larger.setPixelSize(int(font.pixelSize() * 1.25 + 0.5));
+    large.setPointSizeF(18);  // ---- the large font a user may choose
     std::string faults;
-    for (const QFont& f : {font, larger}) {
+    for (const QFont& f : {font, larger, large}) {
         QApplication::setFont(f);
         const std::string size = " (font of " + std::to_string(QFontInfo(f).pixelSize()) + " px)";
         if (kit.Form_Widget(t.id) && kit.Form_Select(t.id)) kit.Form_Unload();  // left by a test before
@@ -88,7 +90,7 @@ inline std::string Form_Faults_On_Screen(Qt_Kit& kit, const Form_Template& t,
             break;
         }
         QApplication::processEvents();
-        std::string here = Texts_Not_Shown_Whole(w) + Keyboard_Faults(w);
+        std::string here = Texts_Not_Shown_Whole(w) + Keyboard_Faults(w) + Geometry_Faults(w);
         // Enter in the form's first field (or wherever the focus is) presses
         // its default button, when it has one the user can press.
         bool has_default = false;

@@ -117,6 +117,97 @@ TEST(Recording_Forms, FieldsOfNestedFormsAndPages) {
     EXPECT_FALSE(kit.Form_Select(101));  // the pages went with their form
 }
 
+// A form whose number fields are named as a user reads them: by the label
+// on their left, by the label above, by the frame around, a grid cell by
+// its column and row.
+Form_Template Named_Fields() {
+    Form_Template t;
+    t.id = 12;
+    Add_Form_Control(t, 1, Form_Control_Kind::Push_Button, "OK", 150, 100, 40, 14);
+    Add_Form_Control(t, 100, Form_Control_Kind::Label, "Wavelength:", 10, 10, 50, 10);
+    Add_Form_Control(t, 101, Form_Control_Kind::Label, "Far &left:", 0, 10, 8, 10);
+    Add_Form_Control(t, 2, Form_Control_Kind::Edit_Field, "", 64, 8, 40, 12);
+    Add_Form_Control(t, 102, Form_Control_Kind::Label, "Scale", 110, 2, 40, 8);
+    Add_Form_Control(t, 3, Form_Control_Kind::Integer_Spin, "0", 110, 12, 40, 12);
+    Add_Form_Control(t, 103, Form_Control_Kind::Group_Box, "Zero shift", 4, 30, 100, 30);
+    Add_Form_Control(t, 4, Form_Control_Kind::Edit_Field, "", 10, 40, 40, 12);
+    Add_Form_Control(t, 5, Form_Control_Kind::Grid, "", 10, 64, 130, 40).columns = {
+        Grid_Column{"Name", Grid_Column_Kind::Text, "", 40, {}}, Grid_Column{"B iso", Grid_Column_Kind::Real, "", 40, {}}};
+    return t;
+}
+
+TEST(Recording_Forms, AFailedReadNamesItsFieldAsTheUserReadsIt) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Form_Load(Named_Fields()));
+    kit.Grid_Rows(5, 2);
+    kit.Grid_Label_Row(5, 2, "O1");
+    EXPECT_EQ(kit.Form_Field_Name(2), "Wavelength");
+    EXPECT_EQ(kit.Form_Field_Name(3), "Scale");
+    EXPECT_EQ(kit.Form_Field_Name(4), "Zero shift");
+    struct Case {
+        int id, column, row;
+        const char* text;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{2, 0, 0, "1,5", "Wavelength: \"1,5\" is not a number"},
+                          Case{2, 0, 0, "  ", "Wavelength: no number is given"},
+                          Case{2, 0, 0, "1e39", "Wavelength: \"1e39\" is beyond the numbers it takes"},
+                          Case{3, 0, 0, "two", "Scale: \"two\" is not a number"},
+                          Case{4, 0, 0, "0.0.1", "Zero shift: \"0.0.1\" is not a number"},
+                          Case{5, 2, 2, "0,5", "B iso, O1: \"0,5\" is not a number"},
+                          Case{5, 2, 1, "x", "B iso, row 1: \"x\" is not a number"}}) {
+        SCOPED_TRACE(c.text);
+        double v = 7;
+        int n = 7;
+        if (c.column) {
+            kit.Grid_Put_Text(c.id, c.column, c.row, c.text);
+            EXPECT_FALSE(kit.Grid_Get_Real(c.id, c.column, c.row, v));
+        } else {
+            kit.Form_Put_Text(c.id, c.text);
+            EXPECT_FALSE(c.id == 3 ? kit.Form_Get_Integer(c.id, n) : kit.Form_Get_Real(c.id, v));
+        }
+        EXPECT_TRUE(v == 7 && n == 7);
+        EXPECT_TRUE(kit.Form_Read_Failed());
+        EXPECT_EQ(kit.Form_Read_Failure(), c.refusal);
+    }
+    // The text typed is told before a blank field read first; the first of
+    // two texts typed is kept.
+    kit.Form_Put_Text(2, "");
+    kit.Form_Put_Text(4, "a");
+    kit.Form_Put_Text(3, "b");
+    double v = 0;
+    int n = 0;
+    kit.Form_Get_Real(2, v), kit.Form_Get_Real(4, v), kit.Form_Get_Integer(3, n);
+    EXPECT_EQ(kit.Form_Read_Failure(), "Zero shift: \"a\" is not a number");
+    EXPECT_TRUE(kit.Form_Read_Failed());
+    kit.Form_Unload();
+}
+
+// A dialog's OK with a real field that holds no number: refused naming the
+// field, and the dialog waits again; Cancel is not held back.
+TEST(Recording_Forms, ADialogsOkWaitsForNumbers) {
+    Recording_Kit kit;
+    Dialog_Template t;
+    t.id = 143;
+    t.controls = {{1001, Control_Kind::Label, "New shift X", 5, 5, 60, 10},
+                  {1334, Control_Kind::Edit_Field, "", 70, 4, 60, 12},
+                  {1, Control_Kind::Default_Push_Button, "OK", 5, 30, 40, 14},
+                  {2, Control_Kind::Push_Button, "Cancel", 60, 30, 40, 14}};
+    ASSERT_TRUE(kit.Dialog_Load(t));
+    kit.dialog_steps = {{{{1334, "0,5"}}, {}, 1}, {{{1334, ""}}, {}, 1}, {{{1334, "0.5"}}, {}, 1}};
+    EXPECT_EQ(Dialog_Wait_For_Numbers(kit, t, {1334}, "Spectrel-2006"), 1);
+    const auto boxes = kit.Calls_Named("Show_Message_Box");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("New shift X: \"0,5\" is not a number"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("New shift X: no number is given"), std::string::npos) << boxes[1];
+    double v = 0;
+    EXPECT_TRUE(kit.Dialog_Get_Real(1334, v));
+    EXPECT_EQ(v, 0.5);
+    kit.dialog_steps = {{{{1334, "x"}}, {}, 2}};
+    EXPECT_EQ(Dialog_Wait_For_Numbers(kit, t, {1334}, "Spectrel-2006"), 2);
+    kit.Dialog_Unload();
+}
+
 TEST(Recording_Forms, ScriptedEditsComeBeforeTheirMessage) {
     Recording_Kit kit;
     ASSERT_TRUE(kit.Form_Load(Parent()));

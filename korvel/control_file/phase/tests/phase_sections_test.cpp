@@ -943,6 +943,31 @@ TEST(AtomList, ValuesACycleLeavesReadBackBitForBit) {
     EXPECT_EQ(Write_Phases(*b), written);
 }
 
+// Values their columns would show as zero (a y of -4E-8, an occupancy of
+// 1E-7, a beta of 1E-9) or that are beyond their width read back as the
+// float held, and the file written again is the same.
+TEST(AtomList, TinyAndWideValuesNeverReadBackAsZero) {
+    const std::string text = "Tiny\n" + Flags(1, 0) + "P 1\n" +
+                             "Br1    BR      0.10000  0.20000  0.30000  0.50000   0.50000   0   0   2    0\n"
+                             "                 0.00     0.00     0.00     0.00      0.00\n"
+                             " 0.00230 0.00180 0.00150 0.00012 -0.00003 0.00010\n"
+                             "  0.00 0.00 0.00 0.00 0.00 0.00\n";
+    const std::array<float, 9> held{-4.0e-8f, 1.0e-9f, -1.0e-30f, 123456.7f, 1.0e-7f,
+                                    1.0e-9f, -2.5e-8f, 4.0e-11f, -1.0e-7f};
+    const std::array<int, 9> slot{2, 1, 3, 4, 5, Atom_Slot::Beta, Atom_Slot::Beta + 1, Atom_Slot::Beta + 3,
+                                  Atom_Slot::Beta + 5};
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
+    for (std::size_t k = 0; k < held.size(); ++k) a->atoms.value[Atom_Tables::Index(1, slot[k])] = held[k];
+    const std::string written = Write_Phases(*a);
+    EXPECT_EQ(written.find('*'), std::string::npos) << written;
+    Phase_Job b = Fresh();
+    ASSERT_TRUE(Read_Phases(*b, written)) << written << ::testing::PrintToString(Report());
+    for (std::size_t k = 0; k < held.size(); ++k)
+        EXPECT_EQ(b->atoms.value[Atom_Tables::Index(1, slot[k])], held[k]) << k << "\n" << written;
+    EXPECT_EQ(Write_Phases(*b), written);
+}
+
 TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {
     struct Case { const char* comment; const char* stored; };
     for (auto c : {Case{"# conn fe+3 o-2 2.5", "# conn Fe   O   2.5"}, Case{"#CONN o", "#CONN O"},

@@ -273,6 +273,22 @@ TEST(ProfileBlock, ZeroWidthsWithoutResolutionFileStopTheReading) {
     EXPECT_TRUE(Read_Text(*b, text)) << Report_Text();
 }
 
+// The cell's line given twice puts the cell where its codes stand and
+// shifts every later line: refused at the repeated line, in the profile
+// layout and in the single-crystal (scale) layout alike.
+TEST(ProfileBlock, TheCellLineGivenTwiceIsRefusedAtTheRepeat) {
+    Flags f;
+    std::string text = Block_Text(f, Triclinic_Cell, "");
+    const std::size_t p = text.find(Triclinic_Cell);
+    ASSERT_NE(p, std::string::npos);
+    text.insert(p + std::string(Triclinic_Cell).size(), std::string("\n") + Triclinic_Cell);
+    auto a = Block_Job(f);
+    EXPECT_FALSE(Read_Text(*a, text));
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[0])),
+              " => The cell's line is given twice: the line of its codes repeats it (phase 1, pattern 1)");
+    EXPECT_EQ(FindFMT_State.line_count, 7);
+}
+
 // Squared lengths 1/d^2 of [1 2 3], [0 1 1], [2 -1 0], [1 0 -1] and the
 // reciprocal metric, from gemmi (UnitCell.calculate_1_d2 and the
 // reciprocal cell) for the two cells.

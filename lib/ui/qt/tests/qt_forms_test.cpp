@@ -31,6 +31,7 @@
 #include <iterator>
 
 #include "math/tests/editor_files.hpp"
+#include "ui/qt/qt_windows.hpp"
 #include "ui/qt/shared_kit.hpp"
 #include "math/tests/process_scratch.hpp"
 
@@ -142,6 +143,75 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     kit.Form_Unload();
     EXPECT_EQ(kit.Form_Widget(210), nullptr);
     EXPECT_FALSE(kit.Form_Select(211));
+}
+
+// A failed read names the field as the user reads it, on the screen too:
+// by its label, a grid cell by its column's heading and its row's label.
+TEST(Qt_Forms, AFailedReadNamesItsField) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 215;
+    Add_Form_Control(t, 100, Form_Control_Kind::Label, "Wavelength:", 10, 10, 50, 10);
+    Add_Form_Control(t, 2, Form_Control_Kind::Edit_Field, "", 64, 8, 40, 12);
+    Add_Form_Control(t, 5, Form_Control_Kind::Grid, "", 10, 30, 130, 40).columns = {
+        Grid_Column{"B iso", Grid_Column_Kind::Real, "", 40, {}}};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Select(215);
+    kit.Grid_Rows(5, 1);
+    kit.Grid_Label_Row(5, 1, "O1");
+    QWidget* w = kit.Form_Widget(215);
+    ASSERT_TRUE(w);
+    w->findChild<QLineEdit*>("2")->setText("1,5");
+    double v = 7;
+    EXPECT_FALSE(kit.Form_Get_Real(2, v));
+    EXPECT_EQ(kit.Form_Read_Failure(), "Wavelength: \"1,5\" is not a number");
+    EXPECT_TRUE(kit.Form_Read_Failed());
+    w->findChild<QTableWidget*>("5")->setItem(0, 0, new QTableWidgetItem("0,5"));
+    EXPECT_FALSE(kit.Grid_Get_Real(5, 1, 1, v));
+    EXPECT_EQ(kit.Form_Read_Failure(), "B iso, O1: \"0,5\" is not a number");
+    EXPECT_EQ(v, 7);
+    kit.Form_Read_Failed();
+    kit.Form_Unload();
+}
+
+// A form wider and taller than the screen, in a window of its own or
+// filling the main window: the window stays on the screen and the form
+// scrolls, every control within reach; Tab to the last button brings it
+// into view.
+TEST(Qt_Forms, AFormLargerThanTheScreenScrollsWithinIt) {
+    Qt_Kit& kit = Shared_Kit();
+    Main_Window_Spec m;
+    m.title = "wide";
+    m.width = 1200, m.height = 560;
+    ASSERT_TRUE(kit.Open_Main_Window(m));
+    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+    Form_Template t;
+    t.id = 216;
+    t.caption = "Atoms";
+    t.width = 4 * screen.width() / 3, t.height = 4 * screen.height() / 3;  // ---- dialog units: wider than the screen
+    for (int k = 0; k < 6; ++k) Add_Form_Control(t, 10 + k, Form_Control_Kind::Edit_Field, "", 10 + 150 * k, 10, 140, 12);
+    Add_Form_Control(t, 1, Form_Control_Kind::Push_Button, "OK", t.width - 100, t.height - 20, 40, 14);
+    Add_Form_Control(t, 2, Form_Control_Kind::Push_Button, "Cancel", t.width - 50, t.height - 20, 40, 14);
+    for (const Form_Place place : {Form_Place::Semi_Modeless, Form_Place::In_Main_Window}) {
+        ASSERT_TRUE(kit.Form_Load(t));
+        kit.Form_Show(place);
+        QApplication::processEvents();
+        QWidget* w = place == Form_Place::In_Main_Window ? kit.Frame_Widget() : kit.Form_Widget(216);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(Geometry_Faults(w), "") << (place == Form_Place::In_Main_Window ? "in the main window" : "own window");
+        auto* cancel = kit.Form_Widget(216)->findChild<QPushButton*>("2");
+        ASSERT_TRUE(cancel);
+        w->activateWindow();
+        QApplication::processEvents();
+        cancel->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QRect shown(cancel->mapTo(w, QPoint(0, 0)), cancel->size());
+        EXPECT_TRUE(w->rect().contains(shown)) << shown.x() << "," << shown.y();
+        kit.Form_Select(216);
+        kit.Form_Unload();
+    }
+    kit.Close();
 }
 
 // A spin's text in the template is its first value, as the recording kit

@@ -195,6 +195,24 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
     EXPECT_NE(failures[0].find("before its step `menu File > Exit`: [Info] The file .out does not exist!"),
               std::string::npos)
         << failures[0];
+    // A press meant for a form never answers a box that refuses what the
+    // form holds: the script fails naming the box.
+    Form_Template form;
+    form.id = 311, form.caption = "Cell", form.width = 120, form.height = 50;
+    Add_Control(form, 1, Form_Control_Kind::Push_Button, "OK", 10, 30, 40, 14);
+    ASSERT_TRUE(Parse_User_Script("press OK\n", steps, error));
+    failures.clear();
+    {
+        ASSERT_TRUE(kit.Form_Load(form));
+        kit.Form_Show(Form_Place::Semi_Modeless);
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+        kit.Show_Message_Box({"a: \"6,25\" is no number", "Error", Buttons::Ok, Icon::Stop, 1});
+        EXPECT_EQ(user.Steps_Taken(), 0u);
+        kit.Form_Unload();
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("before its step `press OK`: [Error] a: \"6,25\" is no number"), std::string::npos)
+        << failures[0];
     // A menu item that is not there: the step is given up after the limit.
     ASSERT_TRUE(Parse_User_Script("menu File > Print\n", steps, error));
     failures.clear();

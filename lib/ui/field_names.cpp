@@ -1,0 +1,170 @@
+// The names a user reads for the fields of a form, and the refusal of a
+// field that holds no number.
+#include <algorithm>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "ui/forms.hpp"
+#include "ui/ui.hpp"
+
+namespace LTCX_UI {
+
+namespace {
+
+// A label's text as a name: no access-key marks, no blanks or colon at its end.
+std::string Bare(std::string_view text) {
+    std::string s;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '&' && k + 1 < text.size() && text[k + 1] != '&') continue;
+        if (text[k] == '&') ++k;
+        s += text[k];
+    }
+    std::string t(LTCX_Text::Stripped(s));
+    while (!t.empty() && (t.back() == ':' || t.back() == '=' || t.back() == ' ')) t.pop_back();
+    return std::string(LTCX_Text::Stripped(t));
+}
+
+bool Overlap(int a, int a_size, int b, int b_size) { return a < b + b_size && b < a + a_size; }
+
+bool On_Line(const Form_Control& a, const Form_Control& b) {
+    return Overlap(a.y, std::max(a.height, 1), b.y, std::max(b.height, 1));
+}
+
+// A control a user types in or chooses from (what a label names).
+bool Is_Field(const Form_Control& c) {
+    return c.kind != Form_Control_Kind::Label && c.kind != Form_Control_Kind::Group_Box &&
+           c.kind != Form_Control_Kind::Push_Button && c.kind != Form_Control_Kind::Picture &&
+           c.kind != Form_Control_Kind::Image_Button && c.kind != Form_Control_Kind::Progress_Bar;
+}
+
+}  // namespace
+
+std::string Field_Name(const Form_Template& t, int id) {
+    const auto at = std::find_if(t.controls.begin(), t.controls.end(), [id](const Form_Control& c) { return c.id == id; });
+    if (at == t.controls.end()) return {};
+    const Form_Control& f = *at;
+    const Form_Control* best = nullptr;
+    // A label on its left on its line, the nearest, with no other field
+    // between them (that label is the other field's).
+    const auto field_between = [&](const Form_Control& label) {
+        return std::any_of(t.controls.begin(), t.controls.end(), [&](const Form_Control& c) {
+            return &c != &f && Is_Field(c) && On_Line(c, label) && c.x >= label.x && c.x < f.x;
+        });
+    };
+    for (const Form_Control& c : t.controls)
+        if (c.kind == Form_Control_Kind::Label && &c != &f && !Bare(c.text).empty() && On_Line(c, f) && c.x < f.x &&
+            (!best || c.x > best->x) && !field_between(c))
+            best = &c;
+    // Else one just above it, over its left part, that names no field on
+    // its own line.
+    const auto names_one_beside = [&](const Form_Control& label) {
+        return std::any_of(t.controls.begin(), t.controls.end(),
+                           [&](const Form_Control& c) { return Is_Field(c) && On_Line(c, label) && c.x > label.x; });
+    };
+    if (!best)
+        for (const Form_Control& c : t.controls)
+            if (c.kind == Form_Control_Kind::Label && &c != &f && !Bare(c.text).empty() && c.y < f.y &&
+                c.y + c.height <= f.y + 2 && f.y - (c.y + c.height) <= 12 &&
+                Overlap(c.x, std::max(c.width, 1), f.x, std::max(f.width, 1)) && (!best || c.y > best->y) &&
+                !names_one_beside(c))
+                best = &c;
+    // Else the frame around it, the innermost.
+    if (!best)
+        for (const Form_Control& c : t.controls)
+            if (c.kind == Form_Control_Kind::Group_Box && !Bare(c.text).empty() && c.x <= f.x && c.y <= f.y &&
+                f.x + f.width <= c.x + c.width && f.y + f.height <= c.y + c.height &&
+                (!best || c.width * c.height < best->width * best->height))
+                best = &c;
+    if (best) return Bare(best->text);
+    if (f.kind == Form_Control_Kind::Check_Box || f.kind == Form_Control_Kind::Radio_Button) return Bare(f.text);
+    return {};
+}
+
+std::string Cell_Name(const Form_Template& t, int grid, int column, int row, std::string_view row_label) {
+    std::string name = Field_Name(t, grid);
+    const auto at = std::find_if(t.controls.begin(), t.controls.end(), [grid](const Form_Control& c) { return c.id == grid; });
+    if (at != t.controls.end() && column >= 1 && column <= int(at->columns.size())) {
+        const std::string title = Bare(at->columns[std::size_t(column - 1)].title);
+        if (!title.empty()) name += (name.empty() ? "" : ", ") + title;
+    }
+    const std::string label = Bare(row_label);
+    name += (name.empty() ? "" : ", ") + (label.empty() ? "row " + std::to_string(row) : label);
+    return name;
+}
+
+std::string Number_Refusal(std::string_view name, std::string_view text) {
+    const std::string shown(LTCX_Text::Stripped(text));
+    const std::string who = name.empty() ? std::string("A field") : std::string(name);
+    if (shown.empty()) return who + ": no number is given";
+    double v = 0;
+    if (LTCX_Format::Read_Real_Field(shown, 0, v)) return who + ": \"" + shown + "\" is beyond the numbers it takes";
+    return who + ": \"" + shown + "\" is not a number";
+}
+
+std::string With_Failed_Read(Kit& kit, std::string_view message) {
+    const std::string failure = kit.Form_Read_Failure();
+    return failure.empty() ? std::string(message) : std::string(message) + "\n" + failure;
+}
+
+bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed) {
+    if (!kit.Form_Read_Failed()) return true;
+    // A typed text that is no number is kept before a blank field.
+    if (blanks_allowed && kit.Form_Read_Failure().ends_with(": no number is given")) return true;
+    kit.Show_Message_Box({kit.Form_Read_Failure(), std::string(caption), Buttons::Ok, Icon::Exclamation, 1});
+    return false;
+}
+
+bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
+                  std::string_view caption) {
+    kit.Form_Read_Failed();
+    double v = 0;
+    int n = 0;
+    for (int id : reals) kit.Form_Get_Real(id, v);
+    for (int id : integers) kit.Form_Get_Integer(id, n);
+    return Reads_Taken(kit, caption);
+}
+
+int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
+                            std::string_view caption) {
+    // The dialog's table as a form's, for the names of its fields.
+    Form_Template named;
+    for (const Dialog_Control& c : t.controls) {
+        const Form_Control_Kind k = c.kind == Control_Kind::Label       ? Form_Control_Kind::Label
+                                    : c.kind == Control_Kind::Group_Box ? Form_Control_Kind::Group_Box
+                                    : c.kind == Control_Kind::Edit_Field || c.kind == Control_Kind::Integer_Spin
+                                        ? Form_Control_Kind::Edit_Field
+                                        : Form_Control_Kind::Push_Button;
+        Add_Form_Control(named, c.id, k, c.text, c.x, c.y, c.width, c.height);
+    }
+    for (;;) {
+        const int pressed = kit.Dialog_Wait();
+        if (pressed != 1) return pressed;
+        const int* bad = nullptr;
+        double v = 0;
+        for (const int& id : reals)
+            if (!bad && !kit.Dialog_Get_Real(id, v)) bad = &id;
+        if (!bad) return pressed;
+        kit.Show_Message_Box({Number_Refusal(Field_Name(named, *bad), kit.Dialog_Get_String(*bad)), std::string(caption),
+                              Buttons::Ok, Icon::Exclamation, 1});
+    }
+}
+
+std::string Numbers_Refusal(std::string_view name, std::string_view text, int least, int most) {
+    const std::string who = name.empty() ? std::string("A field") : std::string(name);
+    int count = 0;
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t b = text.find_first_not_of(" \t", k);
+        if (b == std::string_view::npos) break;
+        const std::size_t e = std::min(text.find_first_of(" \t", b), text.size());
+        double v = 0;
+        if (!LTCX_Format::Read_Real_Field(text.substr(b, e - b), 0, v))
+            return Number_Refusal(who, text.substr(b, e - b));
+        ++count, k = e;
+    }
+    if (count == 0 || (count >= least && count <= most)) return {};
+    const std::string wanted = least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
+    return who + ": " + std::to_string(count) + (count == 1 ? " number" : " numbers") + " given, " + wanted +
+           " wanted";
+}
+
+}  // namespace LTCX_UI

@@ -1,0 +1,61 @@
+#include "ui/saves.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ui/ui.hpp"
+
+namespace LTCX_UI {
+
+File_Stamp Stamp_Of(const std::filesystem::path& path) {
+    std::error_code ec;
+    File_Stamp s;
+    if (!std::filesystem::is_regular_file(path, ec)) return s;
+    s.exists = true;
+    s.size = std::filesystem::file_size(path, ec);
+    s.time = std::filesystem::last_write_time(path, ec);
+    return s;
+}
+
+std::string Read_Only_Reason(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    std::error_code ec;
+    const auto p = std::filesystem::status(path, ec).permissions();
+    if (ec || (p & std::filesystem::perms::owner_write) != std::filesystem::perms::none) return {};
+    return path.string() + " is read-only";
+#else
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    // Root may write anything: a file with no write bit at all is one a
+    // user made read-only on purpose, and stays so for root too.
+    const bool writable = ::geteuid() == 0 ? (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
+                                           : ::access(path.c_str(), W_OK) == 0;
+    return writable ? std::string() : path.string() + " is read-only";
+#endif
+}
+
+Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const std::optional<File_Stamp>& known,
+                              std::string_view caption) {
+    if (const std::string why = Read_Only_Reason(path); !why.empty()) {
+        Message_Box box;
+        box.text = why + ": it is not written.\nSave under another name?";
+        box.caption = caption;
+        box.buttons = Buttons::Yes_No;
+        box.icon = Icon::Exclamation;
+        return kit.Show_Message_Box(box) == Answer::Yes ? Save_Road::Save_As : Save_Road::Cancel;
+    }
+    // A file gone since (or never there) loses nothing by the save.
+    if (const File_Stamp now = Stamp_Of(path); known && now.exists && now != *known) {
+        Message_Box box;
+        box.text = path.string() +
+                   " has been changed on disk since it was read.\nWrite over it (the other change is lost)?";
+        box.caption = caption;
+        box.buttons = Buttons::Yes_No;
+        box.icon = Icon::Exclamation;
+        box.default_button = 2;  // the other change is never lost by the easy answer
+        return kit.Show_Message_Box(box) == Answer::Yes ? Save_Road::Write : Save_Road::Cancel;
+    }
+    return Save_Road::Write;
+}
+
+}  // namespace LTCX_UI

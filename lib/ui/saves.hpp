@@ -1,0 +1,43 @@
+// What a window program asks before a save writes over a file: one the
+// user cannot write is not written (the user is told, and offered another
+// name), one that another program (or a second window) changed on disk
+// since it was read is written over only on the user's word.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace LTCX_UI {
+
+class Kit;
+
+// A file as a program read or last wrote it (not there, or no file: not
+// `exists`).
+struct File_Stamp {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+    bool operator==(const File_Stamp&) const = default;
+};
+File_Stamp Stamp_Of(const std::filesystem::path& path);
+
+// Why the user may not write over `path` as it stands ("... is read-only"):
+// a file whose permission bits keep the user from writing it, for root too
+// a file with no write bit at all (made read-only on purpose). Empty when
+// nothing is there or the user may write it.
+std::string Read_Only_Reason(const std::filesystem::path& path);
+
+enum class Save_Road { Write, Save_As, Cancel };
+// Before a save writes over `path`: a file the user cannot write is not
+// written, the box saying so and asking whether to save under another name
+// (Save_As) or not (Cancel); a file whose stamp differs from `known` (when
+// given: the stamp taken when the program read or last wrote it) is written
+// over only when the user says so (Write), else Cancel; one gone since
+// loses nothing. Write when neither.
+Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const std::optional<File_Stamp>& known,
+                              std::string_view caption);
+
+}  // namespace LTCX_UI
