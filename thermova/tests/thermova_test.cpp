@@ -1239,7 +1239,7 @@ TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
     for (const auto& e : fs::recursive_directory_iterator(Source_Root)) {
         // A build folder (the CI's copy of the tree lies under one) holds no file of the suite.
         if (e.path().extension() != ".lcf" ||
-            e.path().lexically_relative(root).begin()->string().starts_with("build"))
+            e.path().lexically_relative(fs::path(Source_Root)).begin()->string().starts_with("build"))
             continue;
         ++files;
         std::ifstream in(e.path());

@@ -503,7 +503,9 @@ TEST(BackgroundFiles, EdgeValuesReadBackByTheBackgroundReader) {
         for (int i = 1; i <= 12; ++i) {
             const double want = constant ? std::round(double(edge[i - 1])) : double(edge[i - 1]);
             EXPECT_NEAR(b.cj.BK(i, 1), want, 5.0e-5 * std::fabs(want)) << i << "\n" << text;
-            if (!constant) EXPECT_NE(b.cj.BK(i, 1), 0.0f) << i << "\n" << text;
+            if (!constant) {
+                EXPECT_NE(b.cj.BK(i, 1), 0.0f) << i << "\n" << text;
+            }
         }
     }
 }
