@@ -180,8 +180,14 @@ inline constexpr double Pair_Width_Margin = 0.25;
 // Pair_Width_Margin, and kept from one call to the next while the cell,
 // the atoms, the widths and the translation list stay within them.
 struct Derivative_Pairs {
-    Pairs_Made Made;  // Rmin, Rmax: the lowest and highest reach of the grids
-    std::vector<Vec3f> Translations;  // the list the numbers below refer to
+    Pairs_Made Made;
+    double Low = 0.0, High = 0.0;  // the lowest and highest reach of the grids
+    // The translations the numbers below refer to, by length: those the
+    // widened range may hold under the strain margin; and the position of
+    // each in a box of its triples (Half[k] each way along axis k), -1 none.
+    std::vector<Vec3f> Translations;
+    std::array<int, 3> Half{};
+    std::vector<int> Box;
     // Per atom, asymmetric then supercell: sigma^2 bounds of an isotropic
     // and of an anisotropic pair's share; the bound of the widths'
     // r-dependent factor over the distances [F_Lo, F_Hi] a drawn pair may
@@ -248,6 +254,12 @@ struct Job {
         // The derivative pass: per task G and column sums, per phase and
         // pattern G_p, its envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
+        // The kept pairs' translations in the positions of the list as it
+        // now stands, where its order differs: the position of each kept
+        // translation, and per task and per pair of atoms the pairs drawn.
+        std::vector<int> Pair_Rank;
+        std::vector<std::vector<int>> Pair_Drawn;
+        std::vector<int> Pair_Drawn_Count;
         std::vector<double> Phase_G, Env, dEnv, Dmp;
         LTCX_Math::Matrix<float> Jacobian;
     } Work;

@@ -99,10 +99,12 @@ Width_Bounds Widths_Of(const Job& job, int p, const Pair_Geometry& g, double f_l
     Width_Bounds w;
     const auto& A = job.Asym_Atoms[std::size_t(p)].Atom;
     const auto& B = job.Supercell_Atoms[std::size_t(p)].Atom;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        w.iso.push_back(std::max(0.0, double(A[i].Biso)) * 0.012665148), w.aniso.push_back(Row_Bound(g.UA[i]));
-    for (std::size_t j = 0; j < B.size(); ++j)
-        w.iso.push_back(std::max(0.0, double(B[j].Biso)) * 0.012665148), w.aniso.push_back(Row_Bound(g.UB[j]));
+    // An anisotropic atom's Biso widens no pair.
+    const auto iso = [](const LTCX_Atom_Lists::Atom_Type& a) {
+        return a.Thermal_Kind == "isotr" ? std::max(0.0, double(a.Biso)) * 0.012665148 : 0.0;
+    };
+    for (std::size_t i = 0; i < A.size(); ++i) w.iso.push_back(iso(A[i])), w.aniso.push_back(Row_Bound(g.UA[i]));
+    for (std::size_t j = 0; j < B.size(); ++j) w.iso.push_back(iso(B[j])), w.aniso.push_back(Row_Bound(g.UB[j]));
     double qb2 = 0.0;
     for (const auto& pat : job.Patterns) qb2 = std::max(qb2, double(pat.Qbroad) * double(pat.Qbroad));
     const PDF_Phase& ph = job.Phases[std::size_t(p)];
@@ -114,7 +116,7 @@ Width_Bounds Widths_Of(const Job& job, int p, const Pair_Geometry& g, double f_l
 
 // Whether the pairs `kept` holds still hold every pair of phase p that can
 // reach a grid: made for this phase, its atoms, grids that reach no
-// farther, the same translation list and sharpened pairs, within the
+// farther, the same sharpened pairs, within the
 // strain and moves of Pairs_Cover_Moves, and no width bound beyond its
 // margin.
 bool Pairs_Hold(const Job& job, int p, const Derivative_Pairs& kept, const Pair_Geometry& g, double low, double high,
@@ -122,9 +124,8 @@ bool Pairs_Hold(const Job& job, int p, const Derivative_Pairs& kept, const Pair_
     const int nA = job.Asym_Atoms[std::size_t(p)].N_Atoms, nB = job.Supercell_Atoms[std::size_t(p)].N_Atoms;
     if (kept.Made.Phase != p || kept.N_Asym != nA || kept.N_Super != nB || kept.Count.size() != std::size_t(nA) * std::size_t(nB))
         return false;
-    if (!(low >= double(kept.Made.Rmin) && high <= double(kept.Made.Rmax))) return false;
+    if (!(low >= kept.Low && high <= kept.High)) return false;
     if (!(range_lo >= kept.F_Lo && range_hi <= kept.F_Hi)) return false;
-    if (job.Lattice_Translations != kept.Translations) return false;
     const std::size_t n_sharp = g.sharp ? std::size_t(nA) * std::size_t(nB) : 0;
     if (kept.Sharp.size() != n_sharp || (n_sharp && std::memcmp(kept.Sharp.data(), g.sharp, n_sharp) != 0)) return false;
     if (!Pairs_Cover_Moves(job, kept.Made, p)) return false;
@@ -136,6 +137,69 @@ bool Pairs_Hold(const Job& job, int p, const Derivative_Pairs& kept, const Pair_
     return true;
 }
 
+// The place of triple t in the box of `kept`, size_t(-1) outside it or
+// where no translation of the kept list lies.
+std::size_t Box_Place(const Derivative_Pairs& kept, const Vec3f& t) {
+    const auto& h = kept.Half;
+    std::size_t place = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int v = int(t[std::size_t(k)]), n = 2 * h[std::size_t(k)] + 1;
+        if (v < -h[std::size_t(k)] || v > h[std::size_t(k)]) return std::size_t(-1);
+        place = place * std::size_t(n) + std::size_t(v + h[std::size_t(k)]);
+    }
+    return place;
+}
+
+// rank[m]: the position in `now` of translation m of the kept list (-1 none).
+// False when `now` holds a translation the kept list lacks; `same` whether
+// every position is the kept one.
+bool Rank_Translations(const Derivative_Pairs& kept, const std::vector<Vec3f>& now, std::vector<int>& rank,
+                       bool& same) {
+    rank.assign(kept.Translations.size(), -1);
+    same = now.size() == kept.Translations.size();
+    for (std::size_t c = 0; c < now.size(); ++c) {
+        const std::size_t place = Box_Place(kept, now[c]);
+        const int m = place == std::size_t(-1) ? -1 : kept.Box[place];
+        if (m < 0 || kept.Translations[std::size_t(m)] != now[c]) return false;
+        rank[std::size_t(m)] = int(c);
+        same = same && m == int(c);
+    }
+    return true;
+}
+
+// The kept pairs in the positions of the list as it now stands (`rank`),
+// each pair of atoms' in increasing order, per task: as the pass draws
+// the pairs of every translation, in the list's order.
+void Rank_Pairs(const Derivative_Pairs& kept, const std::vector<int>& rank, int nB, int nJB, int threads,
+                std::vector<std::vector<int>>& drawn, std::vector<int>& count) {
+    const int ntask = int(kept.Found.size());
+    drawn.resize(std::size_t(ntask));
+    count.resize(kept.Count.size());
+    long work = 0;
+    for (const auto& list : kept.Found) work += long(list.size()) * 8;
+    const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+#pragma omp parallel for num_threads(nthreads) schedule(dynamic, 1) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
+    for (int t = 0; t < ntask; ++t) {
+        const int i = t / nJB, jb = t % nJB;
+        std::vector<int>& out = drawn[std::size_t(t)];
+        out.clear();
+        const int* from = kept.Found[std::size_t(t)].data();
+        for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
+            const std::size_t q = std::size_t(i) * std::size_t(nB) + std::size_t(j);
+            const std::size_t first = out.size();
+            bool ordered = true;
+            for (const int* const end = from + kept.Count[q]; from < end; ++from) {
+                const int c = rank[std::size_t(*from)];
+                if (c < 0) continue;
+                ordered = ordered && (out.size() == first || out.back() < c);
+                out.push_back(c);
+            }
+            if (!ordered) std::sort(out.begin() + std::ptrdiff_t(first), out.end());
+            count[q] = int(out.size() - first);
+        }
+    }
+}
+
 // Makes the pairs of phase p that the pass draws, whose distances lie in
 // [range_lo, range_hi] as the cell now stands: of each pair of atoms
 // (i, j) the translations of the list that bring it, with a width bound
@@ -143,23 +207,57 @@ bool Pairs_Hold(const Job& job, int p, const Derivative_Pairs& kept, const Pair_
 // width of the grids' reach [low, high] once the cell has strained by
 // Pair_Strain_Margin and the atoms moved by Pair_Move_Margin; the null
 // translation of a sharpened pair (its width is not bounded so) always.
-// Found from the lattice points near each pair (Translation_Finder), in
-// the list's order, task by task of the pass.
+// Found from the lattice points near each pair (Translation_Finder) of a
+// list of translations of its own (the widened range as the strain margin
+// may move it, or the job's list where that one would be too long), in
+// that list's order, task by task of the pass.
 void Make_Pairs(Job& job, int p, Derivative_Pairs& kept, const Pair_Geometry& g, double low, double high,
                 double range_lo, double range_hi, int threads) {
     const int nA = job.Asym_Atoms[std::size_t(p)].N_Atoms, nB = job.Supercell_Atoms[std::size_t(p)].N_Atoms;
-    const int nT = int(job.Lattice_Translations.size()), ntask = nA * g.nJB;
+    const int ntask = nA * g.nJB;
     const auto& gen = job.Gen_Operator[std::size_t(p)];
     const auto& A = job.Asym_Atoms[std::size_t(p)].Atom;
     const auto& B = job.Supercell_Atoms[std::size_t(p)].Atom;
     Record_Pairs_Made(job, p, kept.Made);
-    kept.Made.Rmin = float(low), kept.Made.Rmax = float(high);
+    kept.Low = low, kept.High = high;
     // The distances of the pairs drawn while these are kept: the range as a
     // strain of the margin may move it (never below its floor of 0.1 A).
     const double f_lo = std::max(range_lo * (1.0 - Pair_Strain_Margin), 0.1 * (1.0 - 1.0e-6));
     const double f_hi = range_hi * (1.0 + Pair_Strain_Margin);
     kept.F_Lo = f_lo, kept.F_Hi = f_hi;
-    kept.Translations = job.Lattice_Translations;
+    const Cell_Type& super = job.Super_Cells[std::size_t(p)];
+    {
+        // A translation of the job's list lies within [F_Lo, F_Hi] while the
+        // pairs are kept, so within these bounds now.
+        const double D = Longest_Cell_Diagonal(super);
+        const double t_lo = f_lo / (1.0 + Pair_Strain_Margin) * (1.0 - 1.0e-6),
+                     t_hi = f_hi / (1.0 - Pair_Strain_Margin) * (1.0 + 1.0e-6);
+        Get_Lattice_Translations(super, float(t_lo + D), float(t_hi - D), kept.Translations);
+    }
+    const auto box_of = [&kept] {
+        kept.Half = {0, 0, 0};
+        for (const Vec3f& t : kept.Translations)
+            for (int k = 0; k < 3; ++k)
+                kept.Half[std::size_t(k)] = std::max(kept.Half[std::size_t(k)], std::abs(int(t[std::size_t(k)])));
+        const auto& h = kept.Half;
+        kept.Box.assign(std::size_t(2 * h[0] + 1) * std::size_t(2 * h[1] + 1) * std::size_t(2 * h[2] + 1), -1);
+        for (std::size_t m = 0; m < kept.Translations.size(); ++m)
+            kept.Box[Box_Place(kept, kept.Translations[m])] = int(m);
+    };
+    box_of();
+    bool all = true;
+    for (const Vec3f& t : job.Lattice_Translations) all = all && Box_Place(kept, t) != std::size_t(-1);
+    if (!all) {
+        kept.Translations = job.Lattice_Translations;
+        box_of();
+    }
+    const int nT = int(kept.Translations.size());
+    std::vector<std::array<double, 3>> Tc(kept.Translations.size());
+    for (std::size_t m = 0; m < Tc.size(); ++m)
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                Tc[m][std::size_t(r)] += double(super.Cr_Orth_cel[std::size_t(r)][std::size_t(k)]) *
+                                         double(kept.Translations[m][std::size_t(k)]);
     kept.Sharp.assign(g.sharp, g.sharp + (g.sharp ? std::size_t(nA) * std::size_t(nB) : 0));
     kept.N_Asym = nA, kept.N_Super = nB;
     const Width_Bounds w = Widths_Of(job, p, g, f_lo, f_hi);
@@ -168,7 +266,7 @@ void Make_Pairs(Job& job, int p, Derivative_Pairs& kept, const Pair_Geometry& g,
     kept.Count.assign(std::size_t(nA) * std::size_t(nB), 0);
     ++job.Deriv_Pairs_Made;
     Translation_Finder finder;
-    finder.Set(job.Super_Cells[std::size_t(p)], job.Lattice_Translations);
+    finder.Set(super, kept.Translations);
     const double grow = 1.0 + Pair_Width_Margin;
     // The farthest a drawn pair may lie: the widened range as the strain may
     // stretch it, moved.
@@ -205,7 +303,7 @@ void Make_Pairs(Job& job, int p, Derivative_Pairs& kept, const Pair_Geometry& g,
                     if (sharp_j) on(0);
                     finder.Near(bx, by, bz, hi, lo, [&](int l) {
                         if (sharp_j && l == 0) return;
-                        const auto& T = g.Tc[std::size_t(l)];
+                        const auto& T = Tc[std::size_t(l)];
                         const double dx = bx + T[0], dy = by + T[1], dz = bz + T[2];
                         const double r2 = dx * dx + dy * dy + dz * dz;
                         if (r2 <= hi2 && r2 >= lo2) on(l);
@@ -420,7 +518,8 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
         // The pairs drawn: those kept from the last call while they hold
         // every pair that can reach a grid, else made again; with
         // Every_Pair each translation of the list.
-        const Derivative_Pairs* kept = nullptr;
+        const std::vector<std::vector<int>>* lists = nullptr;
+        const std::vector<int>* counts = nullptr;
         if (!job.Every_Pair) {
             double low = HUGE_VAL, high = -HUGE_VAL, range_lo = HUGE_VAL, range_hi = -HUGE_VAL;
             for (const PDF_Pattern& pat : job.Patterns) {
@@ -433,13 +532,23 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
             if (job.Deriv_Pairs.size() != std::size_t(NF)) job.Deriv_Pairs.resize(std::size_t(NF));
             Derivative_Pairs& pairs = job.Deriv_Pairs[std::size_t(p)];
             const Pair_Geometry geometry{Tc, Ac, Bc, UA, UB, sharp, nJB};
-            if (!Pairs_Hold(job, p, pairs, geometry, low, high, range_lo, range_hi))
+            auto& rank = job.Work.Pair_Rank;
+            bool same = false;
+            if (!Pairs_Hold(job, p, pairs, geometry, low, high, range_lo, range_hi) ||
+                !Rank_Translations(pairs, job.Lattice_Translations, rank, same)) {
                 Make_Pairs(job, p, pairs, geometry, low, high, range_lo, range_hi, threads);
-            kept = &pairs;
+                Rank_Translations(pairs, job.Lattice_Translations, rank, same);
+            }
+            if (same) {
+                lists = &pairs.Found, counts = &pairs.Count;
+            } else {
+                Rank_Pairs(pairs, rank, nB, nJB, threads, job.Work.Pair_Drawn, job.Work.Pair_Drawn_Count);
+                lists = &job.Work.Pair_Drawn, counts = &job.Work.Pair_Drawn_Count;
+            }
         }
         long drawn = 0;  // the pairs each pattern's pass visits
-        if (kept)
-            for (const auto& list : kept->Found) drawn += long(list.size());
+        if (lists)
+            for (const auto& list : *lists) drawn += long(list.size());
         else
             drawn = long(nA) * long(nB) * long(nT);
         for (int k = 0; k < NP; ++k) {
@@ -470,7 +579,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                     std::fill(out, out + stride, 0.0f);
                     const auto& ai = A[std::size_t(i)];
                     const double occ_scale = double(multip) / double(ai.Mult);  // c_i = occ_i Mg / Mult_i
-                    const int* next = kept ? kept->Found[std::size_t(t)].data() : nullptr;
+                    const int* next = lists ? (*lists)[std::size_t(t)].data() : nullptr;
                     for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
                         const auto& aj = B[std::size_t(j)];
                         const int pj = parent[std::size_t(j)];
@@ -653,8 +762,8 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                                 for (long m = 0; m < n; ++m) col[m] += cr * gr[m] + cw * gw[m] + cl * gb[m];
                             }
                         };
-                        if (kept) {
-                            for (const int* const end = next + kept->Count[std::size_t(i) * std::size_t(nB) + std::size_t(j)];
+                        if (lists) {
+                            for (const int* const end = next + (*counts)[std::size_t(i) * std::size_t(nB) + std::size_t(j)];
                                  next < end; ++next)
                                 pair(*next);
                         } else {
