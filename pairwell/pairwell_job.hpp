@@ -251,9 +251,12 @@ struct Job {
         // per task in the order of its pairs, and how many each pair has.
         std::vector<std::vector<int>> Pair_Found;
         std::vector<int> Pair_Found_Count;
-        // The derivative pass: per task G and column sums, per phase and
-        // pattern G_p, its envelope and the envelope's derivative.
+        // The derivative pass: the G and column sums of each task of a wave
+        // and their totals in double; per phase and pattern G_p, its
+        // envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
+        std::vector<double> Deriv_Sum;
+        double Wave_Bytes = 256.0 * 1048576.0;  // the most a wave's sums take
         // The kept pairs' translations in the positions of the list as it
         // now stands, where its order differs: the position of each kept
         // translation, and per task and per pair of atoms the pairs drawn.

@@ -560,22 +560,34 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
             const double lo2 = double(rlo) * rlo, hi2 = double(rhi) * rhi;
             const double Rmin = pat.Rmin, Dr = pat.Dr, inv_Dr = 1.0 / Dr;
             const double qb = pat.Qbroad, qb2 = qb * qb, d1 = ph.delta1, d2 = ph.delta2, sf = ph.Sharpf;
-            // Per task: G, then nc column sums, npts each.
+            // Per task: G, then nc column sums, npts each; the tasks go in
+            // waves whose sums take at most Work.Wave_Bytes (a few tasks a
+            // thread at least), each wave's added in task order to the sums in
+            // double: the bits of one wave.
             const std::size_t stride = std::size_t(npts) * std::size_t(1 + nc);
-            auto& acc = job.Work.Deriv_Acc;
-            acc.resize(stride * std::size_t(ntask));
             long accepted = 0;
             const long work = drawn * (40 + 4 * nc);
             const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+            const int wave = int(std::clamp(job.Work.Wave_Bytes / (double(stride) * sizeof(float)),
+                                            std::min(4.0 * nthreads, double(ntask)), double(ntask)));
+            auto& acc = job.Work.Deriv_Acc;
+            acc.resize(stride * std::size_t(wave));
+            auto& total = job.Work.Deriv_Sum;
+            total.assign(stride, 0.0);
+            // The sums' blocks of points, column by column.
+            constexpr int Block = 256;
+            const int nsum = 1 + nc, blocks = (npts + Block - 1) / Block;
 #pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1) reduction(+ : accepted)
             {
                 std::vector<Pair_Term> terms;
                 terms.reserve(64);
                 std::vector<float> gbuf, grbuf, gwbuf;
+                for (int t0 = 0; t0 < ntask; t0 += wave) {
+                const int t1 = std::min(ntask, t0 + wave);
 #pragma omp for schedule(dynamic, 1)
-                for (int t = 0; t < ntask; ++t) {
+                for (int t = t0; t < t1; ++t) {
                     const int i = t / nJB, jb = t % nJB;
-                    float* out = acc.data() + std::size_t(t) * stride;
+                    float* out = acc.data() + std::size_t(t - t0) * stride;
                     std::fill(out, out + stride, 0.0f);
                     const auto& ai = A[std::size_t(i)];
                     const double occ_scale = double(multip) / double(ai.Mult);  // c_i = occ_i Mg / Mult_i
@@ -771,19 +783,28 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                         }
                     }
                 }
+                // The wave's sums into the totals, task after task.
+#pragma omp for schedule(static)
+                for (int b = 0; b < nsum * blocks; ++b) {
+                    const std::size_t from = std::size_t(b / blocks) * std::size_t(npts) + std::size_t(b % blocks) * Block;
+                    const std::size_t to = std::min(from + Block, std::size_t(b / blocks + 1) * std::size_t(npts));
+                    for (int t = t0; t < t1; ++t) {
+                        const float* const row = acc.data() + std::size_t(t - t0) * stride;
+                        for (std::size_t e = from; e < to; ++e) total[e] += double(row[e]);
+                    }
+                }
+                }
             }
             job.N_Gaussians += accepted;
-            // Tasks summed in task order; the phase G and its columns finished.
+            // The phase G and its columns finished.
             const std::size_t o = std::size_t(offset[std::size_t(k)]), po = std::size_t(p) * std::size_t(T) + o;
             const double fr = ph.xfract, sc = pat.Scalef;
-            const int nsum = 1 + nc;
-            const long fwork = long(ntask) * long(npts) * long(nsum);
+            const long fwork = long(npts) * long(nsum) * 8;
             const int fthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(fwork));
 #pragma omp parallel for num_threads(fthreads) schedule(static) if (fwork >= LTCX_Threads::Min_Parallel_Work && fthreads > 1)
             for (int c = 0; c < nsum; ++c) {
                 for (int i = 0; i < npts; ++i) {
-                    double v = 0.0;
-                    for (int t = 0; t < ntask; ++t) v += acc[std::size_t(t) * stride + std::size_t(c) * std::size_t(npts) + std::size_t(i)];
+                    const double v = total[std::size_t(c) * std::size_t(npts) + std::size_t(i)];
                     const double Rr = pat.R[std::size_t(i)];
                     const double factor = Dmp[o + std::size_t(i)] * fr * Env[po + std::size_t(i)];
                     if (c == 0) {

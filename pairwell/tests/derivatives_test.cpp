@@ -345,12 +345,12 @@ struct Pass_Result {
 // G(r) and every column of `job` as it stands, drawing the pairs kept
 // (made again when they no longer hold) or, with every, each pair of the
 // widened range.
-Pass_Result Pass(Job& job, bool every) {
+Pass_Result Pass(Job& job, bool every, int threads = 3) {
     int T = 0;
     for (const auto& p : job.Patterns) T += p.Npts;
     Pass_Result out{{}, LTCX_Math::Matrix<float>(std::size_t(T), std::size_t(job.N_Refined)), 0};
     job.Every_Pair = every;
-    Compute_PDF_Derivatives(job, &out.J, 3);
+    Compute_PDF_Derivatives(job, &out.J, threads);
     job.Every_Pair = false;
     out.G = All_G(job);
     out.drawn = job.N_Gaussians;
@@ -402,6 +402,13 @@ TEST(Derivatives, KeptPairsGiveTheBitsOfEveryPairOfTheWidenedRange) {
         EXPECT_TRUE(kept.J == every.J) << c.what;
         EXPECT_LT(double(kept.drawn), 0.7 * double(every.drawn)) << c.what;
         EXPECT_GT(kept.drawn, 0) << c.what;
+        // The tasks in waves of the fewest (four on one thread), as a job of
+        // many columns has them: the bits of one wave.
+        Job waves = job;
+        waves.Work.Wave_Bytes = 1.0;
+        const Pass_Result in_waves = Pass(waves, false, 1);
+        EXPECT_EQ(in_waves.G, every.G) << c.what;
+        EXPECT_TRUE(in_waves.J == every.J) << c.what;
     }
 }
 
