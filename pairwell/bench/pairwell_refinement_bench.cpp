@@ -388,10 +388,11 @@ int Run_Rows(bool quick, int team) {
 // Google Benchmark rows: one refinement pass (G(r) and every column at the
 // model, its pairs made before the timing) by crystal (0 quartz, 1 copper,
 // 2 urea), 1 for a box, atoms, mode (0 the peer, 1 ours, 2 ours with every
-// pair of the widened range, 8 ours on eight threads); boxes of 64
-// atoms, supercells of 64 to 2,000, so that the set runs in seconds (the
-// rows above reach boxes of 2,000). Counters: the needed pairs, and for ours
-// the peak memory of a first pass per needed pair.
+// pair of the widened range, 8 ours on eight threads, boxes only); boxes of
+// 64 atoms, supercells of 64 and 2,000 (the same needed pairs), so that the
+// set stays short (the rows above reach boxes of 2,000). Counters: the
+// needed pairs, and for ours the peak memory of a first pass per needed pair
+// (0 where it stays below what the heap already holds).
 void BM_Refinement_Pass(benchmark::State& state) {
     const Case c{Crystal(state.range(0)), state.range(1) != 0, int(state.range(2))};
     Refined ref;
@@ -409,9 +410,11 @@ void BM_Refinement_Pass(benchmark::State& state) {
 }
 BENCHMARK(BM_Refinement_Pass)
     ->Apply([](auto* b) {
-        for (const Case& c : Cases(false))
-            if (!c.box || c.atoms <= 64)
-                for (const int m : {0, 1, 2, 8}) b->Args({int(c.crystal), c.box ? 1 : 0, c.atoms, m});
+        for (const Case& c : Cases(false)) {
+            if (c.box ? c.atoms > 64 : c.atoms != 64 && c.atoms != 2000) continue;
+            for (const int m : {0, 1, 2, 8})
+                if (c.box || m != 8) b->Args({int(c.crystal), c.box ? 1 : 0, c.atoms, m});
+        }
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
