@@ -53,12 +53,6 @@ using namespace Pairwell_Bench;
 
 constexpr int Cycles = 3;
 
-struct Case {
-    Crystal crystal;
-    bool box;
-    int atoms;
-};
-
 std::vector<Case> Cases(bool quick) {
     std::vector<Case> out;
     const std::vector<int> sizes = quick ? std::vector<int>{64, 250} : std::vector<int>{64, 250, 1000, 2000};

@@ -115,12 +115,6 @@ std::vector<float> Direct_Sum(const Pairwell::Job& job, long& pairs) {
     return Pairwell_Bench::Normalised_G(job, acc);
 }
 
-struct Case {
-    Crystal crystal;
-    bool box;
-    int atoms;
-};
-
 std::vector<Case> Cases(bool quick) {
     std::vector<Case> out;
     for (const Crystal c : {Crystal::Quartz, Crystal::Copper, Crystal::Urea}) {
