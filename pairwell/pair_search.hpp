@@ -3,7 +3,10 @@
 // instead of by a test of every translation of the list.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "pairwell/pairwell_job.hpp"
@@ -29,6 +32,27 @@ private:
     int half_[3]{};        // the triples of the list lie within -half_ .. half_
     std::vector<int> index_;  // the list position of each triple of that box, -1 for none
 };
+
+// The translation numbers that select(on) passes to on, each once, given
+// to take(l) in increasing order: marked in `marked` (a bit per translation
+// of the list, clear before and after). Returns how many.
+template <class Select, class Take>
+int In_Order(std::vector<std::uint64_t>& marked, Select&& select, Take&& take) {
+    const std::size_t words = marked.size();
+    std::size_t first = words, last = 0;
+    select([&](int l) {
+        const std::size_t word = std::size_t(l) >> 6;
+        marked[word] |= std::uint64_t(1) << (l & 63);
+        first = std::min(first, word), last = std::max(last, word);
+    });
+    int n = 0;
+    for (std::size_t word = first; word <= last && word < words; ++word) {
+        for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
+            take(int(word * 64 + std::size_t(std::countr_zero(bits)))), ++n;
+        marked[word] = 0;
+    }
+    return n;
+}
 
 template <class Visit>
 void Translation_Finder::Near(double bx, double by, double bz, double R, double Rin, Visit&& visit) const {

@@ -157,17 +157,50 @@ struct Pair_Kind_Hist {
     std::vector<Pair_Key> Keys;
     std::vector<float> Rij, Fwhm;
 };
-struct Pairs_PDF {
-    int N_Kinds = 0;
-    std::vector<Pair_Key, LTCX_Memory::Unset_Allocator<Pair_Key>> Keys;  // by increasing distance, fourth field the kind
-    std::vector<Pair_Kind_Hist> Kinds;
-    // What the pairs were made for (Pairs_Cover): the phase (from 0, -1
-    // none), the ends of the grid, the supercell's axes and the atoms'
-    // Cartesian positions.
+// What a list of pairs was made for (Pairs_Cover): the phase (from 0, -1
+// none), the ends of the grid, the supercell's axes and the atoms'
+// Cartesian positions (asymmetric atoms in the unit cell, supercell atoms
+// in the supercell).
+struct Pairs_Made {
     int Phase = -1;
     float Rmin = 0.0f, Rmax = 0.0f;
     LTCX_Math::Mat3<float> Axes{};
     std::vector<Vec3f> Asym_At, Super_At;
+};
+struct Pairs_PDF : Pairs_Made {
+    int N_Kinds = 0;
+    std::vector<Pair_Key, LTCX_Memory::Unset_Allocator<Pair_Key>> Keys;  // by increasing distance, fourth field the kind
+    std::vector<Pair_Kind_Hist> Kinds;
+};
+// Widths beyond those a list of the refinement's pairs was made for that
+// it still holds: the square of a pair's width bound may grow by this part.
+inline constexpr double Pair_Width_Margin = 0.25;
+// The pairs the refinement's pass (Compute_PDF_Derivatives) draws for one
+// phase: made for every pattern's grid with the margins of Pair_Kept and
+// Pair_Width_Margin, and kept from one call to the next while the cell,
+// the atoms, the widths and the translation list stay within them.
+struct Derivative_Pairs {
+    Pairs_Made Made;
+    double Low = 0.0, High = 0.0;  // the lowest and highest reach of the grids
+    // The translations the numbers below refer to, by length: those the
+    // widened range may hold under the strain margin; and the position of
+    // each in a box of its triples (Half[k] each way along axis k), -1 none.
+    std::vector<Vec3f> Translations;
+    std::array<int, 3> Half{};
+    std::vector<int> Box;
+    // Per atom, asymmetric then supercell: sigma^2 bounds of an isotropic
+    // and of an anisotropic pair's share; the bound of the widths'
+    // r-dependent factor over the distances [F_Lo, F_Hi] a drawn pair may
+    // have, the RCUT ratio's; the sharpened pairs (nB x nA), as made.
+    std::vector<double> Iso_Width, Aniso_Width;
+    double F_Bound = 0.0, Ratio_Bound = 0.0, F_Lo = 0.0, F_Hi = 0.0;
+    std::vector<char> Sharp;
+    int N_Asym = 0, N_Super = 0;
+    // Per task of the pass (atom i, a run of supercell atoms j) the
+    // translation numbers each pair of atoms keeps, in the list's order,
+    // and per pair of atoms (i nB + j) how many.
+    std::vector<std::vector<int>> Found;
+    std::vector<int> Count;
 };
 
 // The program-wide state of one run.
@@ -201,6 +234,13 @@ struct Job {
     double PDF_Seconds = 0.0, Histogram_Seconds = 0.0;  // processor time of the last calculation
     Pair_List Pairs;
     Pairs_PDF PDF_Pairs;
+    // The refinement pass's pairs, per phase; how often they were made.
+    std::vector<Derivative_Pairs> Deriv_Pairs;
+    long Deriv_Pairs_Made = 0;
+    // Tests and benchmarks: the refinement pass draws every pair of its
+    // widened range (each translation of the list), as a check of the pairs
+    // it keeps.
+    bool Every_Pair = false;
     // Work buffers of the pair sums, kept so that a repeated calculation
     // allocates little: per-task sums of G; the pairs as the tasks left them
     // (the sort's second buffer, then each kind's pairs together).
@@ -211,9 +251,18 @@ struct Job {
         // per task in the order of its pairs, and how many each pair has.
         std::vector<std::vector<int>> Pair_Found;
         std::vector<int> Pair_Found_Count;
-        // The derivative pass: per task G and column sums, per phase and
-        // pattern G_p, its envelope and the envelope's derivative.
+        // The derivative pass: the G and column sums of each task of a wave
+        // and their totals in double; per phase and pattern G_p, its
+        // envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
+        std::vector<double> Deriv_Sum;
+        double Wave_Bytes = 256.0 * 1048576.0;  // the most a wave's sums take
+        // The kept pairs' translations in the positions of the list as it
+        // now stands, where its order differs: the position of each kept
+        // translation, and per task and per pair of atoms the pairs drawn.
+        std::vector<int> Pair_Rank;
+        std::vector<std::vector<int>> Pair_Drawn;
+        std::vector<int> Pair_Drawn_Count;
         std::vector<double> Phase_G, Env, dEnv, Dmp;
         LTCX_Math::Matrix<float> Jacobian;
     } Work;
@@ -313,6 +362,11 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 // Pair_Move_Margin between them, the widths as they were. Else the pairs
 // are to be made again (Calc_Pairs_PDF) before Update_PDF draws them.
 bool Pairs_Cover(const Job& job, int iph, const PDF_Pattern& pat);
+// The strain and moves of Pairs_Cover alone: the supercell of phase iph
+// and its atoms as they now stand beside those `made` records.
+bool Pairs_Cover_Moves(const Job& job, const Pairs_Made& made, int iph);
+// Records phase iph's supercell axes and atoms in `made` (its phase too).
+void Record_Pairs_Made(const Job& job, int iph, Pairs_Made& made);
 
 // Sorts the accepted pairs by distance (job.Pairs, equal distances in the
 // order of acceptance), lists their keys and, when the phase writes its
@@ -360,7 +414,10 @@ void Set_Phase_Cell(Job& job, int p, const std::array<float, 3>& lengths, const 
 // G_Calc of every pattern as the sum over all phases and, with J (rows: the
 // points of every pattern in turn; column c - 1 for code c; passed cleared),
 // the derivative of every point by every refined parameter added into J.
-// The same bits for any thread count.
+// The same bits for any thread count. It draws the pairs of the widened
+// range [Rmin - D, Rmax + D] that can reach a grid (job.Deriv_Pairs, made
+// again when Pairs_Cover_Moves, the widths or the translation list no
+// longer hold them); the others add nothing, as Every_Pair shows.
 // plain: without the size envelope and the sharpening.
 void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0, bool plain = false);
 // The same without size envelope and sharpening (the eleven non-atomic

@@ -319,11 +319,29 @@ void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std
     for (std::size_t m = 0; m < cand.size(); ++m) list[m] = cand[m].second;
 }
 
+void Record_Pairs_Made(const Job& job, int iph, Pairs_Made& made) {
+    const Cell_Type& cell = job.Cells[std::size_t(iph)];
+    const Cell_Type& super = job.Super_Cells[std::size_t(iph)];
+    const auto& A = job.Asym_Atoms[std::size_t(iph)].Atom;
+    const auto& B = job.Supercell_Atoms[std::size_t(iph)].Atom;
+    made.Phase = iph;
+    made.Axes = super.Cr_Orth_cel;
+    made.Asym_At.resize(A.size());
+    made.Super_At.resize(B.size());
+    for (std::size_t i = 0; i < A.size(); ++i) made.Asym_At[i] = Mul(cell, A[i].X);
+    for (std::size_t j = 0; j < B.size(); ++j) made.Super_At[j] = Mul(super, B[j].X);
+}
+
 bool Pairs_Cover(const Job& job, int iph, const PDF_Pattern& pat) {
     const Pairs_PDF& made = job.PDF_Pairs;
     if (made.Phase != iph || std::size_t(iph) >= job.Super_Cells.size()) return false;
     const double grid_end = double(pat.Rmin) + double(std::max(pat.Npts - 1, 0)) * double(pat.Dr);
     if (!(pat.Rmin >= made.Rmin && grid_end <= double(made.Rmax))) return false;
+    return Pairs_Cover_Moves(job, made, iph);
+}
+
+bool Pairs_Cover_Moves(const Job& job, const Pairs_Made& made, int iph) {
+    if (made.Phase != iph || std::size_t(iph) >= job.Super_Cells.size()) return false;
     const Cell_Type& super = job.Super_Cells[std::size_t(iph)];
     const Cell_Type& cell = job.Cells[std::size_t(iph)];
     // A distance d becomes F d, F = new axes x old axes^-1: |F d| within
@@ -633,23 +651,10 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         found_count.resize(std::size_t(atom_pairs));
     }
     const std::size_t words = (std::size_t(nT) + 63) / 64;
-    // The translations of pair (i, j) that `select` keeps, in their order,
-    // by take(l): marked by their numbers, then taken from the marks.
+    // The translations of pair (i, j) that `select` keeps, in their order, by take(l).
     const auto in_order = [&](const Pair_Width_Terms& c, bool sharp_j, std::vector<std::uint64_t>& marked,
                               auto&& take) {
-        std::size_t first = words, last = 0;
-        select(c, sharp_j, [&](int l) {
-            const std::size_t word = std::size_t(l) >> 6;
-            marked[word] |= std::uint64_t(1) << (l & 63);
-            first = std::min(first, word), last = std::max(last, word);
-        });
-        int n = 0;
-        for (std::size_t word = first; word <= last && word < words; ++word) {
-            for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
-                take(int(word * 64 + std::size_t(std::countr_zero(bits)))), ++n;
-            marked[word] = 0;
-        }
-        return n;
+        return In_Order(marked, [&](auto&& on) { select(c, sharp_j, on); }, take);
     };
 #pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
     {
@@ -782,12 +787,8 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &slots)) return false;
     job.N_Gaussians = long(job.Pairs.size());
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
-    {
-        Pairs_PDF& made = job.PDF_Pairs;
-        made.Phase = iph, made.Rmin = pat.Rmin, made.Rmax = float(grid_end);
-        made.Axes = super.Cr_Orth_cel;
-        made.Asym_At = Ac, made.Super_At = Bc;
-    }
+    Record_Pairs_Made(job, iph, job.PDF_Pairs);
+    job.PDF_Pairs.Rmin = pat.Rmin, job.PDF_Pairs.Rmax = float(grid_end);
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
     // Per atom present in the unit cell (the supercell repeats it ncells

@@ -5,9 +5,11 @@
 // dr dg/dr + dW dg/dW + dw g/w on the pair's window.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <omp.h>
 
 #include "math/threads.hpp"
+#include "pairwell/pair_search.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -62,6 +64,256 @@ std::array<std::array<double, 6>, 6> Cell_Moves(const Space_Group_Type& g) {
         clear(1), clear(2), clear(3), clear(4), clear(5);
     }
     return m;
+}
+
+// What the pairs of one phase are drawn from: Cartesian translations,
+// asymmetric and supercell atoms, the atoms' Cartesian U, the sharpened
+// pairs (nB x nA, or none).
+struct Pair_Geometry {
+    const std::vector<std::array<double, 3>>&Tc, &Ac, &Bc;
+    const std::vector<std::array<double, 9>>&UA, &UB;
+    const char* sharp;
+    int nJB;
+};
+
+// The largest absolute row sum of a symmetric 3 x 3 tensor: a bound of its
+// eigenvalues, so of sigma^2 = d'Ud / d'd, and of a sum's by the parts'.
+double Row_Bound(const std::array<double, 9>& U) {
+    double b = 0.0;
+    for (int r = 0; r < 3; ++r)
+        b = std::max(b, std::fabs(U[std::size_t(3 * r)]) + std::fabs(U[std::size_t(3 * r + 1)]) +
+                            std::fabs(U[std::size_t(3 * r + 2)]));
+    return b;
+}
+
+// The widths of phase p as a list of pairs bounds them: per atom (the
+// asymmetric ones, then the supercell's) the isotropic and anisotropic
+// shares of sigma^2; the bound of the width's factor f = r^2 Qb^2 + 1 -
+// d1/r - d2/r^2 over r in [f_lo, f_hi] (the largest Qbroad of the
+// patterns); the RCUT ratio's.
+struct Width_Bounds {
+    std::vector<double> iso, aniso;
+    double f = 0.0, ratio = 0.0;
+};
+Width_Bounds Widths_Of(const Job& job, int p, const Pair_Geometry& g, double f_lo, double f_hi) {
+    Width_Bounds w;
+    const auto& A = job.Asym_Atoms[std::size_t(p)].Atom;
+    const auto& B = job.Supercell_Atoms[std::size_t(p)].Atom;
+    // An anisotropic atom's Biso widens no pair.
+    const auto iso = [](const LTCX_Atom_Lists::Atom_Type& a) {
+        return a.Thermal_Kind == "isotr" ? std::max(0.0, double(a.Biso)) * 0.012665148 : 0.0;
+    };
+    for (std::size_t i = 0; i < A.size(); ++i) w.iso.push_back(iso(A[i])), w.aniso.push_back(Row_Bound(g.UA[i]));
+    for (std::size_t j = 0; j < B.size(); ++j) w.iso.push_back(iso(B[j])), w.aniso.push_back(Row_Bound(g.UB[j]));
+    double qb2 = 0.0;
+    for (const auto& pat : job.Patterns) qb2 = std::max(qb2, double(pat.Qbroad) * double(pat.Qbroad));
+    const PDF_Phase& ph = job.Phases[std::size_t(p)];
+    w.f = f_hi * f_hi * qb2 + 1.0 + std::max(0.0, -double(ph.delta1)) / f_lo +
+          std::max(0.0, -double(ph.delta2)) / (f_lo * f_lo);
+    w.ratio = std::max(1.0, std::fabs(double(ph.Sratio)));
+    return w;
+}
+
+// Whether the pairs `kept` holds still hold every pair of phase p that can
+// reach a grid: made for this phase, its atoms, grids that reach no
+// farther, the same sharpened pairs, within the
+// strain and moves of Pairs_Cover_Moves, and no width bound beyond its
+// margin.
+bool Pairs_Hold(const Job& job, int p, const Derivative_Pairs& kept, const Pair_Geometry& g, double low, double high,
+                double range_lo, double range_hi) {
+    const int nA = job.Asym_Atoms[std::size_t(p)].N_Atoms, nB = job.Supercell_Atoms[std::size_t(p)].N_Atoms;
+    if (kept.Made.Phase != p || kept.N_Asym != nA || kept.N_Super != nB || kept.Count.size() != std::size_t(nA) * std::size_t(nB))
+        return false;
+    if (!(low >= kept.Low && high <= kept.High)) return false;
+    if (!(range_lo >= kept.F_Lo && range_hi <= kept.F_Hi)) return false;
+    const std::size_t n_sharp = g.sharp ? std::size_t(nA) * std::size_t(nB) : 0;
+    if (kept.Sharp.size() != n_sharp || (n_sharp && std::memcmp(kept.Sharp.data(), g.sharp, n_sharp) != 0)) return false;
+    if (!Pairs_Cover_Moves(job, kept.Made, p)) return false;
+    const Width_Bounds now = Widths_Of(job, p, g, kept.F_Lo, kept.F_Hi);
+    const double grow = 1.0 + Pair_Width_Margin;
+    if (!(now.f <= kept.F_Bound * grow) || !(now.ratio <= kept.Ratio_Bound)) return false;
+    for (std::size_t a = 0; a < now.iso.size(); ++a)
+        if (!(now.iso[a] <= kept.Iso_Width[a] * grow) || !(now.aniso[a] <= kept.Aniso_Width[a] * grow)) return false;
+    return true;
+}
+
+// The place of triple t in the box of `kept`, size_t(-1) outside it or
+// where no translation of the kept list lies.
+std::size_t Box_Place(const Derivative_Pairs& kept, const Vec3f& t) {
+    const auto& h = kept.Half;
+    std::size_t place = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int v = int(t[std::size_t(k)]), n = 2 * h[std::size_t(k)] + 1;
+        if (v < -h[std::size_t(k)] || v > h[std::size_t(k)]) return std::size_t(-1);
+        place = place * std::size_t(n) + std::size_t(v + h[std::size_t(k)]);
+    }
+    return place;
+}
+
+// rank[m]: the position in `now` of translation m of the kept list (-1 none).
+// False when `now` holds a translation the kept list lacks; `same` whether
+// every position is the kept one.
+bool Rank_Translations(const Derivative_Pairs& kept, const std::vector<Vec3f>& now, std::vector<int>& rank,
+                       bool& same) {
+    rank.assign(kept.Translations.size(), -1);
+    same = now.size() == kept.Translations.size();
+    for (std::size_t c = 0; c < now.size(); ++c) {
+        const std::size_t place = Box_Place(kept, now[c]);
+        const int m = place == std::size_t(-1) ? -1 : kept.Box[place];
+        if (m < 0 || kept.Translations[std::size_t(m)] != now[c]) return false;
+        rank[std::size_t(m)] = int(c);
+        same = same && m == int(c);
+    }
+    return true;
+}
+
+// The kept pairs in the positions of the list as it now stands (`rank`),
+// each pair of atoms' in increasing order, per task: as the pass draws
+// the pairs of every translation, in the list's order.
+void Rank_Pairs(const Derivative_Pairs& kept, const std::vector<int>& rank, int nB, int nJB, int threads,
+                std::vector<std::vector<int>>& drawn, std::vector<int>& count) {
+    const int ntask = int(kept.Found.size());
+    drawn.resize(std::size_t(ntask));
+    count.resize(kept.Count.size());
+    long work = 0;
+    for (const auto& list : kept.Found) work += long(list.size()) * 8;
+    const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+#pragma omp parallel for num_threads(nthreads) schedule(dynamic, 1) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
+    for (int t = 0; t < ntask; ++t) {
+        const int i = t / nJB, jb = t % nJB;
+        std::vector<int>& out = drawn[std::size_t(t)];
+        out.clear();
+        const int* from = kept.Found[std::size_t(t)].data();
+        for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
+            const std::size_t q = std::size_t(i) * std::size_t(nB) + std::size_t(j);
+            const std::size_t first = out.size();
+            bool ordered = true;
+            for (const int* const end = from + kept.Count[q]; from < end; ++from) {
+                const int c = rank[std::size_t(*from)];
+                if (c < 0) continue;
+                ordered = ordered && (out.size() == first || out.back() < c);
+                out.push_back(c);
+            }
+            if (!ordered) std::sort(out.begin() + std::ptrdiff_t(first), out.end());
+            count[q] = int(out.size() - first);
+        }
+    }
+}
+
+// Makes the pairs of phase p that the pass draws, whose distances lie in
+// [range_lo, range_hi] as the cell now stands: of each pair of atoms
+// (i, j) the translations of the list that bring it, with a width bound
+// Pair_Width_Margin above the widths as they stand, within 3.75 of that
+// width of the grids' reach [low, high] once the cell has strained by
+// Pair_Strain_Margin and the atoms moved by Pair_Move_Margin; the null
+// translation of a sharpened pair (its width is not bounded so) always.
+// Found from the lattice points near each pair (Translation_Finder) of a
+// list of translations of its own (the widened range as the strain margin
+// may move it, or the job's list where that one would be too long), in
+// that list's order, task by task of the pass.
+void Make_Pairs(Job& job, int p, Derivative_Pairs& kept, const Pair_Geometry& g, double low, double high,
+                double range_lo, double range_hi, int threads) {
+    const int nA = job.Asym_Atoms[std::size_t(p)].N_Atoms, nB = job.Supercell_Atoms[std::size_t(p)].N_Atoms;
+    const int ntask = nA * g.nJB;
+    const auto& gen = job.Gen_Operator[std::size_t(p)];
+    const auto& A = job.Asym_Atoms[std::size_t(p)].Atom;
+    const auto& B = job.Supercell_Atoms[std::size_t(p)].Atom;
+    Record_Pairs_Made(job, p, kept.Made);
+    kept.Low = low, kept.High = high;
+    // The distances of the pairs drawn while these are kept: the range as a
+    // strain of the margin may move it (never below its floor of 0.1 A).
+    const double f_lo = std::max(range_lo * (1.0 - Pair_Strain_Margin), 0.1 * (1.0 - 1.0e-6));
+    const double f_hi = range_hi * (1.0 + Pair_Strain_Margin);
+    kept.F_Lo = f_lo, kept.F_Hi = f_hi;
+    const Cell_Type& super = job.Super_Cells[std::size_t(p)];
+    {
+        // A translation of the job's list lies within [F_Lo, F_Hi] while the
+        // pairs are kept, so within these bounds now.
+        const double D = Longest_Cell_Diagonal(super);
+        const double t_lo = f_lo / (1.0 + Pair_Strain_Margin) * (1.0 - 1.0e-6),
+                     t_hi = f_hi / (1.0 - Pair_Strain_Margin) * (1.0 + 1.0e-6);
+        Get_Lattice_Translations(super, float(t_lo + D), float(t_hi - D), kept.Translations);
+    }
+    const auto box_of = [&kept] {
+        kept.Half = {0, 0, 0};
+        for (const Vec3f& t : kept.Translations)
+            for (int k = 0; k < 3; ++k)
+                kept.Half[std::size_t(k)] = std::max(kept.Half[std::size_t(k)], std::abs(int(t[std::size_t(k)])));
+        const auto& h = kept.Half;
+        kept.Box.assign(std::size_t(2 * h[0] + 1) * std::size_t(2 * h[1] + 1) * std::size_t(2 * h[2] + 1), -1);
+        for (std::size_t m = 0; m < kept.Translations.size(); ++m)
+            kept.Box[Box_Place(kept, kept.Translations[m])] = int(m);
+    };
+    box_of();
+    bool all = true;
+    for (const Vec3f& t : job.Lattice_Translations) all = all && Box_Place(kept, t) != std::size_t(-1);
+    if (!all) {
+        kept.Translations = job.Lattice_Translations;
+        box_of();
+    }
+    const int nT = int(kept.Translations.size());
+    std::vector<std::array<double, 3>> Tc(kept.Translations.size());
+    for (std::size_t m = 0; m < Tc.size(); ++m)
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                Tc[m][std::size_t(r)] += double(super.Cr_Orth_cel[std::size_t(r)][std::size_t(k)]) *
+                                         double(kept.Translations[m][std::size_t(k)]);
+    kept.Sharp.assign(g.sharp, g.sharp + (g.sharp ? std::size_t(nA) * std::size_t(nB) : 0));
+    kept.N_Asym = nA, kept.N_Super = nB;
+    const Width_Bounds w = Widths_Of(job, p, g, f_lo, f_hi);
+    kept.Iso_Width = w.iso, kept.Aniso_Width = w.aniso, kept.F_Bound = w.f, kept.Ratio_Bound = w.ratio;
+    kept.Found.resize(std::size_t(ntask));
+    kept.Count.assign(std::size_t(nA) * std::size_t(nB), 0);
+    ++job.Deriv_Pairs_Made;
+    Translation_Finder finder;
+    finder.Set(super, kept.Translations);
+    const double grow = 1.0 + Pair_Width_Margin;
+    // The farthest a drawn pair may lie: the widened range as the strain may
+    // stretch it, moved.
+    const double cap = (f_hi + Pair_Move_Margin) / (1.0 - Pair_Strain_Margin) * (1.0 + 1.0e-9) + 1.0e-9;
+    // About 40 operations a translation found.
+    const double reached = 4.18879 * cap * cap * cap / std::max(double(job.Super_Cells[std::size_t(p)].volume), 1.0e-3);
+    const long work = long(double(nA) * double(nB) * std::min(double(nT), reached + 1.0) * 40.0);
+    const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+#pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
+    {
+        std::vector<std::uint64_t> marked((std::size_t(nT) + 63) / 64, 0);
+#pragma omp for schedule(dynamic, 1)
+        for (int t = 0; t < ntask; ++t) {
+            const int i = t / g.nJB, jb = t % g.nJB;
+            std::vector<int>& list = kept.Found[std::size_t(t)];
+            list.clear();
+            const bool iso_i = A[std::size_t(i)].Thermal_Kind == "isotr";
+            for (int j = jb * nB / g.nJB; j < (jb + 1) * nB / g.nJB; ++j) {
+                const bool iso = iso_i && B[std::size_t(j)].Thermal_Kind == "isotr";
+                const std::size_t aj = std::size_t(nA) + std::size_t(j);
+                const double s2 = iso ? w.iso[std::size_t(i)] + w.iso[aj] : w.aniso[std::size_t(i)] + w.aniso[aj];
+                const double reach = 3.75 * 2.35482 * std::sqrt(s2 * grow * w.f * grow) * w.ratio * (1.0 + 1.0e-6);
+                double hi = (high + reach + Pair_Move_Margin) / (1.0 - Pair_Strain_Margin) * (1.0 + 1.0e-9);
+                double lo = (low - reach - Pair_Move_Margin) / (1.0 + Pair_Strain_Margin) * (1.0 - 1.0e-9);
+                if (!(hi < cap)) hi = cap;
+                if (!(lo > 0.0)) lo = 0.0;
+                const double bx = g.Bc[std::size_t(j)][0] - g.Ac[std::size_t(i)][0],
+                             by = g.Bc[std::size_t(j)][1] - g.Ac[std::size_t(i)][1],
+                             bz = g.Bc[std::size_t(j)][2] - g.Ac[std::size_t(i)][2];
+                const bool sharp_j = g.sharp && gen[std::size_t(j)] == 1 &&
+                                     g.sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)];
+                const double hi2 = hi * hi, lo2 = lo * lo;
+                const auto select = [&](auto&& on) {
+                    if (sharp_j) on(0);
+                    finder.Near(bx, by, bz, hi, lo, [&](int l) {
+                        if (sharp_j && l == 0) return;
+                        const auto& T = Tc[std::size_t(l)];
+                        const double dx = bx + T[0], dy = by + T[1], dz = bz + T[2];
+                        const double r2 = dx * dx + dy * dy + dz * dz;
+                        if (r2 <= hi2 && r2 >= lo2) on(l);
+                    });
+                };
+                kept.Count[std::size_t(i) * std::size_t(nB) + std::size_t(j)] =
+                    In_Order(marked, select, [&](int l) { list.push_back(l); });
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -263,6 +515,42 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
         const int ncells = sup[0] * sup[1] * sup[2];
         const double sites = Occupied_Per_Cell(job.Supercell_Atoms[std::size_t(p)], ncells);
         const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
+        // The pairs drawn: those kept from the last call while they hold
+        // every pair that can reach a grid, else made again; with
+        // Every_Pair each translation of the list.
+        const std::vector<std::vector<int>>* lists = nullptr;
+        const std::vector<int>* counts = nullptr;
+        if (!job.Every_Pair) {
+            double low = HUGE_VAL, high = -HUGE_VAL, range_lo = HUGE_VAL, range_hi = -HUGE_VAL;
+            for (const PDF_Pattern& pat : job.Patterns) {
+                if (pat.Npts == 0) continue;
+                low = std::min(low, double(pat.Rmin) - double(pat.Dr));
+                high = std::max(high, double(pat.Rmin) + double(pat.Npts - 1) * double(pat.Dr) + double(pat.Dr));
+                range_lo = std::min(range_lo, double(std::max(pat.Rmin - Dw, 0.1f)));
+                range_hi = std::max(range_hi, double(pat.Rmax + Dw));
+            }
+            if (job.Deriv_Pairs.size() != std::size_t(NF)) job.Deriv_Pairs.resize(std::size_t(NF));
+            Derivative_Pairs& pairs = job.Deriv_Pairs[std::size_t(p)];
+            const Pair_Geometry geometry{Tc, Ac, Bc, UA, UB, sharp, nJB};
+            auto& rank = job.Work.Pair_Rank;
+            bool same = false;
+            if (!Pairs_Hold(job, p, pairs, geometry, low, high, range_lo, range_hi) ||
+                !Rank_Translations(pairs, job.Lattice_Translations, rank, same)) {
+                Make_Pairs(job, p, pairs, geometry, low, high, range_lo, range_hi, threads);
+                Rank_Translations(pairs, job.Lattice_Translations, rank, same);
+            }
+            if (same) {
+                lists = &pairs.Found, counts = &pairs.Count;
+            } else {
+                Rank_Pairs(pairs, rank, nB, nJB, threads, job.Work.Pair_Drawn, job.Work.Pair_Drawn_Count);
+                lists = &job.Work.Pair_Drawn, counts = &job.Work.Pair_Drawn_Count;
+            }
+        }
+        long drawn = 0;  // the pairs each pattern's pass visits
+        if (lists)
+            for (const auto& list : *lists) drawn += long(list.size());
+        else
+            drawn = long(nA) * long(nB) * long(nT);
         for (int k = 0; k < NP; ++k) {
             const PDF_Pattern& pat = job.Patterns[std::size_t(k)];
             const int npts = pat.Npts;
@@ -272,25 +560,38 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
             const double lo2 = double(rlo) * rlo, hi2 = double(rhi) * rhi;
             const double Rmin = pat.Rmin, Dr = pat.Dr, inv_Dr = 1.0 / Dr;
             const double qb = pat.Qbroad, qb2 = qb * qb, d1 = ph.delta1, d2 = ph.delta2, sf = ph.Sharpf;
-            // Per task: G, then nc column sums, npts each.
+            // Per task: G, then nc column sums, npts each; the tasks go in
+            // waves whose sums take at most Work.Wave_Bytes (a few tasks a
+            // thread at least), each wave's added in task order to the sums in
+            // double: the bits of one wave.
             const std::size_t stride = std::size_t(npts) * std::size_t(1 + nc);
-            auto& acc = job.Work.Deriv_Acc;
-            acc.resize(stride * std::size_t(ntask));
             long accepted = 0;
-            const long work = long(nA) * long(nB) * long(nT) * (40 + 4 * nc);
+            const long work = drawn * (40 + 4 * nc);
             const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+            const int wave = int(std::clamp(job.Work.Wave_Bytes / (double(stride) * sizeof(float)),
+                                            std::min(4.0 * nthreads, double(ntask)), double(ntask)));
+            auto& acc = job.Work.Deriv_Acc;
+            acc.resize(stride * std::size_t(wave));
+            auto& total = job.Work.Deriv_Sum;
+            total.assign(stride, 0.0);
+            // The sums' blocks of points, column by column.
+            constexpr int Block = 256;
+            const int nsum = 1 + nc, blocks = (npts + Block - 1) / Block;
 #pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1) reduction(+ : accepted)
             {
                 std::vector<Pair_Term> terms;
                 terms.reserve(64);
                 std::vector<float> gbuf, grbuf, gwbuf;
+                for (int t0 = 0; t0 < ntask; t0 += wave) {
+                const int t1 = std::min(ntask, t0 + wave);
 #pragma omp for schedule(dynamic, 1)
-                for (int t = 0; t < ntask; ++t) {
+                for (int t = t0; t < t1; ++t) {
                     const int i = t / nJB, jb = t % nJB;
-                    float* out = acc.data() + std::size_t(t) * stride;
+                    float* out = acc.data() + std::size_t(t - t0) * stride;
                     std::fill(out, out + stride, 0.0f);
                     const auto& ai = A[std::size_t(i)];
                     const double occ_scale = double(multip) / double(ai.Mult);  // c_i = occ_i Mg / Mult_i
+                    const int* next = lists ? (*lists)[std::size_t(t)].data() : nullptr;
                     for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
                         const auto& aj = B[std::size_t(j)];
                         const int pj = parent[std::size_t(j)];
@@ -308,20 +609,20 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                         const bool sharp_j = sharp && gen[std::size_t(j)] == 1 &&
                                              sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)];
                         const auto& R = spg.SymOp[std::size_t(std::max(gen[std::size_t(j)], 1) - 1)].Rotation;
-                        for (int l = 0; l < nT; ++l) {
+                        const auto pair = [&](int l) {
                             double d[3], D[3];
                             for (int m = 0; m < 3; ++m) {
                                 d[m] = Bc[std::size_t(j)][std::size_t(m)] + Tc[std::size_t(l)][std::size_t(m)] - Ac[std::size_t(i)][std::size_t(m)];
                                 D[m] = Bf[std::size_t(j)][std::size_t(m)] + Tf[std::size_t(l)][std::size_t(m)] - Af[std::size_t(i)][std::size_t(m)];
                             }
                             const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-                            if (r2 < lo2 || r2 > hi2) continue;
+                            if (r2 < lo2 || r2 > hi2) return;
                             const double r = std::sqrt(r2);
                             double Qd[3];
                             for (int m = 0; m < 3; ++m) Qd[m] = Qs[m * 3] * d[0] + Qs[m * 3 + 1] * d[1] + Qs[m * 3 + 2] * d[2];
                             const double s2 = iso ? s2iso : (d[0] * Qd[0] + d[1] * Qd[1] + d[2] * Qd[2]) / r2;
                             const double f = r2 * qb2 + 1.0 - d1 / r - d2 / r2;
-                            if (s2 < 0.0 || f < 0.0) continue;
+                            if (s2 < 0.0 || f < 0.0) return;
                             const bool sharpened = sharp_j && l == 0;
                             const double e = sharpened && exponent ? std::exp(-sf * r) : 0.0;
                             const double s = sharpened ? (exponent ? 1.0 - e : sf) : 1.0;
@@ -337,7 +638,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                                 const double u = (r - Rmin) * inv_Dr;
                                 const long kk = u < 0.0 ? (u > -0.5 ? 0 : -1) : long(u + 0.5);
                                 if (kk >= 0 && kk < npts) out[kk] += float(w / Dr);
-                                continue;
+                                return;
                             }
                             const double inv_W = 1.0 / W, a = 2.7725887 * inv_W * inv_W, g0 = w * 0.93943727 * inv_W;
                             const long n = i2 - i1 + 1;
@@ -351,7 +652,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                                 g *= q;
                                 q *= qq;
                             }
-                            if (nc == 0) continue;
+                            if (nc == 0) return;
                             // The parameters of this pair: dr, dW, d ln w.
                             terms.clear();
                             const double lnW_f = 0.5 / f, lnW_s2 = s2 > 0.0 ? 0.5 / s2 : 0.0;
@@ -446,7 +747,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                                                          W * lnW_s2 * sym * z[ku[u]] * z[lu[u]] / r2 * ap.Aniso_Mult[std::size_t(u)], 0.0});
                                 }
                             }
-                            if (terms.empty()) continue;
+                            if (terms.empty()) return;
                             // dg/dr = g 2a x, dg/dW = g (2a x^2 - 1) / W, x = R - r.
                             grbuf.resize(std::size_t(n));
                             gwbuf.resize(std::size_t(n));
@@ -472,22 +773,38 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
 #pragma omp simd
                                 for (long m = 0; m < n; ++m) col[m] += cr * gr[m] + cw * gw[m] + cl * gb[m];
                             }
+                        };
+                        if (lists) {
+                            for (const int* const end = next + (*counts)[std::size_t(i) * std::size_t(nB) + std::size_t(j)];
+                                 next < end; ++next)
+                                pair(*next);
+                        } else {
+                            for (int l = 0; l < nT; ++l) pair(l);
                         }
                     }
                 }
+                // The wave's sums into the totals, task after task.
+#pragma omp for schedule(static)
+                for (int b = 0; b < nsum * blocks; ++b) {
+                    const std::size_t from = std::size_t(b / blocks) * std::size_t(npts) + std::size_t(b % blocks) * Block;
+                    const std::size_t to = std::min(from + Block, std::size_t(b / blocks + 1) * std::size_t(npts));
+                    for (int t = t0; t < t1; ++t) {
+                        const float* const row = acc.data() + std::size_t(t - t0) * stride;
+                        for (std::size_t e = from; e < to; ++e) total[e] += double(row[e]);
+                    }
+                }
+                }
             }
             job.N_Gaussians += accepted;
-            // Tasks summed in task order; the phase G and its columns finished.
+            // The phase G and its columns finished.
             const std::size_t o = std::size_t(offset[std::size_t(k)]), po = std::size_t(p) * std::size_t(T) + o;
             const double fr = ph.xfract, sc = pat.Scalef;
-            const int nsum = 1 + nc;
-            const long fwork = long(ntask) * long(npts) * long(nsum);
+            const long fwork = long(npts) * long(nsum) * 8;
             const int fthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(fwork));
 #pragma omp parallel for num_threads(fthreads) schedule(static) if (fwork >= LTCX_Threads::Min_Parallel_Work && fthreads > 1)
             for (int c = 0; c < nsum; ++c) {
                 for (int i = 0; i < npts; ++i) {
-                    double v = 0.0;
-                    for (int t = 0; t < ntask; ++t) v += acc[std::size_t(t) * stride + std::size_t(c) * std::size_t(npts) + std::size_t(i)];
+                    const double v = total[std::size_t(c) * std::size_t(npts) + std::size_t(i)];
                     const double Rr = pat.R[std::size_t(i)];
                     const double factor = Dmp[o + std::size_t(i)] * fr * Env[po + std::size_t(i)];
                     if (c == 0) {

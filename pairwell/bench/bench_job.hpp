@@ -1,6 +1,7 @@
 // The job of a Pairwell benchmark, read from the text of its job file and
 // ready for a calculation on pattern 1's grid; the G(r) of a direct sum and
-// its difference from another; the process's memory.
+// its difference from another; the process's memory; the growth exponent
+// of a series; the main of a benchmark of rows.
 #pragma once
 
 #include <algorithm>
@@ -8,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
+#include "bench/peer_timing.hpp"
+#include "math/threads_benchmark.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell_Bench {
@@ -71,6 +75,32 @@ inline void Start_Peak() {
         std::fputs("5", f);
         std::fclose(f);
     }
+}
+
+// The slope of log y against log x (least squares); 0 for fewer than two points.
+inline double Exponent(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::size_t n = x.size();
+    if (n < 2) return 0.0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double a = std::log(x[k]), b = std::log(y[k]);
+        sx += a, sy += b, sxx += a * a, sxy += a * b;
+    }
+    const double den = double(n) * sxx - sx * sx;
+    return den > 0.0 ? (double(n) * sxy - sx * sy) / den : 0.0;
+}
+
+// The main of a benchmark of rows: `prog` every row, `prog --quick` the
+// smaller half, `prog --gbench [flags]` its Google Benchmarks; rows(quick,
+// team) runs the rows with a team of up to eight threads. Large blocks are
+// mapped and returned at once, so that each first call's peak is its own.
+inline int Rows_Main(int argc, char** argv, int (*rows)(bool, int)) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    LTCX_Threads::Prepare_Threads(argv);
+    LTCX_Threads::Set_Threads(omp_get_max_threads());
+    if (argc > 1 && std::strcmp(argv[1], "--gbench") == 0) return Peer_Timing::Run_Google_Benchmarks(argc, argv);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    return rows(quick, std::min(8, omp_get_max_threads()));
 }
 
 }  // namespace Pairwell_Bench

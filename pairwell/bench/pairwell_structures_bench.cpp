@@ -115,12 +115,6 @@ std::vector<float> Direct_Sum(const Pairwell::Job& job, long& pairs) {
     return Pairwell_Bench::Normalised_G(job, acc);
 }
 
-struct Case {
-    Crystal crystal;
-    bool box;
-    int atoms;
-};
-
 std::vector<Case> Cases(bool quick) {
     std::vector<Case> out;
     for (const Crystal c : {Crystal::Quartz, Crystal::Copper, Crystal::Urea}) {
@@ -151,19 +145,6 @@ double First_Call_Peak(Pairwell::Job& job) {
     std::string message;
     Pairwell::Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1);
     return Memory_Bytes("VmHWM") - before;
-}
-
-// The slope of log y against log x.
-double Exponent(const std::vector<double>& x, const std::vector<double>& y) {
-    const std::size_t n = x.size();
-    if (n < 2) return 0.0;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double a = std::log(x[k]), b = std::log(y[k]);
-        sx += a, sy += b, sxx += a * a, sxy += a * b;
-    }
-    const double den = double(n) * sxx - sx * sx;
-    return den > 0.0 ? (double(n) * sxy - sx * sy) / den : 0.0;
 }
 
 int Run_Rows(bool quick, int team) {
@@ -247,12 +228,4 @@ BENCHMARK(BM_Structure_PDF)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Large blocks mapped and returned at once, so that each first call's peak is its own.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    LTCX_Threads::Prepare_Threads(argv);
-    LTCX_Threads::Set_Threads(omp_get_max_threads());
-    if (argc > 1 && std::strcmp(argv[1], "--gbench") == 0) return Peer_Timing::Run_Google_Benchmarks(argc, argv);
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    return Run_Rows(quick, std::min(8, omp_get_max_threads()));
-}
+int main(int argc, char** argv) { return Pairwell_Bench::Rows_Main(argc, argv, Run_Rows); }

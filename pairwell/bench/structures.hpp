@@ -19,6 +19,13 @@ namespace Pairwell_Bench {
 
 enum class Crystal { Quartz, Copper, Urea };
 
+// A row of a benchmark: the crystal, a P 1 box (or a supercell), about how many atoms.
+struct Case {
+    Crystal crystal;
+    bool box;
+    int atoms;
+};
+
 inline const char* Crystal_Name(Crystal c) {
     return c == Crystal::Quartz ? "quartz" : c == Crystal::Copper ? "copper" : "urea";
 }

@@ -309,5 +309,148 @@ TEST(Derivatives, PlainEqualsTheFullCalculationWithoutSizeAndSharpening) {
     EXPECT_NE(All_G(job), gp);
 }
 
+// Codes on every parameter a pair's Gaussian depends on: each pattern's
+// scale and Qbroad; each phase's deltas, sharpening and six cell
+// parameters (those its crystal system forces moving nothing); each atom's
+// x, y, z, its Biso or six U_ij and its occupancy.
+void Refine_Everything(Job& job) {
+    auto& na = job.NA_Params.Par;
+    int code = 0;
+    for (int k = 0; k < job.N_Patterns; ++k)
+        for (const int w : {NA_Scalef, NA_Qbroad}) na[std::size_t(NA_Pattern_Entry(job, k, w))].Code = ++code;
+    for (int p = 0; p < job.N_Phases; ++p) {
+        for (const int w : {NA_delta1, NA_delta2, NA_Sharpf, NA_Cell, NA_Cell + 1, NA_Cell + 2, NA_Cell + 3,
+                            NA_Cell + 4, NA_Cell + 5})
+            na[std::size_t(NA_Phase_Entry(job, p, w))].Code = ++code;
+        for (auto& a : job.Asym_Atoms[std::size_t(p)].Atom) {
+            a.X_Code = {code + 1, code + 2, code + 3};
+            a.X_Mult = {1, 1, 1};
+            code += 3;
+            if (a.Thermal_Kind == "isotr") {
+                a.Biso_Code = ++code, a.Biso_Mult = 1;
+            } else {
+                for (int u = 0; u < 6; ++u) a.Aniso_Code[std::size_t(u)] = ++code, a.Aniso_Mult[std::size_t(u)] = 1;
+            }
+            a.Occ_Code = ++code;
+        }
+    }
+    Count_Refined(job);
+}
+
+struct Pass_Result {
+    std::vector<float> G;
+    LTCX_Math::Matrix<float> J;
+    long drawn;
+};
+// G(r) and every column of `job` as it stands, drawing the pairs kept
+// (made again when they no longer hold) or, with every, each pair of the
+// widened range.
+Pass_Result Pass(Job& job, bool every, int threads = 3) {
+    int T = 0;
+    for (const auto& p : job.Patterns) T += p.Npts;
+    Pass_Result out{{}, LTCX_Math::Matrix<float>(std::size_t(T), std::size_t(job.N_Refined)), 0};
+    job.Every_Pair = every;
+    Compute_PDF_Derivatives(job, &out.J, threads);
+    job.Every_Pair = false;
+    out.G = All_G(job);
+    out.drawn = job.N_Gaussians;
+    return out;
+}
+
+// Jobs where the widened range [Rmin - D, Rmax + D] holds many pairs that
+// reach no grid: a box with a high Rmin, supercells, anisotropic
+// triclinic atoms, sharpening of both models, deltas, Qbroad and RCUT.
+const struct Far_Pair_Case {
+    const char* what;
+    std::string text;
+} Far_Pair_Cases[] = {
+    {"oblique P 1 box, Rmin 4, deltas, Qbroad, RCUT and SRATIO",
+     "PATTERN_1\nRADIATION X\nPDF_RANGE 4.0 0.01 9.0\nBROAD 0.03\nDAMP 0.02\nPHASE_1 1.0\nDELTAS 0.3 0.1\n"
+     "RCUT 5.0\nSRATIO 0.7\nCell 7 8 9 80 100 110\nSpgr P 1\nAtom C1 C 0.1 0.2 0.3 0.5 1.0\n"
+     "Atom O1 O 0.6 0.1 0.8 1.5 1.0\nAtom N1 N 0.35 0.75 0.05 0.8 1.0\nEND\n"},
+    {"copper, SUPCEL 3 3 3, neutrons",
+     "PATTERN_1\nRADIATION N\nPDF_RANGE 0.5 0.01 7.0\nPHASE_1 1.0\nSUPCEL 3 3 3 N\n"
+     "Cell 3.6149 3.6149 3.6149 90 90 90\nSpgr F m -3 m\nAtom Cu1 Cu 0 0 0 0.55 1.0\nEND\n"},
+    {"anisotropic quartz, SUPCEL 2 2 1",
+     "PATTERN_1\nRADIATION X\nPDF_RANGE 1.0 0.01 8.0\nBROAD 0.02\nPHASE_1 1.0\nSUPCEL 2 2 1 N\n"
+     "Cell 4.9134 4.9134 5.4052 90 90 120\nSpgr P 32 2 1\n"
+     "Atom Si1 Si 0.4697 0.0 0.666667 0.5 1.0\nU_ij 0.0066 0.0054 0.0063 0.0027 0.0001 0.0002\n"
+     "Atom O1 O 0.4135 0.2669 0.785767 0.9 1.0\nU_ij 0.0135 0.0107 0.0117 0.0076 -0.0024 -0.0040\nEND\n"},
+    {"anisotropic triclinic P 1, Rmin 2, deltas",
+     "PATTERN_1\nRADIATION X\nPDF_RANGE 2.0 0.02 10.0\nDAMP 0.03\nPHASE_1 1.0\nDELTAS 0.4 0.2\n"
+     "Cell 4.1 4.3 4.6 78 95 103\nSpgr P 1\nAtom Fe1 Fe 0.1 0.2 0.3 0.5 1.0\n"
+     "U_ij 0.006 0.008 0.005 0.001 -0.002 0.0015\nAtom O1 O 0.45 0.35 0.6 0.8 0.9\n"
+     "U_ij 0.012 0.009 0.011 -0.003 0.002 0.001\nEND\n"},
+    {"two phases and patterns, factor sharpening and a size envelope", Two_Phase_Job},
+    {"exponent sharpening of intramolecular pairs",
+     "PATTERN_1\nRADIATION X\nPDF_RANGE 0.5 0.02 8.0\nDAMP 0.02\n"
+     "PHASE_1 1.0\nMODEL_SHARPF EXPONENT INTRA_DIST\nSHARPF 0.9\nCell 6 6.5 7 90 90 90\nSpgr P 1\n"
+     "Atom C1 C 0.1 0.1 0.1 0.5 1.0\nAtom O1 O 0.28 0.12 0.1 0.6 1.0\nEND\n"},
+};
+
+// The pairs the pass keeps give G(r) and every column to the bit of the
+// pass that draws each pair of the widened range: those it leaves out add
+// nothing. And they are far fewer.
+TEST(Derivatives, KeptPairsGiveTheBitsOfEveryPairOfTheWidenedRange) {
+    for (const auto& c : Far_Pair_Cases) {
+        Job job = Read(c.text);
+        Refine_Everything(job);
+        ASSERT_GT(job.N_Refined, 10) << c.what;
+        Job wide = job;
+        const Pass_Result every = Pass(wide, true), kept = Pass(job, false);
+        EXPECT_EQ(kept.G, every.G) << c.what;
+        EXPECT_TRUE(kept.J == every.J) << c.what;
+        EXPECT_LT(double(kept.drawn), 0.7 * double(every.drawn)) << c.what;
+        EXPECT_GT(kept.drawn, 0) << c.what;
+        // The tasks in waves of the fewest (four on one thread), as a job of
+        // many columns has them: the bits of one wave.
+        Job waves = job;
+        waves.Work.Wave_Bytes = 1.0;
+        const Pass_Result in_waves = Pass(waves, false, 1);
+        EXPECT_EQ(in_waves.G, every.G) << c.what;
+        EXPECT_TRUE(in_waves.J == every.J) << c.what;
+    }
+}
+
+// The kept pairs are drawn again while the cell strains and the atoms move
+// and widen within their margins, with the bits of every pair; beyond a
+// margin they are made again, with those bits too.
+TEST(Derivatives, KeptPairsHoldWithinTheirMarginsAndAreMadeAgainBeyond) {
+    struct Step {
+        const char* what;
+        float stretch, move, widen;  // of the cell's a, of the last atom along x (A), of every Biso
+        bool made;
+    } steps[] = {{"kept as they are", 1.0f, 0.0f, 1.0f, false},
+                 {"a 1.5 % longer", 1.015f, 0.0f, 1.0f, false},
+                 {"the last atom moved 0.2 A, a 1.5 % shorter", 0.985f, 0.2f, 1.0f, false},
+                 {"Biso 10 % larger", 1.0f, 0.0f, 1.1f, false},
+                 {"a 3 % longer", 1.03f, 0.0f, 1.0f, true},
+                 {"the last atom moved 0.3 A", 1.0f, 0.3f, 1.0f, true},
+                 {"Biso 40 % larger", 1.0f, 0.0f, 1.4f, true}};
+    // A box, a supercell (its last atom, O1, on a general position) and
+    // anisotropic atoms, whose Biso move nothing.
+    for (const auto& c : {Far_Pair_Cases[0], Far_Pair_Cases[2], Far_Pair_Cases[3]}) {
+        Job start = Read(c.text);
+        Refine_Everything(start);
+        Pass(start, false);
+        ASSERT_EQ(start.Deriv_Pairs_Made, 1) << c.what;
+        const auto& cell = start.Cells[0];
+        for (const auto& s : steps) {
+            Job job = start;
+            Set_Phase_Cell(job, 0, {cell.lengths[0] * s.stretch, cell.lengths[1], cell.lengths[2]},
+                           {cell.angles[0], cell.angles[1], cell.angles[2]});
+            job.Asym_Atoms[0].Atom.back().X[0] += s.move / cell.lengths[0];
+            for (auto& a : job.Asym_Atoms[0].Atom) a.Biso *= s.widen;
+            Expand_Supercell(job, 0);
+            Job wide = job;
+            const Pass_Result kept = Pass(job, false), every = Pass(wide, true);
+            const bool widths = s.widen != 1.0f && job.Asym_Atoms[0].Atom[0].Thermal_Kind != "isotr";
+            EXPECT_EQ(job.Deriv_Pairs_Made, s.made && !widths ? 2 : 1) << c.what << ": " << s.what;
+            EXPECT_EQ(kept.G, every.G) << c.what << ": " << s.what;
+            EXPECT_TRUE(kept.J == every.J) << c.what << ": " << s.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Pairwell

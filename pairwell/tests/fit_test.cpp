@@ -309,5 +309,81 @@ TEST(Fit, RaisedCountOfCyclesIsSaid) {
     }
 }
 
+// A refinement whose cell moves beyond the pairs' strain margin during the
+// run (a 3 % longer and c 2.5 % shorter than the truth it reaches) makes
+// its pairs again, keeps them between, and ends with the G(r) of a fresh
+// calculation at its final values, to the bit.
+TEST(Fit, ACellStrainedBeyondTheMarginEndsWithTheFreshCalculationsG) {
+    const std::string text =
+        "PATTERN_1\nRADIATION X\nPDF_RANGE 1.0 0.02 8.0\nSCALE_FACTOR 1.0\nDAMP 0.02\n"
+        "PHASE_1 1.0\nSUPCEL 2 2 1 N\nCell 3.9 3.9 4.4 90 90 90\nSpgr P 4/m m m\nDELTAS 0.0 0.5\n"
+        "Atom Ti1 Ti 0 0 0 0.4 1.0\nAtom O1 O 0.3 0.3 0 0.7 1.0\nEND\n";
+    Job job = Read(text);
+    auto& pat = job.Patterns[0];
+    Compute_PDF_Derivatives(job);
+    pat.G_Obs = pat.G_Calc;
+    pat.Sum_Abs_G = 0.0f;
+    for (const float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
+    pat.Sigma.assign(pat.G_Obs.size(), 0.01f);
+    job.Pattern_Active.assign(1, true);
+    const float start[4] = {0.9f, 3.9f * 1.03f, 4.4f * 0.975f, 0.6f};
+    RC::Allocate_RefCodes_Vectors(4);
+    auto& na = job.NA_Params.Par;
+    const auto code_na = [&](int e, float v, const char* name) {
+        na[std::size_t(e)].Value = v;
+        na[std::size_t(e)].Code = Code_For(v, name);
+        na[std::size_t(e)].Multiplier = 1.0f;
+    };
+    code_na(NA_Pattern_Entry(job, 0, NA_Scalef), start[0], "Scalef_01");
+    code_na(NA_Phase_Entry(job, 0, NA_Cell), start[1], "Cell-a_01");
+    code_na(NA_Phase_Entry(job, 0, NA_Cell + 2), start[2], "Cell-c_01");
+    auto& ti = job.Asym_Atoms[0].Atom[0];
+    ti.Biso_Code = Code_For(start[3], "Biso_Ti1");
+    ti.Biso_Mult = 1.0f;
+    Apply_Cell_Constraints(job, "v");
+    job.N_Refined = 4;
+    Compute_PDF_Derivatives(job);
+    const Pairs_Made at_start = job.Deriv_Pairs[0].Made;
+    const long made_before = job.Deriv_Pairs_Made;
+
+    const int m = Observation_Count(job), n = 4;
+    std::vector<float> v(RC::Vectors.Refined_Value.begin(), RC::Vectors.Refined_Value.begin() + n), sv(static_cast<std::size_t>(n));
+    LTCX_Optimization_LSQ::LSQ_Module_State st;
+    LTCX_Optimization_LSQ::LSQ_Conditions c;
+    c.maxfun = 200;
+    c.tol = 1.0e-6f;
+    c.nfree = n;
+    float chi2 = 0.0f;
+    std::string info;
+    long calls = 0;
+    LTCX_Optimization_LSQ::LM_DERV(
+        st,
+        [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
+            ++calls;
+            PDF_Model_Function(job, mm, nn, x, f, J, iflag);
+        },
+        m, c, v, sv, chi2, info);
+    for (int k = 0; k < n; ++k) RC::Vectors.Refined_Value[std::size_t(k)] = v[std::size_t(k)];
+    Apply_Cell_Constraints(job, "v");
+    // As the run ends: the final model's G(r).
+    Compute_PDF_Derivatives(job);
+    EXPECT_NEAR(job.Cells[0].lengths[0], 3.9f, 1e-3f) << info;
+    EXPECT_NEAR(job.Cells[0].lengths[2], 4.4f, 1e-3f) << info;
+    EXPECT_FALSE(Pairs_Cover_Moves(job, at_start, 0)) << "the cell moved beyond the margin";
+    const long made = job.Deriv_Pairs_Made - made_before;
+    EXPECT_GE(made, 1) << "the pairs were made again";
+    EXPECT_LT(made, calls) << "and kept between";
+
+    Job fresh = Read(text);
+    fresh.Cells = job.Cells, fresh.Super_Cells = job.Super_Cells;
+    fresh.Asym_Atoms = job.Asym_Atoms;
+    fresh.Phases = job.Phases;
+    fresh.Patterns[0].Scalef = pat.Scalef;
+    Expand_Supercell(fresh, 0);
+    Compute_PDF_Derivatives(fresh);
+    EXPECT_EQ(fresh.Deriv_Pairs_Made, 1);
+    EXPECT_EQ(fresh.Patterns[0].G_Calc, pat.G_Calc);
+}
+
 }  // namespace
 }  // namespace Pairwell
