@@ -111,6 +111,14 @@ std::string Figure_Exponent_Text(double x, int figures);
 // ("     1.8E-30"): for the free-format lists whose values span many powers
 // of ten, where a small value would otherwise be written as 0.
 std::string Fmt_F_Figures(double x, int w, int d, int figures = 5);
+// Fmt_F_Figures for a field with a separator of its own written before it
+// (a blank, "MONO="): a value that fills its width or overflows it takes
+// the columns it needs without a further blank.
+inline std::string Fmt_F_Figures_After(double x, int w, int d, int figures = 5) {
+    std::string s = Fmt_F_Figures(x, w, d, figures);
+    if (int(s.size()) > w && s[0] == ' ') s.erase(0, 1);
+    return s;
+}
 // The nearest integer of a real (halves away from zero) in Iw; one that
 // fills or overflows the width after a blank, one beyond any 64-bit
 // integer with every digit of the whole real: a count never turns into
