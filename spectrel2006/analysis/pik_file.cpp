@@ -44,7 +44,7 @@ bool Line_Values(const std::string& line, T&... values) {
 std::string Pik_Count_Fields(const Fit_Selection& f, int nb, int np) {
     const auto& c = f.Fit_Conditions;
     return Fmt_I(nb, 6) + Fmt_I(np, 6) + Fmt_I(c.maxfun, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) +
-           Fmt_I(c.weighting, 6) + Fmt_I(c.corrmax, 6) + Fmt_I(c.constr ? 1 : 0, 6) + Fmt_I(std::lround(c.boxp), 6);
+           Fmt_I(c.weighting, 6) + Fmt_I(c.corrmax, 6) + Fmt_I(c.constr ? 1 : 0, 6) + LTCX_Format::Fmt_Count(c.boxp, 6);
 }
 
 bool Next_Data_Line(LTCX_Lines::Data_Lines& in, std::string& line) {
@@ -172,26 +172,28 @@ bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const fs
         return false;
     }
     std::ostream& o = out.Stream();
+    // Read back in free format: values beyond their fields after a blank,
+    // small ones (an intensity, a shift) with their figures.
     o << Trim_Right(s.store.nperfiles >= 1 ? s.store.data[0]->title : std::string()) << '\n';
     o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent " << '\n';
-    o << Fmt_F(f.x_ini, 15, 4) << Fmt_F(f.x_fin, 15, 4) << Pik_Count_Fields(f, nb, np) << '\n';
-    o << Fmt_F(s.peakfit.Dtt1, 14, 6) << "  <=  d to T.O.F. coefficient" << '\n';
+    o << LTCX_Format::Fmt_F_Wide(f.x_ini, 15, 4) << LTCX_Format::Fmt_F_Wide(f.x_fin, 15, 4) << Pik_Count_Fields(f, nb, np) << '\n';
+    o << LTCX_Format::Fmt_F_Wide(s.peakfit.Dtt1, 14, 6) << "  <=  d to T.O.F. coefficient" << '\n';
     o << "!  Global Profile Parameters:" << '\n';
     static const char* const labels[6] = {" <= Global-Alpha &  Flag ", " <= Global-Beta  &       ",
                                           " <= Sig-2        &       ", " <= Sig-1        &       ",
                                           " <= Sig-0        &       ", " <= Eta          &       "};
     for (int k = 0; k < 6; ++k)
-        o << Fmt_F(v.pv[std::size_t(k)], 14, 4) << Fmt_X(4) << Fmt_I(v.code[std::size_t(k)], 2) << Fmt_X(5) << labels[k]
+        o << LTCX_Format::Fmt_F_Figures(v.pv[std::size_t(k)], 14, 4) << Fmt_X(4) << Fmt_I(v.code[std::size_t(k)], 2) << Fmt_X(5) << labels[k]
           << '\n';
     o << "!  Background Parameters:" << '\n' << "!       TOF        Background   Flag " << '\n';
     for (int k = 0; k < nb; ++k)
-        o << Fmt_F(f.Fit_Background[std::size_t(k)].x, 14, 4) << Fmt_F(v.pv[std::size_t(6 + k)], 14, 4)
+        o << LTCX_Format::Fmt_F_Wide(f.Fit_Background[std::size_t(k)].x, 14, 4) << LTCX_Format::Fmt_F_Figures(v.pv[std::size_t(6 + k)], 14, 4)
           << Fmt_I(v.code[std::size_t(6 + k)], 6) << '\n';
     o << "!  Reflection Parameters:" << '\n'
       << "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta    Shift-eta   Flags" << '\n';
     for (int j = 0; j < np; ++j) {
         const std::size_t b = std::size_t(6 + nb + 6 * j);
-        for (int q = 0; q < 6; ++q) o << Fmt_F(v.pv[b + std::size_t(q)], 14, 4);
+        for (int q = 0; q < 6; ++q) o << LTCX_Format::Fmt_F_Figures(v.pv[b + std::size_t(q)], 14, 4);
         o << Fmt_X(2);
         for (int q = 0; q < 6; ++q) o << Fmt_I(v.code[b + std::size_t(q)], 2);
         o << '\n';
