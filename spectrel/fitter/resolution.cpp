@@ -122,8 +122,10 @@ void fwhm_calculation(Session& s) {
     LTCX_Files::Output_File out(path);
     if (!out) return Box(s, "! Error creating the " + path.string() + " file: " + out.Error(), Caption);
     std::ostream& o = out.Stream();
-    o << "! Instrumental resolution fonction: U = " << LTCX_Format::Fmt_F_Wide(r.U, 7, 4) << " V = " << LTCX_Format::Fmt_F_Wide(r.V, 7, 4)
-      << " W = " << LTCX_Format::Fmt_F_Wide(r.W, 7, 4) << " Z = " << LTCX_Format::Fmt_F_Wide(r.Z, 7, 4) << '\n'
+    // Each value follows its "= ": one that fills its field or goes beyond
+    // it takes the columns it needs without a further blank.
+    o << "! Instrumental resolution fonction: U = " << LTCX_Format::Fmt_F_Delimited(r.U, 7, 4) << " V = " << LTCX_Format::Fmt_F_Delimited(r.V, 7, 4)
+      << " W = " << LTCX_Format::Fmt_F_Delimited(r.W, 7, 4) << " Z = " << LTCX_Format::Fmt_F_Delimited(r.Z, 7, 4) << '\n'
       << "! Modified Caglioti formula: (FWHM)2 = U*TAN2(theta) + V.TAN(theta) + W +Z/cos(theta)\n"
       << "! " << Fmt_F(first, 6, 1) << Fmt_F(1.0, 6, 1) << Fmt_F(last, 6, 1) << '\n';
     for (int tt = int(std::lround(first)); tt <= int(std::lround(last)); ++tt) {
@@ -175,8 +177,8 @@ void irf_calculation(Session& s) {
     if (table && r.tab_tth.size() < 2) return Box(s, "! No resolution table is loaded !", Caption);
     const std::string rule = "!  " + std::string(65, '-');
     const std::string title = "!  Instrumental resolution fonction:";
-    const std::string uvw = "!      U = " + LTCX_Format::Fmt_F_Wide(r.U, 7, 4) + ";  V = " + LTCX_Format::Fmt_F_Wide(r.V, 7, 4) + ";  W = " + LTCX_Format::Fmt_F_Wide(r.W, 7, 4);
-    const std::string xyz = "!      X = " + LTCX_Format::Fmt_F_Wide(r.X, 7, 4) + ";  Y = " + LTCX_Format::Fmt_F_Wide(r.Y, 7, 4) + ";  Z = " + LTCX_Format::Fmt_F_Wide(r.Z, 7, 4);
+    const std::string uvw = "!      U = " + LTCX_Format::Fmt_F_Delimited(r.U, 7, 4) + ";  V = " + LTCX_Format::Fmt_F_Delimited(r.V, 7, 4) + ";  W = " + LTCX_Format::Fmt_F_Delimited(r.W, 7, 4);
+    const std::string xyz = "!      X = " + LTCX_Format::Fmt_F_Delimited(r.X, 7, 4) + ";  Y = " + LTCX_Format::Fmt_F_Delimited(r.Y, 7, 4) + ";  Z = " + LTCX_Format::Fmt_F_Delimited(r.Z, 7, 4);
     const std::string range = "! " + Fmt_F(first, 6, 1) + Fmt_F(1.0, 6, 1) + Fmt_F(last, 6, 1);
     const bool voigt = kind != -1;
     const std::string hg_line = voigt ? "!   HG**2 = U.tan**2(theta) + V.tan(theta) + W"

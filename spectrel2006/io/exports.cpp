@@ -74,10 +74,11 @@ std::string Dat_File_Text(const Diffraction_Pattern& pd, std::string& why) {
     // Eight columns as the readers have always seen them; wider only where
     // eight would hold no number (the file is read free-format).
     const int w = std::max(8, Integer_Digits(widest) + d + 2);
-    // A small step keeps its figures (a step of 0 would not read back).
-    std::string text = " " + LTCX_Format::Fmt_F_Figures_After(pd.x_min, 14, 6) + " " +
-                       LTCX_Format::Fmt_F_Figures_After(step, 14, 6) + " " +
-                       LTCX_Format::Fmt_F_Figures_After(pd.x_max, 14, 6) +
+    // A small step keeps three figures (a step of 0 would not read back);
+    // one that F14.6 already gives so keeps the line as it has been.
+    std::string text = " " + LTCX_Format::Fmt_F_Figures_After(pd.x_min, 14, 6, 3) + " " +
+                       LTCX_Format::Fmt_F_Figures_After(step, 14, 6, 3) + " " +
+                       LTCX_Format::Fmt_F_Figures_After(pd.x_max, 14, 6, 3) +
                        "  " + Trim_Right(pd.title) + "\n";
     text.reserve(text.size() + std::size_t(n) * std::size_t(w + 1));
     for (int i = 0; i < n; ++i) {

@@ -320,8 +320,10 @@ TEST_F(Quentor_Test, EdgeValuesOfTheWrittenFilesReadBackHeld) {
         double a = 0, b = 0, c = 0;
         ASSERT_TRUE(head >> a >> b >> c) << dat;
         const double step = (double(d.x_max) - double(d.x_min)) / 10.0;
-        EXPECT_TRUE(held(a, d.x_min) && held(c, d.x_max)) << dat;
-        EXPECT_NEAR(b, step, 1e-5 * step) << dat;
+        // Three figures at least, the start and end of the grid as given.
+        EXPECT_NEAR(a, d.x_min, 5e-3 * std::fabs(d.x_min)) << dat;
+        EXPECT_NEAR(c, d.x_max, 5e-3 * std::fabs(d.x_max)) << dat;
+        EXPECT_NEAR(b, step, 5e-3 * step) << dat;
     }
 }
 
