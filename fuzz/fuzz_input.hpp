@@ -2,12 +2,14 @@
 // newlines, single bytes for choices, and the check that stops the run when
 // a property of a reader fails (libFuzzer then keeps the input). The files a
 // target hands its readers lie in the run's own scratch folder
-// (LTCX_Testing::Scratch_Path): made anew, removed when the run ends.
+// (LTCX_Testing::Scratch_Path, or Scratch below, in memory where it can be):
+// made anew, removed when the run ends.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,32 @@ inline void Check(bool holds, const char* what) {
     if (holds) return;
     std::fprintf(stderr, "fuzz property failed: %s\n", what);
     std::abort();
+}
+
+// The scratch folder of the target's process, in memory where the system
+// has such a folder: the targets hand each input to the readers as a file,
+// and a file rewritten in place on a disk is sent to the disk at every
+// close. Made anew at the first call (mkdtemp: never a folder an earlier
+// process left), removed when the process ends normally.
+inline const std::filesystem::path& Scratch() {
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::error_code ec;
+            const std::filesystem::path memory = "/dev/shm";
+            const std::filesystem::path base =
+                std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path();
+            std::string name = (base / "korvel_fuzz_XXXXXX").string();
+            Check(::mkdtemp(name.data()) != nullptr, "a scratch folder of the run");
+            path = name;
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 }  // namespace Korvel_Fuzz

@@ -39,32 +39,6 @@ struct Small_Dimensions {
 // targets keep them at a few rows.
 inline constexpr Small_Dimensions Control_File_Dimensions{100, 50, 60, 20};
 
-// The scratch folder of the target's process, in memory where the system
-// has such a folder: the targets hand each input to the readers as a file,
-// and a file rewritten in place on a disk is sent to the disk at every
-// close. Made anew at the first call (mkdtemp: never a folder an earlier
-// process left), removed when the process ends normally.
-inline const std::filesystem::path& Scratch() {
-    struct Folder {
-        std::filesystem::path path;
-        Folder() {
-            std::error_code ec;
-            const std::filesystem::path memory = "/dev/shm";
-            const std::filesystem::path base =
-                std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path();
-            std::string name = (base / "korvel_fuzz_XXXXXX").string();
-            Check(::mkdtemp(name.data()) != nullptr, "a scratch folder of the run");
-            path = name;
-        }
-        ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static const Folder folder;
-    return folder.path;
-}
-
 // A job with the two pattern slots, its messages recorded, the work arrays
 // of `d` allocated, on one thread.
 inline std::unique_ptr<Korvel::Job_State> Small_Job(const Small_Dimensions& d = {}) {

@@ -114,7 +114,9 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
     }
 
     float factor = 1.0f, ymax_s = ymax;
-    while (ymax_s >= 1.0e6f) factor *= 0.1f, ymax_s = ymax * factor;
+    // A pattern that is not finite (an overflowed calculation) keeps its
+    // scale: the loop would not end, and no tick unit is made of it.
+    while (ymax_s >= 1.0e6f && std::isfinite(ymax_s)) factor *= 0.1f, ymax_s = ymax * factor;
     const float ymin_s = factor * pat.y_min;
     const int decimals = ymax_s < 100.0f ? 4 : ymax_s < 1000.0f ? 3 : ymax_s < 10000.0f ? 2 : ymax_s < 100000.0f ? 1 : 0;
 
@@ -161,15 +163,16 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
         for (int r = 0; r < n_excl && !excluded; ++r)
             excluded = d.excluded_low[std::size_t(r)] <= xi && xi <= d.excluded_high[std::size_t(r)];
         const float diff = excluded ? 0.0f : factor * (y - yc);
-        // Read by position: a value beyond its field keeps the width.
-        f << Fmt_F_Fit(xi, 12, 4) << '\t' << Fmt_F_Fit(factor * y, 8, decimals) << '\t'
-          << Fmt_F_Fit(factor * yc, 8, decimals) << '\t' << Fmt_F_Fit(diff - 0.25f * ymax_s, 8, decimals) << '\t'
-          << Fmt_F_Fit(factor * at(pat.bgr, i) - 0.25f * ymin_s, 8, decimals) << '\n';
+        // Read by position: a value beyond its field keeps the width, a
+        // small one (a pattern on a small scale) its figures.
+        const auto field = [&](double v) { return Fmt_F_Fit(v, 8, decimals, 5); };
+        f << Fmt_F_Fit(xi, 12, 4) << '\t' << field(factor * y) << '\t' << field(factor * yc) << '\t'
+          << field(diff - 0.25f * ymax_s) << '\t' << field(factor * at(pat.bgr, i) - 0.25f * ymin_s) << '\n';
     }
-    const int tick = int(ymax_s / 16.0f);
+    const int tick = std::fabs(ymax_s) / 16.0f < 2.1e9f ? int(ymax_s / 16.0f) : 0;  // not for NaN, infinity or beyond int
     const std::string blanks = "\t        \t        \t        \t        \t";
     auto tick_line = [&](float pos, int offset, const std::array<int, 3>& h) {
-        f << Fmt_F(pos, 12, 4) << blanks << Fmt_I(offset, 8) << "\t(" << Fmt_I(h[0], 3) << Fmt_I(h[1], 3)
+        f << Fmt_F_Fit(pos, 12, 4) << blanks << Fmt_I(offset, 8) << "\t(" << Fmt_I(h[0], 3) << Fmt_I(h[1], 3)
           << Fmt_I(h[2], 3) << ")\t" << Fmt_I(0, 3) << Fmt_I(1, 3) << '\n';
     };
     for (std::size_t i = 0; i < bragg_pos.size(); ++i) tick_line(bragg_pos[i], 0, bragg_hkl[i]);

@@ -92,7 +92,8 @@ bool Write_Profiles_Prf(const Thermova_Job& job, std::string& error) {
     // Each pass scales the original maximum, so that two passes divide by 100.
     double f = 1.0;
     const double ymax0 = ymax;
-    while (ymax >= 1.0e6) {
+    // A maximum that is not finite keeps its scale: the loop would not end.
+    while (ymax >= 1.0e6 && std::isfinite(ymax)) {
         f *= 0.1;
         ymax = f * ymax0;
     }
@@ -104,24 +105,24 @@ bool Write_Profiles_Prf(const Thermova_Job& job, std::string& error) {
     }
     std::ostream& out = file.Stream();
     out << " Observed and calculated profiles at the end of Therm\n";
-    out << Fmt_I(1, 3) << Fmt_I(prof.Npts, 7) << Fmt_F(job.Lambda_Obs, 12, 5) << Fmt_F(job.Lambda_Obs, 12, 5)
+    out << Fmt_I(1, 3) << Fmt_I(prof.Npts, 7) << Fmt_F_Fit(job.Lambda_Obs, 12, 5) << Fmt_F_Fit(job.Lambda_Obs, 12, 5)
         << Fmt_F(0.0, 12, 5) << Fmt_F(0.0, 12, 5) << Fmt_F(0.0, 12, 5) << Fmt_I(0, 5) << '\n';
     out << Fmt_I(job.Hkl.NRef, 6) << Fmt_I(0, 6) << Fmt_I(0, 6) << '\n';
     out << " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
     const double backg = -f * ymin / 4.0;
     for (int i = 0; i < prof.Npts; ++i) {
         const Profile_Point_Type& p = prof.Pt[std::size_t(i)];
-        // Read by position: a value beyond its field keeps the width.
-        out << Fmt_F_Fit(p.X, 12, 4) << '\t' << Fmt_F_Fit(f * p.Yobs, 8, decimals) << '\t'
-            << Fmt_F_Fit(f * p.Ycal, 8, decimals) << '\t'
-            << Fmt_F_Fit(f * (double(p.Yobs) - p.Ycal) - ymax / 4.0, 8, decimals) << '\t'
-            << Fmt_F_Fit(backg, 8, decimals) << '\n';
+        // Read by position: a value beyond its field keeps the width, a
+        // small one (a profile on a small scale) its figures.
+        const auto field = [&](double v) { return Fmt_F_Fit(v, 8, decimals, 5); };
+        out << Fmt_F_Fit(p.X, 12, 4) << '\t' << field(f * p.Yobs) << '\t' << field(f * p.Ycal) << '\t'
+            << field(f * (double(p.Yobs) - p.Ycal) - ymax / 4.0) << '\t' << field(backg) << '\n';
     }
     const std::string blank(8, ' ');
     for (int i = 0; i < job.Hkl.NRef; ++i) {
         const auto& r = job.Hkl.Ref[std::size_t(i)];
         const float tth = std::size_t(i) < job.Refl_Two_Theta.size() ? job.Refl_Two_Theta[std::size_t(i)] : 0.0f;
-        out << Fmt_F(tth, 12, 4) << '\t' << blank << '\t' << blank << '\t' << blank << '\t' << blank << '\t'
+        out << Fmt_F_Fit(tth, 12, 4) << '\t' << blank << '\t' << blank << '\t' << blank << '\t' << blank << '\t'
             << Fmt_I(0, 8) << "\t(" << Fmt_I(r.H[0], 3) << Fmt_I(r.H[1], 3) << Fmt_I(r.H[2], 3) << ")\t"
             << Fmt_I(0, 3) << Fmt_I(1, 3) << '\n';
     }

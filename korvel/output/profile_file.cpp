@@ -41,7 +41,9 @@ std::string Prf_Title_Line(const Job_State& job) {
 Prf_Scaling Prf_Scale(float ymax, float bmin) {
     Prf_Scaling s;
     double a = ymax;
-    while (a >= 1.0e6) {
+    // A maximum that is not finite (an overflowed calculation) keeps its
+    // scale: the loop would not end, and no tick unit is made of it.
+    while (a >= 1.0e6 && std::isfinite(a)) {
         s.b *= 0.1;
         a *= 0.1;
     }
@@ -54,7 +56,7 @@ Prf_Scaling Prf_Scale(float ymax, float bmin) {
     }
     s.a = a;
     s.decimals = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
-    s.tick = int(a / 16.0);
+    s.tick = std::fabs(a) / 16.0 < 2147483647.0 ? int(a / 16.0) : 0;  // not for NaN, infinity or beyond int
     s.diff_offset = a / 4.0;
     s.back_offset = s.b * bmin / 4.0;
     return s;

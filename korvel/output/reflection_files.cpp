@@ -436,7 +436,11 @@ void WRITE_SHELX_ROWS(Job_State& job) {
             for (float x : {r.F, r.sigma})
                 if (std::isfinite(x)) high = std::max(high, x), low = std::min(low, x);
     double scale = 1.0;
-    const auto fits = [](double x) { return LTCX_String_Utilities::Fixed_Field_Text(x, 8, 2).find('*') == std::string::npos; };
+    // Fixed point only: the exponent form the field would also take holds
+    // fewer figures than a scaled file.
+    const auto fits = [](double x) {
+        return LTCX_String_Utilities::Fixed_Field_Text(x, 8, 2).find_first_of("*E") == std::string::npos;
+    };
     while (scale < 1.0e30 && !(fits(high / scale) && fits(low / scale))) scale *= 10.0;
     // Values of a small unit (the largest below 1) are brought up to
     // hundreds, so that two decimals keep their figures and the list is no

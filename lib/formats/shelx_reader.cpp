@@ -64,6 +64,9 @@ bool Whole_Number(std::string_view word, int& value) {
 // SHELX's values of an atom line that leaves them out (sof 11: the site
 // fixed full; U 0.05 A^2).
 constexpr float Default_Sof = 11.0f, Default_U = 0.05f;
+// The written form of that default: SHELXL takes it as the full site,
+// whatever the position, and constrains it to m/M on a special one.
+constexpr double Full_Site_Sof = 11.0;
 
 // One instruction or atom, its '=' continuation lines joined.
 struct Logical_Line {
@@ -217,8 +220,9 @@ constexpr std::array<const char*, 7> Lattice_Texts = {
 
 void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<const float> fvar,
                       std::span<const std::string> elements, const Cell_Type& cell, Atom_List_Type& atoms,
-                      std::string_view file_name, int max_atoms) {
+                      std::string_view file_name, int max_atoms, std::vector<bool>* full_site) {
     atoms = Atom_List_Type{};
+    if (full_site) full_site->clear();
     end = std::min<int>(end, int(lines.size()));
     Logical_Line l;
     std::vector<std::string_view> words;
@@ -273,6 +277,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         // A value the line gives is that value; one it leaves out takes
         // SHELX's default.
         atom.Occ = n >= 5 ? v[4] : Default_Sof;
+        const bool default_sof = n < 5 || Whole_Value(words[5], v[4]) == Full_Site_Sof;
         atom.Uequiv = n == 6 || n == 7 ? v[5] : n == 11 ? 0.0f : Default_U;
         if (n == 11) {
             // The file's order U11 U22 U33 U23 U13 U12; ours U11 U22 U33 U12 U13 U23.
@@ -322,6 +327,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         atom.Biso = atom.Thermal_Kind == "aniso" ? 0.0f : Eight_Pi2 * atom.Uequiv;
         if (!Atom_Values_In_Range(atom, file_name, l.Line_Of(words[std::min<std::size_t>(n, 5)]))) return;
         atoms.Atom.push_back(std::move(atom));
+        if (full_site) full_site->push_back(default_sof);
     }
     atoms.N_Atoms = int(atoms.Atom.size());
     start = i;
@@ -419,7 +425,9 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
 
     if (fvar.empty()) fvar.push_back(1.0f);
     int start = 1;
-    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name, max_atoms);
+    std::vector<bool> full_site;
+    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name, max_atoms,
+                     &full_site);
     if (ERR_Files) {
         atoms = Atom_List_Type{};
         return;
@@ -443,8 +451,14 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
                                           : std::string(" => No atom in this SHELX file"),
                             file_name, 0);
     const LTCX_Crystallographic_Symmetry::Site_Multiplicities site_mult(spg);
-    for (Atom_Type& atom : atoms.Atom) {
+    const float multip = float(std::max(spg.Multiplicity, 1));
+    for (std::size_t k = 0; k < atoms.Atom.size(); ++k) {
+        Atom_Type& atom = atoms.Atom[k];
         atom.Mult = site_mult(atom.X);
+        // The default sof on a special position is the full site, m/M, as
+        // SHELXL constrains it (an occupancy of 1 there would count the
+        // site M/m times over); any other sof is the one written.
+        if (full_site[k] && atom.Mult > 0 && float(atom.Mult) < multip) atom.Occ = float(atom.Mult) / multip;
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
             return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
                                 file_name, l.line);

@@ -13,7 +13,10 @@
 
 namespace LTCX_Structure_Files {
 
-// The structure of the file, read to its END. A file of no atom is
+// The structure of the file, read to its END. An atom on a special
+// position whose sof is left out or written 11 (SHELX's full site) is the
+// full site, occupancy m/M, as SHELXL constrains it; any other sof is
+// taken as written (10.5 is 0.5 on any site). A file of no atom is
 // refused (a substructure search's input), as a CIF without atoms is; with
 // max_atoms >= 0, one of more atoms ("Too many atoms") at the first beyond.
 void Read_SHELX_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
@@ -29,11 +32,13 @@ void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Gr
 // value an atom line leaves out takes SHELX's default, read as if written:
 // sof 11 (fixed at 1) and U 0.05. The continuation of a line ending in '='
 // is the next line holding text; an error is named at the line of the
-// word it concerns.
+// word it concerns. `full_site`, when given, says of each atom read
+// whether its line leaves the sof out or writes 11 (SHELX's full site,
+// which the structure reader makes m/M on a special position).
 void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, int n_fvar,
                       std::span<const float> fvar, std::span<const std::string> elements,
                       const Cell_Type& cell, Atom_List_Type& atoms, std::string_view file_name = {},
-                      int max_atoms = -1);
+                      int max_atoms = -1, std::vector<bool>* full_site = nullptr);
 
 // Item readers: the first line of start..end whose first word is the
 // instruction; `start` moves to it. A ZERR whose Z is no whole number of 1

@@ -356,6 +356,18 @@ void Put_F_Fit(std::string& out, double x, int w, int d) {
     Put_Fixed(out, x, w, std::max(d, 0));
 }
 
+std::string Fmt_F_Fit(double x, int w, int d, int figures) {
+    if (const int k = Figure_Decimals(x, d, figures); k > d) {
+        std::string s = Fmt_F(x, w, k);
+        if (s.find('*') == std::string::npos) return s;
+        for (int f = figures; f >= 1; --f) {
+            const std::string t = Figure_Exponent_Text(x, f);
+            if (int(t.size()) <= w) return std::string(std::size_t(w) - t.size(), ' ') + t;
+        }
+    }
+    return Fmt_F_Fit(x, w, d);
+}
+
 int Figure_Decimals(double x, int d, int figures) {
     const double a = std::fabs(x);
     if (!(a > 0.0) || !(a < 1.0) || !std::isfinite(a) || figures <= 0 || d < 0) return d;

@@ -94,6 +94,12 @@ inline std::string Fmt_F_Delimited(double x, int w, int d) {
 // after it and asterisks would lose the value.
 void Put_F_Fit(std::string& out, double x, int w, int d);
 inline std::string Fmt_F_Fit(double x, int w, int d) { std::string s; Put_F_Fit(s, x, w, d); return s; }
+// Fmt_F_Fit where a value below 1 keeps `figures` significant figures:
+// more decimals where they fit in w ("0.000032" in F8.4), else its
+// exponent form there (" 3.21E-7"). Unlike Fixed_Field_Text it fills all w columns
+// before giving up a decimal ("-1500.00" in F8.2), as the tab-separated
+// profile columns have always been written.
+std::string Fmt_F_Fit(double x, int w, int d, int figures);
 // x in exponent form with `decimals` decimals in its mantissa, which always
 // has a point (so that any Fw.d reader takes it as written), the exponent
 // without plus sign or leading zeros: 1.2500E6, -4.E-8, 1.80E-30.
@@ -111,6 +117,14 @@ std::string Figure_Exponent_Text(double x, int figures);
 // ("     1.8E-30"): for the free-format lists whose values span many powers
 // of ten, where a small value would otherwise be written as 0.
 std::string Fmt_F_Figures(double x, int w, int d, int figures = 5);
+// Fmt_F_Figures for a field with a separator of its own written before it
+// (a blank, "MONO="): a value that fills its width or overflows it takes
+// the columns it needs without a further blank.
+inline std::string Fmt_F_Figures_After(double x, int w, int d, int figures = 5) {
+    std::string s = Fmt_F_Figures(x, w, d, figures);
+    if (int(s.size()) > w && s[0] == ' ') s.erase(0, 1);
+    return s;
+}
 // The nearest integer of a real (halves away from zero) in Iw; one that
 // fills or overflows the width after a blank, one beyond any 64-bit
 // integer with every digit of the whole real: a count never turns into

@@ -153,16 +153,26 @@ std::string Fixed_Field_Text(double x, int w, int d, int figures) {
         std::string s = Fmt_F(x, w, k);
         if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;
     }
-    if (w >= 9 && std::isfinite(x)) {
+    // ESw.(w-8) keeps five figures or more from 12 columns up.
+    if (w >= 12 && std::isfinite(x)) {
         std::string s = LTCX_Format::Fmt_ES(x, w, w - 8);
         if (!s.empty() && s[0] == ' ' && s.find('*') == std::string::npos) return s;
     }
     // A value that fills all w columns with its point is still a valid
-    // Fw.d field ("1007635." in F8.2); only one wider than that is lost.
+    // Fw.d field ("1007635." in F8.2).
     for (int k = d; k >= 0; --k) {
         std::string s = Fmt_F(x, w, k);
         if (s.find('*') == std::string::npos && s.find('.') != std::string::npos) return s;
     }
+    // Narrower columns: the exponent form without plus sign or leading
+    // zeros, with as many figures as its w columns hold ("-1.23457E8" in
+    // F10.2); only a field too narrow for one figure of it is lost to
+    // asterisks.
+    if (std::isfinite(x))
+        for (int k = std::min(w, 17); k >= 0; --k) {
+            const std::string t = LTCX_Format::Exponent_Text(x, k);
+            if (int(t.size()) <= w) return std::string(std::size_t(w) - t.size(), ' ') + t;
+        }
     return Fmt_F(x, w, d);
 }
 

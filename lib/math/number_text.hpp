@@ -38,9 +38,11 @@ std::string Whole_Real_Text(float value);
 // Fw.d for a file read by its columns: a value too wide for its decimals
 // gives up decimals, so that it keeps its w columns with a blank before it
 // ("  1234567890.1" in F14.4); one too wide for Fw.0 is written in
-// exponent form in the same columns (ESw.(w-8)). A field too narrow for
-// either takes all its w columns where the value and its point fit there
-// ("1007635." in F8.2), and is all asterisks only beyond that. With
+// exponent form in the same columns (ESw.(w-8), from 12 columns up). A
+// field too narrow for either takes all its w columns where the value and
+// its point fit there ("1007635." in F8.2), else the exponent form with as
+// many figures as fit ("-1.23457E8" in F10.2, "1.0000E8" in F8.2), and is
+// all asterisks only where not even that fits. With
 // `figures`, a value below 1 keeps that many significant figures: more
 // decimals where they fit ("       0.00018" in F14.4), else the exponent
 // form in the same columns ("      1.8E-20"), so that no small value of a

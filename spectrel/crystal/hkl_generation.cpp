@@ -182,7 +182,7 @@ bool Write_Lists(Session& s, const std::vector<LTCX_Reflections_Utilities::Refle
         const float stl = r.SinTh_Lda, tt = calcul_2theta(stl, h.wavelength);
         const std::string hkl = Fmt_I(r.H[0], 4) + Fmt_I(r.H[1], 4) + Fmt_I(r.H[2], 4);
         o << Fmt_I(n, 6) << ' ' << hkl << Fmt_I(r.Mult, 6) << Fmt_X(6) << Fmt_F(stl, 8, 5) << Fmt_X(4)
-          << Fmt_F(0.5f / stl, 8, 5) << Fmt_X(8) << Fmt_F(tt, 7, 3) << '\n';
+          << LTCX_Format::Fmt_F_Wide(0.5f / stl, 8, 5) << Fmt_X(8) << Fmt_F(tt, 7, 3) << '\n';
         t << Fmt_F(tt, 7, 3) << Fmt_X(3) << '(' << hkl << ")\n";
     }
     if (!out.Commit()) return where = out.Path_And_Reason(), false;

@@ -211,6 +211,12 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
         if (path.empty()) return;
     }
     if (!(st.export_step > 0)) return Box(s, " !! The step must be positive !!", "Spectrel message: ", true);
+    // A step far below the range would give a file Spectrel could not read
+    // back (and a count beyond any integer): refused before anything is written.
+    const double count = (st.export_x2 - st.export_x1) / st.export_step + 1.5;
+    if (!(count < double(std::max(st.Max_Points, 1)) + 1.0))
+        return Box(s, " !! The step gives more points than Max_Points = " + std::to_string(st.Max_Points) + " !!",
+                   "Spectrel message: ", true);
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) return Box(s, "! Cannot write " + path + " : " + out.Error() + " !", "! Problem !", true);
     std::ostream& w = out.Stream();
@@ -232,10 +238,15 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
     } else {
         w << "\n\n\n\n";
     }
-    const int n = int((st.export_x2 - st.export_x1) / st.export_step + 1.5);
+    const int n = int(count);
     st.npts_read = n;
     st.export_x2 = st.export_x1 + (n - 1) * st.export_step;
-    w << ' ' << Fmt_F(st.export_x1, 14, 6) << ' ' << Fmt_F(st.export_step, 14, 6) << ' ' << Fmt_F(st.export_x2, 14, 6)
+    // Read back in free format: a value beyond its field after a blank, a
+    // small step with its figures (never 0, which the reader refuses), each
+    // count of the spline however large.
+    w << ' ' << LTCX_Format::Fmt_F_Figures_After(st.export_x1, 14, 6) << ' '
+      << LTCX_Format::Fmt_F_Figures_After(st.export_step, 14, 6) << ' '
+      << LTCX_Format::Fmt_F_Figures_After(st.export_x2, 14, 6)
       << "  " << Trim(st.main_title) << '\n';
     std::vector<float> y2(static_cast<std::size_t>(m));
     // Data of formats 3 and 7 are counts per counter: written as the counts
@@ -252,7 +263,7 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
         const float x = float(k * st.export_step + st.export_x1);
         float v = 0;
         splint(xs, ys, m, y2, x, v);
-        w << Fmt_I((long long)std::floor(double(v) + 0.5), 8);
+        w << LTCX_Format::Fmt_Count(std::floor(double(v) + 0.5), 8);  // halves up
         if ((k + 1) % 10 == 0 || k + 1 == n) w << '\n';
     }
     if (!Commit(s, out) || cmd) return;

@@ -613,13 +613,13 @@ struct Block_Context {
         if (s.plot.write_hkl_text) label = Reflection_Label(i, false);
         if (!s.plot.write_positions) return label;
         if (wavelength < 1.0e-6 || st.X_space != 1) {
-            position = Fmt_F(x, 12, 4);
+            position = Fmt_F_Wide(x, 12, 4);
         } else {
             const double d = wavelength / (2 * std::sin(x * 3.14159265358979323846 / 360));
-            const std::string D = " [d = " + std::string(LTCX_Text::Stripped(Fmt_F(d, 12, 4))) + " A]";
+            const std::string D = " [d = " + std::string(LTCX_Text::Stripped(Fmt_F_Wide(d, 12, 4))) + " A]";
             const int row = Ref(i).phase;
             const bool pos = Switch(st.write_position_reflexion, row), dd = Switch(st.write_d_reflexion, row);
-            position = pos && dd ? Fmt_F(x, 12, 4) + D : pos ? Fmt_F(x, 12, 4) : dd ? D : "";
+            position = pos && dd ? Fmt_F_Wide(x, 12, 4) + D : pos ? Fmt_F_Wide(x, 12, 4) : dd ? D : "";
         }
         return Right_Trimmed(label) + "  " + Right_Trimmed(position);
     }
@@ -647,15 +647,15 @@ struct Block_Context {
             const std::vector<float>& Y2 = Column(st.Y, 2);
             return labelled("#   DATA: X Y COMMENT", 1, 1, n, [&](int i, float) {
                 const float y2 = std::size_t(i) <= Y2.size() ? Y2[std::size_t(i - 1)] : 0.0f;
-                return " " + Fmt_F(y2, 12, 4) + Fmt_X(5) + Reflection_Label(i, true);
+                return " " + LTCX_Format::Fmt_F_Figures_After(y2, 12, 4) + Fmt_X(5) + Reflection_Label(i, true);
             });
         }
         if (p == 5 && fit_plot)
             return labelled("#   DATA: X Y COMMENT", 5, 5, n, [this](int i, float x) {
                 const Spectrel_Params::Fitted_Peak none;
                 const auto& k = std::size_t(i) <= st.fitted_peaks.size() ? st.fitted_peaks[std::size_t(i - 1)] : none;
-                return Fmt_X(1) + Fmt_F(x, 10, 4) + Fmt_X(3) + Fmt_F(k.intensity, 10, 2) + Fmt_F(k.fwhm, 8, 4) +
-                       Fmt_F(k.eta, 8, 4);
+                return Fmt_X(1) + Fmt_F_Wide(x, 10, 4) + Fmt_X(3) + LTCX_Format::Fmt_F_Figures(k.intensity, 10, 2) +
+                       Fmt_F_Wide(k.fwhm, 8, 4) + Fmt_F_Wide(k.eta, 8, 4);
             });
         // The labels read from a file, written back in the form they came in.
         if (g.labels_present && p == g.labels_pattern)

@@ -226,8 +226,9 @@ void Start_Cw_Result_Files(Session& s, const std::string& base, const std::strin
                                       "!   data file: " + LTCX_Files::To_Path(data).filename().string()};
         // The d-spacing column goes with a known wavelength, as in the rows.
         if (st.default_wavelength > 0) {
-            h.push_back("!    wave (A): " + std::string("  ") + Fmt_F(st.default_wavelength, 10, 5) + "  " +
-                        Fmt_F(st.default_wavelength2, 10, 5) + "  " + Fmt_F(st.default_intensity_ratio, 10, 5));
+            h.push_back("!    wave (A): " + std::string("  ") + LTCX_Format::Fmt_F_Wide(st.default_wavelength, 10, 5) + "  " +
+                        LTCX_Format::Fmt_F_Wide(st.default_wavelength2, 10, 5) + "  " +
+                        LTCX_Format::Fmt_F_Wide(st.default_intensity_ratio, 10, 5));
             h.push_back("!");
             h.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         "
                         "ETA     ETA_sig");
@@ -251,9 +252,9 @@ void Start_Cw_Result_Files(Session& s, const std::string& base, const std::strin
 void List_Cw_Job(std::ostream& o, const Cw_Diffraction_Pv& m) {
     const auto& v = m.vs;
     auto line = [&](const char* label, int k) {
-        o << label << Fmt_F(v.pv[std::size_t(k)], 14, 6) << Fmt_I(v.code[std::size_t(k)], 3) << '\n';
+        o << label << LTCX_Format::Fmt_F_Figures(v.pv[std::size_t(k)], 14, 6) << Fmt_I(v.code[std::size_t(k)], 3) << '\n';
     };
-    o << " => Wave (A)               :" << Fmt_F(m.lambda1, 14, 6) << Fmt_F(m.lambda2, 14, 6) << "\n";
+    o << " => Wave (A)               :" << LTCX_Format::Fmt_F_Wide(m.lambda1, 14, 6) << LTCX_Format::Fmt_F_Wide(m.lambda2, 14, 6) << "\n";
     o << "\n => Global parameters                 Flag\n";
     line(" => Kalph2/Kalph1 ratio    :", 0);
     line(" => Asymmetry parameter S_L:", 1);
@@ -266,13 +267,13 @@ void List_Cw_Job(std::ostream& o, const Cw_Diffraction_Pv& m) {
     for (int k = 0; k < 6; ++k) line(labels[k], 3 + k);
     o << "\n => Background parameters\n      Scatt. Variable     Background  Flag\n";
     for (int i = 0; i < m.nb_bg; ++i)
-        o << Fmt_F(m.bg_pos[std::size_t(i)], 18, 4) << Fmt_F(v.pv[std::size_t(Cw_Globals + i)], 18, 4)
+        o << LTCX_Format::Fmt_F_Wide(m.bg_pos[std::size_t(i)], 18, 4) << LTCX_Format::Fmt_F_Figures(v.pv[std::size_t(Cw_Globals + i)], 18, 4)
           << Fmt_I(v.code[std::size_t(Cw_Globals + i)], 4) << '\n';
     o << "\n      Position      Intensity      D-Gamma         D-Eta          Flags\n\n";
     for (int k = 0; k < m.nb_peaks; ++k) {
         const std::size_t j = std::size_t(Cw_Globals + m.nb_bg + 4 * k);
-        o << Fmt_F(v.pv[j], 14, 6) << Fmt_F(v.pv[j + 1], 14, 2) << Fmt_F(v.pv[j + 2], 14, 6)
-          << Fmt_F(v.pv[j + 3], 14, 6) << "     ";
+        o << LTCX_Format::Fmt_F_Figures(v.pv[j], 14, 6) << LTCX_Format::Fmt_F_Figures(v.pv[j + 1], 14, 2) << LTCX_Format::Fmt_F_Figures(v.pv[j + 2], 14, 6)
+          << LTCX_Format::Fmt_F_Figures(v.pv[j + 3], 14, 6) << "     ";
         for (std::size_t q = 0; q < 4; ++q) o << Fmt_I(v.code[j + q], 3);
         o << '\n';
     }
@@ -395,7 +396,7 @@ bool cwl_profile_fitting(Session& s) {
     const std::string title = Trim(m.title.empty() ? Bare_Name(st, p) : m.title);
     o << "\n\n" << dashes << "\n                  --- PROGRAM: QUENTA ---\n                 (version 3.0 October 1998) \n"
       << dashes << "\n\n => TITLE: " << title << "\n\n => 2Theta range, peaks and cycles read \n"
-      << " => 2Theta(init)    : " << Fmt_F(m.Ang_init, 12, 6) << "\n => 2Theta(fin )    : " << Fmt_F(m.Ang_fin, 12, 6)
+      << " => 2Theta(init)    : " << LTCX_Format::Fmt_F_Wide(m.Ang_init, 12, 6) << "\n => 2Theta(fin )    : " << LTCX_Format::Fmt_F_Wide(m.Ang_fin, 12, 6)
       << "\n => Number of peaks : " << Fmt_I(m.nb_peaks, 5) << "\n => Number of background points : "
       << Fmt_I(m.nb_bg, 5) << "\n => Number of cycles: " << Fmt_I(m.Ncyc, 5) << "\n";
     Listing_Window(s, "L.S. refinement of CWL data: ", title);
@@ -576,7 +577,7 @@ bool tof_profile_fitting(Session& s) {
     const std::string title = Trim(m.title.empty() ? Bare_Name(st, p) : m.title);
     o << " \n \n" << dashes << "\n                  --- PROGRAM: QUENTOR ---\n                (version 0.1 January 2003) \n"
       << dashes << "\n\n => TITLE: " << title << "\n\n => TOF range, peaks and cycles read \n"
-      << " => TOF(init)       : " << Fmt_F(m.TOF_init, 14, 3) << "\n => TOF(fin )       : " << Fmt_F(m.TOF_fin, 14, 3)
+      << " => TOF(init)       : " << LTCX_Format::Fmt_F_Wide(m.TOF_init, 14, 3) << "\n => TOF(fin )       : " << LTCX_Format::Fmt_F_Wide(m.TOF_fin, 14, 3)
       << "\n => Number of peaks : " << Fmt_I(m.nb_peaks, 5) << "\n => Number of background points : "
       << Fmt_I(m.nb_bg, 5) << "\n => Number of cycles: " << Fmt_I(m.Ncyc, 5) << "\n";
     Listing_Window(s, "L.S. refinement of T.O.F. data: ", title);

@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
+#include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 
 namespace Spectrel {
@@ -21,6 +22,7 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_F_Fit;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
+using LTCX_String_Utilities::Fixed_Field_Text;
 
 namespace {
 
@@ -124,19 +126,23 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
         o << " => TITLE: " << Trimmed(st.main_title) << '\n';
     o << " => Data file name: " << data << '\n'
       << " => Instrm        : " << Fmt_I(st.format_number, 4) << '\n'
-      << " => Lambda(1&2)   : " << Fmt_F(m.lambda1, 9, 5) << Fmt_F(m.lambda2, 9, 5) << '\n'
+      << " => Lambda(1&2)   : " << LTCX_Format::Fmt_F_Wide(m.lambda1, 9, 5) << LTCX_Format::Fmt_F_Wide(m.lambda2, 9, 5)
+      << '\n'
       << " => Numb.of.points: " << Fmt_I(long(npts), 9) << '\n'
       << " => Numb.of.peaks : " << Fmt_I(npeak, 9) << '\n'
       << "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+    // Read by its columns: a value beyond its field keeps the width (fewer
+    // decimals, or the exponent form), a small one its figures.
+    const auto field = [](double value, int w, int d) { return Fixed_Field_Text(value, w, d, 5); };
     auto peak = [&](std::size_t i) {
         const std::size_t j = std::size_t(Cw_Globals + nb + 4 * int(i));
         const Cw_Component& c = m.peaks[i].c1;
-        o << Fmt_F(v.pv[j], 10, 4) << Fmt_F(posr, 10, 2) << ' ' << Fmt_F(v.pv[j + 1], 10, 2) << Fmt_F(c.fwhm, 8, 4)
-          << Fmt_F(c.eta, 8, 4);
+        o << field(v.pv[j], 10, 4) << field(posr, 10, 2) << ' ' << field(v.pv[j + 1], 10, 2) << field(c.fwhm, 8, 4)
+          << field(c.eta, 8, 4);
     };
     for (std::size_t i = 0; i < npts; ++i) {
-        o << Fmt_F(x[i], 10, 4) << Fmt_F(yobs[i], 10, 2) << Fmt_F(ycalc[i], 10, 2)
-          << Fmt_F(yobs[i] - ycalc[i] + offset, 10, 2) << Fmt_F(backa_cwl(m, x[i]), 10, 2);
+        o << field(x[i], 10, 4) << field(yobs[i], 10, 2) << field(ycalc[i], 10, 2)
+          << field(yobs[i] - ycalc[i] + offset, 10, 2) << field(backa_cwl(m, x[i]), 10, 2);
         // One peak rides on each point record.
         if (i < std::size_t(npeak)) peak(i);
         o << '\n';
@@ -179,13 +185,13 @@ bool tof_output_files(Session& s, std::span<const float> x, std::span<const floa
     Extremes(yobs.first(npts), lo, hi);
     const int dec = hi < 100.0f ? 4 : hi < 1000.0f ? 3 : hi < 10000.0f ? 2 : hi < 100000.0f ? 1 : 0;
     const float range = hi - lo, offset = lo - 0.2f * range;
-    const long posr = std::lround(lo - 0.1f * range);
+    const double posr = double(lo) - 0.1 * double(range);
     LTCX_Files::Output_File out(LTCX_Files::To_Path(base + "_TOF.prf"));
     if (!Opened(s, out)) return false;
     std::ostream& o = out.Stream();
     o << "TITLE: " << data << '\n'
       << Fmt_I(1, 3) << Fmt_I(long(npts), 7) << Fmt_F(1.0, 12, 5) << Fmt_F(1.0, 12, 5) << Fmt_F(0.0, 12, 5)
-      << Fmt_F(m.Dtt1, 12, 5) << Fmt_F(0.0, 12, 5) << Fmt_I(1, 5) << '\n'
+      << LTCX_Format::Fmt_F_Wide(m.Dtt1, 12, 5) << Fmt_F(0.0, 12, 5) << Fmt_I(1, 5) << '\n'
       << Fmt_I(npeak, 5) << Fmt_I(0, 5) << Fmt_I(0, 5) << '\n'
       << " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
     for (std::size_t i = 0; i < npts; ++i) {
@@ -193,7 +199,8 @@ bool tof_output_files(Session& s, std::span<const float> x, std::span<const floa
         o << Fmt_F_Fit(x[i], 12, 4) << '\t' << Fmt_F_Fit(yobs[i], 8, dec) << '\t' << Fmt_F_Fit(ycalc[i], 8, dec)
           << '\t' << Fmt_F_Fit(yobs[i] - ycalc[i] + offset, 8, dec) << '\t' << Fmt_F_Fit(backa_tof(m, x[i]), 8, dec);
         if (i < std::size_t(npeak))
-            o << '\t' << Fmt_F(v.pv[std::size_t(Tof_Globals + nb + 6 * int(i))], 12, 4) << '\t' << Fmt_I(posr, 8)
+            o << '\t' << Fmt_F_Fit(v.pv[std::size_t(Tof_Globals + nb + 6 * int(i))], 12, 4) << '\t'
+              << LTCX_Format::Fmt_Count(posr, 8)
               << "\t(" << Fmt_I(0, 3) << Fmt_I(0, 3) << Fmt_I(0, 3) << ")\t" << Fmt_I(0, 3);
         o << '\n';
     }

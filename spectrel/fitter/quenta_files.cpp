@@ -15,8 +15,10 @@
 
 namespace Spectrel {
 
-using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_Count;
+using LTCX_Format::Fmt_F_Figures;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_I_Wide;
 
 namespace {
 
@@ -237,22 +239,22 @@ void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optio
     o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF\n";
     o << Field(j.ang_init, 10, 4) << Field(j.ang_fin, 10, 4);
     for (int n : {int(j.bg.size()), int(j.peaks.size()), j.ncyc, j.inte, j.inst, j.jobt, cont, j.weight, j.corr})
-        o << Fmt_I(n, 6);
-    o << ' ' << Fmt_I(j.constr != 0 ? 1 : 0, 6) << "   " << Fmt_I(int(std::lround(j.percent)), 6)
+        o << Fmt_I_Wide(n, 6);
+    o << ' ' << Fmt_I(j.constr != 0 ? 1 : 0, 6) << "   " << Fmt_Count(j.percent, 6)
       << Fmt_I(j.irf != 0 ? 1 : 0, 6) << '\n';
     o << Field(j.lambda1, 12, 6) << Field(j.lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
     o << "!  Global Profile Parameters:\n";
     for (int k = 0; k < 9; ++k)
-        o << Field(j.global[k].value, 16, 6) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
+        o << Field(j.global[k].value, 16, 6) << "    " << Fmt_I_Wide(j.global[k].code, 2) << "     " << labels[k] << '\n';
     o << "!  Background Parameters:\n!    2Theta/TOF/Energy   Background    Flag\n";
     for (std::size_t i = 0; i < j.bg.size(); ++i)
-        o << Field(j.bg_pos[i], 14, 4) << Field(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
+        o << Field(j.bg_pos[i], 14, 4) << Field(j.bg[i].value, 14, 4) << Fmt_I_Wide(j.bg[i].code, 6) << '\n';
     o << "!  Reflection Parameters:\n"
       << "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags \n";
     for (const auto& p : j.peaks) {
         o << Field(p.p[0].value, 14, 6) << Field(p.p[1].value, 14, 2) << Field(p.p[2].value, 14, 6)
           << Field(p.p[3].value, 14, 6);
-        for (const Pik_Parameter& q : p.p) o << Fmt_I(q.code, 3);
+        for (const Pik_Parameter& q : p.p) o << Fmt_I_Wide(q.code, 3);
         o << '\n';
     }
     if (chi2) o << "!  Chi2 = " << LTCX_Format::Fmt_G(*chi2, 14, 6) << '\n';
@@ -291,21 +293,22 @@ void Write_Tof_Pik_Job(std::ostream& o, const Tof_Pik_Job& j, int cont) {
     o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
     o << Field(j.tof_init, 15, 4) << Field(j.tof_fin, 15, 4);
     for (long n : {long(j.bg.size()), long(j.peaks.size()), long(j.ncyc), long(j.inst), long(j.jobt), long(cont),
-                   long(j.weight), long(j.corr), long(j.constr != 0 ? 1 : 0), std::lround(j.percent)})
-        o << Fmt_I(n, 6);
+                   long(j.weight), long(j.corr), long(j.constr != 0 ? 1 : 0)})
+        o << Fmt_I_Wide(n, 6);
+    o << Fmt_Count(j.percent, 6);
     o << '\n' << Field(j.dtt1, 14, 6) << "  <=  d to T.O.F. coefficient\n";
     o << "!  Global Profile Parameters:\n";
     for (int k = 0; k < 6; ++k)
-        o << Field(j.global[k].value, 14, 4) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
+        o << Field(j.global[k].value, 14, 4) << "    " << Fmt_I_Wide(j.global[k].code, 2) << "     " << labels[k] << '\n';
     o << "!  Background Parameters:\n!       TOF        Background   Flag \n";
     for (std::size_t i = 0; i < j.bg.size(); ++i)
-        o << Field(j.bg_pos[i], 14, 4) << Field(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
+        o << Field(j.bg_pos[i], 14, 4) << Field(j.bg[i].value, 14, 4) << Fmt_I_Wide(j.bg[i].code, 6) << '\n';
     o << "!  Reflection Parameters:\n"
          "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n";
     for (const auto& p : j.peaks) {
         for (const Pik_Parameter& q : p.p) o << Field(q.value, 14, 4);
         o << "  ";
-        for (const Pik_Parameter& q : p.p) o << Fmt_I(q.code, 2);
+        for (const Pik_Parameter& q : p.p) o << Fmt_I_Wide(q.code, 2);
         o << '\n';
     }
 }

@@ -122,8 +122,10 @@ void fwhm_calculation(Session& s) {
     LTCX_Files::Output_File out(path);
     if (!out) return Box(s, "! Error creating the " + path.string() + " file: " + out.Error(), Caption);
     std::ostream& o = out.Stream();
-    o << "! Instrumental resolution fonction: U = " << Fmt_F(r.U, 7, 4) << " V = " << Fmt_F(r.V, 7, 4)
-      << " W = " << Fmt_F(r.W, 7, 4) << " Z = " << Fmt_F(r.Z, 7, 4) << '\n'
+    // Each value follows its "= ": one that fills its field or goes beyond
+    // it takes the columns it needs without a further blank.
+    o << "! Instrumental resolution fonction: U = " << LTCX_Format::Fmt_F_Delimited(r.U, 7, 4) << " V = " << LTCX_Format::Fmt_F_Delimited(r.V, 7, 4)
+      << " W = " << LTCX_Format::Fmt_F_Delimited(r.W, 7, 4) << " Z = " << LTCX_Format::Fmt_F_Delimited(r.Z, 7, 4) << '\n'
       << "! Modified Caglioti formula: (FWHM)2 = U*TAN2(theta) + V.TAN(theta) + W +Z/cos(theta)\n"
       << "! " << Fmt_F(first, 6, 1) << Fmt_F(1.0, 6, 1) << Fmt_F(last, 6, 1) << '\n';
     for (int tt = int(std::lround(first)); tt <= int(std::lround(last)); ++tt) {
@@ -132,7 +134,7 @@ void fwhm_calculation(Session& s) {
             o << ' ' << Fmt_F(tt, 6, 2) << ' ' << "problem\n";
             break;
         }
-        o << ' ' << Fmt_F(tt, 6, 2) << ' ' << Fmt_F(fwhm, 8, 4) << '\n';
+        o << ' ' << Fmt_F(tt, 6, 2) << ' ' << LTCX_Format::Fmt_F_Figures_After(fwhm, 8, 4, 2) << '\n';
     }
     if (!out.Commit()) return Box(s, "! Error writing the " + path.string() + " file: " + out.Error(), Caption);
     Box(s, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file", Caption);
@@ -175,8 +177,8 @@ void irf_calculation(Session& s) {
     if (table && r.tab_tth.size() < 2) return Box(s, "! No resolution table is loaded !", Caption);
     const std::string rule = "!  " + std::string(65, '-');
     const std::string title = "!  Instrumental resolution fonction:";
-    const std::string uvw = "!      U = " + Fmt_F(r.U, 7, 4) + ";  V = " + Fmt_F(r.V, 7, 4) + ";  W = " + Fmt_F(r.W, 7, 4);
-    const std::string xyz = "!      X = " + Fmt_F(r.X, 7, 4) + ";  Y = " + Fmt_F(r.Y, 7, 4) + ";  Z = " + Fmt_F(r.Z, 7, 4);
+    const std::string uvw = "!      U = " + LTCX_Format::Fmt_F_Delimited(r.U, 7, 4) + ";  V = " + LTCX_Format::Fmt_F_Delimited(r.V, 7, 4) + ";  W = " + LTCX_Format::Fmt_F_Delimited(r.W, 7, 4);
+    const std::string xyz = "!      X = " + LTCX_Format::Fmt_F_Delimited(r.X, 7, 4) + ";  Y = " + LTCX_Format::Fmt_F_Delimited(r.Y, 7, 4) + ";  Z = " + LTCX_Format::Fmt_F_Delimited(r.Z, 7, 4);
     const std::string range = "! " + Fmt_F(first, 6, 1) + Fmt_F(1.0, 6, 1) + Fmt_F(last, 6, 1);
     const bool voigt = kind != -1;
     const std::string hg_line = voigt ? "!   HG**2 = U.tan**2(theta) + V.tan(theta) + W"
@@ -213,9 +215,9 @@ void irf_calculation(Session& s) {
         float h = 0.0f, eta = 0.0f;
         LTCX_Pseudo_Voigt::TCH_Width(hg, hl, h, eta);
         const std::string at = " " + Fmt_F(tt, 6, 2) + " ";
-        files[0].rows.push_back(at + Fmt_F(hg, 8, 4));
-        files[1].rows.push_back(at + Fmt_F(hl, 8, 4));
-        files[2].rows.push_back(at + Fmt_F(h, 8, 4));
+        files[0].rows.push_back(at + LTCX_Format::Fmt_F_Figures_After(hg, 8, 4, 2));
+        files[1].rows.push_back(at + LTCX_Format::Fmt_F_Figures_After(hl, 8, 4, 2));
+        files[2].rows.push_back(at + LTCX_Format::Fmt_F_Figures_After(h, 8, 4, 2));
     }
     const std::filesystem::path dir = LTCX_Files::To_Path(st.working_directory);
     for (const Curve_File& f : files) {

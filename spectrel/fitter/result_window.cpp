@@ -22,7 +22,9 @@
 
 namespace Spectrel {
 
-using LTCX_Format::Fmt_F;
+// The listing keeps every value: one beyond its field after a blank, a small
+// one (a sigma, a tiny intensity) with five figures.
+using LTCX_Format::Fmt_F_Figures;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 
@@ -63,7 +65,7 @@ bool Replace_Rows(Session& s, const std::filesystem::path& p, std::size_t previo
 // The agreement factors and the head of the list of output files.
 void Agreement_Lines(std::vector<std::string>& lines, const Agreement& a, float chi2) {
     lines.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
-    lines.push_back(Fmt_F(a.rp, 10, 1) + Fmt_F(a.rwp, 10, 1) + "  " + Fmt_F(a.rexp, 10, 4) + "  " + Fmt_G(chi2, 14, 6));
+    lines.push_back(Fmt_F_Figures(a.rp, 10, 1) + Fmt_F_Figures(a.rwp, 10, 1) + "  " + Fmt_F_Figures(a.rexp, 10, 4) + "  " + Fmt_G(chi2, 14, 6));
     lines.push_back("");
     lines.push_back(" Output files:");
 }
@@ -102,8 +104,8 @@ std::vector<std::string> Ipc_Lines(Session& s, const std::vector<Peak_Result>& p
         if (kind == 1) {
             l.push_back("!  IRF: HGi**2 = U.tan**2(theta) + V.tan(theta) + W     ");
             l.push_back("!       HLi    = X.tan(theta) + Y/cos(theta) + Z        ");
-            l.push_back("!  with: U = " + Fmt_F(r.U, 7, 4) + ";  V = " + Fmt_F(r.V, 7, 4) + ";  W = " + Fmt_F(r.W, 7, 4));
-            l.push_back("!        X = " + Fmt_F(r.X, 7, 4) + ";  Y = " + Fmt_F(r.Y, 7, 4) + ";  Z = " + Fmt_F(r.Z, 7, 4));
+            l.push_back("!  with: U = " + Fmt_F_Figures(r.U, 7, 4) + ";  V = " + Fmt_F_Figures(r.V, 7, 4) + ";  W = " + Fmt_F_Figures(r.W, 7, 4));
+            l.push_back("!        X = " + Fmt_F_Figures(r.X, 7, 4) + ";  Y = " + Fmt_F_Figures(r.Y, 7, 4) + ";  Z = " + Fmt_F_Figures(r.Z, 7, 4));
         }
         std::string formula = "!  beta* = betaG* / (0.5 sqrt(pi k^2+4) - 0.5 sqrt(pi) k - 0.234 k exp(-2.176 k))";
         formula.resize(86, ' ');
@@ -116,7 +118,7 @@ std::vector<std::string> Ipc_Lines(Session& s, const std::vector<Peak_Result>& p
                   "!  Apparent sizes are given in the same units as lambda (angstroms) (Scherrer Formula)",
                   "!  Apparent size     = 1/beta* ", "!  Max_strain (%%)   = 1/2 beta*_strain * d(hkl)", "! "});
         if (wave) {
-            l.push_back("! WAVE (\u00c5) = " + Fmt_F(lambda, 15, 5));
+            l.push_back("! WAVE (\u00c5) = " + Fmt_F_Figures(lambda, 15, 5));
             l.push_back("! ");
         }
         l.push_back("! Position        d*      HGo     HGi      HG     HLo     HLi      HL   BetaGo* BetaGi*  BetaG* "
@@ -129,7 +131,7 @@ std::vector<std::string> Ipc_Lines(Session& s, const std::vector<Peak_Result>& p
         const float th = p.pos * Pi / 360.0f;
         const float dstar = wave ? 2.0f * std::sin(th) / lambda : 0.0f;
         if (!p.voigt) {
-            l.push_back(" " + Fmt_F(p.pos, 9, 4) + (wave ? " " + Fmt_F(dstar, 9, 4) : "") +
+            l.push_back(" " + Fmt_F_Figures(p.pos, 9, 4) + (wave ? " " + Fmt_F_Figures(dstar, 9, 4) : "") +
                         "   <<< problem: non Voigtian profile !");
             continue;
         }
@@ -145,7 +147,7 @@ std::vector<std::string> Ipc_Lines(Session& s, const std::vector<Peak_Result>& p
         }
         const float bgo = p.hg * gauss, blo = p.hl * lorentz, bgi = hgi * gauss, bli = hli * lorentz;
         if (p.hg * p.hg < hgi * hgi || bgo * bgo - bgi * bgi < 0.0f) {
-            l.push_back(" " + Fmt_F(p.pos, 9, 4) + "   <<< problem: HG_sample negative !!");
+            l.push_back(" " + Fmt_F_Figures(p.pos, 9, 4) + "   <<< problem: HG_sample negative !!");
             continue;
         }
         const float hg = std::sqrt(p.hg * p.hg - hgi * hgi), hl = p.hl - hli;
@@ -160,24 +162,24 @@ std::vector<std::string> Ipc_Lines(Session& s, const std::vector<Peak_Result>& p
         } else {
             b.fill(0.0f);
         }
-        std::string line = " " + Fmt_F(p.pos, 9, 4) + " " + Fmt_F(dstar, 9, 4) + " ";
-        for (float v : {p.hg, hgi, hg, p.hl, hli, hl}) line += " " + Fmt_F(v, 7, 4);
+        std::string line = " " + Fmt_F_Figures(p.pos, 9, 4) + " " + Fmt_F_Figures(dstar, 9, 4) + " ";
+        for (float v : {p.hg, hgi, hg, p.hl, hli, hl}) line += " " + Fmt_F_Figures(v, 7, 4);
         line += "    ";
-        for (int k = 0; k < 6; ++k) line += " " + Fmt_F(b[std::size_t(k)], 7, 4);
+        for (int k = 0; k < 6; ++k) line += " " + Fmt_F_Figures(b[std::size_t(k)], 7, 4);
         const float d2 = dstar * dstar;
-        line += "  " + Fmt_F(b[6], 7, 4) + std::string(8, ' ') + Fmt_F(d2 != 0.0f ? b[6] / d2 : 0.0f, 7, 4) +
-                std::string(8, ' ') + Fmt_F(dstar != 0.0f ? (b[6] / dstar) * (b[6] / dstar) : 0.0f, 7, 2) + "    " +
-                Fmt_F(app, 9, 2) + "    " + Fmt_F(eps, 9, 4);
+        line += "  " + Fmt_F_Figures(b[6], 7, 4) + std::string(8, ' ') + Fmt_F_Figures(d2 != 0.0f ? b[6] / d2 : 0.0f, 7, 4) +
+                std::string(8, ' ') + Fmt_F_Figures(dstar != 0.0f ? (b[6] / dstar) * (b[6] / dstar) : 0.0f, 7, 2) + "    " +
+                Fmt_F_Figures(app, 9, 2) + "    " + Fmt_F_Figures(eps, 9, 4);
         l.push_back(line);
     }
     const double n = double(peaks.size());
     if (peaks.size() > 1) {
         const double ms = size / n, me = strain / n;
         l.push_back(" ");
-        l.push_back("   >> Average apparent size and standard deviation (anisotropy): " + Fmt_F(ms, 9, 2) + " (" +
-                    Fmt_F(std::sqrt(std::fabs(ms * ms - size2 / n)), 9, 2) + ")");
-        l.push_back("   >> Average max strain and standard deviation (anisotropy)   : " + Fmt_F(me, 9, 4) + " (" +
-                    Fmt_F(std::sqrt(std::fabs(me * me - strain2 / n)), 9, 4) + ")");
+        l.push_back("   >> Average apparent size and standard deviation (anisotropy): " + Fmt_F_Figures(ms, 9, 2) + " (" +
+                    Fmt_F_Figures(std::sqrt(std::fabs(ms * ms - size2 / n)), 9, 2) + ")");
+        l.push_back("   >> Average max strain and standard deviation (anisotropy)   : " + Fmt_F_Figures(me, 9, 4) + " (" +
+                    Fmt_F_Figures(std::sqrt(std::fabs(me * me - strain2 / n)), 9, 4) + ")");
     }
     return l;
 }
@@ -256,19 +258,19 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
     }
     lines.push_back(" => TITLE: " + data);
     lines.push_back("! 2Theta(in)    2Theta(fin)    No. of Peaks ");
-    lines.push_back(Fmt_F(m.Ang_init, 12, 4) + Fmt_F(m.Ang_fin, 12, 4) + Fmt_I(npeak, 9));
-    lines.push_back(" => Wave (A)                :" + Fmt_F(st.default_wavelength, 14, 6) +
-                    Fmt_F(st.default_wavelength2, 14, 6));
+    lines.push_back(Fmt_F_Figures(m.Ang_init, 12, 4) + Fmt_F_Figures(m.Ang_fin, 12, 4) + Fmt_I(npeak, 9));
+    lines.push_back(" => Wave (A)                :" + Fmt_F_Figures(st.default_wavelength, 14, 6) +
+                    Fmt_F_Figures(st.default_wavelength2, 14, 6));
     static const char* const labels[Cw_Globals] = {
         " => Kalph2/Kalph1 ratio     :", " => Asymmetry parameter(S_L):", " => Asymmetry parameter(D_L):",
         " => Parameter  U            :", " => Parameter  V            :", " => Parameter  W            :",
         " => Parameter  Z            :", " => Parameter Eta0          :", " => Parameter  X            :"};
     for (int k = 0; k < Cw_Globals; ++k)
-        lines.push_back(labels[k] + Fmt_F(pv[std::size_t(k)], 14, 6) + Fmt_F(sp[std::size_t(k)], 14, 6));
+        lines.push_back(labels[k] + Fmt_F_Figures(pv[std::size_t(k)], 14, 6) + Fmt_F_Figures(sp[std::size_t(k)], 14, 6));
     lines.push_back("   Scatt. Variable       Background           Sigma");
     for (int i = 0; i < nb; ++i)
-        lines.push_back(Fmt_F(m.bg_pos[std::size_t(i)], 18, 4) + Fmt_F(pv[std::size_t(Cw_Globals + i)], 18, 4) +
-                        Fmt_F(sp[std::size_t(Cw_Globals + i)], 18, 4));
+        lines.push_back(Fmt_F_Figures(m.bg_pos[std::size_t(i)], 18, 4) + Fmt_F_Figures(pv[std::size_t(Cw_Globals + i)], 18, 4) +
+                        Fmt_F_Figures(sp[std::size_t(Cw_Globals + i)], 18, 4));
     ref.push_back(
         "!   Position      Sigma     Intensity       Sigma       FWHM        Sigma       Eta         Sigma"
         "       HG**2          HG        HL       Beta_G       Beta_L       Beta        Imax");
@@ -279,34 +281,34 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
     const float lambda = float(st.default_wavelength);
     const bool two_theta = st.cw_data && st.X_space == 1;
     for (const Peak_Result& r : peaks) {
-        const std::string head = Fmt_F(r.pos, 12, 6) + Fmt_F(r.spos, 12, 6) + " " + Fmt_F(r.inten, 12, 2) +
-                                 Fmt_F(r.sinten, 12, 2) + " ";
+        const std::string head = Fmt_F_Figures(r.pos, 12, 6) + Fmt_F_Figures(r.spos, 12, 6) + " " + Fmt_F_Figures(r.inten, 12, 2) +
+                                 Fmt_F_Figures(r.sinten, 12, 2) + " ";
         std::string shown = head;
-        for (float v : {r.dh, r.sdh, r.deta, r.sdeta, r.fwhm, r.sfwhm, r.eta, r.seta}) shown += Fmt_F(v, 12, 6);
+        for (float v : {r.dh, r.sdh, r.deta, r.sdeta, r.fwhm, r.sfwhm, r.eta, r.seta}) shown += Fmt_F_Figures(v, 12, 6);
         std::string row = head;
-        for (float v : {r.fwhm, r.sfwhm, r.eta, r.seta}) row += Fmt_F(v, 12, 6);
+        for (float v : {r.fwhm, r.sfwhm, r.eta, r.seta}) row += Fmt_F_Figures(v, 12, 6);
         if (r.voigt) {
             for (float v : {r.hg * r.hg, r.hg, r.hl, r.beta_g, r.beta_l, r.beta}) {
-                shown += Fmt_F(v, 12, 6);
-                row += Fmt_F(v, 12, 6);
+                shown += Fmt_F_Figures(v, 12, 6);
+                row += Fmt_F_Figures(v, 12, 6);
             }
-            shown += Fmt_F(r.imax, 12, 2);
-            row += Fmt_F(r.imax, 12, 2);
-            irf.push_back(" " + Fmt_F(r.pos, 12, 6) + " " + Fmt_F(r.hg, 12, 6) + Fmt_F(r.hl, 12, 6) +
-                          Fmt_F(pv[1], 12, 6) + Fmt_F(pv[2], 12, 6));
+            shown += Fmt_F_Figures(r.imax, 12, 2);
+            row += Fmt_F_Figures(r.imax, 12, 2);
+            irf.push_back(" " + Fmt_F_Figures(r.pos, 12, 6) + " " + Fmt_F_Figures(r.hg, 12, 6) + Fmt_F_Figures(r.hl, 12, 6) +
+                          Fmt_F_Figures(pv[1], 12, 6) + Fmt_F_Figures(pv[2], 12, 6));
         } else {
             for (int q = 0; q < 4; ++q) shown += Stars, row += Stars;
-            shown += Fmt_F(r.beta, 12, 6) + " " + Fmt_F(r.imax, 12, 2);
-            row += Fmt_F(r.beta, 12, 6) + " " + Fmt_F(r.imax, 12, 1);
-            irf.push_back(" " + Fmt_F(r.pos, 12, 6) + " " + Stars + Stars + Fmt_F(pv[1], 12, 6) + Fmt_F(pv[2], 12, 6));
+            shown += Fmt_F_Figures(r.beta, 12, 6) + " " + Fmt_F_Figures(r.imax, 12, 2);
+            row += Fmt_F_Figures(r.beta, 12, 6) + " " + Fmt_F_Figures(r.imax, 12, 1);
+            irf.push_back(" " + Fmt_F_Figures(r.pos, 12, 6) + " " + Stars + Stars + Fmt_F_Figures(pv[1], 12, 6) + Fmt_F_Figures(pv[2], 12, 6));
         }
         lines.push_back(shown);
         ref.push_back(row);
-        std::string r2 = Fmt_F(r.pos, 12, 6) + Fmt_F(r.spos, 12, 6);
+        std::string r2 = Fmt_F_Figures(r.pos, 12, 6) + Fmt_F_Figures(r.spos, 12, 6);
         if (lambda > 0.0f)
-            r2 += Fmt_F(lambda / (2.0f * std::sin(r.pos * 0.5f * 0.017453292f)), 12, 5);
-        r2 += Fmt_F(r.inten, 12, 2) + Fmt_F(r.sinten, 12, 2) + " ";
-        for (float v : {r.fwhm, r.sfwhm, r.eta, r.seta}) r2 += Fmt_F(v, 12, 6);
+            r2 += Fmt_F_Figures(lambda / (2.0f * std::sin(r.pos * 0.5f * 0.017453292f)), 12, 5);
+        r2 += Fmt_F_Figures(r.inten, 12, 2) + Fmt_F_Figures(r.sinten, 12, 2) + " ";
+        for (float v : {r.fwhm, r.sfwhm, r.eta, r.seta}) r2 += Fmt_F_Figures(v, 12, 6);
         rst.push_back(r2);
     }
     // The intrinsic profile: the file's header only when it starts empty
@@ -380,17 +382,17 @@ bool tof_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
         const float h = std::sqrt(std::fabs(8.0f * std::log(2.0f) * variance));
         const float alpha = pv[0] + pv[j + 3], beta = pv[1] + pv[j + 4], eta = pv[5] + pv[j + 5];
         std::string line;
-        for (float v : {pv[j], d, pv[j + 1], variance, h, alpha, beta, eta}) line += Fmt_F(v, 14, 4);
+        for (float v : {pv[j], d, pv[j + 1], variance, h, alpha, beta, eta}) line += Fmt_F_Figures(v, 14, 4);
         if (h >= 1.0e-6f && eta >= 0.0f && eta <= 1.0f) {
             float hg = 0.0f, hl = 0.0f;
             if (!Tch_Split(s, h, eta, hg, hl)) return false;  // nothing shown or written
             for (float v : {hg * hg, hg, hl, Beta_Gauss(hg), Beta_Lorentz(hl), Beta_Pseudo_Voigt(h, eta)})
-                line += Fmt_F(v, 14, 4);
+                line += Fmt_F_Figures(v, 14, 4);
         } else {
             for (int q = 0; q < 6; ++q) line += "        ******";
         }
         rows.push_back(line);
-        rows.push_back(Fmt_F(sp[j], 14, 4) + std::string(14, ' ') + Fmt_F(sp[j + 1], 14, 4));
+        rows.push_back(Fmt_F_Figures(sp[j], 14, 4) + std::string(14, ' ') + Fmt_F_Figures(sp[j + 1], 14, 4));
     }
     const Agreement a = Agreement_Factors(yobs, ycalc, w, nref);
     // ---- compose
@@ -405,25 +407,25 @@ bool tof_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
     if (st.fit_from_file) lines.insert(lines.end(), {" Input parameters file: " + m.title, ""});
     lines.push_back(title);
     lines.push_back("! TOF(init)    TOF(fin)    No. of Peaks ");
-    lines.push_back(Fmt_F(m.TOF_init, 12, 4) + Fmt_F(m.TOF_fin, 12, 4) + Fmt_I(npeak, 9));
-    lines.push_back(Fmt_F(m.Dtt1, 14, 6) + "  <=  d to T.O.F. coefficient");
+    lines.push_back(Fmt_F_Figures(m.TOF_init, 12, 4) + Fmt_F_Figures(m.TOF_fin, 12, 4) + Fmt_I(npeak, 9));
+    lines.push_back(Fmt_F_Figures(m.Dtt1, 14, 6) + "  <=  d to T.O.F. coefficient");
     lines.push_back("!  Global Profile Parameters:");
     static const char* const labels[Tof_Globals] = {
         " <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ", " <= Sig-2        &   ''   ",
         " <= Sig-1        &   ''   ", " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
     for (int k = 0; k < Tof_Globals; ++k)
-        lines.push_back(Fmt_F(pv[std::size_t(k)], 14, 4) + "    " + Fmt_I(m.vs.code[std::size_t(k)], 2) + "     " +
+        lines.push_back(Fmt_F_Figures(pv[std::size_t(k)], 14, 4) + "    " + Fmt_I(m.vs.code[std::size_t(k)], 2) + "     " +
                         labels[k]);
     lines.insert(lines.end(), {"!  Background Parameters:", "!       TOF        Background   Flag "});
     for (int i = 0; i < nb; ++i)
-        lines.push_back(Fmt_F(m.bg_pos[std::size_t(i)], 14, 4) + Fmt_F(pv[std::size_t(Tof_Globals + i)], 14, 4) +
+        lines.push_back(Fmt_F_Figures(m.bg_pos[std::size_t(i)], 14, 4) + Fmt_F_Figures(pv[std::size_t(Tof_Globals + i)], 14, 4) +
                         Fmt_I(m.vs.code[std::size_t(Tof_Globals + i)], 6));
     lines.insert(lines.end(), {"!  Reflection Parameters:",
                                "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags"});
     for (int k = 0; k < npeak; ++k) {
         const std::size_t j = std::size_t(Tof_Globals + nb + 6 * k);
         std::string l;
-        for (std::size_t q = 0; q < 6; ++q) l += Fmt_F(pv[j + q], 14, 4);
+        for (std::size_t q = 0; q < 6; ++q) l += Fmt_F_Figures(pv[j + q], 14, 4);
         l += "  ";
         for (std::size_t q = 0; q < 6; ++q) l += Fmt_I(m.vs.code[j + q], 2);
         lines.push_back(l);

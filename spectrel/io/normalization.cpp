@@ -73,14 +73,14 @@ void constant_time_normalization(Session& s, std::string_view arg) {
         const std::string rest = Fmt_I(p, 3) + "     " + "  " + Fmt_F(entry(st.Xmin_of, p), 15, 5) + "  " +
                                  Fmt_F(entry(st.Xmax_of, p), 15, 5) + "  " + Fmt_F(entry(st.step_size, p), 15, 5) + "  " +
                                  Fmt_F(time_of(p), 15, 5) + Fmt_I(count(p), 8) + "          " +
-                                 Fmt_F(time_of(p) * count(p) / 60.0, 8, 0);
+                                 LTCX_Format::Fmt_F_Wide(time_of(p) * count(p) / 60.0, 8, 0);
         o << "!     #" << rest << '\n';
         s.kit.Append_Line(w, "      #" + rest);
     }
     const double m = total_time / double(total_points);
-    const std::string l11 = " data are normalised to a constant acquisition time: " + Fmt_F(m, 15, 5) + " sec.";
+    const std::string l11 = " data are normalised to a constant acquisition time: " + LTCX_Format::Fmt_F_Figures(m, 15, 5) + " sec.";
     const std::string l12 = " total number of points     : " + Fmt_I(total_points, 8);
-    const std::string l13 = " total counting time (hours): " + Fmt_F(total_time / 3600.0, 8, 1);
+    const std::string l13 = " total counting time (hours): " + LTCX_Format::Fmt_F_Wide(total_time / 3600.0, 8, 1);
     o << "!\n!" << l11 << "\n!" << l12 << "\n!" << l13 << "\n!\n!" << std::string(120, '-') << '\n';
     s.kit.Append_Line(w, " ");
     for (const std::string& l : {l11, l12, l13}) s.kit.Append_Line(w, "  " + l.substr(1));
@@ -101,7 +101,12 @@ void constant_time_normalization(Session& s, std::string_view arg) {
         }
     }
     const std::size_t n = xs.size();
-    auto line = [&](double x, double y, double sg) { o << ' ' << Fmt_F(x, 15, 5) << ' ' << Fmt_F(y, 15, 5) << ' ' << Fmt_F(sg, 15, 5) << '\n'; };
+    // Read back in free format: values of any size, small intensities and
+    // sigmas with their figures.
+    auto line = [&](double x, double y, double sg) {
+        o << ' ' << LTCX_Format::Fmt_F_Figures_After(x, 15, 5) << ' ' << LTCX_Format::Fmt_F_Figures_After(y, 15, 5)
+          << ' ' << LTCX_Format::Fmt_F_Figures_After(sg, 15, 5) << '\n';
+    };
     if (scans < 2) {
         for (std::size_t i = 0; i < n; ++i) line(xs[i], ys[i], ss[i]);
     } else {

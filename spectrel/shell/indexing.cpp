@@ -12,6 +12,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq_curves.hpp"
@@ -23,6 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using LTCX_Format::Fmt_F;
+// The inputs of the indexing programs: their free-format lines keep every
+// value (beyond its field after a blank, a small one with its figures), the
+// fixed columns of ITO keep their width.
+using LTCX_Format::Fmt_F_Figures_After;
+using LTCX_String_Utilities::Fixed_Field_Text;
 using LTCX_Format::Fmt_I;
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
@@ -77,13 +83,13 @@ std::string Wave_Line(const Session& s, double wave) {
     const int c = s.st.doublet_choice;
     if (c < 1 || c > 5) return {};
     const double w1 = c == 1 ? wave : K_Alpha_Table[c - 2].alpha1, w2 = c == 1 ? wave : K_Alpha_Table[c - 2].alpha2;
-    return "! WAVE:  " + Fmt_F(w1, 8, 5) + " " + Fmt_F(w2, 8, 5) + (c == 1 ? "  1.0" : "   0.5") + "\n";
+    return "! WAVE:  " + Fmt_F_Figures_After(w1, 8, 5) + " " + Fmt_F_Figures_After(w2, 8, 5) + (c == 1 ? "  1.0" : "   0.5") + "\n";
 }
 
 std::string Peak_Lines(const Peak_Entries& e, int values) {
     std::string t;
     for (const auto& r : e.rows) {
-        for (int k = 0; k < values; ++k) t += "  " + Fmt_F(r[std::size_t(k)], 15, 5);
+        for (int k = 0; k < values; ++k) t += "  " + Fmt_F_Figures_After(r[std::size_t(k)], 15, 5);
         t += "\n";
     }
     return t;
@@ -200,14 +206,14 @@ std::string Dicvol_Text(const Session& s, const Dicvol_Parameters& d, const std:
     t += " " + Trim(title) + "\n";
     for (int v : {d.N, d.ITYPE, d.JC, d.JT, d.JH, d.JO, d.JM, d.JTR}) t += i3(v);
     t += std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR \n";
-    for (float v : {d.AMAX, d.BMAX, d.CMAX}) t += " " + Fmt_F(v, 5, 1);
-    for (float v : {d.VOLMIN, d.VOLMAX}) t += " " + Fmt_F(v, 8, 1);
-    for (float v : {d.BEMIN, d.BEMAX}) t += " " + Fmt_F(v, 5, 1);
+    for (float v : {d.AMAX, d.BMAX, d.CMAX}) t += " " + Fmt_F_Figures_After(v, 5, 1);
+    for (float v : {d.VOLMIN, d.VOLMAX}) t += " " + Fmt_F_Figures_After(v, 8, 1);
+    for (float v : {d.BEMIN, d.BEMAX}) t += " " + Fmt_F_Figures_After(v, 5, 1);
     t += std::string(6, ' ') + "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX\n";
-    t += " " + Fmt_F(d.WAVE, 8, 5);
-    for (float v : {d.POIMOL, d.DENS, d.DELDEN}) t += " " + Fmt_F(v, 8, 3);
+    t += " " + Fmt_F_Figures_After(d.WAVE, 8, 5);
+    for (float v : {d.POIMOL, d.DENS, d.DELDEN}) t += " " + Fmt_F_Figures_After(v, 8, 3);
     t += std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN\n";
-    t += " " + Fmt_F(d.EPS, 8, 3) + " " + Fmt_F(d.FOM, 8, 3);
+    t += " " + Fmt_F_Figures_After(d.EPS, 8, 3) + " " + Fmt_F_Figures_After(d.FOM, 8, 3);
     for (int v : {d.N_IMP, d.ZERO_search, d.ZERO_refinement, d.DV06_option, e.isup}) t += i3(v);
     t += std::string(16, ' ') + "! EPS, FOM, N_IMP, ZERO_search, ZERO_refinement, DV06_option, ISUP\n";
     return t + Peak_Lines(e, e.isup + 1);
@@ -217,10 +223,10 @@ std::string Treor_Text(const Session& s, const Treor_Parameters& p, const std::s
     const double wave = Wavelength_Of(s);
     std::string t = "! DATA FILE: " + Data_Name(s) + "\n! INSTRM:" + Fmt_I(Data_Format(s), 3) + "\n";
     t += Wave_Line(s, wave) + " " + Trim(title) + "\n" + Peak_Lines(e, e.isup + 1) + " \n";
-    t += "  CHOICE=" + Fmt_I(p.CHOICE, 1) + ",\n  WAVE=" + Fmt_F(wave, 8, 5) + ",\n";
-    if (p.MONO > 0) t += "  MONO=" + Fmt_F(p.MONO, 6, 2) + ",\n";
-    t += "  VOL=" + Fmt_F(p.VOL, 7, 0) + ",\n  CEM=" + Fmt_F(p.CEM > 0 ? p.CEM : 20.0f, 5, 0) + ",\n";
-    if (p.MERIT > 0) t += "  MERIT=" + Fmt_F(p.MERIT, 5, 0) + ",\n";
+    t += "  CHOICE=" + Fmt_I(p.CHOICE, 1) + ",\n  WAVE=" + Fmt_F_Figures_After(wave, 8, 5) + ",\n";
+    if (p.MONO > 0) t += "  MONO=" + Fmt_F_Figures_After(p.MONO, 6, 2) + ",\n";
+    t += "  VOL=" + Fmt_F_Figures_After(p.VOL, 7, 0) + ",\n  CEM=" + Fmt_F_Figures_After(p.CEM > 0 ? p.CEM : 20.0f, 5, 0) + ",\n";
+    if (p.MERIT > 0) t += "  MERIT=" + Fmt_F_Figures_After(p.MERIT, 5, 0) + ",\n";
     return t + "  END*\n";
 }
 
@@ -229,23 +235,23 @@ std::string Ito_Text(const Session& s, float zero, const std::string& title, con
     std::string t = "NAME= " + Trim(title) + "\n";
     if (wave >= 0.001) {
         t += Fmt_I(0, 1) + "0" + " " + Fmt_I(4, 1) + Fmt_I(0, 2) + Fmt_I(0, 2) + Fmt_I(0, 2) + Fmt_F(3.0, 5, 2) +
-             Fmt_F(4.5, 5, 2) + Fmt_F(wave, 10, 5) + Fmt_I(0, 2) + Fmt_I(0, 1) + Fmt_I(0, 1);
+             Fmt_F(4.5, 5, 2) + Fixed_Field_Text(wave, 10, 5, 5) + Fmt_I(0, 2) + Fmt_I(0, 1) + Fmt_I(0, 1);
         for (int v : {3, 6, 6, 6, 0}) t += Fmt_I(v, 2);
         t += "\n";
     } else {
         t += "9\n";
     }
-    t += Fmt_F(zero, 10, 5) + Fmt_F(4.0, 10, 5) + Fmt_F(14.0, 10, 5) + Fmt_F(0.0, 10, 5) + "\n";
-    for (const auto& r : e.rows) t += Fmt_F(r[0], 15, 5) + "\n";
+    t += Fixed_Field_Text(zero, 10, 5, 5) + Fmt_F(4.0, 10, 5) + Fmt_F(14.0, 10, 5) + Fmt_F(0.0, 10, 5) + "\n";
+    for (const auto& r : e.rows) t += Fixed_Field_Text(r[0], 15, 5, 5) + "\n";
     return t + "0.0 \nEND\n";
 }
 
 std::string Mcmaille_Text(const Session& s, float zero, const std::string& title, const Peak_Entries& e) {
     std::string t = Trim(title) + "\n! Wavelength, zeropoint and NGRID (NGRID=3: black box mode)\n";
-    t += Fmt_F(Wavelength_Of(s), 10, 6) + "  " + Fmt_F(zero, 6, 3) + "  3\n";
+    t += Fmt_F_Figures_After(Wavelength_Of(s), 10, 6) + "  " + Fmt_F_Figures_After(zero, 6, 3) + "  3\n";
     t += "! List of 2theta positions, intensity (min.=20)\n";
     for (const auto& r : e.rows)
-        t += e.isup == 0 ? Fmt_F(r[0], 15, 5) + "   100.0\n" : "  " + Fmt_F(r[0], 12, 5) + "  " + Fmt_F(r[1], 12, 5) + "\n";
+        t += e.isup == 0 ? Fmt_F_Figures_After(r[0], 15, 5) + "   100.0\n" : "  " + Fmt_F_Figures_After(r[0], 12, 5) + "  " + Fmt_F_Figures_After(r[1], 12, 5) + "\n";
     return t;
 }
 

@@ -192,7 +192,7 @@ void Write_Appearance_And_Files(const Session& s, std::ostream& out) {
                   g.y_minor_tick_length})
         out << "  " << Fmt_I(f, 3);
     out << "\n\n[MY WAVELENGTHS (A)]\n  ";
-    for (double w : {v.my_lambda1, v.my_lambda2, v.my_lambda_ratio, v.my_wave_extra}) out << ' ' << Fmt_F(w, 8, 5);
+    for (double w : {v.my_lambda1, v.my_lambda2, v.my_lambda_ratio, v.my_wave_extra}) out << ' ' << LTCX_Format::Fmt_F_Figures_After(w, 8, 5);
     out << "\n\n";
     // Only what was given, in as many values as its resolution code reads
     // back: four (U, V, W, Z) for the code -2, six otherwise.
@@ -202,7 +202,7 @@ void Write_Appearance_And_Files(const Session& s, std::ostream& out) {
         const double* r = v.my_resolution;
         const std::vector<double> values =
             v.my_ireso == -2 ? std::vector<double>{r[0], r[1], r[2], r[5]} : std::vector<double>(r, r + 6);
-        for (double x : values) out << ' ' << Fmt_F(x, 7, 4);
+        for (double x : values) out << ' ' << LTCX_Format::Fmt_F_Figures_After(x, 7, 4);
         out << '\n';
     }
     // Also for a code without a file (a missing one was dropped at start),

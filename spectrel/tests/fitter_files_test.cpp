@@ -109,6 +109,37 @@ TEST(Fitter_Files, QtfFileReadsBackAsTheFiveCurvesOfTheFit) {
     EXPECT_NEAR(st.fitted_peaks[0].eta, 0.4f, 1e-4);
 }
 
+// The result file is read by its columns: counts beyond F10.2 (1E9),
+// negative ones, an intensity below its last decimal and a tiny one keep
+// their columns and read back held, never as asterisks or 0.
+TEST(Fitter_Files, QtfValuesBeyondTheirColumnsReadBackHeld) {
+    for (const float v : {1.0e9f, -123456789.0f, 0.004f, 1.0e-20f, 99999.996f}) {
+        SCOPED_TRACE(v);
+        Fixture f("fit_qtf_edges");
+        Cw_Fit fit = Cw_Job(f);
+        for (auto* c : {&fit.x, &fit.yobs, &fit.ycalc}) c->resize(5);
+        fit.yobs = {v, 2 * v, v, 3 * v, v};
+        fit.ycalc = {v, v, v, v, v};
+        f.s.fitter.cw.vs.pv[12] = v;  // the first peak's intensity
+        ASSERT_TRUE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 1, 1.0f));
+        const std::string qtf = (f.dir / "corundum_PF.QTF").string();
+        EXPECT_EQ(Testing::Slurp(qtf).find('*'), std::string::npos) << Testing::Slurp(qtf);
+        f.s.st.nb_patterns = 0;
+        f.s.st.file_name = qtf;
+        f.s.st.format_number = 100;
+        lecture_rietveld_file(f.s);
+        ASSERT_TRUE(f.s.st.read_ok) << (f.Boxes().empty() ? "" : f.Boxes().back());
+        const Spectrel_Params& st = f.s.st;
+        ASSERT_EQ(st.Y[0].size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_NEAR(st.Y[0][i], fit.yobs[i], 1e-5 * std::fabs(fit.yobs[i])) << i;
+            EXPECT_NEAR(st.Y[1][i], fit.ycalc[i], 1e-5 * std::fabs(fit.ycalc[i])) << i;
+        }
+        ASSERT_EQ(st.fitted_peaks.size(), 3u);
+        EXPECT_NEAR(st.fitted_peaks[0].intensity, v, 1e-5 * std::fabs(v));
+    }
+}
+
 TEST(Fitter_Files, QtfFileKeepsPeaksBeyondItsPoints) {
     Fixture f("fit_qtf_peaks");
     Cw_Fit fit = Cw_Job(f, 5);

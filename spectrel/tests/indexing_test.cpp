@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
+#include "math/fixed_format.hpp"
 #include "spectrel/shell/indexing.hpp"
 #include "spectrel/tests/form_answer.hpp"
 
@@ -107,6 +109,56 @@ TEST(Indexing, DicvolRefusesAsManyImpurityLinesAsPeaksAndDropsTheWaveLine) {
     const std::string t = f.Written("sample.run2.dic");
     // No wave line: the title is line 5; with tetragonal alone, JC is 0.
     EXPECT_NE(t.find("! INSTRM:  1\n  DICVOL input parameters:\n   4   2   0   1   0   0   0   0"), std::string::npos);
+}
+
+// Intensities at the edges of their fields (1E9 beyond F15.5, 0.004 and
+// 1E-6 below the last decimals of the intensity columns, negative) read back
+// held: DICVOL's and McMaille's free-format lines by their numbers, ITO's
+// columns by their F15.5; never asterisks, never 0.
+TEST(Indexing, PeakValuesBeyondTheirFieldsReadBackHeld) {
+    const float values[] = {1.0e9f, 0.004f, 1.0e-6f, -3.5e-5f, 123456789.0f};
+    Index_Fixture f("index_edges", false);
+    for (std::size_t i = 0; i < std::size(values); ++i) f.s.st.Y_Of(2)[i] = values[i];
+    f.s.st.X_Of(2)[0] = 1.0e9f;  // a position beyond F15.5 too
+    f.kit.form_steps.push_back(Testing::Answer(4110, {{2, "edges"}, {4, "25"}}, 51));
+    f.kit.box_answers = {Answer::Ok, Answer::No};
+    dialog_box_dicvol06(f.s);
+    f.kit.form_steps.push_back(Testing::Answer(4140, {{2, "edges"}}, 8));
+    f.kit.box_answers = {Answer::Ok, Answer::No};
+    dialog_box_mcmaille(f.s);
+    f.kit.form_steps.push_back(Testing::Answer(4130, {{2, "edges"}}, 8));
+    f.kit.box_answers = {Answer::Ok, Answer::No};
+    dialog_box_ito(f.s);
+    for (const char* name : {"sample.run2.dic", "sample.run2_mcmy.dat", "sample.run2.ito"})
+        EXPECT_EQ(f.Written(name).find('*'), std::string::npos) << name << f.Written(name);
+    // The (position, intensity) rows of a free-format file, in order.
+    const auto rows = [&](const std::string& name) {
+        std::vector<std::pair<double, double>> r;
+        std::istringstream in(f.Written(name));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            double x = 0, y = 0;
+            std::string rest;
+            if (words >> x >> y && !(words >> rest) && x > 5.0) r.emplace_back(x, y);
+        }
+        return r;
+    };
+    for (const char* name : {"sample.run2.dic", "sample.run2_mcmy.dat"}) {
+        const auto r = rows(name);
+        ASSERT_GE(r.size(), std::size(values)) << name << f.Written(name);
+        EXPECT_NEAR(r[0].first, 1.0e9, 1.0) << name;
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            EXPECT_NEAR(r[i].second, values[i], 1e-5 * std::fabs(values[i])) << name << " " << i;
+    }
+    // ITO: one position per line in F15.5 after its three head lines.
+    std::istringstream ito(f.Written("sample.run2.ito"));
+    std::string line;
+    for (int k = 0; k < 3; ++k) std::getline(ito, line);
+    std::getline(ito, line);
+    double x = 0;
+    std::string error;
+    ASSERT_TRUE(LTCX_Format::Read_Formatted(line, "(f15.5)", error, x)) << line << error;
+    EXPECT_NEAR(x, 1.0e9, 1e-5 * 1.0e9) << line;
 }
 
 TEST(Indexing, TreorItoAndMcmailleInputFiles) {

@@ -10,6 +10,7 @@
 #include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
+#include "spectrel/tests/form_answer.hpp"
 
 namespace Spectrel {
 namespace {
@@ -144,6 +145,50 @@ TEST(Pattern_Exports, InstrmCommandExportKeepsEveryPointsStep) {
         in >> c;
         EXPECT_EQ(c, long(std::floor(f.s.st.Y[0][std::size_t(i)] + 0.5))) << i;
     }
+}
+
+// Counts beyond eight columns (1E12, beyond any 64-bit integer, negative)
+// and a step below the six decimals of its field read back held by the
+// program's own reader, never as asterisks, an undefined conversion or a
+// step of 0; a step that gives more points than Spectrel reads is refused
+// before anything is written.
+TEST(Pattern_Exports, InstrmExportValuesBeyondTheirFieldsReadBackHeld) {
+    Fixture f("instrm_edges");
+    Load(f);
+    Spectrel_Params& st = f.s.st;
+    const std::filesystem::path out = f.dir / "scan_INSTRM0.dat";
+    std::string text;
+    for (const double count : {1.0e12, 3.0e19, -1.0e20, 99999999.0, 123456789.0}) {
+        SCOPED_TRACE(count);
+        Load(f);
+        for (std::size_t i = 0; i < st.X[0].size(); ++i) {
+            st.X[0][i] = float(0.001 + 2.5e-6 * double(i));
+            st.Y[0][i] = float(count);  // a constant: the spline gives it back on every knot
+        }
+        Call(f.s, "save_as_instrm_0_file", "CMD");
+        text = Testing::Slurp(out);
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        st.file_name = out.string();
+        st.format_number = 2;
+        lecture_fichier(f.s);
+        ASSERT_TRUE(st.read_ok) << (f.Boxes().empty() ? text : f.Boxes().back());
+        const std::vector<float>& x = st.X_Of(st.nb_patterns);
+        const std::vector<float>& y = st.Y_Of(st.nb_patterns);
+        ASSERT_EQ(y.size(), 21u);
+        EXPECT_NEAR(x[1] - x[0], 2.5e-6, 1e-10) << text;
+        for (std::size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], count, 1e-6 * std::fabs(count)) << i;
+    }
+
+    // A step of 1E-12 on the same range: refused, the file kept.
+    st.Max_Points = 100000;
+    f.kit.form_steps.push_back(Testing::Answer(3570, {{102, "0.001"}, {104, "0.00105"}, {106, "1E-12"}}, 1));
+    f.kit.save_choices.push_back({true, out.string()});
+    f.kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Ok};
+    save_as_instrm_0_file(f.s, "");
+    EXPECT_EQ(Testing::Slurp(out), text);
+    ASSERT_FALSE(f.Boxes().empty());
+    EXPECT_NE(f.Boxes().back().find("The step gives more points than Max_Points = 100000"), std::string::npos)
+        << f.Boxes().back();
 }
 
 // Data of an INSTRM 1 or INSTRM 6 file (formats 3 and 7) are counts per

@@ -109,6 +109,47 @@ TEST(Pik_Files, JobsWrittenAreReadBackTheSame) {
     EXPECT_EQ(Testing::Slurp(f.dir / "again.pik"), Testing::Slurp(f.dir / "fit.pik"));
 }
 
+// Values at the edges of their fields read back as written: below the
+// last decimal (an intensity of 0.004 in F14.2), beyond the width (a
+// position of 1E9 in F14.6), negative, and tiny; never 0, never asterisks.
+TEST(Pik_Files, ValuesBeyondTheirFieldsReadBackHeld) {
+    Fixture f("pik_edges");
+    const double values[] = {0.004, 1.8e-4, -3.5e-5, 1.0e9, -123456789.5, 1.0e-30, 99999999.999, 2.0e15};
+    for (const double v : values) {
+        SCOPED_TRACE(v);
+        Cw_Pik_Job cw = Cw_Job(1, 1);
+        cw.ang_fin = std::fabs(v) > 1e3 ? std::fabs(v) : cw.ang_fin;
+        cw.percent = v;
+        cw.lambda2 = v;
+        cw.global[5].value = v;
+        cw.bg[1].value = v;
+        for (Pik_Parameter& q : cw.peaks[0].p) q.value = v;
+        Tof_Pik_Job tof = Tof_Job(1);
+        tof.dtt1 = v;
+        tof.global[2].value = v;
+        tof.bg[0].value = v;
+        for (Pik_Parameter& q : tof.peaks[0].p) q.value = v;
+        ASSERT_TRUE(Write_Cw_Pik(f.dir / "edge.pik", {cw}));
+        ASSERT_TRUE(Write_Tof_Pik(f.dir / "edge_tof.pik", {tof}));
+        EXPECT_EQ(Testing::Slurp(f.dir / "edge.pik").find('*'), std::string::npos) << Testing::Slurp(f.dir / "edge.pik");
+        EXPECT_EQ(Testing::Slurp(f.dir / "edge_tof.pik").find('*'), std::string::npos) << Testing::Slurp(f.dir / "edge_tof.pik");
+        const Pik_Read r = Read_Cw_Pik(f.dir / "edge.pik"), t = Read_Tof_Pik(f.dir / "edge_tof.pik");
+        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_TRUE(t.ok()) << t.error;
+        ASSERT_EQ(r.cw.size(), 1u);
+        ASSERT_EQ(t.tof.size(), 1u);
+        // Five significant figures at least; the percent is a whole number.
+        const auto held = [&](double got) { EXPECT_NEAR(got, v, 1e-5 * std::fabs(v)); };
+        const Cw_Pik_Job& a = r.cw[0];
+        EXPECT_EQ(a.percent, std::round(v));
+        for (double got : {a.lambda2, a.global[5].value, a.bg[1].value}) held(got);
+        for (const Pik_Parameter& q : a.peaks[0].p) held(q.value);
+        const Tof_Pik_Job& b = t.tof[0];
+        for (double got : {b.dtt1, b.global[2].value, b.bg[0].value}) held(got);
+        for (const Pik_Parameter& q : b.peaks[0].p) held(q.value);
+    }
+}
+
 TEST(Pik_Files, HandWrittenJobCommentsShortControlLineAndWidenedRange) {
     Fixture f("pik_hand");
     const std::string path = f.Write("hand.pik",

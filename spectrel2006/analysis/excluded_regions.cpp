@@ -162,8 +162,8 @@ void Fill_Excluded_Tree(Kit& kit, const S_State& s, std::vector<Region_Item>& it
         }
         for (int k = 1; k <= pi.nexcl; ++k) {
             const std::string label = "(" + LTCX_Format::Fmt_I(k, 2) + ")" +
-                                      LTCX_Format::Fmt_F(pi.excl_lo[std::size_t(k - 1)], 12, 4) + " /" +
-                                      LTCX_Format::Fmt_F(pi.excl_hi[std::size_t(k - 1)], 12, 4);
+                                      LTCX_Format::Fmt_F_Wide(pi.excl_lo[std::size_t(k - 1)], 12, 4) + " /" +
+                                      LTCX_Format::Fmt_F_Wide(pi.excl_hi[std::size_t(k - 1)], 12, 4);
             const int child = kit.Tree_Add(1319, top, label);
             items.resize(std::size_t(std::max<int>(child + 1, int(items.size()))));
             items[std::size_t(child)] = {i, k};

@@ -88,8 +88,8 @@ bool Parse_LCF_Panels(const std::string& cell_text, const std::string& spg_text,
 void Fill_LCF_Panels(const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms,
                      std::string& cell_text, std::string& spg_text, std::string& atoms_text) {
     cell_text.clear();
-    for (int k = 0; k < 3; ++k) cell_text += Fmt_F(cell.lengths[k], 12, 5);
-    for (int k = 0; k < 3; ++k) cell_text += Fmt_F(cell.angles[k], 10, 4);
+    for (int k = 0; k < 3; ++k) cell_text += LTCX_Format::Fmt_F_Wide(cell.lengths[k], 12, 5);
+    for (int k = 0; k < 3; ++k) cell_text += LTCX_Format::Fmt_F_Wide(cell.angles[k], 10, 4);
     spg_text = Trim(spg.HM_Symbol);
     atoms_text.clear();
     for (int i = 0; i < atoms.N_Atoms; ++i) {
@@ -97,13 +97,13 @@ void Fill_LCF_Panels(const Cell_Type& cell, const Space_Group_Type& spg, const A
         std::string sym = a.Chem_Symbol.substr(0, 2);
         sym.resize(2, ' ');
         atoms_text += "Atom " + Trim(a.Label) + "  " + sym + "  ";
-        for (float x : {a.X[0], a.X[1], a.X[2], a.Biso, a.Occ}) atoms_text += Fmt_F(x, 9, 5);
+        for (float x : {a.X[0], a.X[1], a.X[2], a.Biso, a.Occ}) atoms_text += LTCX_Format::Fmt_F_Figures(x, 9, 5);  // a small occupancy or B with its figures
         atoms_text += "\r\n";
         if (Trim(a.Thermal_Kind) == "aniso") {
             std::string kind = a.Aniso_Kind.substr(0, 4);
             kind.resize(4, ' ');
             atoms_text += kind + "    ";
-            for (float u : a.Aniso) atoms_text += Fmt_F(u, 12, 6);
+            for (float u : a.Aniso) atoms_text += LTCX_Format::Fmt_F_Figures(u, 12, 6);
             atoms_text += "\r\n";
         }
     }
@@ -120,11 +120,11 @@ bool Write_PDF_LCF(const std::string& path, const Pdf_Input_State& p, const std:
     const auto& v = p.Values;
     std::ostream& o = out.Stream();
     o << "PATTERN_1   1.00\n" << title << "\n!           Rmin    Rstep     Rmax \n";
-    o << "PDF_RANGE " << Fmt_F(v[0], 9, 4) << Fmt_F(v[2], 9, 4) << Fmt_F(v[1], 9, 4) << "\n";
-    o << "QMAX  " << Fmt_F(v[3], 9, 4) << "\nDAMP  " << Fmt_F(v[4], 9, 4) << "\nBROAD " << Fmt_F(v[5], 9, 4) << "\n";
+    o << "PDF_RANGE " << LTCX_Format::Fmt_F_Figures(v[0], 9, 4) << LTCX_Format::Fmt_F_Figures(v[2], 9, 4) << LTCX_Format::Fmt_F_Figures(v[1], 9, 4) << "\n";
+    o << "QMAX  " << LTCX_Format::Fmt_F_Figures(v[3], 9, 4) << "\nDAMP  " << LTCX_Format::Fmt_F_Figures(v[4], 9, 4) << "\nBROAD " << LTCX_Format::Fmt_F_Figures(v[5], 9, 4) << "\n";
     o << "JOBTYPE " << (p.Radiation == 2 ? "X-rays" : "Neutrons") << "\nPHASE_01   1.00\n";
     LTCX_Structure_Files::Write_LCF(o, cell, spg, atoms);
-    o << "DELTAS" << Fmt_F(v[6], 9, 4) << Fmt_F(v[7], 9, 4) << "\n";
+    o << "DELTAS" << LTCX_Format::Fmt_F_Figures(v[6], 9, 4) << LTCX_Format::Fmt_F_Figures(v[7], 9, 4) << "\n";
     if (!out.Commit()) {
         why = out.Error();
         return false;

@@ -44,7 +44,7 @@ bool Line_Values(const std::string& line, T&... values) {
 std::string Pik_Count_Fields(const Fit_Selection& f, int nb, int np) {
     const auto& c = f.Fit_Conditions;
     return Fmt_I(nb, 6) + Fmt_I(np, 6) + Fmt_I(c.maxfun, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) +
-           Fmt_I(c.weighting, 6) + Fmt_I(c.corrmax, 6) + Fmt_I(c.constr ? 1 : 0, 6) + Fmt_I(std::lround(c.boxp), 6);
+           Fmt_I(c.weighting, 6) + Fmt_I(c.corrmax, 6) + Fmt_I(c.constr ? 1 : 0, 6) + LTCX_Format::Fmt_Count(c.boxp, 6);
 }
 
 bool Next_Data_Line(LTCX_Lines::Data_Lines& in, std::string& line) {

@@ -43,17 +43,17 @@ void Report_Start(std::ostream& o, const S_State& s, const Diffraction_Pattern& 
     title.resize(180, ' ');
     o << '\n' << " => TITLE: " << title << '\n';
     o << '\n' << " => TOF range, peaks and cycles read " << '\n';
-    o << " => TOF(init)       : " << Fmt_F(f.x_ini, 14, 3) << '\n';
-    o << " => TOF(fin )       : " << Fmt_F(f.x_fin, 14, 3) << '\n';
+    o << " => TOF(init)       : " << LTCX_Format::Fmt_F_Wide(f.x_ini, 14, 3) << '\n';
+    o << " => TOF(fin )       : " << LTCX_Format::Fmt_F_Wide(f.x_fin, 14, 3) << '\n';
     o << " => Number of peaks : " << Fmt_I(np, 5) << '\n';
     o << " => Number of background points : " << Fmt_I(nb, 5) << '\n';
     o << " => Number of cycles: " << Fmt_I(f.Fit_Conditions.maxfun, 5) << '\n';
     o << '\n' << " => Global parameters          Flag" << '\n';
     for (int k = 0; k < G; ++k)
-        o << Global_Report_Labels[k] << Fmt_F(v.pv[std::size_t(k)], 14, 6) << Fmt_I(v.code[std::size_t(k)], 3) << '\n';
+        o << Global_Report_Labels[k] << LTCX_Format::Fmt_F_Figures(v.pv[std::size_t(k)], 14, 6) << Fmt_I(v.code[std::size_t(k)], 3) << '\n';
     o << '\n' << " => Background parameters" << '\n' << "      Scatt. Variable     Background  Flag" << '\n';
     for (int k = 0; k < nb; ++k)
-        o << Fmt_F(f.Fit_Background[std::size_t(k)].x, 18, 4) << Fmt_F(v.pv[std::size_t(G + k)], 18, 4)
+        o << LTCX_Format::Fmt_F_Wide(f.Fit_Background[std::size_t(k)].x, 18, 4) << LTCX_Format::Fmt_F_Figures(v.pv[std::size_t(G + k)], 18, 4)
           << Fmt_I(v.code[std::size_t(G + k)], 4) << '\n';
     o << '\n'
       << "    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags" << '\n'
@@ -61,8 +61,8 @@ void Report_Start(std::ostream& o, const S_State& s, const Diffraction_Pattern& 
     for (int j = 0; j < np; ++j) {
         const std::size_t b = std::size_t(G + nb + 6 * j);
         // Position, intensity, then the sigma^2, alpha, beta and eta shifts.
-        o << Fmt_F(v.pv[b], 14, 6) << Fmt_F(v.pv[b + 1], 14, 2);
-        for (int q = 2; q < 6; ++q) o << Fmt_F(v.pv[b + std::size_t(q)], 14, 6);
+        o << LTCX_Format::Fmt_F_Figures(v.pv[b], 14, 6) << LTCX_Format::Fmt_F_Figures(v.pv[b + 1], 14, 2);
+        for (int q = 2; q < 6; ++q) o << LTCX_Format::Fmt_F_Figures(v.pv[b + std::size_t(q)], 14, 6);
         o << Fmt_X(5);
         for (int q = 0; q < 6; ++q) o << Fmt_I(v.code[b + std::size_t(q)], 2);
         o << '\n';
@@ -89,14 +89,14 @@ void Write_Quentor_Report(Kit& kit, S_State& s) {
     put("        TOF        Background ");
     const int nb = f.Fit_Background_Count;
     for (int k = 0; k < nb; ++k)
-        put(Fmt_F(f.Fit_Background[std::size_t(k)].x, 14, 4) + "   " +
+        put(LTCX_Format::Fmt_F_Wide(f.Fit_Background[std::size_t(k)].x, 14, 4) + "   " +
             SetNum_Std(v.pv[std::size_t(G + k)], v.spv[std::size_t(G + k)]));
     // The fitted peaks only: the vector holds no others.
     const int np = std::max(0, (v.np - G - nb) / 6);
     const float scale = Intensity_Scale(v, G + nb, 6, np);
     if (scale != 1.0f) {
         put(" ");
-        put("  Scale factor applied to all integrated intensities:" + Fmt_F(scale, 12, 7));
+        put("  Scale factor applied to all integrated intensities:" + LTCX_Format::Fmt_F_Figures(scale, 12, 7));
         put(" ");
     }
     put(" ");
@@ -211,7 +211,7 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     const std::vector<std::string> empty = Empty_Peak_Lines(v, G + nb, 6);
     std::string final_msg = head + Trim_Right(eol) + tail + Trim_Right(eol);
     for (const std::string& l : empty) final_msg += l + Trim_Right(eol);
-    final_msg += " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
+    final_msg += " => Final   Chi2:" + LTCX_Format::Fmt_F_Figures(w.Fit_Chi2, 15, 5);
     Show_Info_Message(kit, s.messages, final_msg);
     if (w.Nonfinite || !std::isfinite(w.Fit_Chi2) || final_msg.find("NaN") != std::string::npos) {
         Show_Info_Message(kit, s.messages,
@@ -223,7 +223,7 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     // 12 to 15. The listing and the end of the report.
     if (w.Console) *w.Console << " => " << head << '\n' << " => " << tail << '\n';
     Write_Quentor_Report(kit, s);
-    const std::string chi_line = " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
+    const std::string chi_line = " => Final   Chi2:" + LTCX_Format::Fmt_F_Figures(w.Fit_Chi2, 15, 5);
     if (w.Console) *w.Console << chi_line << '\n';
     for (const std::string& l : empty) o << l << '\n';
     o << chi_line << '\n';

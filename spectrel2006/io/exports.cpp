@@ -80,13 +80,16 @@ std::string Dat_File_Text(const Diffraction_Pattern& pd, std::string& why) {
         top = std::max(top, v);
         widest = std::max(widest, std::fabs(v));
     }
-    const long m = std::lround(top);
+    const double m = std::round(double(top));  // no conversion of an unbounded real
     const int d = m < 0 ? 1 : m < 100 ? 4 : m < 1000 ? 3 : m < 10000 ? 2 : 1;
     // Eight columns as the readers have always seen them; wider only where
     // eight would hold no number (the file is read free-format).
     const int w = std::max(8, Integer_Digits(widest) + d + 2);
-    // The head widens rather than stars.
-    std::string text = " " + Fmt_F_Wide(pd.x_min, 14, 6) + " " + Fmt_F_Wide(step, 14, 6) + " " + Fmt_F_Wide(pd.x_max, 14, 6) +
+    // A small step keeps three figures (a step of 0 would not read back);
+    // one that F14.6 already gives so keeps the line as it has been.
+    std::string text = " " + LTCX_Format::Fmt_F_Figures_After(pd.x_min, 14, 6, 3) + " " +
+                       LTCX_Format::Fmt_F_Figures_After(step, 14, 6, 3) + " " +
+                       LTCX_Format::Fmt_F_Figures_After(pd.x_max, 14, 6, 3) +
                        "  " + Trim_Right(pd.title) + "\n";
     text.reserve(text.size() + std::size_t(n) * std::size_t(w + 1));
     for (int i = 0; i < n; ++i) {

@@ -159,7 +159,7 @@ std::string Uncompress_Numor(const S_State& s, const std::string& path, const fs
 std::string Numfetch_Line(const Numfetch_Options& o) {
     std::string line = "-ins " + Trim(o.instrument) + " -dir \"" + Trim(o.data_dir) + "\" -num " +
                        Trim(Fmt_I(o.first, 8) + Fmt_I(o.last, 8));
-    if (o.monitor > 99) line += " -nor " + Fmt_F(o.monitor, 12, 2);
+    if (o.monitor > 99) line += " -nor " + LTCX_Format::Fmt_F_Figures_After(o.monitor, 12, 2);
     line += o.xys_format ? " -fmt 1" : " -fmt 2";
     if (o.code_file) line += " -cod \"" + Trim(o.code.substr(0, std::min<std::size_t>(20, o.code.size()))) + "\"";
     if (o.label_temperature) line += " -lab T";
@@ -171,7 +171,7 @@ std::string Numfetch_Line(const Numfetch_Options& o) {
             line += " -add ";
             break;
         case 4:
-            line += " -add T " + Fmt_F(o.dT, 8, 3);
+            line += " -add T " + LTCX_Format::Fmt_F_Figures_After(o.dT, 8, 3);
             break;
         default:
             break;

@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/number_text.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/io/io.hpp"
@@ -42,7 +43,9 @@ std::string Cut(std::string t, std::size_t n) {
 std::string Wave_Line(const Peak_Input_Source& src) {
     float preset = 0, l1 = 0, l2 = 0, r = 0;
     Peak_Input_Wavelengths(src, preset, l1, l2, r);
-    return "! WAVE: " + Fmt_X(1) + Fmt_F(l1, 8, 5) + Fmt_X(1) + Fmt_F(l2, 8, 5) + Fmt_X(1) + Fmt_F(r, 8, 5);
+    using LTCX_Format::Fmt_F_Figures_After;
+    return "! WAVE: " + Fmt_X(1) + Fmt_F_Figures_After(l1, 8, 5) + Fmt_X(1) + Fmt_F_Figures_After(l2, 8, 5) + Fmt_X(1) +
+           Fmt_F_Figures_After(r, 8, 5);
 }
 
 }  // namespace
@@ -116,7 +119,7 @@ Vectrix_Input Vectrix_Preset(const Peak_Input_Source& src) {
     in.tolerance = sv == "2theta" ? "  0.300 " : sv == "tof" ? " 2000.00 " : "";
     in.k_range = "   0.0  0.5    0.0  0.5    0.0  0.5 ";
     in.k_div = "      100         100         100 ";
-    in.wave = Fmt_F(src.lambda1, 14, 5);
+    in.wave = LTCX_Format::Fmt_F_Figures(src.lambda1, 14, 5);
     for (std::string* f : {&in.title, &in.lattice, &in.cell}) *f = Cut(*f, 80);
     return in;
 }
@@ -139,17 +142,17 @@ void Write_Dicvol_Input(std::ostream& o, const Peak_Input_Source& src, const Dic
                   in.symmetry[5]})
         o << Fmt_X(1) << Fmt_I(v, 3);
     o << Fmt_X(22) << "! N,ITYPE,JC,JT,JH,JO,JM,JTR" << '\n';
-    o << Fmt_F(in.amax, 6, 1) << Fmt_F(in.bmax, 6, 1) << Fmt_F(in.cmax, 6, 1) << Fmt_F(in.volmin, 9, 1)
-      << Fmt_F(in.volmax, 9, 1) << Fmt_F(in.bemin, 6, 1) << Fmt_F(in.bemax, 6, 1) << Fmt_X(6)
+    o << LTCX_Format::Fmt_F_Figures(in.amax, 6, 1) << LTCX_Format::Fmt_F_Figures(in.bmax, 6, 1) << LTCX_Format::Fmt_F_Figures(in.cmax, 6, 1) << LTCX_Format::Fmt_F_Figures(in.volmin, 9, 1)
+      << LTCX_Format::Fmt_F_Figures(in.volmax, 9, 1) << LTCX_Format::Fmt_F_Figures(in.bemin, 6, 1) << LTCX_Format::Fmt_F_Figures(in.bemax, 6, 1) << Fmt_X(6)
       << "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX" << '\n';
-    o << Fmt_X(1) << Fmt_F(in.wave, 8, 5);
-    for (float v : {in.poimol, in.dens, in.delden}) o << Fmt_X(1) << Fmt_F(v, 8, 3);
+    o << Fmt_X(1) << LTCX_Format::Fmt_F_Figures_After(in.wave, 8, 5);
+    for (float v : {in.poimol, in.dens, in.delden}) o << Fmt_X(1) << LTCX_Format::Fmt_F_Figures_After(v, 8, 3);
     o << Fmt_X(18) << "! WAVE,POIMOL,DENS,DELDEN" << '\n';
-    o << Fmt_X(1) << Fmt_F(in.eps, 8, 3) << Fmt_X(1) << Fmt_F(in.fom, 8, 3);
+    o << Fmt_X(1) << LTCX_Format::Fmt_F_Figures_After(in.eps, 8, 3) << Fmt_X(1) << LTCX_Format::Fmt_F_Figures_After(in.fom, 8, 3);
     for (int v : {in.n_imp, int(in.zero_search), int(in.zero_refinement), int(in.dicvol06), 2}) o << Fmt_I(v, 4);
     o << Fmt_X(16) << "! EPS,FOM, N_IMP, ZERO_search, ZERO_refinement, DICVOL06_OPTION, ISUP" << '\n';
     for (const Picked_Peak& p : src.peaks)
-        o << Fmt_F(p.position, 14, 5) << Fmt_F(p.intensity, 16, 3) << Fmt_F(p.background, 16, 3) << '\n';
+        o << LTCX_Format::Fmt_F_Figures(p.position, 14, 5) << LTCX_Format::Fmt_F_Figures(p.intensity, 16, 3) << LTCX_Format::Fmt_F_Figures(p.background, 16, 3) << '\n';
 }
 
 void Write_Ito_Input(std::ostream& o, const Peak_Input_Source& src, const Ito_Input& in) {
@@ -159,14 +162,15 @@ void Write_Ito_Input(std::ostream& o, const Peak_Input_Source& src, const Ito_In
     } else {
         // Columns 1 to 44 of the control line.
         o << Fmt_I(0, 1) << "0" << Fmt_X(1) << Fmt_I(4, 1) << Fmt_I(0, 2) << Fmt_I(0, 2) << Fmt_I(0, 2)
-          << Fmt_F(3.0, 5, 2) << Fmt_F(4.5, 5, 2) << Fmt_F(in.wave, 10, 5) << Fmt_I(0, 2) << Fmt_I(0, 1)
+          << Fmt_F(3.0, 5, 2) << Fmt_F(4.5, 5, 2) << LTCX_String_Utilities::Fixed_Field_Text(in.wave, 10, 5, 5) << Fmt_I(0, 2) << Fmt_I(0, 1)
           << Fmt_I(0, 1);
         for (int v : {3, 6, 6, 6, 0}) o << Fmt_I(v, 2);
         o << '\n';
     }
-    for (double v : {double(in.zero), 4.0, 14.0, 0.0}) o << Fmt_F(v, 10, 5);
+    for (double v : {double(in.zero), 4.0, 14.0, 0.0}) o << LTCX_String_Utilities::Fixed_Field_Text(v, 10, 5, 5);
     o << '\n';
-    for (const Picked_Peak& p : src.peaks) o << Fmt_F(p.position, 10, 5) << '\n';
+    // ITO reads its columns: a value beyond them keeps their width.
+    for (const Picked_Peak& p : src.peaks) o << LTCX_String_Utilities::Fixed_Field_Text(p.position, 10, 5, 5) << '\n';
     o << "0.0 " << '\n' << "END" << '\n';
 }
 
@@ -176,15 +180,15 @@ void Write_Treor_Input(std::ostream& o, const Peak_Input_Source& src, const Treo
     o << Wave_Line(src) << '\n';
     o << (Trim(in.title).empty() ? std::string("Treor input parameters") : Trim_Right(in.title)) << '\n';
     for (const Picked_Peak& p : src.peaks)
-        o << Fmt_X(2) << Fmt_F(p.position, 12, 5) << Fmt_X(2) << Fmt_F(p.intensity, 12, 5) << Fmt_X(2)
-          << Fmt_F(p.background, 12, 5) << '\n';
+        o << Fmt_X(2) << LTCX_Format::Fmt_F_Figures_After(p.position, 12, 5) << Fmt_X(2) << LTCX_Format::Fmt_F_Figures_After(p.intensity, 12, 5) << Fmt_X(2)
+          << LTCX_Format::Fmt_F_Figures(p.background, 12, 5) << '\n';
     o << " " << '\n';
     o << "  CHOICE=" << Fmt_I(in.choice, 1) << "," << '\n';
-    o << "  WAVE=" << Fmt_F(in.wave, 8, 5) << "," << '\n';
-    if (in.beta_max > 0.0f) o << "  MONO=" << Fmt_F(in.beta_max, 6, 2) << "," << '\n';
-    o << "  VOL=" << Fmt_F(in.vol_max, 7, 0) << "," << '\n';
-    o << "  CEM=" << Fmt_F(in.cell_edge > 0.001f ? in.cell_edge : 20.0f, 5, 0) << "," << '\n';
-    if (in.fom > 0.001f) o << "  MERIT=" << Fmt_F(in.fom, 5, 0) << "," << '\n';
+    o << "  WAVE=" << LTCX_Format::Fmt_F_Figures_After(in.wave, 8, 5) << "," << '\n';
+    if (in.beta_max > 0.0f) o << "  MONO=" << LTCX_Format::Fmt_F_Figures_After(in.beta_max, 6, 2) << "," << '\n';
+    o << "  VOL=" << LTCX_Format::Fmt_F_Figures_After(in.vol_max, 7, 0) << "," << '\n';
+    o << "  CEM=" << LTCX_Format::Fmt_F_Figures_After(in.cell_edge > 0.001f ? in.cell_edge : 20.0f, 5, 0) << "," << '\n';
+    if (in.fom > 0.001f) o << "  MERIT=" << LTCX_Format::Fmt_F_Figures_After(in.fom, 5, 0) << "," << '\n';
     o << "  END*" << '\n';
 }
 
@@ -215,7 +219,7 @@ void Write_Vectrix_Input(std::ostream& o, const Peak_Input_Source& src, const Ve
                                                       : nullptr;
     if (list) o << list << Fmt_I(int(src.peaks.size()), 5) << '\n';
     for (const Picked_Peak& p : src.peaks)
-        o << Fmt_F(p.position, 15, 5) << Fmt_F(p.intensity, 15, 5) << Fmt_F(p.background, 15, 5) << '\n';
+        o << LTCX_Format::Fmt_F_Figures(p.position, 15, 5) << LTCX_Format::Fmt_F_Figures(p.intensity, 15, 5) << LTCX_Format::Fmt_F_Figures(p.background, 15, 5) << '\n';
 }
 
 // ------------------------------------------------------------ the dialogs

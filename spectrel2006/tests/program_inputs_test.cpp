@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "math/fixed_format.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/io/program_inputs.hpp"
 #include "spectrel2006/tests/fixture.hpp"
@@ -59,6 +60,50 @@ TEST(Program_Inputs, EveryPeakTypeAndProgramAgainstItsGoldenFile) {
         v.special_k = t % 2 == 0;
         Write_Vectrix_Input(vec, vs, v, Date);
         EXPECT_EQ(vec.str(), Golden("vectrix_" + std::to_string(t) + ".sat")) << t;
+    }
+}
+
+// Peak values at the edges of their fields (1E9 beyond F14.5 and F16.3,
+// 0.0004 and 1E-6 below the last decimals, negative) read back held from
+// DICVOL's, TREOR's and Vectrix's free-format lines and ITO's columns of
+// F10.5; never asterisks, never 0.
+TEST(Program_Inputs, PeakValuesBeyondTheirFieldsReadBackHeld) {
+    const float values[] = {1.0e9f, 4.0e-4f, 1.0e-6f, -3.5e-5f, 99999.99f};
+    Peak_Input_Source src = Source(2);
+    src.peaks.clear();
+    for (float v : values) src.peaks.push_back({v, v, v});
+    const auto numbers = [](const std::string& line) {
+        std::vector<double> v;
+        std::istringstream in(line);
+        for (double x; in >> x;) v.push_back(x);
+        return v;
+    };
+    std::ostringstream d, t, v;
+    Dicvol_Input di = Dicvol_Preset(src);
+    di.lines = int(src.peaks.size());
+    Write_Dicvol_Input(d, src, di, Date);
+    Write_Treor_Input(t, src, Treor_Preset(src));
+    Write_Vectrix_Input(v, src, Vectrix_Input{}, Date);
+    for (const std::string& text : {d.str(), t.str(), v.str()}) {
+        EXPECT_EQ(text.find("**"), std::string::npos) << text;  // TREOR's own END* stays
+        std::size_t k = 0;
+        for (const std::string& line : Lines_Of(text)) {
+            const std::vector<double> n = numbers(line);
+            if (n.size() != 3 || line.find('!') != std::string::npos || k >= std::size(values)) continue;
+            for (double x : n) EXPECT_NEAR(x, values[k], 1e-5 * std::fabs(values[k])) << line;
+            ++k;
+        }
+        EXPECT_EQ(k, std::size(values)) << text;
+    }
+    std::ostringstream io;
+    Write_Ito_Input(io, src, Ito_Preset(src));
+    const auto il = Lines_Of(io.str());
+    EXPECT_EQ(io.str().find('*'), std::string::npos) << io.str();
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        double x = 0;
+        std::string error;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(il[3 + k], "(f10.5)", error, x)) << il[3 + k] << error;
+        EXPECT_NEAR(x, values[k], 1e-5 * std::fabs(values[k])) << il[3 + k];
     }
 }
 

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "math/tof_profiles.hpp"
+#include "spectrel2006/analysis/lcf_input.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/io/io.hpp"
 #include "spectrel2006/tests/fixture.hpp"
 
 namespace Spectrel2006::Testing {
@@ -246,6 +248,92 @@ TEST_F(Quentor_Test, ListingScalesLargeIntensities) {
     kit.calls.clear();
     Write_Quentor_Report(kit, *s);
     for (const auto& l : Info_Lines()) EXPECT_EQ(l.find("Scale factor"), std::string::npos);
+}
+
+// Values at the edges of their fields (1E9 beyond them, 3.2E-7 and 3.5E-5
+// below their last decimals, negative) through the time-of-flight peak
+// file read back by its own reader, the fit's listing, the PDF job and the
+// exported pattern: held, never asterisks, never 0.
+TEST_F(Quentor_Test, EdgeValuesOfTheWrittenFilesReadBackHeld) {
+    const float edges[6] = {1.0e9f, 3.2e-7f, -3.5e-5f, 99999.99f, -1.0e9f, 4.0e-4f};
+    const auto held = [](double got, double want) { return std::fabs(got - want) <= 1e-5 * std::fabs(want); };
+    const auto numbers_after = [](const std::string& text, const std::string& key) {
+        std::vector<double> v;
+        const std::size_t at = text.find(key);
+        if (at == std::string::npos) return v;
+        std::istringstream in(text.substr(at + key.size(), text.find('\n', at) - at - key.size()));
+        for (double x; in >> x;) v.push_back(x);
+        return v;
+    };
+    Load();
+    s->fit.Fit_Cycles = 1;
+    kit.box_answers = {LTCX_UI::Answer::No};
+    ASSERT_TRUE(Fit());
+    LSQ_State_Vector v = s->fit.Fit_State;
+    const int nb = 2, first = Quentor_Globals + nb;
+    v.pv[0] = edges[5];                                  // a global parameter
+    v.pv[Quentor_Globals] = edges[1];                    // a background height
+    for (int q = 0; q < 6; ++q) v.pv[first + q] = edges[q];  // the six of peak 1
+    s->fit.Fit_State = v;
+
+    // The listing of the fit.
+    kit.calls.clear();
+    Write_Quentor_Report(kit, *s);
+    for (const auto& l : Info_Lines()) EXPECT_EQ(l.find("**"), std::string::npos) << l;
+
+    // The peak file and its own reader.
+    std::string why;
+    ASSERT_TRUE(Write_Pik_TOF(*s, v, 2, "edges.pik", why)) << why;
+    const std::string pik = Read("edges.pik");
+    EXPECT_EQ(pik.find('*'), std::string::npos) << pik;
+    s->fit = Fit_Selection{};
+    ASSERT_TRUE(Read_Pik_File(kit, *s, "edges.pik")) << pik;
+    const Fit_Selection& f = s->fit;
+    EXPECT_TRUE(held(f.Fit_Shape[0], edges[5])) << f.Fit_Shape[0] << "\n" << pik;
+    EXPECT_TRUE(held(f.Fit_Background[0].y, edges[1])) << f.Fit_Background[0].y << "\n" << pik;
+    const Fit_Peak& p = f.Fit_Peaks[0];
+    const float got[6] = {p.position, p.intensity, p.shift_width, p.shift_alpha, p.shift_beta, p.shift_eta};
+    for (int q = 0; q < 6; ++q) EXPECT_TRUE(held(got[q], edges[q])) << q << ": " << got[q] << "\n" << pik;
+
+    // The PDF job: Rmin, Rmax, Rstep, Qmax, Qdamp, Qbroad, the two deltas.
+    Cell_Type cell;
+    Space_Group_Type spg;
+    Atom_List_Type atoms;
+    ASSERT_TRUE(Parse_LCF_Panels("5 6 7 90 95 90", "P 21/c", "Atom A1  Fe  0.1 0.2 0.3 0.5 1.0", cell, spg, atoms, why));
+    Pdf_Input_State pdf;
+    pdf.Values = {edges[1], edges[0], edges[2], edges[3], edges[5], edges[1], edges[2], edges[4]};
+    ASSERT_TRUE(Write_PDF_LCF("edges.lcf", pdf, "Title edges", cell, spg, atoms, why)) << why;
+    const std::string lcf = Read("edges.lcf");
+    EXPECT_EQ(lcf.find('*'), std::string::npos) << lcf;
+    const struct { const char* key; std::vector<double> want; } lines[] = {
+        {"PDF_RANGE", {pdf.Values[0], pdf.Values[2], pdf.Values[1]}},
+        {"QMAX", {pdf.Values[3]}}, {"DAMP", {pdf.Values[4]}}, {"BROAD", {pdf.Values[5]}},
+        {"DELTAS", {pdf.Values[6], pdf.Values[7]}}};
+    for (const auto& l : lines) {
+        const std::vector<double> n = numbers_after(lcf, std::string(l.key) + " ");
+        ASSERT_EQ(n.size(), l.want.size()) << l.key << "\n" << lcf;
+        for (std::size_t k = 0; k < n.size(); ++k) EXPECT_TRUE(held(n[k], l.want[k])) << l.key << " " << n[k];
+    }
+
+    // The exported pattern: its first line gives the start, step and end.
+    struct Grid { float start, step; };
+    for (const Grid g : {Grid{1.0e-5f, 2.0e-8f}, Grid{1.0e9f, 128.0f}, Grid{-3.5e-5f, 1.0e-6f}}) {
+        Diffraction_Pattern d;
+        d.title = "edges";
+        for (int i = 0; i < 11; ++i) d.x.push_back(g.start + float(i) * g.step), d.y.push_back(10.0f);
+        d.npts = 11, d.x_min = d.x.front(), d.x_max = d.x.back();
+        const std::string dat = Dat_File_Text(d, why);
+        ASSERT_FALSE(dat.empty()) << why;
+        EXPECT_EQ(dat.find('*'), std::string::npos) << dat;
+        std::istringstream head(dat.substr(0, dat.find('\n')));
+        double a = 0, b = 0, c = 0;
+        ASSERT_TRUE(head >> a >> b >> c) << dat;
+        const double step = (double(d.x_max) - double(d.x_min)) / 10.0;
+        // Three figures at least, the start and end of the grid as given.
+        EXPECT_NEAR(a, d.x_min, 5e-3 * std::fabs(d.x_min)) << dat;
+        EXPECT_NEAR(c, d.x_max, 5e-3 * std::fabs(d.x_max)) << dat;
+        EXPECT_NEAR(b, step, 5e-3 * step) << dat;
+    }
 }
 
 TEST_F(Quentor_Test, TheFitCommandRunsItForTofProfiles) {

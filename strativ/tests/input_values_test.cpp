@@ -2,9 +2,14 @@
 // each section as edits of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <ctime>
 
+#include "patterns/refinement_profile.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ_test_support.hpp"
 
@@ -326,6 +331,55 @@ TEST(InputValues, ExperimentalEdgeCases) {
     EXPECT_EQ(streaks->calc.k_streak[1], 1);
     EXPECT_TRUE(streaks->data.exp_streak);
     EXPECT_EQ(streaks->calc.adapt_quad, 1);
+}
+
+// Intensities at the edges of the profile file's F8 columns read back held
+// by the suite's profile reader: below the last decimal of F8.4 (the
+// maximum 50), far beyond the width, negative; background less ymin / 4.
+// A maximum that is not finite keeps the scale and the file ends.
+TEST(InputValues, ProfileFileEdgeIntensitiesReadBackHeld) {
+    struct Case { std::array<float, 3> y, yc, bgr; };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{3.2e-5f, 50.0f, 1.0f}, {50.0f, 2.5e-7f, 1.0f}, {3.21e-7f, -4.0e-6f, 0.0f}},
+        {{-1.0e9f, 50.0f, 1.0f}, {50.0f, 40.0f, 1.0f}, {0.0f, 2.0e9f, 0.0f}},
+        {{5000.0f, 1000.0f, 1.0f}, {inf, 900.0f, 1.0f}, {0.0f, 0.0f, 0.0f}},
+        {{5000.0f, 1000.0f, 1.0f}, {nan, 900.0f, 1.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        Read_Job r(Clay());
+        ASSERT_TRUE(r.ok) << r->error_message;
+        Strativ::TRANSFER_INPUT_TO_MODEL(*r);
+        LTCX_Diffraction_Patterns::Diffraction_Pattern p;
+        LTCX_Diffraction_Patterns::Allocate_Diffraction_Pattern(p, 3);
+        for (std::size_t i = 0; i < 3; ++i)
+            p.x[i] = 10.0f + float(i), p.y[i] = c.y[i], p.ycalc[i] = c.yc[i], p.bgr[i] = c.bgr[i];
+        p.y_min = *std::min_element(c.y.begin(), c.y.end());
+        std::ostringstream prf;
+        Strativ::WRITE_STACK_PRF(*r, prf, p);
+        const std::string text = prf.str();
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        std::istringstream in(text);
+        LTCX_Diffraction_Patterns::Prf_Profile back;
+        std::string message;
+        if (!std::isfinite(c.yc[0])) {
+            // The finite counts as they are, in the columns the reader takes.
+            const std::string point2 = Lines(text)[4 + 1];
+            EXPECT_EQ(std::stod(point2.substr(13, 8)), 1000.0) << text;
+            continue;
+        }
+        ASSERT_TRUE(LTCX_Diffraction_Patterns::Read_Prf_Profile(in, "test.prf", back, message)) << message << text;
+        ASSERT_EQ(back.npts, 3);
+        // The maximum is 50 in both finite cases: no scaling, the difference
+        // lowered by 12.5.
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double want[4] = {c.y[i], c.yc[i], double(c.y[i]) - c.yc[i] - 12.5, double(c.bgr[i]) - p.y_min / 4.0};
+            const float got[4] = {back.yobs[i], back.ycalc[i], back.diff[i], back.back[i]};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[k], 1e-3 * std::fabs(want[k]) + 1e-12)
+                    << "point " << i << " column " << k << "\n" << text;
+        }
+    }
 }
 
 // The Bragg ticks of an average cell that reaches millions of reflections

@@ -16,6 +16,7 @@
 #include "math/tests/page_block.hpp"
 #include "math/tests/process_scratch.hpp"
 #include "messages_console/messages_console.hpp"
+#include "patterns/refinement_profile.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "thermova/keywords.hpp"
@@ -1069,6 +1070,67 @@ TEST(ProfileFile, PrfLayoutAndScaling) {
     ASSERT_TRUE(Write_Profiles_Prf(job, error));
     l = File_Lines("abc.prf");
     EXPECT_EQ(l[4], "     10.0000\t     50.\t 200000.\t-249950.\t     -3.");
+}
+
+// Intensities at the edges of the F8 columns read back held by the suite's
+// own profile reader: below the last decimal (the maximum 50 gives F8.4),
+// far beyond the width, negative; the background column is -ymin / 4.
+TEST(ProfileFile, EdgeIntensitiesReadBackHeld) {
+    struct Case { float yobs0, ycal0, yobs1, ycal1; };
+    for (const Case c : {Case{3.2e-5f, 50.0f, 50.0f, 2.5e-7f}, Case{-1.0e9f, 50.0f, 50.0f, 40.0f},
+                         Case{-99.5f, 50.0f, 1.0e-4f, 49.0f}}) {
+        Work_Folder w("prf_edges");
+        Thermova_Job job;
+        job.Job_Code = "abc";
+        job.Lambda_Obs = 1.5406f;
+        Reflections(job, 0);
+        job.Profile_Obs.Npts = 2;
+        job.Profile_Obs.Pt = {{10.0f, c.yobs0, c.ycal0, 1.0f, 0, 0, 0, {}}, {10.1f, c.yobs1, c.ycal1, 1.0f, 0, 0, 0, {}}};
+        std::string error;
+        ASSERT_TRUE(Write_Profiles_Prf(job, error)) << error;
+        std::ifstream in("abc.prf");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        std::istringstream again(text);
+        LTCX_Diffraction_Patterns::Prf_Profile prf;
+        ASSERT_TRUE(LTCX_Diffraction_Patterns::Read_Prf_Profile(again, "abc.prf", prf, error)) << error << text;
+        ASSERT_EQ(prf.npts, 2);
+        // ymax 50 in every case: no scaling, the difference lowered by 12.5.
+        const double ymin = std::min(c.yobs0, c.yobs1);
+        const double want[2][4] = {{c.yobs0, c.ycal0, double(c.yobs0) - c.ycal0 - 12.5, -ymin / 4.0},
+                                   {c.yobs1, c.ycal1, double(c.yobs1) - c.ycal1 - 12.5, -ymin / 4.0}};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const float got[4] = {prf.yobs[i], prf.ycalc[i], prf.diff[i], prf.back[i]};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[i][k], std::max(1e-3 * std::fabs(want[i][k]), 5e-5 * std::fabs(want[i][k]) + 1e-10))
+                    << "point " << i << " column " << k << "\n" << text;
+        }
+        EXPECT_NE(prf.yobs[0], 0.0f);
+        EXPECT_NE(prf.back[0], 0.0f);
+    }
+}
+
+// A profile whose largest intensity is not finite keeps its scale: the file
+// ends, and the finite counts are written as they are.
+TEST(ProfileFile, NonFiniteMaximumEnds) {
+    for (const float bad : {INFINITY, -INFINITY, NAN}) {
+        Work_Folder w("prf_inf");
+        Thermova_Job job;
+        job.Job_Code = "abc";
+        Reflections(job, 1);
+        job.Refl_Two_Theta = {10.05f};
+        job.Profile_Obs.Npts = 2;
+        job.Profile_Obs.Pt = {{10.0f, 5000.0f, bad, 1.0f, 0, 0, 0, {}}, {10.1f, 1000.0f, 900.0f, 1.0f, 0, 0, 0, {}}};
+        std::string error;
+        ASSERT_TRUE(Write_Profiles_Prf(job, error)) << error;
+        const std::vector<std::string> l = File_Lines("abc.prf");
+        ASSERT_EQ(l.size(), 4u + 2u + 1u) << bad;
+        ASSERT_GE(l[5].size(), 21u) << bad;
+        EXPECT_EQ(l[5].substr(0, 13), "     10.1000\t") << bad;
+        EXPECT_EQ(std::stod(l[5].substr(13, 8)), 1000.0) << l[5];
+        EXPECT_EQ(l[6].substr(49), "       0\t(  0  0  0)\t  0  1") << bad;
+        for (const std::string& s : l) EXPECT_EQ(s.find('*'), std::string::npos) << s;
+    }
 }
 
 // ---- the bond-valence term ---------------------------------------------------------------

@@ -362,9 +362,10 @@ def phaseport_road(phaseport, work, cif):
     return kvc, None
 
 
-def tabrell_road(tabrell, work, cif):
+def tabrell_road(tabrell, work, cif, button="Load CIF file"):
+    """Tabrell's import of a structure file (the button names its kind)."""
     with open(os.path.join(work, "cif.script"), "w") as f:
-        f.write("button Load CIF file\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % cif)
+        f.write("button %s\nfile %s\npress OK\nmenu Exit\nbox Yes: Save them first?\n" % (button, cif))
     env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                QT_QPA_PLATFORM="offscreen", KORVEL_UI_SCRIPT=os.path.join(work, "cif.script"))
     r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
@@ -378,7 +379,7 @@ def tabrell_road(tabrell, work, cif):
             # A box the script answered: shown again to a step that expects
             # a text it cannot hold, which tells the box's own text.
             with open(os.path.join(work, "said.script"), "w") as f:
-                f.write("button Load CIF file\nfile %s\nbox OK: (no such text)\n" % cif)
+                f.write("button %s\nfile %s\nbox OK: (no such text)\n" % (button, cif))
             env["KORVEL_UI_SCRIPT"] = os.path.join(work, "said.script")
             r = unattended.run([tabrell], cwd=work, capture_output=True, text=True, env=env, time_limit=120)
             said = "\n".join(line for line in (r.stdout + r.stderr).splitlines() if line.startswith("KORVEL_UI_SCRIPT:"))

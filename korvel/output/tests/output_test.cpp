@@ -752,6 +752,22 @@ TEST(ProfileFile, ScaleDecimalsAndTicksFollowTheLargestIntensity) {
     }
 }
 
+// A largest intensity that is not finite (an overflowed calculation) keeps
+// the scale of 1: the file ends, the observed counts are written as they
+// are, and the tick of phase 10 is 0, never an integer made of infinity.
+TEST(ProfileFile, NonFiniteMaximumKeepsTheScaleAndWritesNoStars) {
+    for (const float ymax : {INFINITY, -INFINITY, NAN}) {
+        Prf_Job p(0, 3);
+        const auto rows = p.Write(ymax);
+        EXPECT_EQ(p.text.find('*'), std::string::npos) << ymax;
+        ASSERT_EQ(rows.size(), 4u + 400u + 2u) << ymax;
+        EXPECT_EQ(p.text.find("YSCALE"), std::string::npos) << ymax;
+        for (int i : {1, 400}) EXPECT_NEAR(std::stod(rows[std::size_t(3 + i)][1]), p.cj.Y(i, 1), 0.5) << ymax;
+        EXPECT_EQ(rows[404][5], "       0") << ymax;
+        EXPECT_EQ(rows[405][5], "       0") << ymax;
+    }
+}
+
 // The power of ten the intensities are written times ends line 1 (none
 // when it is 1), and the suite's reader gives back the run's intensities.
 TEST(ProfileFile, IntensityScaleEndsTheTitleAndReadsBack) {

@@ -91,17 +91,25 @@ def compare(dump, path):
               f"{where}: {label} B {atom['biso']} beside its tensor, cctbx's U_iso {u_iso}")
 
 
-def with_defaults_written(path, out):
+def with_defaults_written(path, out, site_fractions=None):
     """The SHELX file with SHELX's sof 11.0 and U 0.05 written in where an
-    atom line leaves them out (iotbx.shelx reads no such line)."""
+    atom line leaves them out (iotbx.shelx reads no such line). With
+    `site_fractions` (m/M of each atom, in order), the default sof, left
+    out or written 11, is written as SHELXL writes the full site once it
+    has applied its special-position constraint: 10 + m/M (10.5 on a
+    two-fold axis). iotbx.shelx applies no such constraint and takes 11.0
+    on a special position as M/m full sites."""
     lines = []
+    k = 0
     for line in open(path):
         words = line.split()
         atom = len(words) >= 5 and words[0].upper() not in ("CELL", "ZERR", "SYMM", "UNIT", "FVAR", "TITL")
-        if atom and len(words) == 5:
-            line = line.rstrip("\n") + " 11.0 0.05\n"
-        elif atom and len(words) == 6:
-            line = line.rstrip("\n") + " 0.05\n"
+        if atom:
+            full = len(words) == 5 or float(words[5]) == 11.0
+            sof = "%.9f" % (10 + site_fractions[k]) if site_fractions and full else \
+                ("11.0" if len(words) == 5 else words[5])
+            line = " ".join(words[:5] + [sof] + (words[6:] or ["0.05"])) + "\n"
+            k += 1
         lines.append(line)
     with open(out, "w") as f:
         f.writelines(lines)
@@ -109,7 +117,8 @@ def with_defaults_written(path, out):
 
 def compare_left_out(dump, path):
     """Our reading of the atoms that leave values out against iotbx's of the
-    same lines with the defaults written: the same atoms."""
+    same lines with the defaults written: the same atoms, the default sof
+    on a special position the full site (our occupancy m/M, iotbx's 1)."""
     where = os.path.basename(path)
     ours = unattended.run([dump, path], capture_output=True, text=True)
     if ours.returncode != 0:
@@ -120,10 +129,16 @@ def compare_left_out(dump, path):
     with tempfile.TemporaryDirectory() as tmp:
         written = os.path.join(tmp, "written.ins")
         with_defaults_written(path, written)
+        # The sites' m/M as cctbx finds them (multiplicity over the order).
+        xs = iotbx.shelx._cctbx_xray_structure_from(filename=written, strictly_shelxl=False)
+        order = xs.space_group().order_z()
+        with_defaults_written(path, written, [sc.multiplicity() / order for sc in xs.scatterers()])
         xs = iotbx.shelx._cctbx_xray_structure_from(filename=written, strictly_shelxl=False)
         uc = xs.unit_cell()
         check(len(xs.scatterers()) == len(atoms["atoms"]), f"{where}: atom counts differ")
         for sc, atom in zip(xs.scatterers(), atoms["atoms"]):
+            check(atom["mult"] == sc.multiplicity(), f"{where}: {sc.label} multiplicity {atom['mult']} != "
+                  f"{sc.multiplicity()}")
             occ = atom["occ"] * multip / atom["mult"]
             check(abs(occ - sc.occupancy) < 1e-6, f"{where}: {sc.label} occupancy {occ} != {sc.occupancy}")
             check(abs(atom["uiso"] - sc.u_iso_or_equiv(uc)) < 1e-7,

@@ -1467,8 +1467,13 @@ TEST(ShelxReader, CommentsEndAndDefaultsOfTheFilesUsersBring) {
                       "\n",
                   1, 1.0f, 0.03f, ""},
              Case{"sof and U left out", head + "C1 1 0.1 0.2 0.3\nO2 2 0.4 0.3 0.2 10.5\nEND\n", 2, 0.5f, 0.05f, ""},
-             // SHELX's sof 11 taken as written: the same atom as "11.0 0.05".
-             Case{"sof and U left out, on the centre of P -1", centric + "C1 1 0 0 0\nEND\n", 1, 1.0f, 0.05f, ""},
+             // SHELX's default sof, left out or written 11, is the full
+             // site: half of the two points of P -1 on its centre, as
+             // SHELXL writes it (10.5); any other sof is the one written.
+             Case{"sof and U left out, on the centre of P -1", centric + "C1 1 0 0 0\nEND\n", 1, 0.5f, 0.05f, ""},
+             Case{"sof 11 on the centre of P -1", centric + "C1 1 0 0 0 11.00000 0.03\nEND\n", 1, 0.5f, 0.03f, ""},
+             Case{"sof 10.25 on the centre of P -1", centric + "C1 1 0 0 0 10.25 0.03\nEND\n", 1, 0.25f, 0.03f, ""},
+             Case{"sof 21 on the centre of P -1", centric + "C1 1 0 0 0 21.0 0.03\nEND\n", 1, 0.25f, 0.03f, ""},
              // The continuation of an anisotropic atom after lines of blanks
              // and tabs, and after a comment: its U_ij kept.
              Case{"blank and tab lines before a continuation",

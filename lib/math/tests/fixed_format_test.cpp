@@ -273,6 +273,27 @@ TEST(FixedFormat, FitKeepsTheWidthWithFewerDecimalsThenAnExponent) {
     EXPECT_EQ(line, "ab-112500.");
 }
 
+TEST(FixedFormat, FitWithFiguresKeepsSmallValuesInTheWidth) {
+    // A value below 1 keeps its figures in the same columns; one from 1 up
+    // is the plain fit, all columns filled before a decimal goes.
+    const struct {
+        double x;
+        int w, d;
+        const char* text;
+    } cases[] = {
+        {1.8e-4, 8, 4, " 0.00018"},     // more decimals fit
+        {3.2e-5, 8, 4, "0.000032"},     // all the columns if need be
+        {-8.0e-6, 8, 4, "-.000008"},
+        {3.21e-7, 8, 4, " 3.21E-7"},    // beyond them: the exponent form
+        {-2.5e-30, 8, 2, "-2.5E-30"},
+        {0.25, 8, 4, "  0.2500"},       // held by its decimals already
+        {-1500.0, 8, 2, "-1500.00"},    // fills the field, no decimal lost
+        {-1.0e9, 8, 4, "-1.000E9"},
+        {0.0, 8, 4, "  0.0000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt_F_Fit(c.x, c.w, c.d, 5), c.text) << c.x;
+}
+
 // A free-format list whose values span many powers of ten: a value below 1
 // keeps five figures (no more than its float has), one that overflows
 // takes the columns it needs after a blank, the tiniest take the exponent

@@ -240,9 +240,11 @@ TEST(FixedFieldText, SmallValuesKeepTheirFiguresInTheirColumns) {
     }
 }
 
-// A field too narrow for the exponent form: a value that fills its columns
-// with its point is read back by the formatted reader; beyond that it is
-// lost to asterisks, never written wider than its field.
+// A field too narrow for the exponent form of 12 columns: a value that
+// fills its columns with its point is read back by the formatted reader;
+// beyond that it takes the exponent form with the figures its columns
+// hold, and is lost to asterisks only where not one figure fits, never
+// written wider than its field.
 TEST(FixedFieldText, NarrowFieldsFillTheirColumnsBeforeAsterisks) {
     struct Case { double v; const char* text; };
     for (auto c : {Case{1007635.0, "1007635."}, Case{9999999.4, "9999999."}, Case{-100763.4, "-100763."},
@@ -254,7 +256,18 @@ TEST(FixedFieldText, NarrowFieldsFillTheirColumnsBeforeAsterisks) {
         ASSERT_TRUE(LTCX_Format::Read_Formatted(t, "(f8.2)", error, back)) << t << " " << error;
         EXPECT_NEAR(back, c.v, 0.5) << t;
     }
-    for (double v : {9999999.6, 1.0e8, -1007635.0}) EXPECT_EQ(Fixed_Field_Text(v, 8, 2), "********") << v;
+    struct Wide { double v; int w; const char* text; };
+    for (auto c : {Wide{9999999.6, 8, "1.0000E7"}, Wide{1.0e8, 8, "1.0000E8"}, Wide{-1007635.0, 8, "-1.008E6"},
+                   Wide{-123456792.0, 10, "-1.23457E8"}, Wide{123456789.4, 10, "123456789."},
+                   Wide{2.5e17, 11, "2.500000E17"}, Wide{-4.0e30, 9, "-4.000E30"}}) {
+        const std::string t = Fixed_Field_Text(c.v, c.w, 2);
+        EXPECT_EQ(t, c.text) << c.v;
+        double back = 0.0;
+        std::string error;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(t, "(f" + std::to_string(c.w) + ".2)", error, back)) << t << error;
+        EXPECT_NEAR(back, c.v, std::fabs(c.v) * 6e-4) << t;
+    }
+    EXPECT_EQ(Fixed_Field_Text(1.0e8, 3, 0), "***");
 }
 
 // A value of a file a free-format reader takes back: Fw.d where that gives
