@@ -137,74 +137,255 @@ void Fill_Dense_Block(const Width_Result& r, int nparam, const std::vector<int>&
     use.fits = true;
 }
 
+// What the points' ranges tell before any width: the last reflection
+// reached, and the abscissae of the first and last points reflections reach.
+struct Point_Ranges {
+    int max_last = 0;
+    float x_low = 0.0f, x_high = 0.0f;
+};
+
+// The ranges of the pattern's npts points read block by block of
+// Rows_Block: each block's cost (its points and the reflections of their
+// ranges) and its rows, the pattern's counters of points seen and with
+// reflections and its current range. The counts are kept in locals (the
+// tables' counters would be stored and read again at every point).
+Point_Ranges Count_Point_Ranges(Cycle_Pattern& cp, const std::int64_t* KR, const float* TXV, int npts, int maxr,
+                                std::vector<long>& cost, std::vector<int>& block_rows) {
+    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
+    cost.assign(std::size_t(nblocks), 0);
+    block_rows.assign(std::size_t(nblocks), 0);
+    Point_Ranges out;
+    int seen = cp.N_POINTS_SEEN, with_refl = cp.N_POINTS_REFL, cur_first = cp.CUR_FIRST_REFL,
+        cur_last = cp.CUR_LAST_REFL;
+    for (int b = 0; b < nblocks; ++b) {
+        const int i0 = b * Rows_Block, i1 = std::min(npts, i0 + Rows_Block);
+        long c = i1 - i0;
+        int rows = 0;
+        for (int i = i0; i < i1; ++i) {
+            const std::int64_t v = KR[i];
+            if (v == maxr) continue;
+            int first, last;
+            Point_Range(v, maxr, first, last);
+            cur_first = first;
+            cur_last = last;
+            ++seen;
+            if (first != 0 && last != 0) {
+                if (with_refl == 0) out.x_low = TXV[i];
+                out.x_high = TXV[i];
+                ++with_refl;
+                out.max_last = std::max(out.max_last, last);
+                c += last - first + 1;
+                ++rows;
+            }
+        }
+        cost[std::size_t(b)] = c;
+        block_rows[std::size_t(b)] = rows;
+    }
+    cp.N_POINTS_SEEN = seen;
+    cp.N_POINTS_REFL = with_refl;
+    cp.CUR_FIRST_REFL = cur_first;
+    cp.CUR_LAST_REFL = cur_last;
+    return out;
+}
+
+// The structures of pattern n's phases prepared on this thread: a
+// preparation that refuses a phase stops the run here, before the
+// reflections' parallel region.
+void Prepare_Pattern_Phases(Job_State& job, int n) {
+    for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
+        const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+        if (aj != 2 && aj != 3 && job.phase.In_Pattern(ph, n).Contribution != 0) PREPARE_STFAC_PHASE(job, ph);
+    }
+}
+
+// What a thread saw of its widths, so the one that finishes them reads a
+// few records rather than every result (touched by another thread): texts
+// to write or a refused request, negative widths within the points, vector
+// lanes, and the use of the dense layout.
+struct alignas(64) Widths_Seen {
+    bool text = false, neg_gauss = false, neg_lorentz = false, lane = false, fits = true;
+    std::uint32_t bad_alpha = 0, bad_beta = 0;   // phases of non-positive TOF constants
+    Dense_Use use;
+
+    // Dense_Use u of one reflection's row added.
+    void Add_Use(const Dense_Use& u) {
+        fits = fits && u.fits;
+        for (std::size_t w = 0; w < u.numbers.size(); ++w) use.numbers[w] |= u.numbers[w];
+        use.roles |= u.roles;
+    }
+    // Another thread's record added.
+    void Add(const Widths_Seen& t) {
+        text = text || t.text;
+        neg_gauss = neg_gauss || t.neg_gauss;
+        neg_lorentz = neg_lorentz || t.neg_lorentz;
+        bad_alpha |= t.bad_alpha;
+        bad_beta |= t.bad_beta;
+        lane = lane || t.lane;
+        fits = fits && t.fits;
+        for (std::size_t w = 0; w < use.numbers.size(); ++w) use.numbers[w] |= t.use.numbers[w];
+        use.roles |= t.use.roles;
+    }
+};
+
+// Whether every number and every role of the dense layout `dense` was used
+// by the rows `all` saw (the layout is then this pass's own).
+bool Dense_Layout_Full(const Dense_Rows& dense, const Widths_Seen& all) {
+    const std::size_t nn = dense.numbers.size(), nr = dense.roles.size();
+    bool full_use = true;
+    for (std::size_t w = 0; w < all.use.numbers.size(); ++w) {
+        const std::size_t bits = nn > 64 * w ? std::min<std::size_t>(64, nn - 64 * w) : 0;
+        const std::uint64_t full = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+        full_use = full_use && all.use.numbers[w] == full;
+    }
+    return full_use && all.use.roles == (nr == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << nr) - 1);
+}
+
+// The widths of a pass, one reflection at a time on the thread that takes
+// it: the pattern, its points' abscissae and the layout of the dense rows
+// the widths' rows are filled into.
+struct Width_Pass {
+    Job_State& job;
+    const Profile_Pair& pair;
+    Point_Pass_Room& room;
+    const float* TXV;
+    int n, npts, nparam;
+    bool cut, predict;                       // reaches wanted; dense blocks filled in the last layout
+    const std::array<int, 256>& role_row;    // the last layout's row of each role
+    float x_min, x_max;                      // the points reflections reach
+
+    // A negative width is fixed to a vanishing one, so a reflection whose
+    // peak lies beyond the points reaches none of them: its width says
+    // nothing about the pattern and raises no warning.
+    bool Reaches_Points(const Width_Result& r) const {
+        return r.phase == 0 || (r.position >= x_min && r.position <= x_max);
+    }
+
+    // Reflection j's width into r, its reach into the room's bounds (low
+    // and high widened with it, its points counted in my_pairs by block of
+    // points), its lane record and dense block; what it shows into mine.
+    void Take(int j, Width_Result& r, Widths_Seen& mine, long* my_pairs, float& lowest, float& highest) const {
+        r.Reset();
+        // A stop reached inside is the reflection's refusal, reported in
+        // reflection order after the region.
+        Region_Stop thread_stop;
+        thread_stop.Run([&] { pair.width(job, j, n, r); });
+        if (thread_stop.Stopped() && r.stop.empty()) r.stop = thread_stop.Text();
+        if (cut) {
+            float& low = room.low[std::size_t(j - 1)];
+            float& high = room.high[std::size_t(j - 1)];
+            pair.reach(job, j, n, r, low, high);
+            // The points x with low <= x <= high, counted in their blocks
+            // (for the order of the blocks only).
+            const float* const e = TXV + std::max(npts, 0);
+            const int a = int(std::lower_bound(TXV, e, low) - TXV);
+            const int z = std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+            for (int b = a / Rows_Block; b * Rows_Block < z; ++b)
+                my_pairs[b] += std::min(z, (b + 1) * Rows_Block) - std::max(a, b * Rows_Block);
+            lowest = std::min(lowest, low);
+            highest = std::max(highest, high);
+        }
+        Fill_Lane_Record(job, j, n, r, nullptr, room.lane_records[std::size_t(j - 1)]);
+        mine.text = mine.text || !r.listing.empty() || !r.stop.empty();
+        if (Reaches_Points(r)) {
+            mine.neg_gauss = mine.neg_gauss || r.neg_gauss;
+            mine.neg_lorentz = mine.neg_lorentz || r.neg_lorentz;
+            const std::uint32_t bit = r.phase >= 1 && r.phase <= 32 ? std::uint32_t(1) << (r.phase - 1) : 0;
+            if (r.neg_alpha) mine.bad_alpha |= bit;
+            if (r.neg_beta) mine.bad_beta |= bit;
+        }
+        mine.lane = mine.lane || r.lane;
+        if (predict) {
+            Dense_Use u;
+            Fill_Dense_Block(r, nparam, room.slot, role_row, room.dense, std::size_t(j - 1), u);
+            mine.Add_Use(u);
+        }
+    }
+};
+
+// The blocks' costs once the reaches are known: their points, the pairs of
+// points and reflections the team's threads counted in them (thread t's
+// counts at t * nblocks), and their rows.
+void Cost_By_Pairs(std::vector<long>& cost, const std::vector<long>& thread_pairs, const std::vector<int>& block_rows,
+                   int team, int npts, int nparam) {
+    const int nblocks = int(cost.size());
+    for (int b = 0; b < nblocks; ++b) {
+        long pairs = 0;
+        for (int t = 0; t < team; ++t) pairs += thread_pairs[std::size_t(t) * std::size_t(nblocks) + std::size_t(b)];
+        cost[std::size_t(b)] = std::min(Rows_Block, npts - b * Rows_Block) + Pair_Work * pairs +
+                               Row_Work(nparam) * block_rows[std::size_t(b)];
+    }
+}
+
+// The reaches of a pass's reflections (reflection j's at j - 1) and the
+// bounds of each block of Reach_Block of them.
+struct Reaches {
+    const float *low, *high, *block_low, *block_high;
+
+    // The reflections first..top whose reaches cover x, into `reaching`;
+    // their count.
+    int Reaching(float x, int first, int top, int* reaching) const {
+        int m = 0;
+        for (int b = (first - 1) / Reach_Block; b <= (top - 1) / Reach_Block; ++b) {
+            if (!(x >= block_low[b] && x <= block_high[b])) continue;
+            const int j1 = std::min(top, (b + 1) * Reach_Block);
+            for (int j = std::max(first, b * Reach_Block + 1); j <= j1; ++j)
+                if (x >= low[j - 1] && x <= high[j - 1]) reaching[m++] = j;
+        }
+        return m;
+    }
+};
+
+// The ranges of points k0..k1-1 (0-based) for a block routine, 0 and 0
+// where a point has no reflection.
+void Block_Ranges(const std::int64_t* KR, int k0, int k1, int maxr, int* first, int* last) {
+    for (int k = k0; k < k1; ++k) {
+        const std::int64_t v = KR[k];
+        int f = 0, l = 0;
+        if (v != maxr) Point_Range(v, maxr, f, l);
+        const bool reflections = f != 0 && l != 0;
+        first[k - k0] = reflections ? f : 0;
+        last[k - k0] = reflections ? l : 0;
+    }
+}
+
+// A point's row of g: its derivatives d weighted by f, zeros after nparam up
+// to the row's stride.
+inline void Weighted_Row(const float* d, float f, int nparam, int stride, float* g) {
+    for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
+    std::fill(g + nparam, g + stride, 0.0f);
+}
+
+// Pattern n's slots of `from` kept in `to` (`slot` numbers a pattern, of
+// `patterns`): the whole table copied where `to` has another size.
+void Keep_Pattern_Slots(const std::vector<float>& from, std::vector<float>& to, std::size_t slot, int n,
+                        std::size_t patterns) {
+    const std::size_t used = std::min(from.size(), slot * patterns);
+    if (to.size() != used) {
+        to.assign(from.begin(), from.begin() + std::ptrdiff_t(used));
+        return;
+    }
+    const std::size_t b = slot * std::size_t(n - 1), e = std::min(from.size(), b + slot);
+    if (b < e) std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e), to.begin() + std::ptrdiff_t(b));
+}
+
 void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss, bool& neg_lorentz) {
     const int npts = std::min<int>(Npts(job, n), int(job.work.point.KR.extent[0]));
     const int maxr = job.dims.MaxREFLX;
     const std::int64_t* const KR = Column(job.work.point.KR, n);
     Cycle_Pattern& cp = Cycle(job, n);
 
-    // Counters, the range of the last point and the last reflection reached;
-    // the abscissae of the first and last points reflections reach. With
-    // them each block of points' rows and the reflections of its points'
-    // ranges (see the order of the blocks below).
+    // The blocks of points' costs and rows, the counters, the last
+    // reflection reached and the abscissae of the first and last points
+    // reflections reach (see the order of the blocks below).
     const float* const TXV = Column(job.work.point.TXV, n);
     const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
     std::vector<long>& cost = job.cycle.room.block_cost;
     std::vector<int>& block_rows = job.cycle.room.block_rows;
-    cost.assign(std::size_t(nblocks), 0);
-    block_rows.assign(std::size_t(nblocks), 0);
-    int max_last = 0;
-    float x_low = 0.0f, x_high = 0.0f;
-    {
-        // Block by block, the counts in locals (the tables' counters would
-        // be stored and read again at every point).
-        int seen = cp.N_POINTS_SEEN, with_refl = cp.N_POINTS_REFL, cur_first = cp.CUR_FIRST_REFL,
-            cur_last = cp.CUR_LAST_REFL;
-        for (int b = 0; b < nblocks; ++b) {
-            const int i0 = b * Rows_Block, i1 = std::min(npts, i0 + Rows_Block);
-            long c = i1 - i0;
-            int rows = 0;
-            for (int i = i0; i < i1; ++i) {
-                const std::int64_t v = KR[i];
-                if (v == maxr) continue;
-                int first, last;
-                Point_Range(v, maxr, first, last);
-                cur_first = first;
-                cur_last = last;
-                ++seen;
-                if (first != 0 && last != 0) {
-                    if (with_refl == 0) x_low = TXV[i];
-                    x_high = TXV[i];
-                    ++with_refl;
-                    max_last = std::max(max_last, last);
-                    c += last - first + 1;
-                    ++rows;
-                }
-            }
-            cost[std::size_t(b)] = c;
-            block_rows[std::size_t(b)] = rows;
-        }
-        cp.N_POINTS_SEEN = seen;
-        cp.N_POINTS_REFL = with_refl;
-        cp.CUR_FIRST_REFL = cur_first;
-        cp.CUR_LAST_REFL = cur_last;
-    }
-    // A negative width is fixed to a vanishing one, so a reflection whose
-    // peak lies beyond the points reaches none of them: its width says
-    // nothing about the pattern and raises no warning.
-    const float x_min = std::min(x_low, x_high), x_max = std::max(x_low, x_high);
-    auto reaches_points = [&](const Width_Result& r) {
-        return r.phase == 0 || (r.position >= x_min && r.position <= x_max);
-    };
+    const Point_Ranges ranges = Count_Point_Ranges(cp, KR, TXV, npts, maxr, cost, block_rows);
+    const int max_last = ranges.max_last;
+    const float x_min = std::min(ranges.x_low, ranges.x_high), x_max = std::max(ranges.x_low, ranges.x_high);
     if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
-    // The structures of the pattern's phases are prepared on this thread:
-    // a preparation that refuses a phase stops the run here, before the
-    // reflections' parallel region.
-    if (max_last > 0 && pair.width)
-        for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
-            const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
-            if (aj != 2 && aj != 3 && job.phase.In_Pattern(ph, n).Contribution != 0) PREPARE_STFAC_PHASE(job, ph);
-        }
+    if (max_last > 0 && pair.width) Prepare_Pattern_Phases(job, n);
     if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
     cp.Bragg.assign(std::size_t(std::max(npts, 0)), 0);
     unsigned char* const bragg = cp.Bragg.data();
@@ -326,15 +507,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         room.block_low.resize(std::size_t(reach_blocks));
         room.block_high.resize(std::size_t(reach_blocks));
     }
-    // What each thread saw of its widths, so the one that finishes them
-    // reads a few records rather than every result (touched by another
-    // thread): texts to write or a refused request, negative widths within
-    // the points, vector lanes, and the use of the dense layout.
-    struct alignas(64) Seen {
-        bool text = false, neg_gauss = false, neg_lorentz = false, lane = false, fits = true;
-        std::uint32_t bad_alpha = 0, bad_beta = 0;   // phases of non-positive TOF constants
-        Dense_Use use;
-    };
+    // What each thread saw of its widths.
+    const Width_Pass width_pass{job, pair, room, TXV, n, npts, nparam, cut, predict, role_row, x_min, x_max};
     const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
                       (widths ? long(max_last) * Width_Work : 0);
     const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
@@ -354,23 +528,13 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (rows_wanted) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
     if (by_runs)
         for (Block_Panels& p : room.panels) p.Resize(nparam, Team_Run, Rows_Block);
-    std::vector<Seen> seen(static_cast<std::size_t>(team));
+    std::vector<Widths_Seen> seen(static_cast<std::size_t>(team));
     // Each thread's pairs of the point blocks, by the points its reflections reach.
     std::vector<long>& thread_pairs = room.thread_pairs;
     if (cut) thread_pairs.assign(std::size_t(team) * std::size_t(nblocks), 0);
     auto after_widths = [&]() {
-        Seen all;
-        for (const Seen& t : seen) {
-            all.text = all.text || t.text;
-            all.neg_gauss = all.neg_gauss || t.neg_gauss;
-            all.neg_lorentz = all.neg_lorentz || t.neg_lorentz;
-            all.bad_alpha |= t.bad_alpha;
-            all.bad_beta |= t.bad_beta;
-            all.lane = all.lane || t.lane;
-            all.fits = all.fits && t.fits;
-            for (std::size_t w = 0; w < all.use.numbers.size(); ++w) all.use.numbers[w] |= t.use.numbers[w];
-            all.use.roles |= t.use.roles;
-        }
+        Widths_Seen all;
+        for (const Widths_Seen& t : seen) all.Add(t);
         if (!all.text) {
             neg_gauss = neg_gauss || all.neg_gauss;
             neg_lorentz = neg_lorentz || all.neg_lorentz;
@@ -380,7 +544,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         for (std::size_t j = 0; all.text && j < results.size(); ++j) {
             const Width_Result& r = results[j];
             if (!r.listing.empty()) *listing << r.listing;
-            if (reaches_points(r)) {
+            if (width_pass.Reaches_Points(r)) {
                 neg_gauss = neg_gauss || r.neg_gauss;
                 neg_lorentz = neg_lorentz || r.neg_lorentz;
             }
@@ -390,24 +554,10 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             }
         }
         if (cut) {
-            for (int b = 0; b < nblocks; ++b) {
-                long pairs = 0;
-                for (int t = 0; t < team; ++t) pairs += thread_pairs[std::size_t(t) * std::size_t(nblocks) + std::size_t(b)];
-                cost[std::size_t(b)] = std::min(Rows_Block, npts - b * Rows_Block) + Pair_Work * pairs +
-                                       Row_Work(nparam) * block_rows[std::size_t(b)];
-            }
+            Cost_By_Pairs(cost, thread_pairs, block_rows, team, npts, nparam);
             order_blocks();
         }
-        bool kept = predict && !results.empty() && all.fits;
-        if (kept) {
-            const std::size_t nn = room.dense.numbers.size(), nr = room.dense.roles.size();
-            for (std::size_t w = 0; w < all.use.numbers.size(); ++w) {
-                const std::size_t bits = nn > 64 * w ? std::min<std::size_t>(64, nn - 64 * w) : 0;
-                const std::uint64_t full = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
-                kept = kept && all.use.numbers[w] == full;
-            }
-            kept = kept && all.use.roles == (nr == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << nr) - 1);
-        }
+        const bool kept = predict && !results.empty() && all.fits && Dense_Layout_Full(room.dense, all);
         dense = kept || (dense_wanted && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense));
         room.dense_nparam = dense ? nparam : 0;
         lane_records = all.lane;
@@ -427,52 +577,13 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     {
         if (widths) {
             const int me = omp_get_thread_num();
-            Seen& mine = seen[std::size_t(me)];
+            Widths_Seen& mine = seen[std::size_t(me)];
             long* const my_pairs = cut ? thread_pairs.data() + std::size_t(me) * std::size_t(nblocks) : nullptr;
 #pragma omp for schedule(dynamic, 1) nowait
             for (int rb = 0; rb < reach_blocks; ++rb) {
                 float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-                for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j) {
-                    Width_Result& r = results[std::size_t(j - 1)];
-                    r.Reset();
-                    // A stop reached inside is the reflection's refusal,
-                    // reported in reflection order after the region.
-                    Region_Stop thread_stop;
-                    thread_stop.Run([&] { pair.width(job, j, n, r); });
-                    if (thread_stop.Stopped() && r.stop.empty()) r.stop = thread_stop.Text();
-                    if (cut) {
-                        float& low = room.low[std::size_t(j - 1)];
-                        float& high = room.high[std::size_t(j - 1)];
-                        pair.reach(job, j, n, r, low, high);
-                        // The points x with low <= x <= high, counted in their
-                        // blocks (for the order of the blocks only).
-                        const float* const e = TXV + std::max(npts, 0);
-                        const int a = int(std::lower_bound(TXV, e, low) - TXV);
-                        const int z = std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
-                        for (int b = a / Rows_Block; b * Rows_Block < z; ++b)
-                            my_pairs[b] += std::min(z, (b + 1) * Rows_Block) - std::max(a, b * Rows_Block);
-                        lowest = std::min(lowest, low);
-                        highest = std::max(highest, high);
-                    }
-                    Fill_Lane_Record(job, j, n, r, nullptr, room.lane_records[std::size_t(j - 1)]);
-                    mine.text = mine.text || !r.listing.empty() || !r.stop.empty();
-                    if (reaches_points(r)) {
-                        mine.neg_gauss = mine.neg_gauss || r.neg_gauss;
-                        mine.neg_lorentz = mine.neg_lorentz || r.neg_lorentz;
-                        const std::uint32_t bit = r.phase >= 1 && r.phase <= 32 ? std::uint32_t(1) << (r.phase - 1) : 0;
-                        if (r.neg_alpha) mine.bad_alpha |= bit;
-                        if (r.neg_beta) mine.bad_beta |= bit;
-                    }
-                    mine.lane = mine.lane || r.lane;
-                    if (predict) {
-                        Dense_Use u;
-                        Fill_Dense_Block(r, nparam, room.slot, role_row, room.dense, std::size_t(j - 1), u);
-                        mine.fits = mine.fits && u.fits;
-                        for (std::size_t w = 0; w < u.numbers.size(); ++w)
-                            mine.use.numbers[w] |= u.numbers[w];
-                        mine.use.roles |= u.roles;
-                    }
-                }
+                for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j)
+                    width_pass.Take(j, results[std::size_t(j - 1)], mine, my_pairs, lowest, highest);
                 if (cut) {
                     room.block_low[std::size_t(rb)] = lowest;
                     room.block_high[std::size_t(rb)] = highest;
@@ -487,10 +598,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         }
         const int point_blocks = stop_at < 0 ? nblocks : 0;
         const int* const block_order = room.block_order.data();   // ordered once the widths are known
-        const float* const reach_low = room.low.data();
-        const float* const reach_high = room.high.data();
-        const float* const block_low = room.block_low.data();
-        const float* const block_high = room.block_high.data();
+        const Reaches reaches{room.low.data(), room.high.data(), room.block_low.data(), room.block_high.data()};
         Point_Context ctx;
         ctx.nparam = nparam;
         ctx.widths = results.data();
@@ -547,14 +655,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                         d[room.dense.numbers[u] - 1] += taken[u];
                 }
             } else if (cut && reflections && std::isfinite(x)) {
-                int m = 0;
-                const int top = std::min(last, max_last);
-                for (int b = (first - 1) / Reach_Block; b <= (top - 1) / Reach_Block; ++b) {
-                    if (!(x >= block_low[b] && x <= block_high[b])) continue;
-                    const int j1 = std::min(top, (b + 1) * Reach_Block);
-                    for (int j = std::max(first, b * Reach_Block + 1); j <= j1; ++j)
-                        if (x >= reach_low[j - 1] && x <= reach_high[j - 1]) reaching[std::size_t(m++)] = j;
-                }
+                const int m = reaches.Reaching(x, first, std::min(last, max_last), reaching.data());
                 ctx.reaching = reaching.data();
                 ctx.nreaching = m;
                 bragg[i - 1] = m > 0;
@@ -574,9 +675,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             float w = 0.0f;
             if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) return 2;
             const float f = w * wpat;
-            float* const g = rows.G(k);
-            for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
-            std::fill(g + nparam, g + rows.stride, 0.0f);
+            Weighted_Row(d, f, nparam, rows.stride, rows.G(k));
             rows.r[std::size_t(k)] = r;
             return 1;
         };
@@ -588,21 +687,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             if (fill_terms) Fill_Background_Terms(job, n, k0, k1);
             bool taken = false;
             if (by_blocks) {
-                for (int k = k0; k < k1; ++k) {
-                    const std::int64_t v = KR[k];
-                    int first = 0, last = 0;
-                    if (v != maxr) Point_Range(v, maxr, first, last);
-                    const bool reflections = first != 0 && last != 0;
-                    block_first[std::size_t(k - k0)] = reflections ? first : 0;
-                    block_last[std::size_t(k - k0)] = reflections ? last : 0;
-                }
+                Block_Ranges(KR, k0, k1, maxr, block_first.data(), block_last.data());
                 Point_Block pb;
                 pb.count = k1 - k0;
                 pb.x = TXV + k0;
                 pb.first = block_first.data();
                 pb.last = block_last.data();
-                pb.reach_low = reach_low;
-                pb.reach_high = reach_high;
+                pb.reach_low = reaches.low;
+                pb.reach_high = reaches.high;
                 pb.ycalc = block_y.data();
                 pb.sums = block_dense.data();
                 pb.reached = bragg + k0;
@@ -678,17 +770,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // patterns are kept: the tables have room for every pattern the program
     // allows (9 MB of phase values), whose copy cost more than the pass.
     const std::size_t patterns = std::size_t(std::max(n, job.dims.NumPATT));
-    auto keep = [&](const std::vector<float>& from, std::vector<float>& to, std::size_t slot) {
-        const std::size_t used = std::min(from.size(), slot * patterns);
-        if (to.size() != used) {
-            to.assign(from.begin(), from.begin() + std::ptrdiff_t(used));
-            return;
-        }
-        const std::size_t b = slot * std::size_t(n - 1), e = std::min(from.size(), b + slot);
-        if (b < e) std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e), to.begin() + std::ptrdiff_t(b));
-    };
-    keep(job.phase_params.value, job.cycle.last_phase_params, Phase_Params::Slot_Size);
-    keep(job.globals.value, job.cycle.last_globals, std::size_t(NGL));
+    Keep_Pattern_Slots(job.phase_params.value, job.cycle.last_phase_params, Phase_Params::Slot_Size, n, patterns);
+    Keep_Pattern_Slots(job.globals.value, job.cycle.last_globals, std::size_t(NGL), n, patterns);
 }
 
 }  // namespace
