@@ -52,27 +52,55 @@ bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label
 
 namespace {
 
+// The box an image grid covers along each axis, as Image_Grid::Along
+// places a reduced coordinate in it: start, width, the limits of the box
+// itself within the widened one, and 1 where the place wraps (0 along an
+// axis the box spans whole).
+struct Box_Frame {
+    float start[3], width[3], inner_low[3], inner_high[3], wrap[3];
+};
+
 // The images of x under the n operators (rows by entries, as Image_Grid
 // holds them) brought into the cell, in vector lanes: y - floor(y) by the
 // nearest whole number (the sum with 1.5 2^23), lowered by one where it
-// lies above y. Coordinates are fractions of a few cells (the readers
-// refuse others).
+// lies above y; the place of each along the widened box, and where each
+// lies (1: in the widened box, 3: in the box itself too, 0: beyond it).
+// Coordinates are fractions of a few cells (the readers refuse others).
+// Its selects are taken in vector lanes only where a comparison may be made
+// ahead of its need (the exception flags are never read): the same values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+#endif
 __attribute__((target_clones("avx2", "default")))
-void Reduced_Images(const float* rows, std::size_t n, const LTCX_Math::Vec3<float>& x, float* out) {
+void Box_Images(const float* __restrict rows, std::size_t n, const LTCX_Math::Vec3<float>& x, const Box_Frame& box,
+                float* __restrict out, float* __restrict place, std::int32_t* __restrict where) {
     constexpr float Round = 12582912.0f;
     const float x0 = x[0], x1 = x[1], x2 = x[2];
+    for (std::size_t m = 0; m < n; ++m) where[m] = 3;
     for (int i = 0; i < 3; ++i) {
         const float *a = rows + std::size_t(3 * i) * n, *b = a + n, *c = b + n, *t = rows + std::size_t(9 + i) * n;
-        float* o = out + std::size_t(i) * n;
+        float *o = out + std::size_t(i) * n, *p = place + std::size_t(i) * n;
+        const float start = box.start[i], width = box.width[i], low = box.inner_low[i], high = box.inner_high[i],
+                    wrap = box.wrap[i];
 #pragma omp simd
         for (std::size_t m = 0; m < n; ++m) {
             const float y = a[m] * x0 + b[m] * x1 + c[m] * x2 + t[m];
             const float r = (y + Round) - Round;
-            const float f = r > y ? r - 1.0f : r;
-            o[m] = y - f;
+            const float f = r - float(r > y);
+            const float v = y - f;
+            float s = v - start;
+            s = s + wrap * (float(s < 0.0f) - float(s >= 1.0f));
+            o[m] = v;
+            p[m] = s;
+            const std::int32_t kept = (s >= 0.0f) & (s <= width), inside = (s >= low) & (s <= high);
+            where[m] &= kept * (1 + 2 * inside);
         }
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // The images of every atom near a box of the cell that holds an
 // asymmetric unit (the group's Asym_Unit), in a grid over that box widened
@@ -142,32 +170,39 @@ Image_Grid::Image_Grid(std::span<const Atom_Type> atoms, const Cell_Type& cell, 
     }
     // Every image: those of the widened box into the grid, those inside
     // the box itself listed by atom.
-    // The operators by entries (rows[e * nops + m]: entry e of operator m).
-    const std::size_t no = std::size_t(nops);
-    std::vector<float> rows(12 * no), images(3 * no);
-    for (std::size_t m = 0; m < no; ++m)
+    // The operators by entries (rows[e * lanes + m]: entry e of operator m),
+    // widened to whole vector lanes by copies of the first.
+    const std::size_t no = std::size_t(nops), lanes = (no + 7) / 8 * 8;
+    std::vector<float> rows(12 * lanes), images(3 * lanes), at(3 * lanes);
+    std::vector<std::int32_t> where(lanes);
+    for (std::size_t m = 0; m < lanes; ++m)
         for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) rows[std::size_t(3 * r + c) * no + m] = float(spg.SymOp[m].Rotation[r][c]);
-            rows[std::size_t(9 + r) * no + m] = spg.SymOp[m].Translation[r];
+            const auto& op = spg.SymOp[m < no ? m : 0];
+            for (int c = 0; c < 3; ++c) rows[std::size_t(3 * r + c) * lanes + m] = float(op.Rotation[r][c]);
+            rows[std::size_t(9 + r) * lanes + m] = op.Translation[r];
         }
+    Box_Frame frame;
+    for (int m = 0; m < 3; ++m) {
+        frame.start[m] = periodic_[m] ? 0.0f : start_[m];
+        frame.width[m] = width_[m];
+        frame.inner_low[m] = inner_[m][0];
+        frame.inner_high[m] = inner_[m][1];
+        frame.wrap[m] = periodic_[m] ? 0.0f : 1.0f;
+    }
     std::vector<std::array<float, 3>> places;  // of each image of the grid, along the widened box
+    const std::size_t expected = std::size_t(double(n) * double(no) * std::min(region * 1.25, 1.0)) + 16;
+    images_.reserve(expected);
+    places.reserve(expected);
     inside_.resize(n);
     for (std::size_t j = 0; j < n; ++j) {
         bool found = false;
-        Reduced_Images(rows.data(), no, atoms[j].X, images.data());
+        Box_Images(rows.data(), lanes, atoms[j].X, frame, images.data(), at.data(), where.data());
         for (std::size_t op = 0; op < no; ++op) {
-            const Vec3<float> y{images[op], images[no + op], images[2 * no + op]};
-            std::array<float, 3> s;
-            bool kept = true, inside = true;
-            for (int m = 0; m < 3 && kept; ++m) {
-                s[std::size_t(m)] = Along(y[m], m);
-                kept = s[std::size_t(m)] >= 0.0f;
-                inside = inside && s[std::size_t(m)] >= inner_[m][0] && s[std::size_t(m)] <= inner_[m][1];
-            }
-            if (!kept) continue;
+            if (where[op] == 0) continue;
+            const Vec3<float> y{images[op], images[lanes + op], images[2 * lanes + op]};
             images_.push_back({int(j), y});
-            places.push_back(s);
-            if (inside && !found) inside_[j] = y, found = true;
+            places.push_back({at[op], at[lanes + op], at[2 * lanes + op]});
+            if (where[op] == 3 && !found) inside_[j] = y, found = true;
         }
         every_atom_inside_ = every_atom_inside_ && found;
     }

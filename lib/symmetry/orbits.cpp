@@ -451,13 +451,17 @@ Site_Multiplicities::Site_Multiplicities(const Space_Group_Type& g) : g_(&g) {
         kept += whole;
     }
     if (kept > 0 && int(ops.size()) % kept == 0) general_ = int(ops.size()) / kept;
-    count_ = others.size();
+    // Whole vector lanes, widened by copies of the first operator (the
+    // least distance stays).
+    count_ = others.empty() ? 0 : (others.size() + 7) / 8 * 8;
     rows_.resize(12 * count_);
-    for (std::size_t m = 0; m < count_; ++m)
+    for (std::size_t m = 0; m < count_; ++m) {
+        const Symmetry_Operator_Type& op = *others[m < others.size() ? m : 0];
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) rows_[std::size_t(3 * i + j) * count_ + m] = float(others[m]->Rotation[i][j]);
-            rows_[std::size_t(9 + i) * count_ + m] = others[m]->Translation[i];
+            for (int j = 0; j < 3; ++j) rows_[std::size_t(3 * i + j) * count_ + m] = float(op.Rotation[i][j]);
+            rows_[std::size_t(9 + i) * count_ + m] = op.Translation[i];
         }
+    }
 }
 
 namespace {

@@ -94,7 +94,8 @@ public:
 private:
     const Space_Group_Type* g_;
     int general_ = 0;  // the multiplicity of a general position, 0 when it is not plain
-    // The operators of a rotation not 1 by entries: rows_[e * count_ + m]
+    // The operators of a rotation not 1 by entries (copies of the first to
+    // whole vector lanes): rows_[e * count_ + m]
     // is entry e of operator m (the 9 of its rotation by rows, then its
     // 3 translations).
     std::vector<float> rows_;

@@ -2115,3 +2115,103 @@ TEST(DistinctPlaces, TheImagesInAnAsymmetricBoxFindWhatEveryImageFinds) {
 }
 
 }  // namespace
+
+// The multiplicities of every kind of site of P 6/m m m and of R -3 m on
+// hexagonal (obverse) and on rhombohedral axes, as International Tables
+// list their Wyckoff positions, through the CIF reader; and an atom written
+// again at an image of another (a threefold turn, on hexagonal axes with
+// the centring vector 2/3 1/3 1/3; a diagonal mirror and the inversion on
+// rhombohedral ones) refused 0.004 A from it, taken 0.03 A from it.
+TEST(DistinctPlaces, HexagonalAndRhombohedralSitesHaveTheirWyckoffMultiplicities) {
+    struct Site {
+        float x, y, z;
+        int mult;
+    };
+    struct Group {
+        const char* symbol;
+        const char* cell;  // a, c or alpha
+        float a;
+        std::vector<Site> sites;
+        Vec3<float> image;  // of the general site 0.13 0.27 0.41
+    };
+    const std::vector<Group> groups = {
+        {"P 6/m m m",
+         "_cell_length_a 7\n_cell_length_b 7\n_cell_length_c 8\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+         "_cell_angle_gamma 120\n",
+         7.0f,
+         {{0, 0, 0, 1},          {0, 0, 0.5f, 1},       {0.333333f, 0.666667f, 0, 2}, {0.333333f, 0.666667f, 0.5f, 2},
+          {0, 0, 0.2f, 2},       {0.5f, 0, 0, 3},       {0.5f, 0, 0.5f, 3},           {0.333333f, 0.666667f, 0.2f, 4},
+          {0.5f, 0, 0.2f, 6},    {0.2f, 0, 0, 6},       {0.2f, 0, 0.5f, 6},           {0.2f, 0.4f, 0, 6},
+          {0.2f, 0.4f, 0.5f, 6}, {0.2f, 0, 0.3f, 12},   {0.2f, 0.4f, 0.3f, 12},       {0.2f, 0.3f, 0, 12},
+          {0.2f, 0.3f, 0.5f, 12}, {0.13f, 0.27f, 0.41f, 24}},
+         {0.73f, 0.86f, 0.41f}},  // -y, x-y, z
+        {"R -3 m",
+         "_cell_length_a 6\n_cell_length_b 6\n_cell_length_c 14\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+         "_cell_angle_gamma 120\n",
+         6.0f,
+         {{0, 0, 0, 3},
+          {0, 0, 0.5f, 3},
+          {0, 0, 0.2f, 6},
+          {0.5f, 0, 0.5f, 9},
+          {0.5f, 0, 0, 9},
+          {0.2f, 0, 0, 18},
+          {0.2f, 0, 0.5f, 18},
+          {0.2f, 0.8f, 0.3f, 18},
+          {0.13f, 0.27f, 0.41f, 36}},
+         {0.396667f, 0.193333f, 0.743333f}},  // -y, x-y, z and 2/3 1/3 1/3
+        {"R -3 m :R",
+         "_cell_length_a 6\n_cell_length_b 6\n_cell_length_c 6\n_cell_angle_alpha 70\n_cell_angle_beta 70\n"
+         "_cell_angle_gamma 70\n",
+         6.0f,
+         {{0, 0, 0, 1},
+          {0.5f, 0.5f, 0.5f, 1},
+          {0.2f, 0.2f, 0.2f, 2},
+          {0.5f, 0, 0, 3},
+          {0, 0.5f, 0.5f, 3},
+          {0.2f, 0.8f, 0, 6},
+          {0.2f, 0.8f, 0.5f, 6},
+          {0.2f, 0.2f, 0.35f, 6},
+          {0.13f, 0.27f, 0.41f, 12}},
+         {0.59f, 0.73f, 0.87f}},  // -z, -y, -x
+    };
+    const auto cif = [](const Group& g, const std::vector<Site>& sites, const char* species) {
+        std::string text = "data_w\n" + std::string(g.cell) + "_symmetry_space_group_name_H-M '" + g.symbol +
+                           "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                           "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n";
+        char line[120];
+        for (std::size_t k = 0; k < sites.size(); ++k) {
+            static const char* const types[] = {"C", "N", "O"};
+            const char* type = species ? species : types[k % 3];
+            std::snprintf(line, sizeof line, "%s%zu %s %.6f %.6f %.6f 1\n", type, k + 1, type, double(sites[k].x),
+                          double(sites[k].y), double(sites[k].z));
+            text += line;
+        }
+        return text;
+    };
+    for (const Group& g : groups) {
+        File_Lines_Type file;
+        Get_Text_Lines(cif(g, g.sites, nullptr), file, "wyckoff.cif");
+        Structure s;
+        Init_Err_Files();
+        Read_CIF_Structure(file, s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files) << g.symbol << ": " << Message();
+        ASSERT_EQ(s.atoms.N_Atoms, int(g.sites.size())) << g.symbol;
+        for (std::size_t k = 0; k < g.sites.size(); ++k)
+            EXPECT_EQ(s.atoms.Atom[k].Mult, g.sites[k].mult)
+                << g.symbol << " site " << g.sites[k].x << " " << g.sites[k].y << " " << g.sites[k].z;
+        for (const float apart : {0.004f, 0.03f}) {
+            const std::vector<Site> pair = {{0.13f, 0.27f, 0.41f, 0}, {g.image[0] + apart / g.a, g.image[1], g.image[2], 0}};
+            Get_Text_Lines(cif(g, pair, "Fe"), file, "twins.cif");
+            Init_Err_Files();
+            Read_CIF_Structure(file, s.cell, s.spg, s.atoms);
+            if (apart > 0.01f) {
+                EXPECT_FALSE(ERR_Files) << g.symbol << ": " << Message();
+            } else {
+                EXPECT_TRUE(ERR_Files) << g.symbol;
+                EXPECT_NE(Message().find("The atom Fe2 stands on the place of atom Fe1 of the same species"),
+                          std::string::npos)
+                    << g.symbol << ": " << Message();
+            }
+        }
+    }
+}
