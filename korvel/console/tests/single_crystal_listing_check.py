@@ -10,6 +10,16 @@ coordinates by up to 0.002), and run out after three cycles. cctbx computes
 lengths, direct summation); the listed F2cal of every reflection must be
 the written scale times it (extinction 1), to the listing's digits.
 
+A noise-free job with Becker-Coppens extinction (type I, Gaussian mosaic):
+the F^2 of cctbx times the extinction factor of Becker and Coppens (Acta
+Cryst. A30 (1974) 129: y = (1 + 2x + A x^2 / (1 + B x))^(-1/2), A and B their
+polynomials in cos 2theta), computed here with numpy from r 0.40 and g 0.50,
+refined (NCY 17) from the example's start with the extinction at r 0.2 and
+g 0.3: it converges on the values the F^2 were made with (the Chi2 below
+1E-4 of a fit within the figures of the file), and the listed F2cal and y
+are cctbx's F^2 and numpy's y at the written values (the F2cal of the
+values before the last step, 0.07 % off, were listed).
+
     single_crystal_listing_check.py <kv2k>
 """
 import os
@@ -23,6 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 try:
+    import numpy as np  # noqa: E402
     import make_example_kv2k as example  # noqa: E402  (exits 77 without cctbx and numpy)
     import make_example_pattern as pattern  # noqa: E402
 except (ImportError, SystemExit):
@@ -53,6 +64,86 @@ def listed_f2cal(listing):
     """(h, k, l) -> F2cal of the listing's table of reflections (domain 1)."""
     rows = re.findall(r"(?m)^\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+0\s+1\s+\S+\s+(\S+)\s+\S+\s+\S+\s+1\.00000", listing)
     return {(abs(int(h)), abs(int(k)), abs(int(l))): float(f) for h, k, l, f in rows}
+
+
+R_TRUE, G_TRUE = 0.40, 0.50
+
+
+def becker_coppens(f2, stol, volume, r, g):
+    """The type I Gaussian extinction factor at F^2 (10^-24 cm^2), in the
+    control file's parameters r and g: c0 = 2000 lambda^3 / (V^2 sin 2theta),
+    p = lambda / sin 2theta, f = 1.5 r / p, x = c0 F^2 r h / p with
+    h = (1 + f^2 / (2 g^2))^(-1/2)."""
+    lam = example.SX_LAMBDA
+    s2t = np.sin(2.0 * np.arcsin(stol * lam))
+    c2t = np.cos(2.0 * np.arcsin(stol * lam))
+    c0 = 2000.0 * lam ** 3 / (volume * volume * s2t)
+    a = 0.58 + 0.48 * c2t + 0.24 * c2t * c2t
+    b = 0.02 - 0.025 * c2t
+    p = lam / s2t
+    f = 1.5 * r / p
+    h = 1.0 / np.sqrt(1.0 + f * f / (2.0 * g * g))
+    x = c0 * f2 * r * h / p
+    return 1.0 / np.sqrt(1.0 + 2.0 * x + a * x * x / (1.0 + b * x))
+
+
+def extinction_job(folder, scat):
+    hkl, d, _, f2, _, _ = example.neutron_f2(example.SX_CELL, "P n m a", example.SX_ATOMS,
+                                             1.0 / (2 * example.SX_STOL), scat)
+    volume = example.SX_CELL[0] * example.SX_CELL[1] * example.SX_CELL[2]
+    obs = f2 * becker_coppens(f2, 1.0 / (2.0 * d), volume, R_TRUE, G_TRUE)
+    sigma = np.sqrt((0.03 * obs) ** 2 + (0.003 * obs.max()) ** 2)
+    rec = ["%4d%4d%4d%14.4f%14.4f%4d" % (h[0], h[1], h[2], o, e, 1) for h, o, e in zip(hkl, obs, sigma)]
+    with open(os.path.join(folder, "forsterite.int"), "w") as f:
+        f.write("\n".join(["Forsterite, noise-free F^2 with Becker-Coppens Gaussian extinction", "(3i4,2f14.4,i4)",
+                           "!  Lambda  Itypdata  iPow  polarp  polarm  UB  iMosaic",
+                           "%8.4f  0  0  0.0  0.0  0  1" % example.SX_LAMBDA] + rec) + "\n")
+    kvc = open(os.path.join(EXAMPLE, "forsterite.kvc")).read()
+    kvc = kvc.replace("      18    !Number", "      20    !Number").replace(" 20  0.05  1.00", " 17  0.05  1.00", 1)
+    kvc = kvc.replace("   0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0\n"
+                      "      0.00       0.00       0.00       0.00       0.00       0.00       0.00",
+                      "   0.20000    0.30000    0.00000    0.00000    0.00000    0.00000    0.00000    2\n"
+                      "    191.00     201.00       0.00       0.00       0.00       0.00       0.00")
+    with open(os.path.join(folder, "forsterite.kvc"), "w") as f:
+        f.write(kvc)
+
+
+def extinction_check(kv2k, scat):
+    """The noise-free extinction job: its final Chi2, and its listed F2cal
+    and y against cctbx and numpy at the written values."""
+    with tempfile.TemporaryDirectory() as folder:
+        extinction_job(folder, scat)
+        run = subprocess.run([kv2k, "forsterite"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True, timeout=300)
+        chi2 = re.findall(r"Chi2\(Intens\):\s*(\S+)", run.stdout)
+        if run.returncode != 0 or "Convergence reached" not in run.stdout or not chi2:
+            print("extinction: the run did not converge (exit %d)" % run.returncode)
+            return 1
+        kvc = open(os.path.join(folder, "forsterite.kvc")).read()
+        atoms, scale = written_structure(kvc)
+        lines = kvc.splitlines()
+        ext = next(lines[i + 1].split() for i, line in enumerate(lines) if line.startswith("! Ext1"))
+        r, g = float(ext[0]), float(ext[1])
+        hkl, d, _, f2, _, _ = example.neutron_f2(example.SX_CELL, "P n m a", atoms, 0.999 / (2 * example.SX_STOL), scat)
+        volume = example.SX_CELL[0] * example.SX_CELL[1] * example.SX_CELL[2]
+        y = becker_coppens(f2, 1.0 / (2.0 * d), volume, r, g)
+        reference = {tuple(abs(i) for i in h): (scale * v * e, e) for h, v, e in zip(hkl, f2, y)}
+        listing = open(os.path.join(folder, "forsterite.out")).read()
+        rows = re.findall(r"(?m)^\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+0\s+1\s+\S+\s+(\S+)\s+\S+\s+\S+\s+(\S+)", listing)
+        compared, worst, worst_y = 0, 0.0, 0.0
+        for h, k, l, f2cal, ylisted in rows:
+            want, want_y = reference[(abs(int(h)), abs(int(k)), abs(int(l)))]
+            worst_y = max(worst_y, abs(float(ylisted) - want_y))
+            if want > 5.0:
+                compared += 1
+                worst = max(worst, abs(float(f2cal) - want) / want)
+        final = float(chi2[-1])
+        # y is listed with five decimals.
+        ok = (final < 1.0e-4 and abs(r - R_TRUE) < 1.0e-3 and abs(abs(g) - G_TRUE) < 1.0e-2 and compared >= 90 and
+              worst <= TOLERANCE and worst_y <= 1.0e-5 and min(y) < 0.6)
+        print("%-24s %s: Chi2 %.3g, r %.5f g %.5f, %d reflections, largest relative difference %.2e, of y %.1e" %
+              ("extinction, noise-free", "ok" if ok else "FAILED", final, r, abs(g), compared, worst, worst_y))
+        return 0 if ok else 1
 
 
 def main():
@@ -89,6 +180,7 @@ def main():
             failures += not ok
             print("%-24s %s: %d reflections, largest relative difference %.2e" %
                   (what, "ok" if ok else "FAILED", compared, worst))
+    failures += extinction_check(kv2k, scat)
     return 1 if failures else 0
 
 

@@ -22,6 +22,11 @@ those cctbx gives a CaTiO3 structure for the jobs with atoms):
 - a linear fit (the scale and three background terms) converges in one
   cycle at the weighted least-squares solution numpy finds for the same
   pattern model (within 0.2 sigma), whatever the start;
+- GaN with a strong texture along c (the exponential model, and
+  March-Dollase), the preferred orientation refined from a weak start with
+  U, V and W off so that the Gaussian widths squared are below 0 at high
+  angle: chains of NCY 1 and 2 from the file written, each run's Chi2 of
+  the values written the next run's first (within the written figures);
 - the scale and every kind of background refined on a KMgF3 pattern
   (cctbx and numpy, Poisson noise): cosine series of 3, 6 (16 to 100
   degrees, the six terms at a multiple correlation of 0.99999, Bck_0 near 0
@@ -266,6 +271,72 @@ def mixture_files():
     return data, re.sub(r"(?m)^ *\d+(    !Number of refined)", "%8d\\1" % n, "\n".join(lines))
 
 
+def texture_factor(model, cell, kind, g1):
+    """The preferred-orientation factor of each reflection of the hexagonal
+    model for the axis c*: exp(G1 alpha^2) (exponential) or March-Dollase
+    (G1^2 cos^2 alpha + sin^2 alpha / G1)^(-3/2), alpha the angle between
+    h and c* (every equivalent of h makes the same angle with c*)."""
+    d = model.d_spacings(cell[0], cell[1], cell[2])
+    c2 = np.clip((model.l * d / cell[2]) ** 2, 0.0, 1.0)
+    if kind == "exponential":
+        return np.exp(g1 * np.arccos(np.sqrt(c2)) ** 2)
+    return (g1 * g1 * c2 + (1.0 - c2) / g1) ** -1.5
+
+
+def texture_files(kind, g1, start_g1, seed):
+    """GaN with its intensities times the texture factor, Poisson noise, and
+    the crystal job (Nor 0 or 1, the axis 0 0 1) refining zero, scale,
+    cell, U V W, background and G1 from U 0, V -0.03, W 0.025 (the Gaussian
+    widths squared below 0 above 2theta of about 90 degrees)."""
+    p = dict(GAN["pattern"], scale=1.0)
+    model = divergence.Model(GAN, p)
+    model.f2 = model.f2 * texture_factor(model, GAN["cell"], kind, g1)
+    unit = divergence.profile(model.x, model.lam_pairs, model.d_spacings(*GAN["cell"]), model.mult, model.f2, p)
+    p["scale"] = float("%.4g" % (p["counts"] / unit.max()))
+    model.p["scale"] = p["scale"]
+    counts = np.random.default_rng(seed).poisson(model({})).astype(float)
+    data = example.data_file("gan_texture", p, model.x, counts, np.sqrt(np.maximum(model({}), 1.0)),
+                             "GaN, texture along c", "korvel/console/tests/verdict_roads_check.py", seed)
+    a, c = GAN["cell"][0], GAN["cell"][2]
+    start = dict(scale=1.1 * p["scale"], a=a * 1.001, b=a * 1.001, c=c * 0.999, U=0.0, V=-0.03, W=0.025)
+    kvc = divergence.control_file(GAN, p, start, "GaN, texture along c (%s)" % kind, "gan_texture.dat", codes=CODES,
+                                  atom_codes={})
+    n = int(re.search(r"(\d+)    !Number of refined", kvc).group(1)) + 1
+    kvc = re.sub(r"(?m)^ *\d+(    !Number of refined)", "%8d\\1" % n, kvc, count=1)
+    kvc = kvc.replace("   0   7   1   0   0   0   0   0", "   0   7   1   0   0   0%4d   0" % (kind != "exponential"), 1)
+    kvc = kvc.replace("  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n     0.00     0.00",
+                      "%9.5f  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n%9.2f     0.00" %
+                      (start_g1, 10.0 * n + 1.0), 1)
+    return data, kvc
+
+
+def texture_roads(run, folder):
+    """Chains of NCY 1 and 2 on the textured patterns: each run's Chi2 of
+    the values written is the first Chi2 of the run of its file."""
+    for kind, g1, start_g1 in (("exponential", -0.8, -0.2), ("March-Dollase", 0.6, 1.0)):
+        data, kvc = texture_files(kind, g1, start_g1, 7)
+        with open(os.path.join(folder, "gan_texture.dat"), "w") as f:
+            f.write(data)
+        for ncy in (1, 2):
+            text, said, negative, k = kvc, None, 0, 0
+            for k in range(8):
+                r = run.run("texture", text, ncy, "gan_texture")
+                negative += "negative GAUSSIAN FWHM" in r.console
+                if said is not None:
+                    # The written Chi2 has four figures, the next run's too.
+                    run.check(abs(r.first_chi2() - said) <= 0.002 * said,
+                              "%s texture, chain of NCY %d, run %d: Chi2 of the values written %s, the next run's "
+                              "first %s" % (kind, ncy, k + 1, said, r.first_chi2()))
+                run.check(r.ok(), "%s texture, chain of NCY %d, run %d: %s" % (kind, ncy, k + 1, r.verdict()))
+                said = r.written_chi2()
+                if r.converged() or not r.ok() or said is None:
+                    break
+                text = r.written
+            run.check(negative > 0, "%s texture, chain of NCY %d: no run met a negative Gaussian width" % (kind, ncy))
+            run.table.append(("%s texture, chain of NCY %d, %d runs (%d with H^2 < 0)" % (kind, ncy, k + 1, negative),
+                              r.verdict()))
+
+
 KMGF3 = dict(
     name="KMgF3 perovskite", cell=(3.9890, 3.9890, 3.9890), gamma=90.0, symbol="P m -3 m", general=48, atz=120.4,
     atoms=[("K", "K", 0.0, 0.0, 0.0, 0.90, 1), ("Mg", "Mg", 0.5, 0.5, 0.5, 0.50, 1), ("F", "F", 0.5, 0.5, 0.0, 0.80, 3)],
@@ -485,6 +556,7 @@ def main(program):
         run.check(abs(r.last_chi2() - chi2) <= 0.005 * chi2, "linear fit: Chi2 %s, numpy %.4f" % (r.last_chi2(), chi2))
 
     background_roads(run, folder)
+    texture_roads(run, folder)
 
     width = max(len(k) for k, _ in run.table)
     print("%-*s  %s" % (width, "case", "verdict of the program"))
