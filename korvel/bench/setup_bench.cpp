@@ -15,7 +15,6 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"

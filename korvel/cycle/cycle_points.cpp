@@ -35,7 +35,6 @@
 #include "state/pending.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -476,7 +475,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         else if (!one_thread)
             std::stable_sort(room.block_order.begin(), room.block_order.end(), dearer);
     };
-    std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
+    std::ostream* const listing = widths ? &job.run.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
     // thread that finished the last one (the others wait asleep): the
     // listing lines and warnings in reflection order up to the first

@@ -21,7 +21,6 @@
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
 
@@ -121,7 +120,7 @@ private:
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
     float& A(int i, int j) { return Rjac()[std::size_t(i - 1) + std::size_t(Ld()) * std::size_t(j - 1)]; }
     float& VX(int i) { return job_.work.param.VX.data[std::size_t(i - 1)]; }
-    std::ostream& Listing() { return job_.run.files.Out(7); }
+    std::ostream& Listing() { return job_.run.Out(7); }
     // Of the matrix RJAC holds (the normal matrix or, once solved, its inverse).
     float Correlation(int i, int j) { return Cycle_Run::Correlation(Rjac(), Ld(), i, j); }
 

@@ -11,7 +11,6 @@
 #include "math/narrowing.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
@@ -152,7 +151,7 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::
 }
 
 void Singular_Pivot_Lines(Job_State& job) {
-    job.run.files.Out(7) << " ==> Singular matrix!!, fix some parameters!\n";
+    job.run.Out(7) << " ==> Singular matrix!!, fix some parameters!\n";
     WRITE_MESSAGE(job, " Singular matrix!!, fix some parameters!");
 }
 

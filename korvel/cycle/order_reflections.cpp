@@ -18,7 +18,6 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -72,7 +71,7 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
     const float* const txv = Column(job.work.point.TXV, n);
     const auto refs = [&](int j, int c) { return ra.REFS.data[std::size_t(j - 1) + R * (std::size_t(c - 1) + 6 * std::size_t(n - 1))]; };
     const auto at = [&](const auto& arr, int j) { return arr.data[std::size_t(j - 1) + R * std::size_t(n - 1)]; };
-    std::ostream& listing = job.run.files.Out(7);
+    std::ostream& listing = job.run.Out(7);
 
     if (pf.Ls3 != 0 && d > 0) {
         for (int j = 1; j <= d; ++j) {

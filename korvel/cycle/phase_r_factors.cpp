@@ -27,7 +27,6 @@
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_point.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -49,7 +48,7 @@ struct Sums {
 };
 
 void Value_Lines(Job_State& job, bool to_listing, int ph, std::initializer_list<std::pair<const char*, float>> rows) {
-    std::ostream* out = to_listing ? &job.run.files.Out(7) : nullptr;
+    std::ostream* out = to_listing ? &job.run.Out(7) : nullptr;
     if (out) *out << " => Phase:" << Fmt_I(ph, 3) << '\n';
     WRITE_MESSAGE_VALUES(job, " => Phase:", ph, 0.0f, 1);
     for (const auto& [text, v] : rows) {
@@ -446,7 +445,7 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
     Point_Terms terms;
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
-        if (to_listing) job.run.files.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
+        if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
         WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
         int nref = 0;
         for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);

@@ -24,7 +24,6 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
@@ -48,7 +47,7 @@ namespace {
 
 [[noreturn]] void Too_Many(Job_State& job, int k) {
     const int maxr = job.dims.MaxREFLX;
-    job.run.files.Out(7) << " => Phase " << Fmt_I(k, 2) << ": more than " << Fmt_I(maxr, 8)
+    job.run.Out(7) << " => Phase " << Fmt_I(k, 2) << ": more than " << Fmt_I(maxr, 8)
                          << " reflections (MaxREFLX)\n";
     WRITE_MESSAGE_VALUES(job, " Too many reflections", maxr, 0.0f, 1);
     Stop(job, " Too many reflections ");
@@ -62,7 +61,7 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(k - 1)];
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(k - 1)];
     const int maxr = job.dims.MaxREFLX;
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     Reflection_Arrays& r = job.work.refl;
     Int_Phase_Data& idata = job.int_data.At(1, k);
 

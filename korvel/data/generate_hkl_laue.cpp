@@ -25,7 +25,6 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
@@ -51,7 +50,7 @@ constexpr float Rad = 57.29578f, Four_Pi = 12.566371f;
 
 [[noreturn]] void Too_Many(Job_State& job) {
     const int maxr = job.dims.MaxREFLX;
-    job.run.files.Out(7) << Fmt_I(maxr, 8) << "  Too many reflections\n";
+    job.run.Out(7) << Fmt_I(maxr, 8) << "  Too many reflections\n";
     WRITE_MESSAGE_VALUES(job, " Too many reflections", maxr, 0.0f, 1);
     Stop(job, " Too many reflections ");
 }
@@ -82,7 +81,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(k - 1)];
     const int jbt = codes.Jbt, ajbt = std::abs(jbt);
     const bool shub = ph.Magnetic_SG_Phase;
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     auto P = [&](int slot) { return job.phase_params.value[Phase_Params::Index(k, slot, n)]; };
     auto G = [&](int g) { return job.globals.value[Pattern_Globals::Index(g, n)]; };
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];

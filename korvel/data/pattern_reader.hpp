@@ -23,7 +23,6 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -198,7 +197,7 @@ struct Pattern_Parts {
     Pattern_Parts(Job_State& j, int p)
         : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),
           pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
-          out(j.run.files.Out(Listing)), pt{j, p} {}
+          out(j.run.Out(Listing)), pt{j, p} {}
 };
 
 // Check_Count on the intensities of points first..last, and on their
@@ -221,7 +220,7 @@ inline void Point_Check(Job_State& job, const Data_Lines& in, int& npts, std::st
     // Counts beyond their five columns are widened, never run into the text
     // or shown as asterisks.
     using LTCX_Format::Fmt_I_Wide;
-    std::ostream& out = job.run.files.Out(Listing);
+    std::ostream& out = job.run.Out(Listing);
     out << " => Program can handle" << Fmt_I_Wide(maxp, 5) << " points, \n"
         << std::string(22, ' ') << Fmt_I_Wide(count, 5) << " points were input\n";
     WRITE_MESSAGE(job, " => Program can handle" + Fmt_I_Wide(maxp, 5) + " points, " + Fmt_I_Wide(count, 5) +
@@ -250,7 +249,7 @@ inline void Datt_Line(Job_State& job, int numor, int setnum, float tsamp) {
     if (job.kvc.Rpa < 1) return;
     using LTCX_Format::Fmt_F;
     using LTCX_Format::Fmt_I;
-    job.run.files.Out(Rpa_Channel) << "DATT " << Fmt_I(numor, 8) << Fmt_I(setnum, 4) << Fmt_F(tsamp, 12, 2) << '\n';
+    job.run.Out(Rpa_Channel) << "DATT " << Fmt_I(numor, 8) << Fmt_I(setnum, 4) << Fmt_F(tsamp, 12, 2) << '\n';
 }
 
 // Free-format values across lines, from the next line on.

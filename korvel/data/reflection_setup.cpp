@@ -26,7 +26,6 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -64,7 +63,7 @@ struct Job_View {
 
 void Too_Many(Job_State& job, int n) {
     const int maxr = job.dims.MaxREFLX;
-    job.run.files.Out(7) << Fmt_I(maxr, 8) << "  Too many reflections\n";
+    job.run.Out(7) << Fmt_I(maxr, 8) << "  Too many reflections\n";
     WRITE_MESSAGE_VALUES(job, " Too many reflections", maxr, 0.0f, 1);
     WRITE_MESSAGE_VALUES(job, " For pattern number: ", n, 0.0f, 1);
     STOP_WARNING(job, " Too many reflections ", true);
@@ -104,7 +103,7 @@ Metric3 Phase_Metric(const Job_State& job, int k, int n) {
 Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
     const Job_View v{job, k, n};
     const Pattern_Entry& p = v.pat();
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     Reflection_Limits lim;
     const float step = Mean_Step(job, n);
     const float V = job.crystal.phase[std::size_t(k - 1)].Cell.volume;

@@ -12,7 +12,6 @@
 #include "molecules/molecules.hpp"
 #include "state/atom_tables.hpp"
 #include "state/rigid_bodies.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "math/ascii.hpp"
 
@@ -218,7 +217,7 @@ void RB_GENERATE_ATOMS(Job_State& job, int phase, bool full) {
         if (n > 0) m.conn[0] = {0, 0, 0};
         RB_Molecule w = m;
         const bool list = full && !rb.zmatrix_listed[std::size_t(phase - 1)];
-        std::ostream& out = job.run.files.Out(7);
+        std::ostream& out = job.run.Out(7);
         if (list) RB_WRITE_MOLECULE(w, out);
         RB_ZMATRIX_TO_CART(w);
         if (list) RB_WRITE_MOLECULE(w, out);

@@ -7,7 +7,6 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/jacobi3.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel {
@@ -76,7 +75,7 @@ void Write_Thermal_Ellipsoid(std::ostream& out, const LTCX_Crystal_Metrics::Cell
 }
 
 void THERMAL_ELLIPSOID(Job_State& job, int phase, const std::array<float, 6>& betas) {
-    Write_Thermal_Ellipsoid(job.run.files.Out(7), job.crystal.phase[std::size_t(phase - 1)].Cell, betas);
+    Write_Thermal_Ellipsoid(job.run.Out(7), job.crystal.phase[std::size_t(phase - 1)].Cell, betas);
 }
 
 }  // namespace Korvel

@@ -8,7 +8,6 @@
 #include "state/atom_tables.hpp"
 #include "state/output_tables.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
@@ -45,7 +44,7 @@ struct Spherical {
 
 void WRITE_MAG_FOURIER(Job_State& job, int pattern, int phase, int ioff) {
     (void)pattern;   // the phase's cell serves every pattern
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     const std::size_t ip = std::size_t(phase - 1);
     const auto& cell = job.crystal.phase[ip].Cell;
     const Atom_Tables& at = job.atoms;

@@ -12,7 +12,6 @@
 #include "state/bounds.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -87,7 +86,7 @@ void Write_Correlations(std::ostream& out, const Job_State& job, int nparam, int
 }
 
 void WRITE_CORRELATIONS(Job_State& job) {
-    Write_Correlations(job.run.files.Out(7), job, job.codes.NUM_LSQ_PARAMS, job.kvc.Mat);
+    Write_Correlations(job.run.Out(7), job, job.codes.NUM_LSQ_PARAMS, job.kvc.Mat);
 }
 
 void Write_Parameter_Listing(std::ostream& out, const Job_State& job, int nparam, int cry) {
@@ -108,7 +107,7 @@ void Write_Parameter_Listing(std::ostream& out, const Job_State& job, int nparam
 }
 
 void WRITE_PARAMETER_LISTING(Job_State& job) {
-    Write_Parameter_Listing(job.run.files.Out(7), job, job.codes.NUM_LSQ_PARAMS, job.kvc.Cry);
+    Write_Parameter_Listing(job.run.Out(7), job, job.codes.NUM_LSQ_PARAMS, job.kvc.Cry);
 }
 
 namespace {
@@ -172,7 +171,7 @@ void Write_Array_Dimensions(std::ostream& out, const Run_Dimensions& dims, std::
 }
 
 void WRITE_ARRAY_DIMENSIONS(Job_State& job) {
-    Write_Array_Dimensions(job.run.files.Out(7), job.dims, job.run.ARRAY_MEMORY);
+    Write_Array_Dimensions(job.run.Out(7), job.dims, job.run.ARRAY_MEMORY);
 }
 
 }  // namespace Korvel

@@ -11,7 +11,6 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel {
@@ -209,6 +208,6 @@ void Write_Irf_Lines(Job_State& job, std::ostream& out, int pattern) {
     else Analytic(L, e, p);
 }
 
-void WRITE_IRF(Job_State& job, int pattern) { Write_Irf_Lines(job, job.run.files.Out(7), pattern); }
+void WRITE_IRF(Job_State& job, int pattern) { Write_Irf_Lines(job, job.run.Out(7), pattern); }
 
 }  // namespace Korvel

@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "state/job_state.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 
 namespace Korvel::Setup_Listing {
 
 inline constexpr int Listing = 7, Summary = 8;
 
-inline std::ostream& Out(Job_State& job) { return job.run.files.Out(Listing); }
-inline std::ostream& Sum(Job_State& job) { return job.run.files.Out(Summary); }
+inline std::ostream& Out(Job_State& job) { return job.run.Out(Listing); }
+inline std::ostream& Sum(Job_State& job) { return job.run.Out(Summary); }
 
 // One line (or several) to the listing, the summary or both.
 inline void Out(Job_State& job, const std::string& s) { Out(job) << s << '\n'; }

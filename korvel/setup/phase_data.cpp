@@ -18,7 +18,6 @@
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -143,7 +142,7 @@ void Nuclear_List(Job_State& job, int p, int n0) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
         const int mult = Site_Of(job, p, n, i);
-        if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.files.Out(3), 12);
+        if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.Out(3), 12);
         Out(job, Atom_Name(job, a) + std::string(12, ' ') +
                      Values(job, n, {1, 2, 3, 4, 5}) + std::string(7, ' ') + Fmt_I(job.atoms.In[a], 5) +
                      Fmt_I(job.atoms.Fin[a], 5) + LTCX_Format::Fmt_I_Wide(job.atoms.Spc[a], 5) + Fmt_I(mult, 5));
@@ -184,7 +183,7 @@ void Nucmag_List(Job_State& job, int p, int n0) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
         Site_Of(job, p, n, i);
-        if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.files.Out(3), 10);
+        if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.Out(3), 10);
         const std::string species(LTCX_Text::Trimmed(job.atoms.Species[a]));
         const int nt = job.atoms.N_t[a];
         Out(job, Atom_Name(job, a) +
@@ -397,7 +396,7 @@ void WRITE_PHASE_DATA(Job_State& job, int p) {
         LTCX_Crystallographic_Symmetry::Write_SpaceGroup(cr.SpG, out, false);
     }
     if (job.kvc.Sym == 1) {
-        std::ostream& sym = job.run.files.Out(3);
+        std::ostream& sym = job.run.Out(3);
         sym << "\n            --------------------------------\n"
             << "            SYMMETRY INFORMATION ON PHASE:" << Fmt_I(p, 2) << '\n'
             << "            --------------------------------\n\n";

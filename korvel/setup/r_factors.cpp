@@ -10,7 +10,6 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/profile_agreement.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -89,7 +88,7 @@ void WRITE_R_FACTORS(Job_State& job, int pattern, bool out, bool sum, int cycle,
     if (pattern < 1 || pattern > job.npatt) return;
     std::ostream& lst = Setup_Listing::Out(job);
     std::ostream& smr = Setup_Listing::Sum(job);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& rpa = job.run.Out(2);
     const Profile_Agreement& row = job.profile_agreement.row[std::size_t(pattern - 1)];
     Pattern_Agreement& pa = job.setup.agreement[std::size_t(pattern - 1)];
     const int q = Reduced_Params(job);

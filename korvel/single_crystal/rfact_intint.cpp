@@ -16,7 +16,6 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -50,7 +49,7 @@ double Ratio(double num, double den) { return den > 0.0 ? 100.0 * num / den : 0.
 double Root_Ratio(double num, double den) { return den > 0.0 ? 100.0 * std::sqrt(num / den) : 0.0; }
 
 void Report(Job_State& job, int n, int k, int mode, const Intint_Factors& f, const Int_Phase_Data& d, float rmub, bool satellites) {
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     std::string block;
     const std::string head = " => Phase:" + Fmt_I(k, 3) + "\n";
     auto g = [](double x) { return Fmt_G(x, 10, 3); };
@@ -97,7 +96,7 @@ void Report(Job_State& job, int n, int k, int mode, const Intint_Factors& f, con
         }
         return;
     }
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& sum = job.run.Out(8);
     const std::string rule = "     -----------------------------------------------------\n";
     const std::string heading = "\n" + rule + "     R-Factors and Chi2 for Integrated Intensity Pattern #" + Fmt_I(n, 3) + "\n" + rule;
     out << heading;

@@ -17,7 +17,6 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -133,7 +132,7 @@ void SIMUL_SX_INTENS(Job_State& job, int n) {
                 const float lambda = jtyp == -1 ? R.REFS(row, 4, col) : c.lambda;
                 EXTINCTION_CORRECTION(job, n, r, P, H, s2, lambda, true, scratch);
             }
-            if (listing && !line.empty()) job.run.files.Out(30) << line;
+            if (listing && !line.empty()) job.run.Out(30) << line;
         }
         w.tables = nullptr;
     }

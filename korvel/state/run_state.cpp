@@ -15,4 +15,6 @@ Run_State::Run_State()
 
 Run_State::~Run_State() = default;
 
+std::ostream& Run_State::Out(int channel) { return files.Out(channel); }
+
 }  // namespace Korvel

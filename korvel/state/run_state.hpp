@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,9 @@ public:
     std::array<int, 2> random_seed{};
     // Open files by channel (state/run_files.hpp).
     Run_Files& files;
+    // The stream of an open channel (an unopened one writes nowhere), for
+    // code that writes to a channel and needs nothing else of Run_Files.
+    std::ostream& Out(int channel);
     // Where messages go.
     std::unique_ptr<Message_Hooks> hooks;
     // Routines reached that are not built yet, in the order first reached.

@@ -13,7 +13,6 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -263,7 +262,7 @@ void Warn_Unused_Species(Job_State& job, int n) {
         if (used) continue;
         const std::string line = " => W A R N I N G : the scattering-factor species " + job.formf.Species(k, n).SYMB +
                                  " of pattern#" + LTCX_Format::Fmt_I(n, 3) + " is the type of no atom: it is not used";
-        job.run.files.Out(7) << line << '\n';
+        job.run.Out(7) << line << '\n';
         WRITE_MESSAGE(job, line);
         WRITE_KVC_PLACE(job, Kvc_Item::Scattering, n, k);
     }

@@ -12,7 +12,6 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -283,7 +282,7 @@ void OBJECT_SETUP(Job_State& job, Stfac_Phase_Cache& c) {
         c.object_of[std::size_t(j)] = int(c.objects.size());
         c.objects.push_back(o);
         if (!listing) continue;
-        auto out = [&](const std::string& line) { job.run.files.Out(LISTING) << line << '\n'; };
+        auto out = [&](const std::string& line) { job.run.Out(LISTING) << line << '\n'; };
         if (!header) {
             out("Form factor option");
             out(" Scattering objects: spheres, ellipsoids, cylinders and parallelepipeds");

@@ -20,7 +20,6 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "structure_factors/scattering_factor.hpp"
@@ -40,7 +39,7 @@ namespace ET = LTCX_Element_Tables;
 
 constexpr int LISTING = 7;
 
-void Out(Job_State& job, std::string_view s) { job.run.files.Out(LISTING) << s << '\n'; }
+void Out(Job_State& job, std::string_view s) { job.run.Out(LISTING) << s << '\n'; }
 
 std::string Four(std::string_view s) { return LTCX_Text::Fixed_Text(s, 4); }
 std::string Key(std::string_view s) { return std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(s, 4))); }

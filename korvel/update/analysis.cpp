@@ -23,7 +23,6 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_agreement.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -341,8 +340,8 @@ void WRITE_ANALYSIS(Job_State& job, int pattern) {
     const std::size_t n0 = std::size_t(pattern - 1);
     const Pattern_Entry& pf = job.patt.pattern[n0];
     Output_Tables& o = job.output;
-    std::ostream& sum = job.run.files.Out(8);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& sum = job.run.Out(8);
+    std::ostream& rpa = job.run.Out(2);
     const bool keywords = job.kvc.Rpa > 0;
     const auto idx = [&](int i) { return Output_Tables::Index(i, pattern); };
     const auto irf4 = [&](int i) { return job.phase.In_Pattern(i, pattern).Irf == 4; };

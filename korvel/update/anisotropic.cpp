@@ -14,7 +14,6 @@
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -55,8 +54,8 @@ void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle& uc, const Update_Phase& ph
     const auto& f = job.phase.phase[std::size_t(p - 1)];
     const bool rigid = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt) == 4;
     const int first = rigid ? 9 : 13, last = rigid ? 15 : 18;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     auto& at = job.atoms;
 
     if (rigid) {

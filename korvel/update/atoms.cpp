@@ -8,7 +8,6 @@
 #include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -55,9 +54,9 @@ void UPDATE_ATOMS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const auto& f = job.phase.phase[std::size_t(p - 1)];
     const int jbt = job.stfac.phase[std::size_t(p - 1)].Jbt;
     const bool rigid = std::abs(jbt) == 4;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
+    std::ostream& rpa = job.run.Out(2);
     auto& at = job.atoms;
     const int last = ph.magnetic_type ? 5 : 8;
 

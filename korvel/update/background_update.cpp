@@ -10,7 +10,6 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -76,7 +75,7 @@ void Reset_Transform(Job_State& job, int pattern, int k, const char* name, Globa
     }
     const std::string c(name);
     WRITE_MESSAGE(job, " Warning! Background transforming coefficient " + c + " out of range, reset to 0 !");
-    job.run.files.Out(7) << "\n ----> Warning! Background transforming coefficient " << c << " out of range!\n"
+    job.run.Out(7) << "\n ----> Warning! Background transforming coefficient " << c << " out of range!\n"
                          << "       Program is resetting " << c << " to 0 (s.d. unreliable)\n";
 }
 
@@ -85,7 +84,7 @@ void Reset_Transform(Job_State& job, int pattern, int k, const char* name, Globa
 void UPDATE_BACKGROUND(Job_State& job, Update_Cycle& uc, int pattern, Global_Changes& g) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
     const Global_Values v{job, pattern, g};
-    const Background_Lines b{job.run.files.Out(7), job.run.files.Out(8), job.run.files.Out(2), uc, v,
+    const Background_Lines b{job.run.Out(7), job.run.Out(8), job.run.Out(2), uc, v,
                              job.kvc.Rpa > 0};
     const int kind = p.Nba;
     const bool negative = p.Nba_Sign < 0;

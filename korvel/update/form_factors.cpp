@@ -14,7 +14,6 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -82,8 +81,8 @@ void UPDATE_FORM_FACTORS(Job_State& job, Update_Cycle& uc, const Update_Phase& p
     const int p = ph.phase;
     const auto& f = job.phase.phase[std::size_t(p - 1)];
     const int jbt = job.stfac.phase[std::size_t(p - 1)].Jbt;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     auto& at = job.atoms;
 
     if (uc.list_flag)

@@ -14,7 +14,6 @@
 #include "state/job_state.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
@@ -41,8 +40,8 @@ void UPDATE_FURTHER_PARAMETERS(Job_State& job, Update_Cycle& uc, const Profile_S
     const int jbt = job.stfac.phase[std::size_t(p - 1)].Jbt;
     const bool tls = std::abs(jbt) == 4, modes = std::abs(jbt) == 6;
     const Phase_Modes& m = job.modes.phase[std::size_t(p - 1)];
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     auto& pp = job.phase_params;
     auto& pa = job.work.param;
 

@@ -16,7 +16,6 @@
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -54,7 +53,7 @@ void Restore_Slot(Job_State& job, Update_Cycle& uc, int pattern, int k, Global_C
 }
 
 void Repair_Microabsorption(Job_State& job, Update_Cycle& uc, int pattern, Global_Changes& g) {
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     const Global_Values v{job, pattern, g};
     if (v.V(10) > 1.0f) {
         Restore_Slot(job, uc, pattern, 10, g);
@@ -78,8 +77,8 @@ void Repair_Microabsorption(Job_State& job, Update_Cycle& uc, int pattern, Globa
 // then the effective values the profile routines read.
 void Abscissa_Constants(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v,
                         const char* first, const char* second, int w, int d) {
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
     const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
     if (uc.list_flag) out << '\n' << first << v.VSD(2, w, d) << '\n' << second << v.VSD(3, w, d) << '\n';
@@ -97,17 +96,17 @@ void Time_Of_Flight_Constants(Job_State& job, const Update_Cycle& uc, int patter
                              " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
                              " => T.O.F.- Width of cross-over in  dsp :"};
     if (uc.list_flag)
-        for (int k = 4; k <= 8; ++k) job.run.files.Out(7) << labels[k - 4] << v.VSD(k, 10, 4) << '\n';
+        for (int k = 4; k <= 8; ++k) job.run.Out(7) << labels[k - 4] << v.VSD(k, 10, 4) << '\n';
     if (uc.summary_flag)
-        for (int k = 4; k <= 8; ++k) job.run.files.Out(8) << labels[k - 4] << v.VS(k, 10, 4) << '\n';
+        for (int k = 4; k <= 8; ++k) job.run.Out(8) << labels[k - 4] << v.VS(k, 10, 4) << '\n';
     const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
     p.Dtt1t_Eff = v.V(5) + irf.Dtt1t_i;
     p.Dtt2t_Eff = v.V(6) + irf.Dtt2t_i;
 }
 
 void Peak_Shift_Lines(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     const Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
     const char* cos_label =
         p.Debye_Scherrer ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
@@ -134,9 +133,9 @@ void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern) {
             n > 0 && !before && std::size_t(n) < uc.recorded.size() && uc.recorded[std::size_t(n)];
     }
 
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
+    std::ostream& rpa = job.run.Out(2);
     const std::string heading = " ==> GLOBAL PARAMETERS FOR PATTERN#" + Fmt_I(pattern, 3);
     if (uc.list_flag) out << '\n' << heading << "\n\n";
     if (uc.summary_flag) sum << '\n' << heading << "\n\n";

@@ -9,7 +9,6 @@
 #include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "update/update.hpp"
 
@@ -19,8 +18,8 @@ using LTCX_Format::Fmt_F;
 
 void UPDATE_LAUE_GLOBALS(Job_State& job, Update_Cycle& uc, int n, const Global_Changes& g) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     const auto V = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
     if (p.Inc_Spect == 0 && p.Abs_Model == 0 && p.Det_Eff == 0) {
         const char* line = " => Information about Monochromatic multiphasic single crystals: NO GLOBAL PARAMETERS\n";

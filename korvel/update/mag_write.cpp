@@ -27,7 +27,6 @@
 #include "state/pending.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -261,8 +260,8 @@ void Cartesian_Modulus(Job_State& job, int p, int a, int k0, float& M, float& sM
 void Domain_Listing(Job_State& job, const Update_Cycle& uc, int set, const Domain_Values& sd, const Domain_Values& dd) {
     const auto& ds = job.domains.Set[std::size_t(set - 1)];
     const int nd = std::clamp(ds.N_Dom, 0, N_DOMAINS);
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     const char* names[2] = {"      Domain #", " Chir-Domain #"};
     if (uc.list_flag) {
         out << "\n\n ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): \n\n";
@@ -375,8 +374,8 @@ void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy,
     for (int i = 0; i < 3; ++i) values += Fmt_F(Mv[i], 8, 3) + "(" + Fmt_F(sv[i], 6, 3) + ") ";
     const std::string head = "\n                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)\n";
     const std::string module = " => Module of Magnetization per unit cell:" + Fmt_F(mod, 8, 3) + "(" + Fmt_F(smod, 6, 3) + ")\n";
-    job.run.files.Out(7) << head << " => Magnetization Vector  per unit cell:" << values << '\n' << module;
-    job.run.files.Out(8) << head << " => Magnetization Vector per unit cell:" << values << '\n' << module;
+    job.run.Out(7) << head << " => Magnetization Vector  per unit cell:" << values << '\n' << module;
+    job.run.Out(8) << head << " => Magnetization Vector per unit cell:" << values << '\n' << module;
 }
 
 
@@ -389,8 +388,8 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const auto& f = job.phase.phase[std::size_t(p - 1)];
     const auto& pm = job.modes.phase[std::size_t(p - 1)];
     const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     const char* t1 = " => Magnetic Moment Components and Standard Deviations";
     const char* t2 = " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM";
     if (uc.list_flag) out << "\n\n" << t1 << "\n\n" << t2 << '\n';
@@ -534,9 +533,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     mp.hel = codes.Hel;
     mp.spherical = ph.spherical_moment;
     mp.last = std::abs(mp.jbt) == 5 || mp.isy == -2 ? 15 : 12;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
+    std::ostream& rpa = job.run.Out(2);
     const bool keywords = uc.summary_flag && job.kvc.Rpa > 0;
 
     if (f.Domain_Set >= 1 && f.Domain_Set <= N_DOMAIN_SETS) {

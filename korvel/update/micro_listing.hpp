@@ -9,7 +9,6 @@
 #include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
 #include "state/phase_params.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "update/update.hpp"
@@ -21,9 +20,9 @@ struct Micro_Listing {
     Update_Cycle& uc;
     const Profile_Slots& ps;
     int pattern, phase;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
+    std::ostream& rpa = job.run.Out(2);
 
     float& V(int k) const { return job.phase_params.value[Phase_Params::Index(phase, k, pattern)]; }
     float Shift(int k) const { return ps.shift[std::size_t(k - 1)]; }

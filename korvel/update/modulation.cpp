@@ -12,7 +12,6 @@
 #include "state/atom_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "update/atom_columns.hpp"
 #include "update/update.hpp"
@@ -58,8 +57,8 @@ struct Wave_Lines {
 }  // namespace
 
 void UPDATE_MODULATION(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     const auto& f = job.phase.phase[std::size_t(ph.phase - 1)];
     auto& at = job.atoms;
     if (uc.list_flag)

@@ -18,7 +18,6 @@
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -139,13 +138,13 @@ void WRITE_PROFILE_HEADING(Job_State& job, const Update_Cycle& uc, int n, int p)
                                              ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
                                              : " ==> PROFILE PARAMETERS FOR PATTERN#") +
                              Fmt_I(n, 3) + '\n';
-    if (uc.list_flag) job.run.files.Out(7) << '\n' << text;
-    if (uc.summary_flag) job.run.files.Out(8) << '\n' << text;
+    if (uc.list_flag) job.run.Out(7) << '\n' << text;
+    if (uc.summary_flag) job.run.Out(8) << '\n' << text;
 }
 
 void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile_Slots& ps, int n, int p) {
     if (!uc.list_flag) return;
-    std::ostream& out = job.run.files.Out(7);
+    std::ostream& out = job.run.Out(7);
     const auto& f = job.phase.phase[std::size_t(p - 1)];
     const Profile_Code& code = Profile_Of(job.phase.In_Pattern(p, n).Npr);
     const bool tof = job.patt.pattern[std::size_t(n - 1)].Uni == 1;
@@ -232,8 +231,8 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
 
 void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile_Slots& ps, int n, int p) {
     if (!uc.summary_flag) return;
-    std::ostream& sum = job.run.files.Out(8);
-    std::ostream& rpa = job.run.files.Out(2);
+    std::ostream& sum = job.run.Out(8);
+    std::ostream& rpa = job.run.Out(2);
     const bool keywords = job.kvc.Rpa > 0;
     const auto& f = job.phase.phase[std::size_t(p - 1)];
     const Profile_Code& code = Profile_Of(job.phase.In_Pattern(p, n).Npr);

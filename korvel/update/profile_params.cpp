@@ -13,7 +13,6 @@
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -23,7 +22,7 @@ namespace Korvel {
 
 namespace {
 
-void Listing_Line(Job_State& job, const char* text) { job.run.files.Out(7) << text << '\n'; }
+void Listing_Line(Job_State& job, const char* text) { job.run.Out(7) << text << '\n'; }
 
 // A repair by the table of checks: the value, its deviation, the warning.
 struct Slot_Check {

@@ -14,7 +14,6 @@
 #include "state/code_numbering.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "update/update.hpp"
@@ -93,8 +92,8 @@ void LIST_RESTRAINTS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const Soft_Constraints& sc = job.closing.soft[std::size_t(p - 1)];
     const Soft_Results& res = job.closing.soft_calc[std::size_t(p - 1)];
     const double chi2 = job.cycle.CHI2, s2 = job.cycle.CHI2_WSUM;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
 
     if (!sc.Dist.empty()) {
         std::string text = "\n" + std::string(Distance_Block.heading) + "\n\n";
@@ -143,8 +142,8 @@ std::string Linear_Equation_Line(int i, const Linear_Restraint& lr, float obs) {
 void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle& uc) {
     const int nli = std::min<int>(job.kvc.NLI, int(job.closing.restraints.size()));
     if (nli < 1) return;
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     if (uc.list_flag) {
         out << "\n\n ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm\n\n";
         for (int i = 1; i <= nli; ++i) {

@@ -13,7 +13,6 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_tables.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "update/micro_listing.hpp"
 
@@ -74,7 +73,7 @@ std::span<const Shift_Group> Shift_Groups(int mods) {
 
 void Both(Job_State& job, const char* text) {
     WRITE_MESSAGE(job, text);
-    job.run.files.Out(7) << text << '\n';
+    job.run.Out(7) << text << '\n';
 }
 
 }  // namespace

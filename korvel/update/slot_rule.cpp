@@ -9,7 +9,6 @@
 #include "math/fixed_format.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/work_arrays.hpp"
@@ -98,8 +97,8 @@ void Halve_Multipliers(Job_State& job, int n) {
 }
 
 void WRITE_OUT_OF_LIMITS(Job_State& job, bool summary_flag, int out_of_limits_count, int npar) {
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& out = job.run.Out(7);
+    std::ostream& sum = job.run.Out(8);
     const auto& pa = job.work.param;
     const char* heading = " => WARNING!! the following parameters have gone out of limits!";
     out << '\n' << heading << "\n\n";

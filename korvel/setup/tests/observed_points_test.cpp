@@ -9,7 +9,6 @@
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "state/job_state.hpp"
-#include "state/run_files.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
 #include "state/work_arrays.hpp"

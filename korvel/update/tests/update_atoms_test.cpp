@@ -8,7 +8,6 @@
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/work_arrays.hpp"
 #include "update/tests/profile_job.hpp"

@@ -18,7 +18,6 @@
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
-#include "state/run_files.hpp"
 #include "state/tests/recording.hpp"
 
 namespace Korvel {
