@@ -2,6 +2,7 @@
 // tables read both ways, the walk, add and delete edge cases, refusals that
 // store nothing, and deleting a pattern or a phase against a job made
 // without it.
+#include <algorithm>
 #include <filesystem>
 
 #include "model/kvc_model.hpp"
@@ -322,9 +323,15 @@ TEST_F(Job_Dialogs, ProfileDataOptionMapsBothWays) {
     kit.form_steps = {Button(300, 1)};
     Profile_Data_Dialog(e, 1);
     EXPECT_EQ(p.Job, -2);
-    const std::array<int, 14> npr = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
-    EXPECT_EQ(Npr_Values, npr);
-    for (int option = 1; option <= 14; ++option) {
+    // The menu offers every code of the profile table once, in its own order.
+    const auto& npr = Npr_Values;
+    std::vector<int> menu(npr.begin(), npr.end()), table;
+    for (const auto& row : Korvel::Profile_Code_Table) table.push_back(row.code);
+    std::sort(menu.begin(), menu.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(menu, table);
+    for (int option = 1; option <= int(npr.size()); ++option) {
+        EXPECT_EQ(Korvel::Profile_Of(npr[std::size_t(option - 1)]).menu, option);
         p.Npr = npr[std::size_t(option - 1)];
         kit.calls.clear();
         kit.form_steps = {Button(300, 1)};
