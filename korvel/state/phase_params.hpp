@@ -54,6 +54,8 @@ constexpr int Strain(int k) { return Strain1 - 1 + k; }
 constexpr int Size(int k) { return Size2 - 2 + k; }
 constexpr int Shf(int k) { return Shf1 - 1 + k; }
 constexpr int Ext(int k) { return Ext1 - 1 + k; }
+constexpr int PO_MDol(int k) { return PO_MDol_1 - 2 + 2 * k; }
+constexpr int PO_Frac(int k) { return PO_Frac_1 - 2 + 2 * k; }
 // The symmetry-mode (or TLS) amplitudes and the magnetic amplitudes after
 // them: amplitude k (1 on) of the phase.
 constexpr int Amplitude(int k) { return Ph_SySin + k; }
