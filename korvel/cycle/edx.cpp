@@ -195,9 +195,9 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
             add(N(Phase_Slot::X), I * T, R::Eta);
         }
     }
-    add(Global_Number(job, 1, n), I, R::Position);
-    add(Global_Number(job, 2, n), I / d, R::Position);
-    add(Global_Number(job, 3, n), I / (d * d), R::Position);
+    add(Global_Number(job, Global_Slot::Zero, n), I, R::Position);
+    add(Global_Number(job, Global_Slot::Dtt1, n), I / d, R::Position);
+    add(Global_Number(job, Global_Slot::Dtt2, n), I / (d * d), R::Position);
     const float Cc = I * (dtt1 * d * 0.5f + dtt2);
     const float hq[6] = {H1 * H1, H2 * H2, H3 * H3, H2 * H3, H1 * H3, H1 * H2};
     for (int j = 0; j < 6; ++j) {

@@ -534,10 +534,11 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     }
     // The pattern's position terms, with the profile's own trigonometry of T.
     const float ct = ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
-    out.Add_Shift(Global_Number(job, 1, n), I);
-    out.Add_Shift(Global_Number(job, 2, n), I * ct);
-    out.Add_Shift(Global_Number(job, 3, n), I * st);
-    if (pf.Lambda1 != 0.0f) out.Add(Global_Number(job, 9, n), I * Two_Rad * tn / pf.Lambda1, Cw_Role::Position);
+    out.Add_Shift(Global_Number(job, Global_Slot::Zero, n), I);
+    out.Add_Shift(Global_Number(job, Global_Slot::SyCos, n), I * ct);
+    out.Add_Shift(Global_Number(job, Global_Slot::SySin, n), I * st);
+    if (pf.Lambda1 != 0.0f)
+        out.Add(Global_Number(job, Global_Slot::Lambda, n), I * Two_Rad * tn / pf.Lambda1, Cw_Role::Position);
     if (job.phase.In_Pattern(ph, n).Ph_Shift != 0) {
         out.Add_Shift(N(Phase_Slot::Ph_Zero), I);
         out.Add_Shift(N(Phase_Slot::Ph_SyCos), I * ct);
