@@ -67,9 +67,11 @@ std::unique_ptr<Job_State> Cw_Job(int npts, int nref, int nparam) {
     auto Num = [&](int s) -> std::int32_t& { return j.phase_params.number[Phase_Params::Index(1, s, 1)]; };
     // A cell whose reflection count below 110 degrees reaches nref.
     const float a = 3.8f * std::cbrt(float(nref) / 60.0f);
-    P(1) = 1.0f, P(3) = 0.01f, P(4) = -0.005f, P(5) = 0.004f, P(15) = 0.01f, P(16) = 0.02f;
-    P(6) = 1.0f / (a * a), P(7) = 1.0f / (1.1f * a * 1.1f * a), P(8) = 1.0f / (1.23f * a * 1.23f * a);
-    P(41) = 0.02f, P(42) = 0.015f, P(14) = 0.01f;
+    P(Phase_Slot::Scale) = 1.0f, P(Phase_Slot::U) = 0.01f, P(Phase_Slot::V) = -0.005f,
+    P(Phase_Slot::W) = 0.004f, P(Phase_Slot::X) = 0.01f, P(Phase_Slot::Y) = 0.02f;
+    P(Phase_Slot::Cell_A) = 1.0f / (a * a), P(Phase_Slot::Cell_B) = 1.0f / (1.1f * a * 1.1f * a),
+    P(Phase_Slot::Cell_C) = 1.0f / (1.23f * a * 1.23f * a);
+    P(Phase_Slot::Shp1) = 0.02f, P(Phase_Slot::Shp2) = 0.015f, P(Phase_Slot::Asym1) = 0.01f;
     const int slots[] = {1, 3, 4, 5, 6, 7, 8, 14, 15, 16, 17, 33, 34, 35, 36, 37, 41, 42};
     int p = 0;
     for (int s : slots)
@@ -81,7 +83,8 @@ std::unique_ptr<Job_State> Cw_Job(int npts, int nref, int nparam) {
     for (int h = 0; h < 40 && k < nref; ++h)
         for (int kk = 0; kk < 40 && k < nref; ++kk)
             for (int l = 0; l < 40 && k < nref; ++l) {
-                const float Q = P(6) * h * h + P(7) * kk * kk + P(8) * l * l;
+                const float Q = P(Phase_Slot::Cell_A) * h * h + P(Phase_Slot::Cell_B) * kk * kk +
+                                P(Phase_Slot::Cell_C) * l * l;
                 if (h + kk + l == 0 || Q > qmax || Q < 0.01f) continue;
                 ++k;
                 j.work.refl.IREFS.data[std::size_t(k - 1)] = Reflection_Code(h, kk, l, 1, 1);

@@ -422,9 +422,9 @@ void BM_Cycle_Background_Clipped(benchmark::State& state) {
     job->setup.pattern[0].NPTS = 10000;
     for (int i = 0; i < 10000; ++i) job->work.point.TXV.data[std::size_t(i)] = 10.0f + 0.014f * float(i);
     job->data.pattern[0].YMAX = 1000.0f;
-    job->globals.value[Pattern_Globals::Index(14, 1)] = 400.0f;
-    job->globals.value[Pattern_Globals::Index(15, 1)] = -30.0f;
-    job->globals.value[Pattern_Globals::Index(16, 1)] = 20.0f;
+    job->globals.value[Pattern_Globals::Index(Global_Slot::Bck_0, 1)] = 400.0f;
+    job->globals.value[Pattern_Globals::Index(Global_Slot::Bck(1), 1)] = -30.0f;
+    job->globals.value[Pattern_Globals::Index(Global_Slot::Bck(2), 1)] = 20.0f;
     for (auto _ : state) {
         CYCLE_BACKGROUND(*job, 1);
         benchmark::DoNotOptimize(job->work.point.BK.data.data());

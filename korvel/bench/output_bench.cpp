@@ -73,7 +73,7 @@ std::unique_ptr<Job_State> Make_Pattern(int npts, int nrefl) {
     for (int ph = 1; ph <= 2; ++ph) {
         j.phase.In_Pattern(ph, 1).Npr = 7;
         j.phase.In_Pattern(ph, 1).Contribution = 1;
-        j.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 1.0f;
+        j.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Scale, 1)] = 1.0f;
         j.data.NREF(ph, 1) = nrefl / 2;
     }
     for (int k = 0; k < nrefl; ++k) {
@@ -217,7 +217,7 @@ void BM_WritePhaseContributions(benchmark::State& state) {
     for (int ph = 1; ph <= 2; ++ph) {
         j.phase.In_Pattern(ph, 1).Npr = 7;
         j.phase.In_Pattern(ph, 1).Contribution = 1;
-        j.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 1.0f;
+        j.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Scale, 1)] = 1.0f;
         j.data.NREF(ph, 1) = nrefl / 2;
     }
     std::vector<Width_Result> widths(static_cast<std::size_t>(nrefl));
@@ -264,8 +264,10 @@ std::unique_ptr<Job_State> Micro_Phase() {
     j.phase.phase[0].Str = 1;
     auto P = [&](int k) -> float& { return j.phase_params.value[Phase_Params::Index(1, k, 1)]; };
     const auto& c = j.crystal.phase[0].Cell;
-    P(6) = c.GR[0][0], P(7) = c.GR[1][1], P(8) = c.GR[2][2], P(10) = c.GR[0][2];
-    P(15) = 0.05f, P(16) = 0.03f, P(33) = 0.4f, P(34) = 0.002f, P(3) = 0.01f;
+    P(Phase_Slot::Cell_A) = c.GR[0][0], P(Phase_Slot::Cell_B) = c.GR[1][1],
+    P(Phase_Slot::Cell_C) = c.GR[2][2], P(Phase_Slot::Cell_E) = c.GR[0][2];
+    P(Phase_Slot::X) = 0.05f, P(Phase_Slot::Y) = 0.03f, P(Phase_Slot::LorStr) = 0.4f,
+    P(Phase_Slot::G_Size) = 0.002f, P(Phase_Slot::U) = 0.01f;
     for (int k = 18; k <= 32; ++k) P(k) = 0.01f * float(k - 17);
     for (int k = 51; k <= 59; ++k) P(k) = 0.001f * float(k - 50);
     return job;

@@ -48,7 +48,7 @@ struct Bench_Job {
             job.globals.value[Korvel::Pattern_Globals::Index(k, 1)] = 1.0f / float(k);
         for (int j = 0; j < std::min(nba, Korvel::IBACP); ++j) {
             p.Bkg_Pos[std::size_t(j)] = p.Thmin + float(j) * (p.Thmax - p.Thmin) / float(nba);
-            job.globals.value[Korvel::Pattern_Globals::Index(14 + j, 1)] = 100.0f + float(j % 7);
+            job.globals.value[Korvel::Pattern_Globals::Index(Korvel::Global_Slot::Bck(j), 1)] = 100.0f + float(j % 7);
         }
     }
 };

@@ -233,7 +233,7 @@ std::unique_ptr<Korvel::Testing::Intint_Job> Make_Laue_Job() {
     pf.Uni = 10, pf.Inc_Spect = 1, pf.Det_Eff = 0, pf.Iwg = 0;
     pf.Lambda_min = 0.5f, pf.Lambda_max = 3.0f, pf.Lambda_norm = 1.0f;
     pf.Thmin = 0.02f, pf.Thmax = uni[std::size_t(num - 1)].SinTh_Lda + 1.0e-4f, pf.Delta_SinTL = 0.001f;
-    job.globals.value[Pattern_Globals::Index(41, 1)] = 0.2f;
+    job.globals.value[Pattern_Globals::Index(Global_Slot::Laue_Flux_1, 1)] = 0.2f;
     auto& sets = job.int_data.laue.Data_Set;
     sets.assign(1, std::vector<int>(std::size_t(job.dims.MaxREFLX), 0));
     for (int i = 0; i < Laue_Observations; ++i) {
@@ -295,7 +295,7 @@ void BM_Flipr(benchmark::State& state) {
     job.formf.Species(1, 1).Dfp = 0.945f;
     job.int_data.polarp = 0.95f;
     job.int_data.polarm = 0.9f;
-    job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
     job.formf.N_Multipole = 8;
     int p = 0;
     for (int j = 1; j <= 8; ++j) {

@@ -131,7 +131,7 @@ void BM_StfacModes(benchmark::State& state) {
     pm.N_vector_modes = int(pm.Vector_Modes.size());
     pm.N_amplitudes = amplitudes;
     for (int m = 1; m <= amplitudes; ++m) {
-        const std::size_t k = Phase_Params::Index(1, 97 + m, 1);
+        const std::size_t k = Phase_Params::Index(1, Phase_Slot::Amplitude(m), 1);
         job.phase_params.value[k] = 0.1f * float(m % 7);
         job.phase_params.number[k] = m;
         job.phase_params.code[k] = 1.0f;
@@ -223,7 +223,7 @@ void BM_StfacNucMagModes(benchmark::State& state) {
     }
     pm.N_amplitudes = pm.N_magnetic_amplitudes = amplitudes;
     for (int m = 1; m <= 2 * amplitudes; ++m) {
-        const std::size_t k = Phase_Params::Index(1, 97 + m, 1);
+        const std::size_t k = Phase_Params::Index(1, Phase_Slot::Amplitude(m), 1);
         job.phase_params.value[k] = 0.1f * float(m % 7);
         job.phase_params.number[k] = m;
         job.phase_params.code[k] = 1.0f;

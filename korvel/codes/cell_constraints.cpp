@@ -84,7 +84,7 @@ int Phase_Laue_Class(const Job_State& job, int phase) {
 }
 
 void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
-    float* code = &job.phase_params.code[Phase_Params::Index(phase, 6, pattern)];
+    float* code = &job.phase_params.code[Phase_Params::Index(phase, Phase_Slot::Cell_A, pattern)];
     // Slots 6 to 11 of one phase are NPHT apart.
     auto C = [&](int k) -> float& { return code[std::size_t(NPHT) * std::size_t(k)]; };
     float &A = C(0), &B = C(1), &Cc = C(2), &D = C(3), &E = C(4), &F = C(5);

@@ -30,7 +30,8 @@ namespace {
 constexpr int Max_Histogram_Points = 360;
 
 // Entries of PATTERN_GLOBALS the block uses.
-constexpr int Eff_First = 1, Abs_First = 13, Abs_Horizontal = 17, Abs_Vertical = 29, Flux_First = 41;
+constexpr int Eff_First = Global_Slot::Laue_DEff_1, Abs_First = Global_Slot::Laue_Abs_1, Abs_Horizontal = 17,
+              Abs_Vertical = 29, Flux_First = Global_Slot::Laue_Flux_1;
 
 bool Is_File(const std::string& name) {
     std::error_code ec;

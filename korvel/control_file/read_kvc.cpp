@@ -523,8 +523,8 @@ bool Read_Wavelength_Line(Reading& r, int n) {
     READ_VARY_FIX(r.job, r.in, n);
     const Vary_Fix_Entry& vf = r.job.vary_fix.pattern[std::size_t(n - 1)];
     if (vf.Vary_Flag && Contains(vf.Vary_Text, "ratio")) {
-        r.Value(13, n) = p.Ratio;
-        r.Code(13, n) = 1.0f;
+        r.Value(Global_Slot::Lambda_Rat, n) = p.Ratio;
+        r.Code(Global_Slot::Lambda_Rat, n) = 1.0f;
     }
     return true;
 }
@@ -608,10 +608,13 @@ bool Read_Background_Points(Reading& r) {
         if (points)
             for (int i = 1; i <= p.Nba; ++i) {
                 // The height of a point follows the counts of the pattern.
-                if (!r.in.Items_Any_Size("fff", p.Bkg_Pos[std::size_t(i - 1)], r.Value(13 + i, n), r.Code(13 + i, n)) ||
-                    !r.in.In_Range(p.Bkg_Pos[std::size_t(i - 1)], r.Code(13 + i, n)) || !r.in.In_Count_Range(r.Value(13 + i, n)))
+                if (!r.in.Items_Any_Size("fff", p.Bkg_Pos[std::size_t(i - 1)],
+                                         r.Value(Global_Slot::Bck_0 - 1 + i, n),
+                                         r.Code(Global_Slot::Bck_0 - 1 + i, n)) ||
+                    !r.in.In_Range(p.Bkg_Pos[std::size_t(i - 1)], r.Code(Global_Slot::Bck_0 - 1 + i, n)) ||
+                    !r.in.In_Count_Range(r.Value(Global_Slot::Bck_0 - 1 + i, n)))
                     return false;
-                if (std::fabs(r.Code(13 + i, n)) > 0.5f) p.Bkg_Refined = true;
+                if (std::fabs(r.Code(Global_Slot::Bck_0 - 1 + i, n)) > 0.5f) p.Bkg_Refined = true;
                 // The interpolation walks the points upward: a point below the
                 // one before it (or on it, for the spline) would give a
                 // background the points do not describe.
@@ -632,12 +635,13 @@ bool Read_Background_Points(Reading& r) {
                 bool excluded = false;
                 for (int j = 0; j < p.Nex; ++j)
                     excluded = excluded || (p.Exc_Low[std::size_t(j)] <= pos && pos <= p.Exc_High[std::size_t(j)]);
-                if (std::fabs(r.Code(13 + i, n)) < 0.05f && !excluded) r.Code(13 + i, n) = 1.0f;
+                if (std::fabs(r.Code(Global_Slot::Bck_0 - 1 + i, n)) < 0.05f && !excluded)
+                    r.Code(Global_Slot::Bck_0 - 1 + i, n) = 1.0f;
             }
             p.Bkg_Refined = true;
         }
         if (vf.Fix_Flag && Contains(vf.Fix_Text, "backgd")) {
-            for (int i = 1; i <= p.Nba; ++i) r.Code(13 + i, n) = 0.0f;
+            for (int i = 1; i <= p.Nba; ++i) r.Code(Global_Slot::Bck_0 - 1 + i, n) = 0.0f;
             p.Bkg_Refined = false;
         }
     }

@@ -74,49 +74,60 @@ struct Block {
 };
 
 bool Read_Zero_Line(Block& b) {
-    if (!b.in.Items("ffffffffi", b.V(1), b.C(1), b.V(2), b.C(2), b.V(3), b.C(3), b.V(9), b.C(9), b.p.MORE)) return false;
+    if (!b.in.Items("ffffffffi", b.V(Global_Slot::Zero), b.C(Global_Slot::Zero), b.V(Global_Slot::SyCos),
+                    b.C(Global_Slot::SyCos), b.V(Global_Slot::SySin), b.C(Global_Slot::SySin),
+                    b.V(Global_Slot::Lambda), b.C(Global_Slot::Lambda), b.p.MORE))
+        return false;
     b.Keywords({"zero"}, 1);
     b.Keywords({"sycos", "dtt1"}, 2);
     b.Keywords({"sysin", "dtt2"}, 3);
     if (b.p.Uni != 1 && b.p.Uni != 2) return true;
     // The bank: a value above 2 is 2theta in degrees, else already 2 sin(theta).
-    b.p.Dtt1_Eff = b.V(2) + b.irf.Dtt1_i;
-    b.p.Dtt2_Eff = b.V(3) + b.irf.Dtt2_i;
+    b.p.Dtt1_Eff = b.V(Global_Slot::Dtt1) + b.irf.Dtt1_i;
+    b.p.Dtt2_Eff = b.V(Global_Slot::Dtt2) + b.irf.Dtt2_i;
     // A resolution file of kind 1, 5 or 6 gives the bank with its TWOTH line;
     // one without that line (its bank still 0, which would leave the
     // reflections no wavelength and no intensity) keeps the control file's.
     const int res = b.p.Res;
     const bool file_bank = (res == 1 || res == 5 || res == 6) && b.irf.TwoThetaBank > 0.0f;
-    const float bank = file_bank ? b.irf.TwoThetaBank : b.V(9);
+    const float bank = file_bank ? b.irf.TwoThetaBank : b.V(Global_Slot::TOF_2Theta);
     if (bank > 2.0f) {
         b.p.Bank_2Theta = bank;
-        b.V(9) = 2.0f * LTCX_Math_General::Sind_sp(bank / 2.0f);
+        b.V(Global_Slot::TOF_2Theta) = 2.0f * LTCX_Math_General::Sind_sp(bank / 2.0f);
     } else {
         b.p.Bank_2Theta = 2.0f * LTCX_Math_General::Asind_sp(bank / 2.0f);
-        b.V(9) = bank;
+        b.V(Global_Slot::TOF_2Theta) = bank;
     }
-    b.C(9) = 0.0f;
-    if (b.p.Uni == 2 && res == 0 && b.p.Dtt1_Eff <= 1e-6f && b.V(9) >= 0.001f) b.V(2) = b.p.Dtt1_Eff = Hc_keV_Angstrom / b.V(9);
+    b.C(Global_Slot::Lambda) = 0.0f;
+    if (b.p.Uni == 2 && res == 0 && b.p.Dtt1_Eff <= 1e-6f && b.V(Global_Slot::TOF_2Theta) >= 0.001f)
+        b.V(Global_Slot::Dtt1) = b.p.Dtt1_Eff = Hc_keV_Angstrom / b.V(Global_Slot::TOF_2Theta);
     return true;
 }
 
 bool Read_Cross_Over(Block& b) {
-    if (!b.in.Items("fffff", b.V(4), b.V(5), b.V(6), b.V(7), b.V(8))) return false;
-    if (!b.in.Items("fffff", b.C(4), b.C(5), b.C(6), b.C(7), b.C(8))) return false;
+    if (!b.in.Items("fffff", b.V(Global_Slot::Ztherm), b.V(Global_Slot::Dtt1t), b.V(Global_Slot::Dtt2t),
+                    b.V(Global_Slot::Xcross), b.V(Global_Slot::Wcross)))
+        return false;
+    if (!b.in.Items("fffff", b.C(Global_Slot::Ztherm), b.C(Global_Slot::Dtt1t), b.C(Global_Slot::Dtt2t),
+                    b.C(Global_Slot::Xcross), b.C(Global_Slot::Wcross)))
+        return false;
     const char* words[5] = {"Zt", "dtt1t", "dtt2t", "xcross", "width"};
     for (int i = 0; i < 5; ++i) b.Keywords({words[i]}, 4 + i);
-    b.p.Dtt1t_Eff = b.V(5) + b.irf.Dtt1t_i;
-    b.p.Dtt2t_Eff = b.V(6) + b.irf.Dtt2t_i;
+    b.p.Dtt1t_Eff = b.V(Global_Slot::Dtt1t) + b.irf.Dtt1t_i;
+    b.p.Dtt2t_Eff = b.V(Global_Slot::Dtt2t) + b.irf.Dtt2t_i;
     return true;
 }
 
 bool Read_Microabsorption(Block& b) {
-    if (!b.in.Items("ffffff", b.V(10), b.C(10), b.V(11), b.C(11), b.V(12), b.C(12))) return false;
+    if (!b.in.Items("ffffff", b.V(Global_Slot::P0_Mabs), b.C(Global_Slot::P0_Mabs), b.V(Global_Slot::Cp_Mabs),
+                    b.C(Global_Slot::Cp_Mabs), b.V(Global_Slot::Tau_Mabs), b.C(Global_Slot::Tau_Mabs)))
+        return false;
     const char* words[3] = {"P0", "Cp", "Tau"};
     for (int i = 0; i < 3; ++i)
-        if (b.Vary(words[i]) && std::fabs(b.C(10 + i)) < 0.001f) b.C(10 + i) = 1.0f;
+        if (b.Vary(words[i]) && std::fabs(b.C(Global_Slot::P0_Mabs + i)) < 0.001f)
+            b.C(Global_Slot::P0_Mabs + i) = 1.0f;
     for (int i = 0; i < 3; ++i)
-        if (b.Fix("Microabs") || b.Fix(words[i])) b.C(10 + i) = 0.0f;
+        if (b.Fix("Microabs") || b.Fix(words[i])) b.C(Global_Slot::P0_Mabs + i) = 0.0f;
     return true;
 }
 
@@ -128,10 +139,11 @@ bool Read_Added_Background(Block& b) {
         return b.in.Fail({" Too many profiles contributing to background of pattern# " + Fmt_I(b.n, 3)});
     if (!b.in.Items("ffffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9])) return false;
     for (int i = 0; i < nadd; ++i) {
-        b.V(391 + i) = v[std::size_t(i)];
-        b.C(391 + i) = c[std::size_t(i)];
-        if (b.Vary("add_back") && std::fabs(b.C(391 + i)) < 0.001f) b.C(391 + i) = 1.0f;
-        if (b.Fix("add_back")) b.C(391 + i) = 0.0f;
+        b.V(Global_Slot::Bck_Profile_1 + i) = v[std::size_t(i)];
+        b.C(Global_Slot::Bck_Profile_1 + i) = c[std::size_t(i)];
+        if (b.Vary("add_back") && std::fabs(b.C(Global_Slot::Bck_Profile_1 + i)) < 0.001f)
+            b.C(Global_Slot::Bck_Profile_1 + i) = 1.0f;
+        if (b.Fix("add_back")) b.C(Global_Slot::Bck_Profile_1 + i) = 0.0f;
     }
     std::string line;
     if (!b.in.Raw(line)) return true;
@@ -215,11 +227,11 @@ bool Read_Background(Block& b) {
                 return false;
             break;
         case 1:
-            b.V(14) = 1.0f;
+            b.V(Global_Slot::Bck_0) = 1.0f;
             for (int k = 14; k <= 17; ++k) b.C(k) = 0.0f;
             for (int k = 15; k <= 17; ++k) b.V(k) = 0.0f;
             if (!Read_Group(b, 14, 4)) return false;
-            if (b.V(14) < 1e-10f) b.V(14) = 1.0f;
+            if (b.V(Global_Slot::Bck_0) < 1e-10f) b.V(Global_Slot::Bck_0) = 1.0f;
             return true;
         default: return true;
     }

@@ -322,8 +322,9 @@ void Write_Background_Points(Writer& w) {
         if (nba >= 2 || nba <= -6) {
             w.Line("!2Theta/TOF/E(Kev)   Background  for Pattern#" + Fmt_I(n, 3));
             for (int i = 1; i <= p.Nba; ++i) {
-                std::string s = Fmt_X(1) + Kvc_F(p.Bkg_Pos[std::size_t(i - 1)], 14, 4) + Fmt_X(1) + Kvc_F(w.V(13 + i, n), 14, 4);
-                if (nba >= 2) s += Kvc_F(w.C(13 + i, n), 14, 2);
+                std::string s = Fmt_X(1) + Kvc_F(p.Bkg_Pos[std::size_t(i - 1)], 14, 4) + Fmt_X(1) +
+                                Kvc_F(w.V(Global_Slot::Bck_0 - 1 + i, n), 14, 4);
+                if (nba >= 2) s += Kvc_F(w.C(Global_Slot::Bck_0 - 1 + i, n), 14, 2);
                 w.Line(s);
             }
             w.Line("! ");
@@ -369,7 +370,8 @@ void Write_Zero_Line(Writer& w, int n) {
     const Irf_Entry& irf = w.job.irf.pattern[std::size_t(n - 1)];
     auto sums = [&](int count) {
         std::string s = "!";
-        const float v[5] = {irf.Zero_i + w.V(1, n), irf.Dtt1_i + w.V(2, n), irf.Dtt2_i + w.V(3, n), irf.TwoThetaBank};
+        const float v[5] = {irf.Zero_i + w.V(Global_Slot::Zero, n), irf.Dtt1_i + w.V(Global_Slot::Dtt1, n),
+                            irf.Dtt2_i + w.V(Global_Slot::Dtt2, n), irf.TwoThetaBank};
         for (int i = 0; i < count; ++i) s += Kvc_F(v[count == 3 && i == 2 ? 3 : i], 14, 5);
         w.Line(s);
     };
@@ -392,13 +394,14 @@ void Write_Zero_Line(Writer& w, int n) {
         const int d = tof ? 3 : 5;
         std::string s;
         for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 10, d) + Kvc_F(w.C(k, n), 8, 2);
-        w.Line(s + Kvc_F(p.Bank_2Theta, 10, 3) + Kvc_F(w.C(9, n), 8, 2) + Kvc_I(p.MORE, 4));
+        w.Line(s + Kvc_F(p.Bank_2Theta, 10, 3) + Kvc_F(w.C(Global_Slot::Lambda, n), 8, 2) + Kvc_I(p.MORE, 4));
         return;
     }
     w.Line("!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt#" + Fmt_I(n, 2));
     std::string s;
     for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 9, 5) + Kvc_F(w.C(k, n), 7, 1);
-    w.Line(s + Kvc_F(w.V(9, n), 9, 6) + Kvc_F(w.C(9, n), 8, 2) + Kvc_I(p.MORE, 4));
+    w.Line(s + Kvc_F(w.V(Global_Slot::Lambda, n), 9, 6) + Kvc_F(w.C(Global_Slot::Lambda, n), 8, 2) +
+           Kvc_I(p.MORE, 4));
 }
 
 void Write_Group(Writer& w, int n, int first) { w.Values_And_Codes(n, first, first + 5, 12, 3, 2); }
@@ -439,7 +442,7 @@ void Write_Pattern_Block(Writer& w, int n) {
         if (p.Res == 6) {
             std::string s = "!";
             const float base[5] = {irf.Zerot_i, irf.Dtt1t_i, irf.Dtt2t_i, irf.xcross_i, irf.wcross_i};
-            for (int i = 0; i < 5; ++i) s += Kvc_F(base[i] + w.V(4 + i, n), 14, 5);
+            for (int i = 0; i < 5; ++i) s += Kvc_F(base[i] + w.V(Global_Slot::Ztherm + i, n), 14, 5);
             w.Line("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
             w.Line(s);
         }
@@ -459,8 +462,8 @@ void Write_Pattern_Block(Writer& w, int n) {
         w.Line("! Number and coefficients of profiles contributing to background of Pattern#" + Fmt_I(n, 3));
         std::string v = Kvc_I(p.Nadd_Back, 4), c = Fmt_X(4);
         for (int i = 0; i < p.Nadd_Back; ++i) {
-            v += Kvc_F(w.V(391 + i, n), 12, 4);
-            c += Kvc_F(w.C(391 + i, n), 12, 4);
+            v += Kvc_F(w.V(Global_Slot::Bck_Profile_1 + i, n), 12, 4);
+            c += Kvc_F(w.C(Global_Slot::Bck_Profile_1 + i, n), 12, 4);
         }
         w.Line(v);
         w.Line(c);

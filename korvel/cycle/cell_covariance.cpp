@@ -80,7 +80,7 @@ void Metric_Covariance(const Job_State& job, int p, int k, std::array<double, 6>
     std::array<double, 6> m{};
     std::array<int, 6> num{};
     for (int i = 0; i < 6; ++i) {
-        const std::size_t s = Phase_Params::Index(k, 6 + i, p);
+        const std::size_t s = Phase_Params::Index(k, Phase_Slot::Cell_A + i, p);
         g[std::size_t(i)] = job.phase_params.value[s];
         num[std::size_t(i)] = job.phase_params.number[s];
         m[std::size_t(i)] = job.phase_params.code[s];

@@ -47,7 +47,7 @@ float Bkg_Position(const Pattern_Entry& pf, int j) {
 }
 float Bkg_Height(const Job_State& job, int n, int j) {
     const int nb = std::clamp(job.patt.pattern[std::size_t(n - 1)].Nba, 0, IBACP);
-    return Global(job, 13 + std::min(j, nb), n);
+    return Global(job, Global_Slot::Bck_0 - 1 + std::min(j, nb), n);
 }
 
 // Interval j (1-based, the points j and j + 1) holding x: the last j with
@@ -78,7 +78,7 @@ void Interpolated_Background(Job_State& job, int n, float* bk, const float* txv,
     LTCX_Diffraction_Patterns::Interpolate_Background_Points(
         std::span<const float>(txv, std::size_t(npts)), npts, pf.Thmin, pf.Thmax, pf.Step, Const_Step(job, n), height,
         pos, nb, std::span<float>(bk, std::size_t(npts)));
-    if (Points_Used(pf) > nb) Global(job, 14 + nb, n) = height[std::size_t(nb)];
+    if (Points_Used(pf) > nb) Global(job, Global_Slot::Bck(nb), n) = height[std::size_t(nb)];
 }
 
 // Every slot below 0 or above ymax set to 0 (a NaN stays), in vector
@@ -183,7 +183,7 @@ void CYCLE_BACKGROUND(Job_State& job, int n) {
         const int nadd = std::min({pf.Nadd_Back, 10, add.max_profiles});
         if (add.npatt >= n)
             for (int m = 1; m <= nadd; ++m) {
-                const float coef = Global(job, 390 + m, n);
+                const float coef = Global(job, Global_Slot::Bck_Profile(m), n);
                 for (int i = 1; i <= std::min(npts, add.max_points); ++i) bk[i - 1] += coef * add(i, m, n);
             }
     }
@@ -213,8 +213,8 @@ float BACKGROUND_AT_POINT(const Job_State& job, int i, int n) {
     if (const auto& raw = job.setup.pattern[std::size_t(n - 1)].File_Background; raw.size() >= std::size_t(npts))
         bk = raw.data();
     const float* const txv = Column(job.work.point.TXV, n);
-    const float g14 = Global(job, 14, n), g15 = Global(job, 15, n), g16 = Global(job, 16, n),
-                g17 = Global(job, 17, n);
+    const float g14 = Global(job, Global_Slot::Bck_0, n), g15 = Global(job, Global_Slot::Bck(1), n),
+                g16 = Global(job, Global_Slot::Bck(2), n), g17 = Global(job, Global_Slot::Bck(3), n);
     const float x = txv[i - 1];
     const float xp = (1.0f + g16) * x + g17;
     float r = 1.0f;
@@ -303,7 +303,7 @@ void Background_Derivatives(const Job_State& job, int i, int n, float x, std::sp
     }
     if (cp.BKG_FROM_FILE) {
         const int npts = Npts(job, n);
-        const float g14 = Global(job, 14, n), g15 = Global(job, 15, n);
+        const float g14 = Global(job, Global_Slot::Bck_0, n), g15 = Global(job, Global_Slot::Bck(1), n);
         // The slope from the neighbour above (below at the last point).
         const int i2 = i < npts ? i + 1 : i - 1;
         const float* const txv = Column(job.work.point.TXV, n);

@@ -63,7 +63,8 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     const float Q = sv.Q;
     if (!(Q > 0.0f)) return;
     const float d = 1.0f / std::sqrt(Q);
-    const float dtt1 = Global(job, 2, n) + irf.Dtt1_i, dtt2 = Global(job, 3, n) + irf.Dtt2_i;
+    const float dtt1 = Global(job, Global_Slot::Dtt1, n) + irf.Dtt1_i,
+                dtt2 = Global(job, Global_Slot::Dtt2, n) + irf.Dtt2_i;
     const float E0 = dtt1 / d;
     r.TANN = E0;
 
@@ -77,7 +78,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     }
     const float S = mv.S, L = mv.L, dh = mv.shift;
     const auto &sder = mv.sder, &zder = mv.zder, &shder = mv.shder;
-    const float xi = P(33), X = P(15), Y = P(16);
+    const float xi = P(Phase_Slot::LorStr), X = P(Phase_Slot::X), Y = P(Phase_Slot::Y);
     const float hss = std::sqrt(std::fabs(S));
     const Profile_Code& code = Profile_Of(npr);
     const bool tch = code.width == Width_Rule::Tch, eta_pv = code.shape == Peak_Shape::Pseudo_Voigt;
@@ -105,9 +106,10 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     refl.REFS(row, 1, col) = T;
     refl.REFS(row, 3, col) = d;
     r.phase = ph;
-    r.position = Global(job, 1, n) + T + dtt2 / (d * d);
+    r.position = Global(job, Global_Slot::Zero, n) + T + dtt2 / (d * d);
 
-    const float G2 = refl.GGI(row, col) + P(5) + P(34) + P(4) * E0 + (P(3) + Sp) * E0 * E0;
+    const float G2 = refl.GGI(row, col) + P(Phase_Slot::W) + P(Phase_Slot::G_Size) + P(Phase_Slot::V) * E0 +
+                     (P(Phase_Slot::U) + Sp) * E0 * E0;
     float HG = 1.0e-10f;
     bool hl_held = false;
     if (G2 >= 0.0f) {
@@ -160,45 +162,47 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     Sample_Correction_Row(job, kernel, nparam, [&] { PREF_ORIENT_EDX(job, n, k, ph, Q, Q / 4.0f, g, M, I, 1); },
                           [&](int p, float value) { add(p, value, Cw_Role::Intensity); });
     using R = Cw_Role;
-    const float scale = P(1);
-    if (scale != 0.0f) add(N(1), I / scale, R::Intensity);
+    const float scale = P(Phase_Slot::Scale);
+    if (scale != 0.0f) add(N(Phase_Slot::Scale), I / scale, R::Intensity);
     if (micro.ModS != 0) {
-        for (int j = 0; j < 3; ++j) add(N(38 + j), shder[std::size_t(j)] * I, R::Position);
-        for (int j = 0; j < 21; ++j) add(N(64 + j), shder[std::size_t(j)] * I, R::Position);
+        for (int j = 0; j < 3; ++j) add(N(Phase_Slot::Shift1 + j), shder[std::size_t(j)] * I, R::Position);
+        for (int j = 0; j < 21; ++j) add(N(Phase_Slot::Shf1 + j), shder[std::size_t(j)] * I, R::Position);
     }
     // The squared Gaussian width, then the Lorentzian one of code 7.
-    add(N(3), I * E0 * E0, R::Gauss2);
-    add(N(4), I * E0, R::Gauss2);
-    add(N(5), I, R::Gauss2);
-    add(N(34), I, R::Gauss2);
+    add(N(Phase_Slot::U), I * E0 * E0, R::Gauss2);
+    add(N(Phase_Slot::V), I * E0, R::Gauss2);
+    add(N(Phase_Slot::W), I, R::Gauss2);
+    add(N(Phase_Slot::G_Size), I, R::Gauss2);
     if (tch) {
         const float sg = S >= 0.0f ? 1.0f : -1.0f;
         const float lq = hss > 0.0f ? xi * E0 * sg * 0.5f / hss : 0.0f;
         for (int j = 0; j < 15; ++j) {
-            add(N(18 + j), (1.0f - xi) * (1.0f - xi) * E0 * E0 * sder[std::size_t(j)] * I, R::Gauss2);
-            add(N(18 + j), lq * sder[std::size_t(j)] * I, R::Lorentz);
+            add(N(Phase_Slot::Strain1 + j), (1.0f - xi) * (1.0f - xi) * E0 * E0 * sder[std::size_t(j)] * I,
+                R::Gauss2);
+            add(N(Phase_Slot::Strain1 + j), lq * sder[std::size_t(j)] * I, R::Lorentz);
         }
-        add(N(33), -2.0f * (1.0f - xi) * S * E0 * E0 * I, R::Gauss2);
-        add(N(33), hss * E0 * I, R::Lorentz);
-        add(N(15), E0 * I, R::Lorentz);   // HL = (X + ...) E0
-        add(N(16), I, R::Lorentz);
+        add(N(Phase_Slot::LorStr), -2.0f * (1.0f - xi) * S * E0 * E0 * I, R::Gauss2);
+        add(N(Phase_Slot::LorStr), hss * E0 * I, R::Lorentz);
+        add(N(Phase_Slot::X), E0 * I, R::Lorentz);  // HL = (X + ...) E0
+        add(N(Phase_Slot::Y), I, R::Lorentz);
         if (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3)
-            for (int j = 0; j < 9; ++j) add(N(51 + j), zder[std::size_t(j)] * I, R::Lorentz);
+            for (int j = 0; j < 9; ++j) add(N(Phase_Slot::L_Size + j), zder[std::size_t(j)] * I, R::Lorentz);
     } else {
-        for (int j = 0; j < 15; ++j) add(N(18 + j), E0 * E0 * sder[std::size_t(j)] * I, R::Gauss2);
+        for (int j = 0; j < 15; ++j)
+            add(N(Phase_Slot::Strain1 + j), E0 * E0 * sder[std::size_t(j)] * I, R::Gauss2);
         if (eta_pv) {
-            add(N(17), I, R::Eta);
-            add(N(15), I * T, R::Eta);
+            add(N(Phase_Slot::Shape1), I, R::Eta);
+            add(N(Phase_Slot::X), I * T, R::Eta);
         }
     }
-    add(Global_Number(job, 1, n), I, R::Position);
-    add(Global_Number(job, 2, n), I / d, R::Position);
-    add(Global_Number(job, 3, n), I / (d * d), R::Position);
+    add(Global_Number(job, Global_Slot::Zero, n), I, R::Position);
+    add(Global_Number(job, Global_Slot::Dtt1, n), I / d, R::Position);
+    add(Global_Number(job, Global_Slot::Dtt2, n), I / (d * d), R::Position);
     const float Cc = I * (dtt1 * d * 0.5f + dtt2);
     const float hq[6] = {H1 * H1, H2 * H2, H3 * H3, H2 * H3, H1 * H3, H1 * H2};
     for (int j = 0; j < 6; ++j) {
-        add(N(6 + j), Cc * hq[j], R::Position);
-        add(N(6 + j), I * lp_dQ * hq[j], R::Intensity);
+        add(N(Phase_Slot::Cell_A + j), Cc * hq[j], R::Position);
+        add(N(Phase_Slot::Cell_A + j), I * lp_dQ * hq[j], R::Intensity);
     }
     Kvec_Gradient(job, ph, n, sv, [&](int p, float q) {
         add(p, Cc * q, R::Position);
@@ -235,8 +239,8 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         pp.IPH = ph;
         const std::size_t si = Profile_Shape_Tables::Index(ph, n);
         if (shape == Peak_Shape::Pseudo_Voigt)
-            sh.ETA_CUR[si] =
-                Phase_Param(job, ph, 15, n) * refl.REFS(row, 1, col) + Phase_Param(job, ph, 17, n);
+            sh.ETA_CUR[si] = Phase_Param(job, ph, Phase_Slot::X, n) * refl.REFS(row, 1, col) +
+                             Phase_Param(job, ph, Phase_Slot::Shape1, n);
         else if (shape == Peak_Shape::Tch_Pseudo_Voigt)
             sh.ETA_CUR[si] = refl.GAM(row, col);
         const float T = wr.position;
@@ -247,7 +251,7 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         if (x2 > wdt2) continue;
         float omega = 0.0f;
         if (!PROFILE_VALUE(job, pp, sh, n, npr, x2, T, omega)) continue;
-        const float c = Phase_Param(job, ph, 1, n) * omega * refl.REFS(row, 2, col);
+        const float c = Phase_Param(job, ph, Phase_Slot::Scale, n) * omega * refl.REFS(row, 2, col);
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * c * refl.CORR(row, col);
         if (!derivs) continue;
         if (shape == Peak_Shape::Tch_Pseudo_Voigt) {

@@ -253,15 +253,15 @@ void Load_Microstructure(const Job_State& job, int phase, int pattern, Microstru
     const Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
     model.Uni = p.Uni;
     model.Lambda = {p.Lambda1, p.Lambda2};
-    model.Dtt1 = job.globals.value[Pattern_Globals::Index(2, pattern)];
+    model.Dtt1 = job.globals.value[Pattern_Globals::Index(Global_Slot::Dtt1, pattern)];
     // No fixed Dtt1 offset is kept yet: the effective value is the refined one.
     model.Dtt1_Eff = model.Dtt1;
     model.MaxREFLX = job.dims.MaxREFLX;
     const auto slot = [&](int k) { return job.phase_params.value[Phase_Params::Index(phase, k, pattern)]; };
-    for (int j = 0; j < 15; ++j) model.S[std::size_t(j)] = slot(18 + j);
-    for (int j = 0; j < N_Micro_Derivatives; ++j) model.Z[std::size_t(j)] = slot(51 + j);
-    model.Shift1 = slot(38);
-    for (int j = 0; j < N_Micro_Derivatives; ++j) model.D[std::size_t(j)] = slot(64 + j);
+    for (int j = 0; j < 15; ++j) model.S[std::size_t(j)] = slot(Phase_Slot::Strain1 + j);
+    for (int j = 0; j < N_Micro_Derivatives; ++j) model.Z[std::size_t(j)] = slot(Phase_Slot::L_Size + j);
+    model.Shift1 = slot(Phase_Slot::Shift1);
+    for (int j = 0; j < N_Micro_Derivatives; ++j) model.D[std::size_t(j)] = slot(Phase_Slot::Shf1 + j);
 }
 
 void STRAIN_STOP(Job_State& job) {

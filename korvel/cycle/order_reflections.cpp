@@ -98,7 +98,7 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
     }
 
     // The range of each reflection.
-    const float zero = Global(job, 1, n);
+    const float zero = Global(job, Global_Slot::Zero, n);
     // The rules of each phase's code, looked up once for all its reflections.
     std::array<const Profile_Code*, NPHT> phase_codes{};
     for (int k = 1; k <= NPHT; ++k) phase_codes[std::size_t(k - 1)] = &Profile_Of(job.phase.In_Pattern(k, n).Npr);
@@ -210,14 +210,16 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
         if (KR[i - 1] != 0 && KR[i - 1] != maxr) covered = i;
     if (covered == 0) STOP_WARNING(job, " NO REFLECTIONS FOUND -> Check your input data", true);
     const int j0 = first[std::size_t(covered - 1)];
-    if (j0 >= 1 && refs(j0, 2) >= pf.AsyLim && Phase_Param_Number(job, 1, 14, n) != 0 && pf.Uni == 0) {
+    if (j0 >= 1 && refs(j0, 2) >= pf.AsyLim && Phase_Param_Number(job, 1, Phase_Slot::Asym1, n) != 0 &&
+        pf.Uni == 0) {
         listing << " => Asymmetry parameters usage invalid !!\n";
         WRITE_MESSAGE(job, " Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
         STOP_WARNING(job, " Asymmetry parameters usage invalid !!", true);
     }
     for (int k = 1; k <= nph; ++k) {
-        if (std::fabs(Phase_Param(job, k, 12, n)) <= 1.0e-7f && std::fabs(Phase_Param(job, k, 13, n)) <= 1.0e-7f &&
-            Phase_Param_Number(job, k, 13, n) != 0) {
+        if (std::fabs(Phase_Param(job, k, Phase_Slot::Or1, n)) <= 1.0e-7f &&
+            std::fabs(Phase_Param(job, k, Phase_Slot::Or2, n)) <= 1.0e-7f &&
+            Phase_Param_Number(job, k, Phase_Slot::Or2, n) != 0) {
             listing << " => Preferred orientation usage invalid !!\n";
             WRITE_MESSAGE(job, " Preferred orientation usage invalid !!");
             STOP_WARNING(job, " Preferred orientation usage invalid !!", true);

@@ -179,14 +179,16 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
     const bool shubnikov = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
-    const float scale = P(1);
+    const float scale = P(Phase_Slot::Scale);
     const int uni = pf.Uni;
-    const float z0 = Global(job, 1, n), sycos = Global(job, 2, n) + P(96), sysin = Global(job, 3, n) + P(97);
+    const float z0 = Global(job, Global_Slot::Zero, n),
+                sycos = Global(job, Global_Slot::SyCos, n) + P(Phase_Slot::Ph_SyCos),
+                sysin = Global(job, Global_Slot::SySin, n) + P(Phase_Slot::Ph_SySin);
     // Time of flight and energy: Dtt2 is global 3; the resolution file adds its
     // zero and its beta1.
-    const float dtt2 = Global(job, 3, n);
+    const float dtt2 = Global(job, Global_Slot::Dtt2, n);
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
-    const float tof_extra = irf.Beta1_i + P(37);
+    const float tof_extra = irf.Beta1_i + P(Phase_Slot::Beta1);
     const float wdt = pf.Wdt, margin = pf.Dum_Factor;
     const std::size_t si = Profile_Shape_Tables::Index(ph, n);
     // Profile matching rewrites FF in order (a second-wavelength reflection
@@ -216,13 +218,13 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         pp.USE_ASYM = uni == 0 && T <= pf.AsyLim;
         float wl = wdt * H, wr = wdt * H, HR = H;
         if (split) {
-            sh.ETA_RIGHT[si] = P(50) * T + P(49);
+            sh.ETA_RIGHT[si] = P(Phase_Slot::X_Rght) * T + P(Phase_Slot::Eta_Rght0);
             HR = refl.HALFL(row, col);
             pp.FWHM_R = HR;
             wr = wdt * HR;
         } else if (row_code.axial) {
-            pp.ASYM_SL = P(41) + refl.SL_I(row, col);
-            pp.ASYM_DL = P(42) + refl.DL_I(row, col);
+            pp.ASYM_SL = P(Phase_Slot::Shp1) + refl.SL_I(row, col);
+            pp.ASYM_DL = P(Phase_Slot::Shp2) + refl.DL_I(row, col);
         }
         float pos = T;
         if (uni == 1) {
@@ -245,7 +247,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             pos = T + z0 + dtt2 * pp.TOF_D * pp.TOF_D;
         } else {
             const float c = pf.Debye_Scherrer ? std::cos(T / Rad) : std::cos(0.5f * T / Rad);
-            pos = T + z0 + P(95) + sysin * std::sin(T / Rad) + sycos * c;
+            pos = T + z0 + P(Phase_Slot::Ph_Zero) + sysin * std::sin(T / Rad) + sycos * c;
         }
         pp.TWOTH0 = pos;
         bool excluded = false;
@@ -269,9 +271,12 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         switch (shape) {
             case Peak_Shape::Pseudo_Voigt:
             case Peak_Shape::Split_Pseudo_Voigt:
-            case Peak_Shape::Axial_Pseudo_Voigt: sh.ETA_CUR[si] = P(15) * T + P(17) + P(33) * H; break;
+            case Peak_Shape::Axial_Pseudo_Voigt:
+                sh.ETA_CUR[si] = P(Phase_Slot::X) * T + P(Phase_Slot::Shape1) + P(Phase_Slot::LorStr) * H;
+                break;
             case Peak_Shape::Pearson_VII: {
-                const float m = 100.0f * P(15) / T + P(17) + 10000.0f * P(16) / (T * T);
+                const float m = 100.0f * P(Phase_Slot::X) / T + P(Phase_Slot::Shape1) +
+                                10000.0f * P(Phase_Slot::Y) / (T * T);
                 sh.ETA_CUR[si] = m;
                 if (!Pearson_VII_Coefs(m, sh.PV7[si])) PEARSON_VII_STOP(job, m);
                 break;
@@ -283,12 +288,13 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         const float Icalc = base * refl.FF(row, col);
         const float th = std::tan(0.5f * T / Rad), t2 = std::tan(T / Rad);
         if (uni == 0 && shape == Peak_Shape::Three_Pseudo_Voigts) {
-            pp.W2 = P(42) * th + P(16);
-            pp.SEP = P(41) * Rad * th;
-            pp.W1 = P(15);
-            sh.ETA_CUR[si] = P(17);
+            pp.W2 = P(Phase_Slot::Shp2) * th + P(Phase_Slot::Y);
+            pp.SEP = P(Phase_Slot::Shp1) * Rad * th;
+            pp.W1 = P(Phase_Slot::X);
+            sh.ETA_CUR[si] = P(Phase_Slot::Shape1);
         }
-        const std::array<float, 4> asy{P(14), P(35), P(36), P(37)};
+        const std::array<float, 4> asy{P(Phase_Slot::Asym1), P(Phase_Slot::Asym2), P(Phase_Slot::Asym3),
+                                       P(Phase_Slot::Asym4)};
         double Sw = 0.0, So = 0.0;
         // The pseudo-Voigts of the axial-asymmetry codes without asymmetry:
         // the values of all the points of the window at once.

@@ -558,11 +558,13 @@ KORVEL_SIMD_CLONES void Add_Dense_Pairs(const Dense_Rows& dense, const int* rows
 }
 
 float Peak_Position(const Job_State& job, int ph, int n, float T) {
-    const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+    const float zero = Global(job, Global_Slot::Zero, n), sycos = Global(job, Global_Slot::SyCos, n),
+                sysin = Global(job, Global_Slot::SySin, n);
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
     const float ct = Pattern(job, n).Debye_Scherrer ? std::cos(T / Rad) : std::cos(0.5f * T / Rad);
     const float st = std::sin(T / Rad);
-    return T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
+    return T + zero + P(Phase_Slot::Ph_Zero) + (sysin + P(Phase_Slot::Ph_SySin)) * st +
+           (sycos + P(Phase_Slot::Ph_SyCos)) * ct;
 }
 
 void REACH_CW(const Job_State& job, int k, int n, const Width_Result& wr, float& low, float& high) {
@@ -604,7 +606,7 @@ void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w,
     r.h = w.lane_h;
     r.eta = w.lane_eta;
     r.r2 = refl.REFS(row, 2, col);
-    r.scale = Phase_Param(job, w.phase, 1, n);
+    r.scale = Phase_Param(job, w.phase, Phase_Slot::Scale, n);
     r.fc = (F2 ? F2[row] : refl.FF(row, col)) * refl.CORR(row, col);
     r.hg = refl.HALFG(row, col);
     r.tch = w.tch;
@@ -746,16 +748,18 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
             if (!(H > 0.0f)) continue;
             const std::size_t si = Profile_Shape_Tables::Index(ph, n);
-            const float lorstr = P(33);
+            const float lorstr = P(Phase_Slot::LorStr);
             switch (shape) {
                 case Shape::Pseudo_Voigt:
                 case Shape::Split_Pseudo_Voigt:
                 case Shape::Axial_Pseudo_Voigt:
-                    sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;
-                    if (shape == Shape::Split_Pseudo_Voigt) sh.ETA_RIGHT[si] = P(50) * T + P(49);
+                    sh.ETA_CUR[si] = P(Phase_Slot::Shape1) + P(Phase_Slot::X) * T + lorstr * H;
+                    if (shape == Shape::Split_Pseudo_Voigt)
+                        sh.ETA_RIGHT[si] = P(Phase_Slot::X_Rght) * T + P(Phase_Slot::Eta_Rght0);
                     break;
                 case Shape::Pearson_VII: {
-                    const float m = P(17) + 100.0f * P(15) / T + 10000.0f * P(16) / (T * T);
+                    const float m = P(Phase_Slot::Shape1) + 100.0f * P(Phase_Slot::X) / T +
+                                    10000.0f * P(Phase_Slot::Y) / (T * T);
                     sh.ETA_CUR[si] = m;
                     // The width pass stopped the run for a refused m.
                     if (!Pearson_VII_Coefs(m, sh.PV7[si])) continue;
@@ -774,8 +778,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             pp.TWOTH0 = pos;
             float H2 = H * H;
             if (row_code.axial) {
-                pp.ASYM_SL = refl.SL_I(row, col) + P(41);
-                pp.ASYM_DL = refl.DL_I(row, col) + P(42);
+                pp.ASYM_SL = refl.SL_I(row, col) + P(Phase_Slot::Shp1);
+                pp.ASYM_DL = refl.DL_I(row, col) + P(Phase_Slot::Shp2);
                 // The pseudo-Voigt modes take a D_L below 1.0e-5 as 0, with
                 // the switch of the sum and difference form, per reflection.
                 pp.USE_HPS = variant == Cw_Variant::Pseudo_Voigt && pp.ASYM_DL < 1.0e-5f;
@@ -787,13 +791,16 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const float x2 = pp.DELTA * pp.DELTA / H2;
             if (x2 > wdt2) continue;
             if (shape == Shape::Three_Pseudo_Voigts) {
-                pp.SEP = P(41) * wr.TANN * Rad;
-                pp.W2 = P(42) * wr.TANN + P(16);
-                sh.ETA_CUR[si] = P(17);
-                pp.W1 = P(15);
+                pp.SEP = P(Phase_Slot::Shp1) * wr.TANN * Rad;
+                pp.W2 = P(Phase_Slot::Shp2) * wr.TANN + P(Phase_Slot::Y);
+                sh.ETA_CUR[si] = P(Phase_Slot::Shape1);
+                pp.W1 = P(Phase_Slot::X);
             }
             Asym_Point a;
-            if (pp.USE_ASYM) a = Asymmetry_At(pp.DELTA, H, wr.TANN, wr.TANN2, {P(14), P(35), P(36), P(37)});
+            if (pp.USE_ASYM)
+                a = Asymmetry_At(
+                    pp.DELTA, H, wr.TANN, wr.TANN2,
+                    {P(Phase_Slot::Asym1), P(Phase_Slot::Asym2), P(Phase_Slot::Asym3), P(Phase_Slot::Asym4)});
             float omega = 0.0f;
             if (const std::size_t j = std::size_t(t - t0); in_lanes[j]) {
                 pp.DSHAPE = 0.0f;
@@ -805,7 +812,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             } else if (!PROFILE_VALUE(job, pp, sh, n, code, x2, x, omega)) {
                 continue;
             }
-            const float c = omega * refl.REFS(row, 2, col) * a.A * P(1);
+            const float c = omega * refl.REFS(row, 2, col) * a.A * P(Phase_Slot::Scale);
             ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
             if (!derivs) continue;
             switch (shape) {

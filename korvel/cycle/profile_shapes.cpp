@@ -232,7 +232,7 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             return true;
         }
         case 13: {
-            const float bank = job.globals.value[Pattern_Globals::Index(9, pattern)];
+            const float bank = job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, pattern)];
             float v = 0.0f;
             tof_profiles::Tof_Jorgensen_Vondreele(pp.DELTA, pp.TOF_D, pp.TOF_ALPHA, pp.TOF_BETA, pp.TOF_WIDTH,
                                                   pp.TOF_ETA, pp.TOF_EXTRA, bank, v);

@@ -153,7 +153,9 @@ Scattering_Vector Reflection_Vector(const Job_State& job, int ph, int n, int k, 
         for (int j = 0; j < 3; ++j) sv.h[std::size_t(j)] += kvec[std::size_t(sv.v - 1)][std::size_t(j)];
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
     const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
-    sv.Q = P(6) * H1 * H1 + P(7) * H2 * H2 + P(8) * H3 * H3 + P(11) * H1 * H2 + P(10) * H1 * H3 + P(9) * H2 * H3;
+    sv.Q = P(Phase_Slot::Cell_A) * H1 * H1 + P(Phase_Slot::Cell_B) * H2 * H2 +
+           P(Phase_Slot::Cell_C) * H3 * H3 + P(Phase_Slot::Cell_F) * H1 * H2 +
+           P(Phase_Slot::Cell_E) * H1 * H3 + P(Phase_Slot::Cell_D) * H2 * H3;
     return sv;
 }
 
@@ -163,7 +165,8 @@ void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector&
     const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
     if (std::size_t(sv.v) > kc.number.size()) return;
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
-    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    const float cA = P(Phase_Slot::Cell_A), cB = P(Phase_Slot::Cell_B), cC = P(Phase_Slot::Cell_C),
+                cD = P(Phase_Slot::Cell_D), cE = P(Phase_Slot::Cell_E), cF = P(Phase_Slot::Cell_F);
     const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
     const auto& num = kc.number[std::size_t(sv.v - 1)];
     const auto& code = kc.code[std::size_t(sv.v - 1)];
@@ -247,11 +250,11 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
 
     const Metric3 M = Phase_Metric(job, ph, n);
-    const float cA = P(6), cB = P(7), cC = P(8);
+    const float cA = P(Phase_Slot::Cell_A), cB = P(Phase_Slot::Cell_B), cC = P(Phase_Slot::Cell_C);
     // The width slots: U, V, W, or U2, V2, W2 for the second wavelength of a
     // pattern whose ratio was given negative.
-    const int su = w == 2 && pf.Ratio_Sign == 1 ? 43 : 3;
-    const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
+    const int su = w == 2 && pf.Ratio_Sign == 1 ? Phase_Slot::U_Lam2 : Phase_Slot::U;
+    const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(Phase_Slot::G_Size);
     int m = 0;
     std::array<float, 5> s{};
     // Modes 1 and 5 have no special reflections, propagation vectors or
@@ -306,7 +309,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
     }
 
-    const float X = P(15), Y = P(16), xi = P(33);
+    const float X = P(Phase_Slot::X), Y = P(Phase_Slot::Y), xi = P(Phase_Slot::LorStr);
     const float hss = std::sqrt(std::fabs(S));
     float Ue = U + S, Xe = 0.0f, Ye = 0.0f;
     if (tch) {
@@ -344,8 +347,9 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const float c_t = ds ? cos2t : cs;
 
     float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + refl.GGI(row, col) + s[0] + Hlay * Hlay;
-    const float SL = P(41), DL = P(42);
-    const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
+    const float SL = P(Phase_Slot::Shp1), DL = P(Phase_Slot::Shp2);
+    const float Tp =
+        T + Global(job, Global_Slot::SyCos, n) * c_t + Global(job, Global_Slot::SySin, n) * sin2t;
     if (split && Tp <= 90.0f) HG2 += SL / tan2;
     float HG;
     bool hl_held = false;
@@ -380,7 +384,8 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         // The right half takes the resolution file's Gaussian term as the
         // left does: without it the half is one point wide when the
         // instrument's widths come from the file.
-        float HR2 = IG / cos2 + tn * ((S + P(46)) * tn + P(47)) + P(48) + refl.GGI(row, col);
+        float HR2 = IG / cos2 + tn * ((S + P(Phase_Slot::U_Rght)) * tn + P(Phase_Slot::V_Rght)) +
+                    P(Phase_Slot::W_Rght) + refl.GGI(row, col);
         if (Tp > 90.0f) HR2 += DL / tan2;
         refl.HALFL(row, col) = HR2 < 0.0f ? 1.0e-10f : std::sqrt(HR2);
     }
@@ -388,7 +393,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     // Pearson VII: a shape value that the normalisation refuses stops the
     // run before any point.
     if (code.shape == Peak_Shape::Pearson_VII) {
-        const float mp = P(17) + 100.0f * X / T + 10000.0f * Y / (T * T);
+        const float mp = P(Phase_Slot::Shape1) + 100.0f * X / T + 10000.0f * Y / (T * T);
         if (!(mp >= 0.6f)) {
             r.listing += PV7_M_Listing(mp);
             r.stop = std::string(PV7_M_Stop_Text);
@@ -428,85 +433,92 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
 
     // Step 21: intensity times the derivative of the quantity each
     // parameter acts on.
-    const float scale = P(1);
-    if (scale != 0.0f) out.Add(N(1), I / scale, Cw_Role::Intensity);
+    const float scale = P(Phase_Slot::Scale);
+    if (scale != 0.0f) out.Add(N(Phase_Slot::Scale), I / scale, Cw_Role::Intensity);
     if (!reduced && micro.ModS != 0) {
-        for (int j = 0; j < 3; ++j) out.Add(N(38 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
-        for (int j = 0; j < 21; ++j) out.Add(N(64 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
+        for (int j = 0; j < 3; ++j)
+            out.Add(N(Phase_Slot::Shift1 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
+        for (int j = 0; j < 21; ++j)
+            out.Add(N(Phase_Slot::Shf1 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
     }
     const float f = I * Rad * lam * lam / (4.0f * sn * cs);   // dT/dQ
-    out.Add(N(6), f * H1 * H1, Cw_Role::Position);
-    out.Add(N(7), f * H2 * H2, Cw_Role::Position);
-    out.Add(N(8), f * H3 * H3, Cw_Role::Position);
-    out.Add(N(9), f * H2 * H3, Cw_Role::Position);
-    out.Add(N(10), f * H1 * H3, Cw_Role::Position);
-    out.Add(N(11), f * H1 * H2, Cw_Role::Position);
+    out.Add(N(Phase_Slot::Cell_A), f * H1 * H1, Cw_Role::Position);
+    out.Add(N(Phase_Slot::Cell_B), f * H2 * H2, Cw_Role::Position);
+    out.Add(N(Phase_Slot::Cell_C), f * H3 * H3, Cw_Role::Position);
+    out.Add(N(Phase_Slot::Cell_D), f * H2 * H3, Cw_Role::Position);
+    out.Add(N(Phase_Slot::Cell_E), f * H1 * H3, Cw_Role::Position);
+    out.Add(N(Phase_Slot::Cell_F), f * H1 * H2, Cw_Role::Position);
     Kvec_Gradient(job, ph, n, sv, [&](int p, float q) { out.Add(p, q * f, Cw_Role::Position); });
     // The Gaussian width and its second-wavelength twin.
     out.Add(N(su), I * tan2, Cw_Role::Gauss2);
     out.Add(N(su + 1), I * tn, Cw_Role::Gauss2);
     out.Add(N(su + 2), I, Cw_Role::Gauss2);
-    out.Add(N(34), I / cos2, Cw_Role::Gauss2);
+    out.Add(N(Phase_Slot::G_Size), I / cos2, Cw_Role::Gauss2);
     if (tch) {
         // The strain splits between the widths by LorStr.
         const float sg = S >= 0.0f ? 1.0f : -1.0f;
         const float gq = (1.0f - xi) * (1.0f - xi) * tan2;
         const float lq = hss > 0.0f ? xi * tn * sg * 0.5f / hss : 0.0f;
         for (int j = 0; j < 15; ++j) {
-            out.Add(N(18 + j), sder[std::size_t(j)] * gq * I, Cw_Role::Gauss2);
-            out.Add(N(18 + j), sder[std::size_t(j)] * lq * I, Cw_Role::Lorentz);
+            out.Add(N(Phase_Slot::Strain1 + j), sder[std::size_t(j)] * gq * I, Cw_Role::Gauss2);
+            out.Add(N(Phase_Slot::Strain1 + j), sder[std::size_t(j)] * lq * I, Cw_Role::Lorentz);
         }
-        out.Add(N(33), -2.0f * (1.0f - xi) * S * tan2 * I, Cw_Role::Gauss2);
-        out.Add(N(33), tn * hss * I, Cw_Role::Lorentz);
-        out.Add(N(15), tn * I, Cw_Role::Lorentz);
-        out.Add(N(16), I / cs, Cw_Role::Lorentz);
+        out.Add(N(Phase_Slot::LorStr), -2.0f * (1.0f - xi) * S * tan2 * I, Cw_Role::Gauss2);
+        out.Add(N(Phase_Slot::LorStr), tn * hss * I, Cw_Role::Lorentz);
+        out.Add(N(Phase_Slot::X), tn * I, Cw_Role::Lorentz);
+        out.Add(N(Phase_Slot::Y), I / cs, Cw_Role::Lorentz);
         if (!reduced && (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3))
-            for (int j = 0; j < 9; ++j) out.Add(N(51 + j), zder[std::size_t(j)] * I / cs, Cw_Role::Lorentz);
+            for (int j = 0; j < 9; ++j)
+                out.Add(N(Phase_Slot::L_Size + j), zder[std::size_t(j)] * I / cs, Cw_Role::Lorentz);
         if (use_asym) {
-            out.Add(N(41), I, Cw_Role::Asym_SL);
-            out.Add(N(42), I, Cw_Role::Asym_DL);
+            out.Add(N(Phase_Slot::Shp1), I, Cw_Role::Asym_SL);
+            out.Add(N(Phase_Slot::Shp2), I, Cw_Role::Asym_DL);
         }
     } else {
-        for (int j = 0; j < 15; ++j) out.Add(N(18 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Gauss2);
+        for (int j = 0; j < 15; ++j)
+            out.Add(N(Phase_Slot::Strain1 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Gauss2);
         const float H_ = H;
         // The shape's own parameters.
         using Shape = Peak_Shape;
         switch (code.shape) {
             case Shape::Three_Pseudo_Voigts:
-                out.Add(N(17), I, Cw_Role::Eta);
-                out.Add(N(15), I, Cw_Role::W1);
-                out.Add(N(16), I, Cw_Role::W2);
-                out.Add(N(41), I * tn * Rad, Cw_Role::Sep);
-                out.Add(N(42), I * tn, Cw_Role::W2);
+                out.Add(N(Phase_Slot::Shape1), I, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::X), I, Cw_Role::W1);
+                out.Add(N(Phase_Slot::Y), I, Cw_Role::W2);
+                out.Add(N(Phase_Slot::Shp1), I * tn * Rad, Cw_Role::Sep);
+                out.Add(N(Phase_Slot::Shp2), I * tn, Cw_Role::W2);
                 break;
             case Shape::Pseudo_Voigt:
             case Shape::Axial_Pseudo_Voigt:
-                out.Add(N(17), I, Cw_Role::Eta);
-                out.Add(N(15), I * T, Cw_Role::Eta);
-                out.Add(N(33), I * H_, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::Shape1), I, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::X), I * T, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::LorStr), I * H_, Cw_Role::Eta);
                 if (code.axial && use_asym) {
-                    out.Add(N(41), I, Cw_Role::Asym_SL);
-                    out.Add(N(42), I, Cw_Role::Asym_DL);
+                    out.Add(N(Phase_Slot::Shp1), I, Cw_Role::Asym_SL);
+                    out.Add(N(Phase_Slot::Shp2), I, Cw_Role::Asym_DL);
                 }
                 break;
             case Shape::Pearson_VII:
-                out.Add(N(17), I, Cw_Role::Eta);
-                out.Add(N(15), 100.0f * I / T, Cw_Role::Eta);
-                out.Add(N(16), 10000.0f * I / (T * T), Cw_Role::Eta);
+                out.Add(N(Phase_Slot::Shape1), I, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::X), 100.0f * I / T, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::Y), 10000.0f * I / (T * T), Cw_Role::Eta);
                 break;
             case Shape::Split_Pseudo_Voigt:
-                out.Add(N(46), I * tan2, Cw_Role::Right2);
-                out.Add(N(47), I * tn, Cw_Role::Right2);
-                out.Add(N(48), I, Cw_Role::Right2);
-                out.Add(N(34), I / cos2, Cw_Role::Right2);
-                for (int j = 0; j < 15; ++j) out.Add(N(18 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Right2);
-                out.Add(N(17), I, Cw_Role::Eta);
-                out.Add(N(15), I * T, Cw_Role::Eta);
-                out.Add(N(33), I * H_, Cw_Role::Eta);
-                out.Add(N(49), I, Cw_Role::Eta_Right);
-                out.Add(N(50), I * T, Cw_Role::Eta_Right);
-                if (Tp <= 90.0f) out.Add(N(41), I / tan2, Cw_Role::Gauss2);
-                else out.Add(N(42), I / tan2, Cw_Role::Right2);
+                out.Add(N(Phase_Slot::U_Rght), I * tan2, Cw_Role::Right2);
+                out.Add(N(Phase_Slot::V_Rght), I * tn, Cw_Role::Right2);
+                out.Add(N(Phase_Slot::W_Rght), I, Cw_Role::Right2);
+                out.Add(N(Phase_Slot::G_Size), I / cos2, Cw_Role::Right2);
+                for (int j = 0; j < 15; ++j)
+                    out.Add(N(Phase_Slot::Strain1 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Right2);
+                out.Add(N(Phase_Slot::Shape1), I, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::X), I * T, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::LorStr), I * H_, Cw_Role::Eta);
+                out.Add(N(Phase_Slot::Eta_Rght0), I, Cw_Role::Eta_Right);
+                out.Add(N(Phase_Slot::X_Rght), I * T, Cw_Role::Eta_Right);
+                if (Tp <= 90.0f)
+                    out.Add(N(Phase_Slot::Shp1), I / tan2, Cw_Role::Gauss2);
+                else
+                    out.Add(N(Phase_Slot::Shp2), I / tan2, Cw_Role::Right2);
                 break;
             default: break;
         }
@@ -522,20 +534,21 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     }
     // The pattern's position terms, with the profile's own trigonometry of T.
     const float ct = ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
-    out.Add_Shift(Global_Number(job, 1, n), I);
-    out.Add_Shift(Global_Number(job, 2, n), I * ct);
-    out.Add_Shift(Global_Number(job, 3, n), I * st);
-    if (pf.Lambda1 != 0.0f) out.Add(Global_Number(job, 9, n), I * Two_Rad * tn / pf.Lambda1, Cw_Role::Position);
+    out.Add_Shift(Global_Number(job, Global_Slot::Zero, n), I);
+    out.Add_Shift(Global_Number(job, Global_Slot::SyCos, n), I * ct);
+    out.Add_Shift(Global_Number(job, Global_Slot::SySin, n), I * st);
+    if (pf.Lambda1 != 0.0f)
+        out.Add(Global_Number(job, Global_Slot::Lambda, n), I * Two_Rad * tn / pf.Lambda1, Cw_Role::Position);
     if (job.phase.In_Pattern(ph, n).Ph_Shift != 0) {
-        out.Add_Shift(N(95), I);
-        out.Add_Shift(N(96), I * ct);
-        out.Add_Shift(N(97), I * st);
+        out.Add_Shift(N(Phase_Slot::Ph_Zero), I);
+        out.Add_Shift(N(Phase_Slot::Ph_SyCos), I * ct);
+        out.Add_Shift(N(Phase_Slot::Ph_SySin), I * st);
     }
     if (use_asym) {
-        out.Add(N(14), -I / tn, Cw_Role::Asy_Fa);
-        out.Add(N(35), -I / tn, Cw_Role::Asy_Fb);
-        out.Add(N(36), -I / tan2t, Cw_Role::Asy_Fa);
-        out.Add(N(37), -I / tan2t, Cw_Role::Asy_Fb);
+        out.Add(N(Phase_Slot::Asym1), -I / tn, Cw_Role::Asy_Fa);
+        out.Add(N(Phase_Slot::Asym2), -I / tn, Cw_Role::Asy_Fb);
+        out.Add(N(Phase_Slot::Asym3), -I / tan2t, Cw_Role::Asy_Fa);
+        out.Add(N(Phase_Slot::Asym4), -I / tan2t, Cw_Role::Asy_Fb);
     }
     r.computed = true;
     Mark_Lane(job, k, n, r);

@@ -64,23 +64,25 @@ Partition_Context Make_Partition_Context(const Job_State& job, int phase, int pa
     // The F of the Fourier and reflection files divide by the normalisation
     // as the atom files divide their occupancies, only where it exceeds 1.
     c.pn = Occupancy_Scale_Of_Files(job.output.PN[std::size_t(phase - 1)]);
-    c.zero = Global(job, 1, pattern);
-    c.sycos = Global(job, 2, pattern);
-    c.sysin = Global(job, 3, pattern);
-    c.dtt2 = Global(job, 3, pattern);
-    c.zero_ph = Phase_Param(job, phase, 95, pattern);
-    c.sycos_ph = Phase_Param(job, phase, 96, pattern);
-    c.sysin_ph = Phase_Param(job, phase, 97, pattern);
+    c.zero = Global(job, Global_Slot::Zero, pattern);
+    c.sycos = Global(job, Global_Slot::SyCos, pattern);
+    c.sysin = Global(job, Global_Slot::SySin, pattern);
+    c.dtt2 = Global(job, Global_Slot::Dtt2, pattern);
+    c.zero_ph = Phase_Param(job, phase, Phase_Slot::Ph_Zero, pattern);
+    c.sycos_ph = Phase_Param(job, phase, Phase_Slot::Ph_SyCos, pattern);
+    c.sysin_ph = Phase_Param(job, phase, Phase_Slot::Ph_SySin, pattern);
     c.thmin = pf.Thmin;
     c.step = pf.Step;
     c.thmax = pf.Thmax;
     c.wdt = pf.Wdt;
     c.asylim = pf.AsyLim;
     c.ymax_obs = job.data.pattern[std::size_t(pattern - 1)].YMAX;
-    c.asym = {Phase_Param(job, phase, 14, pattern), Phase_Param(job, phase, 35, pattern),
-              Phase_Param(job, phase, 36, pattern), Phase_Param(job, phase, 37, pattern)};
-    c.asym_sl = Phase_Param(job, phase, 41, pattern);
-    c.asym_dl = Phase_Param(job, phase, 42, pattern);
+    c.asym = {Phase_Param(job, phase, Phase_Slot::Asym1, pattern),
+              Phase_Param(job, phase, Phase_Slot::Asym2, pattern),
+              Phase_Param(job, phase, Phase_Slot::Asym3, pattern),
+              Phase_Param(job, phase, Phase_Slot::Asym4, pattern)};
+    c.asym_sl = Phase_Param(job, phase, Phase_Slot::Shp1, pattern);
+    c.asym_dl = Phase_Param(job, phase, Phase_Slot::Shp2, pattern);
     c.nex = std::clamp(pf.Nex, 0, IEXCL);
     c.exc_low = pf.Exc_Low.data();
     c.exc_high = pf.Exc_High.data();
@@ -264,9 +266,11 @@ void Mixing_Values(Job_State& job, int phase, int pattern, int r, Profile_Shape_
     using Shape = Peak_Shape;
     if (code.shape == Shape::Pseudo_Voigt || code.shape == Shape::Split_Pseudo_Voigt ||
         code.shape == Shape::Axial_Pseudo_Voigt) {
-        eta = P(15) * x0 + P(17);
+        eta = P(Phase_Slot::X) * x0 + P(Phase_Slot::Shape1);
     } else if (code.shape == Shape::Pearson_VII) {
-        eta = x0 != 0.0f ? 100.0f * P(15) / x0 + P(17) + 10000.0f * P(16) / (x0 * x0) : P(17);
+        eta = x0 != 0.0f ? 100.0f * P(Phase_Slot::X) / x0 + P(Phase_Slot::Shape1) +
+                               10000.0f * P(Phase_Slot::Y) / (x0 * x0)
+                         : P(Phase_Slot::Shape1);
         shapes.ETA_CUR[Profile_Shape_Tables::Index(phase, pattern)] = eta;
         PROFILE_POINT pp;
         pp.IPH = phase;
@@ -278,7 +282,8 @@ void Mixing_Values(Job_State& job, int phase, int pattern, int r, Profile_Shape_
         hwg = Refl(refl.HALFG, r, pattern);
         hwl = Refl(refl.HALFL, r, pattern);
     }
-    if (code.width == Width_Rule::Split) job.output.ETAR_LIST[k] = P(50) * x0 + P(49);
+    if (code.width == Width_Rule::Split)
+        job.output.ETAR_LIST[k] = P(Phase_Slot::X_Rght) * x0 + P(Phase_Slot::Eta_Rght0);
     // The shapes of the partition read the same values.
     shapes.ETA_CUR[Profile_Shape_Tables::Index(phase, pattern)] = eta;
     shapes.ETA_RIGHT[Profile_Shape_Tables::Index(phase, pattern)] = job.output.ETAR_LIST[k];

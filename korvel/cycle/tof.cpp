@@ -60,7 +60,8 @@ bool Tof_Code(int npr) { return Profile_Code_Served(Stfac_Caller::Time_Of_Flight
 // The intensity factor's Lorentz term of a reflection at d (the set-up's
 // arguments: the bank's sin(theta), the position Dtt1 d).
 float Lp_Tof(const Job_State& job, int ph, int n, float d, float dtt1) {
-    const float sn = 0.5f * Global(job, 9, n), cs = std::sqrt(std::max(0.0f, 1.0f - sn * sn));
+    const float sn = 0.5f * Global(job, Global_Slot::TOF_2Theta, n),
+                cs = std::sqrt(std::max(0.0f, 1.0f - sn * sn));
     return LP_FACTOR(job, ph, n, d, sn, cs, dtt1 * d, 1);
 }
 
@@ -82,7 +83,7 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     auto G = [&](int g) { return Global(job, g, n); };
     auto GN = [&](int g) { return Global_Number(job, g, n); };
 
-    const float cA = P(6), cB = P(7), cC = P(8);
+    const float cA = P(Phase_Slot::Cell_A), cB = P(Phase_Slot::Cell_B), cC = P(Phase_Slot::Cell_C);
     int m = 0;
     std::array<float, 5> s{};
     if (refl.SPEC_REF(row, col) != 0) {
@@ -95,20 +96,28 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     const float Q = sv.Q;
     if (!(Q > 0.0f)) return;
     const float d = 1.0f / std::sqrt(Q), d2 = d * d;
-    const float lambda = G(9) * d;
+    const float lambda = G(Global_Slot::TOF_2Theta) * d;
 
     // Totals: the control file's values plus the resolution file's.
-    const float zero = G(1) + irf.Zero_i, dtt1 = G(2) + irf.Dtt1_i, dtt2 = G(3) + irf.Dtt2_i;
-    const float zerot = G(4) + irf.Zerot_i, dtt1t = G(5) + irf.Dtt1t_i, dtt2t = G(6) + irf.Dtt2t_i;
-    const float xt = G(7) + irf.xcross_i, wt = G(8) + irf.wcross_i;
-    const float sig2 = irf.Sig2_i + P(3), sig1 = irf.Sig1_i + P(4), sig0 = irf.Sig0_i + P(5);
-    const float gam2 = irf.Gamma2_i + P(46), gam1 = irf.Gamma1_i + P(47), gam0 = irf.Gamma0_i + P(48);
+    const float zero = G(Global_Slot::Zero) + irf.Zero_i, dtt1 = G(Global_Slot::Dtt1) + irf.Dtt1_i,
+                dtt2 = G(Global_Slot::Dtt2) + irf.Dtt2_i;
+    const float zerot = G(Global_Slot::Ztherm) + irf.Zerot_i, dtt1t = G(Global_Slot::Dtt1t) + irf.Dtt1t_i,
+                dtt2t = G(Global_Slot::Dtt2t) + irf.Dtt2t_i;
+    const float xt = G(Global_Slot::Xcross) + irf.xcross_i, wt = G(Global_Slot::Wcross) + irf.wcross_i;
+    const float sig2 = irf.Sig2_i + P(Phase_Slot::Sig2), sig1 = irf.Sig1_i + P(Phase_Slot::Sig1),
+                sig0 = irf.Sig0_i + P(Phase_Slot::Sig0);
+    const float gam2 = irf.Gamma2_i + P(Phase_Slot::Gam2), gam1 = irf.Gamma1_i + P(Phase_Slot::Gam1),
+                gam0 = irf.Gamma0_i + P(Phase_Slot::Gam0);
     const Rise_Decay rise = Profile_Of(npr).rise_decay;
     const bool ab = rise != Rise_Decay::None;
-    const float a0 = ab ? irf.Alpha0_i + P(14) : 0.0f, a1 = ab ? irf.Alpha1_i + P(36) : 0.0f;
-    const float b0 = ab ? irf.Beta0_i + P(35) : 0.0f, b1 = ab ? irf.Beta1_i + P(37) : 0.0f;
-    const float a0t = ab ? irf.Alpha0t_i + P(60) : 0.0f, a1t = ab ? irf.Alpha1t_i + P(62) : 0.0f;
-    const float b0t = ab ? irf.Beta0t_i + P(61) : 0.0f, b1t = ab ? irf.Beta1t_i + P(63) : 0.0f;
+    const float a0 = ab ? irf.Alpha0_i + P(Phase_Slot::Alpha0) : 0.0f,
+                a1 = ab ? irf.Alpha1_i + P(Phase_Slot::Alpha1) : 0.0f;
+    const float b0 = ab ? irf.Beta0_i + P(Phase_Slot::Beta0) : 0.0f,
+                b1 = ab ? irf.Beta1_i + P(Phase_Slot::Beta1) : 0.0f;
+    const float a0t = ab ? irf.Alpha0t_i + P(Phase_Slot::Alph0t) : 0.0f,
+                a1t = ab ? irf.Alpha1t_i + P(Phase_Slot::Alph1t) : 0.0f;
+    const float b0t = ab ? irf.Beta0t_i + P(Phase_Slot::Beta0t) : 0.0f,
+                b1t = ab ? irf.Beta1t_i + P(Phase_Slot::Beta1t) : 0.0f;
 
     // Layer broadening off the layer axis.
     float tl = 0.0f;
@@ -185,10 +194,11 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     r.position = rise == Rise_Decay::Crossover ? T : zero + T + dtt2 * d2;
 
     // Widths.
-    const float xi = P(33);
+    const float xi = P(Phase_Slot::LorStr);
     float sigma2 = s[0] + refl.GGI(row, col) + sig0 + Hlay * Hlay / Eight_Ln2 +
-                   (s[3] + sig1 + (sig2 + P(34)) * d2 + (1.0f - xi) * (1.0f - xi) * S) * d2;
-    float gamma = s[1] + gam0 + (s[4] + L + gam2) * d2 + (gam1 + P(49) + xi * hss) * d + refl.CCI(row, col);
+                   (s[3] + sig1 + (sig2 + P(Phase_Slot::Z1)) * d2 + (1.0f - xi) * (1.0f - xi) * S) * d2;
+    float gamma = s[1] + gam0 + (s[4] + L + gam2) * d2 + (gam1 + P(Phase_Slot::LStr) + xi * hss) * d +
+                  refl.CCI(row, col);
     const bool sigma2_held = sigma2 < 0.0f, gamma_held = gamma < 0.0f;
     if (sigma2 < 0.0f) {
         r.neg_gauss = true;
@@ -234,50 +244,52 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     // each parameter acts on.
     using R = Tof_Role;
     const float sT = ab ? -1.0f : 1.0f;
-    const float scale = P(1);
-    if (scale != 0.0f) out.Add(N(1), I / scale, R::Intensity);
+    const float scale = P(Phase_Slot::Scale);
+    if (scale != 0.0f) out.Add(N(Phase_Slot::Scale), I / scale, R::Intensity);
     if (rise == Rise_Decay::Crossover) {
-        out.Add(GN(1), -I * w, R::Position);
-        out.Add(GN(2), -I * w * d, R::Position);
-        out.Add(GN(4), -I * (1.0f - w), R::Position);
-        out.Add(GN(5), -I * (1.0f - w) * d, R::Position);
-        out.Add(GN(6), I * (1.0f - w) / d, R::Position);
-        out.Add(GN(7), -I * wt * phi, R::Position);
-        out.Add(GN(8), -I * (xt - 1.0f / d) * phi, R::Position);
+        out.Add(GN(Global_Slot::Zero), -I * w, R::Position);
+        out.Add(GN(Global_Slot::Dtt1), -I * w * d, R::Position);
+        out.Add(GN(Global_Slot::Ztherm), -I * (1.0f - w), R::Position);
+        out.Add(GN(Global_Slot::Dtt1t), -I * (1.0f - w) * d, R::Position);
+        out.Add(GN(Global_Slot::Dtt2t), I * (1.0f - w) / d, R::Position);
+        out.Add(GN(Global_Slot::Xcross), -I * wt * phi, R::Position);
+        out.Add(GN(Global_Slot::Wcross), -I * (xt - 1.0f / d) * phi, R::Position);
         const float a2 = alpha * alpha, bb2 = beta * beta;
-        out.Add(N(14), -I * a2 * w, R::Alpha);
-        out.Add(N(36), -I * a2 * w * d, R::Alpha);
-        out.Add(N(35), -I * bb2 * w, R::Beta);
-        out.Add(N(37), -I * bb2 * w * d, R::Beta);
-        out.Add(N(60), -I * a2 * (1.0f - w), R::Alpha);
-        out.Add(N(62), I * a2 * (1.0f - w) / d, R::Alpha);
-        out.Add(N(61), -I * bb2 * (1.0f - w), R::Beta);
-        out.Add(N(63), I * bb2 * (1.0f - w) / d, R::Beta);
+        out.Add(N(Phase_Slot::Alpha0), -I * a2 * w, R::Alpha);
+        out.Add(N(Phase_Slot::Alpha1), -I * a2 * w * d, R::Alpha);
+        out.Add(N(Phase_Slot::Beta0), -I * bb2 * w, R::Beta);
+        out.Add(N(Phase_Slot::Beta1), -I * bb2 * w * d, R::Beta);
+        out.Add(N(Phase_Slot::Alph0t), -I * a2 * (1.0f - w), R::Alpha);
+        out.Add(N(Phase_Slot::Alph1t), I * a2 * (1.0f - w) / d, R::Alpha);
+        out.Add(N(Phase_Slot::Beta0t), -I * bb2 * (1.0f - w), R::Beta);
+        out.Add(N(Phase_Slot::Beta1t), I * bb2 * (1.0f - w) / d, R::Beta);
     } else {
-        out.Add(GN(1), sT * I, R::Position);
-        out.Add(GN(2), sT * I * d, R::Position);
-        out.Add(GN(3), sT * I * d2, R::Position);
+        out.Add(GN(Global_Slot::Zero), sT * I, R::Position);
+        out.Add(GN(Global_Slot::Dtt1), sT * I * d, R::Position);
+        out.Add(GN(Global_Slot::Dtt2), sT * I * d2, R::Position);
         if (rise == Rise_Decay::Jorgensen) {
-            out.Add(N(14), I, R::Alpha);
-            out.Add(N(35), I, R::Beta);
-            out.Add(N(36), I / d, R::Alpha);
-            out.Add(N(37), I / (d2 * d2), R::Beta);
+            out.Add(N(Phase_Slot::Alpha0), I, R::Alpha);
+            out.Add(N(Phase_Slot::Beta0), I, R::Beta);
+            out.Add(N(Phase_Slot::Alpha1), I / d, R::Alpha);
+            out.Add(N(Phase_Slot::Beta1), I / (d2 * d2), R::Beta);
         } else if (rise == Rise_Decay::Ikeda_Carpenter) {
-            out.Add(N(14), -I * a13 * a13, R::Alpha);
-            out.Add(N(35), -I * b13 * b13, R::Beta);
-            out.Add(N(36), -I * a13 * a13 * lambda, R::Alpha);
-            out.Add(N(37), I, R::Kappa);
+            out.Add(N(Phase_Slot::Alpha0), -I * a13 * a13, R::Alpha);
+            out.Add(N(Phase_Slot::Beta0), -I * b13 * b13, R::Beta);
+            out.Add(N(Phase_Slot::Alpha1), -I * a13 * a13 * lambda, R::Alpha);
+            out.Add(N(Phase_Slot::Beta1), I, R::Kappa);
         }
         if (micro.ModS != 0) {
-            for (int j = 0; j < 3; ++j) out.Add(N(38 + j), sT * shder[std::size_t(j)] * I, R::Position);
-            for (int j = 0; j < 21; ++j) out.Add(N(64 + j), sT * shder[std::size_t(j)] * I, R::Position);
+            for (int j = 0; j < 3; ++j)
+                out.Add(N(Phase_Slot::Shift1 + j), sT * shder[std::size_t(j)] * I, R::Position);
+            for (int j = 0; j < 21; ++j)
+                out.Add(N(Phase_Slot::Shf1 + j), sT * shder[std::size_t(j)] * I, R::Position);
         }
     }
     const float Cc = -sT * I * 0.5f * d2 * d * dTdd;
     const float hq[6] = {H1 * H1, H2 * H2, H3 * H3, H2 * H3, H1 * H3, H1 * H2};
     for (int j = 0; j < 6; ++j) {
-        out.Add(N(6 + j), Cc * hq[j], R::Position);
-        out.Add(N(6 + j), I * lp_dQ * hq[j], R::Intensity);
+        out.Add(N(Phase_Slot::Cell_A + j), Cc * hq[j], R::Position);
+        out.Add(N(Phase_Slot::Cell_A + j), I * lp_dQ * hq[j], R::Intensity);
     }
     Kvec_Gradient(job, ph, n, sv, [&](int p, float q) {
         out.Add(p, Cc * q, R::Position);
@@ -290,17 +302,17 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
         out.Add(N(m + 3), I * d2, R::Sigma2);
         out.Add(N(m + 4), I * d2, R::Gamma);
     }
-    out.Add(N(3), I * d2 * d2, R::Sigma2);
-    out.Add(N(4), I * d2, R::Sigma2);
-    out.Add(N(5), I, R::Sigma2);
-    out.Add(N(34), I * d2 * d2, R::Sigma2);
-    out.Add(N(46), I * d2, R::Gamma);
-    out.Add(N(47), I * d, R::Gamma);
-    out.Add(N(48), I, R::Gamma);
-    out.Add(N(49), I * d, R::Gamma);
-    out.Add(N(33), I * d, R::Mixing);
-    for (int j = 0; j < 15; ++j) out.Add(N(18 + j), I * d * sder[std::size_t(j)], R::Strain);
-    for (int j = 0; j < 9; ++j) out.Add(N(51 + j), I * d2 * zder[std::size_t(j)], R::Gamma);
+    out.Add(N(Phase_Slot::Sig2), I * d2 * d2, R::Sigma2);
+    out.Add(N(Phase_Slot::Sig1), I * d2, R::Sigma2);
+    out.Add(N(Phase_Slot::Sig0), I, R::Sigma2);
+    out.Add(N(Phase_Slot::Z1), I * d2 * d2, R::Sigma2);
+    out.Add(N(Phase_Slot::Gam2), I * d2, R::Gamma);
+    out.Add(N(Phase_Slot::Gam1), I * d, R::Gamma);
+    out.Add(N(Phase_Slot::Gam0), I, R::Gamma);
+    out.Add(N(Phase_Slot::LStr), I * d, R::Gamma);
+    out.Add(N(Phase_Slot::LorStr), I * d, R::Mixing);
+    for (int j = 0; j < 15; ++j) out.Add(N(Phase_Slot::Strain1 + j), I * d * sder[std::size_t(j)], R::Strain);
+    for (int j = 0; j < 9; ++j) out.Add(N(Phase_Slot::L_Size + j), I * d2 * zder[std::size_t(j)], R::Gamma);
     r.computed = true;
 }
 
@@ -346,9 +358,10 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
                 dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta;
                 break;
             case Peak_Shape::Ikeda_Carpenter_Pseudo_Voigt: {
-                const float kappa = Phase_Param(job, ph, 37, n) + irf.Beta1_i;
-                if (!tof_profiles::Tof_Jorgensen_Vondreele(dt, d, alpha, beta, H, eta, kappa, Global(job, 9, n),
-                                                                lorentzian, omega, &td))
+                const float kappa = Phase_Param(job, ph, Phase_Slot::Beta1, n) + irf.Beta1_i;
+                if (!tof_profiles::Tof_Jorgensen_Vondreele(dt, d, alpha, beta, H, eta, kappa,
+                                                           Global(job, Global_Slot::TOF_2Theta, n),
+                                                           lorentzian, omega, &td))
                     continue;
                 dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta, dK = td.D_Kappa;
                 break;
@@ -362,7 +375,7 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
             }
             default: continue;
         }
-        const float c = Phase_Param(job, ph, 1, n) * refl.REFS(row, 2, col) * omega;
+        const float c = Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col) * omega;
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         f.fill(0.0f);
@@ -377,7 +390,7 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
             F(f, Tof_Role::Alpha) = dA * inv;
             F(f, Tof_Role::Beta) = dB * inv;
             F(f, Tof_Role::Kappa) = dK * inv;
-            const float xi = Phase_Param(job, ph, 33, n), h = wr.HSS;
+            const float xi = Phase_Param(job, ph, Phase_Slot::LorStr, n), h = wr.HSS;
             if (h >= 1.0e-10f) {
                 F(f, Tof_Role::Strain) = xi * 2.7725887f * mg / h + ms * (1.0f - xi) * (1.0f - xi) * d;
                 const float sq = h / Fwhm_Sigma;

@@ -66,7 +66,7 @@ float CORR_CURVE_TABLE(const Job_State& job, int n, float x) {
 }
 
 float CORR_CURVE_SCALED(const Job_State& job, int n, float a, float x) {
-    const float g9 = job.globals.value[Pattern_Globals::Index(9, n)];
+    const float g9 = job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, n)];
     return 0.5f * g9 * a * a * a * a * Incident_Spectrum(job, n, x);
 }
 

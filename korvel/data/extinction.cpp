@@ -33,8 +33,12 @@ bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, f
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(k, n);
     const int model = job.crystal.phase[std::size_t(k - 1)].Ext_Model;
     float& corr = r.CORR(row, col);
-    auto value = [&](int j) -> float& { return job.phase_params.value[Phase_Params::Index(k, 12 + j, n)]; };
-    auto number = [&](int j) { return job.phase_params.number[Phase_Params::Index(k, 12 + j, n)]; };
+    auto value = [&](int j) -> float& {
+        return job.phase_params.value[Phase_Params::Index(k, Phase_Slot::Ext(j), n)];
+    };
+    auto number = [&](int j) {
+        return job.phase_params.number[Phase_Params::Index(k, Phase_Slot::Ext(j), n)];
+    };
     auto deriv = [&](int j, float d) {
         const int m = number(j);
         if (m <= 0) return;

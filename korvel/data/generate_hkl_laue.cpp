@@ -102,7 +102,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     // 2. Generation range.
     const float step = Mean_Step(job, n);
     const float l1 = p.Lambda1, l2 = p.Lambda2;
-    const float C = G(2) + irf.Dtt1_i;
+    const float C = G(Global_Slot::Dtt1) + irf.Dtt1_i;
     float smin = 0.0f, smax = 0.0f, dmin = 0.0f, dmax = 0.0f, xmin = p.Thmin, xmax = p.Thmax, phi = V;
     switch (p.Uni) {
         case 0: {
@@ -112,11 +112,13 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
             // The width of the last peaks with the instrument's terms.
             const Irf_Widths inst =
                 p.Res != 0 ? Irf_Widths_At(irf, p.Res, 1, p.Thmax, t * t, t, c) : Irf_Widths{};
-            const float h2 = P(3) * t * t + P(4) * t + P(5) + P(34) / (c * c) + inst.ggi;
+            const float h2 = P(Phase_Slot::U) * t * t + P(Phase_Slot::V) * t + P(Phase_Slot::W) +
+                             P(Phase_Slot::G_Size) / (c * c) + inst.ggi;
             float H = h2 >= 1.0e-20f ? std::sqrt(h2) : 1.0e-10f;
             if (Tch_Widths(Profile_Of(pp.Npr), Beam::Constant_Wavelength)) {
                 float h = 0.0f, eta = 0.0f;
-                TCH_FWHM_ETA(H, std::max(P(15) * t + P(16) / c + inst.cci, 1.0e-10f), h, eta);
+                TCH_FWHM_ETA(H, std::max(P(Phase_Slot::X) * t + P(Phase_Slot::Y) / c + inst.cci, 1.0e-10f), h,
+                             eta);
                 H = h;
             }
             float delta = H * p.Wdt * (nvk > 0 ? 6.0f : 3.0f);
@@ -137,7 +139,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
             float xp = p.Thmin;
             if (p.Nex >= 1 && p.Exc_Low[0] <= p.Thmin && p.Thmin < p.Exc_High[0]) xp = p.Exc_High[0];
             const bool crossover = Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover;
-            dmax = crossover ? p.Thmax / (G(5) + irf.Dtt1t_i) : p.Thmax / C;
+            dmax = crossover ? p.Thmax / (G(Global_Slot::Dtt1t) + irf.Dtt1t_i) : p.Thmax / C;
             const float dl = xp / C;
             dmin = dl < 0.5f ? dl - 0.05f : dl < 0.6f ? dl - 0.08f : dl < 0.7f ? dl - 0.1f : dl - 0.15f;
             dmin = std::max(dmin, 0.1f);
@@ -272,7 +274,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     Reflection_Limits lim;
     {
         // The zero and the sample terms come from the set-up's own limits.
-        lim.z0 = G(1) + irf.Zero_i;
+        lim.z0 = G(Global_Slot::Zero) + irf.Zero_i;
     }
     lim.active = true;
     lim.generator = true;

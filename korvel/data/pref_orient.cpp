@@ -26,8 +26,6 @@ namespace {
 
 enum class Kind { cw, tof, edx };
 
-constexpr int Bov = 2, Pref1 = 12, Pref2 = 13, ExtTOF = 17, TOF_Abs1 = 41, TOF_Abs2 = 42;
-
 struct Params {
     const Job_State& job;
     int k, n;
@@ -107,10 +105,10 @@ PO_Value Preferred_Orientation(Job_State& job, Kind kind, int k, int n, const Hk
                                float sinth) {
     const Params par{job, k, n};
     const int nor = job.patt.pattern[std::size_t(n - 1)].Nor;
-    const float p1 = par.V(Pref1), p2 = par.V(Pref2);
+    const float p1 = par.V(Phase_Slot::Or1), p2 = par.V(Phase_Slot::Or2);
     PO_Value r;
-    const bool active = std::fabs(p1) >= 1.0e-7f || std::fabs(p2) >= 1.0e-7f || par.N(Pref1) != 0 ||
-                        par.N(Pref2) != 0 || (kind != Kind::edx && nor > 1);
+    const bool active = std::fabs(p1) >= 1.0e-7f || std::fabs(p2) >= 1.0e-7f || par.N(Phase_Slot::Or1) != 0 ||
+                        par.N(Phase_Slot::Or2) != 0 || (kind != Kind::edx && nor > 1);
     if (!active) return r;
     Check_Model(job, kind, nor);
     const auto& pr = job.phase.In_Pattern(k, n).Pr;
@@ -152,7 +150,7 @@ PO_Value Preferred_Orientation(Job_State& job, Kind kind, int k, int n, const Hk
     if (r.naxes == 0) return r;
     float vsum = 0.0f;
     for (int j = 1; j <= r.naxes; ++j) {
-        r.vj[std::size_t(j - 1)] = j < r.naxes ? par.V(84 + 2 * j) : 1.0f - vsum;
+        r.vj[std::size_t(j - 1)] = j < r.naxes ? par.V(Phase_Slot::PO_Frac(j)) : 1.0f - vsum;
         vsum += r.vj[std::size_t(j - 1)];
     }
     const int neq = Equivalent_Count(job, k);
@@ -162,7 +160,7 @@ PO_Value Preferred_Orientation(Job_State& job, Kind kind, int k, int n, const Hk
         const auto& axis = ax.PO_Axes[std::size_t(j - 1)];
         const Hkl3 Pj{axis[0], axis[1], axis[2]};
         const float L2 = axis[3] > 0.0f ? axis[3] : Product(Pj, M, Pj);
-        const float rj = par.V(83 + 2 * j);
+        const float rj = par.V(Phase_Slot::PO_MDol(j));
         float sum = 0.0f, dsum = 0.0f;
         for (int e = 0; e < neq; ++e) {
             const float c2 = Cos2(Equivalent(job, k, e, h), M, Pj, L2, q2);
@@ -192,29 +190,31 @@ void Add(std::span<float> D, int number, float term) {
     if (number >= 1 && std::size_t(number) <= D.size()) D[std::size_t(number - 1)] += term;
 }
 
-// Scales DERIV by the factor and adds the common terms (Bov, orientation).
+// Scales DERIV by the factor and adds the common terms (Bover, orientation).
 void Common_Derivatives(Job_State& job, std::span<float> D, Kind kind, int k, int n, float corr, float s2, float I,
                         const PO_Value& po) {
     const Params par{job, k, n};
     const int npar = std::min<int>(job.kvc.Num_Refined, int(D.size()));
     for (int j = 0; j < npar; ++j) D[std::size_t(j)] *= corr;
-    Add(D, par.N(Bov), -2.0f * s2 * I);
+    Add(D, par.N(Phase_Slot::Bover), -2.0f * s2 * I);
     const int nor = job.patt.pattern[std::size_t(n - 1)].Nor;
     if (kind == Kind::edx && nor != 0 && nor != 1) Stop(job, " P.Orient. Model not available ");
     if (nor < 0 || nor > 3) Stop(job, " Illegal value of NORI  ");
     if (po.t == 0.0f) return;
-    const float p2 = par.V(Pref2);
+    const float p2 = par.V(Phase_Slot::Or2);
     if (nor == 0) {
-        Add(D, par.N(Pref1), po.alpha2 * (1.0f - p2) * po.Pexp * I / po.t);
-        Add(D, par.N(Pref2), (1.0f - po.Pexp) * I / po.t);
+        Add(D, par.N(Phase_Slot::Or1), po.alpha2 * (1.0f - p2) * po.Pexp * I / po.t);
+        Add(D, par.N(Phase_Slot::Or2), (1.0f - po.Pexp) * I / po.t);
     } else if (nor == 1) {
-        Add(D, par.N(Pref1), (1.0f - p2) * po.dA * I / po.t);
-        Add(D, par.N(Pref2), (1.0f - po.A) * I / po.t);
+        Add(D, par.N(Phase_Slot::Or1), (1.0f - p2) * po.dA * I / po.t);
+        Add(D, par.N(Phase_Slot::Or2), (1.0f - po.A) * I / po.t);
     } else {
         for (int j = 1; j <= po.naxes; ++j) {
-            Add(D, par.N(83 + 2 * j), po.vj[std::size_t(j - 1)] * po.dAj[std::size_t(j - 1)] * I / po.t);
+            Add(D, par.N(Phase_Slot::PO_MDol(j)),
+                po.vj[std::size_t(j - 1)] * po.dAj[std::size_t(j - 1)] * I / po.t);
             if (j < po.naxes)
-                Add(D, par.N(84 + 2 * j), (po.Aj[std::size_t(j - 1)] - po.Aj[std::size_t(po.naxes - 1)]) * I / po.t);
+                Add(D, par.N(Phase_Slot::PO_Frac(j)),
+                    (po.Aj[std::size_t(j - 1)] - po.Aj[std::size_t(po.naxes - 1)]) * I / po.t);
         }
     }
 }
@@ -233,15 +233,15 @@ void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float 
     const Params par{job, k, n};
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const PO_Value po = Preferred_Orientation(job, Kind::cw, k, n, h, M, q2, sinth);
-    const float T = std::exp(-2.0f * par.V(Bov) * s2);
+    const float T = std::exp(-2.0f * par.V(Phase_Slot::Bover) * s2);
     const float L = w == 2 ? p.Ratio : 1.0f;
     auto G = [&](int g) { return job.globals.value[Pattern_Globals::Index(g, n)]; };
     float F = 1.0f, u = 0.0f;
     const bool micro = (p.MORE == 1 || p.MORE == 3) && (p.Ilo == 0 || p.Ilo == 3 || p.Ilo == -1 || p.Ilo == -2) &&
                        (p.Job == 0 || p.Job == 2);
     if (micro) {
-        u = G(12) / std::sqrt(sinth);
-        F = 1.0f - G(10) - G(11) * u * (1.0f - u);
+        u = G(Global_Slot::Tau_Mabs) / std::sqrt(sinth);
+        F = 1.0f - G(Global_Slot::P0_Mabs) - G(Global_Slot::Cp_Mabs) * u * (1.0f - u);
     }
     const float corr = T * po.t * F * L;
     job.work.refl.CORR(std::size_t(i - 1), std::size_t(n - 1)) = corr;
@@ -251,11 +251,12 @@ void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float 
     Common_Derivatives(job, D, Kind::cw, k, n, corr, s2, I, po);
     auto N = [&](int g) { return job.globals.number[Pattern_Globals::Index(g, n)]; };
     // Only the second wavelength's factor holds the ratio.
-    if (w == 2 && L != 0.0f) Add(D, N(13), I / L);
+    if (w == 2 && L != 0.0f) Add(D, N(Global_Slot::Lambda_Rat), I / L);
     if (micro && F != 0.0f) {
-        Add(D, N(10), -I / F);
-        Add(D, N(11), -u * (1.0f - u) * I / F);
-        Add(D, N(12), -(G(11) / std::sqrt(sinth)) * (1.0f - 2.0f * u) * I / F);
+        Add(D, N(Global_Slot::P0_Mabs), -I / F);
+        Add(D, N(Global_Slot::Cp_Mabs), -u * (1.0f - u) * I / F);
+        Add(D, N(Global_Slot::Tau_Mabs),
+            -(G(Global_Slot::Cp_Mabs) / std::sqrt(sinth)) * (1.0f - 2.0f * u) * I / F);
     }
 }
 
@@ -265,14 +266,14 @@ void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, co
     const Params par{job, k, n};
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     auto& refl = job.work.refl;
-    const float g9 = job.globals.value[Pattern_Globals::Index(9, n)];
+    const float g9 = job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, n)];
     const float d = refl.REFS(std::size_t(i - 1), 3, std::size_t(n - 1));
     const float sinth = 0.5f * g9;
     const PO_Value po = Preferred_Orientation(job, Kind::tof, k, n, h, M, q2, sinth);
-    const float T = std::exp(-2.0f * par.V(Bov) * s2);
+    const float T = std::exp(-2.0f * par.V(Phase_Slot::Bover) * s2);
     const float lambda = d * g9;
     const auto& cyl = job.data.pattern[std::size_t(n - 1)].CYL_ABS_COEFS;
-    const float t1 = par.V(TOF_Abs1), t2 = par.V(TOF_Abs2);
+    const float t1 = par.V(Phase_Slot::TOF_Abs1), t2 = par.V(Phase_Slot::TOF_Abs2);
     float a = 1.0f, g1 = 0.0f, g2 = 0.0f;
     switch (p.Iabscor) {
         case 1: {
@@ -311,7 +312,7 @@ void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, co
     }
     // Extinction: Bragg and Laue parts mixed by sin^2 of the bank angle.
     float E = 1.0f, dlogE = 0.0f;
-    const float ext = par.V(ExtTOF);
+    const float ext = par.V(Phase_Slot::ExtTOF);
     if (ext > 0.0f) {
         const float V = job.crystal.phase[std::size_t(k - 1)].Cell.volume;
         const float lv = V != 0.0f ? lambda / V : 0.0f;
@@ -339,9 +340,9 @@ void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, co
     if (!Want_Derivatives(job, derivatives)) return;
     const float I = product;
     Common_Derivatives(job, D, Kind::tof, k, n, corr, s2, I, po);
-    Add(D, par.N(TOF_Abs1), g1 * I);
-    Add(D, par.N(TOF_Abs2), g2 * I);
-    Add(D, par.N(ExtTOF), dlogE * I);
+    Add(D, par.N(Phase_Slot::TOF_Abs1), g1 * I);
+    Add(D, par.N(Phase_Slot::TOF_Abs2), g2 * I);
+    Add(D, par.N(Phase_Slot::ExtTOF), dlogE * I);
 }
 
 void PREF_ORIENT_EDX(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
@@ -349,7 +350,7 @@ void PREF_ORIENT_EDX(Job_State& job, int n, int i, int k, float q2, float s2, co
     const std::span<float> D(job.work.param.DERIV.data);
     const Params par{job, k, n};
     const PO_Value po = Preferred_Orientation(job, Kind::edx, k, n, h, M, q2, 0.0f);
-    const float corr = std::exp(-2.0f * par.V(Bov) * s2) * po.t;
+    const float corr = std::exp(-2.0f * par.V(Phase_Slot::Bover) * s2) * po.t;
     job.work.refl.CORR(std::size_t(i - 1), std::size_t(n - 1)) = corr;
     product *= corr;
     if (!Want_Derivatives(job, derivatives)) return;

@@ -54,10 +54,10 @@ struct Job_View {
     const Pattern_Entry& pat() const { return job.patt.pattern[std::size_t(n - 1)]; }
     const Irf_Entry& irf() const { return job.irf.pattern[std::size_t(n - 1)]; }
     // Diffractometer constants: control file plus resolution file.
-    float Dtt1() const { return G(2) + irf().Dtt1_i; }
-    float Dtt2() const { return G(3) + irf().Dtt2_i; }
-    float Dtt1t() const { return G(5) + irf().Dtt1t_i; }
-    float Dtt2t() const { return G(6) + irf().Dtt2t_i; }
+    float Dtt1() const { return G(Global_Slot::Dtt1) + irf().Dtt1_i; }
+    float Dtt2() const { return G(Global_Slot::Dtt2) + irf().Dtt2_i; }
+    float Dtt1t() const { return G(Global_Slot::Dtt1t) + irf().Dtt1t_i; }
+    float Dtt2t() const { return G(Global_Slot::Dtt2t) + irf().Dtt2t_i; }
 };
 
 
@@ -96,7 +96,8 @@ Decoded_Reflection Decode_Reflection(std::int64_t code) {
 
 Metric3 Phase_Metric(const Job_State& job, int k, int n) {
     const Job_View v{job, k, n};
-    const float A = v.P(6), B = v.P(7), C = v.P(8), D = v.P(9), E = v.P(10), F = v.P(11);
+    const float A = v.P(Phase_Slot::Cell_A), B = v.P(Phase_Slot::Cell_B), C = v.P(Phase_Slot::Cell_C),
+                D = v.P(Phase_Slot::Cell_D), E = v.P(Phase_Slot::Cell_E), F = v.P(Phase_Slot::Cell_F);
     return {{{A, F, E}, {F, B, D}, {E, D, C}}};
 }
 
@@ -120,7 +121,7 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
             // The instrument's Gaussian term widens the last peaks too.
             const float inst =
                 p.Res != 0 ? Irf_Widths_At(v.irf(), p.Res, 1, p.Thmax, t * t, t, std::cos(thmax)).ggi : 0.0f;
-            const float h2 = v.P(3) * t * t + v.P(4) * t + v.P(5) + inst;
+            const float h2 = v.P(Phase_Slot::U) * t * t + v.P(Phase_Slot::V) * t + v.P(Phase_Slot::W) + inst;
             float ext = std::min(p.Wdt * std::sqrt(std::fabs(h2)), 10.0f);
             if (std::abs(jbt) == 2 && nat == 0) ext = 0.0f;
             const float thup = std::min(thmax + 0.5f * ext / Rad, 1.5620697f);
@@ -168,7 +169,7 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
         }
     }
     if (p.Uni == 0 && l2 > 0.0f && l2 < l1) lim.s_max *= l1 / l2;
-    lim.z0 = v.G(1) + v.irf().Zero_i;
+    lim.z0 = v.G(Global_Slot::Zero) + v.irf().Zero_i;
     return lim;
 }
 
@@ -198,7 +199,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
     const float s = c.s;
     const float d = s > 0.0f ? 0.5f / s : 0.0f;
     const float q2 = 4.0f * s * s;   // 1/d^2
-    const float G9 = v.G(9);
+    const float G9 = v.G(Global_Slot::Lambda);
     int stored = 0;
     for (int w = 1; w <= nw; ++w) {
         const float lam = w == 1 ? l1 : l2;
@@ -215,7 +216,8 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 HKL_SHIFTS(micro, slot_next, w, c.g[0], c.g[1], c.g[2], sinth / costh, delta, q2, Mu);
                 t = 2.0f * th * Rad + delta;
                 const bool c2t = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
-                x = t + lim.z0 + v.G(3) * std::sin(2.0f * th) + v.G(2) * (c2t ? std::cos(2.0f * th) : costh);
+                x = t + lim.z0 + v.G(Global_Slot::SySin) * std::sin(2.0f * th) +
+                    v.G(Global_Slot::SyCos) * (c2t ? std::cos(2.0f * th) : costh);
                 q = s2;
                 break;
             }
@@ -224,10 +226,11 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 sinth = 0.5f * G9;
                 costh = std::sqrt(std::max(0.0f, 1.0f - sinth * sinth));
                 if (Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
-                    const float wc = v.G(8) + irf.wcross_i, xc = v.G(7) + irf.xcross_i;
+                    const float wc = v.G(Global_Slot::Wcross) + irf.wcross_i,
+                                xc = v.G(Global_Slot::Xcross) + irf.xcross_i;
                     Q = 0.5f * std::erfc(wc * (xc - 1.0f / d));
-                    t = Q * (d * v.Dtt1() + v.G(1) + irf.Zero_i) +
-                        (1.0f - Q) * (d * v.Dtt1t() + v.G(4) + irf.Zerot_i - v.Dtt2t() / d);
+                    t = Q * (d * v.Dtt1() + v.G(Global_Slot::Zero) + irf.Zero_i) +
+                        (1.0f - Q) * (d * v.Dtt1t() + v.G(Global_Slot::Ztherm) + irf.Zerot_i - v.Dtt2t() / d);
                     x = t + delta;
                 } else {
                     t = d * v.Dtt1();
@@ -296,16 +299,21 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
         const bool tch = Tch_Widths(code, Beam_Of_Unit(p.Uni)), split = code.width == Width_Rule::Split;
         // The second wavelength's own widths when the pattern gives them
         // (its ratio given negative), as the cycle takes them.
-        const int su = w == 2 && p.Ratio_Sign == 1 ? 43 : 3;
-        const float U = v.P(su), Vv = v.P(su + 1), W = v.P(su + 2), IG = v.P(34), X = v.P(15), Y = v.P(16);
+        const int su = w == 2 && p.Ratio_Sign == 1 ? Phase_Slot::U_Lam2 : Phase_Slot::U;
+        const float U = v.P(su), Vv = v.P(su + 1), W = v.P(su + 2), IG = v.P(Phase_Slot::G_Size),
+                    X = v.P(Phase_Slot::X), Y = v.P(Phase_Slot::Y);
         float& H = r.REFS(row, 0, col);
         if (p.Uni == 1) {
-            const float xi = v.P(33);
+            const float xi = v.P(Phase_Slot::LorStr);
             const float L = tl * v.Dtt1() * d;
-            const float sig2 = v.P(5) + irf.Sig0_i + d * d * (v.P(4) + irf.Sig1_i + (1.0f - xi) * (1.0f - xi) * ST) +
-                               d * d * d * d * (v.P(3) + irf.Sig2_i + IG) + r.GGI(row, col) + L * L / 5.5451775f;
-            const float gam = v.P(48) + irf.Gamma0_i + d * (xi * std::sqrt(std::max(ST, 0.0f)) + v.P(47) + irf.Gamma1_i + v.P(49)) +
-                              d * d * (v.P(46) + irf.Gamma2_i + SZ) + r.CCI(row, col);
+            const float sig2 = v.P(Phase_Slot::Sig0) + irf.Sig0_i +
+                               d * d * (v.P(Phase_Slot::Sig1) + irf.Sig1_i + (1.0f - xi) * (1.0f - xi) * ST) +
+                               d * d * d * d * (v.P(Phase_Slot::Sig2) + irf.Sig2_i + IG) + r.GGI(row, col) +
+                               L * L / 5.5451775f;
+            const float gam = v.P(Phase_Slot::Gam0) + irf.Gamma0_i +
+                              d * (xi * std::sqrt(std::max(ST, 0.0f)) + v.P(Phase_Slot::Gam1) + irf.Gamma1_i +
+                                   v.P(Phase_Slot::LStr)) +
+                              d * d * (v.P(Phase_Slot::Gam2) + irf.Gamma2_i + SZ) + r.CCI(row, col);
             r.HALFG(row, col) = sig2;
             r.HALFL(row, col) = gam;
             float h = 0.0f, eta = 0.0f;
@@ -314,16 +322,21 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             r.GAM(row, col) = eta;
             // Exponential coefficients by the pattern's profile code; the
             // phase's TCH pseudo-Voigt has none.
-            const float a0 = v.P(14) + irf.Alpha0_i, b0 = v.P(35) + irf.Beta0_i, a1 = v.P(36) + irf.Alpha1_i,
-                        b1 = v.P(37) + irf.Beta1_i;
+            const float a0 = v.P(Phase_Slot::Alpha0) + irf.Alpha0_i,
+                        b0 = v.P(Phase_Slot::Beta0) + irf.Beta0_i,
+                        a1 = v.P(Phase_Slot::Alpha1) + irf.Alpha1_i,
+                        b1 = v.P(Phase_Slot::Beta1) + irf.Beta1_i;
             float& al = r.REFS(row, 4, col);
             float& be = r.REFS(row, 5, col);
             const Rise_Decay rise = Profile_Of(p.Npr).rise_decay;
             if (code.shape == Peak_Shape::Tch_Pseudo_Voigt) {
                 al = be = 0.0f;
             } else if (rise == Rise_Decay::Crossover) {
-                al = 1.0f / (Q * (a0 + a1 * d) + (1.0f - Q) * (v.P(60) + irf.Alpha0t_i - (v.P(62) + irf.Alpha1t_i) / d));
-                be = 1.0f / (Q * (b0 + b1 * d) + (1.0f - Q) * (v.P(61) + irf.Beta0t_i - (v.P(63) + irf.Beta1t_i) / d));
+                al =
+                    1.0f / (Q * (a0 + a1 * d) + (1.0f - Q) * (v.P(Phase_Slot::Alph0t) + irf.Alpha0t_i -
+                                                              (v.P(Phase_Slot::Alph1t) + irf.Alpha1t_i) / d));
+                be = 1.0f / (Q * (b0 + b1 * d) + (1.0f - Q) * (v.P(Phase_Slot::Beta0t) + irf.Beta0t_i -
+                                                               (v.P(Phase_Slot::Beta1t) + irf.Beta1t_i) / d));
             } else if (rise == Rise_Decay::Jorgensen) {
                 al = a1 / d + a0 + r.ALFI(row, col);
                 be = b1 / (d * d * d * d) + b0 + r.BETI(row, col);
@@ -359,7 +372,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             if (p.Uni == 0) {
                 const float L = tl * 114.59156f * lam / costh;
                 f2 = (U + ST) * tn * tn + Vv * tn + W + IG / (costh * costh) + L * L + r.GGI(row, col);
-                if (split && x <= 90.0f && tn > 0.0f) f2 += v.P(41) / (tn * tn);
+                if (split && x <= 90.0f && tn > 0.0f) f2 += v.P(Phase_Slot::Shp1) / (tn * tn);
                 H = f2 < 0.0f ? 0.0f : std::sqrt(f2);
             } else if (p.Uni == 2) {
                 f2 = W + IG + SZ + E * Vv + E * E * (U + ST) + r.GGI(row, col);
@@ -372,9 +385,10 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 const float xs = p.Uni == 0 ? tn : E;
                 // The strain, the size term and the resolution file's
                 // Gaussian term, as the cycle's right width takes them.
-                float r2 = (v.P(46) + ST) * xs * xs + v.P(47) * xs + v.P(48) + r.GGI(row, col);
+                float r2 = (v.P(Phase_Slot::U_Rght) + ST) * xs * xs + v.P(Phase_Slot::V_Rght) * xs +
+                           v.P(Phase_Slot::W_Rght) + r.GGI(row, col);
                 if (p.Uni == 0) r2 += IG / (costh * costh);
-                if (x > 90.0f && xs > 0.0f) r2 += v.P(42) / (xs * xs);
+                if (x > 90.0f && xs > 0.0f) r2 += v.P(Phase_Slot::Shp2) / (xs * xs);
                 r.HALFL(row, col) = r2 < 0.0f ? 0.0f : std::sqrt(r2);
             }
         }
@@ -385,7 +399,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
 
         // Starting structure factors and the sample correction.
         const float ratio = w == 2 ? p.Ratio : 1.0f;
-        const float scale = v.P(1);
+        const float scale = v.P(Phase_Slot::Scale);
         const int irfv = pp.Irf;
         const float m = float(c.mult);
         auto correction = [&]() {

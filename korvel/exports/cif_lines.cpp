@@ -294,7 +294,7 @@ std::array<std::string, 6> Cell_Texts(const Job_State& job, int p, int n, bool a
     const int jb = job.patt.pattern[std::size_t(n - 1)].Job;
     const bool refined_job = any_job || jb == -1 || jb == 0 || jb == 1;
     auto one = [&](int i) {
-        const int num = job.phase_params.number[Phase_Params::Index(p, 6 + i, n)];
+        const int num = job.phase_params.number[Phase_Params::Index(p, Phase_Slot::Cell_A + i, n)];
         if (num > 0 && refined_job) return Left(Value_Of(job, num, cell[std::size_t(i)]), Sigma_Of(job, num));
         return Left(cell[std::size_t(i)], 0.0f);
     };

@@ -120,7 +120,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     const std::string name(Trimmed(file_name));
     const std::string earlier = Earlier_Text(job, name);
     const Pattern_Entry& pf = job.patt.pattern[nn];
-    const float zero = job.globals.value[Pattern_Globals::Index(1, n)];
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)];
     Cif::Lines L;
     const std::string rule47 = "#" + std::string(46, '=');
     L.Blank()(rule47)("# Powder diffraction pattern number " + Fmt_I_Wide(n, 3))(rule47).Blank();
@@ -176,7 +176,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     // range items.
     const int npts = std::min(job.setup.pattern[nn].NPTS, int(job.work.point.TXV.extent[0]));
     const auto& P = job.work.point;
-    const float dtt1 = job.globals.value[Pattern_Globals::Index(2, n)];
+    const float dtt1 = job.globals.value[Pattern_Globals::Index(Global_Slot::Dtt1, n)];
     const float ztof = job.irf.pattern[nn].Zero_i;
     auto abscissa = [&](float x) {
         if (pf.Uni == 1) return dtt1 != 0.0f ? (x - zero - ztof) / dtt1 : 0.0f;

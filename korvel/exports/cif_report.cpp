@@ -167,7 +167,7 @@ std::string Field(const std::string& name, const std::string& value) { return na
 
 void Experiment_Refinement(Cif::Lines& L, const Job_State& job, int p, int n, bool powder) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
-    const float zero = job.globals.value[Pattern_Globals::Index(1, n)];
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)];
     if (powder) Append_CIF_Block(CIF_Block::Powder_Instrument, L.All());
     L.Blank().Holder("_diffrn_ambient_temperature");
     const int code = job.phase.In_Pattern(p, n).Jtyp;

@@ -155,7 +155,7 @@ void WRITE_MSTF(Job_State& job, int n, int ph) {
     if (combined) return;
     auto merged = Merge_Magnetic_Reflections(list);
     const auto& pf = job.patt.pattern[std::size_t(n - 1)];
-    const float zero = job.globals.value[Pattern_Globals::Index(1, n)];
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)];
     double sum_diff = 0.0, sum_obs = 0.0;
     for (auto& m : merged) {
         const float x = m.rep.pos + zero;

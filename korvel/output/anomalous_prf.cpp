@@ -75,9 +75,9 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
     const auto& P = job.work.point;
     const int maxr = job.dims.MaxREFLX;
     const Irf_Entry& irf = job.irf.pattern[ca];
-    const float zero = job.globals.value[Pattern_Globals::Index(1, A)];
-    const float sycos = job.globals.value[Pattern_Globals::Index(2, A)];
-    const float sysin = job.globals.value[Pattern_Globals::Index(3, A)];
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, A)];
+    const float sycos = job.globals.value[Pattern_Globals::Index(Global_Slot::SyCos, A)];
+    const float sysin = job.globals.value[Pattern_Globals::Index(Global_Slot::SySin, A)];
     const float dtt2 = sysin + irf.Dtt2_i;
     const bool geometry = pf.Job == 1 || pf.Job == 3 || pf.Ilo == 3 || pf.Ilo == -2;
     constexpr float Rad = 57.29578f;
@@ -110,40 +110,41 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                 float HR = H;
                 switch (shape) {
                     case Shape::Pseudo_Voigt: case Shape::Split_Pseudo_Voigt: case Shape::Axial_Pseudo_Voigt:
-                        shapes.ETA_CUR[si] = PP(15) * T + PP(17);
+                        shapes.ETA_CUR[si] = PP(Phase_Slot::X) * T + PP(Phase_Slot::Shape1);
                         if (split) {
-                            shapes.ETA_RIGHT[si] = PP(50) * T + PP(49);
+                            shapes.ETA_RIGHT[si] = PP(Phase_Slot::X_Rght) * T + PP(Phase_Slot::Eta_Rght0);
                             HR = refl.HALFL(row, ca);
                             pp.FWHM_R = HR;
                         }
                         if (shape == Shape::Axial_Pseudo_Voigt) {
-                            pp.ASYM_SL = refl.SL_I(row, ca) + PP(41);
-                            pp.ASYM_DL = refl.DL_I(row, ca) + PP(42);
+                            pp.ASYM_SL = refl.SL_I(row, ca) + PP(Phase_Slot::Shp1);
+                            pp.ASYM_DL = refl.DL_I(row, ca) + PP(Phase_Slot::Shp2);
                         }
                         break;
                     case Shape::Pearson_VII: {
-                        const float m = PP(15) * 100.0f / T + PP(17) + PP(16) * 10000.0f / (T * T);
+                        const float m = PP(Phase_Slot::X) * 100.0f / T + PP(Phase_Slot::Shape1) +
+                                        PP(Phase_Slot::Y) * 10000.0f / (T * T);
                         shapes.ETA_CUR[si] = m;
                         if (!PEARSON_VII_SETUP(pp, shapes, A)) PEARSON_VII_STOP(job, m);
                         break;
                     }
                     case Shape::Tch_Pseudo_Voigt:
                         shapes.ETA_CUR[si] = refl.GAM(row, ca);
-                        pp.ASYM_SL = refl.SL_I(row, ca) + PP(41);
-                        pp.ASYM_DL = refl.DL_I(row, ca) + PP(42);
+                        pp.ASYM_SL = refl.SL_I(row, ca) + PP(Phase_Slot::Shp1);
+                        pp.ASYM_DL = refl.DL_I(row, ca) + PP(Phase_Slot::Shp2);
                         break;
                     case Shape::Back_To_Back_Pseudo_Voigt: case Shape::Ikeda_Carpenter_Pseudo_Voigt:
                         pp.TOF_ALPHA = refl.REFS(row, 4, ca);
                         pp.TOF_BETA = refl.REFS(row, 5, ca);
                         pp.TOF_WIDTH = H;
                         pp.TOF_ETA = refl.GAM(row, ca);
-                        pp.TOF_EXTRA = irf.Beta1_i + PP(37);
+                        pp.TOF_EXTRA = irf.Beta1_i + PP(Phase_Slot::Beta1);
                         break;
                     case Shape::Three_Pseudo_Voigts:
-                        pp.W2 = PP(42) * std::tan(th) + PP(16);
-                        pp.SEP = PP(41) * Rad * std::tan(th);
-                        pp.W1 = PP(15);
-                        shapes.ETA_CUR[si] = PP(17);
+                        pp.W2 = PP(Phase_Slot::Shp2) * std::tan(th) + PP(Phase_Slot::Y);
+                        pp.SEP = PP(Phase_Slot::Shp1) * Rad * std::tan(th);
+                        pp.W1 = PP(Phase_Slot::X);
+                        shapes.ETA_CUR[si] = PP(Phase_Slot::Shape1);
                         break;
                     default: break;
                 }
@@ -160,7 +161,8 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                     pos = zero + T + dtt2 * pp.TOF_D * pp.TOF_D;
                 } else {
                     const float g = geometry ? std::cos(2.0f * th) : std::cos(th);
-                    pos = zero + T + PP(95) + (sycos + PP(96)) * g + (sysin + PP(97)) * std::sin(2.0f * th);
+                    pos = zero + T + PP(Phase_Slot::Ph_Zero) + (sycos + PP(Phase_Slot::Ph_SyCos)) * g +
+                          (sysin + PP(Phase_Slot::Ph_SySin)) * std::sin(2.0f * th);
                 }
                 const float delta = x - pos;
                 pp.TWOTH0 = pos;
@@ -174,7 +176,8 @@ void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR) {
                     const float t2 = std::abs(T - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(2.0f * th);
                     float fa = 0.0f, fb = 0.0f;
                     ASYM_TERMS(delta / H, fa, fb);
-                    As = 1.0f - (PP(14) * fa + PP(35) * fb) / t1 - (PP(36) * fa + PP(37) * fb) / t2;
+                    As = 1.0f - (PP(Phase_Slot::Asym1) * fa + PP(Phase_Slot::Asym2) * fb) / t1 -
+                         (PP(Phase_Slot::Asym3) * fa + PP(Phase_Slot::Asym4) * fb) / t2;
                     if (As <= 0.0f) As = 1.0e-4f;
                 }
                 float omega = 0.0f;
@@ -241,8 +244,9 @@ std::string Anomalous_Prf_Text(const Job_State& job, int A, const Anomalous_Curv
     if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
     Fixed_Prf_Content f;
     f.title = "Anomalous-Difference patterns for : " + std::string(LTCX_Text::Trimmed(title));
-    f.zero = G(1);
-    f.constants = {G(1), G(2), G(3)};   // as stored, whatever the kind of pattern
+    f.zero = G(Global_Slot::Zero);
+    f.constants = {G(Global_Slot::Zero), G(Global_Slot::SyCos),
+                   G(Global_Slot::SySin)};  // as stored, whatever the kind of pattern
     f.obs = c.DO;
     f.calc = c.DC;
     f.decimals = 3;

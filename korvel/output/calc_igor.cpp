@@ -123,7 +123,7 @@ void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int
     const int k = int(ymax / 30.0f), q = k / 4;
     const int bar = -(nph * k + (nph - 1) * q);
     const int diff_offset = -int(dmax + float(nph * (k + q)));
-    const float zero = job.globals.value[Pattern_Globals::Index(1, n)];
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)];
 
     std::string line;
     out << "IGOR\n";

@@ -205,7 +205,8 @@ void Finish(Job_State& job, int phase, std::string_view kind, std::string_view e
 
 std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_cap) {
     const Direction_Setup d = Setup(job, phase, pattern);
-    const Param IG = Phase_Param(job, phase, 34, pattern), Y = Phase_Param(job, phase, 16, pattern);
+    const Param IG = Phase_Param(job, phase, Phase_Slot::G_Size, pattern),
+                Y = Phase_Param(job, phase, Phase_Slot::Y, pattern);
     std::array<float, N_Micro_Derivatives> sP{};
     std::string params = " => Size parameters:  \n";
     params += "        Isotropic   Gaussian size parameter: " + Fmt_F(IG.value, 10, 6) + "   +/-" + Fmt_F(IG.sigma, 10, 6) + '\n';
@@ -266,16 +267,17 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
         c = 1.0f;
         K = Strain_K;
     } else {
-        const Param g1 = Phase_Param(job, phase, 47, pattern), ls = Phase_Param(job, phase, 49, pattern);
+        const Param g1 = Phase_Param(job, phase, Phase_Slot::V_Rght, pattern),
+                    ls = Phase_Param(job, phase, Phase_Slot::Eta_Rght0, pattern);
         Xl.value = g1.value + ls.value;
         Xl.sigma = Refined(job, phase, 49, pattern) ? ls.sigma : g1.sigma;
         if (uni == 1) {
-            Ug = Phase_Param(job, phase, 4, pattern);  // Sig-1
+            Ug = Phase_Param(job, phase, Phase_Slot::Sig1, pattern);  // Sig-1
             c = Fwhm_Sigma;
             K = 1250.0f;
         }
     }
-    const Param z = Phase_Param(job, phase, 33, pattern);
+    const Param z = Phase_Param(job, phase, Phase_Slot::LorStr, pattern);
     std::array<float, N_Micro_Derivatives> sP{};
     std::string params = " => Strain parameters:  \n";
     params += "        Isotropic   Gaussian strain: " + Fmt_F(Ug.value, 10, 6) + "   +/-" + Fmt_F(Ug.sigma, 10, 6) + '\n';

@@ -96,7 +96,7 @@ std::string Domain_Scene_Text(const Job_State& job, int ph, int d) {
         const std::size_t a = std::size_t(i - 1);
         auto P = [&](int q) { return at.value[Atom_Tables::Index(i, q)]; };
         if (basis && (at.N_t[a] == 0 || at.N_t[a] == 2)) continue;
-        Vec3f p{P(1), P(2), P(3)};
+        Vec3f p{P(Atom_Slot::X), P(Atom_Slot::Y), P(Atom_Slot::Z)};
         if (set.Translation) {
             p = Apply(dom.Rot, p);
             for (int c = 0; c < 3; ++c) p[c] += dom.Tr[std::size_t(c)];
@@ -117,19 +117,22 @@ std::string Domain_Scene_Text(const Job_State& job, int ph, int d) {
                 std::string label = Trim(at.Label[a]) + "_" + Fmt_I(op, 3);
                 label.erase(std::remove(label.begin(), label.end(), ' '), label.end());
                 Matom_Line(Fixed_Text(label, std::max<std::size_t>(15, label.size())), species, x, texts.envelope, out);
-                Skp_Line(vek, 1, Apply(dom.Rot, R), Apply(dom.Rot, I), P(12), &display, out);
+                Skp_Line(vek, 1, Apply(dom.Rot, R), Apply(dom.Rot, I), P(Atom_Slot::MagPh), &display, out);
             }
             continue;
         }
-        Vec3f R{P(6), P(7), P(8)}, I{P(9), P(10), P(11)};
+        Vec3f R{P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2)},
+            I{P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5)};
         if (code.Hel == 2) {
-            Helix_Moment(P(6), P(7), P(8), P(9), P(10), O, s, R, I);
+            Helix_Moment(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2),
+                         P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), O, s, R, I);
         } else if (code.Jbt == -1 || code.Jbt == -10) {
-            SPHER_TO_CRYST(P(6), P(7), P(8), O, s, R);
-            SPHER_TO_CRYST(P(9), P(10), P(11), O, s, I);
+            SPHER_TO_CRYST(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2), O, s, R);
+            SPHER_TO_CRYST(P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5), O, s,
+                           I);
         }
         Matom_Line(Fixed_Text(at.Label[a], 6), species, p, texts.envelope, out);
-        Skp_Line(vek, at.Mag[a], Apply(dom.Rot, R), Apply(dom.Rot, I), P(12), &display, out);
+        Skp_Line(vek, at.Mag[a], Apply(dom.Rot, R), Apply(dom.Rot, I), P(Atom_Slot::MagPh), &display, out);
     }
     out << "}\n";
     return out.str();

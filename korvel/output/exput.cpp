@@ -289,7 +289,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
 
     const Partition_Context c = Make_Partition_Context(job, ph, n, vS);
     const std::size_t k = Output_Tables::Index(ph, n);
-    job.output.ETA_LIST[k] = job.phase_params.value[Phase_Params::Index(ph, 17, n)];
+    job.output.ETA_LIST[k] = job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Shape1, n)];
     int nref = 0;
     for (int j = 1; j <= NPHT; ++j) nref += job.data.NREF(j, n);
     nref = std::min(nref, job.dims.MaxREFLX);
@@ -438,7 +438,8 @@ void EXPUT(Job_State& job, int nphases) {
         if (!Included(job, n)) continue;
         const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
         if (Simulated(pf)) o.NO_SIMULATION = false;
-        const float z = job.globals.value[Pattern_Globals::Index(1, n)] + job.irf.pattern[std::size_t(n - 1)].Zero_i;
+        const float z = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)] +
+                        job.irf.pattern[std::size_t(n - 1)].Zero_i;
         if (pf.Ppl >= 2 && pf.Ppl <= 4) WRITE_BACKGROUND_FILES(job, n, z);
         if (pf.Anm == -1) {
             o.ANOMALOUS = true;

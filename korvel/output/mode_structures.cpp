@@ -92,11 +92,11 @@ struct Mode_Phase {
 
     float Amplitude(int n) const {
         if (n < 1 || 97 + n > MPAR) return 0.0f;
-        return job.phase_params.value[Phase_Params::Index(iph, 97 + n, 1)];
+        return job.phase_params.value[Phase_Params::Index(iph, Phase_Slot::Amplitude(n), 1)];
     }
     int Parameter(int n) const {
         if (n < 1 || 97 + n > MPAR) return 0;
-        return job.phase_params.number[Phase_Params::Index(iph, 97 + n, 1)];
+        return job.phase_params.number[Phase_Params::Index(iph, Phase_Slot::Amplitude(n), 1)];
     }
     float Valx(int p) const {
         const auto& v = job.work.param.VALX;

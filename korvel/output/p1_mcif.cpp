@@ -228,27 +228,30 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
         const std::size_t a = std::size_t(i - 1);
         auto P = [&](int q) { return at.value[Atom_Tables::Index(i, q)]; };
         if (basis && (at.N_t[a] == 0 || at.N_t[a] == 2)) continue;
-        const Vec3f r{P(1), P(2), P(3)};
+        const Vec3f r{P(Atom_Slot::X), P(Atom_Slot::Y), P(Atom_Slot::Z)};
         Vec3f R{}, I{}, F{};
         if (helix) {
-            Helix_Moment(P(6), P(7), P(8), P(9), P(10), O, s, R, I);
+            Helix_Moment(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2),
+                         P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), O, s, R, I);
         } else if (spherical) {
-            SPHER_TO_CRYST(P(6), P(7), P(8), O, s, R);
-            SPHER_TO_CRYST(P(9), P(10), P(11), O, s, I);
+            SPHER_TO_CRYST(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2), O, s, R);
+            SPHER_TO_CRYST(P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5), O, s,
+                           I);
         } else if (conical) {
             if (i == o + 1) {
-                const float Ph = P(9), Th = P(10);
+                const float Ph = P(Atom_Slot::Moment + 3), Th = P(Atom_Slot::Moment + 4);
                 cu = {s[0] * Cosd_sp(Ph) * Cosd_sp(Th), s[1] * Sind_sp(Ph) * Cosd_sp(Th), -s[2] * Sind_sp(Th)};
                 cv = {-s[0] * Sind_sp(Ph), s[1] * Cosd_sp(Ph), 0.0f};
                 cw = {s[0] * Cosd_sp(Ph) * Sind_sp(Th), s[1] * Sind_sp(Ph) * Sind_sp(Th), s[2] * Cosd_sp(Th)};
             }
-            const float ms = P(6) * Sind_sp(P(7)), mc = P(6) * Cosd_sp(P(7));
+            const float ms = P(Atom_Slot::Moment) * Sind_sp(P(Atom_Slot::Moment + 1)),
+                        mc = P(Atom_Slot::Moment) * Cosd_sp(P(Atom_Slot::Moment + 1));
             R = Mat_Vec(O, {ms * cu[0], ms * cu[1], ms * cu[2]});
             I = Mat_Vec(O, {ms * cv[0], ms * cv[1], ms * cv[2]});
             if (irf == 0) F = Mat_Vec(O, {mc * cw[0], mc * cw[1], mc * cw[2]});
         } else if (!basis) {
-            R = {P(6), P(7), P(8)};
-            I = {P(9), P(10), P(11)};
+            R = {P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2)};
+            I = {P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5)};
         }
         const int mag = at.Mag[a];
         int points = 0;
@@ -284,8 +287,11 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
             const std::size_t g0 = std::size_t(sop - 1) * 2 * B;
             for (std::size_t j = 0; j < trans.size(); ++j) {
                 const Vec3f& t = trans[j];
-                double arg = double(k1[0]) * t[0] + double(k1[1]) * t[1] + double(k1[2]) * t[2] + P(12);
-                if (conical) arg += double(k1[0]) * r[0] + double(k1[1]) * r[1] + double(k1[2]) * r[2] + P(8);
+                double arg =
+                    double(k1[0]) * t[0] + double(k1[1]) * t[1] + double(k1[2]) * t[2] + P(Atom_Slot::MagPh);
+                if (conical)
+                    arg += double(k1[0]) * r[0] + double(k1[1]) * r[1] + double(k1[2]) * r[2] +
+                           P(Atom_Slot::Moment + 2);
                 else if (!basis) arg += op_phase;
                 const float ct = float(std::cos(two_pi * arg)), st = float(std::sin(two_pi * arg));
                 Vec3f mom{};

@@ -107,10 +107,11 @@ void Add_Phase_Gradient(Job_State& job, int ph, int pattern, double S, Fraction_
     fg.Add(ph, pp.number[s], m(pp.code[s]) / S);
     // The cell through the refined coefficients of its reciprocal form.
     std::array<double, 6> g{};
-    for (int i = 0; i < 6; ++i) g[std::size_t(i)] = pp.value[Phase_Params::Index(ph, 6 + i, pattern)];
+    for (int i = 0; i < 6; ++i)
+        g[std::size_t(i)] = pp.value[Phase_Params::Index(ph, Phase_Slot::Cell_A + i, pattern)];
     const std::array<double, 6> dv = Cell_Volume_Log_Gradient(g);
     for (int i = 0; i < 6; ++i) {
-        const std::size_t k = Phase_Params::Index(ph, 6 + i, pattern);
+        const std::size_t k = Phase_Params::Index(ph, Phase_Slot::Cell_A + i, pattern);
         fg.Add(ph, pp.number[k], m(pp.code[k]) * dv[std::size_t(i)]);
     }
     // ATZ through the refined occupancies, when the atoms give it.

@@ -136,7 +136,7 @@ void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int n, int k, int flags) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     std::ostream& f = job.run.files.Out(23);
 
-    const float zero = Global(job, 1, n);
+    const float zero = Global(job, Global_Slot::Zero, n);
     const bool const_step = Const_Step(job, n);
     const std::string name = LTCX_Text::Fixed_Text(job.phase.phase[std::size_t(k - 1)].Name, 30);
     std::string s;
@@ -172,7 +172,7 @@ void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int n, int k, int flags) {
     } else if (pf.Uni == 0) {
         // The angle the user measured: without the zero and the displacement
         // terms of the pattern, as the peak positions carry them (sin 2theta).
-        const float sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+        const float sycos = Global(job, Global_Slot::SyCos, n), sysin = Global(job, Global_Slot::SySin, n);
         for (int i = 1; i <= npts; ++i) {
             const float x = TXV[i - 1];
             const float c = pf.Debye_Scherrer ? std::cos(x / Rad) : std::cos(0.5f * x / Rad);

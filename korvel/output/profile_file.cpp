@@ -73,16 +73,18 @@ std::string Prf_Scale_Text(double b) {
 std::array<float, 3> Prf_Constants(const Job_State& job, int n) {
     auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
-    if (job.patt.pattern[std::size_t(n - 1)].Uni == 0) return {G(1), G(2), G(3)};
-    return {G(1) + irf.Zero_i, G(2) + irf.Dtt1_i, G(3) + irf.Dtt2_i};
+    if (job.patt.pattern[std::size_t(n - 1)].Uni == 0)
+        return {G(Global_Slot::Zero), G(Global_Slot::SyCos), G(Global_Slot::SySin)};
+    return {G(Global_Slot::Zero) + irf.Zero_i, G(Global_Slot::Dtt1) + irf.Dtt1_i,
+            G(Global_Slot::Dtt2) + irf.Dtt2_i};
 }
 
 float Prf_Reflection_Position(const Job_State& job, int n, int j) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
-    const float zero = G(1), zero_i = irf.Zero_i;
-    const float c2 = G(3) + irf.Dtt2_i;
+    const float zero = G(Global_Slot::Zero), zero_i = irf.Zero_i;
+    const float c2 = G(Global_Slot::Dtt2) + irf.Dtt2_i;
     const int p = Decode_Reflection(job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1))).phase;
     const float x0 = job.work.refl.REFS(std::size_t(j - 1), 1, std::size_t(n - 1));
     const float dsp = job.work.refl.REFS(std::size_t(j - 1), 3, std::size_t(n - 1));
@@ -98,7 +100,8 @@ float Prf_Reflection_Position(const Job_State& job, int n, int j) {
     auto PP = [&](int k) { return job.phase_params.value[Phase_Params::Index(pp, k, n)]; };
     const float T = x0 / 57.2958f;
     const float g = geometry ? std::cos(T) : std::cos(0.5f * T);
-    return x0 + zero + PP(95) + (G(2) + PP(96)) * g + (G(3) + PP(97)) * std::sin(T);
+    return x0 + zero + PP(Phase_Slot::Ph_Zero) + (G(Global_Slot::SyCos) + PP(Phase_Slot::Ph_SyCos)) * g +
+           (G(Global_Slot::SySin) + PP(Phase_Slot::Ph_SySin)) * std::sin(T);
 }
 
 void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, float bmin, float ymax) {

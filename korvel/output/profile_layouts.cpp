@@ -177,7 +177,8 @@ void WRITE_OTHER_PROFILE_FILE(Job_State& job, int n, int prf) {
         if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
         std::ostream& out = job.run.files.Out(17);
         if (prf == 1)
-            WRITE_PRF_FIXED(job, out, n, nvk_total, nr, job.globals.value[Pattern_Globals::Index(1, n)], ymax);
+            WRITE_PRF_FIXED(job, out, n, nvk_total, nr,
+                            job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)], ymax);
         else
             Write_Igor_File(job, out, n, nr, job.kvc.Nph, npts, Date_Slashes(job.run.DATE_VALUES),
                             Time_Colons(job.run.DATE_VALUES).substr(0, 10));

@@ -110,7 +110,7 @@ Lp_Curves Lp_Corrected(const Job_State& job, int p, bool background) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(p - 1)];
     const std::size_t col = std::size_t(p - 1);
     const int np = job.setup.pattern[col].NPTS;
-    const float zero = job.globals.value[Pattern_Globals::Index(1, p)], K = pf.Rpolarz;
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, p)], K = pf.Rpolarz;
     constexpr float deg = float(std::numbers::pi / 180.0);
     Lp_Curves c;
     c.s.resize(std::size_t(std::max(np, 0)));

@@ -121,8 +121,8 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
     const int npr = job.phase.In_Pattern(chosen, n).Npr;
     const Profile_Code& profile = Profile_Of(npr);
     const auto P = [&](int slot) { return job.phase_params.value[Phase_Params::Index(chosen, slot, n)]; };
-    const float tof_extra = job.irf.pattern[nn].Beta1_i + P(37);
-    const float bank = job.globals.value[Pattern_Globals::Index(9, n)];
+    const float tof_extra = job.irf.pattern[nn].Beta1_i + P(Phase_Slot::Beta1);
+    const float bank = job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, n)];
     std::vector<float> weights(std::size_t(std::max(job.dims.MaxOVERL, 1)));
     const float* y = job.work.point.Y.data.data() + job.work.point.Y.extent[0] * nn;
     const float* var = job.work.point.VAR.data.data() + job.work.point.VAR.extent[0] * nn;

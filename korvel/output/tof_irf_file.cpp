@@ -52,13 +52,16 @@ void WRITE_TOF_IRF_BANK(Job_State& job, int n) {
         << "!       Tof-min(us)       step      Tof-max(us)\n"
         << "TOFRG" << Fmt_F(pf.Thmin, 14, 5) << Fmt_F(pf.Step, 14, 5) << Fmt_F(pf.Thmax, 14, 5) << '\n'
         << "!             Zero        Dtt1              Dtt2\n"
-        << "ZD2TOF" << Fmt_F(Global(job, 1, n), 14, 5) << Fmt_F(Global(job, 2, n), 14, 5)
-        << Fmt_F(Global(job, 3, n), 14, 5) << '\n'
+        << "ZD2TOF" << Fmt_F(Global(job, Global_Slot::Zero, n), 14, 5)
+        << Fmt_F(Global(job, Global_Slot::Dtt1, n), 14, 5) << Fmt_F(Global(job, Global_Slot::Dtt2, n), 14, 5)
+        << '\n'
         << "!     TOF-TWOTH of the bank\n"
-        << "TWOTH" << Fmt_F(Global(job, 9, n), 12, 3) << '\n'
-        << "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #"
+        << "TWOTH" << Fmt_F(Global(job, Global_Slot::TOF_2Theta, n), 12, 3) << '\n'
+        << "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern "
+           "#"
         << Fmt_I(n, 2) << '\n'
-        << "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below\n";
+        << "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS "
+           "below\n";
     job.output.TOF_ROWS.clear();
 }
 
@@ -71,7 +74,7 @@ void WRITE_TOF_IRF_REFLECTION(Job_State& job, int n, int r, float x) {
     if (ph < 1 || ph > NPHT) return;
     const float d = refl.REFS(rr, 3, nn);
     const bool crossover = Profile_Of(job.phase.In_Pattern(ph, n).Npr).rise_decay == Rise_Decay::Crossover;
-    float shift = crossover ? x - Global(job, 2, n) * d : 0.0f;
+    float shift = crossover ? x - Global(job, Global_Slot::Dtt1, n) * d : 0.0f;
     if (refl.SPEC_REF(rr, nn) & 1) {
         const int slot = 2 + refl.ICOD(rr, nn);
         if (slot >= 1 && slot <= MPAR) shift += job.phase_params.value[Phase_Params::Index(ph, slot, n)];

@@ -246,9 +246,9 @@ bool Read_Constant_Wavelength(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, int
                 // A profile block read later sets these again.
                 std::vector<float>& value = r.job.phase_params.value;
                 for (int ph = 1; ph <= std::min(r.job.kvc.Nph, NPHT); ++ph) {
-                    value[Phase_Params::Index(ph, 17, n)] = v[1];
+                    value[Phase_Params::Index(ph, Phase_Slot::Shape1, n)] = v[1];
                     value[Phase_Params::Index(ph, Phase_Params::X, n)] = v[2];
-                    value[Phase_Params::Index(ph, 16, n)] = v[3];
+                    value[Phase_Params::Index(ph, Phase_Slot::Y, n)] = v[3];
                 }
                 break;
             }

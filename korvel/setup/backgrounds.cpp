@@ -130,7 +130,7 @@ Background_Points Points_Of(Job_State& job, int n) {
     const int nb = std::min(p.Nba, IBACP);
     for (int j = 1; j <= nb; ++j) {
         pts.pos.push_back(p.Bkg_Pos[std::size_t(j - 1)]);
-        pts.height.push_back(Global(job, 13 + j, n));
+        pts.height.push_back(Global(job, Global_Slot::Bck_0 - 1 + j, n));
     }
     return pts;
 }
@@ -138,7 +138,7 @@ Background_Points Points_Of(Job_State& job, int n) {
 // The point appended at the end of the range stays in the pattern's tables.
 void Keep_Appended(Job_State& job, int n, const Background_Points& pts) {
     const int nb = int(pts.pos.size()) - 1;
-    Global(job, 14 + nb, n) = pts.height.back();
+    Global(job, Global_Slot::Bck(nb), n) = pts.height.back();
     Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     if (nb < IBACP) p.Bkg_Pos[std::size_t(nb)] = pts.pos.back();
 }
@@ -200,9 +200,10 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
     std::ostream& out = Setup_Listing::Out(job);
     out << "\n => Additional background profiles read : " << Fmt_I(m, 2) << '\n'
         << "    Coefficients of the linear combination and codes : \n";
-    for (int j = 1; j <= m; ++j) out << Fmt_F(Global(job, 390 + j, n), 12, 4);
+    for (int j = 1; j <= m; ++j) out << Fmt_F(Global(job, Global_Slot::Bck_Profile(j), n), 12, 4);
     out << '\n';
-    for (int j = 1; j <= m; ++j) out << Fmt_F(job.globals.code[Pattern_Globals::Index(390 + j, n)], 12, 4);
+    for (int j = 1; j <= m; ++j)
+        out << Fmt_F(job.globals.code[Pattern_Globals::Index(Global_Slot::Bck_Profile(j), n)], 12, 4);
     out << "\n\n";
     for (int j = 1; j <= m; ++j)
         out << "    Background profile #" << j << " read from file: " << names[std::size_t(j - 1)] << '\n';
@@ -245,7 +246,7 @@ void INITIAL_BACKGROUND(Job_State& job, int n) {
         const int m = std::min(std::clamp(p.Nadd_Back, 0, 10), t.max_profiles);
         const int np = std::min(npts, t.max_points);
         for (int j = 1; j <= m; ++j) {
-            const float a = Global(job, 390 + j, n);
+            const float a = Global(job, Global_Slot::Bck_Profile(j), n);
             for (int i = 1; i <= np; ++i) bk[std::size_t(i - 1)] += a * t(i, j, n);
         }
     }

@@ -72,8 +72,8 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
     };
     const int npatt = Patterns(job), nphase = Phases(job);
     for (int n = 1; n <= npatt; ++n) {
-        mark_block(job.globals.number.data() + Pattern_Globals::Index(1, n), NGL);
-        const std::int32_t* p = job.phase_params.number.data() + Phase_Params::Index(1, 1, n);
+        mark_block(job.globals.number.data() + Pattern_Globals::Index(Global_Slot::Zero, n), NGL);
+        const std::int32_t* p = job.phase_params.number.data() + Phase_Params::Index(1, Phase_Slot::Scale, n);
         if (nphase == NPHT) {
             mark_block(p, Phase_Params::Slot_Size);
         } else {

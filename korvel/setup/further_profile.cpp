@@ -37,9 +37,9 @@ void WRITE_TOF_PROFILE(Job_State& job, int p, int n) {
     std::string cell = " => Direct cell parameters: ";
     for (float v : job.profile.In_Pattern(p, n).Cell) cell += Fmt_F_Wide(v, 9, 4);
     Out(job, "");
-    Out(job, " => Overall scale factor: " + Fmt_G(a.V(1), 14, 6));
-    Out(job, " => T.O.F. Extinction parameter: " + Fmt_F_Wide(a.V(17), 8, 4));
-    Out(job, " => Overall temperature factor: " + Fmt_F_Wide(a.V(2), 12, 5));
+    Out(job, " => Overall scale factor: " + Fmt_G(a.V(Phase_Slot::Scale), 14, 6));
+    Out(job, " => T.O.F. Extinction parameter: " + Fmt_F_Wide(a.V(Phase_Slot::Shape1), 8, 4));
+    Out(job, " => Overall temperature factor: " + Fmt_F_Wide(a.V(Phase_Slot::Bover), 12, 5));
     Out(job, " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: " + a.F({3, 4, 5}, 12, 5));
     Out(job, " => T.O.F. <Unused> Xt,Yt parameters: " + a.F({15, 16}, 12, 4));
     Out(job, " => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : " + a.F({34, 51}, 12, 5));
@@ -70,7 +70,8 @@ void WRITE_FURTHER_PROFILE(Job_State& job, int p, int n) {
         // The asymmetry of the orientation line's S_L and D_L acts in 2theta.
         SL_DL_Block(job, a);
     }
-    if (code.shape == Peak_Shape::Tch_Pseudo_Voigt && (a.V(15) < 0.0f || a.V(16) < 0.0f)) {
+    if (code.shape == Peak_Shape::Tch_Pseudo_Voigt &&
+        (a.V(Phase_Slot::X) < 0.0f || a.V(Phase_Slot::Y) < 0.0f)) {
         WRITE_MESSAGE(job, " Input X and/or Y parameters negative!");
         WRITE_MESSAGE(job, "                (value fixed at 0.001)");
         for (int k : {15, 16})
@@ -83,8 +84,11 @@ void WRITE_FURTHER_PROFILE(Job_State& job, int p, int n) {
         Out(job, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
         for (int k = 1; k <= std::min(pr.naxes, Max_PO_Axes); ++k) {
             const auto& ax = pr.PO_Axes[std::size_t(k - 1)];
-            Out(job, Fmt_F_Wide(ax[0], 6, 2) + Fmt_F_Wide(ax[1], 6, 2) + Fmt_F_Wide(ax[2], 6, 2) + Fmt_F_Wide(a.V(83 + 2 * k), 12, 4) +
-                         Fmt_F_Wide(a.C(83 + 2 * k), 9, 3) + Fmt_F_Wide(a.V(84 + 2 * k), 12, 4) + Fmt_F_Wide(a.C(84 + 2 * k), 9, 3));
+            Out(job, Fmt_F_Wide(ax[0], 6, 2) + Fmt_F_Wide(ax[1], 6, 2) + Fmt_F_Wide(ax[2], 6, 2) +
+                         Fmt_F_Wide(a.V(Phase_Slot::PO_MDol(k)), 12, 4) +
+                         Fmt_F_Wide(a.C(Phase_Slot::PO_MDol(k)), 9, 3) +
+                         Fmt_F_Wide(a.V(Phase_Slot::PO_Frac(k)), 12, 4) +
+                         Fmt_F_Wide(a.C(Phase_Slot::PO_Frac(k)), 9, 3));
         }
     }
 }

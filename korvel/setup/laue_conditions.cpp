@@ -125,7 +125,7 @@ void WRITE_LAUE_CONDITIONS(Job_State& job, int n) {
         Out(job, "=> Histogram coefficients for interpolating the incident spectrum ");
         Out(job, "    Wavelength       Flux             Code ");
         for (int k = 1; k <= rows; ++k) {
-            const std::size_t j = Pattern_Globals::Index(40 + k, n);
+            const std::size_t j = Pattern_Globals::Index(Global_Slot::Laue_Flux(k), n);
             Out(job, Fmt_F(p.Bkg_Pos[std::size_t(k - 1)], 15, 5) + Fmt_F(job.globals.value[j], 15, 5) +
                          Fmt_F(job.globals.code[j], 15, 2));
         }

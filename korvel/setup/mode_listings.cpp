@@ -65,7 +65,7 @@ void Amplitudes(Job_State& job, int p, const Mode_Kind& kind, int first, int cou
     Out(job, "");
     Out(job, "   Amplitude_Name         Amplitude_value      Refinement_code     ");
     for (int j = first; j < first + count; ++j) {
-        const std::size_t slot = Phase_Params::Index(p, 97 + j, 1);
+        const std::size_t slot = Phase_Params::Index(p, Phase_Slot::Amplitude(j), 1);
         const std::string name = std::size_t(j) <= names.size() ? names[std::size_t(j - 1)] : std::string();
         Out(job, "      " + Fixed_Text(name, 14) + "   " + Fmt_F(job.phase_params.value[slot], 14, 6) + std::string(10, ' ') +
                      Fmt_F(job.phase_params.code[slot], 10, 4));

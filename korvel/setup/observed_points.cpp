@@ -305,7 +305,7 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
     std::span<float> var = Point_Column(job.work.point.VAR, n, npts);
     const std::size_t np = std::min(x.size(), var.size());
     std::vector<float> w(np, 0.0f);
-    const float zero = job.globals.value[Pattern_Globals::Index(1, n)];
+    const float zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)];
     const float lambda = p.Lambda1;
     if (p.Uni == 0 || p.Uni == 1)
         for (std::size_t i = 0; i < np; ++i) {

@@ -94,8 +94,9 @@ class Claims {
         if (rank.empty()) rank.assign(std::size_t(n) + 1, -1);
         touched.clear();
         const bool split = job.codes.Codes_Split;
-        const std::int32_t* number = job.phase_params.number.data() + Phase_Params::Index(1, 1, pat);
-        const float* code = job.phase_params.code.data() + Phase_Params::Index(1, 1, pat);
+        const std::int32_t* number =
+            job.phase_params.number.data() + Phase_Params::Index(1, Phase_Slot::Scale, pat);
+        const float* code = job.phase_params.code.data() + Phase_Params::Index(1, Phase_Slot::Scale, pat);
         for (int s = 1; s <= MPAR; ++s) {
             const std::size_t k0 = std::size_t(NPHT) * std::size_t(s - 1);
             for (int ph = 1; ph <= nph; ++ph) {

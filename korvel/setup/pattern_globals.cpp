@@ -63,11 +63,12 @@ void Set_Refined_Wavelength(Pattern_Entry& p, float lambda) {
 void APPLY_REFINED_WAVELENGTH(Job_State& job, int n) {
     Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const Globals_Of g{job, n};
-    if (!(g.C(9) > 0.5f && g.V(9) > 0.01f && p.Uni == 0)) return;
-    const float lambda = g.V(9);
+    if (!(g.C(Global_Slot::Lambda) > 0.5f && g.V(Global_Slot::Lambda) > 0.01f && p.Uni == 0)) return;
+    const float lambda = g.V(Global_Slot::Lambda);
     Set_Refined_Wavelength(p, lambda);
     Sum(job, " => Wavelength is refined");
-    Out(job, " => Refined Wavelength: " + Fmt_F_Wide(lambda, 9, 6) + Fmt_F_Wide(g.C(9), 8, 2));
+    Out(job,
+        " => Refined Wavelength: " + Fmt_F_Wide(lambda, 9, 6) + Fmt_F_Wide(g.C(Global_Slot::Lambda), 8, 2));
 }
 
 void WRITE_MICROABSORPTION(Job_State& job, int n) {
@@ -139,19 +140,28 @@ void WRITE_ABSCISSA_COEFFICIENTS(Job_State& job, int n) {
         Out(job, text + Fmt_F_Wide(v, 10, 3) + Fmt_F_Wide(c, 10, 3));
     };
     if (p.Uni == 2) {
-        line(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", g.V(2), g.C(2));
-        line(" =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", g.V(3), g.C(3));
+        line(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", g.V(Global_Slot::Dtt1),
+             g.C(Global_Slot::Dtt1));
+        line(" =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", g.V(Global_Slot::Dtt2),
+             g.C(Global_Slot::Dtt2));
         Out(job, " => X-rays Energy Dispersive 2theta detector angle: " + Fmt_F_Wide(p.Bank_2Theta, 10, 3));
     } else if (p.Uni == 1) {
-        line(" => D-spacing to T.O.F. coefficient dtt1 and code: ", g.V(2), g.C(2));
-        line(" => D-spacing to T.O.F. coefficient dtt2 and code: ", g.V(3), g.C(3));
+        line(" => D-spacing to T.O.F. coefficient dtt1 and code: ", g.V(Global_Slot::Dtt1),
+             g.C(Global_Slot::Dtt1));
+        line(" => D-spacing to T.O.F. coefficient dtt2 and code: ", g.V(Global_Slot::Dtt2),
+             g.C(Global_Slot::Dtt2));
         Out(job, " => T.O.F. 2theta average detector angle      : " + Fmt_F_Wide(p.Bank_2Theta, 10, 3));
         if (Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
-            line(" => T.O.F. Zero for Thermal spectrum and code : ", g.V(4), g.C(4));
-            line(" => D-spacing to T.O.F. coefficient 1 and code: ", g.V(5), g.C(5));
-            line(" => D-spacing to T.O.F. coefficient 2 and code: ", g.V(6), g.C(6));
-            line(" => Cross-over position in s=1/d      and code: ", g.V(7), g.C(7));
-            line(" => Width of the cross-over region    and code: ", g.V(8), g.C(8));
+            line(" => T.O.F. Zero for Thermal spectrum and code : ", g.V(Global_Slot::Ztherm),
+                 g.C(Global_Slot::Ztherm));
+            line(" => D-spacing to T.O.F. coefficient 1 and code: ", g.V(Global_Slot::Dtt1t),
+                 g.C(Global_Slot::Dtt1t));
+            line(" => D-spacing to T.O.F. coefficient 2 and code: ", g.V(Global_Slot::Dtt2t),
+                 g.C(Global_Slot::Dtt2t));
+            line(" => Cross-over position in s=1/d      and code: ", g.V(Global_Slot::Xcross),
+                 g.C(Global_Slot::Xcross));
+            line(" => Width of the cross-over region    and code: ", g.V(Global_Slot::Wcross),
+                 g.C(Global_Slot::Wcross));
             Out(job, "");
         }
     }
@@ -162,7 +172,8 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int n) {
     const Globals_Of g{job, n};
     WRITE_PATTERN_HEADER(job, n);
     Out(job, " => Global parameters and codes ==>");
-    Out(job, " => Zero-point: " + Fmt_F_Wide(g.V(1), 10, 4) + Fmt_F_Wide(g.C(1), 10, 4));
+    Out(job, " => Zero-point: " + Fmt_F_Wide(g.V(Global_Slot::Zero), 10, 4) +
+                 Fmt_F_Wide(g.C(Global_Slot::Zero), 10, 4));
     APPLY_REFINED_WAVELENGTH(job, n);
     if (p.MORE == 1 || p.MORE == 3) WRITE_MICROABSORPTION(job, n);
     WRITE_BACKGROUND_PARAMETERS(job, n);
@@ -171,15 +182,15 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int n) {
         return;
     }
     if (p.Debye_Scherrer) {
-        Out(job, " => Perpendicular Displacement parameter and code: " + Fmt_F_Wide(g.V(2), 8, 2) +
-                     Fmt_F_Wide(g.C(2), 8, 2));
-        Out(job, " => Parallel      Displacement parameter and code: " + Fmt_F_Wide(g.V(3), 8, 2) +
-                     Fmt_F_Wide(g.C(3), 8, 2));
+        Out(job, " => Perpendicular Displacement parameter and code: " +
+                     Fmt_F_Wide(g.V(Global_Slot::SyCos), 8, 2) + Fmt_F_Wide(g.C(Global_Slot::SyCos), 8, 2));
+        Out(job, " => Parallel      Displacement parameter and code: " +
+                     Fmt_F_Wide(g.V(Global_Slot::SySin), 8, 2) + Fmt_F_Wide(g.C(Global_Slot::SySin), 8, 2));
     } else {
-        Out(job,
-            " => Displacement peak-shift parameter and code: " + Fmt_F_Wide(g.V(2), 8, 2) + Fmt_F_Wide(g.C(2), 8, 2));
-        Out(job,
-            " => Transparency peak-shift parameter and code: " + Fmt_F_Wide(g.V(3), 8, 2) + Fmt_F_Wide(g.C(3), 8, 2));
+        Out(job, " => Displacement peak-shift parameter and code: " +
+                     Fmt_F_Wide(g.V(Global_Slot::SyCos), 8, 2) + Fmt_F_Wide(g.C(Global_Slot::SyCos), 8, 2));
+        Out(job, " => Transparency peak-shift parameter and code: " +
+                     Fmt_F_Wide(g.V(Global_Slot::SySin), 8, 2) + Fmt_F_Wide(g.C(Global_Slot::SySin), 8, 2));
     }
 }
 

@@ -56,7 +56,7 @@ void Scale_Extinction_Cell(Job_State& job, int p, int n, Profile_Params& a) {
         Out(job, "");
         Out(job, " ==> Scale and Domain Fractions:");
         Out(job, "");
-        Out(job, " => Scale factor : " + Fmt_F(a.V(1), 8, 3));
+        Out(job, " => Scale factor : " + Fmt_F(a.V(Phase_Slot::Scale), 8, 3));
         auto values = [&](int from, int to) {   // D(from..to), 1-based
             std::string s;
             for (int i = from; i <= to; ++i) s += Fmt_F(D[i - 1], 8, 3);
@@ -80,7 +80,7 @@ void Scale_Extinction_Cell(Job_State& job, int p, int n, Profile_Params& a) {
     std::string c = " => Direct cell parameters: ";
     for (float v : cell) c += Fmt_F(v, 14, 4);
     Out(job, c);
-    Out(job, " => Lambda/2    parameters: " + Fmt_F(a.V(35), 14, 4));
+    Out(job, " => Lambda/2    parameters: " + Fmt_F(a.V(Phase_Slot::Asym2), 14, 4));
     Out(job, "");
 }
 
@@ -93,7 +93,8 @@ void Shift_Model(Job_State& job, int p, Profile_Params& a) {
     Shift_Description(job, mods);
     Out(job, "");
     Out(job, " => Shift parameters: " + a.F({38, 39, 40}, 10, 5));
-    Out(job, "              Codes : " + Fmt_F(a.C(38), 10, 5) + Fmt_F(a.C(39), 10, 5) + Fmt_F(a.C(40), 10, 5));
+    Out(job, "              Codes : " + Fmt_F(a.C(Phase_Slot::Shift1), 10, 5) +
+                 Fmt_F(a.C(Phase_Slot::Shift2), 10, 5) + Fmt_F(a.C(Phase_Slot::Shift3), 10, 5));
     Out(job, "");
     if (std::abs(mods) == 1) WRITE_SHIFT_AXIS(job, p);
     if (mods < -1) {
@@ -105,9 +106,10 @@ void Shift_Model(Job_State& job, int p, Profile_Params& a) {
         for (int i = 1; i <= count; ++i) {
             const auto& c = pr.Shift_Cond[std::size_t(i - 1)];
             if (c[0] == 0 && c[1] == 0 && c[2] == 0) ++pr.Shift_Zero_Count;
-            Out(job, "   " + Fmt_I(c[0], 3) + "H + " + Fmt_I(c[1], 3) + "K + " + Fmt_I(c[2], 3) + "L = " +
-                         Fmt_I(c[3], 3) + "n +/- " + Fmt_I(c[4], 3) + " ; " + "   Shift-param:" +
-                         Fmt_F(a.V(63 + i), 12, 5) + "  Code: " + Fmt_F(a.C(63 + i), 10, 3));
+            Out(job, "   " + Fmt_I(c[0], 3) + "H + " + Fmt_I(c[1], 3) + "K + " + Fmt_I(c[2], 3) +
+                         "L = " + Fmt_I(c[3], 3) + "n +/- " + Fmt_I(c[4], 3) + " ; " +
+                         "   Shift-param:" + Fmt_F(a.V(Phase_Slot::Shf(i)), 12, 5) +
+                         "  Code: " + Fmt_F(a.C(Phase_Slot::Shf(i)), 10, 3));
         }
     }
 }
@@ -139,33 +141,37 @@ void WRITE_PHASE_PROFILE(Job_State& job, int p, int n) {
 
     const bool absorption_line = Profile_Of(pp.Npr).sl_dl == Sl_Dl_Line::Shape;
     if (absorption_line && pat.Uni == 1 && (pat.Iabscor == 2 || pat.Iabscor == 4))
-        CYLINDER_ABSORPTION(job, n, 0.5f * job.globals.value[Pattern_Globals::Index(9, n)]);
+        CYLINDER_ABSORPTION(job, n,
+                            0.5f * job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, n)]);
 
     // A fixed-scale profile-matching phase never refines its scale.
-    if (std::abs(jbt) == 2 && std::abs(a.C(1)) >= 1.0e-7f) {
+    if (std::abs(jbt) == 2 && std::abs(a.C(Phase_Slot::Scale)) >= 1.0e-7f) {
         WRITE_MESSAGE_VALUES(job, " Scale factor fixed for phase:", p, 0.0f, 1);
-        if (const int number = int(std::fabs(a.C(1)) / 10.0f); number > 0)
+        if (const int number = int(std::fabs(a.C(Phase_Slot::Scale)) / 10.0f); number > 0)
             job.codes.Dropped_Codes.push_back(
                 {number, " => Parameter " + std::to_string(number) + " is the code " +
-                             std::string(LTCX_Text::Stripped(Fmt_F(a.C(1), 10, 2))) + " of the scale factor of phase " +
-                             std::to_string(p) + ": a profile-matching phase (Jbt " + std::to_string(jbt) +
+                             std::string(LTCX_Text::Stripped(Fmt_F(a.C(Phase_Slot::Scale), 10, 2))) +
+                             " of the scale factor of phase " + std::to_string(p) +
+                             ": a profile-matching phase (Jbt " + std::to_string(jbt) +
                              ") keeps its scale fixed (code it 0)"});
-        a.C(1) = 0.0f;
+        a.C(Phase_Slot::Scale) = 0.0f;
     }
 
     if (std::abs(pp.Irf) == 4 || job.kvc.Cry == 4) {
         Scale_Extinction_Cell(job, p, n, a);
     } else {
-        if (pat.Nor == 1 && std::abs(a.C(12)) >= 0.2f && std::abs(a.V(12) - 1.0f) < 1.0e-5f) a.V(12) = 0.999f;
+        if (pat.Nor == 1 && std::abs(a.C(Phase_Slot::Or1)) >= 0.2f &&
+            std::abs(a.V(Phase_Slot::Or1) - 1.0f) < 1.0e-5f)
+            a.V(Phase_Slot::Or1) = 0.999f;
         if (pat.Uni == 1) {
             WRITE_TOF_PROFILE(job, p, n);
         } else {
             std::string c = " => Direct cell parameters: ";
             for (float v : prn.Cell) c += Fmt_F(v, 9, 4);
             Out(job, "");
-            Out(job, " => Overall scale factor: " + Fmt_G(a.V(1), 14, 6));
-            Out(job, " => ETA (p-Voigt) OR M (Pearson VII): " + Fmt_F(a.V(17), 8, 4));
-            Out(job, " => Overall temperature factor: " + Fmt_F(a.V(2), 12, 5));
+            Out(job, " => Overall scale factor: " + Fmt_G(a.V(Phase_Slot::Scale), 14, 6));
+            Out(job, " => ETA (p-Voigt) OR M (Pearson VII): " + Fmt_F(a.V(Phase_Slot::Shape1), 8, 4));
+            Out(job, " => Overall temperature factor: " + Fmt_F(a.V(Phase_Slot::Bover), 12, 5));
             Out(job, " => Halfwidth U,V,W: " + a.F({3, 4, 5}, 12, 5));
             Out(job, " => X and Y parameters: " + a.F({15, 16}, 12, 4));
             Out(job, c);

@@ -39,7 +39,8 @@ void Clamp_Modes(Job_State& job, const Profile_Params& a, int p) {
     const float A = job.phase.phase[std::size_t(p - 1)].Max_Amplitude;
     if (m.Max_Amplitude_Given) {
         Out(job, " => Amplitudes of symmetry modes limited to interval: (" + Fmt_F(-A, 8, 4) + Fmt_F(A, 8, 4) + " )");
-        for (int i = 1; i <= m.N_amplitudes; ++i) a.V(97 + i) = std::min(A, std::max(-A, a.V(97 + i)));
+        for (int i = 1; i <= m.N_amplitudes; ++i)
+            a.V(Phase_Slot::Amplitude(i)) = std::min(A, std::max(-A, a.V(Phase_Slot::Amplitude(i))));
     } else {
         Out(job, " => Amplitudes of symmetry modes not constrained ");
     }
@@ -49,7 +50,7 @@ void Clamp_Modes(Job_State& job, const Profile_Params& a, int p) {
         Out(job, " => Amplitudes of magnetic symmetry modes limited to interval: (" + Fmt_F(-Am, 8, 4) + Fmt_F(Am, 8, 4) +
                      " )");
         for (int j = 1; j <= m.N_magnetic_amplitudes; ++j) {
-            float& v = a.V(97 + m.N_amplitudes + j);
+            float& v = a.V(Phase_Slot::Amplitude(m.N_amplitudes + j));
             v = std::min(Am, std::max(-Am, v));
         }
     } else {
@@ -85,7 +86,8 @@ void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, const Pr
         for (int i = 1; i <= ph.Furth; ++i) {
             std::string name = std::size_t(i) <= labels.size() ? labels[std::size_t(i - 1)] : std::string();
             name.resize(14, ' ');
-            Out(job, "  " + name + Fmt_F(a.V(97 + i), 12, 4) + Fmt_F(a.C(97 + i), 12, 4));
+            Out(job, "  " + name + Fmt_F(a.V(Phase_Slot::Amplitude(i)), 12, 4) +
+                         Fmt_F(a.C(Phase_Slot::Amplitude(i)), 12, 4));
         }
     }
     if (ph.Furth != 0 && jbt == 6) Clamp_Modes(job, a, p);
@@ -128,7 +130,7 @@ void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, const Pr
     }
     if (M != 0 && code.lorentzian_strain) {
         Out(job, " =>  Lorentzian strain coeff.+ code ");
-        Out(job, Fmt_F(a.V(33), 14, 6) + Fmt_F(a.C(33), 14, 6));
+        Out(job, Fmt_F(a.V(Phase_Slot::LorStr), 14, 6) + Fmt_F(a.C(Phase_Slot::LorStr), 14, 6));
     }
 }
 
@@ -189,7 +191,7 @@ void WRITE_PROFILE_CODEWORDS(Job_State& job, int p, int n) {
     Out(job, " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#" + Fmt_I(n, 3));
     Out(job, "");
     if (pat.Uni == 1) {
-        Out(job, " => Codeword - Overall scale factor: " + Fmt_G(a.C(1), 13, 6));
+        Out(job, " => Codeword - Overall scale factor: " + Fmt_G(a.C(Phase_Slot::Scale), 13, 6));
         Out(job, " => Codeword  - T.O.F. Extinction parameter: " + a.Cs({17}, 8, 4));
         Out(job, " => Codeword  - Overall temperature factor: " + a.Cs({2}, 12, 5));
         Out(job, " => Codewords - T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: " + a.Cs({3, 4, 5}, 12, 5));

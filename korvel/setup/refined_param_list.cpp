@@ -33,7 +33,7 @@ void Cell_Start_Values(Job_State& job) {
             const auto& cell = job.profile.In_Pattern(ph, n).Cell;
             for (int k = 0; k < 6; ++k) {
                 if (hexagonal && k != 0 && k != 2) continue;
-                const int p = job.phase_params.number[Phase_Params::Index(ph, 6 + k, n)];
+                const int p = job.phase_params.number[Phase_Params::Index(ph, Phase_Slot::Cell_A + k, n)];
                 if (p > 0 && std::size_t(p) < valx.size()) valx(std::size_t(p)) = cell[std::size_t(k)];
             }
         }

@@ -34,7 +34,7 @@ void WRITE_SIZE_STRAIN_LINES(Job_State& job, int p, int n) {
         Out(job, " => The " + Fmt_I(m, 2) + "th model for size is used");
         Out(job, "");
         WRITE_SIZE_MODEL(job, m);
-    } else if (a.V(51) != 0.0f && job.patt.pattern[std::size_t(n - 1)].Uni != 1) {
+    } else if (a.V(Phase_Slot::L_Size) != 0.0f && job.patt.pattern[std::size_t(n - 1)].Uni != 1) {
         // The size models alone say what the size parameter broadens: with
         // none it broadens nothing, which the user is told (the time-of-flight
         // listing calls its Z0 unused already).
@@ -52,10 +52,11 @@ void WRITE_SIZE_STRAIN_LINES(Job_State& job, int p, int n) {
         for (int j = 1; j <= std::min(am, Max_Shift_Lines); ++j) {
             const auto& c = pr.Size_Cond[std::size_t(j - 1)];
             const auto& sg = pr.Size_Sign[std::size_t(j - 1)];
-            Out(job, "   " + Fmt_F(c[0], 6, 2) + " H + " + Fmt_F(c[1], 6, 2) + " K + " + Fmt_F(c[2], 6, 2) + " L = " +
-                         Fmt_F(c[3], 6, 2) + " n +/- " + Fmt_F(c[4], 6, 2) + " ; " + "   Size-param:" +
-                         Fmt_F(a.V(50 + j), 12, 5) + "  Code: " + Fmt_F(a.C(50 + j), 10, 3) + "  Additional condition:" +
-                         Fmt_I(sg[0], 3) + Fmt_I(sg[1], 3) + Fmt_I(sg[2], 3));
+            Out(job, "   " + Fmt_F(c[0], 6, 2) + " H + " + Fmt_F(c[1], 6, 2) + " K + " + Fmt_F(c[2], 6, 2) +
+                         " L = " + Fmt_F(c[3], 6, 2) + " n +/- " + Fmt_F(c[4], 6, 2) + " ; " +
+                         "   Size-param:" + Fmt_F(a.V(Phase_Slot::Size(j)), 12, 5) +
+                         "  Code: " + Fmt_F(a.C(Phase_Slot::Size(j)), 10, 3) +
+                         "  Additional condition:" + Fmt_I(sg[0], 3) + Fmt_I(sg[1], 3) + Fmt_I(sg[2], 3));
         }
     } else if (am >= 15 && am <= 22) {
         WRITE_SIZE_HARMONICS(job, p, n);

@@ -134,7 +134,7 @@ Domain_Sum Magnetic_Part(Job_State& job, K k, const Stfac_Args& a, const std::ar
             if (!two_result) s.nuclear = 0.0f;
             return s;
         }
-        const std::size_t ix = Phase_Params::Index(ph, 39, n);
+        const std::size_t ix = Phase_Params::Index(ph, Phase_Slot::Chir_Frac, n);
         const float eta = job.phase_params.value[ix];
         Mag_Kernel_Options minus;
         minus.chirality = true;

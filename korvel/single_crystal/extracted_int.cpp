@@ -204,7 +204,8 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
     std::string format = std::string("(") + (nvk != 0 ? "4i4" : "3i4") + ",2f16.5,i4," + (pe.Jtyp == -1 ? "4f14.4" : "3f14.4") + ")";
     out << LTCX_Text::Fixed_Text(format, 40) << '\n';
     if (pe.Jtyp == -1) {
-        const float half = 0.5f * job.globals.value[Pattern_Globals::Index(9, n)] * 0.017453292f;
+        const float half =
+            0.5f * job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, n)] * 0.017453292f;
         out << Fmt_F(std::sin(half), 9, 5) << Fmt_I(0, 4) << Fmt_I(-2, 4) << '\n';
     } else if (jvi == -11) {
         // |F| values: the data type that makes the reader square them.

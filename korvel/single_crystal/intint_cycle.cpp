@@ -89,12 +89,13 @@ Phase_Context Make_Context(const Job_State& job, int n, int P, bool domains) {
     auto value = [&](int q) { return job.phase_params.value[Phase_Params::Index(P, q, n)]; };
     auto number = [&](int q) { return int(job.phase_params.number[Phase_Params::Index(P, q, n)]); };
     const Int_Phase_Data& d = job.int_data.At(n, P);
-    c.x = value(35);
-    c.x_code = number(35);
-    c.half = job.phase_params.code[Phase_Params::Index(P, 35, n)] != 0.0f || c.x_code != 0 || c.x > 1.0e-4f;
+    c.x = value(Phase_Slot::X_Lamb1_2);
+    c.x_code = number(Phase_Slot::X_Lamb1_2);
+    c.half = job.phase_params.code[Phase_Params::Index(P, Phase_Slot::X_Lamb1_2, n)] != 0.0f ||
+             c.x_code != 0 || c.x > 1.0e-4f;
     c.lambda = d.Lambda;
     c.flipping = std::abs(job.stfac.phase[std::size_t(P - 1)].Jbt) == 10 && d.Itypdata == 2;
-    for (int q = 0; q < 6; ++q) c.metric[std::size_t(q)] = value(6 + q);
+    for (int q = 0; q < 6; ++q) c.metric[std::size_t(q)] = value(Phase_Slot::Cell_A + q);
     for (int k = 0; k <= 24; ++k) {
         c.sval[std::size_t(k)] = value(SCALE_CODE_TABLE[std::size_t(k)]);
         c.scode[std::size_t(k)] = number(SCALE_CODE_TABLE[std::size_t(k)]);
@@ -103,8 +104,8 @@ Phase_Context Make_Context(const Job_State& job, int n, int P, bool domains) {
     c.N = std::clamp(job.phase.phase[std::size_t(P - 1)].N_Domains, 0, 24);
     c.domains = domains && c.N > 0;
     if (c.domains) {
-        c.scale = value(1);
-        c.scale_code = number(1);
+        c.scale = value(Phase_Slot::Scale);
+        c.scale_code = number(Phase_Slot::Scale);
         float sum = 0.0f;
         for (int k = 1; k < c.N; ++k) {
             c.f[std::size_t(k)] = value(SCALE_CODE_TABLE[std::size_t(k + 1)]);
@@ -289,7 +290,7 @@ void Prepare_Phase(Job_State& job, const Phase_Context& c) {
     const int aj = std::abs(job.stfac.phase[std::size_t(c.P - 1)].Jbt);
     if (aj != 2 && aj != 3) PREPARE_STFAC_PHASE(job, c.P);
     if (job.crystal.phase[std::size_t(c.P - 1)].Ext_Model == 1) {
-        float& e = job.phase_params.value[Phase_Params::Index(c.P, 13, c.n)];
+        float& e = job.phase_params.value[Phase_Params::Index(c.P, Phase_Slot::Ext1, c.n)];
         if (e < 0.0f) e = 1.0e-5f;
     }
 }

@@ -75,10 +75,12 @@ int Powder_Nref1(const Job_State& job, int phase, int n) {
     int total = 0;
     for (int j = 1; j <= NPHT; ++j) total += job.data.NREF(j, n);
     total = std::min<int>(total, int(R.IREFS.extent[0]));
-    const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
-    const float quad = Global(job, 3, n);
-    const float zph = Phase_Param(job, phase, 95, n), cph = Phase_Param(job, phase, 96, n),
-                sph = Phase_Param(job, phase, 97, n);
+    const float zero = Global(job, Global_Slot::Zero, n), sycos = Global(job, Global_Slot::SyCos, n),
+                sysin = Global(job, Global_Slot::SySin, n);
+    const float quad = Global(job, Global_Slot::Dtt2, n);
+    const float zph = Phase_Param(job, phase, Phase_Slot::Ph_Zero, n),
+                cph = Phase_Param(job, phase, Phase_Slot::Ph_SyCos, n),
+                sph = Phase_Param(job, phase, Phase_Slot::Ph_SySin, n);
     const bool cos2 = pf.Job == 1 || pf.Job == 3 || pf.Ilo == 3 || pf.Ilo == -2;
     const int npr = job.phase.In_Pattern(phase, n).Npr;
     constexpr float deg = 57.2958f;

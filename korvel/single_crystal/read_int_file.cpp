@@ -155,8 +155,10 @@ struct Int_Reading {
           kernel(job_.stfac.phase[std::size_t(phase_ - 1)]), pf(job_.patt.pattern[std::size_t(pattern_ - 1)]),
           refl(job_.work.refl), max_reflx(job_.dims.MaxREFLX), col(std::size_t(pattern_ - 1)),
           nvk(int(crys.Kvec.size())), l_before(before), lines(lines_), out(job_.run.files.Out(7)) {
-        const float lamb2 = job.phase_params.value[Phase_Params::Index(phase, 35, pattern)];
-        const float lamb2_code = job.phase_params.code[Phase_Params::Index(phase, 35, pattern)];
+        const float lamb2 =
+            job.phase_params.value[Phase_Params::Index(phase, Phase_Slot::X_Lamb1_2, pattern)];
+        const float lamb2_code =
+            job.phase_params.code[Phase_Params::Index(phase, Phase_Slot::X_Lamb1_2, pattern)];
         half_lambda = lamb2_code != 0.0f || lamb2 > 1.0e-4f;
     }
 

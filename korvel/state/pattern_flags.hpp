@@ -96,6 +96,25 @@ struct Pattern_Flags {
     bool operator==(const Pattern_Flags&) const = default;
 };
 
+// The global slots of a pattern (k of Pattern_Globals::Index), named as the
+// parameters are named in the listings; the time-of-flight name follows
+// where it differs. Laue patterns use the slots otherwise.
+namespace Global_Slot {
+inline constexpr int Zero = 1, SyCos = 2, SySin = 3;  // TOF: Zero Dtt1 Dtt2
+inline constexpr int Dtt1 = 2, Dtt2 = 3;
+inline constexpr int Ztherm = 4, Dtt1t = 5, Dtt2t = 6, Xcross = 7, Wcross = 8;
+inline constexpr int Lambda = 9, TOF_2Theta = 9;  // TOF: 2theta of the bank
+inline constexpr int P0_Mabs = 10, Cp_Mabs = 11, Tau_Mabs = 12, Lambda_Rat = 13;
+inline constexpr int Bck_0 = 14;  // background coefficient k (0 on) at 14 + k
+// Laue patterns: detector efficiency 1 to 12, absorption 13 to 40, flux 41 on.
+inline constexpr int Laue_DEff_1 = 1, Laue_Abs_1 = 13, Laue_Flux_1 = 41;
+// The coefficients of the additional background profiles, 391 to 400.
+inline constexpr int Bck_Profile_1 = 391;
+constexpr int Bck(int k) { return Bck_0 + k; }
+constexpr int Bck_Profile(int k) { return Bck_Profile_1 - 1 + k; }  // k 1 to 10
+constexpr int Laue_Flux(int k) { return Laue_Flux_1 - 1 + k; }
+}  // namespace Global_Slot
+
 // PATTERN_GLOBALS: value, code and parameter number of the NGL global
 // parameters of each pattern; one pattern's NGL entries are contiguous.
 struct Pattern_Globals {

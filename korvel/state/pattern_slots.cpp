@@ -269,10 +269,11 @@ Slot_Status COPY_PATTERN(Job_State& job, int n) {
 
     // Each pattern's slot is one block of every parameter table.
     Pattern_Globals& g = job.globals;
-    Copy_Block(Pattern_Globals::Index(1, n), Pattern_Globals::Index(1, m), NGL, g.value, g.code, g.number);
+    Copy_Block(Pattern_Globals::Index(Global_Slot::Zero, n), Pattern_Globals::Index(Global_Slot::Zero, m),
+               NGL, g.value, g.code, g.number);
     Phase_Params& pp = job.phase_params;
-    Copy_Block(Phase_Params::Index(1, 1, n), Phase_Params::Index(1, 1, m), Phase_Params::Slot_Size, pp.value, pp.code,
-               pp.number);
+    Copy_Block(Phase_Params::Index(1, Phase_Slot::Scale, n), Phase_Params::Index(1, Phase_Slot::Scale, m),
+               Phase_Params::Slot_Size, pp.value, pp.code, pp.number);
     Copy_Block(src * NPHT, dst * NPHT, NPHT, job.profile.in_pattern);
     if (special) job.special_refl = std::move(*special);
     Special_Reflections& t = job.special_refl;

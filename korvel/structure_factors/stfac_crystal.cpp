@@ -152,7 +152,7 @@ std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, i
     const std::size_t first = derivatives ? derivatives->size() : 0;
     for (const Mode_Vector& m : job.modes.phase[std::size_t(phase - 1)].Vector_Modes) {
         if (m.Nm < 1 || 97 + m.Nm > MPAR || Trimmed(m.Atm) != label) continue;
-        const std::size_t k = Phase_Params::Index(phase, 97 + m.Nm, 1);
+        const std::size_t k = Phase_Params::Index(phase, Phase_Slot::Amplitude(m.Nm), 1);
         const float amp = pp.value[k];
         for (int c = 0; c < 3; ++c) x[std::size_t(c)] += amp * m.Coeff * m.V[std::size_t(c)];
         if (!derivatives) continue;

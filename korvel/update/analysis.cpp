@@ -70,15 +70,18 @@ Shift_Terms Shifts_Of(const Job_State& job, int pattern) {
     Shift_Terms t;
     t.uni = pf.Uni;
     t.debye = pf.Debye_Scherrer;
-    t.zero = job.globals.value[Pattern_Globals::Index(1, pattern)];
-    t.sycos = job.globals.value[Pattern_Globals::Index(2, pattern)];
-    t.sysin = job.globals.value[Pattern_Globals::Index(3, pattern)];
+    t.zero = job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, pattern)];
+    t.sycos = job.globals.value[Pattern_Globals::Index(Global_Slot::SyCos, pattern)];
+    t.sysin = job.globals.value[Pattern_Globals::Index(Global_Slot::SySin, pattern)];
     t.dtt2 = pf.Dtt2_Eff;
     t.zero_i = job.irf.pattern[std::size_t(pattern - 1)].Zero_i;
     for (int i = 1; i <= NPHT; ++i) {
-        t.ph_zero[std::size_t(i - 1)] = job.phase_params.value[Phase_Params::Index(i, 95, pattern)];
-        t.ph_sycos[std::size_t(i - 1)] = job.phase_params.value[Phase_Params::Index(i, 96, pattern)];
-        t.ph_sysin[std::size_t(i - 1)] = job.phase_params.value[Phase_Params::Index(i, 97, pattern)];
+        t.ph_zero[std::size_t(i - 1)] =
+            job.phase_params.value[Phase_Params::Index(i, Phase_Slot::Ph_Zero, pattern)];
+        t.ph_sycos[std::size_t(i - 1)] =
+            job.phase_params.value[Phase_Params::Index(i, Phase_Slot::Ph_SyCos, pattern)];
+        t.ph_sysin[std::size_t(i - 1)] =
+            job.phase_params.value[Phase_Params::Index(i, Phase_Slot::Ph_SySin, pattern)];
     }
     return t;
 }

@@ -136,8 +136,10 @@ void UPDATE_BACKGROUND(Job_State& job, Update_Cycle& uc, int pattern, Global_Cha
     }
 
     if (kind == 1 && !negative) {
-        if (v.Refined(16) && std::fabs(v.V(16)) > 0.1f) Reset_Transform(job, pattern, 16, "c", g);
-        if (v.Refined(17) && std::fabs(v.V(17)) > 3.0f) Reset_Transform(job, pattern, 17, "d", g);
+        if (v.Refined(Global_Slot::Bck(2)) && std::fabs(v.V(Global_Slot::Bck(2))) > 0.1f)
+            Reset_Transform(job, pattern, 16, "c", g);
+        if (v.Refined(Global_Slot::Bck(3)) && std::fabs(v.V(Global_Slot::Bck(3))) > 3.0f)
+            Reset_Transform(job, pattern, 17, "d", g);
         if (uc.list_flag) {
             b.out << "\n => Background transforming coefficients ==>\n";
             for (int k = 14; k <= 17; ++k) b.out << std::string(10, ' ') << v.VSD(k, 16, 6) << '\n';

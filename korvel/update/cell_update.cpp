@@ -104,7 +104,7 @@ void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int
     auto& pa = job.work.param;
     for (int i = 0; i < 6; ++i) {
         if (hexagonal && i != 0 && i != 2) continue;
-        const int num = job.phase_params.number[Phase_Params::Index(p, 6 + i, n)];
+        const int num = job.phase_params.number[Phase_Params::Index(p, Phase_Slot::Cell_A + i, n)];
         if (num <= 0 || std::size_t(num) >= pa.VALX.size()) continue;
         pa.VALX(std::size_t(num)) = cell[std::size_t(i)];
         pa.SVALX(std::size_t(num)) = ps.cell_sigma[std::size_t(i)];

@@ -55,7 +55,7 @@ void Restore_Slot(Job_State& job, Update_Cycle& uc, int pattern, int k, Global_C
 void Repair_Microabsorption(Job_State& job, Update_Cycle& uc, int pattern, Global_Changes& g) {
     std::ostream& out = job.run.Out(7);
     const Global_Values v{job, pattern, g};
-    if (v.V(10) > 1.0f) {
+    if (v.V(Global_Slot::P0_Mabs) > 1.0f) {
         Restore_Slot(job, uc, pattern, 10, g);
         WRITE_MESSAGE(job, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
         out << "\n ----> Warning! Microabsorption parameter P0 >1 !\n"
@@ -83,8 +83,8 @@ void Abscissa_Constants(Job_State& job, const Update_Cycle& uc, int pattern, con
     const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
     if (uc.list_flag) out << '\n' << first << v.VSD(2, w, d) << '\n' << second << v.VSD(3, w, d) << '\n';
     if (uc.summary_flag) sum << '\n' << first << v.VS(2, w, d) << '\n' << second << v.VS(3, w, d) << '\n';
-    p.Dtt1_Eff = v.V(2) + irf.Dtt1_i;
-    p.Dtt2_Eff = v.V(3) + irf.Dtt2_i;
+    p.Dtt1_Eff = v.V(Global_Slot::Dtt1) + irf.Dtt1_i;
+    p.Dtt2_Eff = v.V(Global_Slot::Dtt2) + irf.Dtt2_i;
 }
 
 void Time_Of_Flight_Constants(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
@@ -100,8 +100,8 @@ void Time_Of_Flight_Constants(Job_State& job, const Update_Cycle& uc, int patter
     if (uc.summary_flag)
         for (int k = 4; k <= 8; ++k) job.run.Out(8) << labels[k - 4] << v.VS(k, 10, 4) << '\n';
     const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
-    p.Dtt1t_Eff = v.V(5) + irf.Dtt1t_i;
-    p.Dtt2t_Eff = v.V(6) + irf.Dtt2t_i;
+    p.Dtt1t_Eff = v.V(Global_Slot::Dtt1t) + irf.Dtt1t_i;
+    p.Dtt2t_Eff = v.V(Global_Slot::Dtt2t) + irf.Dtt2t_i;
 }
 
 void Peak_Shift_Lines(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
@@ -145,9 +145,11 @@ void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern) {
     }
 
     const Global_Values v{job, pattern, g};
-    const bool lambda_refined = v.Refined(9), ratio_refined = v.Refined(13);
-    if (lambda_refined && v.V(9) > 0.0f) Set_Refined_Wavelength(p, v.V(9));
-    if (ratio_refined && v.V(13) > 0.0f) p.Ratio = v.V(13);
+    const bool lambda_refined = v.Refined(Global_Slot::Lambda),
+               ratio_refined = v.Refined(Global_Slot::Lambda_Rat);
+    if (lambda_refined && v.V(Global_Slot::Lambda) > 0.0f)
+        Set_Refined_Wavelength(p, v.V(Global_Slot::Lambda));
+    if (ratio_refined && v.V(Global_Slot::Lambda_Rat) > 0.0f) p.Ratio = v.V(Global_Slot::Lambda_Rat);
 
     const char* lambda_label = " => Refined wavelength: ";
     const char* ratio_label = " => Refined ratio(Lamba2/Lambda1): ";

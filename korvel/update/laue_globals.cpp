@@ -59,13 +59,13 @@ void UPDATE_LAUE_GLOBALS(Job_State& job, Update_Cycle& uc, int n, const Global_C
         const int rows = std::min(p.Inc_Spect, std::min(IBACP, NGL - 40));
         out << title << "    Wavelength       Flux          Shift          Sigma \n";
         for (int i = 1; i <= rows; ++i)
-            out << Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 15, 5) << Fmt_F(V(40 + i), 15, 5) << Fmt_F(g.Shift(40 + i), 15, 5)
-                << Fmt_F(g.Sigma(40 + i), 15, 5) << '\n';
+            out << Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 15, 5) << Fmt_F(V(Global_Slot::Laue_Flux(i)), 15, 5)
+                << Fmt_F(g.Shift(40 + i), 15, 5) << Fmt_F(g.Sigma(40 + i), 15, 5) << '\n';
         if (uc.summary_flag) {
             sum << title;
             for (int i = 1; i <= rows; ++i)
-                sum << Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 15, 5) << Fmt_F(V(40 + i), 15, 5)
-                    << Fmt_F(g.Sigma(40 + i), 15, 5) << "\n\n";
+                sum << Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 15, 5)
+                    << Fmt_F(V(Global_Slot::Laue_Flux(i)), 15, 5) << Fmt_F(g.Sigma(40 + i), 15, 5) << "\n\n";
         }
     }
 

@@ -409,7 +409,8 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         if (job.modes.Symmetry_Modes_Present && pm.Scalar_Amplitudes_Refined)
             for (const Mode_Scalar& ms : pm.Scalar_Modes) {
                 if (Fixed_Text(ms.Atm, 6) != label || ms.No < 1 || ms.No > pm.N_scalar_amplitudes) continue;
-                const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No, 1);
+                const std::size_t slot = Phase_Params::Index(
+                    p, Phase_Slot::Amplitude(pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No), 1);
                 occ += ms.Occ_funct * job.phase_params.value[slot];
                 gocc.Add(job.phase_params.number[slot], {ms.Occ_funct * job.phase_params.code[slot], 0.0, 0.0});
             }
@@ -417,7 +418,8 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
         for (const Mode_Vector& mv : pm.Magnetic_Modes) {
             if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
-            const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
+            const std::size_t slot =
+                Phase_Params::Index(p, Phase_Slot::Amplitude(pm.N_amplitudes + mv.Nm), 1);
             const double A = job.phase_params.value[slot];
             const double m = job.phase_params.code[slot];
             std::array<double, 3> d{};

@@ -103,7 +103,8 @@ void Size_Block(const Micro_Listing& m, int model) {
         if (m.uc.summary_flag) {
             m.sum << heading;
             for (int i = 1; i <= -model; ++i)
-                m.sum << Condition(i) << Fmt_F(m.V(50 + i), 12, 5) << Fmt_F(m.Sigma(50 + i), 12, 5) << '\n';
+                m.sum << Condition(i) << Fmt_F(m.V(Phase_Slot::Size(i)), 12, 5)
+                      << Fmt_F(m.Sigma(Phase_Slot::Size(i)), 12, 5) << '\n';
         }
         return;
     }
@@ -170,7 +171,9 @@ void Two_Row_Strain(const Micro_Listing& m, bool harmonic) {
 void Mixing_Parameter(const Micro_Listing& m) {
     const char* heading = "\n =>   Lorentzian-Anisotropic-Strain Mixing Parameter\n";
     if (m.uc.list_flag) m.out << heading << "     " << m.Triples(33, 33, 12, 6, 0) << '\n';
-    if (m.uc.summary_flag) m.sum << heading << "     " << Fmt_F(m.V(33), 12, 6) << Fmt_F(m.Sigma(33), 12, 6) << '\n';
+    if (m.uc.summary_flag)
+        m.sum << heading << "     " << Fmt_F(m.V(Phase_Slot::LorStr), 12, 6)
+              << Fmt_F(m.Sigma(Phase_Slot::LorStr), 12, 6) << '\n';
 }
 
 void Generalized_Size(const Micro_Listing& m) {

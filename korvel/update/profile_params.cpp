@@ -138,21 +138,21 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
         }
         return;
     }
-    if (V(1) < 0.0f) {
+    if (V(Phase_Slot::Scale) < 0.0f) {
         Repair(1, 1.0e-10f);
         WRITE_MESSAGE_VALUES(job, " WARNING, Negative Scale factor for phase:", p, 0.0f, 1);
         WRITE_MESSAGE(job, fixing_scale);
         Listing_Line(job, scale_line);
     }
     if (pat.Uni == 1) {
-        if (V(17) < 0.0f) {
+        if (V(Phase_Slot::ExtTOF) < 0.0f) {
             Repair(17, 0.0001f);
             WRITE_MESSAGE_VALUES(job, " WARNING, Negative Extinction for phase:", p, 0.0f, 1);
             WRITE_MESSAGE(
                 job, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
             Listing_Line(job, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
         }
-        if (pat.Iabscor == 4 && V(41) < 0.0f) {
+        if (pat.Iabscor == 4 && V(Phase_Slot::TOF_Abs1) < 0.0f) {
             Repair(41, 0.0001f);
             WRITE_MESSAGE(job,
                           " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
@@ -164,11 +164,11 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
         WRITE_MESSAGE(job, text);
         Listing_Line(job, text);
     };
-    if (V(13) < 0.0f)
+    if (V(Phase_Slot::Or2) < 0.0f)
         Both(13, 0.0f, " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2");
-    if (V(13) > 1.0f)
+    if (V(Phase_Slot::Or2) > 1.0f)
         Both(13, 1.0f, " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2");
-    if (pat.Nor == 1 && V(12) < 0.0f)
+    if (pat.Nor == 1 && V(Phase_Slot::Or1) < 0.0f)
         Both(12, 1.0f, " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2");
 }
 

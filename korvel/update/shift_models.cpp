@@ -88,7 +88,8 @@ void LIST_PHASE_SHIFTS(const Micro_Listing& m) {
     if (m.uc.summary_flag) {
         m.sum << heading;
         for (int i = 0; i < 3; ++i)
-            m.sum << labels[i] << Fmt_F(m.V(95 + i), 14, 6) << Fmt_F(m.Sigma(95 + i), 14, 6) << '\n';
+            m.sum << labels[i] << Fmt_F(m.V(Phase_Slot::Ph_Zero + i), 14, 6)
+                  << Fmt_F(m.Sigma(Phase_Slot::Ph_Zero + i), 14, 6) << '\n';
     }
 }
 
@@ -164,7 +165,8 @@ void LIST_SHIFT_MODEL(const Micro_Listing& m) {
                   << indent << m.Column(38, 40, 10, 5, true) << '\n';
         if (conditions)
             for (int i = 1; i <= -mods; ++i)
-                m.sum << Condition(i) << Fmt_F(m.V(63 + i), 12, 5) << Fmt_F(m.Sigma(63 + i), 12, 5) << '\n';
+                m.sum << Condition(i) << Fmt_F(m.V(Phase_Slot::Shf(i)), 12, 5)
+                      << Fmt_F(m.Sigma(Phase_Slot::Shf(i)), 12, 5) << '\n';
     }
 }
 

@@ -23,11 +23,13 @@ void Set_Group(Job_State& job, int p, const char* symbol) {
 }
 Six Codes(Job_State& job, int p, int n) {
     Six c;
-    for (int k = 0; k < 6; ++k) c[std::size_t(k)] = job.phase_params.code[Phase_Params::Index(p, 6 + k, n)];
+    for (int k = 0; k < 6; ++k)
+        c[std::size_t(k)] = job.phase_params.code[Phase_Params::Index(p, Phase_Slot::Cell_A + k, n)];
     return c;
 }
 void Put_Codes(Job_State& job, int p, int n, const Six& c) {
-    for (int k = 0; k < 6; ++k) job.phase_params.code[Phase_Params::Index(p, 6 + k, n)] = c[std::size_t(k)];
+    for (int k = 0; k < 6; ++k)
+        job.phase_params.code[Phase_Params::Index(p, Phase_Slot::Cell_A + k, n)] = c[std::size_t(k)];
 }
 
 }  // namespace

@@ -64,12 +64,12 @@ TEST(RestoreCodes, PacksNumbersAndDropsBareMultipliersWithoutAut) {
         job->kvc.Aut = k.aut;
         job->atoms.number[Atom_Tables::Index(1, 2)] = k.n;
         Atom_Code(*job, 1, 2) = k.m;
-        job->globals.number[Pattern_Globals::Index(7, 1)] = k.n;
-        job->globals.code[Pattern_Globals::Index(7, 1)] = k.m;
+        job->globals.number[Pattern_Globals::Index(Global_Slot::Xcross, 1)] = k.n;
+        job->globals.code[Pattern_Globals::Index(Global_Slot::Xcross, 1)] = k.m;
         job->codes.Codes_Split = true;
         RESTORE_CODES(*job);
         EXPECT_FLOAT_EQ(Atom_Code(*job, 1, 2), k.code) << k.n << " " << k.m;
-        EXPECT_FLOAT_EQ(job->globals.code[Pattern_Globals::Index(7, 1)], k.code);
+        EXPECT_FLOAT_EQ(job->globals.code[Pattern_Globals::Index(Global_Slot::Xcross, 1)], k.code);
         EXPECT_FALSE(job->codes.Codes_Split);
     }
 }
@@ -77,7 +77,7 @@ TEST(RestoreCodes, PacksNumbersAndDropsBareMultipliersWithoutAut) {
 TEST(GetCodeMax, HighestNumberOfPackedCodes) {
     auto job = Code_Job(2, 2, 1);
     Atom_Code(*job, 2, 5) = 11.0f;
-    job->phase_params.code[Phase_Params::Index(2, 1800, 2)] = -52.5f;
+    job->phase_params.code[Phase_Params::Index(2, MPAR, 2)] = -52.5f;
     int m = -1;
     GET_CODE_MAX(*job, m);
     EXPECT_EQ(m, 5);
@@ -173,9 +173,9 @@ TEST(SetParameterCodes, IdlePatternsAndPhases) {
     auto job = Code_Job(2, 2, 1);
     job->codes.Pattern_Use[1] = 0;
     job->phase.In_Pattern(2, 1).Contribution = 0;   // phase 2 only in pattern 2
-    job->phase_params.code[Phase_Params::Index(1, 3, 2)] = 31.0f;
-    job->globals.code[Pattern_Globals::Index(1, 2)] = 21.0f;
-    job->globals.code[Pattern_Globals::Index(1, 1)] = 1.0f;
+    job->phase_params.code[Phase_Params::Index(1, Phase_Slot::U, 2)] = 31.0f;
+    job->globals.code[Pattern_Globals::Index(Global_Slot::Zero, 2)] = 21.0f;
+    job->globals.code[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 1.0f;
     Atom_Code(*job, 2, 1) = 41.0f;                  // atom of phase 2
     job->phase.phase[1].Domain_Set = 1;
     job->domains.Set[0].N_Dom = 2;
@@ -183,8 +183,8 @@ TEST(SetParameterCodes, IdlePatternsAndPhases) {
     SET_PARAMETER_CODES(*job);
     EXPECT_TRUE(job->codes.Phase_Excluded[1]);
     EXPECT_FALSE(job->codes.Phase_Excluded[0]);
-    EXPECT_EQ(job->phase_params.number[Phase_Params::Index(1, 3, 2)], 0);
-    EXPECT_EQ(job->globals.number[Pattern_Globals::Index(1, 2)], 0);
+    EXPECT_EQ(job->phase_params.number[Phase_Params::Index(1, Phase_Slot::U, 2)], 0);
+    EXPECT_EQ(job->globals.number[Pattern_Globals::Index(Global_Slot::Zero, 2)], 0);
     EXPECT_EQ(Atom_Number(*job, 2, 1), 0);
     EXPECT_EQ(job->domains.Set[0].Domain[0].Pop_Number[0], 2.0f);  // not cleared; 5 closed down to 2
     EXPECT_EQ(job->kvc.Num_Refined, 0);
@@ -292,8 +292,8 @@ TEST(SetParameterCodes, ValxTakesTheFirstPositiveSlotInSplitOrder) {
     Atom_Code(*job, 1, 1) = -31.0f;  Atom_Value(*job, 1, 1) = 9.0f;    // negative: skipped
     Atom_Code(*job, 2, 1) = 31.0f;   Atom_Value(*job, 2, 1) = 0.0f;    // no value: skipped
     Atom_Code(*job, 2, 2) = 31.0f;   Atom_Value(*job, 2, 2) = 0.125f;  // first
-    job->phase_params.code[Phase_Params::Index(1, 1, 1)] = 31.0f;
-    job->phase_params.value[Phase_Params::Index(1, 1, 1)] = 7.0f;
+    job->phase_params.code[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 31.0f;
+    job->phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 7.0f;
     job->kvc.Num_Refined = 3;
     SET_PARAMETER_CODES(*job);
     EXPECT_FLOAT_EQ(job->work.param.VALX(3), 0.125f);
@@ -359,11 +359,11 @@ TEST(SetParameterCodes, HelicalMomentsStayPerpendicular) {
 
 TEST(MarkFixedStructures, PhasesWithNothingStructuralRefined) {
     auto job = Code_Job(3, 1, 1);
-    job->phase_params.number[Phase_Params::Index(1, 6, 1)] = 4;   // only the cell of phase 1
+    job->phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_A, 1)] = 4;  // only the cell of phase 1
     job->atoms.number[Atom_Tables::Index(2, 3)] = 1;              // an atom of phase 2
     job->stfac.phase[2].Jbt = 4;                                  // rigid body with a further parameter
     job->phase.phase[2].Furth = 3;
-    job->phase_params.number[Phase_Params::Index(3, 100, 1)] = 2;
+    job->phase_params.number[Phase_Params::Index(3, Phase_Slot::Amplitude(3), 1)] = 2;
     MARK_FIXED_STRUCTURES(*job);
     EXPECT_TRUE(job->codes.Fixed_Structure[0]);
     EXPECT_FALSE(job->codes.Fixed_Structure[1]);

@@ -138,7 +138,7 @@ TEST(SymmetryConstraints, SameSpeciesShareOneBiso) {
     for (const std::string blanks : {"     ", " ", "  "}) {
         auto job = Phase_Job("P 1", {{"O1", "O", 0, 0.1f, 0.2f, 0.3f}, {"N1", "N", 0, 0.3f, 0.1f, 0.2f, 0.7f},
                                      {"O2", "O", 0, 0.6f, 0.7f, 0.8f}});
-        job->globals.code[Pattern_Globals::Index(1, 1)] = 41.0f;   // highest code in use: 4
+        job->globals.code[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 41.0f;  // highest code in use: 4
         Commands(*job, {"SAME" + blanks + "O -0.8 N 0.5"});
         Constrain(*job);
         EXPECT_FLOAT_EQ(Atom_Code(*job, 1, 4), 51.0f) << '"' << blanks << '"';
@@ -200,10 +200,11 @@ TEST(SymmetryConstraints, HexagonalVaryCellTiesAAndF) {
     auto job = Phase_Job("P 63/m m c", {}, 1, 1);
     job->phase.phase[0].Name = "Phase";
     Commands(*job, {"VARY cell"});
-    job->globals.code[Pattern_Globals::Index(1, 1)] = 31.0f;
+    job->globals.code[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 31.0f;
     Constrain(*job);
     std::array<float, 6> c;
-    for (int k = 0; k < 6; ++k) c[std::size_t(k)] = job->phase_params.code[Phase_Params::Index(1, 6 + k, 1)];
+    for (int k = 0; k < 6; ++k)
+        c[std::size_t(k)] = job->phase_params.code[Phase_Params::Index(1, Phase_Slot::Cell_A + k, 1)];
     EXPECT_EQ(c, (std::array<float, 6>{41, 41, 1, 0, 0, 41}));
 }
 

@@ -73,7 +73,7 @@ Profile_Run Run_Profile(const std::string& code, const std::string& text, const 
             for (int i = 1; i <= std::min(nref, s.dims.MaxREFLX); ++i) {
                 const std::size_t row = std::size_t(i - 1);
                 const Decoded_Reflection d = Decode_Reflection(R.IREFS(row, 0));
-                const double scale = Cycle_Access::Phase_Param(s, d.phase, 1, 1);
+                const double scale = Cycle_Access::Phase_Param(s, d.phase, Phase_Slot::Scale, 1);
                 out.peaks.push_back({d.h, d.k, d.l, double(R.FF(row, 0)) * R.CORR(row, 0) * R.REFS(row, 2, 0) * scale,
                                      R.REFS(row, 1, 0), R.REFS(row, 0, 0), R.HALFG(row, 0), R.HALFL(row, 0),
                                      R.GAM(row, 0), R.REFS(row, 3, 0), R.SL_I(row, 0), R.DL_I(row, 0),

@@ -110,8 +110,8 @@ bool Read_Amplitudes(Job_State& job, Kvc_Lines& in, int p, int from, int count, 
         if (k > Max_Amplitudes) return in.Fail({" Too many amplitudes ! Maximum number: " + Fmt_I(Max_Amplitudes, 6)});
         if (int(pm.Further_Param_Labels.size()) < k) pm.Further_Param_Labels.resize(std::size_t(k));
         pm.Further_Param_Labels[std::size_t(k - 1)] = std::string(Trimmed(label));
-        job.phase_params.value[Phase_Params::Index(p, 97 + k, 1)] = value;
-        job.phase_params.code[Phase_Params::Index(p, 97 + k, 1)] = code;
+        job.phase_params.value[Phase_Params::Index(p, Phase_Slot::Amplitude(k), 1)] = value;
+        job.phase_params.code[Phase_Params::Index(p, Phase_Slot::Amplitude(k), 1)] = code;
         if (refined && std::abs(value) > 0.001f && std::abs(code) > 0.001f) *refined = true;
     }
     return true;
@@ -325,8 +325,12 @@ void WRITE_KVC_MODES(Job_State& job, std::ostream& out, int p) {
     auto amplitudes = [&](int from, int count, int w) {
         for (int k = from + 1; k <= from + count && k <= Max_Amplitudes; ++k) {
             const std::string label = k <= int(pm.Further_Param_Labels.size()) ? pm.Further_Param_Labels[std::size_t(k - 1)] : "";
-            out << Fmt_X(6) << Fixed_Text(label, 14) << Atom_Lines::F(job.phase_params.value[Phase_Params::Index(p, 97 + k, 1)], w, 6)
-                << Atom_Lines::F(job.phase_params.code[Phase_Params::Index(p, 97 + k, 1)], w, 6) << '\n';
+            out << Fmt_X(6) << Fixed_Text(label, 14)
+                << Atom_Lines::F(job.phase_params.value[Phase_Params::Index(p, Phase_Slot::Amplitude(k), 1)],
+                                 w, 6)
+                << Atom_Lines::F(job.phase_params.code[Phase_Params::Index(p, Phase_Slot::Amplitude(k), 1)],
+                                 w, 6)
+                << '\n';
         }
     };
     out << "! Polarisation Vectors of Symmetry Modes for each atom \n"

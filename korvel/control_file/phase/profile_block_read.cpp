@@ -79,7 +79,7 @@ struct Block {
     // equal to the cell, all six, is refused at the repeated line.
     bool Cell_Codes_Not_Repeated(const float* codes) {
         for (int i = 0; i < 6; ++i)
-            if (codes[i] != V(6 + i)) return true;
+            if (codes[i] != V(Phase_Slot::Cell_A + i)) return true;
         return in.Fail({" => The cell's line is given twice: the line of its codes repeats it (phase " +
                         std::to_string(ph) + ", pattern " + std::to_string(k) + ")"});
     }
@@ -126,16 +126,26 @@ bool Block::Profile_Lines() {
     const Profile_Code& code = Profile_Of(E().Npr);
     const int uni = P().Uni;
     // The scale factor follows the counts of the pattern.
-    if (!in.Items_Any_Size("ffffffi", V(1), V(17), V(2), V(18), V(19), V(20), Pe().Strain_Model) ||
-        !in.In_Count_Range(V(1)) || !in.In_Range(V(17), V(2), V(18), V(19), V(20)))
+    if (!in.Items_Any_Size("ffffffi", V(Phase_Slot::Scale), V(Phase_Slot::Shape1), V(Phase_Slot::Bover),
+                           V(Phase_Slot::Strain1), V(Phase_Slot::Strain(2)), V(Phase_Slot::Strain(3)),
+                           Pe().Strain_Model) ||
+        !in.In_Count_Range(V(Phase_Slot::Scale)) ||
+        !in.In_Range(V(Phase_Slot::Shape1), V(Phase_Slot::Bover), V(Phase_Slot::Strain1),
+                     V(Phase_Slot::Strain(2)), V(Phase_Slot::Strain(3))))
         return false;
-    if (!code.shape1) V(17) = 0.0f;
-    else if (code.shape == Peak_Shape::Pseudo_Voigt) V(17) = std::max(V(17), 1.0e-5f);
+    if (!code.shape1)
+        V(Phase_Slot::Shape1) = 0.0f;
+    else if (code.shape == Peak_Shape::Pseudo_Voigt)
+        V(Phase_Slot::Shape1) = std::max(V(Phase_Slot::Shape1), 1.0e-5f);
     if (!Slots({1, 17, 2, 18, 19, 20}, true)) return false;
-    if (code.fixed) C(17) = C(18) = C(19) = C(20) = 0.0f;
-    if (Jbt() == 2 && uni == 1) V(17) = C(17) = 0.0f;
+    if (code.fixed)
+        C(Phase_Slot::Shape1) = C(Phase_Slot::Strain1) = C(Phase_Slot::Strain(2)) = C(Phase_Slot::Strain(3)) =
+            0.0f;
+    if (Jbt() == 2 && uni == 1) V(Phase_Slot::Shape1) = C(Phase_Slot::Shape1) = 0.0f;
 
-    if (!in.Items("fffffffi", V(3), V(4), V(5), V(15), V(16), V(34), V(51), Pe().Size_Model)) return false;
+    if (!in.Items("fffffffi", V(Phase_Slot::U), V(Phase_Slot::V), V(Phase_Slot::W), V(Phase_Slot::X),
+                  V(Phase_Slot::Y), V(Phase_Slot::G_Size), V(Phase_Slot::L_Size), Pe().Size_Model))
+        return false;
     float sum = 0.0f;
     for (int n : {3, 4, 5, 15, 16, 34, 51}) sum += std::fabs(V(n));
     if (sum < 1.0e-6f && P().Res == 0)
@@ -150,7 +160,9 @@ bool Block::Scale_Lines() {
     Pe().Strain_Model = 0;
     const int nd = Ph().N_Domains;
     if (nd == 0) {
-        if (!in.Count_Items("ffffffi", V(1), V(2), V(3), V(4), V(5), V(12), Pp().Num_ScaleFact)) return false;
+        if (!in.Count_Items("ffffffi", V(Phase_Slot::Scale), V(Phase_Slot::Bover), V(Phase_Slot::U),
+                            V(Phase_Slot::V), V(Phase_Slot::W), V(Phase_Slot::Or1), Pp().Num_ScaleFact))
+            return false;
     } else if (!Slots({1, 2, 3, 4, 5, 12}, false)) {
         return false;
     }
@@ -165,9 +177,11 @@ bool Block::Scale_Lines() {
     }
     Pe().Size_Model = 0;
     int& model = job.crystal.phase[std::size_t(ph - 1)].Ext_Model;
-    if (!in.Items("fffffffi", V(13), V(14), V(15), V(16), V(17), V(18), V(19), model)) return false;
+    if (!in.Items("fffffffi", V(Phase_Slot::Or2), V(Phase_Slot::Asym1), V(Phase_Slot::X), V(Phase_Slot::Y),
+                  V(Phase_Slot::Shape1), V(Phase_Slot::Strain1), V(Phase_Slot::Strain(2)), model))
+        return false;
     if (!Slots({13, 14, 15, 16, 17, 18, 19}, true)) return false;
-    if (std::fabs(C(13)) > 0.001f && model == 0) model = 1;
+    if (std::fabs(C(Phase_Slot::Or2)) > 0.001f && model == 0) model = 1;
     return true;
 }
 
@@ -197,9 +211,9 @@ void Block::Check_Cell_File() {
     std::array<float, 6> cell{};
     if (!Read_Free(std::string_view(line).substr(at + 6), cell)) return;
     float diff = 0.0f;
-    for (int i = 0; i < 6; ++i) diff += std::fabs(V(6 + i) - cell[std::size_t(i)]);
+    for (int i = 0; i < 6; ++i) diff += std::fabs(V(Phase_Slot::Cell_A + i) - cell[std::size_t(i)]);
     if (diff > 4.0f)
-        for (int i = 0; i < 6; ++i) V(6 + i) = cell[std::size_t(i)];
+        for (int i = 0; i < 6; ++i) V(Phase_Slot::Cell_A + i) = cell[std::size_t(i)];
 }
 
 void Block::Keywords() {
@@ -254,7 +268,7 @@ bool Block::Cell_Lines() {
     if (!Reals(6, cell, &text)) return false;
     cell_line = in.Line_Number();
     in.Note(Kvc_Item::Cell, ph, k);
-    for (int i = 0; i < 6; ++i) V(6 + i) = cell[i];
+    for (int i = 0; i < 6; ++i) V(Phase_Slot::Cell_A + i) = cell[i];
     if (k == 1 && !R_Axes_Of_The_Cell(cell)) return false;
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos && k == 1)
@@ -262,7 +276,7 @@ bool Block::Cell_Lines() {
     if (Jbt() == 3 && !Trimmed(E().HKL_Check_File).empty()) Check_Cell_File();
     float codes[6]{};
     if (!Reals(6, codes) || !Cell_Codes_Not_Repeated(codes)) return false;
-    for (int i = 0; i < 6; ++i) C(6 + i) = codes[i];
+    for (int i = 0; i < 6; ++i) C(Phase_Slot::Cell_A + i) = codes[i];
     Keywords();
     return true;
 }
@@ -280,18 +294,19 @@ bool Block::Orientation_Lines() {
     if (uni == 1 && code.rise_decay == Rise_Decay::Crossover) {
         float v[6]{};
         if (!Reals(6, v)) return false;
-        for (int i = 0; i < 4; ++i) V(60 + i) = v[i];
+        for (int i = 0; i < 4; ++i) V(Phase_Slot::Alph0t + i) = v[i];
         if (!Reals(6, v)) return false;
-        for (int i = 0; i < 4; ++i) C(60 + i) = v[i];
+        for (int i = 0; i < 4; ++i) C(Phase_Slot::Alph0t + i) = v[i];
     }
     if (E().Ph_Shift != 0 && !Pair({95, 96, 97})) return false;
     const int nor = P().Nor;
     if (nor == 0) {
         // A fixed Pref1 of 1 (March-Dollase's "none") means none here too;
         // any other fixed value is the exponential model's own.
-        if (std::fabs(V(12) - 1.0f) < 1.0e-5f && std::fabs(C(12)) < 1.0e-4f) V(12) = 0.0f;
+        if (std::fabs(V(Phase_Slot::Or1) - 1.0f) < 1.0e-5f && std::fabs(C(Phase_Slot::Or1)) < 1.0e-4f)
+            V(Phase_Slot::Or1) = 0.0f;
     } else if (nor == 1) {
-        if (V(12) < 1.0e-5f) V(12) = 1.0f;
+        if (V(Phase_Slot::Or1) < 1.0e-5f) V(Phase_Slot::Or1) = 1.0f;
     } else if (nor == 2 || nor == 3) {
         Profile_Pattern_Entry& pp = Pp();
         if (!in.Items("ii", pp.naxes, pp.N_Int_steps)) return false;
@@ -303,18 +318,20 @@ bool Block::Orientation_Lines() {
             if (!in.Items("fffffff", axis[0], axis[1], axis[2], V(md), C(md), V(fr), C(fr))) return false;
             if (V(md) < 1.0e-5f) V(md) = 1.0f;
         }
-        if (pp.naxes >= 1) C(84 + 2 * pp.naxes) = 0.0f;
+        if (pp.naxes >= 1) C(Phase_Slot::PO_Frac(pp.naxes)) = 0.0f;
     }
     return true;
 }
 
 bool Block::Shift_Lines() {
     if (P().Ratio_Sign == 1 && !Pair({43, 44, 45})) return false;
-    if (Profile_Of(E().Npr).sl_dl == Sl_Dl_Line::Shape && !in.Items("ffff", V(41), C(41), V(42), C(42)))
+    if (Profile_Of(E().Npr).sl_dl == Sl_Dl_Line::Shape &&
+        !in.Items("ffff", V(Phase_Slot::Shp1), C(Phase_Slot::Shp1), V(Phase_Slot::Shp2), C(Phase_Slot::Shp2)))
         return false;
     if (Ph().Sol != 1) return true;
     Profile_Phase_Entry& pe = Pe();
-    if (!in.Items("fffi", V(38), V(39), V(40), pe.ModS)) return false;
+    if (!in.Items("fffi", V(Phase_Slot::Shift1), V(Phase_Slot::Shift2), V(Phase_Slot::Shift3), pe.ModS))
+        return false;
     if (!Slots({38, 39, 40}, true)) return false;
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector3(pe.Shift_Axis);
@@ -322,7 +339,9 @@ bool Block::Shift_Lines() {
     if (mods <= -2 && mods >= -10) {
         for (int i = 1; i <= -mods; ++i) {
             auto& c = pe.Shift_Cond[std::size_t(i - 1)];
-            if (!in.Items("iiiiiff", c[0], c[1], c[2], c[3], c[4], V(63 + i), C(63 + i))) return false;
+            if (!in.Items("iiiiiff", c[0], c[1], c[2], c[3], c[4], V(Phase_Slot::Shf(i)),
+                          C(Phase_Slot::Shf(i))))
+                return false;
         }
         return true;
     }
@@ -340,7 +359,8 @@ bool Block::Micro_Lines() {
             for (int i = 1; i <= -size; ++i) {
                 auto& s = pe.Size_Sign[std::size_t(i - 1)];
                 auto& n = pe.Size_Cond[std::size_t(i - 1)];
-                if (!in.Items("iiifffffff", s[0], s[1], s[2], n[0], n[1], n[2], n[3], n[4], V(50 + i), C(50 + i)))
+                if (!in.Items("iiifffffff", s[0], s[1], s[2], n[0], n[1], n[2], n[3], n[4],
+                              V(Phase_Slot::Size(i)), C(Phase_Slot::Size(i))))
                     return false;
                 if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) ++pe.Size_Zero_Count;
             }
@@ -366,7 +386,7 @@ bool Block::Micro_Lines() {
         if (!Pair(general) || !Pair(twelve_a) || !Pair(twelve_b)) return false;
     }
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
-        return in.Items("ff", V(33), C(33));
+        return in.Items("ff", V(Phase_Slot::LorStr), C(Phase_Slot::LorStr));
     return true;
 }
 
@@ -379,7 +399,7 @@ bool Block::Tls_Lines() {
     labels.assign(std::size_t(ph_e.Furth), std::string());
     for (int j = 1; j <= ph_e.Furth; ++j) {
         std::string word;
-        if (!in.Items("9ff", word, V(97 + j), C(97 + j))) return false;
+        if (!in.Items("9ff", word, V(Phase_Slot::Amplitude(j)), C(Phase_Slot::Amplitude(j)))) return false;
         labels[std::size_t(j - 1)] = std::string(Trimmed(std::string_view(word).substr(0, std::min<std::size_t>(14, word.size()))));
     }
     ph_e.N_phase_params = 97 + ph_e.Furth;
@@ -392,7 +412,7 @@ float Squared_Length(const std::array<std::array<float, 3>, 3>& g, float x, floa
 
 bool Block::Complete_Cell() {
     auto& w = job.codes.Working_Cell;
-    for (int i = 0; i < 6; ++i) w[std::size_t(i)] = V(6 + i);
+    for (int i = 0; i < 6; ++i) w[std::size_t(i)] = V(Phase_Slot::Cell_A + i);
     const auto written = w;
     CELL_CONSTRAINTS(job, ph, k);
     if (in.Failed()) return in.Place_At(cell_line), false;
@@ -427,17 +447,18 @@ bool Block::Complete_Cell() {
     const int jbt = Jbt(), laue = Phase_Laue_Class(job, ph);
     // A magnetic phase on hexagonal axes whose gamma is refined is taken as -31m.
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && (laue < 8 || laue > 12) &&
-        std::fabs(w[3] - 90.0f) + std::fabs(w[4] - 90.0f) + std::fabs(w[5] - 120.0f) < 0.001f && std::fabs(C(11)) > 0.5f) {
+        std::fabs(w[3] - 90.0f) + std::fabs(w[4] - 90.0f) + std::fabs(w[5] - 120.0f) < 0.001f &&
+        std::fabs(C(Phase_Slot::Cell_F)) > 0.5f) {
         LTCX_Crystallographic_Symmetry::Get_Laue_Str(10, spg.Laue_Class);
         if (Phase_Laue_Class(job, ph) != 10) Ph().Laue = 10;
     }
     const auto& g = job.codes.Working_Metric;
-    V(6) = g[0][0];
-    V(7) = g[1][1];
-    V(8) = g[2][2];
-    V(9) = g[1][2];
-    V(10) = g[0][2];
-    V(11) = g[0][1];
+    V(Phase_Slot::Cell_A) = g[0][0];
+    V(Phase_Slot::Cell_B) = g[1][1];
+    V(Phase_Slot::Cell_C) = g[2][2];
+    V(Phase_Slot::Cell_D) = g[1][2];
+    V(Phase_Slot::Cell_E) = g[0][2];
+    V(Phase_Slot::Cell_F) = g[0][1];
     Profile_Phase_Entry& pe = Pe();
     for (auto* x : {&pe.Platelet, &pe.Axial, &pe.Shift_Axis}) (*x)[3] = Squared_Length(g, (*x)[0], (*x)[1], (*x)[2]);
     const auto& pr = E().Pr;
@@ -498,7 +519,7 @@ bool Read_Propagation_Vectors(Job_State& job, Kvc_Lines& in, int ph) {
             mark = 0;
         } else if (Contains(line, "Chiral")) {
             for (int p = 1; p <= npatt; ++p) {
-                const std::size_t at = Phase_Params::Index(ph, 39, p);
+                const std::size_t at = Phase_Params::Index(ph, Phase_Slot::Shift2, p);
                 if (!in.Items("ff", job.phase_params.value[at], job.phase_params.code[at])) return false;
             }
         } else {

@@ -101,8 +101,10 @@ void Writer::Profile_Lines() {
     const int fw = tof ? 9 : 10;
     Line(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
              : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-    std::string v = Kvc_G(V(1), 12, 5) + Kvc_F(V(17), fw, tof ? 4 : 5) + Kvc_F(V(2), fw, tof ? 4 : 5);
-    std::string c = Kvc_F(C(1), 12, 5) + Kvc_F(C(17), fw, tof ? 2 : 3) + Kvc_F(C(2), fw, tof ? 2 : 3);
+    std::string v = Kvc_G(V(Phase_Slot::Scale), 12, 5) + Kvc_F(V(Phase_Slot::Shape1), fw, tof ? 4 : 5) +
+                    Kvc_F(V(Phase_Slot::Bover), fw, tof ? 4 : 5);
+    std::string c = Kvc_F(C(Phase_Slot::Scale), 12, 5) + Kvc_F(C(Phase_Slot::Shape1), fw, tof ? 2 : 3) +
+                    Kvc_F(C(Phase_Slot::Bover), fw, tof ? 2 : 3);
     for (int n = 18; n <= 20; ++n) {
         v += Kvc_F(S(n, false), fw, tof ? 4 : 5);
         c += Kvc_F(S(n, true), fw, tof ? 2 : 3);
@@ -112,7 +114,8 @@ void Writer::Profile_Lines() {
 
     const int size = Pe().Size_Model;
     const bool own_lorsiz = !(size >= 15 || (size >= -9 && size <= -2));
-    const float v51 = own_lorsiz ? V(51) : 0.0f, c51 = own_lorsiz ? C(51) : 0.0f;
+    const float v51 = own_lorsiz ? V(Phase_Slot::L_Size) : 0.0f,
+                c51 = own_lorsiz ? C(Phase_Slot::L_Size) : 0.0f;
     // The seven widths with Size-Model, then their codes.
     auto Widths = [&](int vd, int cd, int iw) {
         std::string wv, wc;
@@ -140,7 +143,9 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Kvc_F_Shown(irf.Sig2_i + V(3), 10, 3) + Kvc_F_Shown(irf.Sig1_i + V(4), 11, 3) + Kvc_F_Shown(irf.Sig0_i + V(5), 11, 3) +
+            Line("!" + Kvc_F_Shown(irf.Sig2_i + V(Phase_Slot::Sig2), 10, 3) +
+                 Kvc_F_Shown(irf.Sig1_i + V(Phase_Slot::Sig1), 11, 3) +
+                 Kvc_F_Shown(irf.Sig0_i + V(Phase_Slot::Sig0), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
     Widths(3, 2, 4);
@@ -149,8 +154,10 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Kvc_F_Shown(irf.Gamma2_i + V(46), 9, 3) + Kvc_F_Shown(irf.Gamma1_i + V(47), 10, 3) +
-                 Kvc_F_Shown(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
+            Line("!" + Kvc_F_Shown(irf.Gamma2_i + V(Phase_Slot::Gam2), 9, 3) +
+                 Kvc_F_Shown(irf.Gamma1_i + V(Phase_Slot::Gam1), 10, 3) +
+                 Kvc_F_Shown(irf.Gamma0_i + V(Phase_Slot::Gam0), 10, 3) +
+                 " <- Instr. par. + shifts. Only shifts are refined");
     }
     Pair({46, 47, 48, 49, 50}, 10, 3, 10, 2);
 }
@@ -172,12 +179,12 @@ void Writer::Fractions() {
     auto group = [&](int first, int last, bool with_scale) {
         std::string head = with_scale ? "!    Scale   " : "!";
         std::string v = Fmt_X(1), c = Fmt_X(1);
-        if (with_scale) v += Kvc_G(V(1), 12, 4);
+        if (with_scale) v += Kvc_G(V(Phase_Slot::Scale), 12, 4);
         for (int i = first; i <= last; ++i) {
             head += with_scale ? "        Dom" + std::to_string(i % 10) : "       Dom" + Fmt_I(i, 2);
             v += i == n ? Kvc_F_Shown(f[std::size_t(i)], 12, 6) : Kvc_F(f[std::size_t(i)], 12, 6);
         }
-        if (with_scale) c += Kvc_F(C(1), 12, 2);
+        if (with_scale) c += Kvc_F(C(Phase_Slot::Scale), 12, 2);
         for (int i = first; i <= std::min(last, n - 1); ++i) c += Kvc_F(C(Domain_Slot(i)), 12, 2);
         Line(Trimmed(head));
         Line(v);
@@ -232,7 +239,7 @@ void Writer::Cell_Lines() {
     std::string v, c;
     for (int i = 0; i < 6; ++i) {
         v += Kvc_F(Pp().Cell[std::size_t(i)], 11, 6);
-        c += Kvc_F(C(6 + i), 11, 5);
+        c += Kvc_F(C(Phase_Slot::Cell_A + i), 11, 5);
     }
     Line(v + Fmt_X(3) + std::string(Trimmed(Pe().Cell_Info)));
     Line(c);
@@ -250,15 +257,20 @@ void Writer::Orientation_Lines() {
             if (irf.Has_AlfBet_List)
                 Line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
             else
-                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0_i + V(14), 12, 6) + Kvc_F_Shown(irf.Beta0_i + V(35), 12, 6) +
-                     Kvc_F_Shown(irf.Alpha1_i + V(36), 12, 6) + Kvc_F_Shown(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0_i + V(Phase_Slot::Alpha0), 12, 6) +
+                     Kvc_F_Shown(irf.Beta0_i + V(Phase_Slot::Beta0), 12, 6) +
+                     Kvc_F_Shown(irf.Alpha1_i + V(Phase_Slot::Alpha1), 12, 6) +
+                     Kvc_F_Shown(irf.Beta1_i + V(Phase_Slot::Beta1), 12, 6) + " <- Only shifts are refined");
         }
         Pair({12, 13, 14, 35, 36, 37}, 12, 6, 12, 2);
         if (code.rise_decay == Rise_Decay::Crossover) {
             Line("!     alph0t      beta0t      alph1t      beta1t");
             if (res)
-                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F_Shown(irf.Beta0t_i + V(61), 12, 6) +
-                     Kvc_F_Shown(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F_Shown(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0t_i + V(Phase_Slot::Alph0t), 12, 6) +
+                     Kvc_F_Shown(irf.Beta0t_i + V(Phase_Slot::Beta0t), 12, 6) +
+                     Kvc_F_Shown(irf.Alpha1t_i + V(Phase_Slot::Alph1t), 12, 6) +
+                     Kvc_F_Shown(irf.Beta1t_i + V(Phase_Slot::Beta1t), 12, 6) +
+                     " <- Only shifts are refined");
             Pair({60, 61, 62, 63}, 12, 6, 12, 2);
         }
     } else if (code.sl_dl == Sl_Dl_Line::Orientation) {
@@ -295,12 +307,15 @@ void Writer::Orientation_Lines() {
 void Writer::Shift_Lines() {
     if (P().Ratio_Sign == 1) {
         Line("!Additional U,V,W parameters for Lambda2");
-        Line(Kvc_F(V(43), 11, 6) + Kvc_F(V(44), 11, 6) + Kvc_F(V(45), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
-        Line(Kvc_F(C(43), 11, 6) + Kvc_F(C(44), 11, 6) + Kvc_F(C(45), 11, 6));
+        Line(Kvc_F(V(Phase_Slot::U_Lam2), 11, 6) + Kvc_F(V(Phase_Slot::V_Lam2), 11, 6) +
+             Kvc_F(V(Phase_Slot::W_Lam2), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
+        Line(Kvc_F(C(Phase_Slot::U_Lam2), 11, 6) + Kvc_F(C(Phase_Slot::V_Lam2), 11, 6) +
+             Kvc_F(C(Phase_Slot::W_Lam2), 11, 6));
     }
     const Profile_Code& code = Profile_Of(E().Npr);
     if (code.sl_dl == Sl_Dl_Line::Shape) {
-        const std::string items = Kvc_F(V(41), 10, 5) + Kvc_F(C(41), 8, 2) + Kvc_F(V(42), 10, 5) + Kvc_F(C(42), 8, 2);
+        const std::string items = Kvc_F(V(Phase_Slot::Shp1), 10, 5) + Kvc_F(C(Phase_Slot::Shp1), 8, 2) +
+                                  Kvc_F(V(Phase_Slot::Shp2), 10, 5) + Kvc_F(C(Phase_Slot::Shp2), 8, 2);
         if (P().Job == -1) {
             Line("!Absorption correction parameters");
             Line(items + "            ABS: ABSCOR1  ABSCOR2");
@@ -313,8 +328,10 @@ void Writer::Shift_Lines() {
     if (Ph().Sol != 1) return;
     const Profile_Phase_Entry& pe = Pe();
     Line("!   Shift1    Shift2    Shift3    ModS");
-    Line(Kvc_F(V(38), 10, 5) + Kvc_F(V(39), 10, 5) + Kvc_F(V(40), 10, 5) + Kvc_I(pe.ModS, 8));
-    Line(Kvc_F(C(38), 10, 2) + Kvc_F(C(39), 10, 2) + Kvc_F(C(40), 10, 2));
+    Line(Kvc_F(V(Phase_Slot::Shift1), 10, 5) + Kvc_F(V(Phase_Slot::Shift2), 10, 5) +
+         Kvc_F(V(Phase_Slot::Shift3), 10, 5) + Kvc_I(pe.ModS, 8));
+    Line(Kvc_F(C(Phase_Slot::Shift1), 10, 2) + Kvc_F(C(Phase_Slot::Shift2), 10, 2) +
+         Kvc_F(C(Phase_Slot::Shift3), 10, 2));
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector(pe.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
     if (mods <= -2 && mods >= -10) {
@@ -322,7 +339,7 @@ void Writer::Shift_Lines() {
         for (int i = 1; i <= -mods; ++i) {
             std::string s = Fmt_X(13);
             for (int x : pe.Shift_Cond[std::size_t(i - 1)]) s += Kvc_I(x, 7);
-            Line(s + Kvc_F(V(63 + i), 12, 5) + Kvc_F(C(63 + i), 10, 3));
+            Line(s + Kvc_F(V(Phase_Slot::Shf(i)), 12, 5) + Kvc_F(C(Phase_Slot::Shf(i)), 10, 3));
         }
         return;
     }
@@ -343,7 +360,7 @@ void Writer::Micro_Lines() {
                 for (int x : pe.Size_Sign[std::size_t(i - 1)]) s += Kvc_I(x, 3);
                 s += Fmt_X(4);
                 for (float x : pe.Size_Cond[std::size_t(i - 1)]) s += Kvc_F(x, 7, 2);
-                Line(s + Kvc_F(V(50 + i), 12, 5) + Kvc_F(C(50 + i), 10, 3));
+                Line(s + Kvc_F(V(Phase_Slot::Size(i)), 12, 5) + Kvc_F(C(Phase_Slot::Size(i)), 10, 3));
             }
         } else {
             Row(Size_Row(size));
@@ -380,7 +397,7 @@ void Writer::Micro_Lines() {
     }
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) {
         Line("!  Lorentzian strain coeff.+ code ");
-        Line(Kvc_F(V(33), 14, 5) + Kvc_F(C(33), 14, 5));
+        Line(Kvc_F(V(Phase_Slot::LorStr), 14, 5) + Kvc_F(C(Phase_Slot::LorStr), 14, 5));
     }
 }
 
@@ -390,8 +407,9 @@ void Writer::Tail_Lines() {
         Line("! TLS parameters: ");
         const auto& labels = Pe().TLS_Labels;
         for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
-            Line(LTCX_Text::Fixed_Text(std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
-                 Kvc_F(V(97 + j), 14, 6) + Kvc_F(C(97 + j), 14, 6));
+            Line(LTCX_Text::Fixed_Text(
+                     std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
+                 Kvc_F(V(Phase_Slot::Amplitude(j)), 14, 6) + Kvc_F(C(Phase_Slot::Amplitude(j)), 14, 6));
     }
     const int n = E().Nsp_Ref;
     if (n <= 0) return;
@@ -457,7 +475,7 @@ void WRITE_KVC_PROFILE(Job_State& job, std::ostream& out, int ph) {
     }
     if (job.profile.phase[std::size_t(ph - 1)].Nonequiv == -1)
         for (int p = 1; p <= job.dims.NumPATT; ++p) {
-            const std::size_t at = Phase_Params::Index(ph, 39, p);
+            const std::size_t at = Phase_Params::Index(ph, Phase_Slot::Shift2, p);
             out << "! Chiral fraction + code\n"
                 << Kvc_F(job.phase_params.value[at], 14, 5) << Kvc_F(job.phase_params.code[at], 14, 5) << '\n';
         }

@@ -83,7 +83,7 @@ void Fill_Like_A_Three_Phase_Job(Job_State& job) {
     job.patt.pattern[1].Lambda1 = 0.7f;
     job.patt.pattern[0].Ls2 = 4;
     job.patt.pattern[1].Scatt_Names[2] = "O2-";
-    job.globals.value[Pattern_Globals::Index(400, 2)] = 5.0f;
+    job.globals.value[Pattern_Globals::Index(NGL, 2)] = 5.0f;
     job.vary_fix.pattern[0] = {true, true, "VARY all", "FIX x"};
     job.slack.entry[1200].Text = "d(a,b)";
     job.slack.Count[2] = 1;
@@ -96,7 +96,7 @@ void Fill_Like_A_Three_Phase_Job(Job_State& job) {
         e.N_phase_params = 110;
         job.stfac.phase[std::size_t(ph - 1)].Jbt = -6;
         job.phase.In_Pattern(ph, 2).HKL_Check_File = "check.hkl";
-        job.phase_params.code[Phase_Params::Index(ph, 6, 2)] = 21.0f;
+        job.phase_params.code[Phase_Params::Index(ph, Phase_Slot::Cell_A, 2)] = 21.0f;
         job.modes.phase[std::size_t(ph - 1)].N_amplitudes = 4;
         job.modes.phase[std::size_t(ph - 1)].Vector_Modes.resize(4);
     }

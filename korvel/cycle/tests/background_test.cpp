@@ -25,7 +25,7 @@ struct Points : Cycle_Job {
         pf().Nba = int(pos.size());
         for (std::size_t j = 0; j < pos.size(); ++j) {
             pf().Bkg_Pos[j] = pos[j];
-            Global(14 + int(j), 1) = h[j];
+            Global(Global_Slot::Bck(int(j)), 1) = h[j];
         }
     }
     // The Chebyshev series over thmin .. thmax with every term refined.
@@ -52,7 +52,7 @@ TEST(CycleBackground, InterpolationBetweenPoints) {
     // at the lower height; 10.6 is in the segment to 12.
     EXPECT_NEAR(p.BK(7, 1), 9.0f + (10.6f - 10.50005f) * (3.0f - 9.0f) / (12.0f - 10.50005f), 1e-4f);
     EXPECT_EQ(p.pf().Nba, 4);
-    EXPECT_FLOAT_EQ(p.Global(18, 1), 0.0f);   // last point beyond THMAX: no extension
+    EXPECT_FLOAT_EQ(p.Global(Global_Slot::Bck(4), 1), 0.0f);  // last point beyond THMAX: no extension
 }
 
 TEST(CycleBackground, ExtensionPointAndThePointAtTheLastPosition) {
@@ -61,7 +61,7 @@ TEST(CycleBackground, ExtensionPointAndThePointAtTheLastPosition) {
     p.BK(11, 1) = -5.0f;
     p.job->patt.pattern[0].Job = 2;   // no clipping, so the values show
     CYCLE_BACKGROUND(*p.job, 1);
-    EXPECT_FLOAT_EQ(p.Global(16, 1), 2.0f);   // extension height written back
+    EXPECT_FLOAT_EQ(p.Global(Global_Slot::Bck(2), 1), 2.0f);  // extension height written back
     EXPECT_FLOAT_EQ(p.BK(8, 1), 2.0f);        // flat out to the extension at 11
     EXPECT_FLOAT_EQ(p.BK(11, 1), 2.0f);       // x = THMAX = last position: last height
 }
@@ -74,18 +74,18 @@ TEST(CycleBackground, PolynomialDebyeAndUserProfiles) {
     pf.Bkpos = 5.0f;
     pf.Job = 2;
     p.TXV(1, 1) = 0.0f;   // 2theta 0: evaluated at 0.1, and q = 0 gives no Debye term
-    p.Global(14, 1) = 1.0f;
-    p.Global(15, 1) = 2.0f;   // Bck_1 t
-    p.Global(23, 1) = 0.5f;   // Bck_9 / x
-    p.Global(26, 1) = 3.0f;   // A_1 with r_1 = 0: the limit A_1
-    p.Global(27, 1) = 4.0f;   // A_2 ...
-    p.Global(33, 1) = 2.0f;   // ... with r_2 = 2
+    p.Global(Global_Slot::Bck_0, 1) = 1.0f;
+    p.Global(Global_Slot::Bck(1), 1) = 2.0f;   // Bck_1 t
+    p.Global(Global_Slot::Bck(9), 1) = 0.5f;   // Bck_9 / x
+    p.Global(Global_Slot::Bck(12), 1) = 3.0f;  // A_1 with r_1 = 0: the limit A_1
+    p.Global(Global_Slot::Bck(13), 1) = 4.0f;  // A_2 ...
+    p.Global(Global_Slot::Bck(19), 1) = 2.0f;  // ... with r_2 = 2
     pf.MORE = 2;
     pf.Nadd_Back = 1;
     auto& ab = p.job->setup.add_back;
     ab.max_points = 11, ab.max_profiles = 1, ab.npatt = 1;
     ab.value.assign(11, 1.0f);
-    p.Global(391, 1) = 0.25f;
+    p.Global(Global_Slot::Bck_Profile_1, 1) = 0.25f;
     CYCLE_BACKGROUND(*p.job, 1);
     EXPECT_FLOAT_EQ(p.BK(1, 1), 1.0f + 2.0f * (0.1f / 5.0f - 1.0f) + 0.5f / 0.1f + 0.25f);
     const float x = 10.5f, q = 12.566371f * std::sin(x / 114.59156f) / 1.54056f;
@@ -110,7 +110,7 @@ TEST(CycleBackground, ClippingOnlyInRefinementJobs) {
         Points p;
         p.pf().Job = job;
         p.job->data.pattern[0].YMAX = 5.0f;
-        p.Global(14, 1) = 7.0f;   // constant polynomial above YMAX
+        p.Global(Global_Slot::Bck_0, 1) = 7.0f;  // constant polynomial above YMAX
         p.BK(20, 1) = -1.0f;      // a slot past NPTS
         CYCLE_BACKGROUND(*p.job, 1);
         EXPECT_FLOAT_EQ(p.BK(3, 1), job == 0 ? 0.0f : 7.0f);
@@ -123,11 +123,11 @@ TEST(BackgroundAtPoint, TransformOfABackgroundFromFile) {
     p.pf().Nba = 1;
     p.pf().Nba_Sign = 1;
     for (int i = 1; i <= 11; ++i) p.BK(i, 1) = float(i * i);
-    p.Global(14, 1) = 1.0f;
+    p.Global(Global_Slot::Bck_0, 1) = 1.0f;
     EXPECT_NEAR(BACKGROUND_AT_POINT(*p.job, 4, 1), 16.0f, 1e-3f);   // identity (r from x in float)
-    p.Global(17, 1) = 0.1f;                                      // one step
-    p.Global(14, 1) = 2.0f;
-    p.Global(15, 1) = 1.0f;
+    p.Global(Global_Slot::Bck(3), 1) = 0.1f;                        // one step
+    p.Global(Global_Slot::Bck_0, 1) = 2.0f;
+    p.Global(Global_Slot::Bck(1), 1) = 1.0f;
     EXPECT_NEAR(BACKGROUND_AT_POINT(*p.job, 4, 1), 2.0f * 25.0f + 1.0f, 1e-3f);
     // Past the last point: the last interval extrapolates (100 to 121).
     EXPECT_NEAR(BACKGROUND_AT_POINT(*p.job, 11, 1), 2.0f * (121.0f + 21.0f) + 1.0f, 1e-2f);

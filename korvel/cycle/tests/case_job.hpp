@@ -30,7 +30,7 @@ struct Case_Job {
         j.phase.In_Pattern(1, 1).Npr = code;
         j.stfac.phase[0].Jbt = 2;
         const float a = float(c["cell"][0]);
-        P(6) = P(7) = P(8) = 1.0f / (a * a);
+        P(Phase_Slot::Cell_A) = P(Phase_Slot::Cell_B) = P(Phase_Slot::Cell_C) = 1.0f / (a * a);
     }
     Job_State& job() { return *cj; }
     float& P(int slot) { return (*cj).phase_params.value[Phase_Params::Index(1, slot, 1)]; }

@@ -35,7 +35,7 @@ TEST(CellCovariance, CubicPhaseHasRightAnglesWithoutDeviation) {
     Testing::Cycle_Job cj(1, 10, 6, 10, 6);
     Job_State& j = *cj;
     for (int i = 0; i < 6; ++i) {
-        const std::size_t s = Phase_Params::Index(1, 6 + i, 1);
+        const std::size_t s = Phase_Params::Index(1, Phase_Slot::Cell_A + i, 1);
         j.phase_params.value[s] = i < 3 ? 1.0f / 25.0f : 0.0f;
         j.phase_params.number[s] = i < 3 ? 1 : 0;   // A = B = C constrained
         j.phase_params.code[s] = 1.0f;

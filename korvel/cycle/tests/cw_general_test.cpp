@@ -63,9 +63,9 @@ void Check_Derivatives(const Deriv_Case& c, const std::vector<std::string>& clos
     // with theta is left out of their derivatives, so the split shape's
     // S_L/tan^2 and Ur, Vr width terms are kept small here.
     if (c.code == 11) {
-        pat.Slot(41) = pat.Slot(42) = 0.0f;
-        pat.Slot(46) = 0.002f;
-        pat.Slot(47) = -0.001f;
+        pat.Slot(Phase_Slot::Shp1) = pat.Slot(Phase_Slot::Shp2) = 0.0f;
+        pat.Slot(Phase_Slot::U_Rght) = 0.002f;
+        pat.Slot(Phase_Slot::V_Rght) = -0.001f;
     }
     std::vector<float> an;
     const std::vector<float> y0 = pat.Compute(&an);
@@ -176,7 +176,7 @@ Width_Result Widths_Of(Cw_Pattern& pat, int k) {
 TEST(ReflWidthsCw, CagliotiWidthOfWAloneAndItsTotalWidth) {
     Cw_Pattern pat(5, false, false, false);
     for (int s : {3, 4, 18, 34, 98, 99, 100, 101, 102}) pat.Slot(s) = 0.0f;
-    pat.Slot(5) = 0.01f;
+    pat.Slot(Phase_Slot::W) = 0.01f;
     for (int k = 1; k <= pat.nref; ++k) {
         Widths_Of(pat, k);
         EXPECT_NEAR(pat.job().work.refl.HALFG(std::size_t(k - 1), 0), 0.1f, 1e-6f);
@@ -195,8 +195,8 @@ TEST(ReflWidthsCw, NegativeSquaredGaussianWidthIsClampedWithItsListingLine) {
     const float s = std::sin(0.5f * 12.5f / 57.29578f);
     const float Q = 4.0f * s * s / (lam * lam);
     auto P2 = [&](int slot) -> float& { return j.phase_params.value[Phase_Params::Index(2, slot, 1)]; };
-    P2(6) = P2(7) = P2(8) = Q;   // (1, 0, 0) at Q
-    P2(5) = -0.01f;
+    P2(Phase_Slot::Cell_A) = P2(Phase_Slot::Cell_B) = P2(Phase_Slot::Cell_C) = Q;  // (1, 0, 0) at Q
+    P2(Phase_Slot::W) = -0.01f;
     const int k = pat.nref + 1;
     pat.cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(1, 0, 0, 1, 2);
     const Width_Result r = Widths_Of(pat, k);
@@ -210,7 +210,7 @@ TEST(ReflWidthsCw, LayerBroadeningOnlyOffTheLayerAxis) {
     for (bool layer : {false, true}) {
         Cw_Pattern pat(5, false, false, false);
         for (int s : {3, 4, 5, 9, 10, 11, 18, 34, 98, 99, 100, 101, 102}) pat.Slot(s) = 0.0f;
-        pat.Slot(7) = pat.Slot(8) = pat.Slot(6);
+        pat.Slot(Phase_Slot::Cell_B) = pat.Slot(Phase_Slot::Cell_C) = pat.Slot(Phase_Slot::Cell_A);
         pat.job().phase.phase[0].Layer_Axis = layer ? 1 : 0;
         Widths_Of(pat, 2);
         Widths_Of(pat, 3);
@@ -220,7 +220,7 @@ TEST(ReflWidthsCw, LayerBroadeningOnlyOffTheLayerAxis) {
             continue;
         }
         EXPECT_FLOAT_EQ(hg200, 0.0f);
-        const float A = pat.Slot(6), lam = pat.job().patt.pattern[0].Lambda1;
+        const float A = pat.Slot(Phase_Slot::Cell_A), lam = pat.job().patt.pattern[0].Lambda1;
         const float Q = 5.0f * A, d = 1.0f / std::sqrt(Q);
         const float cs = std::sqrt(1.0f - Q * lam * lam / 4.0f);
         EXPECT_NEAR(hg210, lam * 114.59155f * 2.0f * A * d / cs, 1e-4f);
@@ -231,13 +231,13 @@ TEST(ReflWidthsCw, SatelliteUsesThePropagationVectorInItsPosition) {
     Cw_Pattern pat(5, false, false, false);
     Job_State& j = pat.job();
     for (int s : {9, 10, 11, 100}) pat.Slot(s) = 0.0f;
-    pat.Slot(7) = pat.Slot(8) = pat.Slot(6);
+    pat.Slot(Phase_Slot::Cell_B) = pat.Slot(Phase_Slot::Cell_C) = pat.Slot(Phase_Slot::Cell_A);
     j.crystal.phase[0].Kvec = {{0.0f, 0.0f, 0.5f}};
     const int k = pat.nref + 1;
     pat.cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(1, 0, 0, 1, 1);
     pat.cj->Refl(j.work.refl.IHKL, k, 1) = 1;
     Widths_Of(pat, k);
-    const float Q = pat.Slot(6) * 1.25f, lam = j.patt.pattern[0].Lambda1;
+    const float Q = pat.Slot(Phase_Slot::Cell_A) * 1.25f, lam = j.patt.pattern[0].Lambda1;
     EXPECT_NEAR(pat.cj->REFS(k, 2, 1), 2.0f * std::asin(lam * std::sqrt(Q) / 2.0f) * 57.29578f, 1e-4f);
     EXPECT_NEAR(pat.cj->REFS(k, 4, 1), 1.0f / std::sqrt(Q), 1e-5f);
 }
@@ -469,7 +469,7 @@ namespace {
 TEST(ReflWidthsCw, NegativeLorentzianWidthAndRefusedPearsonM) {
     {
         Testing::Cw_Pattern pat(7, false, false, false);
-        pat.Slot(16) = -5.0f;   // Y
+        pat.Slot(Phase_Slot::Y) = -5.0f;  // Y
         Width_Result r;
         REFL_WIDTHS_CW(pat.job(), 1, 1, r);
         EXPECT_TRUE(r.neg_lorentz);
@@ -479,8 +479,8 @@ TEST(ReflWidthsCw, NegativeLorentzianWidthAndRefusedPearsonM) {
     }
     {
         Testing::Cw_Pattern pat(6, false, false, false);
-        pat.Slot(17) = 0.1f;   // m below 0.6
-        pat.Slot(15) = pat.Slot(16) = 0.0f;
+        pat.Slot(Phase_Slot::Shape1) = 0.1f;  // m below 0.6
+        pat.Slot(Phase_Slot::X) = pat.Slot(Phase_Slot::Y) = 0.0f;
         Width_Result r;
         REFL_WIDTHS_CW(pat.job(), 1, 1, r);
         EXPECT_EQ(r.stop, std::string(PV7_M_Stop_Text));

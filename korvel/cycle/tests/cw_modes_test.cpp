@@ -87,7 +87,7 @@ TEST(CwModes, PseudoVoigtModesReproduceTheGeneralPairWithTheWholeModel) {
 // reflection alone.
 TEST(CwModes, PseudoVoigtModesTakeATinyDLAsZero) {
     Cw_Pattern pat(7, true, false, false);
-    pat.Slot(42) = 0.0f;
+    pat.Slot(Phase_Slot::Shp2) = 0.0f;
     pat.job().work.refl.DL_I(0, 0) = 0.5e-5f;   // reflection 1
     pat.variant = Cw_Variant::Pseudo_Voigt;
     const std::vector<float> pv = pat.Compute();

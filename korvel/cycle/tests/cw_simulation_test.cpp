@@ -45,13 +45,13 @@ TEST(CwSimulation, ProfileMatchingSiliconMatchesNumpy) {
         auto P = [&](int s) -> float& { return cs.P(s); };
         const float a = float(c["cell"][0]);
         const auto& q = c["params"];
-        P(1) = float(q[0]);
-        P(3) = float(q[1]);
-        P(4) = float(q[2]);
-        P(5) = float(q[3]);
-        P(15) = float(q[4]);
-        P(16) = float(q[5]);
-        P(17) = float(q[6]);
+        P(Phase_Slot::Scale) = float(q[0]);
+        P(Phase_Slot::U) = float(q[1]);
+        P(Phase_Slot::V) = float(q[2]);
+        P(Phase_Slot::W) = float(q[3]);
+        P(Phase_Slot::X) = float(q[4]);
+        P(Phase_Slot::Y) = float(q[5]);
+        P(Phase_Slot::Shape1) = float(q[6]);
         const int nw = pf.Lambda2 > 0.0f ? 2 : 1;
         int nref = 0;
         for (int w = 1; w <= nw; ++w)

@@ -549,14 +549,14 @@ TEST(Microstructure, LoadsThePatternAndTheCoefficientSlots) {
     const int phase = 2, pattern = 3;
     job.patt.pattern[pattern - 1].Uni = 1;
     job.patt.pattern[pattern - 1].Lambda1 = 1.2f;
-    job.globals.value[Pattern_Globals::Index(2, pattern)] = 6100.0f;
+    job.globals.value[Pattern_Globals::Index(Global_Slot::Dtt1, pattern)] = 6100.0f;
     auto& v = job.phase_params.value;
-    v[Phase_Params::Index(phase, 18, pattern)] = 0.18f;
-    v[Phase_Params::Index(phase, 32, pattern)] = 0.32f;
-    v[Phase_Params::Index(phase, 38, pattern)] = 0.38f;
-    v[Phase_Params::Index(phase, 51, pattern)] = 0.51f;
-    v[Phase_Params::Index(phase, 64, pattern)] = 0.64f;
-    v[Phase_Params::Index(phase, 84, pattern)] = 0.84f;
+    v[Phase_Params::Index(phase, Phase_Slot::Strain1, pattern)] = 0.18f;
+    v[Phase_Params::Index(phase, Phase_Slot::Strain(15), pattern)] = 0.32f;
+    v[Phase_Params::Index(phase, Phase_Slot::Shift1, pattern)] = 0.38f;
+    v[Phase_Params::Index(phase, Phase_Slot::L_Size, pattern)] = 0.51f;
+    v[Phase_Params::Index(phase, Phase_Slot::Shf1, pattern)] = 0.64f;
+    v[Phase_Params::Index(phase, Phase_Slot::Shf(21), pattern)] = 0.84f;
     Microstructure_Model m;
     Load_Microstructure(job, phase, pattern, m);
     EXPECT_EQ(m.Uni, 1);
@@ -590,9 +590,9 @@ TEST(Load_Phase_Micro, ConditionsOfTheProfileTablesReachTheModel) {
     pr.Shift_Cond[0] = {1, 1, 1, 2, 1};  // h + k + l odd
     pr.Shift_Cond[1] = {0, 0, 0, 1, 0};
     pr.Shift_Zero_Count = 1;
-    job.phase_params.value[Phase_Params::Index(1, 51, 1)] = 1.0f;
-    job.phase_params.value[Phase_Params::Index(1, 52, 1)] = 2.0f;
-    job.phase_params.value[Phase_Params::Index(1, 64, 1)] = 0.9f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::L_Size, 1)] = 1.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Size2, 1)] = 2.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Shf1, 1)] = 0.9f;
     Microstructure_Model m;
     Load_Phase_Micro(job, 1, 1, m);
     m.MaxREFLX = 100;

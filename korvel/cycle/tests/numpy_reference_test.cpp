@@ -203,7 +203,7 @@ TEST(NumpyReference, ChebyshevValuesMatchChebval) {
     pf.Nba = 5, pf.Nba_Sign = -1, pf.Job = 2;
     pf.Thmin = float(c["x"].front()), pf.Thmax = float(c["x"].back());
     for (std::size_t i = 0; i < c["x"].size(); ++i) cj.TXV(int(i + 1), 1) = float(c["x"][i]);
-    for (int k = 0; k < 24; ++k) cj.Global(14 + k, 1) = float(c["coef"][std::size_t(k)]);
+    for (int k = 0; k < 24; ++k) cj.Global(Global_Slot::Bck(k), 1) = float(c["coef"][std::size_t(k)]);
     CYCLE_BACKGROUND(*cj.job, 1);
     std::vector<float> got;
     for (std::size_t i = 0; i < c["x"].size(); ++i) got.push_back(cj.BK(int(i + 1), 1));

@@ -104,7 +104,7 @@ TEST(OrderReflections, RangeCentredWhereTheProfilePlacesThePeak) {
         Order c;
         c.Add_Reflection(1, 1, 12.0f, 0.5f);
         c.job->patt.pattern[0].Debye_Scherrer = ds;
-        c.Global(2, 1) = 4.0f;
+        c.Global(Global_Slot::SyCos, 1) = 4.0f;
         ORDER_REFLECTIONS(*c.job, 1, 101);
         const int first = ds ? 40 : 41, last = ds ? 80 : 81;
         EXPECT_EQ(Range(c, first - 1), std::make_pair(0, 0));
@@ -159,7 +159,8 @@ TEST(OrderReflections, StopsOnOverlapNoReflectionsAndInvalidSettings) {
     {
         Order c;
         c.Add_Reflection(1, 1, 15.0f, 0.5f);
-        c.job->phase_params.number[Phase_Params::Index(1, 13, 1)] = 3;   // Pref2 refined from zero
+        c.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::Or2, 1)] =
+            3;  // Pref2 refined from zero
         EXPECT_THROW(ORDER_REFLECTIONS(*c.job, 1, 101), Run_Stop);
         EXPECT_EQ(c.job->run.stop_text, " Preferred orientation usage invalid !!");
     }
@@ -167,7 +168,7 @@ TEST(OrderReflections, StopsOnOverlapNoReflectionsAndInvalidSettings) {
         Order c;
         c.Add_Reflection(1, 1, 15.0f, 0.5f);
         c.job->patt.pattern[0].AsyLim = 10.0f;
-        c.job->phase_params.number[Phase_Params::Index(1, 14, 1)] = 1;
+        c.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::Asym1, 1)] = 1;
         EXPECT_THROW(ORDER_REFLECTIONS(*c.job, 1, 101), Run_Stop);
         EXPECT_EQ(c.job->run.stop_text, " Asymmetry parameters usage invalid !!");
     }
@@ -182,8 +183,8 @@ TEST(PointPass, CountersExcludedPointsAndWeights) {
     pf.Exc_Low[0] = 10.0f, pf.Exc_High[0] = 10.45f;   // points 1 to 5
     ORDER_REFLECTIONS(j, 1, 101);
     j.cycle.pattern[0].BKG_ANALYTIC = true;
-    c.Global_Number(14, 1) = 1;   // Bck_0 refined
-    c.Global(14, 1) = 10.0f;
+    c.Global_Number(Global_Slot::Bck_0, 1) = 1;  // Bck_0 refined
+    c.Global(Global_Slot::Bck_0, 1) = 10.0f;
     CYCLE_BACKGROUND(j, 1);
     int widths = 0;
     j.cycle_routines.cw_general.width = [&](Job_State&, int, int, Width_Result&) {
@@ -313,7 +314,7 @@ TEST(PointPass, StoppedPassLeavesNoUnmadeChebyshevTerms) {
     auto& pf = j.patt.pattern[0];
     pf.Nba = 5, pf.Nba_Sign = -1;
     j.cycle.pattern[0].BKG_ANALYTIC = true;
-    c.Global_Number(15, 1) = 2;
+    c.Global_Number(Global_Slot::Bck(1), 1) = 2;
     j.cycle_routines.cw_general.width = [](Job_State&, int r, int, Width_Result& w) {
         if (r >= 2) w.stop = " Refused at reflection " + std::to_string(r);
     };

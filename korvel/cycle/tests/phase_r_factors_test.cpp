@@ -43,10 +43,11 @@ struct Two_Phases {
             j.phase.In_Pattern(ph, 1).Npr = 5;
             j.stfac.phase[std::size_t(ph - 1)].Jbt = 2;
             const float a = ph == 1 ? 5.431f : 4.05f;
-            P(ph, 6) = P(ph, 7) = P(ph, 8) = 1.0f / (a * a);
-            P(ph, 1) = 1.0f;
-            P(ph, 5) = 0.01f;
-            P(ph, 17) = 0.5f;
+            P(ph, Phase_Slot::Cell_A) = P(ph, Phase_Slot::Cell_B) = P(ph, Phase_Slot::Cell_C) =
+                1.0f / (a * a);
+            P(ph, Phase_Slot::Scale) = 1.0f;
+            P(ph, Phase_Slot::W) = 0.01f;
+            P(ph, Phase_Slot::Shape1) = 0.5f;
         }
         // Si (111), (220) at 28.4 and 47.3; Al (111), (200) at 38.5 and 44.7.
         Add(1, 1, 1, 1, 500.0f);
@@ -94,7 +95,7 @@ TEST(PhaseRFactors, WrongScaleOfOnePhaseGivesTwentyPercentWhateverTheWindow) {
         Two_Phases t;
         t.j.patt.pattern[0].Wdt = wdt;
         t.Pattern_Into(true);
-        t.P(2, 1) = 1.2f;
+        t.P(2, Phase_Slot::Scale) = 1.2f;
         t.Pattern_Into(false);
         PHASE_R_FACTORS(t.j, false, 0);
         EXPECT_NEAR(t.R(1), 0.0f, 1e-3f) << wdt;
@@ -114,14 +115,14 @@ TEST(PhaseRFactors, TchPeaksGiveTheSameAgreementWithAndWithoutTheAsymmetryPath) 
         t.j.patt.pattern[0].AsyLim = pass == 0 ? 0.0f : 180.0f;
         for (int ph = 1; ph <= 2; ++ph) {
             t.j.phase.In_Pattern(ph, 1).Npr = 7;
-            t.P(ph, 15) = 0.02f;   // X, Lorentzian width
+            t.P(ph, Phase_Slot::X) = 0.02f;  // X, Lorentzian width
         }
         t.Pattern_Into(true);
         for (int ph = 1; ph <= 2; ++ph) {
-            t.P(ph, 5) = 0.02f;
-            t.P(ph, 15) = 0.05f;
+            t.P(ph, Phase_Slot::W) = 0.02f;
+            t.P(ph, Phase_Slot::X) = 0.05f;
         }
-        t.P(2, 1) = 1.2f;
+        t.P(2, Phase_Slot::Scale) = 1.2f;
         t.Pattern_Into(false);
         PHASE_R_FACTORS(t.j, false, 0);
         r[pass][0] = t.R(1);
@@ -184,11 +185,11 @@ TEST(PhaseRFactors, TimeOfFlightAndEnergyPositions) {
         j.kvc.Nph = 1;
         j.data.pattern[0].YMAX = 1000.0f;
         j.irf.pattern[0].Zero_i = c.zero_irf;
-        cj.Global(3, 1) = c.dtt2;
+        cj.Global(Global_Slot::Dtt2, 1) = c.dtt2;
         j.phase.In_Pattern(1, 1).Contribution = 1;
         j.phase.In_Pattern(1, 1).Npr = c.code;
         j.stfac.phase[0].Jbt = 2;
-        j.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        j.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
         for (int slot : {15, 17, 33}) j.phase_params.value[Phase_Params::Index(1, slot, 1)] = 0.0f;   // eta 0
         ++j.data.NREF(1, 1);
         cj.Refl(j.work.refl.IREFS, 1, 1) = Reflection_Code(1, 1, 1, 1, 1);
@@ -217,7 +218,7 @@ TEST(PhaseRFactors, TimeOfFlightAndEnergyPositions) {
 TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     Two_Phases t;
     t.Pattern_Into(true);
-    t.P(2, 1) = 1.2f;
+    t.P(2, Phase_Slot::Scale) = 1.2f;
     // A reflection of phase 1 beyond the pattern's end.
     t.Add(1, 4, 4, 4, 77.0f);
     t.Pattern_Into(false);
@@ -234,7 +235,7 @@ TEST(PhaseRFactors, ExcludedReflectionsAndTheMargin) {
         Two_Phases t;
         auto& pf = t.j.patt.pattern[0];
         t.Pattern_Into(true);
-        t.P(2, 1) = 1.2f;
+        t.P(2, Phase_Slot::Scale) = 1.2f;
         t.Pattern_Into(false);
         pf.Nex = 2;
         pf.Exc_Low[0] = 35.0f, pf.Exc_High[0] = 40.0f;   // phase 2's (111)

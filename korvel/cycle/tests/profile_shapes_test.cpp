@@ -209,7 +209,7 @@ TEST_F(Shapes, LibraryShapesReceiveTheRecordsFields) {
     tof_profiles::Tof_Lorentzian = false;
     tof_profiles::Tof_Jorgensen(2.0f, 0.2f, 0.05f, 3.0f, 0.4f, lib);
     EXPECT_EQ(At(10, 2.0f), lib);
-    job.globals.value[Pattern_Globals::Index(9, pattern)] = 1.6f;
+    job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, pattern)] = 1.6f;
     pp.TOF_D = 1.2f, pp.TOF_EXTRA = 0.8f;
     tof_profiles::Tof_Jorgensen_Vondreele(2.0f, 1.2f, 0.2f, 0.05f, 3.0f, 0.4f, 0.8f, 1.6f, lib);
     EXPECT_EQ(At(13, 2.0f), lib);

@@ -317,8 +317,8 @@ TEST(LinearRestraints, TargetsTermsAndGuards) {
     t.Add(0.5f, 1.0f, {{1.0f, 4}, {1.0f, 0}});       // an unrefined term counts 0
     t.Add(0.0f, 1.0f, {{1.0f, 9}, {1.0f, 9}});       // twice one parameter: (2 d)^2
     // A cell coefficient: VALX holds the direct cell, the slot the coefficient.
-    j.phase_params.number[Phase_Params::Index(1, 6, 1)] = 11;
-    j.phase_params.value[Phase_Params::Index(1, 6, 1)] = 0.04f;
+    j.phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_A, 1)] = 11;
+    j.phase_params.value[Phase_Params::Index(1, Phase_Slot::Cell_A, 1)] = 0.04f;
     t.Add(0.05f, 1.0f, {{1.0f, 11}});
     LINEAR_RESTRAINTS(j, 1.0f);
     const auto& R = j.closing.restraints;

@@ -39,15 +39,17 @@ TEST(TofReference, ProfileMatchingPhaseMatchesNumpy) {
         pf.Job = -1;
         pf.Uni = 1;
         auto P = [&](int s) -> float& { return cs.P(s); };
-        P(1) = float(c["scale"][0]);
+        P(Phase_Slot::Scale) = float(c["scale"][0]);
         const auto& q = c["params"];
         auto v = [&](int i) { return float(q[std::size_t(i)]); };
-        P(3) = v(0), P(4) = v(1), P(5) = v(2);
-        P(46) = v(3), P(47) = v(4), P(48) = v(5);
+        P(Phase_Slot::Sig2) = v(0), P(Phase_Slot::Sig1) = v(1), P(Phase_Slot::Sig0) = v(2);
+        P(Phase_Slot::Gam2) = v(3), P(Phase_Slot::Gam1) = v(4), P(Phase_Slot::Gam0) = v(5);
         for (int g = 1; g <= 8; ++g) cj.Global(g, 1) = v(5 + g);
-        cj.Global(9, 1) = float(c["bank"][0]);
-        P(14) = v(14), P(36) = v(15), P(35) = v(16), P(37) = v(17);
-        P(60) = v(18), P(61) = v(19), P(62) = v(20), P(63) = v(21);
+        cj.Global(Global_Slot::TOF_2Theta, 1) = float(c["bank"][0]);
+        P(Phase_Slot::Alpha0) = v(14), P(Phase_Slot::Alpha1) = v(15), P(Phase_Slot::Beta0) = v(16),
+        P(Phase_Slot::Beta1) = v(17);
+        P(Phase_Slot::Alph0t) = v(18), P(Phase_Slot::Beta0t) = v(19), P(Phase_Slot::Alph1t) = v(20),
+        P(Phase_Slot::Beta1t) = v(21);
         j.irf.pattern[0].Beta1_i = v(22);
         for (int r = 0; r < nref; ++r) {
             const double* h = &c["hkl"][std::size_t(5 * r)];

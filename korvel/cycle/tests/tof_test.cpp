@@ -165,7 +165,7 @@ struct Tof_Pattern : Pair_Job {
             Add_Global("Xcross", 7, 0.5f, 0.01f);
             Add_Global("Wcross", 8, 5.0f, 0.2f);
         }
-        cj->Global(9, 1) = 1.9f;   // 2 sin(theta) of the bank
+        cj->Global(Global_Slot::TOF_2Theta, 1) = 1.9f;  // 2 sin(theta) of the bank
         Add_Reflections();
     }
 
@@ -234,11 +234,13 @@ TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
     for (int code : Tof_Codes()) {
         Tof_Pattern pat(code);
         for (int s : {3, 4, 18, 34, 46, 47, 49, 51, 36, 37, 62, 63}) pat.Slot(s) = 0.0f;
-        if (code == 10) pat.Slot(60) = pat.Slot(14), pat.Slot(61) = pat.Slot(35);
+        if (code == 10)
+            pat.Slot(Phase_Slot::Alph0t) = pat.Slot(Phase_Slot::Alpha0),
+            pat.Slot(Phase_Slot::Beta0t) = pat.Slot(Phase_Slot::Beta0);
         // Wide peaks and small steps: the differences stay on the peak's
         // linear part.
-        pat.Slot(5) = 100.0f;
-        pat.Slot(48) = 10.0f;
+        pat.Slot(Phase_Slot::Sig0) = 100.0f;
+        pat.Slot(Phase_Slot::Gam0) = 10.0f;
         for (Tof_Param& p : pat.params)
             if (Moves_d(p.name)) p.step *= p.name[0] == 'C' ? 0.1f : 0.2f;
         Check_Derivatives(pat, Moves_d, "flat widths");
@@ -314,8 +316,8 @@ TEST(ReflWidthsEdx, EnergyPositionAndClampedWidths) {
     EXPECT_NEAR(pat.cj->REFS(1, 2, 1), 71.1 / dd, 1e-4);
     EXPECT_NEAR(r.position, 0.05 + 71.1 / dd + 0.5 / (dd * dd), 1e-4);
     EXPECT_TRUE(r.listing.empty());
-    pat.Slot(5) = -10.0f;
-    pat.Slot(16) = -10.0f;
+    pat.Slot(Phase_Slot::Sig0) = -10.0f;
+    pat.Slot(Phase_Slot::Y) = -10.0f;
     Width_Result c;
     REFL_WIDTHS_EDX(j, 1, 1, c);
     EXPECT_TRUE(c.neg_gauss && c.neg_lorentz);
@@ -331,7 +333,7 @@ TEST(ReflWidthsEdx, EnergyPositionAndClampedWidths) {
 TEST(ReflWidthsTof, CrossOverPositionOfCode10) {
     for (float wcross : {5.0f, 0.0f}) {
         Tof_Pattern pat(10);
-        pat.cj->Global(8, 1) = wcross;
+        pat.cj->Global(Global_Slot::Wcross, 1) = wcross;
         for (int k = 1; k <= pat.nref; ++k) {
             Width_Result r;
             REFL_WIDTHS_TOF(pat.job(), k, 1, r);
@@ -368,7 +370,7 @@ TEST(ReflWidthsTof, LayerBroadeningOffTheLayerAxis) {
     const auto plain = sigma2(0), layer = sigma2(1);
     EXPECT_EQ(layer[0], plain[0]);
     // (220): t = h a*^2 d, Hlay = Dtt1 d^2 t, added as Hlay^2 / (8 ln 2).
-    const double a2 = pat.Slot(6), d = pat.cj->REFS(2, 4, 1);
+    const double a2 = pat.Slot(Phase_Slot::Cell_A), d = pat.cj->REFS(2, 4, 1);
     const double hlay = 5000.0 * d * d * (2.0 * a2 * d);
     EXPECT_NEAR(layer[1] - plain[1], hlay * hlay / 5.5451775, 1e-4 * layer[1]);
 }
@@ -390,7 +392,8 @@ TEST(ProfileTof, TinyShapeValueAddsIntensityOnly) {
         return n * (std::exp(0.5 * alpha * (alpha * s2 + 2.0 * dt)) * std::erfc((alpha * s2 + dt) / r) +
                     std::exp(0.5 * beta * (beta * s2 - 2.0 * dt)) * std::erfc((beta * s2 - dt) / r));
     };
-    const double intensity = pat.Slot(1) * pat.cj->REFS(1, 3, 1) * pat.cj->Refl(j.work.refl.FF, 1, 1);
+    const double intensity =
+        pat.Slot(Phase_Slot::Scale) * pat.cj->REFS(1, 3, 1) * pat.cj->Refl(j.work.refl.FF, 1, 1);
     Point_Context ctx;
     ctx.nparam = j.codes.NUM_LSQ_PARAMS;
     ctx.widths = w.data();
@@ -449,7 +452,7 @@ TEST(ProfileTof, PointPassMarksNonPositiveRiseConstantsAmongThePoints) {
         Job_State& j = pat.job();
         j.cycle_routines.tof = Default_Cycle_Routines().tof;
         for (int i = 1; i <= Tof_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
-        pat.Slot(36) = c.alph1;
+        pat.Slot(Phase_Slot::Alpha1) = c.alph1;
         bool neg_gauss = false, neg_lorentz = false;
         POINTS_PROFILE_TOF(j, 1, neg_gauss, neg_lorentz);
         EXPECT_EQ(j.cycle.pattern[0].Tof_Bad_Alpha, c.bad) << c.alph1;

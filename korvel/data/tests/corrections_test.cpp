@@ -64,7 +64,8 @@ TEST(Lp_Factor, IncidentSpectrumUsesTheEndIntervalsAndTimeOfFlightTheBank) {
     Pattern_Entry& p = j.P();
     p.Uni = 1;
     p.Cor = 1;
-    j.job.globals.value[Pattern_Globals::Index(9, 1)] = 1.6f;   // 2 sin(theta) of the bank
+    j.job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, 1)] =
+        1.6f;  // 2 sin(theta) of the bank
     // The pairs as the .cor reader stores them: x first, y second.
     Correction_Table& c = j.job.setup.correction[0];
     c.NUM_CORR_COEF() = 3;
@@ -137,7 +138,7 @@ float Q2(const Metric3& M, const Hkl3& h) { return M[0][0] * (h[0] * h[0] + h[1]
 TEST(Pref_Orient, MarchDollaseAlongAndAcrossTheAxisAndOneValuePerOrbit) {
     Pref_Job j("P 1");
     j.P().Nor = 1;
-    j.Par(12) = 0.7f;
+    j.Par(Phase_Slot::Or1) = 0.7f;
     float prod = 1.0f;
     for (auto [h, expected] : {std::pair{Hkl3{0, 0, 2}, std::pow(0.7f, -3.0f)}, std::pair{Hkl3{1, 0, 0}, std::pow(0.7f, 1.5f)}}) {
         PREF_ORIENT_CW(j.job, 1, 1, 1, 1, Q2(j.M, h), 0.0f, h, j.M, 0.3f, prod, 0);
@@ -146,7 +147,7 @@ TEST(Pref_Orient, MarchDollaseAlongAndAcrossTheAxisAndOneValuePerOrbit) {
     // Averaged over the 48 operators of m-3m, every member of an orbit has one value.
     Pref_Job c;
     c.P().Nor = 1;
-    c.Par(12) = 0.8f;
+    c.Par(Phase_Slot::Or1) = 0.8f;
     float first = 0.0f;
     for (const Hkl3& h : {Hkl3{1, 2, 3}, Hkl3{3, -1, 2}, Hkl3{-2, 3, -1}, Hkl3{2, 1, -3}}) {
         PREF_ORIENT_CW(c.job, 1, 1, 1, 1, Q2(c.M, h), 0.1f, h, c.M, 0.3f, prod, 0);
@@ -156,7 +157,7 @@ TEST(Pref_Orient, MarchDollaseAlongAndAcrossTheAxisAndOneValuePerOrbit) {
     // Nor 0 across the axis: alpha^2 = (pi/2)^2.
     Pref_Job e("P 1");
     e.P().Nor = 0;
-    e.Par(12) = 0.1f;
+    e.Par(Phase_Slot::Or1) = 0.1f;
     PREF_ORIENT_CW(e.job, 1, 1, 1, 1, Q2(e.M, {1, 0, 0}), 0.0f, {1, 0, 0}, e.M, 0.3f, prod, 0);
     EXPECT_NEAR(e.Corr(), std::exp(0.1f * 2.4674013f), 1.0e-6);
 }
@@ -183,21 +184,21 @@ TEST(Pref_Orient, ConstantWavelengthDerivatives) {
         j.P().Nor = nor;
         j.P().MORE = 1;
         j.P().Ratio = 0.5f;
-        j.Par(2) = 0.4f;     // Bov
-        j.Par(12) = 0.8f;
-        j.Par(13) = 0.2f;
+        j.Par(Phase_Slot::Bover) = 0.4f;  // Bov
+        j.Par(Phase_Slot::Or1) = 0.8f;
+        j.Par(Phase_Slot::Or2) = 0.2f;
         Profile_Pattern_Entry& ax = j.job.profile.In_Pattern(1, 1);
         ax.naxes = 2;
         ax.N_Int_steps = 6;
         ax.PO_Axes[0] = {0, 0, 1, 0};
         ax.PO_Axes[1] = {1, 1, 0, 0};
-        j.Par(85) = 0.7f;
-        j.Par(86) = 0.6f;
-        j.Par(87) = 1.3f;
+        j.Par(Phase_Slot::PO_MDol_1) = 0.7f;
+        j.Par(Phase_Slot::PO_Frac_1) = 0.6f;
+        j.Par(Phase_Slot::PO_MDol_1 + 2) = 1.3f;
         auto G = [&](int g) -> float& { return j.job.globals.value[Pattern_Globals::Index(g, 1)]; };
-        G(10) = 0.05f;
-        G(11) = 0.1f;
-        G(12) = 0.3f;
+        G(Global_Slot::P0_Mabs) = 0.05f;
+        G(Global_Slot::Cp_Mabs) = 0.1f;
+        G(Global_Slot::Tau_Mabs) = 0.3f;
         int number = 0;
         for (int slot : {2, 12, 13, 85, 86, 87}) j.Number(slot, ++number);
         for (int g = 10; g <= 13; ++g) j.job.globals.number[Pattern_Globals::Index(g, 1)] = ++number;
@@ -207,23 +208,23 @@ TEST(Pref_Orient, ConstantWavelengthDerivatives) {
             float prod = 1.0f;
             PREF_ORIENT_CW(j.job, 1, 1, 2, 1, Q2(j.M, h), s2, h, j.M, 0.35f, prod, der);
         };
-        Check_Derivative(j, call, j.Par(2), 1, "Bov");
+        Check_Derivative(j, call, j.Par(Phase_Slot::Bover), 1, "Bov");
         if (nor <= 1) {
-            Check_Derivative(j, call, j.Par(12), 2, "Pref1");
-            Check_Derivative(j, call, j.Par(13), 3, "Pref2");
+            Check_Derivative(j, call, j.Par(Phase_Slot::Or1), 2, "Pref1");
+            Check_Derivative(j, call, j.Par(Phase_Slot::Or2), 3, "Pref2");
         } else {
-            Check_Derivative(j, call, j.Par(85), 4, "MD-r 1");
-            Check_Derivative(j, call, j.Par(86), 5, "fraction 1");
-            Check_Derivative(j, call, j.Par(87), 6, "MD-r 2");
+            Check_Derivative(j, call, j.Par(Phase_Slot::PO_MDol_1), 4, "MD-r 1");
+            Check_Derivative(j, call, j.Par(Phase_Slot::PO_Frac_1), 5, "fraction 1");
+            Check_Derivative(j, call, j.Par(Phase_Slot::PO_MDol_1 + 2), 6, "MD-r 2");
         }
-        Check_Derivative(j, call, G(10), 7, "P0_mabs");
-        Check_Derivative(j, call, G(11), 8, "Cp_mabs");
-        Check_Derivative(j, call, G(12), 9, "Tau_mabs");
+        Check_Derivative(j, call, G(Global_Slot::P0_Mabs), 7, "P0_mabs");
+        Check_Derivative(j, call, G(Global_Slot::Cp_Mabs), 8, "Cp_mabs");
+        Check_Derivative(j, call, G(Global_Slot::Tau_Mabs), 9, "Tau_mabs");
         Check_Derivative(j, call, j.P().Ratio, 10, "Lambda_rat");
     }
     // The first wavelength's factor holds no ratio: no term for it.
     Pref_Job j;
-    j.job.globals.number[Pattern_Globals::Index(13, 1)] = 1;
+    j.job.globals.number[Pattern_Globals::Index(Global_Slot::Lambda_Rat, 1)] = 1;
     float prod = 1.0f;
     PREF_ORIENT_CW(j.job, 1, 1, 1, 1, 0.1f, 0.025f, {1, 0, 0}, j.M, 0.3f, prod, 1);
     EXPECT_EQ(j.Deriv(1), 0.0f);
@@ -234,29 +235,29 @@ TEST(Pref_Orient, TimeOfFlightAbsorptionExtinctionAndModels) {
         for (float abs1 : {0.2f, 4.0f}) {
             Pref_Job j;
             j.P().Iabscor = iabscor;
-            j.job.globals.value[Pattern_Globals::Index(9, 1)] = 1.2f;
+            j.job.globals.value[Pattern_Globals::Index(Global_Slot::Lambda, 1)] = 1.2f;
             CYLINDER_ABSORPTION(j.job, 1, 0.6f);
             j.job.work.refl.REFS(0, 3, 0) = 1.7f;   // d
             j.job.work.refl.FF(0, 0) = 4.0e4f;
-            j.Par(41) = abs1 * (iabscor == 1 ? 0.1f : 0.5f);
-            j.Par(42) = 0.05f;
-            j.Par(17) = 0.6f;   // ExtTOF
-            j.Par(2) = 0.3f;
-            j.Number(41, 1);
-            j.Number(42, 2);
-            j.Number(17, 3);
-            j.Number(2, 4);
+            j.Par(Phase_Slot::Shp1) = abs1 * (iabscor == 1 ? 0.1f : 0.5f);
+            j.Par(Phase_Slot::Shp2) = 0.05f;
+            j.Par(Phase_Slot::ExtTOF) = 0.6f;  // ExtTOF
+            j.Par(Phase_Slot::Bover) = 0.3f;
+            j.Number(Phase_Slot::Shp1, 1);
+            j.Number(Phase_Slot::Shp2, 2);
+            j.Number(Phase_Slot::Shape1, 3);
+            j.Number(Phase_Slot::Bover, 4);
             const Hkl3 h{1, 1, 0};
             auto call = [&](int der) {
                 float prod = 1.0f;
                 PREF_ORIENT_TOF(j.job, 1, 1, 1, Q2(j.M, h), Q2(j.M, h) / 4, h, j.M, prod, der);
             };
-            Check_Derivative(j, call, j.Par(41), 1, "TOF_Abs1");
-            if (iabscor == 1) Check_Derivative(j, call, j.Par(42), 2, "TOF_Abs2");
-            Check_Derivative(j, call, j.Par(2), 4, "Bov");
+            Check_Derivative(j, call, j.Par(Phase_Slot::TOF_Abs1), 1, "TOF_Abs1");
+            if (iabscor == 1) Check_Derivative(j, call, j.Par(Phase_Slot::TOF_Abs2), 2, "TOF_Abs2");
+            Check_Derivative(j, call, j.Par(Phase_Slot::Bover), 4, "Bov");
             for (float ext : {0.6f, 40.0f}) {   // the series and the asymptotic Laue branch
-                j.Par(17) = ext;
-                Check_Derivative(j, call, j.Par(17), 3, "ExtTOF");
+                j.Par(Phase_Slot::Shape1) = ext;
+                Check_Derivative(j, call, j.Par(Phase_Slot::ExtTOF), 3, "ExtTOF");
             }
         }
     }

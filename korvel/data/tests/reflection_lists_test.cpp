@@ -59,8 +59,9 @@ void Set_Phase(Job_State& job, const Phase_Setup& s, int k = 1) {
     job.phase.In_Pattern(k, 1).Npr = 5;
     auto& gr = c.Cell.GR;
     const float coef[6] = {gr[0][0], gr[1][1], gr[2][2], 2 * gr[1][2], 2 * gr[0][2], 2 * gr[0][1]};
-    for (int j = 0; j < 6; ++j) job.phase_params.value[Phase_Params::Index(k, 6 + j, 1)] = coef[j];
-    job.phase_params.value[Phase_Params::Index(k, 1, 1)] = 1.0f;
+    for (int j = 0; j < 6; ++j)
+        job.phase_params.value[Phase_Params::Index(k, Phase_Slot::Cell_A + j, 1)] = coef[j];
+    job.phase_params.value[Phase_Params::Index(k, Phase_Slot::Scale, 1)] = 1.0f;
 }
 
 struct Stored {
@@ -246,7 +247,7 @@ TEST(Setup, LayerFactorAndBroadeningOfAStackingAxis) {
     Testing::Data_Job j(100, 100);
     Set_Phase(j.job, {"P 1", "HAL", {4, 4, 7, 90, 90, 90}});
     for (int slot : {3, 4, 15}) j.job.phase_params.value[Phase_Params::Index(1, slot, 1)] = 0.0f;
-    j.job.phase_params.value[Phase_Params::Index(1, 5, 1)] = 0.01f;   // W alone
+    j.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::W, 1)] = 0.01f;  // W alone
     j.job.phase.phase[0].Layer_Axis = 3;
     j.job.phase.phase[0].Layer_Order = 3;
     const Reflection_Limits lim = Setup_Limits(j.job, 1, 1);
@@ -276,8 +277,8 @@ TEST(Setup, NegativeLorentzianWidthIsClampedAndShiftListsAreInterpolated) {
     Testing::Data_Job j(100, 100);
     Set_Phase(j.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
     j.job.phase.In_Pattern(1, 1).Npr = 7;
-    j.job.phase_params.value[Phase_Params::Index(1, 15, 1)] = 0.0f;
-    j.job.phase_params.value[Phase_Params::Index(1, 16, 1)] = -0.5f;   // Y
+    j.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::X, 1)] = 0.0f;
+    j.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Y, 1)] = -0.5f;  // Y
     const Reflection_Limits lim = Setup_Limits(j.job, 1, 1);
     Reflection_Candidate c;
     c.hkl = {1, 1, 0};
@@ -295,7 +296,7 @@ TEST(Setup, NegativeLorentzianWidthIsClampedAndShiftListsAreInterpolated) {
     p.Res = 1;
     p.Thmin = 2000.0f;
     p.Thmax = 20000.0f;
-    t.job.globals.value[Pattern_Globals::Index(2, 1)] = 5000.0f;   // Dtt1
+    t.job.globals.value[Pattern_Globals::Index(Global_Slot::Dtt1, 1)] = 5000.0f;  // Dtt1
     Irf_Entry& irf = t.job.irf.pattern[0];
     irf.Has_Shift_List = true;
     irf.N_List = 2;

@@ -285,11 +285,11 @@ struct Ext_Job : Testing::Data_Job {
     Ext_Job() : Data_Job(100, 100) {
         job.work.refl.FF(0, 0) = 400.0f;
         for (int e = 1; e <= 7; ++e) {
-            job.phase_params.number[Phase_Params::Index(1, 12 + e, 1)] = e;
+            job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Ext(e), 1)] = e;
             Ext(e) = 0.0f;
         }
     }
-    float& Ext(int e) { return job.phase_params.value[Phase_Params::Index(1, 12 + e, 1)]; }
+    float& Ext(int e) { return job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(e), 1)]; }
     float& Refs(int c) { return job.work.refl.REFS(0, std::size_t(c - 1), 0); }
     float Corr() const { return job.work.refl.CORR(0, 0); }
     float Deriv(int m) const { return job.work.param.DERIV(std::size_t(m - 1)); }

@@ -119,7 +119,7 @@ struct Cif_Job {
         job.atoms.number[i] = Refine(job.atoms.value[i], s);
     }
     void Refine_Cell(int p, int n, int i, float s) {
-        const std::size_t k = Phase_Params::Index(p, 6 + i, n);
+        const std::size_t k = Phase_Params::Index(p, Phase_Slot::Cell_A + i, n);
         job.phase_params.number[k] = Refine(job.profile.In_Pattern(p, n).Cell[std::size_t(i)], s);
     }
 };
@@ -357,8 +357,8 @@ void Powder_Pattern(Cif_Job& j, int n, int uni) {
     pf.Exc_Low[0] = pf.Thmin - 1.0f;
     pf.Exc_High[0] = pf.Thmin + 4.5f * pf.Step;   // points 1 to 5
     pf.Ioc = 1;
-    j.job.globals.value[Pattern_Globals::Index(1, n)] = uni == 0 ? 0.05f : 0.0f;
-    j.job.globals.value[Pattern_Globals::Index(2, n)] = 5000.0f;   // Dtt1
+    j.job.globals.value[Pattern_Globals::Index(Global_Slot::Zero, n)] = uni == 0 ? 0.05f : 0.0f;
+    j.job.globals.value[Pattern_Globals::Index(Global_Slot::Dtt1, n)] = 5000.0f;  // Dtt1
     j.job.setup.pattern[nn].NPTS = 50;
     auto& P = j.job.work.point;
     for (std::size_t i = 0; i < 50; ++i) {

@@ -325,7 +325,9 @@ TEST(Stfac_Rigid, SatelliteOrientedByTwoReferenceAtoms) {
 
 // A TLS group (option 5): its 21 values are phase parameters 98..118.
 void Set_TLS(Rigid_Job& rj, const std::array<float, 21>& v) {
-    for (int k = 0; k < 21; ++k) rj.job().phase_params.value[Phase_Params::Index(1, 98 + k, 1)] = v[std::size_t(k)];
+    for (int k = 0; k < 21; ++k)
+        rj.job().phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(1) + k, 1)] =
+            v[std::size_t(k)];
 }
 
 TEST(Stfac_Rigid, TranslationOnlyIsTheFreeAtomWithItsBetas) {

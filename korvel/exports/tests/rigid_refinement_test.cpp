@@ -88,13 +88,13 @@ TEST(Rigid_Refinement, RingOrientationAndCentreFromCctbx) {
         float cond = 0;
         ASSERT_TRUE(Invert_Normal_Kernel(a.data(), np, v.data(), np, cond));
         for (int k = 0; k < 6; ++k) V(1, slots[k]) += v[std::size_t(k)];
-        t.Param(1) += v[6];
+        t.Param(Phase_Slot::Scale) += v[6];
     }
     EXPECT_NEAR(V(1, 8) / rad, ring[3], 0.2);
     EXPECT_NEAR(V(1, 7) / rad, ring[4], 0.2);
     EXPECT_NEAR(V(1, 15) / rad, ring[5], 0.2);
     for (int m = 0; m < 3; ++m) EXPECT_NEAR(V(1, 12 + m), ring[m], 0.005);
-    EXPECT_NEAR(t.Param(1), 1.0, 0.01);
+    EXPECT_NEAR(t.Param(Phase_Slot::Scale), 1.0, 0.01);
     // The generated atoms sit on cctbx's.
     for (int j = 1; j <= 6; ++j)
         for (int m = 0; m < 3; ++m) {

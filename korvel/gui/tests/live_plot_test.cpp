@@ -128,7 +128,7 @@ TEST(Live_Plot, MarksStandBelowTheDataByPhase) {
     EXPECT_DOUBLE_EQ(marks[1].y2, y0 - 4 * h);
 
     // The zero shift of the pattern moves every mark.
-    p.job->globals.value[Pattern_Globals::Index(1, 1)] = 0.25f;
+    p.job->globals.value[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 0.25f;
     Reflection_Marks(*p.job, p.plot, marks);
     EXPECT_DOUBLE_EQ(marks[0].x1, 12.25);
 }

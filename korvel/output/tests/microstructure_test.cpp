@@ -119,8 +119,8 @@ TEST(Microstructure_Constants, AreTheIdentitiesTheyStandFor) {
 TEST(Microstructure_File, HeaderLinesAndLorentzianSizeAndStrainByScherrer) {
     Temp_Folder tmp("mic");
     Mic_Job m;
-    m.P(16) = 0.05f;   // Y: isotropic Lorentzian size
-    m.P(15) = 0.08f;   // X: isotropic Lorentzian strain
+    m.P(Phase_Slot::Y) = 0.05f;  // Y: isotropic Lorentzian size
+    m.P(Phase_Slot::X) = 0.08f;  // X: isotropic Lorentzian strain
     // Observed Lorentzian widths wider than the instrument: sample broadened.
     for (auto [h, k, l] : {std::array{1, 0, 0}, {1, 1, 1}, {2, 1, 0}, {3, 1, 1}}) m.Add(h, k, l, 0.0f, 0.3f, 0.0f, 0.05f);
     m.Add(2, 0, 0, 0.0f, 0.02f, 0.0f, 0.05f);   // narrower than the instrument
@@ -164,7 +164,7 @@ TEST(Microstructure_File, ASatelliteShowsFractionalIndicesButIntegersWhenResolut
     Mic_Job m;
     m.job.phase.phase[0].Nvk = 1;
     m.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.0f}};
-    m.P(16) = 0.05f;
+    m.P(Phase_Slot::Y) = 0.05f;
     const int r = m.Add(1, 0, 0, 0.0f, 0.3f);
     m.cj.Refl(m.job.work.refl.IHKL, r, 1) = 1;
     // Its angle from d of (1.5 0 0).
@@ -182,7 +182,7 @@ TEST(Microstructure_File, TimeOfFlightCountsNothingItDidNotCompute) {
     Temp_Folder tmp("mic_tof");
     Mic_Job m(1);
     m.job.phase.phase[0].Jvi = 5;
-    m.P(16) = 0.05f;
+    m.P(Phase_Slot::Y) = 0.05f;
     m.Add(1, 1, 0, 0.001f, 5.0f);
     m.Add(2, 0, 0, 0.001f, 5.0f);
     const auto L = m.Run();
@@ -227,7 +227,7 @@ TEST(Microstructure_File, OtherProfileFunctionsGetNoSummaryAndNoPatternWithoutRe
     Temp_Folder tmp("mic_npr");
     Mic_Job m;
     m.job.phase.In_Pattern(1, 1).Npr = 5;
-    m.P(16) = 0.05f;
+    m.P(Phase_Slot::Y) = 0.05f;
     m.Add(1, 0, 0, 0.0f, 0.3f);
     const auto L = m.Run();
     EXPECT_EQ(L.size(), 52u);
@@ -237,10 +237,10 @@ TEST(Direction_Files, IsotropicModelsGiveOneSizeAndOneStrainInEveryDirection) {
     Temp_Folder tmp("dirs");
     Mic_Job m;
     m.job.phase.phase[0].Jvi = 5;
-    m.P(16) = 0.05f;
-    m.P(15) = 0.08f;
-    m.P(34) = 0.01f;   // IG
-    m.job.phase_params.number[Phase_Params::Index(1, 16, 1)] = 1;
+    m.P(Phase_Slot::Y) = 0.05f;
+    m.P(Phase_Slot::X) = 0.08f;
+    m.P(Phase_Slot::G_Size) = 0.01f;  // IG
+    m.job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Y, 1)] = 1;
     m.job.work.param.SVALX(1) = 0.002f;
     m.job.work.param.NAMPAR(0) = "Y_ph1_pat1";
     m.Add(1, 0, 0, 0.2f, 0.3f);
@@ -278,7 +278,7 @@ TEST(Direction_Files, IsotropicModelsGiveOneSizeAndOneStrainInEveryDirection) {
 TEST(Direction_Files, CapReplacesLargerSizesWithTheirSigma) {
     Temp_Folder tmp("cap");
     Mic_Job m;
-    m.P(16) = 0.05f;
+    m.P(Phase_Slot::Y) = 0.05f;
     const std::vector<float> g = GEN_SIZEF(m.job, 1, 1, 100.0f);
     const auto S = Lines(Read_File("job_size_1.siz"));
     EXPECT_EQ(S[26].substr(16, 20), "  100.0000  100.0000");
@@ -292,8 +292,8 @@ TEST(Direction_Files, CapReplacesLargerSizesWithTheirSigma) {
 TEST(Direction_Files, SigmaOfAPureLorentzianSizeIsRelativeToY) {
     Temp_Folder tmp("sigma");
     Mic_Job m;
-    m.P(16) = 0.05f;
-    m.job.phase_params.number[Phase_Params::Index(1, 16, 1)] = 2;
+    m.P(Phase_Slot::Y) = 0.05f;
+    m.job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Y, 1)] = 2;
     m.job.work.param.SVALX(2) = 0.004f;
     GEN_SIZEF(m.job, 1, 1, 1.0e6f);
     const auto S = Lines(Read_File("job_size_1.siz"));

@@ -83,7 +83,7 @@ struct Mode_Job {
         job.atoms.value[Atom_Tables::Index(i, 5)] = 1.0f / 3.0f;
     }
     void Amplitude(int n, float a, int p, float sigma) {
-        const std::size_t k = Phase_Params::Index(1, 97 + n, 1);
+        const std::size_t k = Phase_Params::Index(1, Phase_Slot::Amplitude(n), 1);
         job.phase_params.value[k] = a;
         job.phase_params.number[k] = p;
         if (p > 0) {

@@ -56,7 +56,7 @@ struct Peak_Job {
         job.patt.pattern[0].Thmax = 49.9f;
         job.phase.In_Pattern(1, 1).Contribution = 1;
         job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 2.0f;
-        job.phase_params.value[Phase_Params::Index(1, 17, 1)] = 0.4f;   // eta
+        job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Shape1, 1)] = 0.4f;  // eta
         job.data.pattern[0].YMAX = 1000.0f;
         for (int i = 1; i <= 400; ++i) {
             cj.BK(i, 1) = 50.0f + 0.1f * float(i);
@@ -133,7 +133,7 @@ TEST(Partition, ObservedEqualToCalculatedGivesIcalcAndZeroRFactors) {
 TEST(Partition, ScaledIsolatedPeakGivesScaledIobsAndItsBraggR) {
     Peak_Job p;
     // Gaussian peaks, so that no tail reaches the other window.
-    p.job.phase_params.value[Phase_Params::Index(1, 17, 1)] = 0.0f;
+    p.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Shape1, 1)] = 0.0f;
     p.Observed_Background();
     const int r1 = p.Add(20.0f, 0.4f, 100.0f, 1.3f), r2 = p.Add(40.0f, 0.4f, 50.0f);
     const Reflection_Result a = p.Run(r1), b = p.Run(r2);
@@ -157,7 +157,7 @@ TEST(Partition, CountsOnAnyScaleGiveTheSameSharesAndBraggR) {
     for (const float f : {1.0f, 1.0e-8f, 1.0e8f}) {
         SCOPED_TRACE(f);
         Peak_Job p;
-        p.job.phase_params.value[Phase_Params::Index(1, 17, 1)] = 0.0f;
+        p.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Shape1, 1)] = 0.0f;
         p.Observed_Background();
         for (int i = 1; i <= 400; ++i) p.cj.BK(i, 1) *= f, p.cj.YC(i, 1) *= f, p.cj.Y(i, 1) *= f;
         p.job.data.pattern[0].YMAX *= f;
@@ -288,7 +288,7 @@ TEST(WeightFractions, EqualPhasesShareAndMagneticPhaseGetsNothing) {
     for (int ph = 1; ph <= 3; ++ph) {
         job.phase.In_Pattern(ph, 1).Contribution = 1;
         job.phase.In_Pattern(ph, 1).Brind = 0.0f;
-        job.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 0.01f;
+        job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Scale, 1)] = 0.01f;
         job.phase.phase[std::size_t(ph - 1)].ATZ = 250.0f;
         job.output.VOL[Output_Tables::Index(ph, 1)] = 160.0f;
     }
@@ -717,7 +717,7 @@ struct Prf_Job : Peak_Job {
 
 TEST(ProfileFile, SeparateLinesReproducePointsAndReflections) {
     Prf_Job p(0, 3);
-    p.cj.Global(1, 1) = 0.05f;
+    p.cj.Global(Global_Slot::Zero, 1) = 0.05f;
     const auto rows = p.Write(2.5e6f);
     EXPECT_EQ(p.text.substr(0, 11), "ENT silicon");
     // Title, counts, phase counts, titles, 400 points, 2 reflections.
@@ -815,8 +815,8 @@ TEST(ProfileFile, CombinedLayoutAndItsFallBack) {
 TEST(ProfileFile, EnergyAndTimeOfFlightPositions) {
     for (int prf : {3, -3}) {
         Prf_Job p(2, prf);
-        p.cj.Global(1, 1) = 0.2f;
-        p.cj.Global(3, 1) = 4.0f;
+        p.cj.Global(Global_Slot::Zero, 1) = 0.2f;
+        p.cj.Global(Global_Slot::SySin, 1) = 4.0f;
         const auto rows = p.Write(1000.0f);
         EXPECT_EQ(rows[3][0], " Energy");
         const double P = 20.0 + 0.2 + 4.0 / (2.0 * 2.0);   // the zero in both layouts
@@ -824,8 +824,8 @@ TEST(ProfileFile, EnergyAndTimeOfFlightPositions) {
         EXPECT_NEAR(std::stod(r), P, 1e-4) << prf;
     }
     Prf_Job t(1, 3);
-    t.cj.Global(1, 1) = 1.0f;
-    t.cj.Global(3, 1) = -0.5f;
+    t.cj.Global(Global_Slot::Zero, 1) = 1.0f;
+    t.cj.Global(Global_Slot::SySin, 1) = -0.5f;
     t.job.irf.pattern[0].Zero_i = 2.0f;
     auto rows = t.Write(1000.0f);
     EXPECT_EQ(rows[3][0], " T.O.F.");
@@ -996,7 +996,8 @@ TEST(Exput, SceneFilesOfTheCrystalPhasesMatchTheGoldenFiles) {
         // reciprocal metric (the file once took them for the cell): the
         // direct cell is the pattern's.
         for (int k = 0; k < 6; ++k)
-            job.phase_params.value[Phase_Params::Index(ph, 6 + k, 1)] = k < 3 ? 1.0f / (a * a) : 0.0f;
+            job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Cell_A + k, 1)] =
+                k < 3 ? 1.0f / (a * a) : 0.0f;
         job.profile.In_Pattern(ph, 1).Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
         return first_atom;
     };

@@ -141,7 +141,7 @@ TEST_P(Phase_Contributions_Code, TwoPhasesOfTheExampleSumToTheCalculatedProfile)
         return b;
     }();
     const float* const TXV = Column(j.work.point.TXV, 1);
-    const float zero = Global(j, 1, 1);
+    const float zero = Global(j, Global_Slot::Zero, 1);
     std::vector<std::vector<double>> written;
     for (int k : {1, 2}) {
         const auto lines = Lines(Read_File("corundum_xray" + std::to_string(k) + ".sub"));
@@ -205,23 +205,24 @@ struct Tof_Two_Phases {
             j.phase.In_Pattern(k, 1).Contribution = 1;
             j.phase.In_Pattern(k, 1).Npr = 9;
             j.stfac.phase[std::size_t(k - 1)].Jbt = 2;
-            Slot(k, 1) = k == 1 ? 0.01f : 0.02f;
-            Slot(k, 3) = 0.5f;
-            Slot(k, 4) = 4.0f;
-            Slot(k, 5) = 2.0f;
-            Slot(k, 6) = Slot(k, 7) = Slot(k, 8) = 1.0f / (a[k - 1] * a[k - 1]);
-            Slot(k, 14) = 0.05f;
-            Slot(k, 36) = 0.6f;
-            Slot(k, 35) = 0.03f;
-            Slot(k, 37) = 0.2f;
-            Slot(k, 46) = 0.3f;
-            Slot(k, 47) = 2.0f;
-            Slot(k, 48) = 1.0f;
+            Slot(k, Phase_Slot::Scale) = k == 1 ? 0.01f : 0.02f;
+            Slot(k, Phase_Slot::U) = 0.5f;
+            Slot(k, Phase_Slot::V) = 4.0f;
+            Slot(k, Phase_Slot::W) = 2.0f;
+            Slot(k, Phase_Slot::Cell_A) = Slot(k, Phase_Slot::Cell_B) = Slot(k, Phase_Slot::Cell_C) =
+                1.0f / (a[k - 1] * a[k - 1]);
+            Slot(k, Phase_Slot::Asym1) = 0.05f;
+            Slot(k, Phase_Slot::Asym3) = 0.6f;
+            Slot(k, Phase_Slot::Asym2) = 0.03f;
+            Slot(k, Phase_Slot::Asym4) = 0.2f;
+            Slot(k, Phase_Slot::U_Rght) = 0.3f;
+            Slot(k, Phase_Slot::V_Rght) = 2.0f;
+            Slot(k, Phase_Slot::W_Rght) = 1.0f;
         }
-        cj.Global(1, 1) = 3.0f;      // Zero
-        cj.Global(2, 1) = 5000.0f;   // Dtt1
-        cj.Global(3, 1) = 2.0f;      // Dtt2
-        cj.Global(9, 1) = 1.9f;      // 2 sin(theta) of the bank
+        cj.Global(Global_Slot::Zero, 1) = 3.0f;        // Zero
+        cj.Global(Global_Slot::Dtt1, 1) = 5000.0f;     // Dtt1
+        cj.Global(Global_Slot::Dtt2, 1) = 2.0f;        // Dtt2
+        cj.Global(Global_Slot::TOF_2Theta, 1) = 1.9f;  // 2 sin(theta) of the bank
         const std::vector<std::array<int, 4>> hkl{{1, 1, 1, 1}, {2, 0, 0, 2}, {2, 2, 0, 1}, {2, 2, 0, 2}, {3, 1, 1, 1},
                                                   {3, 1, 1, 2}, {2, 2, 2, 1}, {2, 2, 2, 2}};
         for (int r = 1; r <= Nref; ++r) {
@@ -295,9 +296,9 @@ TEST(Phase_Contributions, VariableStepAnglesWithoutZeroAndDisplacements) {
             cj.KR(i, 1) = 10;   // no reflections
         }
         const double zero = 0.03, sycos = 0.05, sysin = -0.08;
-        cj.Global(1, 1) = float(zero);
-        cj.Global(2, 1) = float(sycos);
-        cj.Global(3, 1) = float(sysin);
+        cj.Global(Global_Slot::Zero, 1) = float(zero);
+        cj.Global(Global_Slot::SyCos, 1) = float(sycos);
+        cj.Global(Global_Slot::SySin, 1) = float(sysin);
         Testing::Temp_Folder folder{"phase_contributions_cw"};
         WRITE_PHASE_CONTRIBUTIONS(j, 1, 1, 0);
         const auto lines = Lines(Read_File("job1.sub"));

@@ -58,9 +58,9 @@ struct Layout_Job {
         pf.Nex = 1;
         pf.Exc_Low[0] = 10.45f;
         pf.Exc_High[0] = 10.55f;
-        cj.Global(1, 1) = 0.0125f;
-        cj.Global(2, 1) = 0.01f;
-        cj.Global(3, 1) = -0.02f;
+        cj.Global(Global_Slot::Zero, 1) = 0.0125f;
+        cj.Global(Global_Slot::SyCos, 1) = 0.01f;
+        cj.Global(Global_Slot::SySin, 1) = -0.02f;
         for (int i = 1; i <= npts; ++i) {
             cj.Y(i, 1) = 100.0f + 10.5f * float(i);
             cj.YC(i, 1) = 98.25f + 10.0f * float(i);
@@ -84,7 +84,7 @@ struct Layout_Job {
     }
     std::string Fixed(float ymax, int nvk_total = 1) {
         std::ostringstream out;
-        WRITE_PRF_FIXED(job, out, 1, nvk_total, Nr(), cj.Global(1, 1), ymax);
+        WRITE_PRF_FIXED(job, out, 1, nvk_total, Nr(), cj.Global(Global_Slot::Zero, 1), ymax);
         return out.str();
     }
 };
@@ -343,9 +343,9 @@ struct Pair_Job : Layout_Job {
             cj.TXV(i, 1) = 29.0f + 0.05f * float(i - 1);
             cj.BK(i, 1) = 120.0f;
         }
-        cj.Global(1, 1) = 0.0f;
-        cj.Global(2, 1) = 0.0f;
-        cj.Global(3, 1) = 0.0f;
+        cj.Global(Global_Slot::Zero, 1) = 0.0f;
+        cj.Global(Global_Slot::SyCos, 1) = 0.0f;
+        cj.Global(Global_Slot::SySin, 1) = 0.0f;
         for (int ph = 1; ph <= 2; ++ph) job.data.NREF(ph, 1) = 0;
         job.kvc.Nph = 8;
     }
@@ -693,8 +693,9 @@ struct Resonant_Job {
             job.patt.pattern[std::size_t(n - 1)].Wdt = 8.0f;
             job.phase.In_Pattern(1, n).Npr = 5;
             job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, n)] = 2.0f;
-            job.phase_params.value[Phase_Params::Index(1, 15, n)] = 0.0f;   // eta = X 2theta + Shape1 = 0.4
-            job.phase_params.value[Phase_Params::Index(1, 17, n)] = 0.4f;
+            job.phase_params.value[Phase_Params::Index(1, Phase_Slot::X, n)] =
+                0.0f;  // eta = X 2theta + Shape1 = 0.4
+            job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Shape1, n)] = 0.4f;
             job.data.NREF(1, n) = 3;
             for (int j = 1; j <= 3; ++j) {
                 cj.Refl(job.work.refl.IREFS, j, n) = Reflection_Code(j, 1, 0, 0, 1);

@@ -585,10 +585,10 @@ TEST(TofIrfFile, TableOfTwoPhasesIsReadBackAsALookUpTable) {
     auto& pf = f.job.patt.pattern[0];
     pf.Uni = 1;
     pf.Thmin = 1000.0f, pf.Step = 5.0f, pf.Thmax = 20000.0f;
-    f.cj.Global(1, 1) = -3.5f;
-    f.cj.Global(2, 1) = 6000.0f;
-    f.cj.Global(3, 1) = -1.2f;
-    f.cj.Global(9, 1) = 145.0f;
+    f.cj.Global(Global_Slot::Zero, 1) = -3.5f;
+    f.cj.Global(Global_Slot::Dtt1, 1) = 6000.0f;
+    f.cj.Global(Global_Slot::Dtt2, 1) = -1.2f;
+    f.cj.Global(Global_Slot::TOF_2Theta, 1) = 145.0f;
     f.job.output.TOF_MARK[0] = true;
     // Phase 1 at d 2.0 and 1.2, phase 2 at 1.5 and 1.2004 (merged into 1.2).
     const float d[4] = {2.0f, 1.2f, 1.5f, 1.2004f};

@@ -79,7 +79,8 @@ struct Scene_Job {
         pe.Name = title;
         pe.SpaceGroup_Symbol = symbol;
         pe.Nat = nat;
-        for (int k = 0; k < 6; ++k) job.phase_params.value[Phase_Params::Index(1, 6 + k, 1)] = k < 3 ? 5.0f : 90.0f;
+        for (int k = 0; k < 6; ++k)
+            job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Cell_A + k, 1)] = k < 3 ? 5.0f : 90.0f;
     }
     void Atom(int i, const char* label, const char* typ, float x, float y, float z, const char* comment = "", int nt = 0) {
         auto& a = job.atoms;
@@ -162,7 +163,7 @@ TEST(SceneFile, ModePhaseIsDisplacedOnlyWhileTheAtomsHoldTheParent) {
     auto& m = s.job.modes.phase[0];
     m.Vector_Modes = {Mode_Vector{1, "Ti1", "GM4-", 0.5f, {0.1f, 0.0f, -0.2f}},
                       Mode_Vector{1, "O1", "GM4-", 1.0f, {1.0f, 1.0f, 1.0f}}};
-    s.job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.2f;   // amplitude 1
+    s.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(1), 1)] = 0.2f;  // amplitude 1
     // Parent positions: 0.5 + 0.2 * 0.5 * (0.1, 0, -0.2).
     EXPECT_EQ(s.Write(-10)[5], "ATOM Ti1     Ti      0.51000  0.50000  0.48000  ");
     // The mode writer has left the distorted positions: written as they are.

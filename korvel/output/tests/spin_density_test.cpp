@@ -42,7 +42,7 @@ struct Density_Job {
         job.shell.CODEFIL[0] = "job";
         job.patt.pattern[0].Nsc = 0;
         job.formf.Species(3, 1).FFV = {0.3972f, 13.2442f, 0.6295f, 4.9034f, -0.0314f, 0.3496f, 0.0044f};
-        job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
         job.formf.Species(1, 1).Dfp = 0.945f;
         // The set-up's codes of an MPOL atom: both species negative.
         job.formf.ISPC(1, 1, 1) = -1;

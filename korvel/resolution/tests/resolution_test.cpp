@@ -294,8 +294,12 @@ TEST(ReadIrf, JobGeometryAndProfileWords) {
         // Neutron jobs have no monochromator polarisation.
         EXPECT_FLOAT_EQ(j.P().Cthm, std::abs(c.job) == 1 || std::abs(c.job) == 3 ? 0.0f : 0.5f) << c.lines;
         for (int ph : {1, 2}) {
-            EXPECT_FLOAT_EQ(j.job.phase_params.value[Phase_Params::Index(ph, 17, 1)], c.shape1) << c.lines;
-            EXPECT_FLOAT_EQ(j.job.phase_params.value[Phase_Params::Index(ph, 16, 1)], c.shape1 ? 0.3f : 0) << c.lines;
+            EXPECT_FLOAT_EQ(j.job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Shape1, 1)],
+                            c.shape1)
+                << c.lines;
+            EXPECT_FLOAT_EQ(j.job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Y, 1)],
+                            c.shape1 ? 0.3f : 0)
+                << c.lines;
         }
         EXPECT_FLOAT_EQ(j.E().Z_inst[1], 12.0f) << c.lines;
     }

@@ -143,8 +143,8 @@ TEST(Single_Crystal_Run, TwinnedJobRefinesTheDomainFraction) {
     EXPECT_EQ(job->int_data.At(1, 1).Nref, fx.nobs);
     auto value = [&](int q) { return job->phase_params.value[Phase_Params::Index(1, q, 1)]; };
     auto sd = [&](int q) { return job->work.param.SVALX(std::size_t(job->phase_params.number[Phase_Params::Index(1, q, 1)])); };
-    EXPECT_NEAR(value(2), 0.7, 3 * std::sqrt(2.0) * sd(2) + 1e-4);
-    EXPECT_NEAR(value(1), 1.0, 3 * std::sqrt(2.0) * sd(1) + 1e-4);
+    EXPECT_NEAR(value(Phase_Slot::Bover), 0.7, 3 * std::sqrt(2.0) * sd(Phase_Slot::Bover) + 1e-4);
+    EXPECT_NEAR(value(Phase_Slot::Scale), 1.0, 3 * std::sqrt(2.0) * sd(Phase_Slot::Scale) + 1e-4);
     // Both domains carry the same noisy observation, which the weights count
     // twice: the true scatter is sqrt(2) times the sigma the cycles report.
     const double wide = 3.0 * std::sqrt(2.0);

@@ -201,7 +201,7 @@ TEST_F(Cost_Table, RefusalsAndTheWarningOfAnOpenCluster) {
 TEST_F(Cost_Table, ExtinctionCorrectionFollowsTheNewValues) {
     Job_State& job = *s->job;
     job.crystal.phase[0].Ext_Model = 1;
-    job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.05f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Or2, 1)] = 0.05f;
     const float lambda = job.int_data.At(1, 1).Lambda;
     s->Cost(s->Sum_Obs());
     s->Atom(2, 1) += 0.1f;
@@ -328,7 +328,7 @@ TEST(CalcCostMagnetic, DomainsWeightTheClosedForms) {
     job.formf.Species(1, 1).FFV = {0, 0, 0, 0, 0, 0, 1};
     job.phase.phase[0].Fsq_Mult = 3;
     job.phase.In_Pattern(1, 1).Irf = 4;
-    job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
     const std::vector<std::array<int, 3>> hs = {{0, 0, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 3}, {0, 1, 2}};
     auto& R = job.work.refl;
     for (std::size_t n = 0; n < hs.size(); ++n) {

@@ -285,8 +285,8 @@ TEST(StfacModesND, DisplacedPositionsOncePerPreparation) {
     modes.push_back({1, atoms[1].label, "GM1", 0.2f, {0.1f, 0.0f, 0.0f}});
     modes.push_back({1, atoms[1].label, "GM1", 0.1f, {0.0f, 0.2f, -0.1f}});
     modes.push_back({2, "Nobody", "GM2", 1.0f, {0.3f, 0.3f, 0.3f}});
-    job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.5f;
-    job.phase_params.value[Phase_Params::Index(1, 99, 1)] = 3.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(1), 1)] = 0.5f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(2), 1)] = 3.0f;
     const std::array<double, 3> x = Mode_Displaced_Position(job, 1, 2);
     EXPECT_NEAR(x[0], atoms[1].x + 0.5 * 0.2 * 0.1, 1e-6);
     EXPECT_NEAR(x[1], atoms[1].y + 0.5 * 0.1 * 0.2, 1e-6);
@@ -305,7 +305,7 @@ TEST(StfacModesND, DisplacedPositionsOncePerPreparation) {
     EXPECT_NEAR(moved, Value(u, u.Slot(1), 1, 1, 2), 1e-5f * moved);
     EXPECT_NE(moved, crystal[0]);
     // Within the same preparation a change of amplitude is not seen.
-    job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(1), 1)] = 0.0f;
     EXPECT_EQ(Value(t, t.Slot(1), 1, 1, 2), moved);
     Clear_Structure_Cache(job, 1);
     EXPECT_EQ(Value(t, t.Slot(1), 1, 1, 2), crystal[0]);

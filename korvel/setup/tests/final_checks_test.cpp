@@ -192,7 +192,7 @@ TEST_F(Final_Checks_Test, TooManyPointsAndReflections) {
 TEST_F(Final_Checks_Test, IntensityPhasesAreRescaledOnlyFarFromTheObservations) {
     job.phase.In_Pattern(1, 1).Irf = 4;
     job.codes.NUM_LSQ_PARAMS = 1;
-    const std::size_t scale = Phase_Params::Index(1, 1, 1);
+    const std::size_t scale = Phase_Params::Index(1, Phase_Slot::Scale, 1);
     Phase_Number(1, 1) = 1;
     struct Case { float ratio, scale; };
     for (const Case c : {Case{1.8f, 3.6f}, Case{1.4f, 2.0f}, Case{1.5f, 2.0f}, Case{0.5f, 2.0f}, Case{0.4f, 0.8f}}) {

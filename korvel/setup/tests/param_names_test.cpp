@@ -162,6 +162,115 @@ TEST_F(Small, PhaseStemsByPatternAndPhase) {
     EXPECT_EQ(name(1, 101, 1), "");
 }
 
+// The named slots are the slots the listings give those names: a constant
+// that drifted from its slot names another parameter here.
+TEST_F(Small, NamedSlotsAreTheListedParameters) {
+    auto& cw = job.phase.In_Pattern(1, 1);
+    cw.Npr = 7;  // TCH pseudo-Voigt with axial divergence
+    job.patt.pattern[1].Uni = 1;
+    job.phase.In_Pattern(1, 2).Npr = 7;
+    namespace S = Phase_Slot;
+    struct Case {
+        int slot, pattern;
+        const char* stem;
+    };
+    const Case phase_cases[] = {
+        {S::Scale, 1, "Scale"},
+        {S::Bover, 1, "Bover"},
+        {S::U, 1, "U-Cagl"},
+        {S::W, 1, "W-Cagl"},
+        {S::Sig2, 2, "Sig-2"},
+        {S::Sig0, 2, "Sig-0"},
+        {S::Cell_A, 1, "Cell_A"},
+        {S::Cell_F, 1, "Cell_F"},
+        {S::Or1, 1, "Or1"},
+        {S::Or2, 1, "Or2"},
+        {S::Asym1, 1, "Asym1"},
+        {S::Alpha0, 2, "Alpha0"},
+        {S::X, 1, "X-tan"},
+        {S::Y, 1, "Y-cos"},
+        {S::ExtTOF, 2, "ExtTOF"},
+        {S::Strain1, 1, "Strain1"},
+        {S::Strain(15), 1, "Strain15"},
+        {S::LorStr, 1, "LorStr"},
+        {S::G_Size, 1, "G-Size"},
+        {S::Z1, 2, "Z1"},
+        {S::Asym2, 1, "Asym2"},
+        {S::Beta0, 2, "Beta0"},
+        {S::Alpha1, 2, "Alpha1"},
+        {S::Asym4, 1, "Asym4"},
+        {S::Beta1, 2, "Beta1"},
+        {S::Shift1, 1, "Shift1"},
+        {S::Shift3, 1, "Shift3"},
+        {S::SL_Asym, 1, "SL_asym"},
+        {S::DL_Asym, 1, "DL_asym"},
+        {S::TOF_Abs2, 2, "TOF_Abs2"},
+        {S::U_Lam2, 1, "U-Lam2"},
+        {S::W_Lam2, 1, "W-Lam2"},
+        {S::U_Rght, 1, "U-Rght"},
+        {S::Gam0, 2, "Gam-0"},
+        {S::Eta_Rght0, 1, "EtaRght0"},
+        {S::LStr, 2, "LStr"},
+        {S::X_Rght, 1, "X-Rght"},
+        {S::LSiz, 2, "LSiz"},
+        {S::L_Size, 1, "L-Size"},
+        {S::Z0, 2, "Z0"},
+        {S::Size2, 1, "Size2"},
+        {S::Size(9), 1, "Size9"},
+        {S::Alph0t, 2, "Alph0t"},
+        {S::Beta1t, 2, "Beta1t"},
+        {S::Shf1, 1, "Shf1"},
+        {S::Shf(21), 1, "Shf21"},
+        {S::PO_MDol(1), 1, "PO_MDol_1"},
+        {S::PO_Frac(5), 1, "PO_Frac_5"},
+        {S::Ph_Zero, 1, "phZero"},
+        {S::Ph_SyCos, 1, "phSyCos"},
+        {S::Ph_SySin, 1, "phSySin"},
+    };
+    for (const Case& c : phase_cases)
+        EXPECT_EQ(PHASE_PARAM_NAME(job, 1, c.slot, c.pattern),
+                  std::string(c.stem) + "_ph1_pat" + std::to_string(c.pattern))
+            << c.slot;
+    cw.Irf = 4;  // an integrated-intensity phase
+    for (const Case& c : {Case{S::Ext1, 1, "Ext1"}, Case{S::Ext(7), 1, "Ext7"},
+                          Case{S::X_Lamb1_2, 1, "x-Lamb1_2"}, Case{S::Chir_Frac, 1, "Chir_frac"}})
+        EXPECT_EQ(PHASE_PARAM_NAME(job, 1, c.slot, 1), std::string(c.stem) + "_ph1_pat1") << c.slot;
+    job.phase.phase[0].Furth = 2;
+    job.modes.phase[0].Further_Param_Labels = {"A1", "A2"};
+    EXPECT_EQ(PHASE_PARAM_NAME(job, 1, S::Amplitude(2), 1), "A2_ph1_pat1");
+
+    namespace G = Global_Slot;
+    const Case global_cases[] = {
+        {G::Zero, 1, "Zero"},
+        {G::SyCos, 1, "SyCos"},
+        {G::SySin, 1, "SySin"},
+        {G::Dtt1, 2, "Dtt1"},
+        {G::Dtt2, 2, "Dtt2"},
+        {G::Ztherm, 1, "Ztherm"},
+        {G::Dtt1t, 1, "Dtt1t"},
+        {G::Dtt2t, 1, "Dtt2t"},
+        {G::Xcross, 1, "Xcross"},
+        {G::Wcross, 1, "Wcross"},
+        {G::Lambda, 1, "Lambda"},
+        {G::TOF_2Theta, 2, "TOF_2Theta"},
+        {G::P0_Mabs, 1, "P0_mabs"},
+        {G::Cp_Mabs, 1, "Cp_mabs"},
+        {G::Tau_Mabs, 1, "Tau_mabs"},
+        {G::Lambda_Rat, 1, "Lambda_rat"},
+        {G::Bck_0, 1, "Bck_0"},
+        {G::Bck(5), 1, "Bck_5"},
+        {G::Bck_Profile(1), 1, "Bck_377"},
+        {G::Bck_Profile(10), 1, "Bck_386"},
+        {G::Laue_DEff_1, 3, "Laue_DEff_1"},
+        {G::Laue_Abs_1, 3, "Laue_Abs_1"},
+        {G::Laue_Flux(2), 3, "Laue_flux_2"},
+    };
+    for (const Case& c : global_cases)
+        EXPECT_EQ(GLOBAL_PARAM_NAME(job, c.slot, c.pattern),
+                  std::string(c.stem) + "_pat" + std::to_string(c.pattern))
+            << c.slot;
+}
+
 TEST_F(Small, OverflowEndsInTheMarkAtTwentyCharacters) {
     EXPECT_EQ(MAGDOM_PARAM_NAME(9, 2, 24), "Pop_Chir_MagD_24_ph9");
     EXPECT_EQ(MAGDOM_PARAM_NAME(16, 3, 24), "PMagD_unknown24_ph16");
@@ -313,10 +422,10 @@ struct Dispatch : Small {
 
 TEST_F(Dispatch, NamesFromCodesBeforeTheNumbering) {
     job.codes.Codes_Split = false;
-    job.phase_params.code[Phase_Params::Index(1, 1, 1)] = 11.0f;
-    job.globals.code[Pattern_Globals::Index(1, 1)] = 21.0f;
-    job.globals.code[Pattern_Globals::Index(2, 1)] = 5.0f;    // a multiplier only
-    job.globals.code[Pattern_Globals::Index(3, 1)] = -21.5f;  // shares number 2
+    job.phase_params.code[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 11.0f;
+    job.globals.code[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 21.0f;
+    job.globals.code[Pattern_Globals::Index(Global_Slot::SyCos, 1)] = 5.0f;    // a multiplier only
+    job.globals.code[Pattern_Globals::Index(Global_Slot::SySin, 1)] = -21.5f;  // shares number 2
     PARAM_NAME(job, 3);
     EXPECT_EQ(Name(1), "Scale_ph1_pat1");
     EXPECT_EQ(Name(2), "Zero_pat1");
@@ -356,7 +465,7 @@ TEST_F(Dispatch, FirstQuantityOfANumberNamesIt) {
     // A cubic cell: a, b, c share one number.
     for (int s : {6, 7, 8}) phase_number(1, s, 1) = 2;
     // Used by pattern 2 only.
-    job.globals.number[Pattern_Globals::Index(1, 2)] = 3;
+    job.globals.number[Pattern_Globals::Index(Global_Slot::Zero, 2)] = 3;
     // A domain population and a propagation-vector component.
     job.phase.phase[0].Domain_Set = 1;
     job.domains.Set[0].N_Dom = 3;
@@ -418,10 +527,10 @@ TEST_F(Refined_List, HexagonalCellTakesAAndCFromTheLastPattern) {
     job.profile.In_Pattern(1, 1).Cell = {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 120.0f};
     job.profile.In_Pattern(1, 2).Cell = {4.25f, 4.25f, 6.5f, 90.0f, 90.0f, 120.0f};
     for (int n : {1, 2}) {
-        job.phase_params.number[Phase_Params::Index(1, 6, n)] = 1;
-        job.phase_params.number[Phase_Params::Index(1, 7, n)] = 1;
-        job.phase_params.number[Phase_Params::Index(1, 8, n)] = 2;
-        job.phase_params.number[Phase_Params::Index(1, 11, n)] = 2;
+        job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_A, n)] = 1;
+        job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_B, n)] = 1;
+        job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_C, n)] = 2;
+        job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_F, n)] = 2;
     }
     job.codes.NUM_LSQ_PARAMS = 2;
     WRITE_REFINED_PARAMETERS(job);
@@ -445,7 +554,7 @@ TEST_F(Refined_List, HexagonalCellTakesAAndCFromTheLastPattern) {
 TEST_F(Refined_List, AnnealingRunListsShortNames) {
     job.kvc.Cry = 3;
     job.dims.NumPATT = 1;
-    job.phase_params.number[Phase_Params::Index(1, 1, 1)] = 1;
+    job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1;
     job.codes.NUM_LSQ_PARAMS = 1;
     WRITE_REFINED_PARAMETERS(job);
     EXPECT_EQ(job.work.param.NAMPAR(0), "   Scale");

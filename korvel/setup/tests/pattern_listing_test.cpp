@@ -63,8 +63,8 @@ TEST(RefinedWavelength, ReplacesTheWavelengthsOnlyWhenRefinedOn2ThetaData) {
         t.P().Lambda2 = 1.544f;
         t.P().Ratio = c.ratio;
         t.P().Uni = c.uni;
-        t.V(9) = c.value;
-        t.C(9) = c.code;
+        t.V(Global_Slot::Lambda) = c.value;
+        t.C(Global_Slot::Lambda) = c.code;
         APPLY_REFINED_WAVELENGTH(t.job, 1);
         EXPECT_FLOAT_EQ(t.P().Lambda1, c.lambda1) << c.value << " " << c.code << " " << c.uni;
         EXPECT_FLOAT_EQ(t.P().Lambda2, c.lambda2) << c.value << " " << c.code << " " << c.uni;
@@ -82,11 +82,11 @@ TEST(PatternGlobals, TimeOfFlightThermalLinesReplaceThePeakShifts) {
     t.P().Npr = 10;
     t.P().Nba = 7;  // points: listed elsewhere
     t.P().Bank_2Theta = 145.0f;
-    t.V(2) = 7300.5f;
-    t.C(2) = 21.0f;
-    t.V(3) = -3.25f;
-    t.V(4) = 12.0f;
-    t.V(7) = 0.55f;
+    t.V(Global_Slot::Dtt1) = 7300.5f;
+    t.C(Global_Slot::Dtt1) = 21.0f;
+    t.V(Global_Slot::Dtt2) = -3.25f;
+    t.V(Global_Slot::Ztherm) = 12.0f;
+    t.V(Global_Slot::Xcross) = 0.55f;
     WRITE_PATTERN_GLOBALS(t.job, 1);
     const auto l = Lines(t.Out());
     ASSERT_EQ(l.size(), 15u);
@@ -140,8 +140,8 @@ TEST(PatternGlobals, MicroabsorptionOnlyForItsGeometries) {
         t.P().MORE = 1;
         t.P().Ilo = ilo;
         t.P().Nba = 7;
-        t.V(10) = 0.5f;
-        t.C(10) = 31.0f;
+        t.V(Global_Slot::P0_Mabs) = 0.5f;
+        t.C(Global_Slot::P0_Mabs) = 31.0f;
         WRITE_PATTERN_GLOBALS(t.job, 1);
         const std::string line =
             " => Microabsorption parameters P0,Cp,Tau:   0.5000   31.00  0.0000    0.00  0.0000    0.00";
@@ -162,13 +162,15 @@ TEST(BackgroundPoints, RefinedPointsInsideExcludedRegionsKeepTheirCodes) {
     const float pos[6] = {5.0f, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f};
     for (int i = 1; i <= 6; ++i) {
         t.P().Bkg_Pos[std::size_t(i - 1)] = pos[i - 1];
-        t.V(13 + i) = 100.0f + i;
-        t.C(13 + i) = i == 1 ? 0.0f : 10.0f * (20 + i) + 1.0f;   // point 1 (reaching 5..10 only) fixed
+        t.V(Global_Slot::Bck_0 - 1 + i) = 100.0f + i;
+        t.C(Global_Slot::Bck_0 - 1 + i) =
+            i == 1 ? 0.0f : 10.0f * (20 + i) + 1.0f;  // point 1 (reaching 5..10 only) fixed
     }
     t.P().Exc_Low = {0.0f, 30.0f};
     t.P().Exc_High = {10.0f, 35.0f};  // 10 and 30 lie on the edges
     EXPECT_EQ(t.Stop([&] { WRITE_BACKGROUND_POINTS(t.job, 1); }), "");
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.C(13 + i), i == 1 ? 0.0f : 10.0f * (20 + i) + 1.0f) << i;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(t.C(Global_Slot::Bck_0 - 1 + i), i == 1 ? 0.0f : 10.0f * (20 + i) + 1.0f) << i;
     const std::string out = t.Out();
     EXPECT_NE(out.find("       30.00      104.00      241.00\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" => The refined background point   4 at    30.000 of pattern#  1 lies in the excluded region"
@@ -192,7 +194,7 @@ TEST(BackgroundPoints, RefinedPointReachingOnlyTheExcludedRegionIsRefused) {
         const float pos[3] = {5.0f, 10.0f, 20.0f};
         for (int i = 1; i <= 3; ++i) {
             t.P().Bkg_Pos[std::size_t(i - 1)] = pos[i - 1];
-            t.C(13 + i) = i == 1 ? float(first_code) : 10.0f * (14 + i) + 1.0f;
+            t.C(Global_Slot::Bck_0 - 1 + i) = i == 1 ? float(first_code) : 10.0f * (14 + i) + 1.0f;
         }
         t.P().Exc_Low = {0.0f};
         t.P().Exc_High = {10.0f};

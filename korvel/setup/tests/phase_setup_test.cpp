@@ -424,7 +424,7 @@ TEST(ModeListings, AVectorNamingNoAtomOfThePhaseIsReportedOnce) {
     m.N_amplitudes = 1;
     m.Further_Param_Labels = {"A1"};
     m.Scalar_Modes = {{1, "Ti1", "GM1+", 0.5f}};   // no occupational amplitude: not listed
-    j.job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.25f;
+    j.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(1), 1)] = 0.25f;
     WRITE_MODE_LISTINGS(j.job, 1);
     const std::string out = j.Out();
     EXPECT_NE(out.find("  The atom label O9     is not in the asymmetric unit! "), std::string::npos);

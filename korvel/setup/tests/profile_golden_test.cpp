@@ -54,7 +54,7 @@ TEST(ProfileGolden, TimeOfFlightPhasesOfFunctionsNineAndTen) {
         j.job.phase.phase[0].Str = 0;
         j.job.profile.phase[0].Strain_Model = 9;
         Number_Slots(j, 1, 63);
-        j.job.globals.value[Pattern_Globals::Index(9, 1)] = 150.0f;
+        j.job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, 1)] = 150.0f;
         out += j.Block();
         // The cylinder correction of the pattern at half its parameter 9.
         EXPECT_EQ(j.job.data.pattern[0].CYL_ABS_COEFS, Cylinder_Coefficients(75.0f)) << npr;

@@ -23,7 +23,7 @@ struct Profile_Job : Setup_Job {
         job.phase.In_Pattern(1, 1).Contribution = 1;
         job.phase.In_Pattern(1, 1).Npr = 5;
         job.profile.In_Pattern(1, 1).Cell = {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f};
-        V(15) = 0.0f;   // X starts at its default otherwise
+        V(Phase_Slot::X) = 0.0f;  // X starts at its default otherwise
     }
     float& V(int k) { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; }
     float& C(int k) { return job.phase_params.code[Phase_Params::Index(1, k, 1)]; }

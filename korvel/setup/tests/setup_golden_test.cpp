@@ -100,8 +100,8 @@ TEST(SetupGolden, ConstantWavelengthXray) {
     // height shapes the background up to 20.
     for (int i = 1; i <= 6; ++i) {
         p.Bkg_Pos[std::size_t(i - 1)] = 10.0f * i;
-        t.V(13 + i) = 200.0f - i;
-        t.C(13 + i) = 10.0f * (4 + i) + 1.0f;
+        t.V(Global_Slot::Bck_0 - 1 + i) = 200.0f - i;
+        t.C(Global_Slot::Bck_0 - 1 + i) = 10.0f * (4 + i) + 1.0f;
     }
     p.Exc_Low[0] = 0.0f;
     p.Exc_High[0] = 10.0f;
@@ -111,10 +111,10 @@ TEST(SetupGolden, ConstantWavelengthXray) {
     p.Scatt[0].Value2 = 0.6f;
     p.Scatt[0].Coeff = {13.338f, 3.583f, 7.168f, 0.247f, 5.616f, 11.397f, 1.673f, 64.812f, 1.191f};
     t.S().Xray = 1;
-    t.V(1) = -0.012f;
-    t.C(1) = 11.0f;
-    t.V(9) = 1.5406f;
-    t.C(9) = 21.0f;
+    t.V(Global_Slot::Zero) = -0.012f;
+    t.C(Global_Slot::Zero) = 11.0f;
+    t.V(Global_Slot::Lambda) = 1.5406f;
+    t.C(Global_Slot::Lambda) = 21.0f;
     t.job.kvc.Mat = 1;
     t.job.kvc.NLI = 1;
     Linear_Restraint r;
@@ -138,14 +138,14 @@ TEST(SetupGolden, TimeOfFlightThermalProfile) {
     p.Nba_Sign = -1;
     p.Iabscor = 1;
     p.Bank_2Theta = 145.0f;
-    t.V(2) = 7300.5f;
-    t.C(2) = 21.0f;
-    t.V(3) = -2.5f;
-    t.V(5) = 7290.0f;
-    t.V(7) = 0.43f;
-    t.V(8) = 0.02f;
-    t.V(14) = 150.0f;
-    t.C(14) = 31.0f;
+    t.V(Global_Slot::Dtt1) = 7300.5f;
+    t.C(Global_Slot::Dtt1) = 21.0f;
+    t.V(Global_Slot::Dtt2) = -2.5f;
+    t.V(Global_Slot::Dtt1t) = 7290.0f;
+    t.V(Global_Slot::Xcross) = 0.43f;
+    t.V(Global_Slot::Wcross) = 0.02f;
+    t.V(Global_Slot::Bck_0) = 150.0f;
+    t.C(Global_Slot::Bck_0) = 31.0f;
     t.job.kvc.Rpa = 0;
     t.Check("tof_nprof10");
 }
@@ -159,11 +159,11 @@ TEST(SetupGolden, EnergyDispersive) {
     p.Nba = 0;
     p.Bkpos = 30.0f;
     p.Bank_2Theta = 8.5f;
-    t.V(2) = 45.0f;
-    t.C(2) = 31.0f;
-    t.V(14) = 12.5f;
-    t.V(15) = -0.00012f;
-    t.C(14) = 41.0f;
+    t.V(Global_Slot::Dtt1) = 45.0f;
+    t.C(Global_Slot::Dtt1) = 31.0f;
+    t.V(Global_Slot::Bck_0) = 12.5f;
+    t.V(Global_Slot::Bck(1)) = -0.00012f;
+    t.C(Global_Slot::Bck_0) = 41.0f;
     t.job.kvc.Sym = 2;
     t.Check("energy_dispersive");
 }
@@ -182,8 +182,8 @@ TEST(SetupGolden, LaueWithHistogramFile) {
     p.Histogram_File = "flux.his";
     p.Abs_Model = 2;
     p.Det_Eff = 1;
-    t.V(13) = 0.75f;
-    t.C(13) = 51.0f;
+    t.V(Global_Slot::Lambda_Rat) = 0.75f;
+    t.C(Global_Slot::Lambda_Rat) = 51.0f;
     t.job.shell.INTEGRATED_DATA[1] = true;
     Write_File("flux.his", "TITLE flux\n! lambda flux\n0.80 10.0\n1.20 30.0\n1.60 55.0\n2.40 20.0\n");
     t.Check("laue_histogram");

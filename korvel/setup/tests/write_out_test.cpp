@@ -339,13 +339,13 @@ TEST_F(Write_Out_Test, AdditionalProfilesAreReadAndAddedWithTheirCoefficients) {
     P().MORE = 2;
     P().Nadd_Back = 2;
     P().Back_Profile_Codes[1] = "second";
-    job.globals.value[Pattern_Globals::Index(391, 1)] = 2.0f;
-    job.globals.value[Pattern_Globals::Index(392, 1)] = -1.0f;
+    job.globals.value[Pattern_Globals::Index(Global_Slot::Bck_Profile_1, 1)] = 2.0f;
+    job.globals.value[Pattern_Globals::Index(Global_Slot::Bck_Profile(2), 1)] = -1.0f;
     Write_File("sample_1.bac", "title\n1 2\n3\n");
     Write_File("second.bac", "title\n10 10 10\n");
     READ_ADD_BACK_PROFILES(job, 1);
     P().Nba = 0;
-    job.globals.value[Pattern_Globals::Index(14, 1)] = 100.0f;   // constant polynomial
+    job.globals.value[Pattern_Globals::Index(Global_Slot::Bck_0, 1)] = 100.0f;  // constant polynomial
     auto x = Point_Column(job.work.point.TXV, 1, 3);
     for (std::size_t i = 0; i < 3; ++i) x[i] = 20.0f + float(i);
     INITIAL_BACKGROUND(job, 1);

@@ -41,7 +41,9 @@ namespace {
 
 constexpr float TWO_PI = 6.2831855f;
 
-float Ext_Param(const Job_State& job, int ph, int k, int n) { return Phase_Param(job, ph, 12 + k, n); }
+float Ext_Param(const Job_State& job, int ph, int k, int n) {
+    return Phase_Param(job, ph, Phase_Slot::Ext(k), n);
+}
 
 // y = (1 + E g F2)^(-1/2) with dE = dy/dE and dy/dF2.
 struct Y_Value {
@@ -128,7 +130,8 @@ void FLIPR_EXTINCTION(const Job_State& job, int n, int r, int ph, const std::arr
         const std::array<float, 4> T = {job.work.refl.REFS(row, 0, col), lambda / sin2t, job.work.refl.REFS(row, 1, col),
                                         job.work.refl.REFS(row, 2, col)};
         const float r1 = Ext_Param(job, ph, 1, n), r2 = Ext_Param(job, ph, 2, n);
-        const bool wanted = Phase_Param_Number(job, ph, 13, n) != 0 || Phase_Param_Number(job, ph, 14, n) != 0;
+        const bool wanted = Phase_Param_Number(job, ph, Phase_Slot::Ext1, n) != 0 ||
+                            Phase_Param_Number(job, ph, Phase_Slot::Ext(2), n) != 0;
         for (int f = 0; f < 3; ++f) {
             float d1 = 0.0f, d2 = 0.0f;
             EXTINCTION_FACTOR(F2[f], T, r1, r2, model - 1, *y[f], wanted ? &d1 : nullptr, wanted ? &d2 : nullptr);
@@ -718,7 +721,7 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
             Add(a.DERIV, job.phase_params.number[q], sgn(job.phase_params.code[q]) * (AM0 * dR_AM + BM0 * dR_BM));
         }
         for (int k = 1; k <= 6; ++k) {
-            const std::size_t q = Phase_Params::Index(ph, 12 + k, n);
+            const std::size_t q = Phase_Params::Index(ph, Phase_Slot::Ext(k), n);
             const std::size_t kk = std::size_t(k - 1);
             Add(a.DERIV, job.phase_params.number[q],
                 sgn(job.phase_params.code[q]) * (dRyp * e.dEp[kk] + dRym * e.dEm[kk] + dRys * e.dEs[kk]));

@@ -20,7 +20,7 @@ namespace Korvel {
 
 namespace {
 
-constexpr int Flux_Item = 40;   // spectrum value i is global item 40 + i
+constexpr int Flux_Item = Global_Slot::Laue_Flux_1 - 1;  // spectrum value i is global item 40 + i
 constexpr int Cheb_Flux_Terms = 60, Eff_Terms = 12;
 
 void Store(std::span<float> deriv, int code, float v) {
@@ -90,8 +90,12 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
     const std::size_t j = std::size_t(std::max(o.j, 1) - 1);
     auto gvalue = [&](int item) { return job.globals.value[Pattern_Globals::Index(item, n)]; };
     auto gcode = [&](int item) { return int(job.globals.number[Pattern_Globals::Index(item, n)]); };
-    auto evalue = [&](int q) { return job.phase_params.value[Phase_Params::Index(ph, 12 + q, n)]; };
-    auto ecode = [&](int q) { return int(job.phase_params.number[Phase_Params::Index(ph, 12 + q, n)]); };
+    auto evalue = [&](int q) {
+        return job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Ext(q), n)];
+    };
+    auto ecode = [&](int q) {
+        return int(job.phase_params.number[Phase_Params::Index(ph, Phase_Slot::Ext(q), n)]);
+    };
     float& corr = R.CORR(row, col);
 
     float C = models ? R.REFS(row, 2, col) : 1.0f;

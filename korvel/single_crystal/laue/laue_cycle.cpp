@@ -61,7 +61,7 @@ void Prepare_Laue_Phase(Job_State& job, int n, int ph) {
     const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
     if (aj != 2 && aj != 3) PREPARE_STFAC_PHASE(job, ph);
     if (job.crystal.phase[std::size_t(ph - 1)].Ext_Model == 1) {
-        float& e = job.phase_params.value[Phase_Params::Index(ph, 13, n)];
+        float& e = job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Ext1, n)];
         if (e < 0.0f) {
             e = 1.0e-5f;
             if (!job.int_data.laue.Ext1_Warned) {

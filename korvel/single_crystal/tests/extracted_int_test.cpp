@@ -163,7 +163,7 @@ TEST_F(Extracted_Job, TimeOfFlightClustersFromTheLastEntry) {
     job.phase.phase[0].Jvi = 11;
     job.patt.pattern[0].Uni = 1;
     job.phase.In_Pattern(1, 1).Jtyp = -1;
-    job.globals.value[Pattern_Globals::Index(9, 1)] = 90.0f;
+    job.globals.value[Pattern_Globals::Index(Global_Slot::TOF_2Theta, 1)] = 90.0f;
     WRITE_EXTRACTED_INT(job, 1, 1);
     const std::string file = Read_File("job1_cltr.int");
     const std::size_t at = file.find('\n', file.find('\n') + 1) + 1;

@@ -47,8 +47,8 @@ struct Intint_Job {
         auto s2 = [&](double h, double k, double l) { return Sin_Theta_Over_Lambda_Sq(cell, h, k, l); };
         const double A = 4 * s2(1, 0, 0), B = 4 * s2(0, 1, 0), C = 4 * s2(0, 0, 1);
         const double v[6] = {A, B, C, 4 * s2(0, 1, 1) - B - C, 4 * s2(1, 0, 1) - A - C, 4 * s2(1, 1, 0) - A - B};
-        for (int q = 0; q < 6; ++q) Param(6 + q) = float(v[q]);
-        Param(1) = 1.0f;
+        for (int q = 0; q < 6; ++q) Param(Phase_Slot::Cell_A + q) = float(v[q]);
+        Param(Phase_Slot::Scale) = 1.0f;
     }
     float& Param(int q) { return job.phase_params.value[Phase_Params::Index(1, q, 1)]; }
     void Refine_Param(int q, int p) {

@@ -104,7 +104,7 @@ TEST_F(Refinement, DisplacedModelConvergesToCctbx) {
     std::vector<float> minimum;
     for (int j = 1; j <= int(s.atoms.size()); ++j)
         for (int q = 1; q <= 4; ++q) minimum.push_back(t->cj->Value(j, q));
-    minimum.push_back(t->Param(1));
+    minimum.push_back(t->Param(Phase_Slot::Scale));
     // Displaced: 0.02 along one axis of each atom in turn (0.14 to 0.21
     // angstrom), B by 0.3, the scale by 20 %.
     for (int j = 1; j <= int(s.atoms.size()); ++j) {
@@ -113,7 +113,7 @@ TEST_F(Refinement, DisplacedModelConvergesToCctbx) {
         t->cj->Value(j, 1 + j % 3) += j % 2 ? 0.02f : -0.02f;
         t->cj->Value(j, 4) = float(a.biso + 0.3);
     }
-    t->Param(1) = 1.2f;
+    t->Param(Phase_Slot::Scale) = 1.2f;
     const std::vector<float> inv = Cycles(12);
     const Intint_Factors f = Intint_Agreement(t->job, 1, 1, 2, 1);
     EXPECT_LT(f.RF2, 2.0);
@@ -135,7 +135,7 @@ TEST_F(Refinement, DisplacedModelConvergesToCctbx) {
             z2 += std::pow((v - want[q - 1]) / sd(p), 2);
         }
     }
-    EXPECT_NEAR(t->Param(1), 1.0, 3 * sd(npar));
+    EXPECT_NEAR(t->Param(Phase_Slot::Scale), 1.0, 3 * sd(npar));
     EXPECT_LT(z2 / k, 2.0);
 }
 
@@ -147,11 +147,11 @@ TEST_F(Refinement, TwinFractionOfTwoDomains) {
     t->Refine_Param(1, ++npar);
     t->Refine_Param(2, ++npar);
     t->Param(2) = 0.5f;
-    t->Param(1) = 1.1f;
+    t->Param(Phase_Slot::Scale) = 1.1f;
     Cycles(6);
     EXPECT_NEAR(t->Param(2), 0.7, 0.01);                 // domain 1
     EXPECT_NEAR(1.0 - t->Param(2), 0.3, 0.01);           // the complement: domain 2
-    EXPECT_NEAR(t->Param(1), 1.0, 0.01);
+    EXPECT_NEAR(t->Param(Phase_Slot::Scale), 1.0, 0.01);
     t->job.phase.Domain_Fractions_Present = false;
 }
 

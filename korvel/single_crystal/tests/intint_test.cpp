@@ -90,13 +90,14 @@ TEST_F(Cycle_Test, ScaleAndStructureDerivatives) {
     t.cj->Refine(2, 4, 2);      // Biso of O1
     t.cj->Refine(4, 13, 3);     // beta11 of Si1
     t.Refine_Param(1, 4);       // Scale
-    t.Param(1) = 0.7f;
+    t.Param(Phase_Slot::Scale) = 0.7f;
     for (int j : {1, 2}) {
         Only(j);
         Expect_Derivative(1, [&](double v) { t.cj->Value(1, 1) = float(v); }, 0.113, 1e-3);
         Expect_Derivative(2, [&](double v) { t.cj->Value(2, 4) = float(v); }, 0.80, 1e-2);
         Expect_Derivative(3, [&](double v) { t.cj->Value(4, 13) = float(v); }, 0.004, 1e-4);
-        Expect_Derivative(4, [&](double v) { t.Param(1) = float(v); }, 0.7, 1e-3);
+        Expect_Derivative(
+            4, [&](double v) { t.Param(Phase_Slot::Scale) = float(v); }, 0.7, 1e-3);
     }
 }
 
@@ -130,12 +131,13 @@ TEST_F(Cycle_Test, DomainFractionsWithTheComplement) {
         t.Refine_Param(1, 1);
         t.Refine_Param(2, 2);
         if (N == 3) t.Refine_Param(3, 3);
-        t.Param(1) = 0.9f;
+        t.Param(Phase_Slot::Scale) = 0.9f;
         t.Param(2) = 0.2f;
         t.Param(3) = 0.3f;
         for (int j = 1; j <= N; ++j) {
             Only(j);
-            Expect_Derivative(1, [&](double v) { t.Param(1) = float(v); }, 0.9, 1e-3);
+            Expect_Derivative(
+                1, [&](double v) { t.Param(Phase_Slot::Scale) = float(v); }, 0.9, 1e-3);
             Expect_Derivative(2, [&](double v) { t.Param(2) = float(v); }, 0.2, 1e-3);
             if (N == 3) Expect_Derivative(3, [&](double v) { t.Param(3) = float(v); }, 0.3, 1e-3);
         }
@@ -150,7 +152,7 @@ TEST_F(Cycle_Test, HalfWavelengthHarmonic) {
     t.Add(2, 0, 1, Fobs, 1.0f, 0);
     t.Set_IWW(1, 1);
     t.Set_IWW(2, 2);
-    t.Param(35) = 0.1f;
+    t.Param(Phase_Slot::X_Lamb1_2) = 0.1f;
     t.Refine_Param(35, 1);
     t.Refine_Param(1, 2);
     t.Refine_Param(2, 3);
@@ -158,7 +160,8 @@ TEST_F(Cycle_Test, HalfWavelengthHarmonic) {
     t.cj->Refine(1, 1, 4);
     for (int j : {1, 2}) {
         Only(j);
-        Expect_Derivative(1, [&](double v) { t.Param(35) = float(v); }, 0.1, 1e-3);
+        Expect_Derivative(
+            1, [&](double v) { t.Param(Phase_Slot::X_Lamb1_2) = float(v); }, 0.1, 1e-3);
         Expect_Derivative(4, [&](double v) { t.cj->Value(1, 1) = float(v); }, 0.113, 1e-3);
         Expect_Derivative(j == 1 ? 2 : 3, [&](double v) { t.Param(j == 1 ? 1 : 2) = float(v); }, j == 1 ? 1.0 : 0.5, 1e-3);
     }
@@ -181,7 +184,8 @@ TEST_F(Cycle_Test, ClusterSums) {
     t.cj->Refine(1, 2, 1);
     t.Refine_Param(1, 2);
     Expect_Derivative(1, [&](double v) { t.cj->Value(1, 2) = float(v); }, 0.271, 1e-3);
-    Expect_Derivative(2, [&](double v) { t.Param(1) = float(v); }, 1.0, 1e-3);
+    Expect_Derivative(
+        2, [&](double v) { t.Param(Phase_Slot::Scale) = float(v); }, 1.0, 1e-3);
     // One row: RJAC(1, 1) is the square of the summed derivative.
     double ical = 0;
     const double d = Analytic(1, ical);
@@ -291,7 +295,7 @@ TEST_F(Fixed_Values, GroupsAndRatios) {
 TEST_F(Fixed_Values, FourDomainsTakeTheComplement) {
     job.phase.phase[0].N_Domains = 4;
     job.phase.Domain_Fractions_Present = true;
-    t.Param(1) = 2.0f;
+    t.Param(Phase_Slot::Scale) = 2.0f;
     t.Param(2) = 0.2f, t.Param(3) = 0.3f, t.Param(4) = 0.1f;
     Add(100.0f, 1.0f, 50.0f, 4);
     EXPECT_FLOAT_EQ(t.Ratio(), 100.0f / (2.0f * 0.4f * 50.0f));
@@ -367,7 +371,7 @@ struct Magnetic_Sums : ::testing::Test {
         mj.job.int_data.At(1, 1).Itypdata = 0;
         mj.cj->Refine(1, 1, 1);    // x
         mj.cj->Refine(1, 7, 2);    // R_y
-        job.phase_params.number[Phase_Params::Index(1, 39, 1)] = 3;
+        job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Chir_Frac, 1)] = 3;
         job.codes.NUM_LSQ_PARAMS = 6;
         w.Size(job, 200);
     }
@@ -401,7 +405,7 @@ struct Magnetic_Sums : ::testing::Test {
 
 TEST_F(Magnetic_Sums, ChiralityPairWeightsValueAndDerivatives) {
     job.profile.phase[0].Nonequiv = -1;
-    float& eta = job.phase_params.value[Phase_Params::Index(1, 39, 1)];
+    float& eta = job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Chir_Frac, 1)];
     eta = 0.3f;
     const float Fa = Kernel(false), Fb = Kernel(true);
     EXPECT_NEAR(F2(true), 0.7f * Fa + 0.3f * Fb, 1e-4f * Fa);
@@ -505,8 +509,9 @@ TEST_F(Magnetic_Sums, CycleWritesTheDomainLinesInReflectionOrder) {
     job.phase.In_Pattern(1, 1).RMua = 1.0f;
     auto s2 = [&](double h, double k, double l) { return Testing::Sin_Theta_Over_Lambda_Sq(mj.cj->cell, h, k, l); };
     const double m[6] = {4 * s2(1, 0, 0), 4 * s2(0, 1, 0), 4 * s2(0, 0, 1), 0, 0, 0};
-    for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(1, 6 + q, 1)] = float(m[q]);
-    job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    for (int q = 0; q < 6; ++q)
+        job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Cell_A + q, 1)] = float(m[q]);
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
     const int hkl[3][3] = {{1, 0, 0}, {0, 1, 2}, {2, 1, 1}};
     for (int j = 0; j < 3; ++j) {
         const std::size_t r = std::size_t(job.dims.MaxREFLX - 1 - j);

@@ -176,7 +176,9 @@ struct Sx_Files : ::testing::Test {
         ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({a, a, a}, {90, 90, 90}, c.Cell));
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, c.SpG);
         // The cell slots hold the reciprocal metric, as the cycles leave them.
-        for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(p, 6 + q, 1)] = q < 3 ? 1.0f / (a * a) : 0.0f;
+        for (int q = 0; q < 6; ++q)
+            job.phase_params.value[Phase_Params::Index(p, Phase_Slot::Cell_A + q, 1)] =
+                q < 3 ? 1.0f / (a * a) : 0.0f;
     }
     // The merged intensity file `code`.int read back as phase p's data of
     // pattern 1, the observed values cleared first.
@@ -245,7 +247,8 @@ TEST_F(Sx_Files, MemDataHoldsTheRefinedDirectCellAndItsGrid) {
     job.phase.In_Pattern(1, 1).Irf = 4;
     job.profile.In_Pattern(1, 1).Cell = {10.1943f, 5.9807f, 4.7535f, 90.0f, 90.0f, 90.0f};
     const float a[3] = {10.1943f, 5.9807f, 4.7535f};
-    for (int q = 0; q < 3; ++q) job.phase_params.value[Phase_Params::Index(1, 6 + q, 1)] = 1.0f / (a[q] * a[q]);
+    for (int q = 0; q < 3; ++q)
+        job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Cell_A + q, 1)] = 1.0f / (a[q] * a[q]);
     const std::vector<std::string> l = Mem_Data_Lines();
     ASSERT_GE(l.size(), 11u);
     EXPECT_EQ(l[3], "  10.19430   5.98070   4.75350  90.00000  90.00000  90.00000");
@@ -460,7 +463,7 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
     const int k = 12;
     Set_Phase(k, "P 1", 5.0f);
     job.kvc.Title = "magnetic";
-    job.phase_params.value[Phase_Params::Index(k, 1, 1)] = 2.0f;
+    job.phase_params.value[Phase_Params::Index(k, Phase_Slot::Scale, 1)] = 2.0f;
     auto& R = job.work.refl;
     // Slots of phase 12: the phases before it hold none.
     struct M_ {
@@ -525,7 +528,7 @@ TEST_F(Sx_Files, MergedFilesKeepWideValuesInTheirColumns) {
     const int ph = 2;
     Set_Phase(ph, "P 1", 5.0f);
     job.kvc.Title = "wide";
-    job.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 1.0f;
+    job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Scale, 1)] = 1.0f;
     auto& R = job.work.refl;
     const std::size_t row = std::size_t(job.dims.MaxREFLX - 1);
     R.IREFS(row, 0) = Pack_Int_Reflection(1, 0, 0, ph);
@@ -632,7 +635,7 @@ TEST_F(Sx_Files, SatelliteAndFlippingListingsAsGoldenText) {
         }
         d.Nref = count;
         j2.int_data.MAX_DELTA_SIGMA = 2.0f;
-        j2.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        j2.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
         INTINT_LISTINGS(j2, 1, 1, 1, rows);
         j2.run.files.Close_All(true);
         all += "=== listing\n" + Read_File("run1.out");

@@ -77,7 +77,7 @@ void Load(Intint_Job& t, const Reference_Table& tab, bool flipping) {
         job.phase.phase[0].Nvk = 1;
         job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.0f}};
     }
-    t.Param(1) = 0.8f;
+    t.Param(Phase_Slot::Scale) = 0.8f;
     t.Refine_Param(1, 1);
     job.patt.pattern[0].Wght = {0.1f, 0.5f, 2.0f, 3.0f, 4.0f, 0.4f};
     for (const auto& r : tab.rows) {

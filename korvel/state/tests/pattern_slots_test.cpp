@@ -296,11 +296,13 @@ std::string Pattern_Difference(const Job_State& x, int a, const Job_State& y, in
         return std::equal(u.begin() + std::ptrdiff_t(from), u.begin() + std::ptrdiff_t(from + size),
                           v.begin() + std::ptrdiff_t(to));
     };
-    const std::size_t g1 = Pattern_Globals::Index(1, a), g2 = Pattern_Globals::Index(1, b);
+    const std::size_t g1 = Pattern_Globals::Index(Global_Slot::Zero, a),
+                      g2 = Pattern_Globals::Index(Global_Slot::Zero, b);
     check(block(x.globals.value, g1, y.globals.value, g2, NGL) && block(x.globals.code, g1, y.globals.code, g2, NGL) &&
               block(x.globals.number, g1, y.globals.number, g2, NGL),
           "globals");
-    const std::size_t p1 = Phase_Params::Index(1, 1, a), p2 = Phase_Params::Index(1, 1, b), z = Phase_Params::Slot_Size;
+    const std::size_t p1 = Phase_Params::Index(1, Phase_Slot::Scale, a),
+                      p2 = Phase_Params::Index(1, Phase_Slot::Scale, b), z = Phase_Params::Slot_Size;
     check(block(x.phase_params.value, p1, y.phase_params.value, p2, z) &&
               block(x.phase_params.code, p1, y.phase_params.code, p2, z) &&
               block(x.phase_params.number, p1, y.phase_params.number, p2, z),

@@ -63,10 +63,12 @@ struct Mode_Job {
         Refine_Amplitude(2, 2, 1.0f);
         job.codes.NUM_LSQ_PARAMS = 2;
     }
-    float& Amplitude(int m) { return cj->job.phase_params.value[Phase_Params::Index(1, 97 + m, 1)]; }
+    float& Amplitude(int m) {
+        return cj->job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(m), 1)];
+    }
     void Refine_Amplitude(int m, int p, float code) {
-        cj->job.phase_params.number[Phase_Params::Index(1, 97 + m, 1)] = p;
-        cj->job.phase_params.code[Phase_Params::Index(1, 97 + m, 1)] = code;
+        cj->job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Amplitude(m), 1)] = p;
+        cj->job.phase_params.code[Phase_Params::Index(1, Phase_Slot::Amplitude(m), 1)] = code;
     }
     float F2(Stfac_Args a) {
         PREPARE_STFAC_PHASE(cj->job, 1);

@@ -164,7 +164,7 @@ TEST(Analysis_Classes, SharedNumbers) {
                 c = {"Or1 and atom", 4, 2, 0, 0, 0, 1, true};
                 break;
             case 3:   // only in another pattern's globals
-                job.globals.number[Pattern_Globals::Index(5, 2)] = 1;
+                job.globals.number[Pattern_Globals::Index(Global_Slot::Dtt1t, 2)] = 1;
                 c = {"other pattern", 0, 0, 0, 0, 0, 0, false};
                 break;
         }
@@ -186,7 +186,7 @@ TEST(Analysis_Classes, AtomsOfTheSecondPhaseFollowTheFirst) {
     a.job.atoms.number[Atom_Tables::Index(4, 1)] = 1;
     a.job.codes.Kvec[1].number = {{0, 2, 0}};
     a.job.phase.phase[1].Nvk = 1;
-    a.job.globals.number[Pattern_Globals::Index(1, 1)] = 3;
+    a.job.globals.number[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 3;
     const auto pc = PARAMETER_CLASSES(a.job, 1, 3);
     EXPECT_EQ(pc.Class, (std::vector<int>{4, 3, 1}));
     EXPECT_EQ(pc.Nint_Phase, (std::vector<int>{0, 1}));
@@ -280,7 +280,7 @@ struct Analysis_Block : ::testing::Test, Analysis_Job {
         job.output.RB[Output_Tables::Index(2, 1)] = 8.0f;
         job.output.CHI2I[Output_Tables::Index(1, 1)] = 6.0f;
         job.phase_params.number[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 1;
-        job.globals.number[Pattern_Globals::Index(1, 1)] = 2;
+        job.globals.number[Pattern_Globals::Index(Global_Slot::Zero, 1)] = 2;
     }
     std::string Block() {
         const std::size_t before = Sum().size();

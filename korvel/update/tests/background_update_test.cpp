@@ -174,21 +174,21 @@ TEST_F(Background_Update_Test, TransformingCoefficientRepairs) {
         Kind(1);
         hooks->messages.clear();
         uc.recorded.assign(uc.recorded.size(), 0);
-        V(14) = 1.0f;
-        V(15) = 0.0f;
+        V(Global_Slot::Bck_0) = 1.0f;
+        V(Global_Slot::Bck(1)) = 0.0f;
         if (t.refined) {
             Refine(16, 1, t.c, 0.0f, 0.01f);
             Refine(17, 2, t.d, 0.0f, 0.01f);
         } else {
-            V(16) = t.c;
-            V(17) = t.d;
-            job.globals.number[Pattern_Globals::Index(16, 1)] = 0;
-            job.globals.number[Pattern_Globals::Index(17, 1)] = 0;
+            V(Global_Slot::Bck(2)) = t.c;
+            V(Global_Slot::Bck(3)) = t.d;
+            job.globals.number[Pattern_Globals::Index(Global_Slot::Bck(2), 1)] = 0;
+            job.globals.number[Pattern_Globals::Index(Global_Slot::Bck(3), 1)] = 0;
         }
         Update();
-        EXPECT_NEAR(V(16), t.c_after, 1e-6f);
-        EXPECT_NEAR(V(17), t.d_after, 1e-6f);
-        EXPECT_FLOAT_EQ(C(16), 1.0f);   // the multipliers stay
+        EXPECT_NEAR(V(Global_Slot::Bck(2)), t.c_after, 1e-6f);
+        EXPECT_NEAR(V(Global_Slot::Bck(3)), t.d_after, 1e-6f);
+        EXPECT_FLOAT_EQ(C(Global_Slot::Bck(2)), 1.0f);  // the multipliers stay
         int warnings = 0;
         for (const auto& m : hooks->messages) warnings += m.find("Background transforming coefficient") != std::string::npos;
         EXPECT_EQ(warnings, t.warnings);

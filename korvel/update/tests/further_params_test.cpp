@@ -42,11 +42,11 @@ TEST_F(Further_Test, ModeAmplitudesClampedAndFlagged) {
     Refine(102, 2.3f, 0.2f, 0.0f);                    // magnetic, 2.5 kept
     Refine(103, 0.08f, 0.0f, 0.05f);                  // never flagged
     Run();
-    EXPECT_FLOAT_EQ(V(98), 2.0f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Amplitude(1)), 2.0f);
     EXPECT_FLOAT_EQ(job.work.param.VALX(std::size_t(first)), 2.0f);
     EXPECT_NEAR(job.work.param.DVX(std::size_t(first - 1)), -0.5f, 1e-6f);
     EXPECT_FLOAT_EQ(job.work.param.VALX(std::size_t(first + 1)), -2.0f);
-    EXPECT_FLOAT_EQ(V(102), 2.5f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Amplitude(5)), 2.5f);
     EXPECT_EQ(Out(),
               "\n"
               "\n"
@@ -89,8 +89,8 @@ TEST_F(Further_Test, MagneticLimitClampsOnlyMagneticAmplitudes) {
     Refine(98, 2.7f, 0.0f, 0.0f);
     Refine(99, -3.1f, 0.0f, 0.0f);
     Run();
-    EXPECT_FLOAT_EQ(V(98), 2.7f);
-    EXPECT_FLOAT_EQ(V(99), -1.0f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Amplitude(1)), 2.7f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Amplitude(2)), -1.0f);
 }
 
 TEST_F(Further_Test, TlsHeadingsWithoutMagneticHeading) {

@@ -40,7 +40,7 @@ TEST_F(Global_Params_Test, RefinedWavelengthKeepsTheDoubletRatio) {
         Update();
         EXPECT_NEAR(P().Lambda1, c.lambda1_after, 1e-6f);
         EXPECT_NEAR(P().Lambda2, c.lambda2_after, 1e-6f);
-        EXPECT_NEAR(V(9), c.start + c.vx, 1e-6f);   // the slot keeps its new value
+        EXPECT_NEAR(V(Global_Slot::Lambda), c.start + c.vx, 1e-6f);  // the slot keeps its new value
     }
 }
 
@@ -76,18 +76,18 @@ TEST_F(Global_Params_Test, MicroabsorptionRepairs) {
         P().MORE = 1;
         if (c.p0_refined) Refine(10, 1, c.p0, c.dp0);
         else {
-            V(10) = c.p0;
-            C(10) = 1.0f;
-            job.globals.number[Pattern_Globals::Index(10, 1)] = 0;
+            V(Global_Slot::P0_Mabs) = c.p0;
+            C(Global_Slot::P0_Mabs) = 1.0f;
+            job.globals.number[Pattern_Globals::Index(Global_Slot::P0_Mabs, 1)] = 0;
         }
         Refine(11, 2, 0.2f, 0.0f);
         Refine(12, 3, c.tau, c.dtau);
         Update();
-        EXPECT_NEAR(V(10), c.p0_after, 1e-6f);
-        EXPECT_NEAR(V(12), c.tau_after, 1e-6f);
-        EXPECT_FLOAT_EQ(C(10), c.p0_code);
-        EXPECT_FLOAT_EQ(C(12), c.tau_code);
-        EXPECT_NEAR(V(11), 0.2f, 1e-6f);
+        EXPECT_NEAR(V(Global_Slot::P0_Mabs), c.p0_after, 1e-6f);
+        EXPECT_NEAR(V(Global_Slot::Tau_Mabs), c.tau_after, 1e-6f);
+        EXPECT_FLOAT_EQ(C(Global_Slot::P0_Mabs), c.p0_code);
+        EXPECT_FLOAT_EQ(C(Global_Slot::Tau_Mabs), c.tau_code);
+        EXPECT_NEAR(V(Global_Slot::Cp_Mabs), 0.2f, 1e-6f);
         int above = 0, negative = 0;
         for (const auto& m : hooks->messages) {
             above += m == " Warning! Microabsorption parameter P0 > 1, fixed to previous value !";
@@ -100,7 +100,7 @@ TEST_F(Global_Params_Test, MicroabsorptionRepairs) {
             EXPECT_NEAR(job.work.param.VALX(1), c.p0_after, 1e-6f);
         }
         // Bring the multipliers back for the next case.
-        C(10) = C(12) = 1.0f;
+        C(Global_Slot::P0_Mabs) = C(Global_Slot::Tau_Mabs) = 1.0f;
     }
     const std::string out = Out();
     EXPECT_EQ(Count(out, "\n ----> Warning! Microabsorption parameter P0 >1 !\n"
@@ -115,12 +115,12 @@ TEST_F(Global_Params_Test, RepairHalvesEverySlotOfTheParameter) {
     job.dims.NumPATT = 2;
     P().MORE = P(2).MORE = 1;
     Refine(10, 1, 0.9f, 0.25f);
-    const std::size_t other = Pattern_Globals::Index(10, 2);
+    const std::size_t other = Pattern_Globals::Index(Global_Slot::P0_Mabs, 2);
     job.globals.number[other] = 1;      // pattern 2 refines the same P0, tied with 2
     job.globals.code[other] = 2.0f;
     Update();
-    EXPECT_NEAR(V(10), 0.9f, 1e-6f);
-    EXPECT_FLOAT_EQ(C(10), 0.5f);
+    EXPECT_NEAR(V(Global_Slot::P0_Mabs), 0.9f, 1e-6f);
+    EXPECT_FLOAT_EQ(C(Global_Slot::P0_Mabs), 0.5f);
     EXPECT_FLOAT_EQ(job.globals.code[other], 1.0f);   // the tie of 2 to 1 is kept
 }
 
@@ -133,9 +133,9 @@ TEST_F(Global_Params_Test, ConstantWavelengthLinesInOrder) {
     Refine(1, 1, 0.01f, 0.002f, 0.0001f);     // zero 0.012(0.01)
     Refine(9, 2, 1.5406f, 0.0004f, 1e-8f);    // sigma 0.0001
     Refine(10, 3, 0.5f, 0.0f);
-    V(11) = 0.25f;
-    V(12) = 0.125f;
-    V(2) = 0.05f;
+    V(Global_Slot::Cp_Mabs) = 0.25f;
+    V(Global_Slot::Tau_Mabs) = 0.125f;
+    V(Global_Slot::SyCos) = 0.05f;
     Update();
     CLOSE_RUN_FILE(job, 2);
     const std::string out = Out(), sum = Sum(), rpa = Testing::Read_File("job.rpa");
@@ -185,7 +185,7 @@ TEST_F(Global_Params_Test, ClampedSlotListsTheShiftApplied) {
     pa.VLIM1(0) = -0.1f;
     pa.VLIM2(0) = 0.1f;
     Update();
-    EXPECT_NEAR(V(1), 0.1f, 1e-6f);
+    EXPECT_NEAR(V(Global_Slot::Zero), 0.1f, 1e-6f);
     EXPECT_NEAR(pa.DVX(0), 0.1f, 1e-6f);
     EXPECT_NE(Out().find(" => Zero-point:     0.1000    0.1000    0.0000\n"), std::string::npos) << Out();
     EXPECT_EQ(uc.out_of_limits_count, 1);
@@ -200,9 +200,9 @@ TEST_F(Global_Params_Test, TimeOfFlightConstantsReachTheProfileTables) {
     irf.Dtt1t_i = 10.0f;
     irf.Dtt2t_i = 0.5f;
     Refine(2, 1, 5000.0f, 25.0f, 4.0f);
-    V(3) = 1.5f;
-    V(5) = 4000.0f;
-    V(6) = 3.0f;
+    V(Global_Slot::Dtt2) = 1.5f;
+    V(Global_Slot::Dtt1t) = 4000.0f;
+    V(Global_Slot::Dtt2t) = 3.0f;
     Update();
     EXPECT_FLOAT_EQ(P().Dtt1_Eff, 5125.0f);
     EXPECT_FLOAT_EQ(P().Dtt2_Eff, -0.5f);
@@ -229,7 +229,7 @@ TEST_F(Global_Params_Test, TimeOfFlightWithoutResolutionFileAndEnergy) {
 
     P().Uni = 2;
     job.irf.pattern[0].Dtt1_i = 0.5f;
-    V(3) = 0.25f;
+    V(Global_Slot::Dtt2) = 0.25f;
     Update();
     EXPECT_FLOAT_EQ(P().Dtt1_Eff, 6000.5f);
     EXPECT_FLOAT_EQ(P().Dtt2_Eff, 0.25f);
@@ -243,7 +243,7 @@ TEST_F(Global_Params_Test, LauePatternIsMovedThenListed) {
     P().Uni = 10;
     Refine(41, 1, 2.0f, 0.5f);
     Update();
-    EXPECT_FLOAT_EQ(V(41), 2.5f);
+    EXPECT_FLOAT_EQ(V(Global_Slot::Laue_Flux_1), 2.5f);
     EXPECT_TRUE(job.run.pending.empty());
     EXPECT_NE(Out().find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n"), std::string::npos);
     EXPECT_NE(Out().find(" => Information about Monochromatic multiphasic single crystals: NO GLOBAL PARAMETERS\n"),
@@ -257,8 +257,8 @@ TEST_F(Global_Params_Test, SharedParameterRecordedByTheFirstPositiveSlot) {
     Refine(2, 4, 1.0f, 0.2f, 0.01f, -2.0f);
     Refine(3, 4, 1.0f, 0.2f, 0.01f, 3.0f);
     Update();
-    EXPECT_NEAR(V(2), 0.8f, 1e-6f);
-    EXPECT_NEAR(V(3), 1.3f, 1e-6f);
+    EXPECT_NEAR(V(Global_Slot::SyCos), 0.8f, 1e-6f);
+    EXPECT_NEAR(V(Global_Slot::SySin), 1.3f, 1e-6f);
     EXPECT_NEAR(job.work.param.VALX(4), 1.3f, 1e-6f);
     EXPECT_NEAR(job.work.param.SVALX(4), 0.3f, 1e-6f);
     EXPECT_NEAR(job.work.param.DVX(3), 0.3f, 1e-6f);

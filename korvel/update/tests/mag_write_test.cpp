@@ -469,7 +469,7 @@ TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
     pm.N_magnetic_amplitudes = 1;
     pm.Magnetic_Amplitudes_Refined = true;
     pm.Magnetic_Modes.push_back({1, "Fe1", "mGM1", 0.5f, {0.0f, 0.0f, 0.25f}});
-    const std::size_t slot = Phase_Params::Index(1, 99, 1);
+    const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Amplitude(2), 1);
     job.phase_params.value[slot] = 2.0f;
     job.phase_params.number[slot] = Parameter(0.0f, 0.1f);
     job.phase_params.code[slot] = -2.0f;
@@ -507,7 +507,7 @@ TEST_F(Mag_Write_Test, ModeMomentsCarryTheAmplitudesCorrelation) {
     pm.Magnetic_Modes.push_back({1, "Fe1", "mGM1", 0.5f, {0.0f, 0.0f, 0.25f}});
     pm.Magnetic_Modes.push_back({2, "Fe1", "mGM2", 0.5f, {0.0f, 0.0f, 0.25f}});
     for (int k = 1; k <= 2; ++k) {
-        const std::size_t slot = Phase_Params::Index(1, 98 + k, 1);
+        const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Amplitude(1) + k, 1);
         job.phase_params.value[slot] = float(k);
         job.phase_params.number[slot] = Parameter(0.0f, 0.1f * float(k));
         job.phase_params.code[slot] = 1.0f;
@@ -530,7 +530,8 @@ TEST_F(Mag_Write_Test, ModeBuiltMagnetisationWithOccupationModes) {
     pm.N_scalar_amplitudes = 1;
     pm.Magnetic_Amplitudes_Refined = pm.Scalar_Amplitudes_Refined = true;
     pm.Scalar_Modes.push_back({1, "Fe1", "GM1", 0.5f});
-    job.phase_params.value[Phase_Params::Index(1, 99, 1)] = 0.4f;   // after the one magnetic amplitude
+    job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(2), 1)] =
+        0.4f;  // after the one magnetic amplitude
     auto& g = job.crystal.phase[0].MGp;
     g.Multip = 1;
     g.MSymOp.resize(1);
@@ -582,7 +583,7 @@ TEST_F(Mag_Write_Test, MagneticPhaseFollowsTheDisplacedPositionsOfItsModeHost) {
     Atom_Slot(2, 1, 0.5f);
     job.modes.phase[0].Vector_Modes.push_back({1, "Fe1", "GM1", 0.5f, {0.1f, -0.2f, 0.04f}});
     job.modes.phase[0].Vector_Modes.push_back({1, "O1", "GM1", 1.0f, {1.0f, 0.0f, 0.0f}});
-    V(98) = 0.2f;
+    V(Phase_Slot::Amplitude(1)) = 0.2f;
     // Phase 2: the magnetic phase, Fe1 with a match and Fe7 without one.
     job.phase.phase[1].Name = "Magnetic";
     job.phase.phase[1].Nat = 2;

@@ -71,7 +71,7 @@ TEST(ProfileGolden, ConstantWavelengthDoubletWithVectors) {
     t.Refine(3, 0.02f, 0.001f, 0.0005f);
     t.Refine(15, 0.01f, -0.02f, 0.002f);  // X < 0: repaired, sigma 1
     t.Refine(17, 0.6f, 0.05f, 0.01f);
-    t.V(43) = 0.03f;
+    t.V(Phase_Slot::U_Lam2) = 0.03f;
     t.job.phase.phase[0].Nvk = 2;
     t.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.25f}, {0.0f, 0.5f, 0.0f}};
     t.job.setup.phase[0].KeqMinusK = {0, 1};
@@ -91,7 +91,7 @@ TEST(ProfileGolden, TimeOfFlightSplitPseudoVoigt) {
     t.Refine(5, 3.0f, 0.5f, 0.1f);
     t.Refine(46, 1.0f, 0.1f, 0.05f);
     t.Refine(49, 0.2f, 0.01f, 0.005f);
-    t.V(41) = -0.5f;  // fixed negative absorption: repaired after the update
+    t.V(Phase_Slot::Shp1) = -0.5f;  // fixed negative absorption: repaired after the update
     t.Check("profile_tof");
 }
 

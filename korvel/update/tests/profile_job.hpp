@@ -23,7 +23,7 @@ inline std::array<double, 6> Metric_Of(const std::array<float, 6>& c) {
 inline void Give_Cell(Job_State& job, int p, int n, const std::array<float, 6>& c) {
     const auto g = Metric_Of(c);
     for (int i = 0; i < 6; ++i)
-        job.phase_params.value[Phase_Params::Index(p, 6 + i, n)] = float(g[std::size_t(i)]);
+        job.phase_params.value[Phase_Params::Index(p, Phase_Slot::Cell_A + i, n)] = float(g[std::size_t(i)]);
     job.profile.In_Pattern(p, n).Cell = c;
 }
 

@@ -43,7 +43,7 @@ struct Profile_Job : Testing::Setup_Job {
             job.phase.In_Pattern(1, n).Npr = 7;
             Testing::Give_Cell(job, 1, n, {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
         }
-        V(1) = 1.0f;  // a positive scale
+        V(Phase_Slot::Scale) = 1.0f;  // a positive scale
         uc.recorded.assign(std::size_t(job.dims.MaxPARAM) + 1, 0);
         uc.list_flag = true;
         uc.cycle = 2;
@@ -120,16 +120,16 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
 
 TEST_F(Profile_Test, RepairHalvesEverySlotOfTheParameterOnce) {
     for (int n = 1; n <= 2; ++n) {
-        V(15, n) = 0.01f;
+        V(Phase_Slot::X, n) = 0.01f;
         Refine(15, 1, n == 1 ? 1.0f : 2.0f, -0.05f, 0.01f, n);
     }
     NEW_PROFILE_PARAMETERS(job, uc, 1, 1);
     // The tie holds in this cycle: pattern 2 moves by its own multiplier.
     NEW_PROFILE_PARAMETERS(job, uc, 2, 1);
-    EXPECT_NEAR(V(15, 2), 0.0001f, 1e-7f);  // repaired too (0.01 - 0.1 < 0)
+    EXPECT_NEAR(V(Phase_Slot::X, 2), 0.0001f, 1e-7f);  // repaired too (0.01 - 0.1 < 0)
     HALVE_REPAIRED_MULTIPLIERS(job, uc);
-    EXPECT_FLOAT_EQ(C(15, 1), 0.5f);
-    EXPECT_FLOAT_EQ(C(15, 2), 1.0f);
+    EXPECT_FLOAT_EQ(C(Phase_Slot::X, 1), 0.5f);
+    EXPECT_FLOAT_EQ(C(Phase_Slot::X, 2), 1.0f);
 }
 
 TEST_F(Profile_Test, RepairsAfterTheUpdate) {
@@ -168,13 +168,13 @@ TEST_F(Profile_Test, RepairsAfterTheUpdate) {
 TEST_F(Profile_Test, IntegratedPhaseScaleFactorsReportedByNumber) {
     job.phase.In_Pattern(1, 1).Irf = 4;
     job.phase.phase[0].Str = 0;
-    V(25) = -1.0f;
-    V(12) = -2.0f;
-    V(13) = -1.0f;  // an extinction parameter, not a fraction here
+    V(Phase_Slot::Strain(8)) = -1.0f;
+    V(Phase_Slot::Or1) = -2.0f;
+    V(Phase_Slot::Or2) = -1.0f;  // an extinction parameter, not a fraction here
     Update();
-    EXPECT_FLOAT_EQ(V(25), 1.0e-10f);
-    EXPECT_FLOAT_EQ(V(12), 1.0e-10f);
-    EXPECT_FLOAT_EQ(V(13), -1.0f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Strain(8)), 1.0e-10f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Or1), 1.0e-10f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::Or2), -1.0f);
     std::string screen;
     for (const auto& l : hooks->lines) screen += l + '\n';
     EXPECT_NE(screen.find("Negative Scale factor number:       6"), std::string::npos) << screen;
@@ -229,9 +229,9 @@ TEST_F(Profile_Test, CellRecordVolumeAndListing) {
     const int num[6] = {1, 1, 2, 0, 0, 1};
     const float m[6] = {1, 1, 1, 0, 0, 1};
     for (int i = 0; i < 6; ++i) {
-        V(6 + i) = float(g[std::size_t(i)]);
-        job.phase_params.number[Phase_Params::Index(1, 6 + i, 1)] = num[i];
-        C(6 + i) = m[i];
+        V(Phase_Slot::Cell_A + i) = float(g[std::size_t(i)]);
+        job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Cell_A + i, 1)] = num[i];
+        C(Phase_Slot::Cell_A + i) = m[i];
     }
     job.work.lsq.RJAC(0, 0) = 1.0e-12f;
     job.work.lsq.RJAC(1, 1) = 1.0e-12f;
@@ -361,8 +361,8 @@ TEST_F(Profile_Test, ListingLayouts) {
         t.job.phase.phase[0].Str = c.str;
         t.job.phase.phase[0].N_Domains = c.domains;
         t.P().Uni = c.uni;
-        t.V(2) = 0.2f;  // fractions 1 and 2: the third closes the sum
-        t.V(3) = 0.3f;
+        t.V(Phase_Slot::Bover) = 0.2f;  // fractions 1 and 2: the third closes the sum
+        t.V(Phase_Slot::U) = 0.3f;
         t.Update();
         const std::string out = t.Out();
         for (const auto& s : c.present) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out;
@@ -375,8 +375,8 @@ TEST_F(Profile_Test, ListingLayouts) {
 TEST_F(Profile_Test, LastDomainFractionCarriesTheCorrelations) {
     job.phase.In_Pattern(1, 1).Irf = 4;
     job.phase.phase[0].N_Domains = 3;
-    V(2) = 0.2f;
-    V(3) = 0.3f;
+    V(Phase_Slot::Bover) = 0.2f;
+    V(Phase_Slot::U) = 0.3f;
     Refine(2, 5, 1.0f, 0.0f, 4.0e-4f);
     Refine(3, 6, 1.0f, 0.0f, 9.0e-4f);
     job.work.lsq.RJAC(4, 5) = job.work.lsq.RJAC(5, 4) = -3.0e-4f;

@@ -84,19 +84,19 @@ struct Multi_Axial_Test : Shift_Test {
 
 TEST_F(Multi_Axial_Test, RepairedValuesCloseTheSumAndAreListed) {
     In_Pattern().naxes = 2;
-    V(85) = 1.1f;
+    V(Phase_Slot::PO_MDol_1) = 1.1f;
     const int f1 = Refine(86, 0.9f, 0.3f, 0.02f);   // 1.2: back to 0.9
     Refine(87, 3.2f, 0.3f, 0.05f);   // 3.5: back to 3.2
-    Code(88) = 0.0f;
+    Code(Phase_Slot::PO_Frac_1 + 2) = 0.0f;
     uc.summary_flag = false;
     Run();
-    EXPECT_NEAR(V(86), 0.9f, 1e-6f);
+    EXPECT_NEAR(V(Phase_Slot::PO_Frac_1), 0.9f, 1e-6f);
     EXPECT_NEAR(job.work.param.VALX(std::size_t(f1)), 0.9f, 1e-6f);   // what the job holds
     EXPECT_NEAR(job.work.param.DVX(std::size_t(f1 - 1)), 0.0f, 1e-6f);
-    EXPECT_NEAR(V(87), 3.2f, 1e-6f);
-    EXPECT_NEAR(V(88), 0.1f, 1e-6f);   // 1 - the repaired f1
-    EXPECT_FLOAT_EQ(Code(86), 0.5f);    // every slot of the repaired parameters halved
-    EXPECT_FLOAT_EQ(Code(87), 0.5f);
+    EXPECT_NEAR(V(Phase_Slot::PO_MDol_1 + 2), 3.2f, 1e-6f);
+    EXPECT_NEAR(V(Phase_Slot::PO_Frac_1 + 2), 0.1f, 1e-6f);  // 1 - the repaired f1
+    EXPECT_FLOAT_EQ(Code(Phase_Slot::PO_Frac_1), 0.5f);      // every slot of the repaired parameters halved
+    EXPECT_FLOAT_EQ(Code(Phase_Slot::PO_MDol_1 + 2), 0.5f);
     EXPECT_EQ(Out(),
               " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2\n"
               " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2\n"
@@ -113,9 +113,9 @@ TEST_F(Multi_Axial_Test, NegativeClosingFractionSharesEvenly) {
     P().Nor = 3;
     In_Pattern().naxes = 3;
     In_Pattern().N_Int_steps = 12;
-    V(85) = V(87) = V(89) = 1.0f;
-    V(86) = 0.7f;
-    V(88) = 0.6f;
+    V(Phase_Slot::PO_MDol_1) = V(Phase_Slot::PO_MDol_1 + 2) = V(Phase_Slot::PO_MDol_1 + 4) = 1.0f;
+    V(Phase_Slot::PO_Frac_1) = 0.7f;
+    V(Phase_Slot::PO_Frac_1 + 2) = 0.6f;
     uc.list_flag = false;
     Run();
     for (int k : {86, 88, 90}) EXPECT_NEAR(V(k), 1.0f / 3.0f, 1e-6f);
@@ -134,10 +134,10 @@ TEST_F(Multi_Axial_Test, NegativeClosingFractionSharesEvenly) {
 
 TEST_F(Multi_Axial_Test, OneAxisHasFractionOne) {
     In_Pattern().naxes = 1;
-    V(85) = 1.0f;
+    V(Phase_Slot::PO_MDol_1) = 1.0f;
     Refine(86, 0.4f, 0.1f, 0.01f);
     Run();
-    EXPECT_FLOAT_EQ(V(86), 1.0f);
+    EXPECT_FLOAT_EQ(V(Phase_Slot::PO_Frac_1), 1.0f);
 }
 
 TEST_F(Shift_Test, SpecialReflectionsOnConstantWavelengthAndTimeOfFlight) {
@@ -148,7 +148,7 @@ TEST_F(Shift_Test, SpecialReflectionsOnConstantWavelengthAndTimeOfFlight) {
     sr.hkl_nvk[0] = {1, 0, 2, 0};
     sr.hkl_nvk[1] = {1, 1, 0, 1};
     const float v[5] = {1.5f, 0.25f, -0.125f, 0.0625f, 2.0f};
-    for (int q = 0; q < 5; ++q) V(98 + q) = v[q];
+    for (int q = 0; q < 5; ++q) V(Phase_Slot::Amplitude(1) + q) = v[q];
     const std::string head =
         "\n\n => Parameters of special reflections selected by the user:\n"
         "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"

@@ -103,7 +103,8 @@ struct Update_Golden_Job : Testing::Setup_Job {
         LTCX_Crystal_Metrics::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell);
         const auto& g = cell.GR;
         const float a[6] = {g[0][0], g[1][1], g[2][2], 2.0f * g[1][2], 2.0f * g[0][2], 2.0f * g[0][1]};
-        for (int i = 0; i < 6; ++i) job.phase_params.value[Phase_Params::Index(p, 6 + i, n)] = a[i];
+        for (int i = 0; i < 6; ++i)
+            job.phase_params.value[Phase_Params::Index(p, Phase_Slot::Cell_A + i, n)] = a[i];
         job.profile.In_Pattern(p, n).Cell = c;
     }
     // A slot refined (number > 0) with the cycle's solution vx.

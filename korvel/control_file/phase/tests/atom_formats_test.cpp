@@ -307,8 +307,8 @@ TEST(SymmetryModes, PhaseWithModesReadsBack) {
     EXPECT_EQ(j->phase.phase[0].N_phase_params, 102);
     EXPECT_FLOAT_EQ(j->phase.phase[0].Max_Amplitude, 1.5f);
     EXPECT_TRUE(pm.Scalar_Amplitudes_Refined);
-    EXPECT_FLOAT_EQ(j->phase_params.value[Phase_Params::Index(1, 98, 1)], 0.125f);
-    EXPECT_FLOAT_EQ(j->phase_params.code[Phase_Params::Index(1, 101, 1)], 31.0f);
+    EXPECT_FLOAT_EQ(j->phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(1), 1)], 0.125f);
+    EXPECT_FLOAT_EQ(j->phase_params.code[Phase_Params::Index(1, Phase_Slot::Amplitude(4), 1)], 31.0f);
     EXPECT_EQ(pm.Further_Param_Labels[3], "O1");
     EXPECT_EQ((std::vector<int>(pm.Mode_Output_Flags.begin(), pm.Mode_Output_Flags.begin() + 3)), (std::vector<int>{1, 0, 1}));
     EXPECT_NE(written.find("A_MODES    3      1  0  1\nMax_Amplitude    1.5000\n"), std::string::npos) << written;
@@ -381,8 +381,8 @@ TEST(SymmetryModes, OptionalLinesAndMagneticBlocks) {
     EXPECT_TRUE(pm.Magnetic_Amplitudes_Refined);
     EXPECT_FALSE(pm.Scalar_Amplitudes_Refined);
     EXPECT_FLOAT_EQ(pm.Max_Magnetic_Amplitude, 3.0f);
-    EXPECT_FLOAT_EQ(m->phase_params.value[Phase_Params::Index(1, 99, 1)], 2.5f);
-    EXPECT_FLOAT_EQ(m->phase_params.value[Phase_Params::Index(1, 101, 1)], 0.05f);
+    EXPECT_FLOAT_EQ(m->phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(2), 1)], 2.5f);
+    EXPECT_FLOAT_EQ(m->phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(4), 1)], 0.05f);
     std::ostringstream mo;
     WRITE_KVC_MODES(*m, mo, 1);
     Test_Job n;

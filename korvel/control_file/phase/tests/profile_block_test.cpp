@@ -475,7 +475,7 @@ TEST(ProfileBlock, SpecialReflectionTableGrowsForALaterPhase) {
     EXPECT_EQ(t.hkl_nvk[0], (std::array<int, 4>{1, 1, 1, 0}));
     EXPECT_EQ(t.hkl_nvk[std::size_t(249) + std::size_t(t.room)], (std::array<int, 4>{250, 0, 0, 1}));
     // Phase 2's parameters follow the five of phase 1's reflection.
-    EXPECT_FLOAT_EQ(job->phase_params.value[Phase_Params::Index(1, 102, 1)], 0.5f);
+    EXPECT_FLOAT_EQ(job->phase_params.value[Phase_Params::Index(1, Phase_Slot::Amplitude(5), 1)], 0.5f);
 }
 
 }  // namespace
@@ -647,11 +647,11 @@ TEST(ProfileBlock, WideValuesReadBack) {
     f.str = 2;
     auto a = Block_Job(f);
     ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, Row_Lines({{51, 6}}))));
-    a->phase_params.value[Phase_Params::Index(1, 3, 1)] = 123456.5f;     // U, F11.6
-    a->phase_params.code[Phase_Params::Index(1, 14, 1)] = 101.0f;        // code of Asy1, F9.2
-    a->phase_params.value[Phase_Params::Index(1, 13, 1)] = -123.25f;     // Pref2, F9.5
-    a->phase_params.value[Phase_Params::Index(1, 52, 1)] = -1.2345e-5f;  // G13.5 beside G13.5
-    a->phase_params.value[Phase_Params::Index(1, 53, 1)] = -2.5e-5f;
+    a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 123456.5f;        // U, F11.6
+    a->phase_params.code[Phase_Params::Index(1, Phase_Slot::Asym1, 1)] = 101.0f;        // code of Asy1, F9.2
+    a->phase_params.value[Phase_Params::Index(1, Phase_Slot::Or2, 1)] = -123.25f;       // Pref2, F9.5
+    a->phase_params.value[Phase_Params::Index(1, Phase_Slot::Size2, 1)] = -1.2345e-5f;  // G13.5 beside G13.5
+    a->phase_params.value[Phase_Params::Index(1, Phase_Slot::Size(3), 1)] = -2.5e-5f;
     const std::string text = Written(*a);
     auto b = Block_Job(f);
     ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;

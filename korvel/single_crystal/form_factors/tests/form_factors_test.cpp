@@ -628,7 +628,7 @@ struct Flipr_Job {
         job.int_data.polarp = 0.95f;
         job.int_data.polarm = 0.9f;
         job.int_data.At(1, 1).Lambda = 0.84f;
-        job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.0f;
         for (std::size_t r = 0; r < 50; ++r) job.work.refl.ICOD(r, 0) = 1;
     }
     // Atom j: nuclear species k with length b; magnetic (MPOL, weight W0)
@@ -778,7 +778,7 @@ TEST(Flipping_Ratio, ExtinctionFactorsOfOneGiveThePlainRatioAndSpinFlipPart) {
     // Extinction of the spin-flip part alone: ysf enters num and den with
     // q2 (1 - q2) |FM|^2.
     Flipr_Extinction e;
-    f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.3f;
+    f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext1, 1)] = 0.3f;
     const auto& RA = f.job.work.refl;
     (void)f.R(1, {1, 2, 1}, 0.6f);
     const float AN = RA.GGI(0, 0) / 2, AM = RA.ASFA(0, 0) * 0.269542f / 2;   // Cen 2 in the norm
@@ -805,7 +805,8 @@ TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
         Flipr_Job f("P 1", {4, 5, 6, 90, 90, 90}, {});
         f.job.crystal.phase[0].Ext_Model = model;
         f.job.work.refl.GAM(0, 0) = 0.7f;
-        for (int k = 1; k <= 6; ++k) f.job.phase_params.value[Phase_Params::Index(1, 12 + k, 1)] = 0.02f * float(k);
+        for (int k = 1; k <= 6; ++k)
+            f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)] = 0.02f * float(k);
         const std::array<float, 3> h{1, 2, 1};
         const float s2 = 0.05f;
         float v[4] = {3.0f, 1.0f, 1.5f, -0.7f};   // AN BN AM BM
@@ -826,7 +827,7 @@ TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
         }
         const int np = model == 1 ? 1 : 6;
         for (int k = 1; k <= np; ++k) {
-            float& p = f.job.phase_params.value[Phase_Params::Index(1, 12 + k, 1)];
+            float& p = f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)];
             const float keep = p, d = 1e-3f;
             p = keep + d;
             FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], ep);
@@ -844,15 +845,15 @@ TEST(Flipping_Ratio, MosaicExtinctionAndCycleGates) {
     f.job.crystal.phase[0].Ext_Model = 2;
     f.job.work.refl.GAM(0, 0) = 0.7f;
     for (int k = 0; k < 3; ++k) f.job.work.refl.REFS(0, std::size_t(k), 0) = 0.5f + 0.2f * float(k);
-    auto& ext1 = f.job.phase_params.value[Phase_Params::Index(1, 13, 1)];
-    f.job.phase_params.value[Phase_Params::Index(1, 14, 1)] = 0.3f;
+    auto& ext1 = f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext1, 1)];
+    f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(2), 1)] = 0.3f;
     ext1 = 0.4f;
     Flipr_Extinction e, ep, em;
     // Neither parameter refined: factors without derivatives.
     FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
     EXPECT_LT(e.yp, 1.0f);
     for (float d : e.dEp) EXPECT_EQ(d, 0.0f);
-    f.job.phase_params.number[Phase_Params::Index(1, 13, 1)] = 1;
+    f.job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Ext1, 1)] = 1;
     FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
     const float keep = ext1, h = 1e-3f;
     ext1 = keep + h;
@@ -884,8 +885,8 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
         f.Species(1, 1, 0.945f, 3.0f);
         f.Species(2, 2, -0.373f, -1.8f);
         f.job.crystal.phase[0].Ext_Model = model;
-        f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
-        f.job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.3f;
+        f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext1, 1)] = 0.2f;
+        f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Scale, 1)] = 1.3f;
         std::vector<Flipr_Slot> slots;
         int p = 0;
         for (int j = 1; j <= 2; ++j)
@@ -894,11 +895,11 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
                 slots.push_back({&f.cj->Value(j, k), p});
             }
         const auto q = [&](int k) { return Phase_Params::Index(1, k, 1); };
-        f.job.phase_params.number[q(1)] = ++p;
-        slots.push_back({&f.job.phase_params.value[q(1)], p});
+        f.job.phase_params.number[q(Phase_Slot::Scale)] = ++p;
+        slots.push_back({&f.job.phase_params.value[q(Phase_Slot::Scale)], p});
         if (model == 1) {
-            f.job.phase_params.number[q(13)] = ++p;
-            slots.push_back({&f.job.phase_params.value[q(13)], p});
+            f.job.phase_params.number[q(Phase_Slot::Ext1)] = ++p;
+            slots.push_back({&f.job.phase_params.value[q(Phase_Slot::Ext1)], p});
         }
         Expect_Ratio_Derivatives(
             f, slots, {1, 2, -1}, [](const Flipr_Slot& s) { return 1e-3f * std::max(1.0f, std::abs(*s.v)); },
@@ -924,7 +925,7 @@ TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
         for (int j = 1; j <= 2; ++j)
             for (int k = 0; k < 6; ++k) f.cj->Value(j, 13 + k) = beta[j - 1][k];
         f.job.crystal.phase[0].Ext_Model = model;
-        f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
+        f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext1, 1)] = 0.2f;
         const std::array<double, 3> h{1, 2, -1};
         if (model == 0) {
             const double s2 = Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]);

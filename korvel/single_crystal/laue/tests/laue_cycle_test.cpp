@@ -124,8 +124,8 @@ TEST_F(Laue_Cycle_Fixture, CorrectionEdgeCases) {
         // Codes only where the derivatives are looked at: a refined coefficient
         // belongs to the series even at 0.
         const bool norm = c.lambda == 1.2f;
-        job.globals.number[Pattern_Globals::Index(41, 1)] = norm ? 1 : 0;
-        job.globals.number[Pattern_Globals::Index(42, 1)] = norm ? 2 : 0;
+        job.globals.number[Pattern_Globals::Index(Global_Slot::Laue_Flux_1, 1)] = norm ? 1 : 0;
+        job.globals.number[Pattern_Globals::Index(Global_Slot::Laue_Flux(2), 1)] = norm ? 2 : 0;
         std::vector<float> d;
         EXPECT_NEAR(Run(Obs(c.hkl, c.lambda, 100.0f), d), c.corr, 1e-5f) << c.name;
         if (norm) {
@@ -137,7 +137,7 @@ TEST_F(Laue_Cycle_Fixture, CorrectionEdgeCases) {
 
 TEST_F(Laue_Cycle_Fixture, IsotropicExtinctionByHand) {
     job.crystal.phase[0].Ext_Model = 1;
-    ij.Param(13) = 0.8f;
+    ij.Param(Phase_Slot::Ext1) = 0.8f;
     ij.Refine_Param(13, 3);
     const auto o = Obs({1, 2, 1}, 1.3f, 500.0f);
     std::vector<float> d;
@@ -173,9 +173,9 @@ TEST_F(Laue_Cycle_Fixture, RelativeDerivativesMatchCentralDifferences) {
         job.crystal.phase[0].Ext_Model = 4;
         const float e[6] = {0.02f, 0.01f, 0.015f, 0.003f, -0.002f, 0.001f};
         for (int q = 1; q <= 6; ++q) {
-            ij.Param(12 + q) = e[q - 1];
+            ij.Param(Phase_Slot::Ext(q)) = e[q - 1];
             ij.Refine_Param(12 + q, 5 + q);
-            params.push_back({&ij.Param(12 + q), 5 + q});
+            params.push_back({&ij.Param(Phase_Slot::Ext(q)), 5 + q});
         }
         const auto o = Obs({2, -1, 3}, 1.1f, 4000.0f);
         std::vector<float> d, scratch;
@@ -216,7 +216,7 @@ TEST_F(Laue_Cycle_Fixture, HarmonicsOnOneRaySumTheirIntensities) {
 
 // Each observation takes the scale of its own data set.
 TEST_F(Laue_Cycle_Fixture, EachDataSetHasItsOwnScale) {
-    ij.Param(1) = 1.0f, ij.Param(2) = 1.4f;
+    ij.Param(Phase_Slot::Scale) = 1.0f, ij.Param(2) = 1.4f;
     ij.Refine_Param(1, 1), ij.Refine_Param(2, 2);
     const int a = Add(1, 0, 0, 100.0f, 1.0f, 1.0f, 1);
     const int b = Add(1, 0, 0, 100.0f, 1.0f, 1.0f, 2);
@@ -410,8 +410,8 @@ TEST_F(Laue_Cycle_Fixture, WavelengthCurvesAgainstNumpy) {
         p.Bkg_Pos[std::size_t(i)] = float(t[std::size_t(i)]);
         Global(41 + i) = float(t[std::size_t(6 + i)]);
     }
-    job.globals.number[Pattern_Globals::Index(42, 1)] = 7;
-    job.globals.number[Pattern_Globals::Index(45, 1)] = 8;
+    job.globals.number[Pattern_Globals::Index(Global_Slot::Laue_Flux(2), 1)] = 7;
+    job.globals.number[Pattern_Globals::Index(Global_Slot::Laue_Flux(5), 1)] = 8;
     for (const auto& r : ref["flux"]) {
         const Laue_Flux_Point f = LAUE_FLUX_TABLE(job, 1, float(r[0]));
         EXPECT_TRUE(f.inside) << r[0];
@@ -511,7 +511,7 @@ TEST(Laue_Scale_Estimate, RatioOfTheSumsIsTheLeastSquaresScale) {
     EXPECT_NE(ratios[0], k);   // the noise moved it
     EXPECT_EQ(ratios[1], 0.0f);
     // The estimate multiplies the scale it found.
-    ij.Param(1) = 2.0f;
+    ij.Param(Phase_Slot::Scale) = 2.0f;
     LAUE_SCALE_ESTIMATE(job, 1, ratios);
     EXPECT_NEAR(ratios[0], least_squares / 2.0, 1e-5 * least_squares);
 }

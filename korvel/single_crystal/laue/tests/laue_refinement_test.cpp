@@ -48,11 +48,11 @@ TEST(Laue_Refinement, ScalesOfBothDataSetsAndTheSpectrumAreRecovered) {
     ASSERT_GT(job.int_data.At(1, 1).Nref, 2000);
     SET_LAUE_WAVELENGTHS(job);
     // One scale for both sets, a flat spectrum.
-    t.Param(1) = 1.0f, t.Param(2) = 1.0f;
+    t.Param(Phase_Slot::Scale) = 1.0f, t.Param(2) = 1.0f;
     t.Refine_Param(1, 1), t.Refine_Param(2, 2);
     for (int i = 0; i < 3; ++i) {
-        job.globals.value[Pattern_Globals::Index(41 + i, 1)] = 0.0f;
-        job.globals.number[Pattern_Globals::Index(41 + i, 1)] = 3 + i;
+        job.globals.value[Pattern_Globals::Index(Global_Slot::Laue_Flux_1 + i, 1)] = 0.0f;
+        job.globals.number[Pattern_Globals::Index(Global_Slot::Laue_Flux_1 + i, 1)] = 3 + i;
     }
     job.codes.NUM_LSQ_PARAMS = 5;
     const int np = 5;
@@ -67,14 +67,17 @@ TEST(Laue_Refinement, ScalesOfBothDataSetsAndTheSpectrumAreRecovered) {
         }
         float cond = 0;
         ASSERT_TRUE(Invert_Normal_Kernel(a.data(), np, v.data(), np, cond));
-        t.Param(1) += v[0], t.Param(2) += v[1];
-        for (int i = 0; i < 3; ++i) job.globals.value[Pattern_Globals::Index(41 + i, 1)] += v[std::size_t(2 + i)];
+        t.Param(Phase_Slot::Scale) += v[0], t.Param(2) += v[1];
+        for (int i = 0; i < 3; ++i)
+            job.globals.value[Pattern_Globals::Index(Global_Slot::Laue_Flux_1 + i, 1)] +=
+                v[std::size_t(2 + i)];
     }
-    EXPECT_NEAR(t.Param(1), 1.0f, 0.01f);
+    EXPECT_NEAR(t.Param(Phase_Slot::Scale), 1.0f, 0.01f);
     EXPECT_NEAR(t.Param(2), 1.4f, 0.014f);
     const double given[3] = {0.4, -0.25, 0.1};
     double found[3];
-    for (int i = 0; i < 3; ++i) found[i] = job.globals.value[Pattern_Globals::Index(41 + i, 1)];
+    for (int i = 0; i < 3; ++i)
+        found[i] = job.globals.value[Pattern_Globals::Index(Global_Slot::Laue_Flux_1 + i, 1)];
     for (int i = 0; i <= 12; ++i) {
         const double lambda = 0.8 + 0.1 * i;
         const double want = Testing::Chebyshev_Flux(given, lambda);

@@ -276,8 +276,9 @@ TEST_F(Laue_Fixture, HistogramCorrectionFileAndListingOfFortyObservations) {
     Pattern_Entry& pf = job.patt.pattern[0];
     pf.Inc_Spect = 1, pf.Det_Eff = 0, pf.Prf = 0;
     const double c[3] = {0.4, -0.25, 0.1};
-    for (int i = 0; i < 3; ++i) job.globals.value[Pattern_Globals::Index(41 + i, 1)] = float(c[i]);
-    ij.Param(1) = 1.5f;
+    for (int i = 0; i < 3; ++i)
+        job.globals.value[Pattern_Globals::Index(Global_Slot::Laue_Flux_1 + i, 1)] = float(c[i]);
+    ij.Param(Phase_Slot::Scale) = 1.5f;
     READ_LAUE_INTENS(job, 1, 1);
     SET_LAUE_WAVELENGTHS(job);
     job.int_data.laue.Size_Report(40);
