@@ -58,7 +58,8 @@ class Road:
         # What every start of the road adds to the environment, and leaves out.
         self.extra_env, self.dropped = {}, ()
         # Whether each script first looks that every window shown fits the
-        # screen (the "fits" step), once the boxes it starts with are answered.
+        # screen (the "fits" step), once the boxes and file selectors it starts
+        # with are answered.
         self.fits_first = False
 
     def copy_example(self, folder, into=None, only=None):
@@ -84,7 +85,7 @@ class Road:
                      "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime"), "QT_QPA_PLATFORM": "offscreen",
                      "OMP_NUM_THREADS": "2", "OMP_WAIT_POLICY": "passive", "LANG": "C.UTF-8"})
         if script is not None and self.fits_first:
-            at = next((k for k, step in enumerate(script) if not step.startswith("box ")), len(script))
+            at = next((k for k, step in enumerate(script) if not step.startswith(("box ", "file "))), len(script))
             script = script[:at] + ["fits"] + script[at:]
         if script is not None:
             full["KORVEL_UI_SCRIPT"] = os.path.join(self.work, tag + ".script")

@@ -920,9 +920,11 @@ bool Scripted_User::Take(const User_Step& s) {
             // left to take, it is back waiting for the next.
             return !pending_ || !pending_();
         case K::Fits: {
-            // Once the program waits for the user: every window shown within
+            // Once the program waits for the user (its messages taken, or a
+            // second gone by: a program reading a line from its console
+            // takes its messages after the line): every window shown within
             // its screen, each of its controls within reach.
-            if (modal || (pending_ && pending_())) return false;
+            if (modal || (pending_ && pending_() && waiting_since_ * Tick_ms < 1000)) return false;
             for (QWidget* w : Windows_Shown()) {
                 if (qobject_cast<QFileDialog*>(w)) continue;
                 if (const std::string faults = Geometry_Faults(w); !faults.empty()) {

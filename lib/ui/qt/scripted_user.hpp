@@ -120,7 +120,8 @@
 //                               the steps before gave it and waits for the
 //                               next (what it reads as it starts is read)
 //   fits                        once the program waits for the user
-//                               (as idle), every window shown lies within
+//                               (as idle, or a second on), every window
+//                               shown lies within
 //                               its screen's free area and every control
 //                               of it within its window or the scroll area
 //                               it is in (Geometry_Faults); else a failure
