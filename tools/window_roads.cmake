@@ -12,7 +12,7 @@ foreach(road dunmoor dunmoor_second_file dunmoor_hall_settings gvaldris gquillan
              tabrell_fix_and_refine_all esc_cancels_forms editor_asks_before_overwriting
              comma_locales turkish_locales home_unset home_read_only tabrell_job_folder gquillane_asks_before_leaving
              enter_presses_default command_file_refusal_ends_at_once vistaro_moments_unsaved
-             saves_ask_first numbers_refused_naming_the_field)
+             saves_ask_first numbers_refused_naming_the_field main_windows_fit_the_screen)
   latticore_add_python_test(window_road.${road} "${CMAKE_CURRENT_LIST_DIR}/window_roads.py"
                             ARGS ${road} "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/window_roads")
   if(TEST window_road.${road})

@@ -57,6 +57,10 @@ class Road:
         self.checks = ex.Checks()
         # What every start of the road adds to the environment, and leaves out.
         self.extra_env, self.dropped = {}, ()
+        # Whether each script first looks that every window shown fits the
+        # screen (the "fits" step), once the boxes and file selectors it starts
+        # with are answered.
+        self.fits_first = False
 
     def copy_example(self, folder, into=None, only=None):
         """The example's files copied into the road's folder (or `into` below it); that folder."""
@@ -80,6 +84,9 @@ class Road:
         full.update({"PATH": self.stand_ins + ":/usr/bin:/bin", "HOME": os.path.join(self.work, "home"),
                      "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime"), "QT_QPA_PLATFORM": "offscreen",
                      "OMP_NUM_THREADS": "2", "OMP_WAIT_POLICY": "passive", "LANG": "C.UTF-8"})
+        if script is not None and self.fits_first:
+            at = next((k for k, step in enumerate(script) if not step.startswith(("box ", "file "))), len(script))
+            script = script[:at] + ["fits"] + script[at:]
         if script is not None:
             full["KORVEL_UI_SCRIPT"] = os.path.join(self.work, tag + ".script")
             with open(full["KORVEL_UI_SCRIPT"], "w") as f:
@@ -1559,6 +1566,22 @@ def road_vistaro_moments_unsaved(r):
 # The roads of every window program on its worked example.
 EXAMPLE_ROADS = ("dunmoor", "gvaldris", "gquillane", "jorren", "tkr", "tabrell", "wkv2k", "spectrel", "spectrel2006",
                  "glyptor", "ferrisk", "sievra", "supercell", "vistaro", "orvane")
+
+
+def road_main_windows_fit_the_screen(r):
+    """Every window program on its example road on a 1024 x 768 screen (the
+    offscreen platform's own screen of that size): as it waits for its user
+    first, its main window and every window shown lie within the screen,
+    and every control of them within reach (inside its window, or inside
+    what the scroll area it is in scrolls through)."""
+    screen = os.path.join(r.work, "screen_1024x768.json")
+    with open(screen, "w") as f:
+        f.write('{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768, '
+                '"logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}\n')
+
+    def prepare(sub):
+        sub.fits_first = True
+    every_example_road(r, "small", {"QT_QPA_PLATFORM": "offscreen:configfile=" + screen}, (), prepare)
 
 
 def every_example_road(r, tag, extra_env, dropped, prepare=None):

@@ -60,11 +60,12 @@ TEST(Dunmoor_Qt, TemplateShowsTheAtomsAndGreySupercellFields) {
     EXPECT_FALSE(cells->isEnabled());
     EXPECT_TRUE(atoms->isEnabled());
 
-    ASSERT_TRUE(top->grab().toImage().save(QString::fromStdString(png)));
+    // The form whole, as it scrolls in a main window kept within the screen.
+    ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(png)));
     const QImage shot(QString::fromStdString(png));
     ASSERT_FALSE(shot.isNull());
     auto pixels_in = [&](QWidget* w, QRect r, int lo, int hi) {
-        r.translate(w->mapTo(top, QPoint(0, 0)));
+        r.translate(w->mapTo(form, QPoint(0, 0)));
         int n = 0;
         for (int y = r.top(); y <= r.bottom() && y < shot.height(); ++y)
             for (int x = r.left(); x <= r.right() && x < shot.width(); ++x) {

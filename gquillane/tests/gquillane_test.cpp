@@ -264,9 +264,9 @@ TEST_F(Folder, AFileThatCannotBeReadKeepsTheProgramAndItsSettings) {
 }
 
 // Exit with edits not saved asks first; Yes saves them, and a save that
-// cannot write (a folder stands where the file was) names the file and why
-// and keeps the program, its edits with it. With nothing edited Exit asks
-// nothing.
+// cannot write (a folder stands where the file was) names the file and why,
+// offering another name, and keeps the program, its edits with it. With
+// nothing edited Exit asks nothing.
 TEST_F(Folder, ExitWithEditsAsksAndASaveThatCannotWriteNamesTheFileAndWhy) {
     const fs::path job = dir / "spinel.red";
     Write(job, Twin_Red);
@@ -280,8 +280,7 @@ TEST_F(Folder, ExitWithEditsAsksAndASaveThatCannotWriteNamesTheFileAndWhy) {
     Handle_Message(a.kit, a.st, a.kit.Wait_Form_Message(), done);
     EXPECT_FALSE(done);
     EXPECT_EQ(a.Boxes("Save them before leaving?"), 1);
-    EXPECT_EQ(a.Boxes("Save procedure was impossible for the Input Quillane File!"), 1);
-    EXPECT_EQ(a.Boxes(job.string()), 1);
+    EXPECT_EQ(a.Boxes(job.string() + " is a folder: it is not written.\nSave under another name?"), 1);
     EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Edited title");
     // Written once the folder is gone; then Exit asks nothing more.
     fs::remove_all(job);

@@ -1,4 +1,5 @@
 #include "math/files.hpp"
+#include "math/files_not_own.hpp"
 #include "math/job_files.hpp"
 
 #include <algorithm>
@@ -632,6 +633,21 @@ bool Own_File(const std::filesystem::path& path, std::string& why) {
     const int fd = Open_Own_File(path, why);
     if (fd >= 0) ::close(fd);
     return fd >= 0;
+}
+
+std::string Not_Own_At(const std::filesystem::path& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return {};
+    const uid_t user = ::geteuid();
+    if (S_ISLNK(named.st_mode)) {
+        if (named.st_uid != user) return "a link of another user's";
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0) return {};  // ---- a link to nothing: the save replaces it
+        if (!S_ISREG(target.st_mode)) return "a link to " + Kind_Of(target.st_mode);
+        return target.st_uid == user ? std::string() : "a link to another user's file";
+    }
+    if (!S_ISREG(named.st_mode)) return Kind_Of(named.st_mode);
+    return named.st_uid == user ? std::string() : "another user's file";
 }
 
 bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why) {

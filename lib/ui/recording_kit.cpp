@@ -1,5 +1,6 @@
 #include "ui/recording_kit.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -105,11 +106,19 @@ std::vector<std::string> Recording_Kit::Calls_Named(std::string_view name) const
 
 // ---------------------------------------------------------------- windows
 
+Pixel_Size Recording_Kit::On_Screen(Pixel_Size asked) const {
+    return {std::clamp(asked.width, 1, std::max(screen.width, 1)), std::clamp(asked.height, 1, std::max(screen.height, 1))};
+}
+
 bool Recording_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     const bool pixels = spec.width > 0 && spec.height > 0;
-    const Pixel_Size size = pixels ? Pixel_Size{spec.width, spec.height}
-                                   : Pixel_Size{int(std::lround(screen.width * spec.screen_fraction)),
-                                                int(std::lround(screen.height * spec.screen_fraction))};
+    const Pixel_Size asked = pixels ? Pixel_Size{spec.width, spec.height}
+                                    : Pixel_Size{int(std::lround(screen.width * spec.screen_fraction)),
+                                                 int(std::lround(screen.height * spec.screen_fraction))};
+    // As on a screen: no larger than it, and placed within it.
+    const Pixel_Size size = On_Screen(asked);
+    const int x = spec.x >= 0 && spec.y >= 0 ? std::min(spec.x, screen.width - size.width) : -1;
+    const int y = spec.x >= 0 && spec.y >= 0 ? std::min(spec.y, screen.height - size.height) : -1;
     windows_.clear();
     windows_[Main_Window] = Window{size, false, {}};
     checks_.clear();
@@ -119,7 +128,7 @@ bool Recording_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     Record("Open_Main_Window(" + Record_Text(spec.title) + ", " + Record_Number(spec.screen_fraction) +
            (spec.resizable ? ", resizable" : ", fixed") + ", menu: " + Menu_Record(spec.menu) + ") -> " +
            Size_Text(size) +
-           (spec.x >= 0 && spec.y >= 0 ? " at " + std::to_string(spec.x) + "," + std::to_string(spec.y) : "") +
+           (x >= 0 ? " at " + std::to_string(x) + "," + std::to_string(y) : "") +
            (spec.has_background ? " background " + std::to_string(spec.background.red) + "," +
                                       std::to_string(spec.background.green) + "," +
                                       std::to_string(spec.background.blue)
@@ -195,8 +204,8 @@ std::vector<Window_Id> Recording_Kit::Split_Window(Window_Id w, Split_Direction 
 }
 
 Window_Id Recording_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
-    const Pixel_Size s{spec.width > 0 ? spec.width : screen.width / 2,
-                       spec.height > 0 ? spec.height : screen.height / 2};
+    const Pixel_Size s = On_Screen({spec.width > 0 ? spec.width : screen.width / 2,
+                                    spec.height > 0 ? spec.height : screen.height / 2});
     const Window_Id id = next_window_++;
     windows_[id] = Window{s, false, {}};
     Record("Open_Child_Window(" + Record_Text(spec.title) + ", " + Size_Text(s) + ") -> " +

@@ -43,7 +43,10 @@ class Recording_Kit : public Kit {
     // lists are kept either way); benchmarks switch it off.
     bool record_model_calls = true;
 
+    // The screen the windows open on: a main or child window asked for
+    // larger is made to fit it (its size clamped, its place moved onto it).
     Pixel_Size screen{1920, 1080};
+    Pixel_Size On_Screen(Pixel_Size asked) const;
 
     // Lines of the record whose name is `name` (the text before '(').
     std::vector<std::string> Calls_Named(std::string_view name) const;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "math/files_not_own.hpp"
 #include "ui/ui.hpp"
 
 namespace LTCX_UI {
@@ -34,9 +35,23 @@ std::string Read_Only_Reason(const std::filesystem::path& path) {
 #endif
 }
 
+namespace {
+
+// Why a save does not write over `path`: anything but the user's own file
+// there (another user's file, a link of another user's or to another's
+// file, a folder, a pipe), or a file the user made read-only.
+std::string Not_Writable_Reason(const std::filesystem::path& path) {
+#if !defined(_WIN32)
+    if (const std::string what = LTCX_Files::Not_Own_At(path); !what.empty()) return path.string() + " is " + what;
+#endif
+    return Read_Only_Reason(path);
+}
+
+}  // namespace
+
 Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const std::optional<File_Stamp>& known,
                               std::string_view caption) {
-    if (const std::string why = Read_Only_Reason(path); !why.empty()) {
+    if (const std::string why = Not_Writable_Reason(path); !why.empty()) {
         Message_Box box;
         box.text = why + ": it is not written.\nSave under another name?";
         box.caption = caption;

@@ -31,8 +31,10 @@ File_Stamp Stamp_Of(const std::filesystem::path& path);
 std::string Read_Only_Reason(const std::filesystem::path& path);
 
 enum class Save_Road { Write, Save_As, Cancel };
-// Before a save writes over `path`: a file the user cannot write is not
-// written, the box saying so and asking whether to save under another name
+// Before a save writes over `path`: a file the user cannot write, and
+// anything there but the user's own file (another user's file, a link of
+// another user's or to another's file, a folder, a pipe: never written
+// through nor read), is not written, the box saying so and asking whether to save under another name
 // (Save_As) or not (Cancel); a file whose stamp differs from `known` (when
 // given: the stamp taken when the program read or last wrote it) is written
 // over only when the user says so (Write), else Cancel; one gone since

@@ -117,7 +117,7 @@ TEST(VisualiserWindow, OpenAndHelpHaveTheirAccelerators) {
 }
 
 // The l = 0 layer of an F-centred cubic cell with absences, in a drawing
-// area of 1000 x 800: the node colour at every allowed node (h, k even),
+// area of 700 x 500 (within any screen the tests run on): the node colour at every allowed node (h, k even),
 // the absence colour on the ring of every absent one, the black background
 // between nodes.
 TEST(VisualiserWindow, FCentredLayerWithAbsencesOnScreen) {
@@ -130,13 +130,13 @@ TEST(VisualiserWindow, FCentredLayerWithAbsencesOnScreen) {
     ASSERT_NE(main, nullptr);
     main->show();
     for (int k = 0; k < 5; ++k) QApplication::processEvents();
-    // The drawing area made 1000 x 800 whatever the frame takes.
+    // The drawing area made 700 x 500 whatever the frame takes.
     const LTCX_UI::Pixel_Size first = kit.Window_Size(LTCX_UI::Main_Window);
-    main->resize(main->width() + 1000 - first.width, main->height() + 800 - first.height);
+    main->resize(main->width() + 700 - first.width, main->height() + 500 - first.height);
     for (int k = 0; k < 5; ++k) QApplication::processEvents();
     const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
-    ASSERT_EQ(size.width, 1000);
-    ASSERT_EQ(size.height, 800);
+    ASSERT_EQ(size.width, 700);
+    ASSERT_EQ(size.height, 500);
 
     Orvane::Reset_Graphics(v);  // as the message loop starts
     LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, v.crystal.Cells[0]);

@@ -106,7 +106,7 @@ TEST(QtFrame, PanelBesideTheImagePane) {
     if (std::getenv("KEEP_PANEL_PNG")) img.save("/tmp/panel155.png");
     std::filesystem::remove(path);
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.width(), 1000);
+    EXPECT_EQ(img.width(), std::min(1000, LTCX_UI::Most_On_Screen(window).width()));  // ---- as wide as the screen lets it
     // The panel at the left edge, the image pane to its right.
     const QPoint origin = pane->mapTo(window, QPoint(0, 0));
     const QPoint panel = form->mapTo(window, QPoint(0, 0));

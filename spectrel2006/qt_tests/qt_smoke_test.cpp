@@ -604,7 +604,7 @@ TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
     ASSERT_NE(win->findChild<QMenuBar*>(), nullptr);
     ASSERT_NE(win->findChild<QToolBar*>(), nullptr);
     const LTCX_UI::Pixel_Size size = kit.Window_Size(w.win);
-    EXPECT_EQ(size.width, 1000);
+    EXPECT_EQ(size.width, std::min(1000, LTCX_UI::Most_On_Screen(win).width()));  // ---- as wide as the screen lets it
     auto grab = [&](const std::string& name) {
         QCoreApplication::processEvents();
         const QString png = QString::fromStdString((home / name).string());

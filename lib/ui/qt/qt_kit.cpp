@@ -543,6 +543,7 @@ Window_Id Qt_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
     if (spec.x >= 0 && spec.y >= 0) pane->move(spec.x, spec.y);
     d_->panes[id] = pane;
     pane->show();
+    Fit_On_Screen(pane);
     QCoreApplication::processEvents();
     return id;
 }
@@ -728,6 +729,7 @@ void Qt_Kit::Dialog_Show() {
         return;
     }
     d_->dialog->show();
+    Fit_On_Screen(d_->dialog);
     d_->dialog->raise();
 }
 

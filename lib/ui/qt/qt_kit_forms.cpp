@@ -893,12 +893,6 @@ class Form_Window : public QWidget {
     int id_;
 };
 
-// The part of the screen a window near `w` may take (the screen it is on).
-QRect Room_On_Screen(const QWidget* w) {
-    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
 // A scroll area that brings the control given the focus (by Tab, by a
 // click) into view, so every control of a form larger than its window, its
 // buttons too, can be reached.
@@ -914,13 +908,6 @@ QScrollArea* Following_Scroll_Area(QWidget* parent) {
         if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 8, 8);
     });
     return area;
-}
-
-// The window's frame as the platform draws it, else a title bar's and
-// borders' room (a window not yet shown has none known).
-QSize Frame_Room(const QWidget* w) {
-    const QSize known = w->frameGeometry().size() - w->geometry().size();
-    return w->isVisible() && (known.width() > 0 || known.height() > 0) ? known : QSize(8, 32);
 }
 
 // A form of its own window larger than the room on its screen: its controls
@@ -953,15 +940,6 @@ void Fit_Form_Window(QWidget* w) {
     const QSize fit(std::min(need.width() + bar + 2, most.width()), std::min(need.height() + bar + 2, most.height()));
     w->setMinimumSize(std::min(fit.width(), 320), std::min(fit.height(), 240));
     w->resize(fit);
-}
-
-// A shown window kept on its screen, its frame too.
-void Keep_On_Screen(QWidget* w) {
-    const QRect room = Room_On_Screen(w), frame = w->frameGeometry();
-    if (room.contains(frame)) return;
-    const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
-    w->move(w->pos() + QPoint(x - frame.x(), y - frame.y()));
 }
 
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,

@@ -121,6 +121,7 @@ Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
         });
     if (x >= 0 && y >= 0) dialog->move(x, y);
     dialog->show();
+    Fit_On_Screen(dialog);
     QCoreApplication::processEvents();
     return w;
 }

@@ -484,6 +484,58 @@ void Pane::wheelEvent(QWheelEvent* e) {
                            g.x, g.y});
 }
 
+// ---------------------------------------------------------------- on the screen
+
+QRect Room_On_Screen(const QWidget* w) {
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QSize Frame_Room(const QWidget* w) {
+    const QSize known = w->frameGeometry().size() - w->geometry().size();
+    return w->isVisible() && (known.width() > 0 || known.height() > 0) ? known : QSize(8, 32);
+}
+
+QSize Most_On_Screen(const QWidget* w) {
+    const QRect room = Room_On_Screen(w);
+    const QSize frame = Frame_Room(w);
+    return {std::max(room.width() - frame.width(), 1), std::max(room.height() - frame.height(), 1)};
+}
+
+void Keep_On_Screen(QWidget* w) {
+    const QRect room = Room_On_Screen(w), frame = w->frameGeometry();
+    if (room.contains(frame)) return;
+    const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    w->move(w->pos() + QPoint(x - frame.x(), y - frame.y()));
+}
+
+void Fit_On_Screen(QWidget* w) {
+    if (!w || !w->isWindow()) return;
+    const QSize most = Most_On_Screen(w);
+    const bool larger = w->width() > most.width() || w->height() > most.height();
+    if (w->minimumSize() == w->maximumSize()) {
+        if (larger) w->setFixedSize(w->size().boundedTo(most));
+    } else {
+        if (w->minimumWidth() > most.width() || w->minimumHeight() > most.height())
+            w->setMinimumSize(w->minimumSize().boundedTo(most));
+        if (larger) w->resize(w->size().boundedTo(most));
+    }
+    if (w->isVisible()) Keep_On_Screen(w);
+}
+
+bool Main_Frame::event(QEvent* e) {
+    const bool done = QMainWindow::event(e);
+    // Grown past the screen (a toolbar, a status bar, a form put in it, a
+    // size the program asked for): brought back within it.
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && !fitting_) {
+        fitting_ = true;
+        Fit_On_Screen(this);
+        fitting_ = false;
+    }
+    return done;
+}
+
 void Main_Frame::closeEvent(QCloseEvent* e) {
     e->ignore();
     windows_->Post(Message{Message_Type::Close_Request, Main_Window});
@@ -592,6 +644,8 @@ int Qt_Windows::Run_Modal(QDialog& dialog) {
         else if (unattended_report) unattended_report(text);
         return QDialog::Rejected;
     }
+    // Within the screen once shown (a long text, a file selector's own size).
+    QTimer::singleShot(0, &dialog, [&dialog] { Fit_On_Screen(&dialog); });
     if (guard.limit_ms <= 0) return dialog.exec();
     QTimer limit;
     limit.setSingleShot(true);

@@ -58,6 +58,20 @@ std::string Texts_Not_Shown_Whole(const QWidget* window);
 // two controls of one parent that overlap. Empty when all holds.
 std::string Geometry_Faults(const QWidget* window);
 
+// The free area of the screen a window near `w` opens on (its own, else
+// the primary screen); the room its frame takes (as the platform draws
+// it, else a title bar's and borders' when not yet shown); the largest
+// size the window itself may take within that area.
+QRect Room_On_Screen(const QWidget* w);
+QSize Frame_Room(const QWidget* w);
+QSize Most_On_Screen(const QWidget* w);
+// A shown window moved so that its frame lies within its screen's free area.
+void Keep_On_Screen(QWidget* w);
+// A top-level window made to fit its screen's free area: no larger than
+// it (a least or fixed size lowered to it, what it holds shrinking or
+// scrolling within it) and, when shown, moved onto it.
+void Fit_On_Screen(QWidget* w);
+
 // What of a window does not hold from the keyboard: a control that Tab,
 // or Shift+Tab, never reaches (on each page of its tabs), a grid that
 // keeps them in its cells among it. One line each; empty when all holds.
@@ -142,16 +156,19 @@ class Pane : public QWidget {
     QColor background_;
 };
 
-// The main window: its close button asks the program.
+// The main window: its close button asks the program; it is kept within
+// its screen (Fit_On_Screen) whenever it is shown or resized.
 class Main_Frame : public QMainWindow {
   public:
     explicit Main_Frame(Qt_Windows* windows) : windows_(windows) {}
 
   protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
     Qt_Windows* windows_;
+    bool fitting_ = false;
 };
 
 struct Qt_Windows {

@@ -464,6 +464,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::View, s.what = rest;
         } else if (word == "idle") {
             s.kind = User_Step::Kind::Idle, s.what = "idle";
+        } else if (word == "fits") {
+            s.kind = User_Step::Kind::Fits, s.what = "fits";
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else if (word == "key") {
@@ -917,6 +919,21 @@ bool Scripted_User::Take(const User_Step& s) {
             // Looks come only from the program's event loops: with nothing
             // left to take, it is back waiting for the next.
             return !pending_ || !pending_();
+        case K::Fits: {
+            // Once the program waits for the user (its messages taken, or a
+            // second gone by: a program reading a line from its console
+            // takes its messages after the line): every window shown within
+            // its screen, each of its controls within reach.
+            if (modal || (pending_ && pending_() && waiting_since_ * Tick_ms < 1000)) return false;
+            for (QWidget* w : Windows_Shown()) {
+                if (qobject_cast<QFileDialog*>(w)) continue;
+                if (const std::string faults = Geometry_Faults(w); !faults.empty()) {
+                    Fail("the window [" + w->windowTitle().toStdString() + "] does not fit its screen: " + faults);
+                    return false;
+                }
+            }
+            return true;
+        }
         case K::Wait: {
             std::filesystem::path path(s.what);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;

@@ -119,6 +119,12 @@
 //   idle                        until the program has taken every message
 //                               the steps before gave it and waits for the
 //                               next (what it reads as it starts is read)
+//   fits                        once the program waits for the user
+//                               (as idle, or a second on), every window
+//                               shown lies within
+//                               its screen's free area and every control
+//                               of it within its window or the scroll area
+//                               it is in (Geometry_Faults); else a failure
 // Before each step, and after the last, every window shown is looked at:
 // a one-line text that does not show whole (Texts_Not_Shown_Whole) is a
 // failure too.
@@ -139,7 +145,7 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes, View, Idle };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter, Key, Append, Cell, Tick, Click, Drag, Axes, View, Idle, Fits };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;

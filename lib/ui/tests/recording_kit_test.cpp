@@ -206,6 +206,25 @@ TEST(RecordingKit, RunRedrawsBetweenStepsAndEditReportsAMissingEditor) {
     EXPECT_NE(boxes[0].find("\"Error Message\", OK, exclamation, default 1) -> OK"), std::string::npos);
 }
 
+// On a 1024 x 768 screen a main window asked for 1300 x 900 at 900,700
+// (Dunmoor's width, GValdris's height) is the screen's size at its corner;
+// one that fits keeps its size and place; a child window too large for it
+// is clamped so.
+TEST(RecordingKit, WindowsFitTheScreen) {
+    Recording_Kit kit;
+    kit.screen = {1024, 768};
+    Main_Window_Spec big{"Powder Pattern Calculator", 0.7, false, {}, 1300, 900, 900, 700};
+    kit.Open_Main_Window(big);
+    EXPECT_EQ(kit.Window_Size(Main_Window), (Pixel_Size{1024, 768}));
+    ASSERT_EQ(kit.Calls_Named("Open_Main_Window").size(), 1u);
+    EXPECT_NE(kit.Calls_Named("Open_Main_Window")[0].find("-> 1024x768 at 0,0"), std::string::npos);
+    Main_Window_Spec small{"Editor", 0.7, true, {}, 820, 600, 100, 150};
+    kit.Open_Main_Window(small);
+    EXPECT_NE(kit.Calls_Named("Open_Main_Window")[1].find("-> 820x600 at 100,150"), std::string::npos);
+    const Window_Id child = kit.Open_Child_Window({"plot", 1600, 500});
+    EXPECT_EQ(kit.Window_Size(child), (Pixel_Size{1024, 500}));
+}
+
 TEST(RecordingKit, InfoWindowIsAChildWithItsOwnPane) {
     using namespace UI_Demo;
     Recording_Kit kit;

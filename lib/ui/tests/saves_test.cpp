@@ -3,11 +3,17 @@
 // over only on the user's word.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
 
+#include "math/files.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/tests/two_users.hpp"
 #include "ui/recording_kit.hpp"
 #include "ui/saves.hpp"
 
@@ -50,7 +56,7 @@ TEST(Saves, AReadOnlyOrChangedFileIsAskedAboutFirst) {
         EXPECT_EQ(Before_Writing_Over(kit, file, read, "GQuillane"), c.road);
         const auto boxes = kit.Calls_Named("Show_Message_Box");
         EXPECT_EQ(boxes.size(), *c.box ? 1u : 0u);
-        if (!boxes.empty()) EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+        if (!boxes.empty()) { EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0]; }
         if (!c.gone) fs::permissions(file, rw);
     }
     // A file given no stamp (Save As on another file) is asked about only
@@ -59,6 +65,105 @@ TEST(Saves, AReadOnlyOrChangedFileIsAskedAboutFirst) {
     Recording_Kit kit;
     EXPECT_EQ(Before_Writing_Over(kit, file, std::nullopt, "GQuillane"), Save_Road::Write);
     EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    fs::remove_all(dir);
+}
+
+// A window save in a folder two users share: at the save's name the second
+// user left a link to a private file of its own, a link of its own to the
+// first's file, a pipe, a folder, a file of its own that the group may
+// write. The first user's save (the editors' road: asked, then written
+// through an Output_File) tells the user what stands there and offers
+// another name; nothing is written through, nothing read (a pipe opened to
+// read would hold the save until the time limit). The user's own file, and
+// the user's own link to it, are written as ever. As two real users where
+// the test may switch to them (root), else the cases of one user only.
+TEST(Saves, ASaveNeverWritesThroughWhatAnotherUserLeftAtItsName) {
+    using LTCX_Testing::Shared_Users;
+    const bool two = LTCX_Testing::Can_Switch_Users();
+    const fs::path dir = LTCX_Testing::Scratch_Path("ui_saves_shared");
+    fs::remove_all(dir);
+    if (two) LTCX_Testing::Make_Shared_Folder(LTCX_Testing::Process_Scratch(), dir, false);
+    else fs::create_directories(dir);
+    const uid_t first = two ? Shared_Users::first : ::geteuid(), second = Shared_Users::second;
+    const auto own = [&](const fs::path& p, uid_t user) {
+        if (two) { ASSERT_EQ(::lchown(p.c_str(), user, Shared_Users::lab), 0) << p; }
+    };
+    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) {
+        { std::ofstream(p) << text; }
+        fs::permissions(p, mode);
+        own(p, user);
+    };
+    const auto slurp = [](const fs::path& p) {
+        std::ostringstream s;
+        s << std::ifstream(p).rdbuf();
+        return s.str();
+    };
+    using P = fs::perms;
+    const P rw = P::owner_read | P::owner_write, group_rw = rw | P::group_read | P::group_write;
+    const fs::path secret = dir / "private.kvc", mine = dir / "mine.kvc";
+    put(secret, "second's secret\n", rw, second);
+    put(mine, "first's own\n", rw, first);
+    struct Case {
+        const char* name;
+        bool needs_two;
+        const char* told;  // what the box says stands there; empty: written
+        std::function<void(const fs::path&)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"link_to_private", true, "is a link to another user's file",
+         [&](const fs::path& p) { fs::create_symlink(secret, p), own(p, first); }},
+        {"others_link", true, "is a link of another user's",
+         [&](const fs::path& p) { fs::create_symlink(mine, p), own(p, second); }},
+        {"pipe", false, "is a named pipe",
+         [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0), own(p, second); }},
+        {"folder", false, "is a folder", [&](const fs::path& p) { fs::create_directory(p), own(p, second); }},
+        {"others_file", true, "is another user's file",
+         [&](const fs::path& p) { put(p, "second's job\n", group_rw, second); }},
+        {"own_file", false, "", [&](const fs::path& p) { put(p, "first's job\n", rw, first); }},
+        {"own_link_to_own", false, "", [&](const fs::path& p) { fs::create_symlink(mine, p), own(p, first); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_two && !two) continue;  // ---- another user's file needs a second real user
+        const fs::path at = dir / (std::string(c.name) + ".kvc");
+        c.plant(at);
+        // The save as the first user (an exit code): 0 written, 1 another
+        // name asked for, 2 not written; +10 for each box, +50 when the box
+        // does not say what stands there, +100 when the write failed.
+        const auto save = [&] {
+            Recording_Kit kit;
+            kit.box_answers = {Answer::Yes};
+            const Save_Road road = Before_Writing_Over(kit, at, std::nullopt, "Tabrell");
+            int code = 10 * int(kit.Calls_Named("Show_Message_Box").size());
+            if (road == Save_Road::Write) {
+                LTCX_Files::Output_File out(at);
+                if (out) out.Stream() << "first's save\n";
+                if (!out || !out.Commit()) code += 100;
+            }
+            if (const auto boxes = kit.Calls_Named("Show_Message_Box"); !boxes.empty() && boxes[0].find(c.told) == std::string::npos)
+                code += 50;
+            return code + (road == Save_Road::Write ? 0 : road == Save_Road::Save_As ? 1 : 2);
+        };
+        const int code = two ? LTCX_Testing::As_User(first, save) : save();
+        EXPECT_EQ(code, *c.told ? 11 : 0);
+        // Nothing of the second user's changed, nothing written through.
+        EXPECT_EQ(slurp(secret), "second's secret\n");
+        EXPECT_EQ(slurp(mine), "first's own\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+        if (*c.told) {
+            if (std::string(c.name) == "pipe") { EXPECT_TRUE(S_ISFIFO(st.st_mode)); }
+            if (std::string(c.name) == "folder") { EXPECT_TRUE(S_ISDIR(st.st_mode)); }
+            if (std::string(c.name) == "others_file") { EXPECT_EQ(slurp(at), "second's job\n"); }
+            if (std::string(c.name).find("link") != std::string::npos) { EXPECT_TRUE(S_ISLNK(st.st_mode)); }
+        } else {
+            // The save is a file of the first user's own at the name (a link
+            // of its own replaced, the file it named kept).
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, first);
+            EXPECT_EQ(slurp(at), "first's save\n");
+        }
+    }
     fs::remove_all(dir);
 }
 

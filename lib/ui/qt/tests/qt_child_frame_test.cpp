@@ -164,7 +164,7 @@ TEST(QtChildFrame, FormFillsItsPaneBesideTheDrawingPane) {
     const int width = form->minimumWidth();
     EXPECT_GT(width, 100);
     EXPECT_NEAR(kit.Window_Size(panes[0]).width, width, 2);
-    EXPECT_GT(kit.Window_Size(panes[1]).width, 1000 - width - 20);
+    EXPECT_GT(kit.Window_Size(panes[1]).width, kit.Window_Size(w).width - width - 20);
     kit.Form_Put_Option(1577, 2);
     kit.Form_Unload();
     EXPECT_EQ(kit.Form_Widget(165), nullptr);

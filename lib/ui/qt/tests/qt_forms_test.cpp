@@ -175,6 +175,58 @@ TEST(Qt_Forms, AFailedReadNamesItsField) {
     kit.Form_Unload();
 }
 
+// A main window asked for larger than the screen, or placed past its edge,
+// or grown past it by a status bar whose texts need more than the screen's
+// width, and a
+// window of its own asked for twice the screen's size: each opens within
+// the screen's free area, frame too.
+TEST(Qt_Forms, MainAndOwnWindowsOpenWithinTheScreen) {
+    Qt_Kit& kit = Shared_Kit();
+    const QRect room = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        int width, height, x, y;
+        bool resizable, wide_status;
+    };
+    for (const Case& c : {Case{"larger", room.width() * 3 / 2, room.height() * 3 / 2, -1, -1, true, false},
+                          Case{"larger, fixed size", room.width() + 300, room.height() + 200, -1, -1, false, false},
+                          Case{"past the edge", room.width() / 2, room.height() / 2, room.right() - 50,
+                               room.bottom() - 50, true, false},
+                          Case{"a wide status bar", room.width() / 2, room.height() / 2, 10, 10, true, true}}) {
+        SCOPED_TRACE(c.what);
+        Main_Window_Spec m;
+        m.title = "Powder Pattern Calculator";
+        m.width = c.width, m.height = c.height, m.x = c.x, m.y = c.y, m.resizable = c.resizable;
+        m.menu = {Popup("File", {Command(1, "Open"), Command(2, "Exit")})};
+        ASSERT_TRUE(kit.Open_Main_Window(m));
+        if (c.wide_status) {
+            // Texts with no folder in them take their whole width.
+            const int widths[] = {3000, 3000, 3000, 0};
+            const Status_Style styles[] = {Status_Style::Sunken, Status_Style::Sunken, Status_Style::Sunken,
+                                           Status_Style::Plain};
+            kit.Set_Status_Layout(widths, styles);
+            for (int part = 0; part < 4; ++part)
+                kit.Set_Status_Text(part, "Cell Parameters: 5.0000 5.0000 5.0000 90.000 90.000 90.000 and more");
+        }
+        QApplication::processEvents();
+        QWidget* main = kit.Frame_Widget();
+        ASSERT_TRUE(main);
+        EXPECT_TRUE(room.contains(main->frameGeometry()))
+            << main->frameGeometry().width() << "x" << main->frameGeometry().height();
+        EXPECT_EQ(Geometry_Faults(main), "");
+        kit.Close();
+    }
+    ASSERT_TRUE(kit.Open_Main_Window({"main", 0.5, true, {}}));
+    const Window_Id w = kit.Open_Child_Window({"plot", 2 * room.width(), 2 * room.height(), room.width() / 2, 0});
+    QApplication::processEvents();
+    const Pixel_Size size = kit.Window_Size(w);
+    EXPECT_LE(size.width, room.width());
+    EXPECT_LE(size.height, room.height());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) { EXPECT_TRUE(room.contains(top->frameGeometry())) << top->windowTitle().toStdString(); }
+    kit.Close();
+}
+
 // A form wider and taller than the screen, in a window of its own or
 // filling the main window: the window stays on the screen and the form
 // scrolls, every control within reach; Tab to the last button brings it
