@@ -207,8 +207,11 @@ inline std::vector<std::string> Large_CIF(int n_atoms) {
 // m" (hexagonal) or "R -3 m" (hexagonal axes), a cell of about 50 A^3 an
 // image, so that no two atoms of a species stand within 0.01 A of each
 // other's images. One atom in twenty stands on a mirror (0 y z and x x z;
-// x y 0 and x -x z; x -x z), the others at pseudo-random general places
-// (a point the group finds special is drawn again).
+// x y 0 and x -x z; x -x z), the others at pseudo-random general places.
+// A point the group finds on a position of more symmetry than the one meant
+// (Get_Multip_Pos: within 0.001 of a cell of another element's image, which
+// in these cells of 180 to 800 A is up to 0.8 A) is drawn again, so that
+// every site is plainly on its position or plainly off any other.
 inline std::string Symmetric_CIF(const std::string& group, int n_atoms) {
     const bool cubic = group[0] == 'F', rhombohedral = group[0] == 'R';
     LTCX_Crystallographic_Symmetry::Space_Group_Type g;
@@ -235,17 +238,25 @@ inline std::string Symmetric_CIF(const std::string& group, int n_atoms) {
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return double((z ^ (z >> 31)) % 1000000u) / 1.0e6;
     };
+    const auto multiplicity = [&](double x, double y, double z) {
+        return LTCX_Crystallographic_Symmetry::Get_Multip_Pos({float(x), float(y), float(z)}, g);
+    };
     for (int i = 0; i < n_atoms; ++i) {
         double x = uniform(), y = uniform(), z = uniform();
         if (i % 20 == 19) {
             const bool first = i % 40 == 19;
-            if (cubic) first ? (void)(x = 0.0) : (void)(y = x);
-            else if (rhombohedral || !first) y = x > 0.0 ? 1.0 - x : 0.0;
-            else z = 0.0;
-        } else {
-            while (LTCX_Crystallographic_Symmetry::Get_Multip_Pos({float(x), float(y), float(z)}, g) !=
-                   g.Multiplicity)
+            const auto onto_mirror = [&] {
+                if (cubic) first ? (void)(x = 0.0) : (void)(y = x);
+                else if (rhombohedral || !first) y = x > 0.0 ? 1.0 - x : 0.0;
+                else z = 0.0;
+            };
+            onto_mirror();
+            while (multiplicity(x, y, z) != g.Multiplicity / 2) {
                 x = uniform(), y = uniform(), z = uniform();
+                onto_mirror();
+            }
+        } else {
+            while (multiplicity(x, y, z) != g.Multiplicity) x = uniform(), y = uniform(), z = uniform();
         }
         std::snprintf(line, sizeof line, "%s%d %s %.6f %.6f %.6f 0.0%03d 1\n", types[i % 4], i + 1, types[i % 4], x,
                       y, z, 100 + i % 800);

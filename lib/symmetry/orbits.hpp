@@ -21,7 +21,10 @@ namespace LTCX_Crystallographic_Symmetry {
 // of the exact one, while a general position 0.001 off a mirror, whose
 // image lies 0.002 away, stays general. The multiplicity and the stabiliser
 // are found with it; a caller of Get_Orbit that lists or weighs the images
-// of a site sets it for the call (LTCX_Math_General::Scoped_Epsg).
+// of a site sets it for the call (LTCX_Math_General::Scoped_Epsg). Being in
+// cell fractions it is 0.005 A in a 5 A cell and 0.5 A in a 500 A one, where
+// a rule in Angstrom (gemmi's is_special_position at 0.01 A) finds a site
+// 0.1 A off an axis general; every reader and kv2k's phases take this one.
 inline constexpr float Site_Tolerance = 0.001f;
 
 // When an image of a site and the site are one point: within tol on every

@@ -2215,3 +2215,99 @@ TEST(DistinctPlaces, HexagonalAndRhombohedralSitesHaveTheirWyckoffMultiplicities
         }
     }
 }
+
+// One rule for a special position through every road that sets a site's
+// multiplicity: the CIF, LCF and SHELX readers and Get_Multip_Pos itself
+// (kv2k's phases). Sites of 2-, 3-, 4- and 6-fold positions of F m -3 m,
+// P 6/m m m and R -3 m, moved by (1, 0.37, 0.13) times 0.0002 of a cell
+// (every image within 0.0004 of the site on each coordinate: on the
+// position) or 0.01 (every image of an operator that does not keep the
+// exact site at least 0.0026 away: general), in a cell of 5 A and one of
+// 50 A. The tolerance is 0.001 of a cell on each coordinate, so a move in
+// cell fractions has one answer in both cells (0.001 A and 0.01 A on,
+// 0.05 A and 0.5 A off). The multiplicities are International Tables';
+// the images, counted with gemmi's operators at the same tolerance, give
+// the same numbers.
+TEST(SiteMultiplicity, EveryReaderFollowsOneRuleInSmallAndLargeCells) {
+    namespace S = LTCX_Crystallographic_Symmetry;
+    struct Site {
+        float x, y, z;
+        int on;  // the position's multiplicity
+    };
+    struct Group {
+        const char* symbol;
+        bool hexagonal;
+        int latt;  // SHELX's lattice code, acentric: every coset written out
+        std::vector<Site> sites;
+    };
+    const Group groups[] = {
+        {"F m -3 m", false, -4, {{0, 0, 0, 4}, {0.25f, 0.25f, 0.25f, 8}, {0.2f, 0, 0, 24}, {0.2f, 0.2f, 0.2f, 32}}},
+        {"P 6/m m m", true, -1, {{0, 0, 0.2f, 2}, {0.333333f, 0.666667f, 0.2f, 4}, {0.5f, 0, 0.2f, 6}}},
+        {"R -3 m", true, -3, {{0, 0, 0.2f, 6}, {0.5f, 0, 0, 9}}},
+    };
+    const char* const species[] = {"C", "N", "O", "S"};
+    for (const Group& gr : groups) {
+        S::Space_Group_Type g;
+        S::Set_SpaceGroup(gr.symbol, g);
+        ASSERT_FALSE(S::ERR_Symm) << gr.symbol;
+        for (const float a : {5.0f, 50.0f})
+            for (const float move : {0.0002f, 0.01f}) {
+                const std::string where = std::string(gr.symbol) + ", a = " + std::to_string(a) +
+                                          ", moved by " + std::to_string(move);
+                const float c = gr.hexagonal ? 1.2f * a : a;
+                char cell[200];
+                std::snprintf(cell, sizeof cell, "%g %g %g 90 90 %d", double(a), double(a), double(c),
+                              gr.hexagonal ? 120 : 90);
+                std::string cif = "data_m\n", lcf = std::string("CELL ") + cell + "\nSPGR " + gr.symbol + "\n",
+                            shelx = std::string("CELL 0.71073 ") + cell + "\nLATT " + std::to_string(gr.latt) + "\n";
+                std::snprintf(cell, sizeof cell,
+                              "_cell_length_a %g\n_cell_length_b %g\n_cell_length_c %g\n_cell_angle_alpha 90\n"
+                              "_cell_angle_beta 90\n_cell_angle_gamma %d\n",
+                              double(a), double(a), double(c), gr.hexagonal ? 120 : 90);
+                cif += cell;
+                cif += "_symmetry_space_group_name_H-M '" + std::string(gr.symbol) +
+                       "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                       "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n";
+                for (int k = 1; k < g.Multiplicity / std::max(g.Num_Lattice, 1); ++k)
+                    shelx += "SYMM " + std::string(Trimmed(g.SymopSymb[std::size_t(k)])) + "\n";
+                shelx += "SFAC C N O S\n";
+                std::vector<Vec3<float>> places;
+                for (std::size_t k = 0; k < gr.sites.size(); ++k) {
+                    const Site& s = gr.sites[k];
+                    places.push_back({s.x + move, s.y + 0.37f * move, s.z + 0.13f * move});
+                    const Vec3<float>& x = places.back();
+                    char line[160];
+                    std::snprintf(line, sizeof line, "%s%zu %s %.6f %.6f %.6f 1\n", species[k], k + 1, species[k],
+                                  double(x[0]), double(x[1]), double(x[2]));
+                    cif += line;
+                    std::snprintf(line, sizeof line, "ATOM %s%zu %s %.6f %.6f %.6f 0.5 1\n", species[k], k + 1,
+                                  species[k], double(x[0]), double(x[1]), double(x[2]));
+                    lcf += line;
+                    std::snprintf(line, sizeof line, "%s%zu %zu %.6f %.6f %.6f 11 0.02\n", species[k], k + 1, k + 1,
+                                  double(x[0]), double(x[1]), double(x[2]));
+                    shelx += line;
+                }
+                shelx += "END\n";
+                Structure read[3];
+                File_Lines_Type file;
+                Get_Text_Lines(cif, file, "m.cif");
+                Init_Err_Files();
+                Read_CIF_Structure(file, read[0].cell, read[0].spg, read[0].atoms);
+                ASSERT_FALSE(ERR_Files) << where << " (CIF): " << Message();
+                const auto lcf_lines = Split(lcf), shelx_lines = Split(shelx);
+                Read_LCF_Structure(lcf_lines, int(lcf_lines.size()), read[1].cell, read[1].spg, read[1].atoms);
+                ASSERT_FALSE(ERR_Files) << where << " (LCF): " << Message();
+                Read_SHELX_Structure(shelx_lines, int(shelx_lines.size()), read[2].cell, read[2].spg, read[2].atoms);
+                ASSERT_FALSE(ERR_Files) << where << " (SHELX): " << Message();
+                for (std::size_t k = 0; k < gr.sites.size(); ++k) {
+                    const int expected = move < 0.001f ? gr.sites[k].on : g.Multiplicity;
+                    EXPECT_EQ(S::Get_Multip_Pos(places[k], g), expected) << where << ", site " << k + 1;
+                    for (int r = 0; r < 3; ++r) {
+                        ASSERT_EQ(read[r].atoms.N_Atoms, int(gr.sites.size())) << where << ", reader " << r;
+                        EXPECT_EQ(read[r].atoms.Atom[k].Mult, expected)
+                            << where << ", site " << k + 1 << ", reader " << (r == 0 ? "CIF" : r == 1 ? "LCF" : "SHELX");
+                    }
+                }
+            }
+    }
+}
