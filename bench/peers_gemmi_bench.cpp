@@ -46,7 +46,6 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/number_text.hpp"
-#include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -433,14 +432,12 @@ void Register_Varying_Benchmarks() {
 // and Read_CIF_Structure (the cell, the group, the atoms with their
 // multiplicities, every atom on a place of its own); gemmi, its CIF
 // document, the small structure of the block and each site's multiplicity
-// from the cell's images, at our rule: an image is the site when it comes
-// within Site_Tolerance (0.001 of a cell) of it on every coordinate, modulo
-// whole cells, the site's coordinates taken as the single-precision numbers
-// we hold. gemmi's own is_special_position (within 0.01 A) is the same
-// question with another tolerance: in these cells of 180 to 800 A our 0.001
-// of a cell is 0.2 to 0.8 A, and a site 0.1 A off an axis is on it for us and
-// off it for gemmi (Symmetric_CIF draws no such site). The multiplicities of
-// both compared: the count that differ is printed.
+// (its images within 0.01 A: is_special_position over the cell's images),
+// gemmi's own question. Ours is Site_Tolerance (0.001 of a cell on every
+// coordinate): in these cells of 180 to 800 A that is 0.2 to 0.8 A, so a site
+// between the two tolerances would differ by rule, not by fault;
+// Symmetric_CIF draws no such site. The multiplicities of both compared: the
+// count that differ is printed.
 void CIF_Rows() {
 #if LTCX_HAVE_GEMMI_CIF
     for (const char* group : {"F m -3 m", "P 6/m m m", "R -3 m"})
@@ -461,16 +458,8 @@ void CIF_Rows() {
                 small.setup_cell_images();
                 const int order = int(small.cell.images.size()) + 1;
                 theirs.clear();
-                const double tol = LTCX_Crystallographic_Symmetry::Site_Tolerance;
-                for (const auto& site : small.sites) {
-                    const gemmi::Fractional x(float(site.fract.x), float(site.fract.y), float(site.fract.z));
-                    int same = 0;
-                    for (const gemmi::FTransform& image : small.cell.images) {
-                        const gemmi::Fractional d = (image.apply(x) - x).wrap_to_zero();
-                        same += std::fabs(d.x) <= tol && std::fabs(d.y) <= tol && std::fabs(d.z) <= tol;
-                    }
-                    theirs.push_back(order / (1 + same));
-                }
+                for (const auto& site : small.sites)
+                    theirs.push_back(order / (1 + small.cell.is_special_position(site.fract, 0.01)));
             };
             const Row_Result r = Compare(ours, peer);
             int differ = atoms.N_Atoms == int(theirs.size()) ? 0 : n;
