@@ -85,6 +85,19 @@ std::string End_At(const Figures& f) {
 
 std::string Cycles_Text(int n) { return std::to_string(n) + (n == 1 ? " cycle" : " cycles"); }
 
+// A run that ended worse may have passed far below its start (a swing:
+// 15.1, 31.3, 6.52, then 22.6): the values of that cycle are kept nowhere,
+// but the control file keeps the start, and a run of the cycles before it
+// ends there. "" when no cycle after the first was below the start.
+std::string Lowest_On_The_Way(const Figures& f) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < f.chi2.size(); ++k)
+        if (f.chi2[k] < f.chi2[best]) best = k;
+    if (best == 0 || !(f.chi2[best] < f.chi2[0])) return "";
+    return "; the lowest on the way: Chi2 " + At(f, best) + ", reached again by running the kept control file for " +
+           Cycles_Text(int(best));
+}
+
 std::string Ran_Out(const Figures& f) {
     const std::size_t m = f.chi2.size();
     const std::string head = "==> Convergence not reached in " + Cycles_Text(f.cycle);
@@ -229,11 +242,12 @@ const std::array<Rule, 24> Rule_List{{
      "running out",
      [](const Figures& f) { return f.first > 0.0f && !(Worse_Factor * f.first > f.last); },
      [](const Figures& f) {
-         const std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
-                                  Chi2_Text(f.first_shown) + " (cycle 1) to " + Chi2_Text(f.last_shown);
-         if (!f.ran_out) return text;
-         return text + (f.written >= 0.0f ? " (the values written)" : "") + ", convergence not reached in " +
-                Cycles_Text(f.cycle);
+         std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
+                            Chi2_Text(f.first_shown) + " (cycle 1) to " + Chi2_Text(f.last_shown);
+         if (f.ran_out)
+             text += (f.written >= 0.0f ? " (the values written)" : "") + std::string(", convergence not reached in ") +
+                     Cycles_Text(f.cycle);
+         return text + Lowest_On_The_Way(f);
      }},
     {Rule_Id::Negative_Background, M::After_Cycles, C::Warning,
      "the background model below 0 (cut to 0) on more than a quarter of a pattern's points",

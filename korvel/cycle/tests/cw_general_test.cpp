@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <tuple>
@@ -45,9 +46,11 @@ std::string Case_Name(const Deriv_Case& c) {
 // The analytic derivative of YC at every point against central differences
 // of the two routines themselves, for every parameter kind.
 // Parameters named in `close` are held to a quarter of the usual bound.
-void Check_Derivatives(const Deriv_Case& c, const std::vector<std::string>& close = {}) {
+void Check_Derivatives(const Deriv_Case& c, const std::vector<std::string>& close = {},
+                       const std::function<void(Cw_Pattern&)>& values = {}) {
     Cw_Pattern pat(c.code, c.asym, c.sycos_2theta, c.two_wavelengths);
     pat.variant = c.variant;
+    if (values) values(pat);
     if (c.variant == Cw_Variant::Reduced) {
         // The plain reflections make (111) the strongest peak, whose cell
         // and wavelength differences the single-precision rounding of Q
@@ -135,6 +138,24 @@ TEST(ProfileCw, OptimisedModesDerivativesMatchCentralDifferences) {
     for (int code : {5, 7, 12})
         for (bool asym : {false, true}) Check_Derivatives({code, asym, false, asym, Cw_Variant::Reduced});
     for (bool asym : {false, true}) Check_Derivatives({7, asym, asym, !asym, Cw_Variant::Pseudo_Voigt});
+}
+
+// A laboratory pattern of strong axial divergence as a refinement reaches
+// it: large asymmetry terms at low angles, where the factor A = 1 - corr
+// nears 0 on the low side of a peak, the Lorentzian X at its floor.
+TEST(ProfileCw, StrongAsymmetryDerivativesMatchCentralDifferences) {
+    const auto strong = [](Cw_Pattern& pat) {
+        for (int i = 1; i <= Cw_Pattern::Npts; ++i) pat.cj->TXV(i, 1) = 20.0f + 0.02f * float(i - 1);
+        pat.Slot(3) = 0.0406f;
+        pat.Slot(4) = -0.046f;
+        pat.Slot(5) = 0.0197f;
+        pat.Slot(14) = 0.23f;
+        pat.Slot(35) = 0.068f;
+        pat.Slot(36) = pat.Slot(37) = 0.0f;
+        pat.Slot(15) = 0.0001f;
+        pat.Slot(16) = 0.069f;
+    };
+    for (int code : {5, 7}) Check_Derivatives({code, true, false, false}, {}, strong);
 }
 
 // Each kind acts where it should: a derivative exists for it.

@@ -214,6 +214,19 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         {"ended above 1.2 times the start", M::After_Cycles,
          with(figures({100, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; f.first_shown = 50; f.last_shown = 65; }),
          false, R::Ended_Worse, C::Warning, "ended worse than it started: Chi2 from 50.00 (cycle 1) to 65.00"},
+        // A swing through a point far below the start: the user is told
+        // where it was, and that the control file kept at its start reaches
+        // it again in the cycles before it.
+        {"ended worse after passing far below the start", M::After_Cycles,
+         with(figures({15, 17, 31, 14, 6.5f, 14, 22, 18}, 8),
+              [](Figures& f) { f.first = 15; f.last = 22; f.first_shown = 15; f.last_shown = 22; f.ran_out = true; }),
+         false, R::Ended_Worse, C::Warning,
+         "convergence not reached in 8 cycles; the lowest on the way: Chi2 3.250 (cycle 5), reached again by running "
+         "the kept control file for 4 cycles"},
+        {"ended worse after one cycle below the start", M::After_Cycles,
+         with(figures({100, 90, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; }), false, R::Ended_Worse,
+         C::Warning, "; the lowest on the way: Chi2 45.00 (cycle 2), reached again by running the kept control file "
+                     "for 1 cycle"},
         // The bound as the control file's writer takes it: 1.2 x 100 in
         // single precision lies above 120.
         {"ended at 1.2 times the start", M::After_Cycles,
@@ -225,6 +238,13 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          with(figures({100}, 2), [](Figures& f) { f.negative = {1, 359, 1101}; }), false, R::Negative_Background,
          C::Warning, "the background is negative on 359 of the 1101 points of pattern 1 (taken as 0 there)"},
     };
+    // A run whose start was its best names no lower point.
+    {
+        Figures f = figures({100, 110, 130}, 3);
+        f.first = 100;
+        f.last = 130;
+        EXPECT_EQ(Judge(M::After_Cycles, f).message.find("lowest"), std::string::npos);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Finding v = Judge(c.moment, c.f);
