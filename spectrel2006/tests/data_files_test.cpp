@@ -290,7 +290,7 @@ TEST(Dat_Export, LayoutStepAndDecimals) {
     const auto wide = Lines(Dat_File_Text(d, why));
     ASSERT_FALSE(wide.empty()) << why;
     for (const std::string& l : wide) EXPECT_EQ(l.find_first_of("*Nn"), std::string::npos) << l;
-    EXPECT_EQ(wide[0], "       0.000000  500000000.000000  1000000000.000000  wide");
+    EXPECT_EQ(wide[0], "       0.000000 500000000.000000 1000000000.000000  wide");
 }
 
 TEST_F(Data_Files, XysExportSubtractsTheBackgroundInTheChosenRange) {
