@@ -582,6 +582,7 @@ std::optional<QPointF> Pane::Point_Of_Data(double x, double y) const {
 }
 
 bool Pane::Messages_Waiting() const { return windows_->Pending(); }
+bool Pane::Pointer_Waiting() const { return windows_->Pointer_Pending(); }
 
 QString Shown_Lines(std::string_view text, std::size_t columns, std::size_t lines) {
     std::string shown;

@@ -138,6 +138,7 @@ class Pane : public QWidget {
     std::optional<QPointF> Point_Of_Data(double x, double y) const;
     // Whether the program has messages of its windows still to take.
     bool Messages_Waiting() const;
+    bool Pointer_Waiting() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -188,6 +189,15 @@ struct Qt_Windows {
     void Post(const Message& m) { queue.push_back(m); }
     Window_Id New_Window_Id() { return next_window++; }
     bool Pending() const { return !queue.empty(); }
+    // A press, release or move of the pointer not yet taken by the program
+    // (a resize or an expose while it waits in a box is no pointer event).
+    bool Pointer_Pending() const {
+        for (const Message& m : queue)
+            if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up ||
+                m.type == Message_Type::Mouse_Move)
+                return true;
+        return false;
+    }
     // The main frame for Main_Window, else the pane; null when none.
     QWidget* Window(Window_Id w) const;
     QAction* Action(int id) const;

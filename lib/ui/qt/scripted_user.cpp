@@ -530,7 +530,7 @@ void Scripted_User::Tick() {
         // What the pointer does next: a click's release, a drag's move or
         // its release; the button held is the press's. Each once the
         // program has taken what came before.
-        if (pointer_to_ && static_cast<Pane*>(pointer_to_.data())->Messages_Waiting()) {
+        if (pointer_to_ && static_cast<Pane*>(pointer_to_.data())->Pointer_Waiting()) {
             if (++waiting_since_ * Tick_ms > limit_ms_)
                 Fail("the program has not taken the pointer's last event: " + Shown_Windows());
             return;
