@@ -101,7 +101,7 @@ float Cylinder_Model4(const std::array<float, 10>& a, float mu) {
 }
 
 void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, float g, int model, float& y,
-                       float* dy_dr, float* dy_dg) {
+                       float* dy_dr, float* dy_dg, float* dy_dq) {
     const float c0 = record[0], p = record[1], A = record[2], B = record[3];
     const float f = 1.5f * r / p;
     float h = 0.0f, w = 0.0f;
@@ -115,9 +115,10 @@ void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, flo
     const float x = (c0 * q / 1.5f) * f * h;
     const float t = 1.0f + B * x;
     y = 1.0f / std::sqrt(1.0f + 2.0f * x + A * x * x / t);
-    if (!dy_dr && !dy_dg) return;
+    if (!dy_dr && !dy_dg && !dy_dq) return;
     const float dD = 1.0f + A * x * (2.0f + B * x) / (2.0f * t * t);
     const float y3 = y * y * y;
+    if (dy_dq) *dy_dq = -y3 * dD * (c0 / 1.5f) * f * h;
     // x / r taken directly keeps the limit at r = 0.
     if (dy_dr) *dy_dr = -y3 * dD * (c0 * q * h / p) * (1.0f - f * h * w);
     if (dy_dg) *dy_dg = x != 0.0f ? -y3 * dD * x * f * h * w / g : 0.0f;

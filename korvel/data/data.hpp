@@ -65,9 +65,10 @@ float CORR_CURVE_TABLE(const Job_State& job, int n, float x);
 // the time-of-flight factor of LP_FACTOR.
 float CORR_CURVE_SCALED(const Job_State& job, int n, float a, float x);
 
-// Extinction factor of a mosaic crystal; record = {c0, lambda/sin(2theta), A, B}.
+// Extinction factor of a mosaic crystal; record = {c0, lambda/sin(2theta), A, B};
+// dy_dq, when asked, is dy/dq (y falls as the reflection grows).
 void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, float g, int model, float& y,
-                       float* dy_dr = nullptr, float* dy_dg = nullptr);
+                       float* dy_dr = nullptr, float* dy_dg = nullptr, float* dy_dq = nullptr);
 
 // Extinction correction of reflection slot i of the integrated-intensity
 // pattern n (phase k, s2 = (sin(theta)/lambda)^2): stores CORR(i, n) and, for
@@ -76,10 +77,13 @@ void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, flo
 // callers also get the pending warning set and a negative isotropic value
 // reset in the table, which a thread of a parallel loop leaves to its caller.
 // The derivatives go to `deriv` (DERIV(p) is deriv[p - 1]) when given, a
-// thread's own span, else to the job's DERIV. Allocates nothing on the
-// normal path.
+// thread's own span, else to the job's DERIV. With `through_ff` the span
+// holds the derivatives of FF on entry, and they leave as those of
+// FF x CORR over CORR (times 1 + FF dCORR/dFF / CORR: the correction falls as
+// FF grows), so that with the callers' product by CORR every derivative is
+// that of the corrected intensity. Allocates nothing on the normal path.
 bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& h, float s2, float lambda,
-                           bool serial = true, std::span<float> deriv = {});
+                           bool serial = true, std::span<float> deriv = {}, bool through_ff = false);
 // The pending warning of a reflection whose sin(theta) exceeds 1.
 void Set_Extinction_Warning(Job_State& job, const Hkl3& h);
 

@@ -26,7 +26,7 @@ void Set_Extinction_Warning(Job_State& job, const Hkl3& H) {
 }
 
 bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, float s2, float lambda, bool serial,
-                           std::span<float> deriv_span) {
+                           std::span<float> deriv_span, bool through_ff) {
     const std::size_t row = std::size_t(i - 1), col = std::size_t(n - 1);
     Reflection_Arrays& r = job.work.refl;
     const Phase_Entry& ph = job.phase.phase[std::size_t(k - 1)];
@@ -44,6 +44,12 @@ bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, f
         if (m <= 0) return;
         if (deriv_span.empty()) job.work.param.DERIV(std::size_t(m - 1)) = d;
         else if (std::size_t(m) <= deriv_span.size()) deriv_span[std::size_t(m - 1)] = d;
+    };
+    // The derivatives of FF in the span times d(FF y)/dFF / y, before the
+    // extinction parameters' own are put in.
+    auto through = [&](float ratio) {
+        if (through_ff && ratio != 1.0f)
+            for (float& v : deriv_span) v *= ratio;
     };
 
     // 1. Base value.
@@ -85,13 +91,14 @@ bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, f
         }
         const float y = 1.0f / std::sqrt(1.0f + ext * q);
         corr = b * y;
+        through(1.0f - 0.5f * ext * q * y * y);
         deriv(1, FF * (-0.5f * q * y * y * y) / y);
         return false;
     }
     if (model == 2 || model == 3) {
         const float p = pp.Jtyp == -1 ? (lambda / sinth) * (lambda / sinth) : lambda / sin2th;
         const float g = value(2);
-        float y = 1.0f, dr = 0.0f, dg = 0.0f;
+        float y = 1.0f, dr = 0.0f, dg = 0.0f, dq = 0.0f;
         if (g == 0.0f) {
             // The limit g -> 0 is a crystal without extinction.
             if (serial && !job.run.EXTINCTION_WARNING) {
@@ -101,9 +108,10 @@ bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, f
             }
         } else {
             const std::array<float, 4> record{r.REFS(row, 0, col), p, r.REFS(row, 1, col), r.REFS(row, 2, col)};
-            EXTINCTION_FACTOR(FF, record, value(1), g, model - 1, y, &dr, &dg);
+            EXTINCTION_FACTOR(FF, record, value(1), g, model - 1, y, &dr, &dg, &dq);
         }
         corr = b * y;
+        through(1.0f + FF * dq / y);
         deriv(1, FF * dr / y);
         if (g != 0.0f) deriv(2, FF * dg / y);
         return false;
@@ -116,6 +124,7 @@ bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, f
     for (int j = 0; j < 6; ++j) Q += value(j + 1) * c[j];
     const float y = 1.0f / std::sqrt(1.0f + Q * t);
     corr = b * y;
+    through(1.0f - 0.5f * Q * t * y * y);
     for (int j = 0; j < 6; ++j) deriv(j + 1, FF * c[j] * (-0.5f * t * y * y));
     return false;
 }

@@ -236,7 +236,7 @@ Reflection_Result Reflection_Intensity(Job_State& job, const Phase_Context& c, i
             return out;
         }
         S = Scale_Of(c, d);
-        out.beyond = EXTINCTION_CORRECTION(job, n, r, c.P, H, s2, lambda, false, deriv);
+        out.beyond = EXTINCTION_CORRECTION(job, n, r, c.P, H, s2, lambda, false, deriv, derivs);
         const float corr = R.CORR(row, col);
         if (derivs) {
             for (int i = 0; i < nparam; ++i) deriv[std::size_t(i)] *= S;
@@ -260,7 +260,7 @@ Reflection_Result Reflection_Intensity(Job_State& job, const Phase_Context& c, i
     a.SS = 4.0f * s2;
     const float Fm = CALC_F2_REFL(job, a, ihkl2, R.FF(hrow, col), w, mdom);
     R.FF(hrow, col) = Fm;
-    out.beyond = EXTINCTION_CORRECTION(job, n, m, c.P, H2, 4.0f * s2, 0.5f * lambda, false, deriv) || out.beyond;
+    out.beyond = EXTINCTION_CORRECTION(job, n, m, c.P, H2, 4.0f * s2, 0.5f * lambda, false, deriv, derivs) || out.beyond;
     const float corr = R.CORR(hrow, col);
     if (derivs) {
         for (int i = 0; i < nparam; ++i) deriv[std::size_t(i)] *= S;

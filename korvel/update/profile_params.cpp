@@ -9,6 +9,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/phase_crystal.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
@@ -35,6 +36,26 @@ constexpr Slot_Check Npr_Checks[] = {
     {33, " WARNING, parameter L_Aniso_Strain < 0, fixed to 0.00001: Multiplier divided by 2"},
     {16, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2"},
 };
+
+// The domain radius r and mosaic spread g of the two-parameter extinction
+// models (ext_model 2 or 3 of an integrated-intensity phase) are positive.
+// From the flat side of y(g), where the linear model asks for far more than
+// the curve gives, a step may go through zero: it stops halfway to zero
+// instead (shift made the one taken), and the multiplier, which also scales
+// the parameter's deviation, is left as it is. Returns whether it stopped.
+bool Keep_Extinction_Positive(Job_State& job, int ext_model, int k, float& value, float& shift) {
+    if (!(ext_model == 2 || ext_model == 3) || !(k == Phase_Slot::Ext(1) || k == Phase_Slot::Ext(2))) return false;
+    const float before = value - shift;
+    if (value > 0.0f || !(before > 0.0f)) return false;
+    value = 0.5f * before;
+    shift = value - before;
+    const char* text = k == Phase_Slot::Ext(1)
+                           ? " WARNING, Extinction parameter r <= 0, fixed to half its previous value"
+                           : " WARNING, Extinction parameter g <= 0, fixed to half its previous value";
+    WRITE_MESSAGE(job, text);
+    Listing_Line(job, text);
+    return true;
+}
 
 // The checks of one refined slot right after its shift; returns whether the
 // value was repaired (value and sigma replaced).
@@ -78,6 +99,9 @@ int Scale_Number(int slot) { return slot <= 5 ? slot : slot == 12 ? 6 : slot; }
 void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int p) {
     const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
     const int npr = job.phase.In_Pattern(p, n).Npr;
+    const int ext_model = std::abs(job.phase.In_Pattern(p, n).Irf) == 4 || job.kvc.Cry == 4
+                              ? job.crystal.phase[std::size_t(p - 1)].Ext_Model
+                              : 0;
     const float r = job.kvc.R_pr;
     auto& pp = job.phase_params;
     auto& pa = job.work.param;
@@ -92,8 +116,12 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         const float m = pp.code[s];
         const bool records =
             m > 0.0f && std::size_t(num) < uc.recorded.size() && !uc.recorded[std::size_t(num)];
-        const Slot_Change c = Update_Slot(job, uc, value, num, m, r);
+        Slot_Change c = Update_Slot(job, uc, value, num, m, r);
         float sigma = c.sigma;
+        if (Keep_Extinction_Positive(job, ext_model, k, value, c.shift) && records) {
+            pa.VALX(std::size_t(num)) = value;
+            pa.DVX(std::size_t(num - 1)) = c.shift;
+        }
         // Limited or not, an impossible value is repaired, and what is
         // recorded is the repaired value.
         if (Check_Slot(job, uc, k, value, sigma, c.shift, pp.code[s], num, npr, pat) && records) {

@@ -18,7 +18,14 @@ refined (NCY 17) from the example's start with the extinction at r 0.2 and
 g 0.3: it converges on the values the F^2 were made with (the Chi2 below
 1E-4 of a fit within the figures of the file), and the listed F2cal and y
 are cctbx's F^2 and numpy's y at the written values (the F2cal of the
-values before the last step, 0.07 % off, were listed).
+values before the last step, 0.07 % off, were listed). It does so from
+start scales 0.3 to 3 (a start far below the scale sent the mosaic spread g
+through zero, and on to -62 and 3E5, once the atoms' derivatives took in
+that y falls as F^2 grows). The listed standard deviations of all 20
+parameters are those of numpy's J^T W J at the written values, J by central
+differences of the model above and W the file's 1/sigma^2 (the Chi2 is
+below 1, so no factor): without the term of y's own dependence on F^2 the
+atoms' came out 2 to 5 % small and g's 12 % large.
 
     single_crystal_listing_check.py <kv2k>
 """
@@ -87,7 +94,7 @@ def becker_coppens(f2, stol, volume, r, g):
     return 1.0 / np.sqrt(1.0 + 2.0 * x + a * x * x / (1.0 + b * x))
 
 
-def extinction_job(folder, scat):
+def extinction_job(folder, scat, start_scale=1.2):
     hkl, d, _, f2, _, _ = example.neutron_f2(example.SX_CELL, "P n m a", example.SX_ATOMS,
                                              1.0 / (2 * example.SX_STOL), scat)
     volume = example.SX_CELL[0] * example.SX_CELL[1] * example.SX_CELL[2]
@@ -100,6 +107,7 @@ def extinction_job(folder, scat):
                            "%8.4f  0  0  0.0  0.0  0  1" % example.SX_LAMBDA] + rec) + "\n")
     kvc = open(os.path.join(EXAMPLE, "forsterite.kvc")).read()
     kvc = kvc.replace("      18    !Number", "      20    !Number").replace(" 20  0.05  1.00", " 17  0.05  1.00", 1)
+    kvc = kvc.replace("\n   1.20000    0.00000    0.00000", "\n   %7.5f    0.00000    0.00000" % start_scale, 1)
     kvc = kvc.replace("   0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0\n"
                       "      0.00       0.00       0.00       0.00       0.00       0.00       0.00",
                       "   0.20000    0.30000    0.00000    0.00000    0.00000    0.00000    0.00000    2\n"
@@ -108,16 +116,60 @@ def extinction_job(folder, scat):
         f.write(kvc)
 
 
-def extinction_check(kv2k, scat):
-    """The noise-free extinction job: its final Chi2, and its listed F2cal
-    and y against cctbx and numpy at the written values."""
+def numpy_sigmas(folder, atoms, scale, r, g, scat):
+    """Name -> standard deviation from J^T W J at the written values: J by
+    central differences of scale x cctbx's F^2 x numpy's y in every refined
+    parameter, W from the sigmas of the job's intensity file."""
+    ints = [line for line in open(os.path.join(folder, "forsterite.int")).read().splitlines()[4:] if line.strip()]
+    sig = {(int(t[0:4]), int(t[4:8]), int(t[8:12])): float(t[26:40]) for t in ints}
+    volume = example.SX_CELL[0] * example.SX_CELL[1] * example.SX_CELL[2]
+    # (name, atom, column of the atom tuple) of the refined atom parameters.
+    names = []
+    for k, atom in enumerate(atoms):
+        names += [("%s_%s" % (ax.upper(), atom[0]), k, 2 + "xyz".index(ax)) for ax in example.SX_FREE[atom[0]]]
+        names.append(("Biso_" + atom[0], k, 5))
+    names += [("Scale1", -1, 0), ("Ext1", -1, 1), ("Ext2", -1, 2)]
+
+    def model(i, step):
+        at = [list(a) for a in atoms]
+        other = [scale, r, g]
+        if names[i][1] >= 0:
+            at[names[i][1]][names[i][2]] += step
+        else:
+            other[names[i][2]] += step
+        hkl, d, _, f2, _, _ = example.neutron_f2(example.SX_CELL, "P n m a", [tuple(a) for a in at],
+                                                 0.999 / (2 * example.SX_STOL), scat)
+        return hkl, other[0] * f2 * becker_coppens(f2, 1.0 / (2.0 * d), volume, other[1], other[2])
+
+    columns, hkl = [], None
+    for i, (name, _, column) in enumerate(names):
+        step = 1.0e-5 if name[0] in "XYZ" else 1.0e-4
+        hkl, plus = model(i, step)
+        columns.append((plus - model(i, -step)[1]) / (2.0 * step))
+    weight = 1.0 / np.array([sig[tuple(h)] for h in hkl])
+    J = np.array(columns).T * weight[:, None]
+    esd = np.sqrt(np.diag(np.linalg.inv(J.T @ J)))
+    return {name[0]: e for name, e in zip(names, esd)}
+
+
+def listed_sigmas(listing):
+    """Name -> standard deviation of the listing's final list of parameters."""
+    return {m.group(1): float(m.group(2)) for m in
+            re.finditer(r"Parameter number\s+\d+\s*:\s*(\S+)\s+\S+\s*\(\s*\+/-\s*(\S+)\s*\)", listing)}
+
+
+def extinction_check(kv2k, scat, start_scale, sigmas):
+    """The noise-free extinction job from a start scale: its final Chi2, its
+    listed F2cal and y against cctbx and numpy at the written values, and
+    when asked its sigmas against numpy's J^T W J."""
+    what = "extinction, start %.2f" % start_scale
     with tempfile.TemporaryDirectory() as folder:
-        extinction_job(folder, scat)
+        extinction_job(folder, scat, start_scale)
         run = subprocess.run([kv2k, "forsterite"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
                              text=True, timeout=300)
         chi2 = re.findall(r"Chi2\(Intens\):\s*(\S+)", run.stdout)
         if run.returncode != 0 or "Convergence reached" not in run.stdout or not chi2:
-            print("extinction: the run did not converge (exit %d)" % run.returncode)
+            print("%s: the run did not converge (exit %d)" % (what, run.returncode))
             return 1
         kvc = open(os.path.join(folder, "forsterite.kvc")).read()
         atoms, scale = written_structure(kvc)
@@ -139,11 +191,22 @@ def extinction_check(kv2k, scat):
                 worst = max(worst, abs(float(f2cal) - want) / want)
         final = float(chi2[-1])
         # y is listed with five decimals.
-        ok = (final < 1.0e-4 and abs(r - R_TRUE) < 1.0e-3 and abs(abs(g) - G_TRUE) < 1.0e-2 and compared >= 90 and
-              worst <= TOLERANCE and worst_y <= 1.0e-5 and min(y) < 0.6)
+        ok = (final < 1.0e-4 and abs(r - R_TRUE) < 1.0e-3 and g > 0.0 and abs(g - G_TRUE) < 1.0e-2 and
+              compared >= 90 and worst <= TOLERANCE and worst_y <= 1.0e-5 and min(y) < 0.6)
         print("%-24s %s: Chi2 %.3g, r %.5f g %.5f, %d reflections, largest relative difference %.2e, of y %.1e" %
-              ("extinction, noise-free", "ok" if ok else "FAILED", final, r, abs(g), compared, worst, worst_y))
-        return 0 if ok else 1
+              (what, "ok" if ok else "FAILED", final, r, g, compared, worst, worst_y))
+        if not sigmas:
+            return 0 if ok else 1
+        want = numpy_sigmas(folder, atoms, scale, r, g, scat)
+        have = listed_sigmas(listing)
+        # Single precision against double: a few parts in 1E5; the fault
+        # this catches was 2 % and more.
+        off = {name: abs(have[name] / e - 1.0) if name in have else 1.0 for name, e in want.items()}
+        name = max(off, key=off.get)
+        good = len(want) == 20 and off[name] <= 2.0e-3
+        print("%-24s %s: %d sigmas against numpy's J^T W J, largest relative difference %.2e (%s)" %
+              ("extinction, sigmas", "ok" if good else "FAILED", len(want), off[name], name))
+        return 0 if ok and good else 1
 
 
 def main():
@@ -180,7 +243,8 @@ def main():
             failures += not ok
             print("%-24s %s: %d reflections, largest relative difference %.2e" %
                   (what, "ok" if ok else "FAILED", compared, worst))
-    failures += extinction_check(kv2k, scat)
+    for start in (1.2, 0.3, 0.45, 0.6, 0.7, 3.0):
+        failures += extinction_check(kv2k, scat, start, start == 1.2)
     return 1 if failures else 0
 
 

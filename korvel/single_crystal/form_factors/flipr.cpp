@@ -133,10 +133,11 @@ void FLIPR_EXTINCTION(const Job_State& job, int n, int r, int ph, const std::arr
         const bool wanted = Phase_Param_Number(job, ph, Phase_Slot::Ext1, n) != 0 ||
                             Phase_Param_Number(job, ph, Phase_Slot::Ext(2), n) != 0;
         for (int f = 0; f < 3; ++f) {
-            float d1 = 0.0f, d2 = 0.0f;
-            EXTINCTION_FACTOR(F2[f], T, r1, r2, model - 1, *y[f], wanted ? &d1 : nullptr, wanted ? &d2 : nullptr);
+            float d1 = 0.0f, d2 = 0.0f, dq = 0.0f;
+            EXTINCTION_FACTOR(F2[f], T, r1, r2, model - 1, *y[f], wanted ? &d1 : nullptr, wanted ? &d2 : nullptr, &dq);
             (*dE[f])[0] = d1;
             (*dE[f])[1] = d2;
+            set_dF(f, dq);
         }
     } else if (model == 4) {
         const float tt = 2.0f * std::asin(std::min(std::sqrt(s2) * lambda, 1.0f)), s2t = std::sin(tt);

@@ -128,7 +128,7 @@ void FORMF_MODEL(Job_State& job, int pattern, int atom, float s2, const LTCX_Mat
 struct Flipr_Extinction {
     float yp = 1.0f, ym = 1.0f, ysf = 1.0f;
     std::array<float, 6> dEp{}, dEm{}, dEs{}, dF{};
-    // dy+/dAN, dy+/dBN, dy-/dAN, dy-/dBN, dysf/dAN, dysf/dBN (models 1 and 4).
+    // dy+/dAN, dy+/dBN, dy-/dAN, dy-/dBN, dysf/dAN, dysf/dBN (every model).
     std::array<float, 6> dN{};
 };
 void FLIPR_EXTINCTION(const Job_State& job, int pattern, int reflection, int phase, const std::array<float, 3>& hkl,

@@ -63,6 +63,8 @@ void LAUE_SCALE_ESTIMATE(Job_State& job, int n, std::array<float, NPHT>& ratios)
 // Corr of the observation into CORR(K, n), its single factors into the
 // report entry j, and d ln Corr / dp of the extinction, spectrum and
 // efficiency parameters assigned into deriv (DERIV(p) is deriv[p - 1]).
+// deriv holds d ln F2 / dp on entry; with an extinction model those leave
+// as d ln(F2 Corr) / dp, the factor falling as F2 grows.
 // Returns true when sin(theta) exceeds 1 (the extinction warning is due).
 bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float> deriv);
 

@@ -27,6 +27,12 @@ void Store(std::span<float> deriv, int code, float v) {
     if (code >= 1 && std::size_t(code) <= deriv.size()) deriv[std::size_t(code - 1)] = v;
 }
 
+// The relative derivatives of F2 in deriv become those of F2 y(F2): times
+// d ln(F2 y) / d ln F2, the extinction factor falling as F2 grows.
+void Through_F2(std::span<float> deriv, float ratio) {
+    for (float& v : deriv) v *= ratio;
+}
+
 // The band's Chebyshev variable as an angle, arccos x (x kept in [-1, 1]).
 float Chebyshev_Angle(const Pattern_Entry& pf, float lambda) {
     const float width = pf.Lambda_max - pf.Lambda_min;
@@ -121,6 +127,7 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
                 const float E = evalue(1) < 0.0f ? 1.0e-5f : evalue(1);   // the cycle resets the stored value once
                 const float y = 1.0f / std::sqrt(1.0f + E * x);
                 C *= y;
+                Through_F2(deriv, 1.0f - 0.5f * E * x * y * y);
                 Store(deriv, ecode(1), y < 1.0e-10f ? 0.0f : -0.5f * x * y * y);
                 if (report) L.EXT[j] = y;
             } else {
@@ -133,6 +140,7 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
                 const float base = 1.0f + A * Q;
                 const float y = base > 1.0e-20f ? 1.0f / std::sqrt(base) : 1.0f;
                 C *= y;
+                if (base > 1.0e-20f) Through_F2(deriv, 1.0f - 0.5f * A * Q * y * y);
                 for (int i = 0; i < 6; ++i)
                     Store(deriv, ecode(i + 1), base > 1.0e-20f && y >= 1.0e-10f ? -0.5f * A * q[i] * y * y : 0.0f);
                 if (report) L.EXT[j] = y;

@@ -800,13 +800,23 @@ TEST(Flipping_Ratio, ExtinctionFactorsOfOneGiveThePlainRatioAndSpinFlipPart) {
     EXPECT_EQ(e.ysf, 1.0f);
 }
 
+// Every model's factors fall as the amplitudes grow: their derivatives by the
+// amplitudes, as by the extinction parameters, against central differences.
 TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
-    for (int model : {1, 4}) {
+    for (int model : {1, 2, 3, 4}) {
         Flipr_Job f("P 1", {4, 5, 6, 90, 90, 90}, {});
         f.job.crystal.phase[0].Ext_Model = model;
         f.job.work.refl.GAM(0, 0) = 0.7f;
         for (int k = 1; k <= 6; ++k)
             f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)] = 0.02f * float(k);
+        // The two-parameter models: c0, A and B of the reflection, r and g
+        // (refined, or no derivative by them is made).
+        for (int k = 0; k < 3; ++k) f.job.work.refl.REFS(0, std::size_t(k), 0) = 0.5f + 0.2f * float(k);
+        if (model == 2 || model == 3)
+            for (int k : {1, 2}) {
+                f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)] = k == 1 ? 0.4f : 0.3f;
+                f.job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)] = k;
+            }
         const std::array<float, 3> h{1, 2, 1};
         const float s2 = 0.05f;
         float v[4] = {3.0f, 1.0f, 1.5f, -0.7f};   // AN BN AM BM
@@ -825,7 +835,7 @@ TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
                 EXPECT_NEAR(an, cd[y], 1e-4f) << "model " << model << " component " << c << " factor " << y;
             }
         }
-        const int np = model == 1 ? 1 : 6;
+        const int np = model == 1 ? 1 : model == 4 ? 6 : 2;
         for (int k = 1; k <= np; ++k) {
             float& p = f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)];
             const float keep = p, d = 1e-3f;
@@ -862,7 +872,6 @@ TEST(Flipping_Ratio, MosaicExtinctionAndCycleGates) {
     FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, em);
     ext1 = keep;
     EXPECT_NEAR(e.dEm[0], (ep.ym - em.ym) / (2 * h), 1e-3f);
-    for (float d : e.dF) EXPECT_EQ(d, 0.0f);
     // q2 = 1: no spin-flip part, ysf = 1.
     f.job.work.refl.GAM(0, 0) = 1.0f;
     FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);

@@ -148,6 +148,28 @@ TEST_F(Laue_Cycle_Fixture, IsotropicExtinctionByHand) {
     EXPECT_NEAR(d[2] * corr, -x * y * y * y / 2, 1e-6);           // dy/dE from d ln y / dE
 }
 
+// A parameter of F2 (here ln F2 itself: d ln F2 / dp = 1 on entry) leaves
+// with d ln(F2 Corr) / d ln F2, against central differences in F2, for both
+// extinction models.
+TEST_F(Laue_Cycle_Fixture, ExtinctionFallsAsF2Grows) {
+    for (int model : {1, 4}) {
+        job.crystal.phase[0].Ext_Model = model;
+        for (int q = 1; q <= 6; ++q) ij.Param(Phase_Slot::Ext(q)) = model == 1 ? 0.8f * float(q == 1) : 2.0f / float(q);
+        const float F2 = 4000.0f, step = 1.0e-3f;
+        auto o = Obs({2, -1, 3}, 1.1f, F2);
+        std::vector<float> d(40, 0.0f), scratch;
+        d[30] = 1.0f;
+        LAUE_CORRECTIONS(job, o, d);
+        o.F2 = F2 * std::exp(step);
+        const double up = std::log(double(o.F2) * Run(o, scratch));
+        o.F2 = F2 * std::exp(-step);
+        const double down = std::log(double(o.F2) * Run(o, scratch));
+        const double want = (up - down) / (2 * step);
+        EXPECT_LT(want, 0.9) << "model " << model;   // extinction enough to tell
+        EXPECT_NEAR(d[30], want, 2e-3) << "model " << model;
+    }
+}
+
 // Every relative derivative against central differences of ln Corr.
 TEST_F(Laue_Cycle_Fixture, RelativeDerivativesMatchCentralDifferences) {
     struct Param {
