@@ -322,7 +322,7 @@ struct Reaches {
 
     // The reflections first..top whose reaches cover x, into `reaching`;
     // their count.
-    int Reaching(float x, int first, int top, int* reaching) const {
+    [[gnu::always_inline]] int Reaching(float x, int first, int top, int* reaching) const {
         int m = 0;
         for (int b = (first - 1) / Reach_Block; b <= (top - 1) / Reach_Block; ++b) {
             if (!(x >= block_low[b] && x <= block_high[b])) continue;
@@ -336,7 +336,7 @@ struct Reaches {
 
 // The ranges of points k0..k1-1 (0-based) for a block routine, 0 and 0
 // where a point has no reflection.
-void Block_Ranges(const std::int64_t* KR, int k0, int k1, int maxr, int* first, int* last) {
+[[gnu::always_inline]] inline void Block_Ranges(const std::int64_t* KR, int k0, int k1, int maxr, int* first, int* last) {
     for (int k = k0; k < k1; ++k) {
         const std::int64_t v = KR[k];
         int f = 0, l = 0;
@@ -349,7 +349,7 @@ void Block_Ranges(const std::int64_t* KR, int k0, int k1, int maxr, int* first, 
 
 // A point's row of g: its derivatives d weighted by f, zeros after nparam up
 // to the row's stride.
-inline void Weighted_Row(const float* d, float f, int nparam, int stride, float* g) {
+[[gnu::always_inline]] inline void Weighted_Row(const float* d, float f, int nparam, int stride, float* g) {
     for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
     std::fill(g + nparam, g + stride, 0.0f);
 }
