@@ -265,14 +265,14 @@ void Write_Input_File(Jorren_State& s) {
     const std::string offered = ss.file_kind == Kind_Input    ? m.input_name
                                 : ss.file_kind == Kind_Binary ? Replace_Extension(m.bin_name, "inp")
                                                               : std::string();
-    const LTCX_UI::File_Choice c = k.Select_Save_File({"Save Input Data", "Fourier Input File|*.inp|", offered, m.work_dir});
-    if (!c.confirmed) {
+    const std::string name = LTCX_UI::Choose_Save_Name(
+        k, {"Save Input Data", "Fourier Input File|*.inp|", offered, m.work_dir}, "Jorren",
+        [](const std::string& path) { return Has_Dot(path) ? path : path + ".inp"; });
+    if (name.empty()) {
         ss.cancel_flag = true;
         ss.modified = false;
         return;
     }
-    std::string name = c.path;
-    if (!Has_Dot(name)) name += ".inp";
     if (m.reflections_file.empty()) {
         const LTCX_UI::File_Choice r =
             k.Select_Open_File({"Load Reflections File", "Fourier Reflections File|*.fou|", "", m.work_dir});

@@ -9,6 +9,7 @@
 #include "messages_console/messages_console.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/tests/scoped_env.hpp"
+#include "ui/tests/save_plants.hpp"
 
 namespace {
 
@@ -390,6 +391,23 @@ TEST_F(InputFiles, AFourierRefusalIsToldInTheBox) {
     EXPECT_NE(box.find("=> Message Error: Unknown command name"), std::string::npos) << box;
     EXPECT_NE(box.find("bad.inp, line 3"), std::string::npos) << box;
     EXPECT_NE(box.find("(listing: bad.fout)"), std::string::npos) << box;
+}
+
+// Save Input Data tells what stands at the name chosen (a pipe, a folder,
+// another user's file, a read-only one) and writes nothing through it.
+TEST_F(InputFiles, SaveTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
+    s.map.title = "t";
+    s.map.reflections_file = "job.fou";
+    LTCX_Testing::Check_Save_Refuses_What_Stands_At_Its_Name("jorren", ".inp", [&](const fs::path& at) {
+        const std::size_t before = kit.Calls_Named("Show_Message_Box").size();
+        kit.save_choices = {{true, at.string()}};
+        kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes};
+        Jorren::Save_Input(s);
+        std::string boxes;
+        const auto all = kit.Calls_Named("Show_Message_Box");
+        for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
+        return boxes;
+    });
 }
 
 }  // namespace

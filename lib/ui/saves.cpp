@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "math/files.hpp"
 #include "math/files_not_own.hpp"
 #include "ui/ui.hpp"
 
@@ -71,6 +72,21 @@ Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const
         return kit.Show_Message_Box(box) == Answer::Yes ? Save_Road::Write : Save_Road::Cancel;
     }
     return Save_Road::Write;
+}
+
+std::string Choose_Save_Name(Kit& kit, File_Request request, std::string_view caption,
+                             const std::function<std::string(const std::string&)>& name_of) {
+    for (;;) {
+        const File_Choice c = kit.Select_Save_File(request);
+        if (!c.confirmed) return {};
+        std::string name = name_of ? name_of(c.path) : c.path;
+        if (name.empty()) return {};
+        switch (Before_Writing_Over(kit, LTCX_Files::To_Path(name), std::nullopt, caption)) {
+            case Save_Road::Write: return name;
+            case Save_Road::Cancel: return {};
+            case Save_Road::Save_As: request.initial_name = std::move(name); break;
+        }
+    }
 }
 
 }  // namespace LTCX_UI

@@ -167,5 +167,43 @@ TEST(Saves, ASaveNeverWritesThroughWhatAnotherUserLeftAtItsName) {
     fs::remove_all(dir);
 }
 
+// Save As through the one road: a name refused brings the dialog back
+// offering it, the next name is the one written; a refusal answered No, or
+// the dialog left, gives no name.
+TEST(Saves, ChoosingASaveNameAsksAgainAfterARefusal) {
+    const fs::path dir = LTCX_Testing::Scratch_Path("ui_saves_choose");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "pipe.xy").c_str(), 0666), 0);
+    const auto with_xy = [](const std::string& p) { return p + ".xy"; };
+    const File_Request request{"Export", "XY|*.xy|", "first", dir.string()};
+    {
+        Recording_Kit kit;
+        kit.save_choices = {{true, (dir / "pipe").string()}, {true, (dir / "plain").string()}};
+        kit.box_answers = {Answer::Yes};
+        EXPECT_EQ(Choose_Save_Name(kit, request, "Spectrel", with_xy), (dir / "plain.xy").string());
+        const auto asked = kit.Calls_Named("Select_Save_File");
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_NE(asked[1].find("pipe.xy"), std::string::npos) << asked[1];  // the refused name offered
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("is a named pipe: it is not written."), std::string::npos) << boxes[0];
+    }
+    for (const Answer a : {Answer::No, Answer::Yes}) {
+        Recording_Kit kit;
+        kit.save_choices = {{true, (dir / "pipe").string()}};  // then the dialog is left
+        kit.box_answers = {a};
+        EXPECT_EQ(Choose_Save_Name(kit, request, "Spectrel", with_xy), "");
+        EXPECT_EQ(kit.Calls_Named("Select_Save_File").size(), a == Answer::Yes ? 2u : 1u);
+    }
+    {
+        Recording_Kit kit;  // an empty name from `name_of`: nothing asked
+        kit.save_choices = {{true, (dir / "pipe").string()}};
+        EXPECT_EQ(Choose_Save_Name(kit, request, "Spectrel", [](const std::string&) { return std::string(); }), "");
+        EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace LTCX_UI
