@@ -410,4 +410,34 @@ TEST_F(InputFiles, SaveTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
     });
 }
 
+// Saving over the file read after another program changed it asks first:
+// No keeps the other change, Yes writes over it; a save over a file the
+// program wrote itself asks nothing.
+TEST_F(InputFiles, SaveOverTheFileReadAfterItChangedOnDiskAsksFirst) {
+    Write(dir / "job.fou", "1 0 0 10.0 9.0 0.5\n");
+    Write(dir / "job.inp", "TITLE first\nCELL 5 5 5 90 90 90\nSPGR P 21 3\nATOM Fe1 0.1 0.2 0.3\nFOURIER fobs\n"
+                           "FILE fou job.fou\nFORM h k l fo fc\nSCAN 5\nEND\n");
+    kit.file_choices.push_back({true, (dir / "job.inp").string()});
+    Open_Input(s);
+    ASSERT_FALSE(s.session.error_flag) << ::testing::PrintToString(Errors());
+    const std::string other = Read(dir / "job.inp") + " ! a line of another editor's, and more\n";
+    Write(dir / "job.inp", other);
+    s.map.title = "second";
+    for (const LTCX_UI::Answer a : {LTCX_UI::Answer::No, LTCX_UI::Answer::Yes}) {
+        const std::size_t before = kit.Calls_Named("Show_Message_Box").size();
+        kit.save_choices = {{true, "job"}};  // relative, ".inp" added: the same file
+        kit.box_answers = {a};
+        Save_Input(s);
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_NE(boxes.back().find("has been changed on disk"), std::string::npos) << boxes.back();
+        if (a == LTCX_UI::Answer::No) { EXPECT_EQ(Read(dir / "job.inp"), other); }
+        else { EXPECT_NE(Read(dir / "job.inp").find("Title  second"), std::string::npos); }
+    }
+    const std::size_t before = kit.Calls_Named("Show_Message_Box").size();
+    kit.save_choices = {{true, (dir / "job.inp").string()}};
+    Save_Input(s);
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), before);
+}
+
 }  // namespace

@@ -19,6 +19,11 @@ File_Stamp Stamp_Of(const std::filesystem::path& path) {
     return s;
 }
 
+std::string Stamp_Name(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::absolute(path, ec).lexically_normal().string();
+}
+
 std::string Read_Only_Reason(const std::filesystem::path& path) {
 #if defined(_WIN32)
     std::error_code ec;
@@ -75,13 +80,15 @@ Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const
 }
 
 std::string Choose_Save_Name(Kit& kit, File_Request request, std::string_view caption,
-                             const std::function<std::string(const std::string&)>& name_of) {
+                             const std::function<std::string(const std::string&)>& name_of,
+                             const std::function<std::optional<File_Stamp>(const std::string&)>& known_of) {
     for (;;) {
         const File_Choice c = kit.Select_Save_File(request);
         if (!c.confirmed) return {};
         std::string name = name_of ? name_of(c.path) : c.path;
         if (name.empty()) return {};
-        switch (Before_Writing_Over(kit, LTCX_Files::To_Path(name), std::nullopt, caption)) {
+        const std::optional<File_Stamp> known = known_of ? known_of(name) : std::nullopt;
+        switch (Before_Writing_Over(kit, LTCX_Files::To_Path(name), known, caption)) {
             case Save_Road::Write: return name;
             case Save_Road::Cancel: return {};
             case Save_Road::Save_As: request.initial_name = std::move(name); break;

@@ -20,6 +20,33 @@
 
 namespace LTCX_Testing {
 
+// A scratch folder two users share where the test may switch users (else
+// one of the test's own), and the planting of files owned by either.
+struct Shared_Save_Folder {
+    std::filesystem::path dir;
+    bool two = Can_Switch_Users();
+    uid_t first = two ? Shared_Users::first : ::geteuid(), second = Shared_Users::second;
+
+    explicit Shared_Save_Folder(const std::string& name) : dir(Scratch_Path(name)) {
+        std::filesystem::remove_all(dir);
+        if (two) Make_Shared_Folder(Process_Scratch(), dir, false);
+        else std::filesystem::create_directories(dir);
+    }
+    void Own(const std::filesystem::path& p, uid_t user) const {
+        if (two) { ASSERT_EQ(::lchown(p.c_str(), user, Shared_Users::lab), 0) << p; }
+    }
+    void Put(const std::filesystem::path& p, const char* text, std::filesystem::perms mode, uid_t user) const {
+        { std::ofstream(p) << text; }
+        std::filesystem::permissions(p, mode);
+        Own(p, user);
+    }
+    static std::string Slurp(const std::filesystem::path& p) {
+        std::ostringstream s;
+        s << std::ifstream(p).rdbuf();
+        return s.str();
+    }
+};
+
 // `save(at)` runs the program's save to `at` on a recording kit whose
 // message boxes answer Yes and whose save dialog then has no other name
 // (another name asked for is left), and returns the texts of the boxes
@@ -29,25 +56,13 @@ namespace LTCX_Testing {
 inline void Check_Save_Refuses_What_Stands_At_Its_Name(const std::string& area, const std::string& extension,
                                                        const std::function<std::string(const std::filesystem::path&)>& save) {
     namespace fs = std::filesystem;
-    const bool two = Can_Switch_Users();
-    const fs::path dir = Scratch_Path(area + "_save_plants");
-    fs::remove_all(dir);
-    if (two) Make_Shared_Folder(Process_Scratch(), dir, false);
-    else fs::create_directories(dir);
-    const uid_t first = two ? Shared_Users::first : ::geteuid(), second = Shared_Users::second;
-    const auto own = [&](const fs::path& p, uid_t user) {
-        if (two) { ASSERT_EQ(::lchown(p.c_str(), user, Shared_Users::lab), 0) << p; }
-    };
-    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) {
-        { std::ofstream(p) << text; }
-        fs::permissions(p, mode);
-        own(p, user);
-    };
-    const auto slurp = [](const fs::path& p) {
-        std::ostringstream s;
-        s << std::ifstream(p).rdbuf();
-        return s.str();
-    };
+    const Shared_Save_Folder shared(area + "_save_plants");
+    const fs::path& dir = shared.dir;
+    const bool two = shared.two;
+    const uid_t first = shared.first, second = shared.second;
+    const auto own = [&](const fs::path& p, uid_t user) { shared.Own(p, user); };
+    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) { shared.Put(p, text, mode, user); };
+    const auto slurp = &Shared_Save_Folder::Slurp;
     using P = fs::perms;
     const P rw = P::owner_read | P::owner_write, group_rw = rw | P::group_read | P::group_write;
     const fs::path secret = dir / ("private" + extension);

@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/tests/process_scratch.hpp"
 #include "math/tests/two_users.hpp"
+#include "ui/tests/save_plants.hpp"
 #include "ui/recording_kit.hpp"
 #include "ui/saves.hpp"
 
@@ -78,26 +79,13 @@ TEST(Saves, AReadOnlyOrChangedFileIsAskedAboutFirst) {
 // the user's own link to it, are written as ever. As two real users where
 // the test may switch to them (root), else the cases of one user only.
 TEST(Saves, ASaveNeverWritesThroughWhatAnotherUserLeftAtItsName) {
-    using LTCX_Testing::Shared_Users;
-    const bool two = LTCX_Testing::Can_Switch_Users();
-    const fs::path dir = LTCX_Testing::Scratch_Path("ui_saves_shared");
-    fs::remove_all(dir);
-    if (two) LTCX_Testing::Make_Shared_Folder(LTCX_Testing::Process_Scratch(), dir, false);
-    else fs::create_directories(dir);
-    const uid_t first = two ? Shared_Users::first : ::geteuid(), second = Shared_Users::second;
-    const auto own = [&](const fs::path& p, uid_t user) {
-        if (two) { ASSERT_EQ(::lchown(p.c_str(), user, Shared_Users::lab), 0) << p; }
-    };
-    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) {
-        { std::ofstream(p) << text; }
-        fs::permissions(p, mode);
-        own(p, user);
-    };
-    const auto slurp = [](const fs::path& p) {
-        std::ostringstream s;
-        s << std::ifstream(p).rdbuf();
-        return s.str();
-    };
+    const LTCX_Testing::Shared_Save_Folder shared("ui_saves_shared");
+    const fs::path& dir = shared.dir;
+    const bool two = shared.two;
+    const uid_t first = shared.first, second = shared.second;
+    const auto own = [&](const fs::path& p, uid_t user) { shared.Own(p, user); };
+    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) { shared.Put(p, text, mode, user); };
+    const auto slurp = &LTCX_Testing::Shared_Save_Folder::Slurp;
     using P = fs::perms;
     const P rw = P::owner_read | P::owner_write, group_rw = rw | P::group_read | P::group_write;
     const fs::path secret = dir / "private.kvc", mine = dir / "mine.kvc";
