@@ -47,6 +47,15 @@ struct Shared_Save_Folder {
     }
 };
 
+// One thing planted at a save's name: what the box says stands there
+// (empty: the save writes it), and whether it needs a second real user.
+struct Save_Plant {
+    const char* name;
+    bool needs_two;
+    const char* told;
+    std::function<void(const std::filesystem::path&)> plant;
+};
+
 // `save(at)` runs the program's save to `at` on a recording kit whose
 // message boxes answer Yes and whose save dialog then has no other name
 // (another name asked for is left), and returns the texts of the boxes
@@ -67,12 +76,7 @@ inline void Check_Save_Refuses_What_Stands_At_Its_Name(const std::string& area, 
     const P rw = P::owner_read | P::owner_write, group_rw = rw | P::group_read | P::group_write;
     const fs::path secret = dir / ("private" + extension);
     put(secret, "second's secret\n", rw, second);
-    struct Case {
-        const char* name;
-        bool needs_two;
-        const char* told;  // what the box says stands there; empty: written
-        std::function<void(const fs::path&)> plant;
-    };
+    using Case = Save_Plant;
     const std::vector<Case> cases = {
         {"pipe", false, "is a named pipe",
          [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0), own(p, second); }},

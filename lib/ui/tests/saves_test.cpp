@@ -91,12 +91,7 @@ TEST(Saves, ASaveNeverWritesThroughWhatAnotherUserLeftAtItsName) {
     const fs::path secret = dir / "private.kvc", mine = dir / "mine.kvc";
     put(secret, "second's secret\n", rw, second);
     put(mine, "first's own\n", rw, first);
-    struct Case {
-        const char* name;
-        bool needs_two;
-        const char* told;  // what the box says stands there; empty: written
-        std::function<void(const fs::path&)> plant;
-    };
+    using Case = LTCX_Testing::Save_Plant;
     const std::vector<Case> cases = {
         {"link_to_private", true, "is a link to another user's file",
          [&](const fs::path& p) { fs::create_symlink(secret, p), own(p, first); }},
