@@ -68,8 +68,7 @@ bool Save_Input(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         if (!c.confirmed) return false;
         name = c.path;
     }
-    std::error_code ec;
-    const std::string whole = fs::absolute(name, ec).lexically_normal().string();
+    const std::string whole = LTCX_UI::Stamp_Name(LTCX_Files::To_Path(name));
     switch (LTCX_UI::Before_Writing_Over(kit, LTCX_Files::To_Path(name),
                                          whole == st.stamp_file ? std::optional(st.stamp) : std::nullopt, "Dunmoor")) {
         case LTCX_UI::Save_Road::Cancel: return false;
@@ -100,7 +99,7 @@ void Read_And_Fill(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     const LTCX_UI::File_Stamp stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(file));
     Read_Input_File(st);
     // Taken before the read: a change while it reads is asked about too.
-    st.stamp_file = file.empty() ? std::string() : fs::absolute(file, ec).lexically_normal().string();
+    st.stamp_file = file.empty() ? std::string() : LTCX_UI::Stamp_Name(LTCX_Files::To_Path(file));
     st.stamp = stamp;
     const int state = st.command_state;
     st.refused_read = state == 1 ? st.message : std::string();

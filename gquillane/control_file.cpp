@@ -371,7 +371,7 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     st.unread_lines = std::move(unread);
     st.unread_file = st.unread_lines.empty() ? std::string() : std::filesystem::absolute(path, ec).string();
     st.saved_text = Control_File_Text(st.settings);
-    st.stamp_file = std::filesystem::absolute(path, ec).lexically_normal().string();
+    st.stamp_file = LTCX_UI::Stamp_Name(path);
     st.stamp = stamp;
     return true;
 }
@@ -428,7 +428,7 @@ bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const std::string text = Control_File_Text(st.settings);
     const std::string path = Path_In_Work(st, st.control_name);
     std::error_code ec;
-    const std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
+    const std::string whole = LTCX_UI::Stamp_Name(path);
     switch (LTCX_UI::Before_Writing_Over(kit, path, whole == st.stamp_file ? std::optional(st.stamp) : std::nullopt,
                                          "Save the Quillane File")) {
         case LTCX_UI::Save_Road::Cancel: return false;

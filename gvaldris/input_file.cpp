@@ -168,7 +168,7 @@ bool Load_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
         return false;
     }
     Take_File_Lines(kit, d);
-    d.stamp_file = fs::absolute(file, ec).lexically_normal().string();
+    d.stamp_file = LTCX_UI::Stamp_Name(file);
     d.stamp = stamp;
     return true;
 }
@@ -228,8 +228,7 @@ std::string Input_File_Text(const GValdris_Data& d) {
 
 bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
     const std::string path = Path_In_Work(d, d.code + ".lcf");
-    std::error_code ec;
-    const std::string whole = fs::absolute(path, ec).lexically_normal().string();
+    const std::string whole = LTCX_UI::Stamp_Name(LTCX_Files::To_Path(path));
     switch (LTCX_UI::Before_Writing_Over(kit, LTCX_Files::To_Path(path),
                                          whole == d.stamp_file ? std::optional(d.stamp) : std::nullopt, "Valdris GU-Interface")) {
         case LTCX_UI::Save_Road::Cancel: return false;

@@ -137,6 +137,8 @@ void Input_Name_From_Argument(Jorren_State& s) {
 
 bool Read_Input_File(Jorren_State& s, const std::string& path) {
     Fourier_Map& m = s.map;
+    // Taken before the reading: a change made while reading is asked about.
+    const LTCX_UI::File_Stamp stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(path));
     std::ifstream in(LTCX_Files::To_Path(path));
     if (!in) {
         Show_Error_Message(s, "Error opening the input file");
@@ -187,6 +189,8 @@ bool Read_Input_File(Jorren_State& s, const std::string& path) {
         Show_Error_Message(s, text.empty() ? std::string("Reading instructions on Input File") : text);
         return false;
     }
+    s.session.stamp_file = LTCX_UI::Stamp_Name(LTCX_Files::To_Path(path));
+    s.session.stamp = stamp;
     return true;
 }
 
@@ -265,14 +269,17 @@ void Write_Input_File(Jorren_State& s) {
     const std::string offered = ss.file_kind == Kind_Input    ? m.input_name
                                 : ss.file_kind == Kind_Binary ? Replace_Extension(m.bin_name, "inp")
                                                               : std::string();
-    const LTCX_UI::File_Choice c = k.Select_Save_File({"Save Input Data", "Fourier Input File|*.inp|", offered, m.work_dir});
-    if (!c.confirmed) {
+    const std::string name = LTCX_UI::Choose_Save_Name(
+        k, {"Save Input Data", "Fourier Input File|*.inp|", offered, m.work_dir}, "Jorren",
+        [](const std::string& path) { return Has_Dot(path) ? path : path + ".inp"; },
+        [&](const std::string& path) {
+            return LTCX_UI::Stamp_Name(LTCX_Files::To_Path(path)) == ss.stamp_file ? std::optional(ss.stamp) : std::nullopt;
+        });
+    if (name.empty()) {
         ss.cancel_flag = true;
         ss.modified = false;
         return;
     }
-    std::string name = c.path;
-    if (!Has_Dot(name)) name += ".inp";
     if (m.reflections_file.empty()) {
         const LTCX_UI::File_Choice r =
             k.Select_Open_File({"Load Reflections File", "Fourier Reflections File|*.fou|", "", m.work_dir});
@@ -289,6 +296,8 @@ void Write_Input_File(Jorren_State& s) {
             m.reflections_file = refl.filename().string();
     }
     if (!Write_Input_Lines(s, name)) return;
+    ss.stamp_file = LTCX_UI::Stamp_Name(LTCX_Files::To_Path(name));
+    ss.stamp = LTCX_UI::Stamp_Of(LTCX_Files::To_Path(name));
     if (p.has_parent_path()) {
         m.work_dir = p.parent_path().string();
         Change_Folder(m.work_dir);

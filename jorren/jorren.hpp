@@ -19,6 +19,7 @@
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/plot_graphics.hpp"
+#include "ui/saves.hpp"
 #include "ui/ui.hpp"
 
 namespace Jorren {
@@ -128,6 +129,10 @@ struct Session_State {
     // are then opened by name in the working folder, and messages name them
     // as the user gave them.
     std::string given_folder;
+    // The input file as read or last written (its whole name, and its
+    // stamp): a save over it, changed on disk since, is asked about.
+    std::string stamp_file;
+    LTCX_UI::File_Stamp stamp;
 };
 
 // What the map readers and the title screen need of the plot window's state.

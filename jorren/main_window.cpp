@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "ui/toolbar_pictures.hpp"
+#include "ui/saves.hpp"
 
 namespace Jorren {
 
@@ -181,10 +182,10 @@ void Print_Text_File(Jorren_State& s) {
     const LTCX_UI::File_Choice c =
         k.Select_Open_File({"Print Fourier Files", "Fourier files|*.inp;*.out;*.fout|", "", s.map.work_dir});
     if (!c.confirmed) return;
-    const LTCX_UI::File_Choice pdf =
-        k.Select_Save_File({"Print to PDF", "PDF files|*.pdf|", Replace_Extension(c.path, "pdf"), s.map.work_dir});
-    if (!pdf.confirmed) return;
-    if (!k.Print_Text_File(c.path, pdf.path)) Show_Error_Message(s, "Cannot print the file " + c.path);
+    const std::string pdf =
+        LTCX_UI::Choose_Save_Name(k, {"Print to PDF", "PDF files|*.pdf|", Replace_Extension(c.path, "pdf"), s.map.work_dir}, "Jorren");
+    if (pdf.empty()) return;
+    if (!k.Print_Text_File(c.path, pdf)) Show_Error_Message(s, "Cannot print the file " + c.path);
 }
 
 void Save_Menu_States(Jorren_State& s) {

@@ -8,6 +8,7 @@
 #include "math/string_utilities.hpp"
 #include "math/fixed_text.hpp"
 #include "ui/page_kit.hpp"
+#include "ui/saves.hpp"
 
 namespace Jorren {
 
@@ -17,16 +18,18 @@ namespace {
 std::string Export_Name(Jorren_State& s, std::string& last, std::string_view ext, std::string title) {
     const std::string code(LTCX_Text::Trimmed(s.map.code_file));
     std::string proposal = !last.empty() ? last : code.empty() ? "jorren." + std::string(ext) : code + "." + std::string(ext);
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(
-        {std::move(title), "Fourier Graphic File|*." + std::string(ext) + "|", proposal, s.map.work_dir});
-    if (!c.confirmed) return {};
     // The name chosen up to the first point of its file part ("pic.x.y" gives
     // pic.svg), as the selector's filter shows the extension.
-    const std::string chosen(LTCX_Text::Trimmed(c.path));
-    const std::string folder = LTCX_String_Utilities::Folder_Of(chosen);
-    const std::string file = LTCX_Files::File_Name_Here(chosen);
-    last = folder + file.substr(0, file.find('.')) + "." + std::string(ext);
-    return last;
+    const std::string name = LTCX_UI::Choose_Save_Name(
+        s.kit, {std::move(title), "Fourier Graphic File|*." + std::string(ext) + "|", proposal, s.map.work_dir}, "Jorren",
+        [&](const std::string& path) {
+            const std::string chosen(LTCX_Text::Trimmed(path));
+            const std::string folder = LTCX_String_Utilities::Folder_Of(chosen);
+            const std::string file = LTCX_Files::File_Name_Here(chosen);
+            return folder + file.substr(0, file.find('.')) + "." + std::string(ext);
+        });
+    if (!name.empty()) last = name;
+    return name;
 }
 
 // The view drawn again on a page of vectors of the page's size (texts,

@@ -9,6 +9,7 @@
 #include "messages_console/messages_console.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "math/tests/scoped_env.hpp"
+#include "ui/tests/save_plants.hpp"
 
 namespace {
 
@@ -390,6 +391,53 @@ TEST_F(InputFiles, AFourierRefusalIsToldInTheBox) {
     EXPECT_NE(box.find("=> Message Error: Unknown command name"), std::string::npos) << box;
     EXPECT_NE(box.find("bad.inp, line 3"), std::string::npos) << box;
     EXPECT_NE(box.find("(listing: bad.fout)"), std::string::npos) << box;
+}
+
+// Save Input Data tells what stands at the name chosen (a pipe, a folder,
+// another user's file, a read-only one) and writes nothing through it.
+TEST_F(InputFiles, SaveTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
+    s.map.title = "t";
+    s.map.reflections_file = "job.fou";
+    LTCX_Testing::Check_Save_Refuses_What_Stands_At_Its_Name("jorren", ".inp", [&](const fs::path& at) {
+        const std::size_t before = kit.Calls_Named("Show_Message_Box").size();
+        kit.save_choices = {{true, at.string()}};
+        kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes};
+        Jorren::Save_Input(s);
+        std::string boxes;
+        const auto all = kit.Calls_Named("Show_Message_Box");
+        for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
+        return boxes;
+    });
+}
+
+// Saving over the file read after another program changed it asks first:
+// No keeps the other change, Yes writes over it; a save over a file the
+// program wrote itself asks nothing.
+TEST_F(InputFiles, SaveOverTheFileReadAfterItChangedOnDiskAsksFirst) {
+    Write(dir / "job.fou", "1 0 0 10.0 9.0 0.5\n");
+    Write(dir / "job.inp", "TITLE first\nCELL 5 5 5 90 90 90\nSPGR P 21 3\nATOM Fe1 0.1 0.2 0.3\nFOURIER fobs\n"
+                           "FILE fou job.fou\nFORM h k l fo fc\nSCAN 5\nEND\n");
+    kit.file_choices.push_back({true, (dir / "job.inp").string()});
+    Open_Input(s);
+    ASSERT_FALSE(s.session.error_flag) << ::testing::PrintToString(Errors());
+    const std::string other = Read(dir / "job.inp") + " ! a line of another editor's, and more\n";
+    Write(dir / "job.inp", other);
+    s.map.title = "second";
+    for (const LTCX_UI::Answer a : {LTCX_UI::Answer::No, LTCX_UI::Answer::Yes}) {
+        const std::size_t before = kit.Calls_Named("Show_Message_Box").size();
+        kit.save_choices = {{true, "job"}};  // relative, ".inp" added: the same file
+        kit.box_answers = {a};
+        Save_Input(s);
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_NE(boxes.back().find("has been changed on disk"), std::string::npos) << boxes.back();
+        if (a == LTCX_UI::Answer::No) { EXPECT_EQ(Read(dir / "job.inp"), other); }
+        else { EXPECT_NE(Read(dir / "job.inp").find("Title  second"), std::string::npos); }
+    }
+    const std::size_t before = kit.Calls_Named("Show_Message_Box").size();
+    kit.save_choices = {{true, (dir / "job.inp").string()}};
+    Save_Input(s);
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), before);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "math/files.hpp"
 #include "math/files_not_own.hpp"
 #include "ui/ui.hpp"
 
@@ -16,6 +17,11 @@ File_Stamp Stamp_Of(const std::filesystem::path& path) {
     s.size = std::filesystem::file_size(path, ec);
     s.time = std::filesystem::last_write_time(path, ec);
     return s;
+}
+
+std::string Stamp_Name(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::absolute(path, ec).lexically_normal().string();
 }
 
 std::string Read_Only_Reason(const std::filesystem::path& path) {
@@ -71,6 +77,23 @@ Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const
         return kit.Show_Message_Box(box) == Answer::Yes ? Save_Road::Write : Save_Road::Cancel;
     }
     return Save_Road::Write;
+}
+
+std::string Choose_Save_Name(Kit& kit, File_Request request, std::string_view caption,
+                             const std::function<std::string(const std::string&)>& name_of,
+                             const std::function<std::optional<File_Stamp>(const std::string&)>& known_of) {
+    for (;;) {
+        const File_Choice c = kit.Select_Save_File(request);
+        if (!c.confirmed) return {};
+        std::string name = name_of ? name_of(c.path) : c.path;
+        if (name.empty()) return {};
+        const std::optional<File_Stamp> known = known_of ? known_of(name) : std::nullopt;
+        switch (Before_Writing_Over(kit, LTCX_Files::To_Path(name), known, caption)) {
+            case Save_Road::Write: return name;
+            case Save_Road::Cancel: return {};
+            case Save_Road::Save_As: request.initial_name = std::move(name); break;
+        }
+    }
 }
 
 }  // namespace LTCX_UI

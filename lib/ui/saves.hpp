@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 namespace LTCX_UI {
 
 class Kit;
+struct File_Request;
 
 // A file as a program read or last wrote it (not there, or no file: not
 // `exists`).
@@ -23,6 +25,9 @@ struct File_Stamp {
     bool operator==(const File_Stamp&) const = default;
 };
 File_Stamp Stamp_Of(const std::filesystem::path& path);
+// The whole name a stamp is kept under (the working folder before a relative
+// name, "." and ".." taken out), to tell whether a save goes to the file read.
+std::string Stamp_Name(const std::filesystem::path& path);
 
 // Why the user may not write over `path` as it stands ("... is read-only"):
 // a file whose permission bits keep the user from writing it, for root too
@@ -41,5 +46,15 @@ enum class Save_Road { Write, Save_As, Cancel };
 // loses nothing. Write when neither.
 Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const std::optional<File_Stamp>& known,
                               std::string_view caption);
+
+// The name a Save As or an Export writes: the save dialog, `name_of`
+// making the name written of the path chosen (an extension added; empty:
+// nothing written, the routine having told the user why), then
+// Before_Writing_Over with the stamp `known_of` gives for that name (none:
+// a name not read); another name asked for opens the dialog again offering
+// the name refused. Empty when the user left.
+std::string Choose_Save_Name(Kit& kit, File_Request request, std::string_view caption,
+                             const std::function<std::string(const std::string&)>& name_of = {},
+                             const std::function<std::optional<File_Stamp>(const std::string&)>& known_of = {});
 
 }  // namespace LTCX_UI

@@ -5,6 +5,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel {
 
@@ -38,10 +39,11 @@ std::string Ask_Export_Path(Session& s, const std::string& title, const std::str
                             const std::string& folder, std::string_view extension) {
     LTCX_UI::File_Request r;
     r.title = title, r.filter = filter, r.initial_name = initial, r.folder = folder;
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(r);
-    if (!c.confirmed || LTCX_Text::Trimmed(c.path).empty()) return {};
-    const std::string path = Add_Extension(std::string(LTCX_Text::Trimmed(c.path)), extension);
-    return Replace_Allowed(s, path) ? path : std::string();
+    const std::string path = LTCX_UI::Choose_Save_Name(s.kit, r, "Spectrel message:", [&](const std::string& chosen) {
+        const std::string_view name = LTCX_Text::Trimmed(chosen);
+        return name.empty() ? std::string() : Add_Extension(std::string(name), extension);
+    });
+    return !path.empty() && Replace_Allowed(s, path) ? path : std::string();
 }
 
 }  // namespace Spectrel

@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/export_parts.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel {
 
@@ -38,9 +39,11 @@ List_Names& Names_Of(Session& s) {
 // The save dialog of a list; the name is remembered for the next one.
 bool Ask(Session& s, std::string& name, const std::string& title, const std::string& filter, std::string_view extension) {
     LTCX_UI::File_Request r{title, filter, name, s.st.working_directory};
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(r);
-    if (!c.confirmed || Trim(c.path).empty()) return false;
-    name = Add_Extension(Trim(c.path), extension);
+    const std::string chosen = LTCX_UI::Choose_Save_Name(s.kit, r, "Spectrel message:", [&](const std::string& path) {
+        return Trim(path).empty() ? std::string() : Add_Extension(Trim(path), extension);
+    });
+    if (chosen.empty()) return false;
+    name = chosen;
     Split_Name(name, s.st.selected_file, s.st.working_directory);
     return true;
 }

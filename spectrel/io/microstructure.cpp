@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel {
 
@@ -216,11 +217,11 @@ void save_as_mic_file(Session& s) {
     request.title = whp ? "Save data as a file for a Williamson Hall plot" : "Save data as a file for a Average Size-Strain plot";
     request.filter = whp ? "Williamson Hall plot file|*.WHP|" : "Average Size-Strain plot file|*.ASS|";
     request.folder = st.working_directory;
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(request);
-    if (!c.confirmed) return;
-    get_name_directory(c.path, st.selected_file, st.working_directory);
+    const std::string path = LTCX_UI::Choose_Save_Name(s.kit, request, "Spectrel message: ");
+    if (path.empty()) return;
+    get_name_directory(path, st.selected_file, st.working_directory);
     const int p = std::max(st.plot_first, 1);
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(c.path));
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) return Box(s, "! " + out.Error() + " !", "Spectrel message: ");
     std::ostream& o = out.Stream();
     o << "! data file: " << Trimmed(p <= int(st.data_file.size()) ? st.data_file[std::size_t(p - 1)].label : "") << '\n';

@@ -9,6 +9,7 @@
 #include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/search/search.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel {
 
@@ -359,12 +360,13 @@ std::string Sat_Lines(const Supercell_Module& m) {
 void create_sat_file(Session& s) {
     Spectrel_Params& st = s.st;
     Supercell_Module& m = Supercell_Of(s);
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(
-        {"Save as SuperCell input file", "Save as SuperCell input file|*.sat|", m.file_name, st.working_directory});
-    if (!c.confirmed) return;
-    m.file_name = c.path;
-    Split_Path(s, c.path);
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(c.path));
+    const std::string path = LTCX_UI::Choose_Save_Name(
+        s.kit, {"Save as SuperCell input file", "Save as SuperCell input file|*.sat|", m.file_name, st.working_directory},
+        "Spectrel message: ");
+    if (path.empty()) return;
+    m.file_name = path;
+    Split_Path(s, path);
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream() << Sat_Lines(m);
     if (!out || !out.Commit()) return Box(s, "! Cannot write " + out.Path_And_Reason() + " !", "Spectrel message: ", true);
     Box(s, Trim(st.short_name) + " has been created ", "Spectrel message: ");

@@ -10,6 +10,7 @@
 #include "math/process.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/search/search.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel {
 
@@ -133,14 +134,17 @@ bool Vectrix_Lines(const Spectrel_Params& st, const std::string& stamp, std::str
 void create_vectrix_file(Session& s) {
     Spectrel_Params& st = s.st;
     Spectrel_Params::Vectrix_Module& v = st.vectrix;
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(
-        {"Save as Vectrix input file", "Save as Vectrix input file|*.sat|", v.file_name, st.working_directory});
+    // Only the bare name decides whether an extension is there.
+    const std::string path = LTCX_UI::Choose_Save_Name(
+        s.kit, {"Save as Vectrix input file", "Save as Vectrix input file|*.sat|", v.file_name, st.working_directory},
+        "Spectrel message: ", [](const std::string& chosen) {
+            const bool bare = std::filesystem::path(chosen).filename().string().find('.') == std::string::npos;
+            return Trim(chosen) + (bare ? ".sat" : "");
+        });
     bool written = false;
-    if (c.confirmed) {
-        Split_Path(s, c.path);
-        v.file_name = Trim(c.path);
-        // Only the bare name decides whether an extension is there.
-        if (st.short_name.find('.') == std::string::npos) v.file_name += ".sat", st.short_name += ".sat";
+    if (!path.empty()) {
+        Split_Path(s, path);
+        v.file_name = path;
         std::string text, error;
         if (!Vectrix_Lines(st, Now_Stamp(), text, error)) return Box(s, error, "Spectrel message: ", true);
         LTCX_Files::Output_File out(LTCX_Files::To_Path(v.file_name));

@@ -8,6 +8,7 @@
 #include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
+#include "ui/tests/save_plants.hpp"
 
 namespace Spectrel {
 namespace {
@@ -137,6 +138,24 @@ TEST(Microstructure, EveryRoadOpensTheMicrostructurePlot) {
         EXPECT_NE(Testing::Slurp(spx).find(c.whp ? "[X_space]:   0 -1" : "[X_space]:   0 -2"), std::string::npos)
             << c.file;
     }
+}
+
+// The plot file saved tells what stands at the name chosen (a pipe, a
+// folder, another user's file, a read-only one) and writes nothing through it.
+TEST(Microstructure, SaveTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
+    Fixture f("mic_plants");
+    ASSERT_TRUE(Load(f, f.Write("a.mic", "! refinement\n" + Mic_Line(0.25, 1.5, 1, 0, 0)), 201));
+    f.s.st.whp_plot = true;
+    LTCX_Testing::Check_Save_Refuses_What_Stands_At_Its_Name("spectrel", ".whp", [&](const std::filesystem::path& at) {
+        const std::size_t before = f.Boxes().size();
+        f.kit.save_choices = {LTCX_UI::File_Choice{true, at.string()}};
+        f.kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes};
+        save_as_mic_file(f.s);
+        std::string boxes;
+        const auto all = f.Boxes();
+        for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
+        return boxes;
+    });
 }
 
 }  // namespace

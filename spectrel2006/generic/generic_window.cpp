@@ -9,6 +9,7 @@
 #include "ui/page_kit.hpp"
 #include "math/string_utilities.hpp"
 #include "math/ascii.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -259,17 +260,20 @@ void Export_Generic_Graphics(Kit& kit, S_State& s, Generic_Window& w, std::strin
     LTCX_UI::File_Request r;
     r.title = "Export Graphics Files";
     r.filter = "Graphic Plot File|*.ps;*.svg|";
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    std::string name = Trim(c.path);
-    if (!c.confirmed || name.empty()) return;
     // The menu item decides the format: a typed extension is replaced. Only
     // a dot of the file's own name counts, not one of its folder.
-    const std::size_t slash = name.find_last_of("/\\");
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        name = name.substr(0, dot + 1) + std::string(kind);
-    else
-        name += "." + std::string(kind);
+    const std::string name = LTCX_UI::Choose_Save_Name(kit, r, r.title, [&](const std::string& p) {
+        std::string n = Trim(p);
+        if (n.empty()) return n;
+        const std::size_t slash = n.find_last_of("/\\");
+        const std::size_t dot = n.rfind('.');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            n = n.substr(0, dot + 1) + std::string(kind);
+        else
+            n += "." + std::string(kind);
+        return n;
+    });
+    if (name.empty()) return;
     if (!May_Replace(kit, name, "Export Graphics Files")) return;
     Page_To(kit, s, w, name);
 }
@@ -280,14 +284,13 @@ void Print_Generic_Graphics(Kit& kit, S_State& s, Generic_Window& w) {
     r.title = "Print";
     r.filter = "PDF|*.pdf|PostScript|*.ps|";
     r.initial_name = "filename.pdf";
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    if (!c.confirmed) return;
-    std::string name = Trim(c.path);
-    if (name.empty()) {
-        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Incorrect Filename");
-        return;
-    }
-    if (LTCX_UI::Hard_Copy_Kind(name).empty()) name += ".pdf";
+    const std::string name = LTCX_UI::Choose_Save_Name(kit, r, r.title, [&](const std::string& p) {
+        std::string n = Trim(p);
+        if (n.empty()) LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Incorrect Filename");
+        else if (LTCX_UI::Hard_Copy_Kind(n).empty()) n += ".pdf";
+        return n;
+    });
+    if (name.empty()) return;
     if (!May_Replace(kit, name, "Print")) return;
     Page_To(kit, s, w, name);
 }

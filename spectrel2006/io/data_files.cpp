@@ -13,6 +13,7 @@
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
 #include "math/ascii.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -420,9 +421,8 @@ void Save_Buffer_File(Kit& kit, S_State& s) {
     LTCX_UI::File_Request r;
     r.title = "Save Buffer Data File";
     r.filter = "Buffer Data File (*.buf)|*.buf|";
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    if (!c.confirmed || Trim(c.path).empty()) return;
-    const std::string path = Trim(c.path);
+    const std::string path = LTCX_UI::Choose_Save_Name(kit, r, r.title, [](const std::string& p) { return Trim(p); });
+    if (path.empty()) return;
     if (!May_Replace(kit, path, "Over Write BUF file?")) return;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     const Profile_Store& st = s.store;

@@ -10,6 +10,7 @@
 #include "math/interpolation.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -34,12 +35,11 @@ std::string Ask_Save_Name(Kit& kit, const char* filter, const char* extension) {
     LTCX_UI::File_Request r;
     r.title = "Export Pattern File";
     r.filter = filter;
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    if (!c.confirmed) return {};
-    std::string name = Trim(c.path);
-    if (name.empty()) return {};
-    if (LTCX_String_Utilities::File_Extension(name).empty()) name += extension;
-    return name;
+    return LTCX_UI::Choose_Save_Name(kit, r, r.title, [&](const std::string& path) {
+        std::string name = Trim(path);
+        if (!name.empty() && LTCX_String_Utilities::File_Extension(name).empty()) name += extension;
+        return name;
+    });
 }
 
 // The digits of the integer part of |v| (at least one).

@@ -6,6 +6,7 @@
 #include "math/number_text.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/io/program_inputs.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -24,8 +25,7 @@ std::string Ask_List_Name(Kit& kit, const S_State& s, const char* title, const c
     r.filter = filter;
     r.initial_name = name;
     r.folder = Trim(s.store.info[0]->file_dir);
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    return c.confirmed ? Trim(c.path) : std::string();
+    return LTCX_UI::Choose_Save_Name(kit, r, title, [](const std::string& path) { return Trim(path); });
 }
 
 // The two header lines: the file and the format of slot 1.

@@ -15,6 +15,7 @@
 #include "spectrel2006/io/io.hpp"
 #include "math/string_utilities.hpp"
 #include "math/ascii.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -488,8 +489,7 @@ void Save_Program_Input(Kit& kit, S_State& s, const std::string& form, bool& err
         message = "Cancelled";
         return;
     }
-    const LTCX_UI::File_Choice ch = kit.Select_Save_File(r);
-    const std::string name = ch.confirmed ? Trim(ch.path) : std::string();
+    const std::string name = LTCX_UI::Choose_Save_Name(kit, r, r.title, [](const std::string& p) { return Trim(p); });
     if (name.empty() || !May_Replace(kit, name, "Over Write this file?", LTCX_UI::Icon::Question)) {
         message = "Cancelled";
         return;

@@ -10,6 +10,7 @@
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 #include "ui/page_kit.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -71,22 +72,27 @@ bool Hard_Copy_To(Kit& kit, S_State& s, const std::string& path) {
 namespace {
 
 // The file name from the hard-copy options (a save selector with the
-// proposal); empty when cancelled.
+// proposal, `ext` given to a name without one); empty when cancelled or
+// when what stands at the name is not written.
 std::string Hard_Copy_Name(Kit& kit, S_State& s, const std::string& proposal, std::string title,
-                           std::string filter, const std::string& blank_message, bool& blank) {
+                           std::string filter, const std::string& blank_message, bool& blank,
+                           std::string_view ext = {}) {
     LTCX_UI::File_Request r;
     r.title = std::move(title);
     r.filter = std::move(filter);
     r.initial_name = proposal;
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
     blank = false;
-    if (!c.confirmed) return {};
-    std::string name = Trim(c.path);
-    if (name.empty()) {
-        blank = true;
-        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, blank_message);
-    }
-    return name;
+    const std::string caption = r.title;
+    return LTCX_UI::Choose_Save_Name(kit, std::move(r), caption, [&](const std::string& path) {
+        std::string name = Trim(path);
+        if (name.empty()) {
+            blank = true;
+            LTCX_Message_Windows::Show_Error_Message(kit, s.messages, blank_message);
+        } else if (std::filesystem::path(name).extension().empty()) {
+            name += ext;
+        }
+        return name;
+    });
 }
 
 }  // namespace
@@ -168,9 +174,8 @@ void Export_Graphics(Kit& kit, S_State& s) {
     const std::string ext = chosen == 1020 ? ".ps" : chosen == 1021 ? ".svg" : ".png";
     bool blank = false;
     std::string name = Hard_Copy_Name(kit, s, "filename" + ext, "Exporting Graphics",
-                                      std::string("Saving Graphics|*") + ext + "|", "Incorrect Filename ", blank);
+                                      std::string("Saving Graphics|*") + ext + "|", "Incorrect Filename ", blank, ext);
     if (name.empty()) return;
-    if (std::filesystem::path(name).extension().empty()) name += ext;
     if (!May_Replace(kit, name, "Exporting Graphics")) return;
     Hard_Copy_To(kit, s, name);
 }

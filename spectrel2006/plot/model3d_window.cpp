@@ -17,6 +17,7 @@
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/model3d.hpp"
 #include "math/string_utilities.hpp"
+#include "ui/saves.hpp"
 
 namespace Spectrel2006 {
 
@@ -96,10 +97,13 @@ void Save_Model(Kit& kit, S_State& s) {
     r.title = "Save 3D model file";
     r.filter = "Winteracter 3D model files|*.w3d|";
     r.initial_name = m.W3D_File;
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    if (!c.confirmed || Trim(c.path).empty()) return;
-    m.W3D_File = c.path;
-    const std::string path = W3D_Name(c.path);
+    std::string chosen;
+    const std::string path = LTCX_UI::Choose_Save_Name(kit, r, r.title, [&](const std::string& p) {
+        chosen = p;
+        return Trim(p).empty() ? std::string() : W3D_Name(p);
+    });
+    if (path.empty()) return;
+    m.W3D_File = chosen;
     if (!May_Replace(kit, path, "Save 3D model file")) return;
     std::ostringstream text;
     LTCX_UI::Write_Surface_Model(text, m.Model);
@@ -120,13 +124,12 @@ void Print_Model(Kit& kit, S_State& s) {
     r.title = "Print";
     r.filter = "PostScript|*.ps|PDF|*.pdf|";
     r.initial_name = "filename.ps";
-    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
-    if (!c.confirmed) return;
-    const std::string name = Trim(c.path);
-    if (name.empty()) {
-        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Incorrect Filename ");
-        return;
-    }
+    const std::string name = LTCX_UI::Choose_Save_Name(kit, r, r.title, [&](const std::string& p) {
+        const std::string n = Trim(p);
+        if (n.empty()) LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Incorrect Filename ");
+        return n;
+    });
+    if (name.empty()) return;
     if (!May_Replace(kit, name, "Print")) return;
     Model3D_State& m = s.model3d;
     const LTCX_UI::Pixel_Size size{800, 600};

@@ -4,6 +4,7 @@
 
 #include "math/process.hpp"
 #include "spectrel2006/tests/fixture.hpp"
+#include "ui/tests/save_plants.hpp"
 
 namespace Spectrel2006::Testing {
 namespace {
@@ -246,6 +247,21 @@ TEST_F(Hard_Copy, PdfSvgAndPostScriptRenderTheCurveAndTheFooter) {
     Check_Picture(Render(root_ / "svg.pdf", false));
     Export({Radio(1020)}, root_ / "plot.ps");
     Check_Picture(Render(root_ / "plot.ps", true));
+}
+
+// Print tells what stands at the name chosen (a pipe, a folder, another
+// user's file, a read-only one) and writes nothing through it.
+TEST_F(Hard_Copy, PrintTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
+    LTCX_Testing::Check_Save_Refuses_What_Stands_At_Its_Name("spectrel2006", ".ps", [&](const fs::path& at) {
+        const std::size_t before = Boxes().size();
+        kit.save_choices = {File_Choice{true, at.string()}};
+        kit.box_answers = {Answer::Yes, Answer::Yes};
+        Command(40122);
+        std::string boxes;
+        const auto all = Boxes();
+        for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
+        return boxes;
+    });
 }
 
 }  // namespace

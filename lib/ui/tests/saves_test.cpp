@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/tests/process_scratch.hpp"
 #include "math/tests/two_users.hpp"
+#include "ui/tests/save_plants.hpp"
 #include "ui/recording_kit.hpp"
 #include "ui/saves.hpp"
 
@@ -78,37 +79,19 @@ TEST(Saves, AReadOnlyOrChangedFileIsAskedAboutFirst) {
 // the user's own link to it, are written as ever. As two real users where
 // the test may switch to them (root), else the cases of one user only.
 TEST(Saves, ASaveNeverWritesThroughWhatAnotherUserLeftAtItsName) {
-    using LTCX_Testing::Shared_Users;
-    const bool two = LTCX_Testing::Can_Switch_Users();
-    const fs::path dir = LTCX_Testing::Scratch_Path("ui_saves_shared");
-    fs::remove_all(dir);
-    if (two) LTCX_Testing::Make_Shared_Folder(LTCX_Testing::Process_Scratch(), dir, false);
-    else fs::create_directories(dir);
-    const uid_t first = two ? Shared_Users::first : ::geteuid(), second = Shared_Users::second;
-    const auto own = [&](const fs::path& p, uid_t user) {
-        if (two) { ASSERT_EQ(::lchown(p.c_str(), user, Shared_Users::lab), 0) << p; }
-    };
-    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) {
-        { std::ofstream(p) << text; }
-        fs::permissions(p, mode);
-        own(p, user);
-    };
-    const auto slurp = [](const fs::path& p) {
-        std::ostringstream s;
-        s << std::ifstream(p).rdbuf();
-        return s.str();
-    };
+    const LTCX_Testing::Shared_Save_Folder shared("ui_saves_shared");
+    const fs::path& dir = shared.dir;
+    const bool two = shared.two;
+    const uid_t first = shared.first, second = shared.second;
+    const auto own = [&](const fs::path& p, uid_t user) { shared.Own(p, user); };
+    const auto put = [&](const fs::path& p, const char* text, fs::perms mode, uid_t user) { shared.Put(p, text, mode, user); };
+    const auto slurp = &LTCX_Testing::Shared_Save_Folder::Slurp;
     using P = fs::perms;
     const P rw = P::owner_read | P::owner_write, group_rw = rw | P::group_read | P::group_write;
     const fs::path secret = dir / "private.kvc", mine = dir / "mine.kvc";
     put(secret, "second's secret\n", rw, second);
     put(mine, "first's own\n", rw, first);
-    struct Case {
-        const char* name;
-        bool needs_two;
-        const char* told;  // what the box says stands there; empty: written
-        std::function<void(const fs::path&)> plant;
-    };
+    using Case = LTCX_Testing::Save_Plant;
     const std::vector<Case> cases = {
         {"link_to_private", true, "is a link to another user's file",
          [&](const fs::path& p) { fs::create_symlink(secret, p), own(p, first); }},
@@ -163,6 +146,44 @@ TEST(Saves, ASaveNeverWritesThroughWhatAnotherUserLeftAtItsName) {
             EXPECT_EQ(st.st_uid, first);
             EXPECT_EQ(slurp(at), "first's save\n");
         }
+    }
+    fs::remove_all(dir);
+}
+
+// Save As through the one road: a name refused brings the dialog back
+// offering it, the next name is the one written; a refusal answered No, or
+// the dialog left, gives no name.
+TEST(Saves, ChoosingASaveNameAsksAgainAfterARefusal) {
+    const fs::path dir = LTCX_Testing::Scratch_Path("ui_saves_choose");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "pipe.xy").c_str(), 0666), 0);
+    const auto with_xy = [](const std::string& p) { return p + ".xy"; };
+    const File_Request request{"Export", "XY|*.xy|", "first", dir.string()};
+    {
+        Recording_Kit kit;
+        kit.save_choices = {{true, (dir / "pipe").string()}, {true, (dir / "plain").string()}};
+        kit.box_answers = {Answer::Yes};
+        EXPECT_EQ(Choose_Save_Name(kit, request, "Spectrel", with_xy), (dir / "plain.xy").string());
+        const auto asked = kit.Calls_Named("Select_Save_File");
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_NE(asked[1].find("pipe.xy"), std::string::npos) << asked[1];  // the refused name offered
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("is a named pipe: it is not written."), std::string::npos) << boxes[0];
+    }
+    for (const Answer a : {Answer::No, Answer::Yes}) {
+        Recording_Kit kit;
+        kit.save_choices = {{true, (dir / "pipe").string()}};  // then the dialog is left
+        kit.box_answers = {a};
+        EXPECT_EQ(Choose_Save_Name(kit, request, "Spectrel", with_xy), "");
+        EXPECT_EQ(kit.Calls_Named("Select_Save_File").size(), a == Answer::Yes ? 2u : 1u);
+    }
+    {
+        Recording_Kit kit;  // an empty name from `name_of`: nothing asked
+        kit.save_choices = {{true, (dir / "pipe").string()}};
+        EXPECT_EQ(Choose_Save_Name(kit, request, "Spectrel", [](const std::string&) { return std::string(); }), "");
+        EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
     }
     fs::remove_all(dir);
 }
