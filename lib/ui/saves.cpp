@@ -41,11 +41,6 @@ std::string Read_Only_Reason(const std::filesystem::path& path) {
 #endif
 }
 
-namespace {
-
-// Why a save does not write over `path`: anything but the user's own file
-// there (another user's file, a link of another user's or to another's
-// file, a folder, a pipe), or a file the user made read-only.
 std::string Not_Writable_Reason(const std::filesystem::path& path) {
 #if !defined(_WIN32)
     if (const std::string what = LTCX_Files::Not_Own_At(path); !what.empty()) return path.string() + " is " + what;
@@ -53,7 +48,17 @@ std::string Not_Writable_Reason(const std::filesystem::path& path) {
     return Read_Only_Reason(path);
 }
 
-}  // namespace
+bool Refused_Before_Writing(Kit& kit, const std::filesystem::path& path, std::string_view caption) {
+    const std::string why = Not_Writable_Reason(path);
+    if (why.empty()) return false;
+    Message_Box box;
+    box.text = why + ": it is not written.";
+    box.caption = caption;
+    box.buttons = Buttons::Ok;
+    box.icon = Icon::Exclamation;
+    kit.Show_Message_Box(box);
+    return true;
+}
 
 Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const std::optional<File_Stamp>& known,
                               std::string_view caption) {

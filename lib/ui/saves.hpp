@@ -35,6 +35,18 @@ std::string Stamp_Name(const std::filesystem::path& path);
 // nothing is there or the user may write it.
 std::string Read_Only_Reason(const std::filesystem::path& path);
 
+// Why a save does not write over `path`: anything but the user's own file
+// there (another user's file, a link of another user's or to another's
+// file, a folder, a pipe), or a file the user made read-only; empty when
+// it may.
+std::string Not_Writable_Reason(const std::filesystem::path& path);
+
+// For a file a program names itself beside one the user chose (no other
+// name to offer): when Not_Writable_Reason holds, the user is told
+// ("<why>: it is not written.") and true is returned; false when the file
+// may be written.
+bool Refused_Before_Writing(Kit& kit, const std::filesystem::path& path, std::string_view caption);
+
 enum class Save_Road { Write, Save_As, Cancel };
 // Before a save writes over `path`: a file the user cannot write, and
 // anything there but the user's own file (another user's file, a link of

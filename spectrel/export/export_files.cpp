@@ -24,6 +24,9 @@ void Split_Name(std::string_view path, std::string& name, std::string& folder) {
 }
 
 bool Replace_Allowed(Session& s, const std::string& path) {
+    // What the user may not write over (another user's file or link, a pipe,
+    // a folder, a read-only file) is told, not asked about.
+    if (LTCX_UI::Refused_Before_Writing(s.kit, LTCX_Files::To_Path(path), "Spectrel message:")) return false;
     std::error_code ec;
     if (!std::filesystem::exists(LTCX_Files::To_Path(path), ec)) return true;
     LTCX_UI::Message_Box b;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "math/files.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
@@ -151,6 +152,28 @@ TEST(Microstructure, SaveTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
         f.kit.save_choices = {LTCX_UI::File_Choice{true, at.string()}};
         f.kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes};
         save_as_mic_file(f.s);
+        std::string boxes;
+        const auto all = f.Boxes();
+        for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
+        return boxes;
+    });
+}
+
+
+// A file written beside one the user chose (a scan list, the XY data of a
+// point list) has no other name to offer: what the user may not write over
+// is told and nothing is written through it; the user's own file is asked
+// about and replaced.
+TEST(Microstructure, FilesNamedBesideAChosenOneTellWhatStandsThere) {
+    Fixture f("beside_plants");
+    LTCX_Testing::Check_Save_Refuses_What_Stands_At_Its_Name("spectrel_beside", ".buf", [&](const std::filesystem::path& at) {
+        const std::size_t before = f.Boxes().size();
+        f.kit.box_answers = {LTCX_UI::Answer::Yes};
+        if (Replace_Allowed(f.s, at.string())) {
+            LTCX_Files::Output_File out(at);
+            out.Stream() << "written\n";
+            EXPECT_TRUE(out.Commit()) << at;
+        }
         std::string boxes;
         const auto all = f.Boxes();
         for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";

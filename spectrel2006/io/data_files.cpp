@@ -318,6 +318,9 @@ void Open_Data_Files(Kit& kit, S_State& s, const std::vector<std::string>& paths
 }
 
 bool May_Replace(Kit& kit, const std::string& path, std::string_view title, LTCX_UI::Icon icon) {
+    // What the user may not write over (another user's file or link, a pipe,
+    // a folder, a read-only file) is told, not asked about.
+    if (LTCX_UI::Refused_Before_Writing(kit, LTCX_Files::To_Path(path), title)) return false;
     std::error_code ec;
     if (!fs::exists(LTCX_Files::To_Path(path), ec)) return true;
     LTCX_UI::Message_Box box;

@@ -2,7 +2,9 @@
 // written and what independent renderers make of them.
 #include <cstdlib>
 
+#include "math/files.hpp"
 #include "math/process.hpp"
+#include "spectrel2006/io/io.hpp"
 #include "spectrel2006/tests/fixture.hpp"
 #include "ui/tests/save_plants.hpp"
 
@@ -257,6 +259,26 @@ TEST_F(Hard_Copy, PrintTellsWhatStandsAtTheNameAndWritesNothingThroughIt) {
         kit.save_choices = {File_Choice{true, at.string()}};
         kit.box_answers = {Answer::Yes, Answer::Yes};
         Command(40122);
+        std::string boxes;
+        const auto all = Boxes();
+        for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
+        return boxes;
+    });
+}
+
+
+// The same for a file named beside a chosen one (the Numfetch input and the
+// other derived files ask through May_Replace): told, nothing written
+// through it; the user's own file asked about and replaced.
+TEST_F(Hard_Copy, FilesNamedBesideAChosenOneTellWhatStandsThere) {
+    LTCX_Testing::Check_Save_Refuses_What_Stands_At_Its_Name("spectrel2006_beside", ".txt", [&](const fs::path& at) {
+        const std::size_t before = Boxes().size();
+        kit.box_answers = {Answer::Yes};
+        if (May_Replace(kit, at.string(), "Numfetch input file")) {
+            LTCX_Files::Output_File out(at);
+            out.Stream() << "written\n";
+            EXPECT_TRUE(out.Commit()) << at;
+        }
         std::string boxes;
         const auto all = Boxes();
         for (std::size_t i = before; i < all.size(); ++i) boxes += all[i] + "\n";
