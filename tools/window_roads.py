@@ -19,6 +19,7 @@ import re
 import shutil
 import stat
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -1574,14 +1575,24 @@ def road_main_windows_fit_the_screen(r):
     first, its main window and every window shown lie within the screen,
     and every control of them within reach (inside its window, or inside
     what the scroll area it is in scrolls through)."""
-    screen = os.path.join(r.work, "screen_1024x768.json")
-    with open(screen, "w") as f:
-        f.write('{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768, '
-                '"logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}\n')
+    # Qt takes the platform's arguments as Latin-1 and splits them at colons:
+    # the screen file lies in a folder of plain letters of its own (the
+    # tree's may hold a blank, a colon or a non-ASCII letter).
+    base = tempfile.gettempdir()
+    if not re.fullmatch(r"[A-Za-z0-9_./-]+", base):
+        base = "/tmp"
+    folder = tempfile.mkdtemp(prefix="korvel_screen_", dir=base)
+    try:
+        screen = os.path.join(folder, "screen_1024x768.json")
+        with open(screen, "w") as f:
+            f.write('{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768, '
+                    '"logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}\n')
 
-    def prepare(sub):
-        sub.fits_first = True
-    every_example_road(r, "small", {"QT_QPA_PLATFORM": "offscreen:configfile=" + screen}, (), prepare)
+        def prepare(sub):
+            sub.fits_first = True
+        every_example_road(r, "small", {"QT_QPA_PLATFORM": "offscreen:configfile=" + screen}, (), prepare)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def every_example_road(r, tag, extra_env, dropped, prepare=None):

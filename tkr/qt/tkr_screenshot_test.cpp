@@ -11,7 +11,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidget>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "tkr/toolbar_state.hpp"
 #include "ui/qt/forms_met.hpp"
@@ -51,7 +55,31 @@ void Quiet_Toolbar(TKR::TOOLBAR_STATE& st) {
 
 }  // namespace
 
+// The screen the test names (KORVEL_TEST_SCREEN) for Qt's offscreen
+// platform, copied where its path holds plain letters only: Qt takes the
+// platform's arguments as Latin-1 and splits them at colons, and the tree
+// may lie in a folder of blanks and non-ASCII letters. Made before the kit
+// starts Qt; the copy removed at the end.
+struct Offscreen_Screen {
+    std::filesystem::path copy;
+    Offscreen_Screen() {
+        const char* named = std::getenv("KORVEL_TEST_SCREEN");
+        if (!named || !*named) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            return;
+        }
+        copy = std::filesystem::path("/tmp") / ("korvel_screen_" + std::to_string(::getpid()) + ".json");
+        std::filesystem::copy_file(named, copy, std::filesystem::copy_options::overwrite_existing);
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + copy.string()).c_str(), 1);
+    }
+    ~Offscreen_Screen() {
+        std::error_code ec;
+        if (!copy.empty()) std::filesystem::remove(copy, ec);
+    }
+};
+
 TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
+    const Offscreen_Screen screen;
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     TKR::TOOLBAR_STATE st;
     Quiet_Toolbar(st);
