@@ -61,11 +61,17 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text
 }
 
 void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name) {
-    file_lines = File_Lines_Type{};
-    file_lines.name = std::string(name);
+    // The record's strings are filled again where it held some (a text read
+    // after another reuses their room), grown where it held fewer.
+    file_lines.name.assign(name);
+    std::vector<std::string>& lines = file_lines.line;
+    std::size_t n = 0;
     std::string_view line;
-    for (std::size_t from = 0; LTCX_Lines::Next_Line(text, from, line);) file_lines.line.emplace_back(line);
-    file_lines.nlines = int(file_lines.line.size());
+    for (std::size_t from = 0; LTCX_Lines::Next_Line(text, from, line); ++n)
+        if (n < lines.size()) lines[n].assign(line);
+        else lines.emplace_back(line);
+    lines.resize(n);
+    file_lines.nlines = int(n);
 }
 
 namespace {

@@ -123,7 +123,11 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
 inline bool Next_Line(std::string_view text, std::size_t& at, std::string_view& line) {
     if (at == 0 && text.starts_with(Byte_Order_Mark)) at = Byte_Order_Mark.size();
     if (at >= text.size()) return false;
-    const std::size_t end = text.find_first_of("\r\n", at);
+    // The line feed by memchr, then a carriage return before it: two
+    // vector scans, where find_first_of tests the pair at every byte.
+    std::size_t end = text.find('\n', at);
+    const std::size_t cr = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at).find('\r');
+    if (cr != std::string_view::npos) end = at + cr;
     if (end == std::string_view::npos) {
         line = text.substr(at);
         at = text.size();
