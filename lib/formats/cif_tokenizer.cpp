@@ -173,32 +173,36 @@ bool Parser::Token(std::string_view token, bool quoted, int line) {
         pending_line_ = line;
         return true;
     }
-    if (Starts_No_Case(token, "data_")) {
-        if (!Pending_Name_Check(line) || !Close_Loop()) return false;
-        if (!doc_.blocks.empty()) doc_.blocks.back().last_line = line - 1;
-        names_.clear();
-        CIF_Block block;
-        block.name = std::string(token.substr(5));
-        block.first_line = line;
-        doc_.blocks.push_back(std::move(block));
-        return true;
+    // The reserved words begin with d, l, s or g: a number or any other
+    // word goes straight to its value.
+    if (const char lead = Lower(token[0]); lead == 'd' || lead == 'l' || lead == 's' || lead == 'g') {
+        if (Starts_No_Case(token, "data_")) {
+            if (!Pending_Name_Check(line) || !Close_Loop()) return false;
+            if (!doc_.blocks.empty()) doc_.blocks.back().last_line = line - 1;
+            names_.clear();
+            CIF_Block block;
+            block.name = std::string(token.substr(5));
+            block.first_line = line;
+            doc_.blocks.push_back(std::move(block));
+            return true;
+        }
+        if (Equal_No_Case(token, "loop_")) {
+            if (!Pending_Name_Check(line) || !Close_Loop()) return false;
+            CIF_Block& block = Current(line);
+            block.loops.emplace_back();
+            loop_ = &block.loops.back();
+            loop_->line = line;
+            loop_names_ = true;
+            return true;
+        }
+        if (Starts_No_Case(token, "save_")) {  // frames of dictionaries: their items join the block
+            if (!Pending_Name_Check(line)) return false;
+            names_.clear();  // each frame has names of its own
+            return Close_Loop();
+        }
+        if (Equal_No_Case(token, "global_") || Equal_No_Case(token, "stop_"))
+            return Fail(line, "reserved word " + std::string(token) + " is not allowed in a CIF");
     }
-    if (Equal_No_Case(token, "loop_")) {
-        if (!Pending_Name_Check(line) || !Close_Loop()) return false;
-        CIF_Block& block = Current(line);
-        block.loops.emplace_back();
-        loop_ = &block.loops.back();
-        loop_->line = line;
-        loop_names_ = true;
-        return true;
-    }
-    if (Starts_No_Case(token, "save_")) {  // frames of dictionaries: their items join the block
-        if (!Pending_Name_Check(line)) return false;
-        names_.clear();  // each frame has names of its own
-        return Close_Loop();
-    }
-    if (Equal_No_Case(token, "global_") || Equal_No_Case(token, "stop_"))
-        return Fail(line, "reserved word " + std::string(token) + " is not allowed in a CIF");
     if (loop_ && loop_names_ && loop_->names.empty()) return Fail(loop_->line, "loop_ without data names");
     return Value(token, CIF_Value_Kind::Unquoted, line);
 }
@@ -342,6 +346,11 @@ bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Docu
     first = std::max(first, 1);
     last = std::min<int>(last, int(lines.size()));
     if (first > last) return true;
+    // The values' characters never outnumber those of the lines: room for
+    // them once, not grown by doubling through a large file.
+    std::size_t chars = 0;
+    for (int n = first; n <= last; ++n) chars += lines[std::size_t(n - 1)].size();
+    doc.text.reserve(chars);
     Parser parser(doc, error, limit);
     parser.Begin(first);
     std::string field;  // a text field being gathered
