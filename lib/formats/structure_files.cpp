@@ -24,17 +24,17 @@ bool Is_SHELX_End(std::string_view line) {
 }
 
 void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text_Until until) {
-    file_lines = File_Lines_Type{};
+    // One pass over the file, into the record's own strings.
+    file_lines.nlines = 0;
+    file_lines.name.clear();
     Init_Err_Files();
     const std::string name(Trimmed(filename));
-    int count = 0;
-    LTCX_String_Utilities::Number_Lines(name, count);
-    if (count <= 0) {
+    int count = LTCX_String_Utilities::Read_All_Lines(name, file_lines.line);
+    if (count <= 0 && !LTCX_String_Utilities::ERR_String) {
+        file_lines = File_Lines_Type{};
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " contains nothing");
         return;
     }
-    file_lines.line.resize(std::size_t(count));
-    LTCX_String_Utilities::Reading_Lines(name, count, file_lines.line);
     if (LTCX_String_Utilities::ERR_String) {
         file_lines = File_Lines_Type{};
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));

@@ -88,6 +88,15 @@ TEST(FileLines, MissingFileContainsNothingAndLongLinesStayWhole) {
     Get_File_Lines(Data + "/nacl.cif", f);  // a second read replaces the first
     EXPECT_GT(f.nlines, 2);
     EXPECT_EQ(f.line[1], "data_NaCl");
+    Get_File_Lines(path.string(), f);  // and a shorter file after it keeps none of the longer one
+    ASSERT_FALSE(ERR_Files);
+    EXPECT_EQ(f.line, (std::vector<std::string>{long_line, "second"}));
+    EXPECT_EQ(f.nlines, 2);
+    // A folder is no file of lines.
+    Get_File_Lines(path.parent_path().string(), f);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), "The file " + path.parent_path().string() + " contains nothing");
+    EXPECT_TRUE(f.line.empty());
     std::filesystem::remove(path);
 }
 
