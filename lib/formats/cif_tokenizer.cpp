@@ -27,8 +27,9 @@ std::string Lowered(std::string_view s) {
 // The parser's position in the grammar.
 class Parser {
   public:
-    Parser(CIF_Document& doc, CIF_Syntax_Error& error, const CIF_Loop_Limit* limit)
-        : doc_(doc), error_(error), limit_(limit) {}
+    // spare: room for a loop's values, left by an earlier parse into doc.
+    Parser(CIF_Document& doc, CIF_Syntax_Error& error, const CIF_Loop_Limit* limit, std::vector<CIF_Value> spare)
+        : doc_(doc), error_(error), limit_(limit), spare_(std::move(spare)) {}
 
     bool Token(std::string_view token, bool quoted, int line);
     bool Text_Field(std::string_view text, int line) { return Value(text, CIF_Value_Kind::Text_Field, line); }
@@ -77,6 +78,7 @@ class Parser {
     const CIF_Loop_Limit* limit_ = nullptr;
     bool loop_capped_ = false;  // the open loop holds the limit's name
     std::size_t loop_cap_ = 0;  // and may hold so many values
+    std::vector<CIF_Value> spare_;  // given to the first loop
 };
 
 bool Parser::Close_Loop() {
@@ -191,6 +193,11 @@ bool Parser::Token(std::string_view token, bool quoted, int line) {
             CIF_Block& block = Current(line);
             block.loops.emplace_back();
             loop_ = &block.loops.back();
+            if (spare_.capacity() > 0) {
+                loop_->values = std::move(spare_);
+                loop_->values.clear();
+                spare_ = {};
+            }
             loop_->line = line;
             loop_names_ = true;
             return true;
@@ -340,6 +347,12 @@ bool CIF_Document::Is_Null(const CIF_Value& v) const {
 
 bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc,
                CIF_Syntax_Error& error, const CIF_Loop_Limit* limit) {
+    // The largest room of the loops of a document parsed before into doc
+    // serves again: a file read after another grows no loop from nothing.
+    std::vector<CIF_Value> spare;
+    for (CIF_Block& block : doc.blocks)
+        for (CIF_Loop& loop : block.loops)
+            if (loop.values.capacity() > spare.capacity()) spare.swap(loop.values);
     doc.blocks.clear();
     doc.text.clear();
     error = {};
@@ -351,7 +364,7 @@ bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Docu
     std::size_t chars = 0;
     for (int n = first; n <= last; ++n) chars += lines[std::size_t(n - 1)].size();
     doc.text.reserve(chars);
-    Parser parser(doc, error, limit);
+    Parser parser(doc, error, limit, std::move(spare));
     parser.Begin(first);
     std::string field;  // a text field being gathered
     for (int n = first; n <= last; ++n) {

@@ -180,6 +180,28 @@ TEST(CifTokenizer, ReservedWordsInAnyCaseAndWordsLikeThem) {
     }
 }
 
+// A document parsed again holds only the new text's values, in each of
+// its loops, whatever loops it held before.
+TEST(CifTokenizer, ADocumentParsedAgainHoldsOnlyTheNewValues) {
+    std::vector<std::string> big = {"data_big", "loop_ _a _b"};
+    for (int k = 0; k < 100; ++k) big.push_back(std::to_string(k) + " x" + std::to_string(k));
+    const auto small = Lines({"data_small", "loop_ _p", "1", "2", "_q 3", "loop_ _r _s", "a b"});
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(big, 1, int(big.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks[0].loops[0].Rows(), 100);
+    ASSERT_TRUE(Parse_CIF(small, 1, int(small.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    const CIF_Block& b = doc.blocks[0];
+    ASSERT_EQ(b.loops.size(), 2u);
+    ASSERT_EQ(b.loops[0].values.size(), 2u);
+    EXPECT_EQ(doc.Text(b.loops[0].At(1, 0)), "2");
+    ASSERT_EQ(b.loops[1].values.size(), 2u);
+    EXPECT_EQ(doc.Text(b.loops[1].At(0, 1)), "b");
+    EXPECT_EQ(Text(doc, b.Find_Value("_q")), "3");
+    EXPECT_EQ(b.Find_Value("_a"), nullptr);
+}
+
 TEST(CifTokenizer, ANameMayStandOnceInEachBlock) {
     const auto lines = Lines({"data_a", "_cell_length_a 3", "loop_ _x", "1", "data_b", "_cell_length_a 4",
                               "loop_ _x", "2", "save_frame", "_x 5", "save_"});
