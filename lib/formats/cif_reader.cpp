@@ -200,7 +200,8 @@ bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Doc
 bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_Type& atoms,
                     std::string_view file_name, int& loop_line, std::vector<int>* row_lines = nullptr,
                     std::vector<char>* tensor_only = nullptr) {
-    atoms = Atom_List_Type{};
+    atoms.N_Atoms = 0;
+    atoms.Atom.clear();  // its room kept for the records below
     int c_label;
     const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
     if (!loop)

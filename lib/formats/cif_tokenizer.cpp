@@ -27,8 +27,9 @@ std::string Lowered(std::string_view s) {
 // The parser's position in the grammar.
 class Parser {
   public:
-    Parser(CIF_Document& doc, CIF_Syntax_Error& error, const CIF_Loop_Limit* limit)
-        : doc_(doc), error_(error), limit_(limit) {}
+    // spare: room for a loop's values, left by an earlier parse into doc.
+    Parser(CIF_Document& doc, CIF_Syntax_Error& error, const CIF_Loop_Limit* limit, std::vector<CIF_Value> spare)
+        : doc_(doc), error_(error), limit_(limit), spare_(std::move(spare)) {}
 
     bool Token(std::string_view token, bool quoted, int line);
     bool Text_Field(std::string_view text, int line) { return Value(text, CIF_Value_Kind::Text_Field, line); }
@@ -77,6 +78,7 @@ class Parser {
     const CIF_Loop_Limit* limit_ = nullptr;
     bool loop_capped_ = false;  // the open loop holds the limit's name
     std::size_t loop_cap_ = 0;  // and may hold so many values
+    std::vector<CIF_Value> spare_;  // given to the first loop
 };
 
 bool Parser::Close_Loop() {
@@ -173,32 +175,41 @@ bool Parser::Token(std::string_view token, bool quoted, int line) {
         pending_line_ = line;
         return true;
     }
-    if (Starts_No_Case(token, "data_")) {
-        if (!Pending_Name_Check(line) || !Close_Loop()) return false;
-        if (!doc_.blocks.empty()) doc_.blocks.back().last_line = line - 1;
-        names_.clear();
-        CIF_Block block;
-        block.name = std::string(token.substr(5));
-        block.first_line = line;
-        doc_.blocks.push_back(std::move(block));
-        return true;
+    // The reserved words begin with d, l, s or g: a number or any other
+    // word goes straight to its value.
+    if (const char lead = Lower(token[0]); lead == 'd' || lead == 'l' || lead == 's' || lead == 'g') {
+        if (Starts_No_Case(token, "data_")) {
+            if (!Pending_Name_Check(line) || !Close_Loop()) return false;
+            if (!doc_.blocks.empty()) doc_.blocks.back().last_line = line - 1;
+            names_.clear();
+            CIF_Block block;
+            block.name = std::string(token.substr(5));
+            block.first_line = line;
+            doc_.blocks.push_back(std::move(block));
+            return true;
+        }
+        if (Equal_No_Case(token, "loop_")) {
+            if (!Pending_Name_Check(line) || !Close_Loop()) return false;
+            CIF_Block& block = Current(line);
+            block.loops.emplace_back();
+            loop_ = &block.loops.back();
+            if (spare_.capacity() > 0) {
+                loop_->values = std::move(spare_);
+                loop_->values.clear();
+                spare_ = {};
+            }
+            loop_->line = line;
+            loop_names_ = true;
+            return true;
+        }
+        if (Starts_No_Case(token, "save_")) {  // frames of dictionaries: their items join the block
+            if (!Pending_Name_Check(line)) return false;
+            names_.clear();  // each frame has names of its own
+            return Close_Loop();
+        }
+        if (Equal_No_Case(token, "global_") || Equal_No_Case(token, "stop_"))
+            return Fail(line, "reserved word " + std::string(token) + " is not allowed in a CIF");
     }
-    if (Equal_No_Case(token, "loop_")) {
-        if (!Pending_Name_Check(line) || !Close_Loop()) return false;
-        CIF_Block& block = Current(line);
-        block.loops.emplace_back();
-        loop_ = &block.loops.back();
-        loop_->line = line;
-        loop_names_ = true;
-        return true;
-    }
-    if (Starts_No_Case(token, "save_")) {  // frames of dictionaries: their items join the block
-        if (!Pending_Name_Check(line)) return false;
-        names_.clear();  // each frame has names of its own
-        return Close_Loop();
-    }
-    if (Equal_No_Case(token, "global_") || Equal_No_Case(token, "stop_"))
-        return Fail(line, "reserved word " + std::string(token) + " is not allowed in a CIF");
     if (loop_ && loop_names_ && loop_->names.empty()) return Fail(loop_->line, "loop_ without data names");
     return Value(token, CIF_Value_Kind::Unquoted, line);
 }
@@ -336,13 +347,24 @@ bool CIF_Document::Is_Null(const CIF_Value& v) const {
 
 bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc,
                CIF_Syntax_Error& error, const CIF_Loop_Limit* limit) {
+    // The largest room of the loops of a document parsed before into doc
+    // serves again: a file read after another grows no loop from nothing.
+    std::vector<CIF_Value> spare;
+    for (CIF_Block& block : doc.blocks)
+        for (CIF_Loop& loop : block.loops)
+            if (loop.values.capacity() > spare.capacity()) spare.swap(loop.values);
     doc.blocks.clear();
     doc.text.clear();
     error = {};
     first = std::max(first, 1);
     last = std::min<int>(last, int(lines.size()));
     if (first > last) return true;
-    Parser parser(doc, error, limit);
+    // The values' characters never outnumber those of the lines: room for
+    // them once, not grown by doubling through a large file.
+    std::size_t chars = 0;
+    for (int n = first; n <= last; ++n) chars += lines[std::size_t(n - 1)].size();
+    doc.text.reserve(chars);
+    Parser parser(doc, error, limit, std::move(spare));
     parser.Begin(first);
     std::string field;  // a text field being gathered
     for (int n = first; n <= last; ++n) {

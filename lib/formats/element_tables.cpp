@@ -198,17 +198,23 @@ int Leading_Element_Row(std::string_view Label) {
     };
     if (!letter(first)) return 0;
     const std::vector<Element_Info_Type>& rows = Element_Rows();
-    auto row_of = [&](std::string key) {
-        key = U_Case(key);
-        for (std::size_t k = 0; k < rows.size(); ++k)
+    // Symbols are two upper-case characters ("FE", "H "): compared as such,
+    // with no text made for the key.
+    auto row_of = [&](char a, char b) {
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::string& symb = rows[k].Symb;
             // Rows without a name (elements 104 and 105) are never what a
             // label means: HA1 is a hydrogen atom.
-            if (rows[k].Symb == key && rows[k].Name.find_first_not_of(' ') != std::string::npos) return static_cast<int>(k) + 1;
+            if (symb.size() == 2 && symb[0] == a && symb[1] == b &&
+                rows[k].Name.find_first_not_of(' ') != std::string::npos)
+                return static_cast<int>(k) + 1;
+        }
         return 0;
     };
+    const char a = LTCX_Ascii::Upper(Label[first]);
     if (letter(first + 1))
-        if (const int row = row_of(std::string(Label.substr(first, 2))); row > 0) return row;
-    return row_of(std::string(1, Label[first]) + ' ');
+        if (const int row = row_of(a, LTCX_Ascii::Upper(Label[first + 1])); row > 0) return row;
+    return row_of(a, ' ');
 }
 
 std::string Leading_Element(std::string_view Label) {
@@ -216,7 +222,7 @@ std::string Leading_Element(std::string_view Label) {
     if (row == 0) return {};
     const std::string& symb = Element_Rows()[std::size_t(row - 1)].Symb;
     std::string out(1, symb[0]);
-    if (symb[1] != ' ') out += L_Case(symb.substr(1))[0];
+    if (symb[1] != ' ') out += LTCX_Ascii::Lower(symb[1]);
     return out;
 }
 

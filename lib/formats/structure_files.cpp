@@ -24,17 +24,17 @@ bool Is_SHELX_End(std::string_view line) {
 }
 
 void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text_Until until) {
-    file_lines = File_Lines_Type{};
+    // One pass over the file, into the record's own strings.
+    file_lines.nlines = 0;
+    file_lines.name.clear();
     Init_Err_Files();
     const std::string name(Trimmed(filename));
-    int count = 0;
-    LTCX_String_Utilities::Number_Lines(name, count);
-    if (count <= 0) {
+    int count = LTCX_String_Utilities::Read_All_Lines(name, file_lines.line);
+    if (count <= 0 && !LTCX_String_Utilities::ERR_String) {
+        file_lines = File_Lines_Type{};
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " contains nothing");
         return;
     }
-    file_lines.line.resize(std::size_t(count));
-    LTCX_String_Utilities::Reading_Lines(name, count, file_lines.line);
     if (LTCX_String_Utilities::ERR_String) {
         file_lines = File_Lines_Type{};
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));
@@ -61,11 +61,17 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text
 }
 
 void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name) {
-    file_lines = File_Lines_Type{};
-    file_lines.name = std::string(name);
+    // The record's strings are filled again where it held some (a text read
+    // after another reuses their room), grown where it held fewer.
+    file_lines.name.assign(name);
+    std::vector<std::string>& lines = file_lines.line;
+    std::size_t n = 0;
     std::string_view line;
-    for (std::size_t from = 0; LTCX_Lines::Next_Line(text, from, line);) file_lines.line.emplace_back(line);
-    file_lines.nlines = int(file_lines.line.size());
+    for (std::size_t from = 0; LTCX_Lines::Next_Line(text, from, line); ++n)
+        if (n < lines.size()) lines[n].assign(line);
+        else lines.emplace_back(line);
+    lines.resize(n);
+    file_lines.nlines = int(n);
 }
 
 namespace {

@@ -27,8 +27,10 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 LTCX_MODULE_ERR_STATE_N(ERR_Files, ERR_Files_Mess, Init_Err_Files, 150 + 512)
 
 // Where every structure reader starts: no atoms, the empty group, no error.
+// The list keeps its room, so a file read into it again takes no new pages.
 inline void Start_Structure_Read(Space_Group_Type& spg, Atom_List_Type& atoms) {
-    atoms = Atom_List_Type{};
+    atoms.N_Atoms = 0;
+    atoms.Atom.clear();
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
 }

@@ -227,6 +227,30 @@ void Reading_Lines(std::istream& in, int count, std::span<std::string> lines, st
                       " asked for an array of " + std::to_string(lines.size()));
 }
 
+int Read_All_Lines(std::string_view filename, std::vector<std::string>& lines) {
+    Init_Err_String();
+    std::ifstream in;
+    std::string name;
+    std::size_t n = 0;
+    if (Open_Input(filename, in, name, false)) {
+        std::string more;
+        for (;;) {
+            std::string& line = n < lines.size() ? lines[n] : more;
+            if (!LTCX_Lines::Get_Line(in, line)) break;
+            Drop_CR(line);
+            if (n >= lines.size()) lines.push_back(std::move(more));
+            ++n;
+        }
+        if (in.bad())
+            Set_Error(ERR_String, ERR_String_Mess,
+                      "Error reading line " + std::to_string(n + 1) + " of the file " + File_Name(name));
+    } else {
+        Init_Err_String();  // counted as no line, as Number_Lines counts it
+    }
+    lines.resize(n);
+    return int(n);
+}
+
 void Reading_Lines(std::string_view filename, int count, std::span<std::string> lines) {
     Init_Err_String();
     std::ifstream in;

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "math/string_utilities.hpp"
 
@@ -60,5 +61,12 @@ void Number_Lines(std::istream& in, int& count, std::string_view stop = {}, std:
 // and leaves the stream after the last line read.
 void Reading_Lines(std::string_view filename, int count, std::span<std::string> lines);
 void Reading_Lines(std::istream& in, int count, std::span<std::string> lines, std::string_view name = {});
+
+// Every line of a file, read in one pass into `lines` (its strings filled
+// again where it held some, so a file read after another reuses their
+// room; a Windows '\r' dropped); the number of lines, 0 for a file that
+// does not exist or cannot be opened (as Number_Lines counts it). A read
+// that fails on the way is reported, naming the file and the line.
+int Read_All_Lines(std::string_view filename, std::vector<std::string>& lines);
 
 }  // namespace LTCX_String_Utilities

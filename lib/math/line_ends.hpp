@@ -123,7 +123,20 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
 inline bool Next_Line(std::string_view text, std::size_t& at, std::string_view& line) {
     if (at == 0 && text.starts_with(Byte_Order_Mark)) at = Byte_Order_Mark.size();
     if (at >= text.size()) return false;
-    const std::size_t end = text.find_first_of("\r\n", at);
+    // The first line feed or carriage return, window by window: in each a
+    // line feed by memchr, then a carriage return before it (two vector
+    // scans, where find_first_of tests the pair at every byte). The window
+    // bounds the scan for a line feed, so a text of lone CRs stays linear.
+    constexpr std::size_t Window = 256;
+    std::size_t end = std::string_view::npos;
+    for (std::size_t from = at; from < text.size(); from += Window) {
+        const std::string_view w = text.substr(from, Window);
+        const std::size_t lf = w.find('\n'), cr = w.substr(0, lf).find('\r');
+        if (cr != std::string_view::npos || lf != std::string_view::npos) {
+            end = from + (cr != std::string_view::npos ? cr : lf);
+            break;
+        }
+    }
     if (end == std::string_view::npos) {
         line = text.substr(at);
         at = text.size();

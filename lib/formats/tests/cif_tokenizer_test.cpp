@@ -153,6 +153,55 @@ TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
     }
 }
 
+// The reserved words in any letter case, beside values that begin with
+// their letters or not at all like them.
+TEST(CifTokenizer, ReservedWordsInAnyCaseAndWordsLikeThem) {
+    const auto lines = Lines({"DATA_One", "_a dat", "_b Loops", "_c 5.0", "Loop_ _x _y", "Dat_a sAVE", "-1 'loop_'",
+                              "Save_frame", "_d 2", "SAVE_", "data_Two", "_e GLOBAL"});
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(doc.blocks[0].name, "One");
+    EXPECT_EQ(doc.blocks[1].name, "Two");
+    const CIF_Block& one = doc.blocks[0];
+    EXPECT_EQ(Text(doc, one.Find_Value("_a")), "dat");
+    EXPECT_EQ(Text(doc, one.Find_Value("_b")), "Loops");
+    EXPECT_EQ(Text(doc, one.Find_Value("_d")), "2");
+    ASSERT_EQ(one.loops.size(), 1u);
+    ASSERT_EQ(one.loops[0].Rows(), 2);
+    const std::vector<std::string> row_values = {"Dat_a", "sAVE", "-1", "loop_"};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(doc.Text(one.loops[0].values[std::size_t(k)]), row_values[std::size_t(k)]);
+    EXPECT_EQ(Text(doc, doc.blocks[1].Find_Value("_e")), "GLOBAL");
+    for (const char* word : {"Global_", "STOP_", "sToP_"}) {
+        const auto bad = Lines({"data_a", word});
+        EXPECT_FALSE(Parse_CIF(bad, 1, 2, doc, error)) << word;
+        EXPECT_EQ(error.message, std::string("reserved word ") + word + " is not allowed in a CIF");
+    }
+}
+
+// A document parsed again holds only the new text's values, in each of
+// its loops, whatever loops it held before.
+TEST(CifTokenizer, ADocumentParsedAgainHoldsOnlyTheNewValues) {
+    std::vector<std::string> big = {"data_big", "loop_ _a _b"};
+    for (int k = 0; k < 100; ++k) big.push_back(std::to_string(k) + " x" + std::to_string(k));
+    const auto small = Lines({"data_small", "loop_ _p", "1", "2", "_q 3", "loop_ _r _s", "a b"});
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(big, 1, int(big.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks[0].loops[0].Rows(), 100);
+    ASSERT_TRUE(Parse_CIF(small, 1, int(small.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    const CIF_Block& b = doc.blocks[0];
+    ASSERT_EQ(b.loops.size(), 2u);
+    ASSERT_EQ(b.loops[0].values.size(), 2u);
+    EXPECT_EQ(doc.Text(b.loops[0].At(1, 0)), "2");
+    ASSERT_EQ(b.loops[1].values.size(), 2u);
+    EXPECT_EQ(doc.Text(b.loops[1].At(0, 1)), "b");
+    EXPECT_EQ(Text(doc, b.Find_Value("_q")), "3");
+    EXPECT_EQ(b.Find_Value("_a"), nullptr);
+}
+
 TEST(CifTokenizer, ANameMayStandOnceInEachBlock) {
     const auto lines = Lines({"data_a", "_cell_length_a 3", "loop_ _x", "1", "data_b", "_cell_length_a 4",
                               "loop_ _x", "2", "save_frame", "_x 5", "save_"});

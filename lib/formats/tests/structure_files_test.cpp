@@ -88,7 +88,35 @@ TEST(FileLines, MissingFileContainsNothingAndLongLinesStayWhole) {
     Get_File_Lines(Data + "/nacl.cif", f);  // a second read replaces the first
     EXPECT_GT(f.nlines, 2);
     EXPECT_EQ(f.line[1], "data_NaCl");
+    Get_File_Lines(path.string(), f);  // and a shorter file after it keeps none of the longer one
+    ASSERT_FALSE(ERR_Files);
+    EXPECT_EQ(f.line, (std::vector<std::string>{long_line, "second"}));
+    EXPECT_EQ(f.nlines, 2);
+    // A folder is no file of lines.
+    Get_File_Lines(path.parent_path().string(), f);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), "The file " + path.parent_path().string() + " contains nothing");
+    EXPECT_TRUE(f.line.empty());
     std::filesystem::remove(path);
+}
+
+// Texts read one after another into one record: each gives its own lines
+// and name, whether the record held more lines, fewer, or longer ones.
+TEST(FileLines, TextsReadIntoOneRecordGiveTheirOwnLines) {
+    struct Case {
+        std::string text, name;
+        std::vector<std::string> lines;
+    };
+    const std::string long_line(100, 'y');
+    File_Lines_Type f;
+    for (const Case& c : {Case{"a\n" + long_line + "\r\nc\n\nlast", "first.cif", {"a", long_line, "c", "", "last"}},
+                          Case{"x\ry", "", {"x", "y"}}, Case{"", "empty.cif", {}},
+                          Case{long_line + "\n1\n2\n3\n4\n5\n6", "more.cif", {long_line, "1", "2", "3", "4", "5", "6"}}}) {
+        Get_Text_Lines(c.text, f, c.name);
+        EXPECT_EQ(f.line, c.lines) << c.name;
+        EXPECT_EQ(f.nlines, int(c.lines.size())) << c.name;
+        EXPECT_EQ(f.name, c.name);
+    }
 }
 
 // ---- job description ------------------------------------------------------------
@@ -618,6 +646,35 @@ TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
     EXPECT_NEAR(ti->Aniso[2], 0.0043 * Beta_Factor(c, c), 1e-8);
     EXPECT_NEAR(ti->Aniso[3], 0.0003 * Beta_Factor(a, a), 1e-9);
     EXPECT_NEAR(ti->Aniso_Sigma[3], 0.0001 * Beta_Factor(a, a), 1e-9);
+}
+
+// A list that held another structure (anisotropic atoms, more of them)
+// takes a new file's atoms as a list made new for it does: nothing of the
+// earlier records stays behind.
+TEST(CifReader, AListReadAgainHoldsOnlyTheNewAtoms) {
+    Structure kept;
+    Read_CIF_Structure(Fixture("paracetamol_hydrate.cif"), kept.cell, kept.spg, kept.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_GT(kept.atoms.N_Atoms, 2);
+    ASSERT_EQ(kept.atoms.Atom[0].Thermal_Kind, "aniso");
+    const File_Lines_Type nacl = Fixture("nacl.cif");
+    Structure fresh;
+    Read_CIF_Structure(nacl, kept.cell, kept.spg, kept.atoms);
+    Read_CIF_Structure(nacl, fresh.cell, fresh.spg, fresh.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_EQ(kept.atoms.N_Atoms, fresh.atoms.N_Atoms);
+    ASSERT_EQ(kept.atoms.Atom.size(), fresh.atoms.Atom.size());
+    for (std::size_t k = 0; k < fresh.atoms.Atom.size(); ++k) {
+        const Atom_Type &a = kept.atoms.Atom[k], &b = fresh.atoms.Atom[k];
+        EXPECT_EQ(a.Label, b.Label);
+        EXPECT_EQ(a.Thermal_Kind, b.Thermal_Kind);
+        EXPECT_EQ(a.Aniso_Kind, b.Aniso_Kind);
+        EXPECT_EQ(a.Aniso, b.Aniso);
+        EXPECT_EQ(a.Mult, b.Mult);
+        EXPECT_EQ(a.Occ, b.Occ);
+        EXPECT_EQ(a.Biso, b.Biso);
+        EXPECT_EQ(a.Wyckoff, b.Wyckoff);
+    }
 }
 
 TEST(CifReader, HermannMauguinEndings) {

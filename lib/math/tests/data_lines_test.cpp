@@ -171,6 +171,7 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
         std::vector<std::string> lines;
     };
     const std::vector<std::string> abc{"a b", "", "c"};
+    const std::string w255(255, 'w'), w300(300, 'x'), w600(600, 'y');
     for (const Case& c : {Case{"LF", "a b\n\nc\n", abc}, Case{"CR LF", "a b\r\n\r\nc\r\n", abc},
                           Case{"CR", "a b\r\rc\r", abc}, Case{"CR, no final one", "a b\r\rc", abc},
                           Case{"mixed", "a b\r\n\rc\n", abc}, Case{"LF after a lone CR", "a b\r\n\n\rc", {"a b", "", "", "c"}},
@@ -179,7 +180,11 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
                           // no part of it; one further on is the line's own.
                           Case{"a mark, LF", "\xEF\xBB\xBF" "a b\n\nc\n", abc},
                           Case{"a mark, CR", "\xEF\xBB\xBF" "a b\r\rc", abc},
-                          Case{"a mark on a later line", "a b\n\xEF\xBB\xBF" "c\n", {"a b", "\xEF\xBB\xBF" "c"}}}) {
+                          Case{"a mark on a later line", "a b\n\xEF\xBB\xBF" "c\n", {"a b", "\xEF\xBB\xBF" "c"}},
+                          // Ends at, across and beyond 256 bytes: the first CR of a CR LF
+                          // the last byte of one such stretch, its LF the first of the next.
+                          Case{"long lines", w255 + "\r\n" + w255 + "\r" + w300 + "\n" + w300 + "\r\n" + w600,
+                               {w255, w255, w300, w300, w600}}}) {
         const auto split = [&](std::istream& in) {
             std::vector<std::string> got;
             std::size_t total = 0, bytes = 0;
