@@ -1272,30 +1272,41 @@ def road_no_one_at_the_screen(r):
 COMMA_LOCALES = ("de_DE.UTF-8", "fr_FR.UTF-8")
 
 
-def comma_locales(r):
-    """The environment of each comma-decimal locale, made with localedef in a
-    folder of the road's own (LOCPATH), so no locale needs installing; each
-    checked to write its decimal point as a comma. Exits 77 without
-    localedef or the locales' sources (Debian's locales package)."""
+def made_locale(r, name, source, charmap):
+    """The environment of locale `name` made with localedef from `source`
+    and `charmap` in a folder of the road's own (LOCPATH), so no locale
+    needs installing. Exits 77 without localedef or the locales' sources
+    (Debian's locales package)."""
     import subprocess
     folder = os.path.join(r.work, "locales")
     os.makedirs(folder, exist_ok=True)
+    try:
+        done = subprocess.run(["localedef", "-i", source, "-f", charmap, os.path.join(folder, name)],
+                              capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+    except OSError as e:
+        print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
+        sys.exit(77)
+    if done.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, name)):
+        print("localedef cannot make %s: %s" % (name, done.stderr), file=sys.stderr)
+        sys.exit(77)
+    return {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
+
+
+def locale_answer(env, code):
+    """What Python prints of `code` under the locale of `env`."""
+    import subprocess
+    return subprocess.run([sys.executable, "-c", "import ctypes, locale; locale.setlocale(locale.LC_ALL, ''); " + code],
+                          capture_output=True, text=True, env=dict(os.environ, **env), timeout=60,
+                          stdin=subprocess.DEVNULL).stdout.strip()
+
+
+def comma_locales(r):
+    """The environment of each comma-decimal locale (made_locale), each
+    checked to write its decimal point as a comma."""
     envs = {}
     for name in COMMA_LOCALES:
-        language = name.split(".")[0]
-        try:
-            done = subprocess.run(["localedef", "-i", language, "-f", "UTF-8", os.path.join(folder, name)],
-                                  capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
-        except OSError as e:
-            print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
-            sys.exit(77)
-        if done.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, name)):
-            print("localedef cannot make %s: %s" % (name, done.stderr), file=sys.stderr)
-            sys.exit(77)
-        env = {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
-        point = subprocess.run([sys.executable, "-c", "import locale; locale.setlocale(locale.LC_ALL, ''); "
-                                "print(locale.localeconv()['decimal_point'])"], capture_output=True, text=True,
-                               env=dict(os.environ, **env), timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
+        env = made_locale(r, name, name.split(".")[0], "UTF-8")
+        point = locale_answer(env, "print(locale.localeconv()['decimal_point'])")
         r.checks.check(point == ",", "%s writes its decimal point as %r, not a comma" % (name, point))
         envs[name] = env
     return envs
@@ -1450,28 +1461,13 @@ TURKISH_LOCALES = (("tr_TR.UTF-8", "UTF-8"), ("tr_TR.ISO-8859-9", "ISO-8859-9"))
 
 
 def turkish_locales(r):
-    """The environment of each Turkish locale, made with localedef in a folder
-    of the road's own; each checked to case the letter i as Turkish does.
-    Exits 77 without localedef or the locales' sources."""
-    import subprocess
-    folder = os.path.join(r.work, "locales")
-    os.makedirs(folder, exist_ok=True)
+    """The environment of each Turkish locale (made_locale), each checked to
+    case the letter i as Turkish does."""
     envs = {}
     for name, charmap in TURKISH_LOCALES:
-        try:
-            done = subprocess.run(["localedef", "-i", "tr_TR", "-f", charmap, os.path.join(folder, name)],
-                                  capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
-        except OSError as e:
-            print("no localedef to make %s: %s" % (name, e), file=sys.stderr)
-            sys.exit(77)
-        if done.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, name)):
-            print("localedef cannot make %s: %s" % (name, done.stderr), file=sys.stderr)
-            sys.exit(77)
-        env = {"LOCPATH": folder, "LANG": name, "LC_ALL": name}
+        env = made_locale(r, name, "tr_TR", charmap)
         # The C library's own upper case of i under it: never I.
-        upper = subprocess.run([sys.executable, "-c", "import ctypes, locale; locale.setlocale(locale.LC_ALL, ''); "
-                                "print(ctypes.CDLL(None).toupper(ord('i')))"], capture_output=True, text=True,
-                               env=dict(os.environ, **env), timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
+        upper = locale_answer(env, "print(ctypes.CDLL(None).toupper(ord('i')))")
         r.checks.check(upper != str(ord("I")), "%s makes i upper case as I (%s): no Turkish casing to test" % (name, upper))
         envs[name] = env
     return envs
