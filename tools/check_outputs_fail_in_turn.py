@@ -218,8 +218,13 @@ def read_only_mid_run(root):
             os.setuid(user)
     p = subprocess.Popen([KV2K, "job", "job"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT, text=True, errors="replace", env=env, preexec_fn=become)
+    # Held once the run has both its listing and its summary open (it opens
+    # them one after the other at its start, and a run that cannot open its
+    # summary stops there with nothing else to name): under load the folder
+    # could otherwise turn read-only between the two.
     deadline = time.monotonic() + 60
-    while not os.path.exists(os.path.join(work, "job.out.tmp")) and time.monotonic() < deadline and p.poll() is None:
+    opened = [os.path.join(work, n) for n in ("job.out.tmp", "job.sum.tmp")]
+    while not all(os.path.exists(n) for n in opened) and time.monotonic() < deadline and p.poll() is None:
         pass
     # Held while its folder turns read-only: the run has its listing open and
     # goes on from wherever it stood.
