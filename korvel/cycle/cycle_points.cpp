@@ -562,7 +562,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         lane_records = all.lane;
     };
     // Without widths there is nothing to wait for.
-    std::atomic<int> widths_left{widths ? reach_blocks : 0}, ready{widths ? 0 : 1};
+    std::atomic<int> widths_left{widths ? reach_blocks : 0};
     if (!widths) after_widths();
     int* const block_bad = room.block_bad.data();
     // The phases' microstructure models, gathered here once rather than by
@@ -578,7 +578,9 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             const int me = omp_get_thread_num();
             Widths_Seen& mine = seen[std::size_t(me)];
             long* const my_pairs = cut ? thread_pairs.data() + std::size_t(me) * std::size_t(nblocks) : nullptr;
-#pragma omp for schedule(dynamic, 1) nowait
+            // The loop's closing barrier holds the team until the widths are
+            // done (threads asleep, as every barrier's).
+#pragma omp for schedule(dynamic, 1)
             for (int rb = 0; rb < reach_blocks; ++rb) {
                 float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
                 for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j)
@@ -587,13 +589,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                     room.block_low[std::size_t(rb)] = lowest;
                     room.block_high[std::size_t(rb)] = highest;
                 }
-                if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                    after_widths();
-                    ready.store(1, std::memory_order_release);
-                    ready.notify_all();
-                }
+                if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) after_widths();
             }
-            ready.wait(0, std::memory_order_acquire);
         }
         const int point_blocks = stop_at < 0 ? nblocks : 0;
         const int* const block_order = room.block_order.data();   // ordered once the widths are known
