@@ -96,18 +96,29 @@ void BM_Normal_Block_Sums_500(benchmark::State& state) {
 }
 BENCHMARK(BM_Normal_Block_Sums_500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The cycle's own road for the same 10,000 points x 500 parameters: blocks
-// of 64 points; on one thread each block's sums added to the totals as they
-// are made, in block order, as many together as a panel holds; on a team
-// the rows of runs of 16 blocks packed into shared panels by the threads
-// that take the blocks, and the totals' tiles shared by the team, each
-// adding the blocks' sums in block order (Add_Block_Panels), the next
-// run's rows packed meanwhile. Both give the same bits.
-void BM_Normal_Road_500(benchmark::State& state) {
-    const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
+// The roads of a team for 10,000 points x n parameters (the second
+// argument) in blocks of 64 points, as the point pass takes them. One
+// thread adds each block's sums to the totals as they are made, in block
+// order, as many together as a panel holds (either road).
+void One_Thread_Road(std::vector<Point_Rows>& rows, int npts, int block, std::vector<float>& total,
+                     std::vector<float>& room) {
+    const int nblocks = (npts + block - 1) / block;
+    constexpr int Runs = Point_Rows::Panel_Points / 64;
+    for (int b = 0; b < nblocks; b += Runs) {
+        int ends[Runs];
+        for (int k = 0; k < Runs; ++k) ends[k] = std::max(0, std::min((k + 1) * block, npts - b * block));
+        Add_Point_Rows_Into(rows[0], ends, std::min(Runs, nblocks - b), total.data(), room);
+    }
+}
+
+// The panels: the rows of runs of 16 blocks packed into shared panels by
+// the threads that take the blocks, and the totals' tiles shared by the
+// team, each adding the blocks' sums in block order (Add_Block_Panels),
+// the next run's rows packed meanwhile.
+void BM_Normal_Road(benchmark::State& state) {
+    const int threads = int(state.range(0)), n = int(state.range(1)), npts = 10000, block = 64;
     const int nblocks = (npts + block - 1) / block;
     omp_set_num_threads(threads);
-    // One thread takes two blocks together.
     std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, threads == 1 ? Point_Rows::Panel_Points : block));
     std::vector<float> total, room;
     constexpr int Chunk = 16;
@@ -115,19 +126,10 @@ void BM_Normal_Road_500(benchmark::State& state) {
     for (Block_Panels& p : panels) p.Resize(n, Chunk, block);
     std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
     for (auto _ : state) {
+        Pack_Totals(rjac.data(), n, vx.data(), n, total);
         if (threads == 1) {
-            Pack_Totals(rjac.data(), n, vx.data(), n, total);
-            constexpr int Runs = Point_Rows::Panel_Points / 64;
-            for (int b = 0; b < nblocks; b += Runs) {
-                int ends[Runs];
-                for (int k = 0; k < Runs; ++k) ends[k] = std::max(0, std::min((k + 1) * block, npts - b * block));
-                Add_Point_Rows_Into(rows[0], ends, std::min(Runs, nblocks - b), total.data(), room);
-            }
-            Unpack_Totals(total, n, rjac.data(), n, vx.data());
+            One_Thread_Road(rows, npts, block, total, room);
         } else {
-            // Runs of Chunk blocks: the rows of the next run packed into its
-            // panels while the team adds up the tiles of the last.
-            Pack_Totals(rjac.data(), n, vx.data(), n, total);
             const int runs = (nblocks + Chunk - 1) / Chunk;
 #pragma omp parallel
             {
@@ -148,40 +150,68 @@ void BM_Normal_Road_500(benchmark::State& state) {
                     Add_Block_Panels(panels[std::size_t(c % 2)], total.data());
                 }
             }
-            Unpack_Totals(total, n, rjac.data(), n, vx.data());
         }
+        Unpack_Totals(total, n, rjac.data(), n, vx.data());
         benchmark::DoNotOptimize(rjac.data());
     }
     state.SetItemsProcessed(state.iterations() * npts);
 }
-BENCHMARK(BM_Normal_Road_500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-
-// The team road the panels replaced, for the record: each block's sums
-// kept apart (a 500-parameter triangle each) by the thread that takes it,
-// then added up in block order by the team (Add_Block_Sums).
-void BM_Normal_Block_Sums_Road_500(benchmark::State& state) {
-    const int n = 500, npts = 10000, block = 64, threads = int(state.range(0));
+// The kept sums: each block's sums made from zero by the thread that takes
+// it, a window of blocks at a time (Kept_Sums_Window), and added up in
+// block order by the team (Add_Kept_Block_Sums), the last window's after
+// the blocks' region. The pass takes this road where the window allows.
+void BM_Normal_Kept_Sums_Road(benchmark::State& state) {
+    const int threads = int(state.range(0)), n = int(state.range(1)), npts = 10000, block = 64;
     const int nblocks = (npts + block - 1) / block;
     omp_set_num_threads(threads);
-    std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, block));
+    std::vector<Point_Rows> rows(std::size_t(threads), Dense_Rows_Block(n, threads == 1 ? Point_Rows::Panel_Points : block));
     const std::size_t size = Block_Sums_Size(n);
-    std::vector<float> sums(size * std::size_t(nblocks)), total;
-    std::vector<unsigned char> used(std::size_t(nblocks), 1);
+    if (threads > 1 && Kept_Sums_Window(n, nblocks, threads) == 0) {
+        state.SkipWithError("a team takes the panels at this size");
+        return;
+    }
+    const int window = std::max(Kept_Sums_Window(n, nblocks, threads), 1);
+    std::vector<float> sums(size * std::size_t(window)), total, room;
+    std::vector<unsigned char> used(std::size_t(window), 1);
     std::vector<float> rjac(static_cast<std::size_t>(n) * n), vx(static_cast<std::size_t>(n));
+    state.counters["window"] = Kept_Sums_Window(n, nblocks, threads);
     for (auto _ : state) {
+        Pack_Totals(rjac.data(), n, vx.data(), n, total);
+        if (threads == 1) {
+            One_Thread_Road(rows, npts, block, total, room);
+        } else {
+            int w0 = 0;
 #pragma omp parallel
-        {
-            Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
+            {
+                Point_Rows& mine = rows[std::size_t(omp_get_thread_num())];
+                const auto take = [&](int b, int from) {
+                    Add_Point_Rows_Packed(mine, 0, std::min(block, npts - b * block), sums.data() + size * std::size_t(b - from));
+                };
+                int from = 0;
+                for (; from + window < nblocks; from += window) {
 #pragma omp for schedule(dynamic, 1)
-            for (int b = 0; b < nblocks; ++b)
-                Add_Point_Rows_Packed(mine, 0, std::min(block, npts - b * block), sums.data() + size * std::size_t(b));
+                    for (int b = from; b < from + window; ++b) take(b, from);
+                    Add_Kept_Block_Sums(sums.data(), used.data(), window, n, total.data());
+                }
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int b = from; b < nblocks; ++b) take(b, from);
+#pragma omp master
+                w0 = from;
+            }
+            Add_Kept_Block_Sums_On(sums.data(), used.data(), nblocks - w0, n, total.data(), threads);
         }
-        Add_Block_Sums(sums.data(), used.data(), nblocks, n, rjac.data(), n, vx.data(), total, threads);
+        Unpack_Totals(total, n, rjac.data(), n, vx.data());
         benchmark::DoNotOptimize(rjac.data());
     }
     state.SetItemsProcessed(state.iterations() * npts);
 }
-BENCHMARK(BM_Normal_Block_Sums_Road_500)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+void Normal_Road_Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : {40, 100, 200, 300, 400, 500})
+        for (int t : {1, 2, 4, 8}) b->Args({t, n});
+    b->ArgNames({"threads", "n"})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+BENCHMARK(BM_Normal_Road)->Apply(Normal_Road_Sizes);
+BENCHMARK(BM_Normal_Kept_Sums_Road)->Apply(Normal_Road_Sizes);
 
 #if defined(KORVEL_PEER_OPENBLAS) || defined(KORVEL_PEER_OPENBLAS_TEAM)
 // The rows as BLAS takes them, point after point: the derivatives scaled by

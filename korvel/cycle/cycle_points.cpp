@@ -55,9 +55,11 @@ constexpr long Width_Work = 3000;
 constexpr long Point_Work = 2000;
 // Points per block of the normal equations (fixed: the sums depend on it).
 constexpr int Rows_Block = 64;
-// Blocks a team takes together: their rows packed into panels the team
-// shares, then the totals' tiles shared among it (the next run's rows
-// packed meanwhile); 64 KB of g numbers a strip of 16 parameters.
+// Where a block's sums are too large for a team to keep a window of them
+// (Kept_Sums_Window), the team takes runs of this many blocks: their rows
+// packed into panels the team shares, then the totals' tiles shared among
+// it (the next run's rows packed meanwhile); 64 KB of g numbers a strip of
+// 16 parameters.
 constexpr int Team_Run = 16;
 // Reflections per block of reach bounds.
 constexpr int Reach_Block = 16;
@@ -461,19 +463,18 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // reflections of the points' ranges.
     // (On one thread they go in their order, each block's sums added to the
     // totals as soon as they are made: see `one_thread` below; a team that
-    // adds rows takes runs of Team_Run blocks in their order, the dearest
-    // first within each.)
-    bool one_thread = false, by_runs = false;
+    // adds rows takes windows (or runs) of `group` blocks in their order,
+    // the dearest first within each.)
+    bool one_thread = false, by_windows = false, by_runs = false;
+    int group = nblocks;
     auto order_blocks = [&]() {
         room.block_order.resize(std::size_t(nblocks));
         std::iota(room.block_order.begin(), room.block_order.end(), 0);
         const auto dearer = [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; };
-        if (by_runs)
-            for (int b0 = 0; b0 < nblocks; b0 += Team_Run)
+        if (!one_thread)
+            for (int b0 = 0; b0 < nblocks; b0 += group)
                 std::stable_sort(room.block_order.begin() + b0,
-                                 room.block_order.begin() + std::min(nblocks, b0 + Team_Run), dearer);
-        else if (!one_thread)
-            std::stable_sort(room.block_order.begin(), room.block_order.end(), dearer);
+                                 room.block_order.begin() + std::min(nblocks, b0 + group), dearer);
     };
     std::ostream* const listing = widths ? &job.run.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
@@ -515,16 +516,29 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // The normal equations of the blocks of points, the totals packed as a
     // block's sums: on one thread the blocks are taken in their order, a
     // few together, and their sums added to the totals as they are made (in
-    // cache; no block's sums are kept). On a team the rows of a run of
-    // blocks are packed into shared panels by the threads that take the
-    // blocks, and the totals' tiles are then shared among the team, each
-    // tile adding the blocks' sums in block order. Either way each entry is
+    // cache; no block's sums are kept). On a team each block's sums are
+    // made apart by the thread that takes it, a window of blocks at a time,
+    // and added to the totals in block order by the team; where a block's
+    // sums are too large for that, the rows of a run of blocks are packed
+    // into shared panels by the threads that take the blocks, and the
+    // totals' tiles are then shared among the team, each tile adding the
+    // blocks' sums in block order. Every way each entry is
     // RJAC + S_1 + S_2 + ... in block order, S_b from zero over the block's
     // points: the same bits.
     one_thread = team == 1;
-    by_runs = rows_wanted && !one_thread;
+    const std::size_t sums_size = Block_Sums_Size(nparam);
+    if (rows_wanted && !one_thread) {
+        const int window = Kept_Sums_Window(nparam, nblocks, team);
+        by_windows = window > 0;
+        by_runs = !by_windows;
+        group = by_windows ? window : Team_Run;
+    }
     if (!cut) order_blocks();
     if (rows_wanted) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
+    if (by_windows) {
+        room.block_sums.resize(std::size_t(group) * sums_size);
+        room.block_used.assign(std::size_t(group), 0);
+    }
     if (by_runs)
         for (Block_Panels& p : room.panels) p.Resize(nparam, Team_Run, Rows_Block);
     std::vector<Widths_Seen> seen(static_cast<std::size_t>(team));
@@ -678,7 +692,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         // Block blk's points: its rows after row `base` of `rows`, the count
         // of rows it leaves there (base when none was added), its bad
         // weights counted.
-        auto take_block = [&](int blk, int base) -> int {
+        auto take_block = [&](int blk, int base) __attribute__((always_inline)) -> int {
             const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
             if (fill_terms) Fill_Background_Terms(job, n, k0, k1);
             bool taken = false;
@@ -707,7 +721,31 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             block_bad[blk] = bad_here;
             return count;
         };
-        if (by_runs) {
+        if (by_windows) {
+            // Windows of `group` blocks in their order: each block's sums
+            // apart, made by the thread that takes it as threads come free
+            // (the points of a crowded range cost many times those of a
+            // sparse one), then added to the totals in block order by the
+            // team's entries.
+            // The last window's sums are added after the region, so its
+            // blocks need no barrier here (most jobs have one window).
+            float* const sums = room.block_sums.data();
+            unsigned char* const used = room.block_used.data();
+            const auto take = [&](int t, int w0) {
+                const int blk = block_order[t];
+                const int count = take_block(blk, 0);
+                used[blk - w0] = count > 0;
+                if (count > 0) Add_Point_Rows_Packed(rows, 0, count, sums + std::size_t(blk - w0) * sums_size);
+            };
+            int w0 = 0;
+            for (; w0 + group < point_blocks; w0 += group) {
+#pragma omp for schedule(dynamic, 1)
+                for (int t = w0; t < w0 + group; ++t) take(t, w0);
+                Add_Kept_Block_Sums(sums, used, group, nparam, room.block_total.data());
+            }
+#pragma omp for schedule(dynamic, 1) nowait
+            for (int t = w0; t < point_blocks; ++t) take(t, w0);
+        } else if (by_runs) {
             // Runs of Team_Run blocks in their order: the rows of each block
             // packed into its slot of the run's panels, then the totals'
             // tiles shared by the team (a barrier at their end), the next
@@ -754,6 +792,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
+    const int point_blocks_taken = stop_at < 0 ? nblocks : 0;
+    if (by_windows && point_blocks_taken > 0) {
+        const int w0 = (point_blocks_taken - 1) / group * group;
+        Add_Kept_Block_Sums_On(room.block_sums.data(), room.block_used.data(), point_blocks_taken - w0, nparam,
+                               room.block_total.data(), team);
+    }
     if (rows_wanted) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
     cp.Bad_Weights = bad;
     if (stop_at < 0) cp.N_POINTS_REFL = int(std::count(cp.Bragg.begin(), cp.Bragg.end(), 1));

@@ -669,29 +669,66 @@ void Unpack_Totals(const std::vector<float>& total, int n, float* rjac, int ld, 
     std::copy(t + Packed_Column(n), t + Block_Sums_Size(n), vx);
 }
 
-void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld,
-                    float* vx, std::vector<float>& total, int threads) {
+namespace {
+// Entries of the totals a thread takes at a time from a block's kept sums.
+constexpr std::size_t Kept_Sums_Run = 4096;
+// The room of a team's window of kept sums: every block of most jobs (at
+// 40 parameters those of 300,000 points).
+constexpr std::size_t Kept_Sums_Bytes = std::size_t(16) << 20;
+// Blocks a window must hold for a team to share it evenly (each thread
+// then takes several blocks of unequal cost).
+constexpr int Window_Blocks_Per_Thread = 4;
+// The largest sums of a block kept apart: beyond (about 440 parameters)
+// writing a block's triangle and reading it back costs more than the
+// panels' tiles, which hold each entry in registers over 16 blocks
+// (cycle_bench, 10,000 points on 8 threads: at 400 parameters both 4.0 ms,
+// at 500 the panels 5.8 ms, the kept sums 6.2; at 40, 0.15 ms against 0.77).
+constexpr std::size_t Kept_Block_Bytes = std::size_t(384) << 10;
+}  // namespace
+
+int Kept_Sums_Window(int n, int blocks, int team) {
+    if (blocks <= 0) return 1;
+    if (Block_Sums_Size(n) * sizeof(float) > Kept_Block_Bytes) return 0;
+    const std::size_t fit = Kept_Sums_Bytes / (Block_Sums_Size(n) * sizeof(float));
+    const int window = int(std::min<std::size_t>(std::size_t(blocks), fit));
+    return window >= std::min(blocks, Window_Blocks_Per_Thread * std::max(team, 1)) ? std::max(window, 1) : 0;
+}
+
+void Add_Kept_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* total) {
     if (n <= 0) return;
-    // The totals packed like the blocks, from RJAC and VX as they stand:
-    // each entry then adds the blocks' in their order, as it would in place,
-    // with the blocks added as one run of floats each. The entries are
-    // shared among the threads by runs short enough to stay in cache while
-    // every block's run is added to them.
-    Pack_Totals(rjac, ld, vx, n, total);
+    // Each entry adds the blocks' in their order, the blocks added as one
+    // run of floats each. The entries are shared among the threads by runs
+    // short enough to stay in cache while every block's run is added to them.
     const std::size_t size = Block_Sums_Size(n);
-    float* const t = total.data();
-    constexpr std::size_t Run = 4096;
-    const long runs = long((size + Run - 1) / Run);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(threads, 1)) if (threads > 1 && runs > 1)
+    const long runs = long((size + Kept_Sums_Run - 1) / Kept_Sums_Run);
+#pragma omp for schedule(dynamic, 1)
     for (long r = 0; r < runs; ++r) {
-        const std::size_t e0 = std::size_t(r) * Run, e1 = std::min(size, e0 + Run);
+        const std::size_t e0 = std::size_t(r) * Kept_Sums_Run, e1 = std::min(size, e0 + Kept_Sums_Run);
         for (int b = 0; b < blocks; ++b) {
             if (!used[b]) continue;
             const float* const m = sums + std::size_t(b) * size;
 #pragma omp simd
-            for (std::size_t e = e0; e < e1; ++e) t[e] += m[e];
+            for (std::size_t e = e0; e < e1; ++e) total[e] += m[e];
         }
     }
+}
+
+void Add_Kept_Block_Sums_On(const float* sums, const unsigned char* used, int blocks, int n, float* total,
+                            int threads) {
+    // A team only where there are runs to share: starting one costs more
+    // than adding a small triangle's blocks alone.
+    const bool team = threads > 1 && Block_Sums_Size(n) > Kept_Sums_Run;
+#pragma omp parallel num_threads(std::max(threads, 1)) if (team)
+    Add_Kept_Block_Sums(sums, used, blocks, n, total);
+}
+
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld,
+                    float* vx, std::vector<float>& total, int threads) {
+    if (n <= 0) return;
+    // The totals packed like the blocks, from RJAC and VX as they stand:
+    // each entry then adds the blocks' in their order, as it would in place.
+    Pack_Totals(rjac, ld, vx, n, total);
+    Add_Kept_Block_Sums_On(sums, used, blocks, n, total.data(), threads);
     Unpack_Totals(total, n, rjac, ld, vx);
 }
 

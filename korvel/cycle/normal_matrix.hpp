@@ -93,6 +93,27 @@ void Add_Block_Panels(const Block_Panels& panels, float* total);
 void Pack_Totals(const float* rjac, int ld, const float* vx, int n, std::vector<float>& total);
 void Unpack_Totals(const std::vector<float>& total, int n, float* rjac, int ld, float* vx);
 
+// A team's road for the normal equations of `blocks` blocks of points of
+// n parameters: the number of consecutive blocks whose sums it keeps apart
+// at a time, each made from zero by the thread that takes the block and
+// then added in block order by the team (Add_Kept_Block_Sums): one pass
+// over a window's blocks and one over its entries, the last window's
+// entries added after the pass. 0 where a window the team could share
+// evenly would take too much room (many hundreds of parameters): the team
+// then packs the rows of runs of blocks into panels (Add_Block_Panels).
+int Kept_Sums_Window(int n, int blocks, int team);
+
+// The totals `total` (laid out as a block's sums) plus S_b, block after
+// block in their order, over the blocks b with used[b] true; `sums` holds
+// the blocks Block_Sums_Size(n) floats apart. The entries are shared among
+// the threads of the enclosing parallel region (an orphaned worksharing
+// loop, its barrier at the end), or all taken by the calling thread
+// outside one; the sums are the same bits whichever thread adds which.
+void Add_Kept_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* total);
+// The same outside a parallel region, on a team of up to `threads`.
+void Add_Kept_Block_Sums_On(const float* sums, const unsigned char* used, int blocks, int n, float* total,
+                            int threads);
+
 // RJAC(p, q) += S_b(p, q) for p <= q and VX(p) += s_b(p), block after block
 // in their order, over the blocks b with used[b] true; `sums` holds the
 // blocks Block_Sums_Size(n) floats apart. The sums then depend only on how

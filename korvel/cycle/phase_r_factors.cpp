@@ -409,9 +409,15 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
     // The pieces of the terms are taken by the threads as they start (the
-    // first at once, while the others wake).
+    // first at once, while the others wake), each thread then waiting only
+    // for the pieces still in hand: a thread that starts late finds them
+    // done and waits for nothing, where a barrier would hold the team until
+    // the last thread had woken (a twentieth of the cycle on 8 threads).
+    // The last piece's count and every waiter's reading of it are
+    // sequentially consistent: the wake-up then cannot miss a thread that
+    // is about to sleep, whatever the library's check of its sleepers.
     const int pieces = fill ? (std::max(npts, 0) + Terms_Piece - 1) / Terms_Piece : 0;
-    std::atomic<int> next_piece{0};
+    std::atomic<int> next_piece{0}, pieces_left{pieces};
     // The team of the point pass where both are worth threads (a team of
     // another size would end threads or start them at every cycle).
     const long work = long(nref) * 2000;
@@ -422,10 +428,11 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         for (int p = next_piece.fetch_add(1, std::memory_order_relaxed); p < pieces;
              p = next_piece.fetch_add(1, std::memory_order_relaxed)) {
             Fill_Point_Terms(job, n, tiny, terms, p * Terms_Piece, std::min(npts, (p + 1) * Terms_Piece));
+            if (pieces_left.fetch_sub(1, std::memory_order_seq_cst) == 1) pieces_left.notify_all();
         }
-        // Every piece in place before any reflection reads them (the
-        // threads asleep at the barrier).
-#pragma omp barrier
+        for (int left = pieces_left.load(std::memory_order_seq_cst); left != 0;
+             left = pieces_left.load(std::memory_order_seq_cst))
+            pieces_left.wait(left, std::memory_order_seq_cst);
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;

@@ -200,8 +200,12 @@ struct Block_Panels {
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
 struct Point_Pass_Room {
-    // On a team, the rows of two runs of blocks (one packed while the team
-    // adds the other's).
+    // On a team, each block's sums of a window of blocks, kept apart until
+    // the team adds them in block order (block_used: those with rows);
+    // where a window's sums would take too much room, the rows of two runs
+    // of blocks instead (one packed while the team adds the other's).
+    Unset_Floats block_sums;
+    std::vector<unsigned char> block_used;
     std::array<Block_Panels, 2> panels;
     std::vector<float> block_total;   // the totals while the blocks are added up
     std::vector<float> block_spare;   // a block's sums apart, when more rows than a tile's are added at once

@@ -297,7 +297,8 @@ TEST(AddBlockSums, SameBitsAsSquareBlocksAddedInOrder) {
 }
 
 // The roads of a pass's blocks: each block's sums kept apart and added up
-// in block order by a team of 1, 2, 4 or 8 threads (Add_Block_Sums), the
+// in block order by a team of 1, 2, 4 or 8 threads (Add_Block_Sums, and by
+// windows of blocks in a team's region, Add_Kept_Block_Sums), the
 // blocks added to the packed totals as they come, several together
 // (Add_Point_Rows_Into, the one-thread road), and the blocks' rows in
 // shared panels added by the totals' tiles on a team of 1 to 8
@@ -358,6 +359,30 @@ TEST(AddBlockSums, EveryRoadGivesTheSameBitsOnAnyTeam) {
             EXPECT_EQ(std::memcmp(rjac.data(), first.data(), rjac.size() * sizeof(float)), 0) << n << " " << threads;
             EXPECT_EQ(std::memcmp(vx.data(), vfirst.data(), vx.size() * sizeof(float)), 0) << n << " " << threads;
         }
+        // A team's windows of kept sums: the blocks of each window added up
+        // in the team's region, the last window's after it.
+        for (const int threads : {2, 4, 8})
+            for (const int window : {1, 2, 3, blocks}) {
+                std::vector<float> rjac = start, vx = vstart, packed;
+                Pack_Totals(rjac.data(), ld, vx.data(), n, packed);
+                int last = 0;
+#pragma omp parallel num_threads(threads)
+                {
+                    int w0 = 0;
+                    for (; w0 + window < blocks; w0 += window)
+                        Add_Kept_Block_Sums(sums.data() + size * std::size_t(w0), used.data() + w0, window, n,
+                                            packed.data());
+#pragma omp master
+                    last = w0;
+                }
+                Add_Kept_Block_Sums_On(sums.data() + size * std::size_t(last), used.data() + last, blocks - last, n,
+                                       packed.data(), threads);
+                Unpack_Totals(packed, n, rjac.data(), ld, vx.data());
+                EXPECT_EQ(std::memcmp(rjac.data(), first.data(), rjac.size() * sizeof(float)), 0)
+                    << n << " " << threads << " " << window;
+                EXPECT_EQ(std::memcmp(vx.data(), vfirst.data(), vx.size() * sizeof(float)), 0)
+                    << n << " " << threads << " " << window;
+            }
         // The blocks as they come, as many together as fit in a panel.
         std::vector<float> rjac = start, vx = vstart, packed, room;
         Pack_Totals(rjac.data(), ld, vx.data(), n, packed);

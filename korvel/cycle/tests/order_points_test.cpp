@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "cycle/cycle.hpp"
+#include "cycle/normal_matrix.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "single_crystal/profile_agreement.hpp"
 #include "state/cycle_tables.hpp"
@@ -330,32 +332,36 @@ TEST(PointPass, StoppedPassLeavesNoUnmadeChebyshevTerms) {
 
 // A fake job of the size: 20,000 points, 2,000 reflections, 150
 // parameters, each reflection with a Gaussian and a dense derivative row.
+// npts points (from 10 degrees in steps of 0.1) and np parameters: the
+// reflections' np - 6 and six Chebyshev terms.
 struct Big : Cycle_Job {
-    Big() : Cycle_Job(1, 20000, 150, 2100, 150) {
+    Big(int npts = 20000, int np = 150, int nrefl = 2000, float last_peak = 2009.0f)
+        : Cycle_Job(1, npts, np, nrefl + 100, np) {
         Job_State& j = *job;
         j.kvc.Nph = 1;
         std::mt19937 gen(11);
-        std::uniform_real_distribution<float> u(10.0f, 2009.0f);
-        for (int r = 0; r < 2000; ++r) Add_Reflection(1, 1, u(gen), 0.4f);
+        std::uniform_real_distribution<float> u(10.0f, last_peak);
+        for (int r = 0; r < nrefl; ++r) Add_Reflection(1, 1, u(gen), 0.4f);
         job->patt.pattern[0].Wdt = 6.0f;
         SORT_REFLECTIONS(j, 1, j.dims.MaxREFLX, 1);
         auto& pf = j.patt.pattern[0];
         pf.Nba = 5, pf.Nba_Sign = -1;
         for (int g = 14; g <= 37; ++g) Global(g, 1) = 1.0f / float(g);
-        for (int g = 14; g <= 19; ++g) Global_Number(g, 1) = 145 + (g - 14);
+        for (int g = 14; g <= 19; ++g) Global_Number(g, 1) = np - 5 + (g - 14);
         j.cycle.pattern[0].BKG_ANALYTIC = true;
-        for (int i = 1; i <= 20000; ++i) Y(i, 1) = 50.0f + float(i % 13);
+        for (int i = 1; i <= npts; ++i) Y(i, 1) = 50.0f + float(i % 13);
         j.cycle_routines.cw_general.profile = &Profile;
     }
     static float Profile(const Job_State& j, int, int n, float x, int first, int last, Point_Context& ctx) {
         float y = 0.0f;
         const std::size_t R = j.work.refl.MLT.extent[0];
+        const int np = j.codes.NUM_LSQ_PARAMS - 6;
         for (int r = first; r <= last && first > 0; ++r) {
             const float pos = j.work.refl.REFS.data[std::size_t(r - 1) + R * (1 + 6 * std::size_t(n - 1))];
             const float t = (x - pos) / 0.4f;
             const float g = 100.0f * std::exp(-2.7725887f * t * t);
             y += g;
-            for (int p = 0; p < 144; ++p) ctx.deriv[p] += g * std::cos(float(r * (p + 1)) * 0.01f);
+            for (int p = 0; p < np; ++p) ctx.deriv[p] += g * std::cos(float(r * (p + 1)) * 0.01f);
         }
         return y;
     }
@@ -436,6 +442,37 @@ TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
             EXPECT_EQ(std::memcmp(yc.data(), first_yc.data(), yc.size() * sizeof(float)), 0) << threads;
             EXPECT_EQ(std::memcmp(bk.data(), first_bk.data(), bk.size() * sizeof(float)), 0) << threads;
         }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+// A team's roads for many parameters give the one thread's bits: windows
+// of kept block sums (two windows of blocks on 2 and 8 threads) and the
+// panels of runs of blocks (15 threads, whose window would be too small to
+// share).
+TEST(PointPass, TeamRoadsForManyParametersGiveTheOneThreadBits) {
+    const int npts = 5000, np = 420, nblocks = (npts + 63) / 64;
+    ASSERT_GT(Kept_Sums_Window(np, nblocks, 2), 0);
+    ASSERT_LT(Kept_Sums_Window(np, nblocks, 8), nblocks);
+    ASSERT_GT(Kept_Sums_Window(np, nblocks, 8), 0);
+    ASSERT_EQ(Kept_Sums_Window(np, nblocks, 15), 0);
+    std::vector<float> first_rjac, first_vx;
+    for (int threads : {1, 2, 8, 15}) {
+        Big b(npts, np, 500, 509.0f);
+        omp_set_num_threads(threads);
+        ORDER_REFLECTIONS(*b.job, 1, npts);
+        CYCLE_BACKGROUND(*b.job, 1);
+        bool g = false, l = false;
+        POINTS_PROFILE_CW(*b.job, 1, g, l);
+        const auto& lsq = b.job->work.lsq.RJAC.data;
+        const auto& v = b.job->work.param.VX.data;
+        if (first_rjac.empty()) {
+            first_rjac = lsq, first_vx = v;
+            ASSERT_NE(*std::max_element(lsq.begin(), lsq.end()), 0.0f);
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(lsq.data(), first_rjac.data(), lsq.size() * sizeof(float)), 0) << threads;
+        EXPECT_EQ(std::memcmp(v.data(), first_vx.data(), v.size() * sizeof(float)), 0) << threads;
     }
     omp_set_num_threads(omp_get_num_procs());
 }
