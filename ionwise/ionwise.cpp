@@ -178,6 +178,12 @@ void Treat(Ionwise_State& st) {
 
 }  // namespace
 
+std::string Misplaced_Word(std::span<const std::string> args) {
+    for (std::size_t k = 2; k < args.size(); ++k)
+        if (k > 2 || Upper(args[k]).find("SOFTBVS") == std::string::npos) return args[k];
+    return {};
+}
+
 Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> args, bool no_wait) {
     Ionwise_Command c;
     c.No_Wait = no_wait;
@@ -295,6 +301,15 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
         .no_wait = true};
     const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, out, out);
     if (words.exit_code) return st.Exit_Status = *words.exit_code;
+    // The species stands second: a word after it that is not softbvs (the
+    // species after softbvs, say) would be passed over, and the run would
+    // write the instructions of another ion.
+    if (const std::string misplaced = Misplaced_Word(words.words); !misplaced.empty()) {
+        out << "ionwise: unexpected word " << misplaced
+            << " (the species is the second word, softbvs the second or the third: ionwise code Na+1 softbvs)\n"
+            << program_line.usage << '\n';
+        return st.Exit_Status = 2;
+    }
     Banner(out);
     st.Cmd = Parse_Ionwise_Command(words.words, words.no_wait);
     std::ifstream list;

@@ -30,6 +30,9 @@ struct Ionwise_Command {
 };
 // The program's words (the options already taken out of the line).
 Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> args, bool no_wait = false);
+// The first word of the command line that stands where the program takes
+// none: a third word other than softbvs, or a fourth; "" when none.
+std::string Misplaced_Word(std::span<const std::string> args);
 
 struct Ionwise_State {
     std::ostream* Console = &std::cout;

@@ -496,6 +496,16 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
         }
     }
     const std::string run = st.File_Mode ? place(std::string_view::npos) : std::string();
+    // A range that ends below its start holds no point: the file would be
+    // an empty pattern.
+    if (o.X_Min_Given && o.X_Max_Given && o.X_Max < o.X_Min) {
+        const auto value = [](float v) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(v, 8, 3))); };
+        Print_Error(" => The range of -xmin " + value(o.X_Min) + " and -xmax " + value(o.X_Max) +
+                    " holds no point: -xmax must not lie below -xmin" +
+                    (st.File_Mode ? run : std::string(" (the command line)")));
+        st.Value_Refused = true;
+        return true;
+    }
     if (LTCX_Text::Trimmed(o.Instrument).empty()) {
         Print_Error("Instrument name was not provided!" + run);
         return true;

@@ -18,6 +18,7 @@
 #include "math/process.hpp"
 #include "math/random_deviates.hpp"
 #include "messages_console/messages_console.hpp"
+#include "strativ/keywords.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/strativ_job.hpp"
 
@@ -641,7 +642,7 @@ int Run::Steps(std::span<const std::string> args) {
 int STRATIV_MAIN(std::span<const std::string> all, Strativ_Job* given_job) {
     std::ostream& out = *MC::Console().out;
     constexpr LTCX_Command_Line::Program_Line program_line{
-        .program = "strativ", .usage = Usage, .version = "strativ 0.1", .no_wait = true};
+        .program = "strativ", .usage = Usage, .version = "strativ 0.1", .no_wait = true, .keywords = All_Keywords};
     const LTCX_Command_Line::Command_Line cmd =
         LTCX_Command_Line::Read_Command_Line(all, program_line, out, out);
     if (cmd.no_wait) MC::Console().no_wait = true;

@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/number_text.hpp"
+#include "strativ/keywords.hpp"
 #include "strativ/section_lines.hpp"
 
 namespace Strativ {
@@ -287,6 +288,14 @@ bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::
     job.input_lines = std::move(lines);
     LOCATE_SECTIONS(job);
     Take_Title(job);
+    // A keyword that counts once, given again: the line that does not count
+    // is named (the title's text is no keyword line).
+    if (const int first = Detail::Section_Range(job, S_Instrumental).first;
+        job.section_pos[S_Instrumental] > 0 && first < int(job.input_lines.size()))
+        for (const std::string& text : LTCX_Keyword_Table::Repeated_Lines(
+                 All_Keywords, std::span(job.input_lines).subspan(std::size_t(first)),
+                 [&](std::size_t i) { return Input_Where(job, first + int(i) + 1); }))
+            job.Console() << text << '\n';
 
     auto failed = [&]() {
         if (job.read_error) job.Console() << " => " << job.error_message << '\n';

@@ -24,6 +24,7 @@ namespace Thermova {
 
 struct Thermova_Job;
 using LTCX_Keyword_Table::Keyword_Row;
+using LTCX_Keyword_Table::Twice;
 using LTCX_Structure_Files::File_Lines_Type;
 
 struct Thermova_Keyword {
@@ -58,9 +59,9 @@ inline constexpr std::array<Thermova_Keyword, 19> Own_Keywords = {{
       "`powder_profile`, `powder_wprofile`, `dis-restr`, `ang-restr`, `tor-restr`, `bond-valence`, "
       "`bvs_coulomb w5 w6`, `coordination`, `anti_bump`",
       "a word is neither a term nor its weight, a weight is negative, no term is named",
-      "The opti line cannot be used: ", "", S::Opti}},
+      "The opti line cannot be used: ", "", S::Opti, Twice::last}},
     {{"HKL-OBS", "", true, false, "file", "the observations (below)", "the file is not there",
-      "The file named on the HKL-OBS line does not exist: ", "", {}}},
+      "The file named on the HKL-OBS line does not exist: ", "", {}, Twice::first}},
     {{"vary", "", true, true, "x_label low high step",
       "anneal one coordinate (`x_`, `y_`, `z_`) of an atom between low and high, with the starting step; "
       "`vary xyz label low high step` for all three; `B_label` and `Occ_label` (or `vary biso label …`, "
@@ -72,24 +73,24 @@ inline constexpr std::array<Thermova_Keyword, 19> Own_Keywords = {{
     {{"KVW_CMD", "", true, false, "text",
       "show the best configuration in Vistaro while it runs: the engines rewrite `job.kvw` at every improvement, "
       "with these viewer commands (`;` separates them)",
-      "a bond rule's distances do not read", " => The KVW_CMD line cannot be used: ", "", {}}},
+      "a bond rule's distances do not read", " => The KVW_CMD line cannot be used: ", "", {}, Twice::first}},
     {{"radi", "", true, false, "x-ray",
       "X-ray structure factors (`radi electrons`: electron ones) at the wavelength of `wave`; **the default is "
       "neutrons** (scattering lengths in fm)",
       "", "", "", S::Radi}},
     {{"wave", "", true, false, "λ", "the wavelength of X-ray or electron structure factors (Å)",
-      "λ lies outside 0.01 to 100 Å", "The wave length must lie from 0.01 to 100 angstroms", "", {}}},
+      "λ lies outside 0.01 to 100 Å", "The wave length must lie from 0.01 to 100 angstroms", "", {}, Twice::last}},
     {{"MIN-DSPACING", "", true, false, "d",
       "use only the reflections with sin θ/λ up to 1.01 × 0.5/d, and the first one beyond (so a limit above every "
       "d-spacing keeps one reflection)",
       "d lies outside 0 to 100 Å; with `fofc-powder`, it keeps no whole group of observations",
-      "The MIN-DSPACING value must lie from 0 to 100 angstroms", "", S::Min_Dspacing}},
+      "The MIN-DSPACING value must lie from 0 to 100 angstroms", "", S::Min_Dspacing, Twice::first}},
     {{"PROFILE-OBS", "", true, false, "file", "the powder profile of the profile terms", "the file is not there",
-      "The file named on the PROFILE-OBS line does not exist: ", "", {}}},
-    {{"WEIGHT", "", true, false, "n", "the weighting scheme of the powder profile", "n is no whole number",
-      "The WEIGHT line needs the scheme as a whole number", "", {}}},
+      "The file named on the PROFILE-OBS line does not exist: ", "", {}, Twice::first}},
+    {{"WEIGHT", "", true, false, "n", "the weighting scheme of the powder profile (read before the PROFILE-OBS line only: one after it is named and passed over)", "n is no whole number",
+      "The WEIGHT line needs the scheme as a whole number", "", {}, Twice::last}},
     {{"RESTR_FILE", "", true, false, "file",
-      "`DFIX`, `AFIX`, `TFIX` restraints from a file (they may also stand in the job file)", "", "", "", {}}},
+      "`DFIX`, `AFIX`, `TFIX` restraints from a file (they may also stand in the job file)", "", "", "", {}, Twice::first}},
     {{"dfix", "", true, true, "d σ atom1 atom2[_sym]", "a distance restraint (`_2.555`-style symmetry codes)",
       "σ is 0", "", "", S::Dfix}},
     {{"afix", "", true, true, "angle σ atom1 atom2 atom3", "an angle restraint", "σ is 0", "", "", S::Afix}},
@@ -100,15 +101,15 @@ inline constexpr std::array<Thermova_Keyword, 19> Own_Keywords = {{
       "The damin line needs two species, the distance dmin and the power", "", S::Damin}},
     {{"coor", "", true, false, "n1 n2 …", "expected coordination numbers, one per atom (for `coordination`)",
       "a number from 0 to 100 is missing for an atom",
-      "The coor line needs one coordination number from 0 to 100 for each of the ", "", S::Coor}},
+      "The coor line needs one coordination number from 0 to 100 for each of the ", "", S::Coor, Twice::last}},
     {{"dmax", "", true, false, "d", "neighbour distance limit (3.2 Å)", "d is not above 0 and up to 30 Å",
-      "The dmax distance must lie above 0 and up to 30 angstroms", "", S::Dmax}},
+      "The dmax distance must lie above 0 and up to 30 angstroms", "", S::Dmax, Twice::last}},
     {{"tol", "tol ", true, false, "t", "bond-valence tolerance (%)", "t lies outside 0 to 100 %",
-      "The tol tolerance must lie from 0 to 100 percent", "", {}}},
+      "The tol tolerance must lie from 0 to 100 percent", "", {}, Twice::last}},
     {{"BVS_RESTR", "", true, false, "i1 i2 …",
       "one integer per atom: 1 leaves that atom's own mismatch out of the bond-valence cost",
       "a whole number is missing for an atom", "The BVS_RESTR line needs one whole number for each of the ", "",
-      S::Bvs_Restr}},
+      S::Bvs_Restr, Twice::first}},
     {{"LOCAL_OPT", "", true, false, "", "with several configurations, a local optimisation after the annealing", "",
       "", "", S::Local_Opt}},
 }};
@@ -143,8 +144,10 @@ const std::string* First_Line(const File_Lines_Type& lines, const Keyword_Row& r
 void Read_Keyword_Lines(Thermova_Job& job);
 
 // Each line of the job file (and of its restraints file) that the program
-// passes over but that looks like one of its keywords, named on the screen
-// and in the listing with its file and line.
+// passes over but that looks like one of its keywords, and each line of a
+// keyword given again that does not count (and a WEIGHT line after the
+// PROFILE-OBS line), named on the screen and in the listing with its file
+// and line.
 void Name_Look_Alikes(Thermova_Job& job);
 
 }  // namespace Thermova

@@ -10,7 +10,11 @@ as the README says; a line `cd folder` moves the rest of its block there.
 Each document (and each row of the table) runs in a copy of its own: the
 repository's files, and a build folder whose entries are links to the real
 build's, except `example/`, the working copy the README's first command
-makes, which is made once and then copied for each. A command fails the test
+makes, which is made once and then copied for each. With --in-turn, every
+document's commands (the README's, the table's, the examples', the pages')
+run one after the other in one fresh copy instead, each on the files the
+commands before it wrote: a recipe that holds only on a shipped file fails
+there, as it would for a user who worked through the pages. A command fails the test
 when the shell cannot find it, when it ends with an exit code the text does
 not predict (a trailing comment "... exit code N" predicts N), or when it does
 not end within its time; a window program (a row of the table whose
@@ -37,7 +41,8 @@ clauses separated by ";", each tried after the command ran:
   prints "text"          the screen (standard output and error) holds text
   prints no "text"       the screen does not hold it
   writes file            the file (from the command's folder) was written
-  writes no file         no such file is there after the command
+  writes no file         the command wrote no such file (none is there, or
+                         the one an earlier command left stands as it was)
   file holds "text"      the file holds text
   file holds no "text"   the file is there and does not hold it
 (in a text, \" stands for a quote; a clause worded as a claim that none of
@@ -49,7 +54,7 @@ gone or appeared, and the real data folder must be as it was.
 The README's build commands themselves (.ci/install-deps, cmake --workflow)
 are what CI runs; they are left out here.
 
-    check_doc_commands.py <source folder> <build folder> [document ...]
+    check_doc_commands.py [--in-turn] <source folder> <build folder> [document ...]
 (documents named as README.md or docs/programs/dunmoor.md: only those run,
 the README's table left out unless README.md is among them)
 """
@@ -278,6 +283,17 @@ def file_state(path):
         return hashlib.sha1(f.read()).hexdigest()
 
 
+def file_written(path):
+    """The digest, file number and time of a file, None when there is none:
+    a file written again with the same bytes (as a page's command does on
+    what an earlier one wrote) is told from one left alone."""
+    digest = file_state(path)
+    if digest is None:
+        return None
+    st = os.stat(path)
+    return (digest, st.st_ino, st.st_mtime_ns)
+
+
 def claims_hold(cmd, cwd, screen, before):
     """None when every claim of the command's comment holds, else the first
     that does not."""
@@ -287,9 +303,11 @@ def claims_hold(cmd, cwd, screen, before):
             return 'the screen holds no "%s"' % text
         if kind == "silent" and text in screen:
             return 'the screen holds "%s"' % text
-        if kind == "writes" and (file_state(path) is None or file_state(path) == before.get(name)):
+        if kind == "writes" and (file_written(path) is None or file_written(path) == before.get(name)):
             return "it did not write %s" % name
-        if kind == "absent" and os.path.lexists(path):
+        # A file an earlier command wrote may stand there: "writes no" says
+        # this command left it as it was.
+        if kind == "absent" and os.path.lexists(path) and (before.get(name) is None or file_written(path) != before[name]):
             return "it wrote %s" % name
         if kind in ("holds", "lacks"):
             if not os.path.isfile(path):
@@ -311,7 +329,7 @@ NO_KIT = "no desktop kit"
 def run_command(cmd, cwd, env, window):
     """None when the command behaved as written, NO_KIT for a scripted window
     program of a build without Qt, else the reason."""
-    before = {name: file_state(os.path.join(cwd, name)) for kind, name, _ in cmd.claims if kind == "writes"}
+    before = {name: file_written(os.path.join(cwd, name)) for kind, name, _ in cmd.claims if kind in ("writes", "absent")}
     started = time.time() - 1.0
     kit = window
     window = window and not scripted(cmd.text)
@@ -379,10 +397,16 @@ def shown_lines_hold(cmd, cwd, screen, started):
 
 def run_unit(name, commands, copy, home, windows):
     """Runs one document's commands in order in its copy; the failures."""
+    before = snapshot(copy, skip={"build"})
+    failures = run_commands(commands, copy, home, windows)
+    return failures + unchanged(name, copy, before)
+
+
+def run_commands(commands, copy, home, windows):
+    """Runs commands in order in a copy, a block from its top folder; the failures."""
     os.makedirs(home, exist_ok=True)
     env = environment(home)
     failures, block, cwd, left_out = [], None, copy, None
-    before = snapshot(copy, skip={"build"})
     for cmd in commands:
         if cmd.block != block:
             block, cwd = cmd.block, copy
@@ -403,6 +427,13 @@ def run_unit(name, commands, copy, home, windows):
             left_out = cmd.block
         elif why:
             failures.append("%s: %s: %s" % (cmd.where, cmd.text, why))
+    return failures
+
+
+def unchanged(name, copy, before):
+    """Failures for every file of the copy outside build/ that the commands
+    changed, removed or wrote."""
+    failures = []
     after = snapshot(copy, skip={"build"})
     for p in sorted(set(before) | set(after)):
         if before.get(p) != after.get(p):
@@ -418,11 +449,14 @@ def without_build_commands(cmd):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    in_turn = "--in-turn" in args
+    args = [a for a in args if a != "--in-turn"]
+    if len(args) < 2:
         print(__doc__)
         return 2
-    source, build = (os.path.abspath(a) for a in sys.argv[1:3])
-    only = set(sys.argv[3:])
+    source, build = (os.path.abspath(a) for a in args[:2])
+    only = set(args[2:])
     readme = os.path.join(source, "README.md")
     documents = [("README.md", readme)]
     for d in sorted(os.listdir(os.path.join(source, "examples"))):
@@ -465,6 +499,18 @@ def main():
         example = os.path.join(base, "build", "example")
         if failures or not os.path.isdir(example):
             failures.append("%s: %s: made no working copy build/example" % (setup.where, setup.text))
+        elif in_turn:
+            # One copy, as a user reads: the README, its table, the examples,
+            # the pages; none starts afresh.
+            copy = os.path.join(scratch, "in_turn")
+            make_copy(source, build, copy, example)
+            before = snapshot(copy, skip={"build"})
+            start = time.monotonic()
+            for name, commands in sorted(units, key=lambda u: u[0] != "README.md"):
+                failures += run_commands(commands, copy, copy + ".home", windows)
+            failures += unchanged("the documents in turn", copy, before)
+            print(" => %d commands of %d documents and %d rows of the table in turn in one copy in %.1f s" %
+                  (sum(len(u[1]) for u in units), len(documents), len(rows), time.monotonic() - start))
         else:
             def unit(n):
                 name, commands = units[n]

@@ -165,6 +165,8 @@ class Keyword_Table:
         out = []
         for row in r.stdout.splitlines():
             keyword, block, sample = row.split("\t", 2)
+            if not sample:
+                continue  # a keyword listed without a line that tries it
             sample = sample.replace("\\n", "\n")
             own = next((firsts[l.split()[0].lower()] for l in sample.split("\n")
                         if l.split() and l.split()[0].lower() in firsts), None)

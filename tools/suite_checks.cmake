@@ -1,6 +1,7 @@
 # The road of a newcomer through the README, as tests of the built suite:
 # every command the README, the examples and the program pages give, run as
-# written in copies of the repository; the build installed into a scratch
+# written in copies of the repository (each document in a copy of its own,
+# and all in turn in one); the build installed into a scratch
 # prefix and used from there; jobs started from another folder; the names
 # of the running programs; the console programs' pauses and their runs
 # without any input. Included from the top CMakeLists.txt once every program
@@ -10,6 +11,13 @@ latticore_add_python_test(doc_commands_run_as_written "${suite_checks}/check_doc
                           ARGS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
 if(TEST doc_commands_run_as_written)
   set_tests_properties(doc_commands_run_as_written PROPERTIES TIMEOUT 600)
+endif()
+# The same commands one after the other in one copy, each on the files the
+# commands before it wrote, as a user who works through the pages has them.
+latticore_add_python_test(doc_commands_run_in_turn "${suite_checks}/check_doc_commands.py"
+                          ARGS --in-turn "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+if(TEST doc_commands_run_in_turn)
+  set_tests_properties(doc_commands_run_in_turn PROPERTIES TIMEOUT 1200)
 endif()
 # Every program that takes a job (and the window programs that open one
 # from their command line), its job given from eight kinds of folder: the

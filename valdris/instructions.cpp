@@ -337,9 +337,10 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
 }
 
 std::vector<std::string> Look_Alike_Lines(std::span<const std::string> lines, std::string_view file) {
-    return LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines, Shared_Words, "Valdris", [&](std::size_t i) {
-        return " (file " + std::string(file) + ", line " + std::to_string(i + 1) + ")";
-    });
+    const auto where = [&](std::size_t i) { return " (file " + std::string(file) + ", line " + std::to_string(i + 1) + ")"; };
+    std::vector<std::string> named = LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines, Shared_Words, "Valdris", where);
+    for (std::string& text : LTCX_Keyword_Table::Repeated_Lines(Keywords, lines, where)) named.push_back(std::move(text));
+    return named;
 }
 
 std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_view file) {

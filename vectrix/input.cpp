@@ -14,6 +14,7 @@
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "vectrix/keywords.hpp"
 #include "vectrix/vectrix.hpp"
 
 namespace Vectrix {
@@ -105,17 +106,26 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
     Search_Input& in_ = s.input;
     in_ = Search_Input{};
     bool have_cell = false, have_list = false;
+    int list_line = 0;  // the line of the list read last
     s.input_line_of_harmonic = 0;
     const int nlines = int(lines.size());
+    // A line that looks like a keyword and one that a later line of its
+    // keyword replaces pass over what the file says: both are named.
+    const auto where = [&](std::size_t i) { return " (file " + s.input_name + ", line " + std::to_string(i + 1) + ")"; };
+    for (const std::string& named : LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines, {}, "Vectrix", where))
+        con << named << '\n';
+    for (const std::string& named : LTCX_Keyword_Table::Repeated_Lines(Keywords, lines, where)) con << named << '\n';
     for (int li = 0; li < nlines; ++li) {
         const int line_no = li + 1;
+        const Keyword_Row* row = LTCX_Keyword_Table::Row_Of(Keywords, lines[li]);
+        if (!row) continue;  // a comment, a blank line, a line of no keyword
+        const std::string key(row->keyword);
         std::string line = LTCX_String_Utilities::U_Case(lines[li]);
-        auto first = line.find_first_not_of(' ');
-        if (first == std::string::npos) continue;
-        line.erase(0, first);
-        auto blank = line.find(' ');
-        std::string key = line.substr(0, std::min<std::size_t>(blank, 15));
+        line.erase(0, line.find_first_not_of(" \t"));
+        const auto blank = line.find_first_of(" \t");
         std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        // What follows a '!' is a comment (a title keeps its text whole).
+        if (key != "TITLE" && rest.find('!') != std::string::npos) rest.erase(rest.find('!'));
         // A value beyond single precision is refused where an unreadable
         // one would give way to a default.
         if (key != "TITLE")
@@ -210,14 +220,27 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             if (n <= 0) return rd.Fail(" => The number of observations in " + key + " must be positive", line_no, rest);
             if (n > Max_Observations)
                 return rd.Fail(" => More than 80 observations in " + key, line_no, rest);
-            if (li + n >= nlines)
+            // The value lines: comments and blank lines among them are none.
+            std::vector<int> at;  // the index of each value line
+            for (int j = li + 1; j < nlines && int(at.size()) < n; ++j) {
+                const std::size_t c = lines[j].find_first_not_of(" \t");
+                if (c != std::string::npos && lines[j][c] != '!') at.push_back(j);
+            }
+            if (int(at.size()) < n)
                 return rd.Fail(" => Fewer value lines than the count of " + key, line_no, rest);
+            if (have_list)
+                con << " => The line \"" << lines[std::size_t(list_line - 1)] << "\" is passed over: the list of line "
+                    << line_no << " replaces it (file " << s.input_name << ", line " << list_line << ")\n";
+            const auto value_fail = [&](const std::string& message, int i) {
+                return rd.Fail(message, at[std::size_t(i)] + 1, lines[std::size_t(at[std::size_t(i)])]);
+            };
             float v[Max_Observations];
             std::size_t first_count = 0;  // the values (up to 3) of the list's first line
             for (int i = 0; i < n; ++i) {
-                auto vf = Fields(lines[li + 1 + i]);
+                const int j = at[std::size_t(i)];
+                auto vf = Fields(lines[j]);
                 if (vf.empty() || !To_Float(vf[0], v[i]) || v[i] <= 0)
-                    return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                    return rd.Fail(" => Error reading a value of " + key, j + 1, lines[j]);
                 // A line gives its position alone, or the values of the
                 // list's first line: one between (an intensity and its
                 // background under a position on the line before) is a peak
@@ -227,26 +250,24 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                 while (count < std::min<std::size_t>(vf.size(), 3) && vf[count][0] != '!') ++count;
                 if (i == 0) first_count = count;
                 else if (count > 1 && count < first_count)
-                    return rd.Fail(" => A line of " + key + " gives " + std::to_string(count) +
+                    return value_fail(" => A line of " + key + " gives " + std::to_string(count) +
                                        " values where its first line gives " + std::to_string(first_count) +
-                                       " (a peak split over two lines?)",
-                                   line_no + 1 + i, lines[li + 1 + i]);
+                                       " (a peak split over two lines?)", i);
                 // The search takes the position alone; the peak intensity and
                 // background the plotters write after it are not used, but a
                 // word or a value that is no finite number there is a damaged
                 // line, not a peak (what follows a '!' is a comment).
                 for (std::size_t w = 1; w < std::min<std::size_t>(vf.size(), 3) && vf[w][0] != '!'; ++w)
                     if (float x = 0; !To_Float(vf[w], x))
-                        return rd.Fail(" => The peak intensity or background of a line of " + key +
-                                           " is no finite number: " + vf[w],
-                                       line_no + 1 + i, lines[li + 1 + i]);
+                        return value_fail(" => The peak intensity or background of a line of " + key +
+                                           " is no finite number: " + vf[w], i);
                 // An angle of a pattern, or a position the listing holds.
                 if (key == "2THETA_LIST" ? !(v[i] < 180.0f) : !(v[i] < 1.0e7f))
-                    return rd.Fail(" => A value of " + key + " beyond any pattern (2theta below 180 degrees)",
-                                   line_no + 1 + i, lines[li + 1 + i]);
+                    return value_fail(" => A value of " + key + " beyond any pattern (2theta below 180 degrees)", i);
             }
             const bool inverse = key == "D_LIST" || key == "TOF_LIST";
-            if (inverse ? v[n - 1] > v[0] : v[0] > v[n - 1]) std::reverse(v, v + n);
+            // The lines turn with their values, so that a refusal names the line.
+            if (inverse ? v[n - 1] > v[0] : v[0] > v[n - 1]) std::reverse(v, v + n), std::reverse(at.begin(), at.end());
             const float lam = in_.lambda, dtt1 = in_.dtt1, tol = in_.tolerance;
             for (int i = 0; i < n; ++i) {
                 float d = 0, p = 0, e = 0;
@@ -260,8 +281,7 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                     if (in_.constant_wavelength) {
                         float x = lam * d;
                         if (x * 0.5f > 1.0f)
-                            return rd.Fail(" => Observation beyond the reach of the wavelength (lambda d*/2 > 1)",
-                                           line_no + 1 + i, lines[li + 1 + i]);
+                            return value_fail(" => Observation beyond the reach of the wavelength (lambda d*/2 > 1)", i);
                         p = 2.0f * std::asin(0.5f * x) / Deg;
                         e = tol * Half_Deg * std::sqrt(4.0f - x * x) / lam;
                     } else {
@@ -271,17 +291,17 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                     }
                 }
                 if (!(d > 0) || !std::isfinite(d) || !std::isfinite(e))
-                    return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                    return value_fail(" => Error reading a value of " + key, i);
                 // A line at d beyond 10000 A is no satellite of a pattern: its
                 // window over its d* gave an R-factor of infinity.
                 if (!(d >= Min_Dstar && d <= Max_Dstar))
-                    return rd.Fail(" => A value of " + key + " beyond any pattern (d from 1E-4 to 1E4 angstroms)",
-                                   line_no + 1 + i, lines[li + 1 + i]);
+                    return value_fail(" => A value of " + key + " beyond any pattern (d from 1E-4 to 1E4 angstroms)", i);
                 in_.dstar[i] = d, in_.position[i] = p, in_.window[i] = e;
             }
             in_.n_obs = n;
             have_list = true;
-            li += n;
+            list_line = line_no;
+            li = std::max(at.front(), at.back());
         } else if (key == "K_RANGE") {
             if (!Values(rest, 6, in_.k_range)) return rd.Fail(" => Error reading the k-vectors range values", line_no, rest);
             // Components of a propagation vector, each range in order.

@@ -215,6 +215,18 @@ TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
     EXPECT_NE(console.find(" => No file has been provided!"), std::string::npos);
     EXPECT_EQ(Run_Ionwise_In({"a", "--bad"}, &console), 2);
     EXPECT_EQ(console.find("ionwise: unknown option --bad\n Usage: ionwise [code"), 0u) << console;
+    // A word where the program takes none (the species after softbvs, a
+    // fourth word) is refused before any file is read, naming it.
+    for (const std::vector<std::string>& misplaced :
+         {std::vector<std::string>{"LiFePO4", "softbvs", "Na+1"}, std::vector<std::string>{"LiFePO4", "Na+1", "Li+1"},
+          std::vector<std::string>{"LiFePO4", "Na+1", "softbvs", "x"}}) {
+        EXPECT_EQ(Run_Ionwise_In(misplaced, &console), 2) << misplaced.back();
+        EXPECT_EQ(console.find("ionwise: unexpected word " + misplaced.back() +
+                               " (the species is the second word, softbvs the second or the third"),
+                  0u)
+            << console;
+    }
+    EXPECT_EQ(Misplaced_Word(std::vector<std::string>{"LiFePO4", "Na+1", "SOFTBVS"}), "");
     // Answered before the run: no banner, no file looked for, no wait.
     EXPECT_EQ(Run_Ionwise_In({"a.cif", "--help"}, &console, "left\n"), 0);
     EXPECT_EQ(console.find(" Usage: ionwise [code"), 0u) << console;

@@ -29,13 +29,10 @@ const char* const Usage =
     "       kv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file] [--no-wait]\n"
     "       kv2k --help | --version\n";
 
-std::string Lower3(std::string_view s) { return LTCX_String_Utilities::L_Case(s.substr(0, 3)); }
-
 bool Sequential_Word(std::string_view text) {
-    const std::string w = Lower3(Stripped(text));
+    const std::string w = LTCX_String_Utilities::L_Case(Stripped(text).substr(0, 3));
     return w == "cyc" || w == "seq";
 }
-
 
 std::string Platform_Line(const std::string& tag) {
     if (tag == "WIN") return "                 (Multi_Pattern: WindowsConsole-version)";
@@ -115,6 +112,13 @@ std::string Command_Text(std::span<const std::string> args) {
     return text;
 }
 
+std::optional<std::string> Series_Command(std::span<const std::string> args) {
+    if (args.empty() || !Sequential_Word(args[0])) return std::nullopt;
+    // The words after the first, whatever its length: "sequential" is as
+    // good a first word as "seq".
+    return Command_Text(args.subspan(1));
+}
+
 int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& out,
               const Kv2k_Options& given_options) {
     // An option is never a job code; "-temp" is the series' own word.
@@ -137,7 +141,7 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& ou
     sh.MSG_UNIT = 6;
 
     if (started_with_arguments) {
-        if (Sequential_Word(command)) return shell.Sequential(command.size() > 4 ? command.substr(4) : "", false, command);
+        if (const auto series = Series_Command(args)) return shell.Sequential(*series, false, command);
         // Each argument as the system gave it: a file name keeps its blanks
         // and quotes.
         // A control file that exists under the name given (or with .kvc

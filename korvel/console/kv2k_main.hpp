@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -24,5 +25,11 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
 
 // The arguments joined into one line, an argument holding a blank in quotes.
 std::string Command_Text(std::span<const std::string> args);
+
+// The series' parameters when the first argument starts a sequential run
+// (any word whose first three letters are "cyc" or "seq", in any case:
+// seq, SEQUENTIAL, cycles): the words after it as Command_Text joins them,
+// "" when there are none. Nothing when the first argument is a job.
+std::optional<std::string> Series_Command(std::span<const std::string> args);
 
 }  // namespace Korvel

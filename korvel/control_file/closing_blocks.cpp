@@ -117,6 +117,7 @@ bool Read_Limits(Job_State& job, Kvc_Lines& in) {
     auto& limits = job.closing.limits;
     limits.clear();
     if (k.Nre <= 0) return true;
+    in.Expect("one of the Nre limit lines after the last phase (number, low, high, step, condition, name)");
     if (!Count_Fits(in, k.Nre, max_param, "limit lines (Nre)")) return false;
     limits.resize(std::size_t(k.Nre));
     for (Limit_Line& l : limits) {
@@ -158,6 +159,7 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     Search_Params& s = job.closing.search;
     if (std::abs(k.Cry) == 2) {
         k.Num_Refined = Largest_Limit_Number(job);
+        in.Expect("the line of \"! Nconfg   Nsolu  Num_Ref  Nscalef\" after the last phase");
         if (!in.Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef)) return false;
         // No configuration drawn would leave the kept list empty.
         if (s.Nconfg <= 0)
@@ -166,6 +168,7 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     }
     if (std::abs(k.Cry) == 3) {
         k.Num_Refined = Largest_Limit_Number(job);
+        in.Expect("the line of \"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\" after the last phase");
         if (!in.Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, s.Seed_Random[0]))
             return false;
         std::fill(s.Seed_Random.begin() + 1, s.Seed_Random.end(), s.Seed_Random[0]);
@@ -173,6 +176,7 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
             s.Accept = -s.Accept;
             s.Accept_Negative = true;
         }
+        in.Expect("the line of \"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\"");
         if (!in.Items("iiiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
         // The statistics of a temperature are taken over NCyclM - NumThCyc cycles.
         if (s.Nconfg <= s.NumThCyc)
@@ -180,12 +184,14 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
                             std::to_string(s.NumThCyc)});
         if (!Kept_Count_Fits(in, s.Nsolu)) return false;
         int unused[3]{};
+        in.Expect("the line of \"! ISwap     Var-Real/Imag\"");
         if (!in.Items("iiiii", s.ISwap, s.Var_Real_Imag, unused[0], unused[1], unused[2])) return false;
         if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
             if (!Count_Fits(in, s.Var_Real_Imag, Max_Real_Imag_Coeff, "real/imaginary coefficients (Var-Real/Imag)"))
                 return false;
             auto& c = s.Real_Imag_Coeff;
             std::array<int, Max_Real_Imag_Coeff> r{};
+            in.Expect("the line of \"! Coefficients for Real/Imag switch\"");
             if (!in.Items("iiiiiiiiiiii", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]))
                 return false;
             c = {};
@@ -195,6 +201,7 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
         if (ipr == -1 || ipr == -2) {
             // The count of the search is a working value: the file keeps the user's.
             int num_ref = s.Num_Ref;
+            in.Expect("");
             READ_SPR(job, 1, num_ref);
             return !in.Failed();
         }
@@ -203,8 +210,13 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     if (k.Cry == 4) {
         Sxtal_Calc_Params& x = job.closing.sxtal;
         int ub = 0;
+        // A block appended to a file that a run wrote lands after its plot
+        // range: the message says where the line was due.
+        in.Expect("the line of \"! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\" after the last phase (before "
+                  "the plot range, \"!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\", of a file a run wrote)");
         if (!in.Items("fiiffi", x.Lambda, x.itypd, x.ipow, x.Polarp, x.Polarm, ub)) return false;
         if (ub != 0) {
+            in.Expect("a row of the UB matrix (UB_mat 1: three rows)");
             for (auto& row : x.UB)
                 if (!in.Items("fff", row[0], row[1], row[2])) return false;
             x.UB_Given = true;
@@ -218,6 +230,7 @@ bool Read_Restraints(Job_State& job, Kvc_Lines& in) {
     auto& r = job.closing.restraints;
     r.clear();
     if (nli < 1) return true;
+    in.Expect("one of the NLI linear restraints (name, terms, value, sigma, then its terms)");
     if (!Count_Fits(in, nli, Max_Linear_Restraints, "linear restraints (NLI)")) return false;
     const std::string failure = " Error reading the" + Fmt_I(nli, 3) + " linear restraints# ";
     r.resize(std::size_t(nli));
@@ -242,8 +255,10 @@ bool Read_Restraints(Job_State& job, Kvc_Lines& in) {
 }  // namespace
 
 void READ_KVC_CLOSING(Job_State& job, Kvc_Lines& in) {
-    if (!Read_Limits(job, in) || !Read_Search_Block(job, in)) return;
-    Read_Restraints(job, in);
+    const bool read = Read_Limits(job, in) && Read_Search_Block(job, in) && Read_Restraints(job, in);
+    // The message of a failure keeps what was due; the readers after these
+    // blocks say their own.
+    if (read) in.Expect("");
 }
 
 void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {

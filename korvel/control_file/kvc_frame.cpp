@@ -118,7 +118,9 @@ void Kvc_Lines::Add_Place_Line() {
     auto& st = FindFMT_State;
     if (st.report_count >= int(st.report.size())) return;
     st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(
-        " => Control file: " + file_ + ", line " + std::to_string(st.line_count), FindFMT_Report_Length);
+        " => Control file: " + file_ + ", line " + std::to_string(st.line_count) +
+            (expected_.empty() ? std::string() : ", where the reader expected " + expected_),
+        FindFMT_Report_Length);
 }
 
 void Split_Data_Name(std::string_view text, std::string& name, std::string& ext) {

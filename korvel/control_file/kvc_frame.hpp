@@ -126,6 +126,10 @@ public:
     // of `code` for the line at `position`, then the place line.
     bool Fail_Field(int code, std::string_view line, int position);
     bool Failed() const { return LTCX_String_Utilities::FindFMT_State.code != 0; }
+    // The line a block's reader takes next, named after the place of a
+    // failure ("", none): a block put where another was due is then told
+    // from a damaged line.
+    void Expect(std::string what) { expected_ = std::move(what); }
     int Line_Number() const { return LTCX_String_Utilities::FindFMT_State.line_count; }
 
 private:
@@ -136,6 +140,7 @@ private:
     std::deque<std::string> back_;
     std::vector<std::string> bragg_r_lines_;
     std::string line_, format_;
+    std::string expected_;
     void Add_Place_Line();
 };
 

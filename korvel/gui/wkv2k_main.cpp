@@ -264,11 +264,10 @@ bool Gui_Shell::Data_File_Search() {
 
 void Gui_Shell::Command_Line(std::span<const std::string> args) {
     Shell_State& s = sh();
-    const std::string first = LTCX_String_Utilities::L_Case(std::string(Stripped(args[0])).substr(0, 3));
-    if (first == "cyc" || first == "seq") {
+    if (const auto series = Series_Command(args)) {
         // Command_Text quotes a word with blanks, which the series' parser
         // reads back as one word.
-        s.SEQ_COMMAND = Command_Text(args.subspan(1));
+        s.SEQ_COMMAND = *series;
         Set_Mode(1);
         if (Contains(s.SEQ_COMMAND, "multi_pattern")) s.MULTI_PATTERN = true;
         kvc_loaded = true;

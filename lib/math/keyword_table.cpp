@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <utility>
 
 namespace LTCX_Keyword_Table {
 
@@ -132,6 +133,35 @@ std::vector<std::string> Look_Alike_Lines(std::span<const Keyword_Row> table,
     return named;
 }
 
+std::vector<std::string> Repeated_Lines(std::span<const Keyword_Row> table, std::span<const std::string> lines,
+                                        const std::function<std::string(std::size_t)>& where) {
+    std::vector<const Keyword_Row*> row_of(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) row_of[i] = Row_Of(table, lines[i]);
+    std::vector<std::pair<std::size_t, std::string>> named;
+    for (const Keyword_Row& r : table) {
+        if (r.twice == Twice::each) continue;
+        std::vector<std::size_t> of_row;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (row_of[i] == &r) of_row.push_back(i);
+        if (of_row.size() < 2) continue;
+        const bool first = r.twice == Twice::first;
+        const std::size_t counted = first ? of_row.front() : of_row.back();
+        for (std::size_t i : of_row) {
+            if (i == counted) continue;
+            std::string l = lines[i];
+            while (!l.empty() && Blank(l.back())) l.pop_back();
+            named.emplace_back(i, " => The line \"" + l + "\" is passed over: " + std::string(Key_Word(r)) +
+                                      " is given again, and its " + (first ? "first" : "last") + " line counts" +
+                                      where(i));
+        }
+    }
+    // In the order of the file.
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [i, text] : named) out.push_back(std::move(text));
+    return out;
+}
+
 std::string Page_Table(std::span<const Keyword_Row> table) {
     const bool refusals =
         std::any_of(table.begin(), table.end(), [](const Keyword_Row& r) { return !r.refused.empty(); });
@@ -146,6 +176,8 @@ std::string Page_Table(std::span<const Keyword_Row> table) {
         }
         out += "` | ";
         Cell(out, r.meaning);
+        if (r.twice != Twice::each)
+            out += r.twice == Twice::first ? "; given twice, the first line counts" : "; given twice, the last line counts";
         if (refusals) {
             out += " | ";
             Cell(out, r.refused);
@@ -156,7 +188,8 @@ std::string Page_Table(std::span<const Keyword_Row> table) {
 }
 
 void Write_Samples(std::span<const Keyword_Row> table, std::ostream& out) {
-    for (const Keyword_Row& r : table)
+    for (const Keyword_Row& r : table) {
+        if (r.samples.empty()) out << Key_Word(r) << '\t' << r.block << "\t\n";
         for (std::string_view s : r.samples) {
             out << Key_Word(r) << '\t' << r.block << '\t';
             for (char c : s) {
@@ -167,6 +200,7 @@ void Write_Samples(std::span<const Keyword_Row> table, std::ostream& out) {
             }
             out << '\n';
         }
+    }
 }
 
 }  // namespace LTCX_Keyword_Table

@@ -24,6 +24,10 @@
 
 namespace LTCX_Keyword_Table {
 
+// What a keyword's second line does: every line counts (a list, each line
+// one more), or only the first, or only the last, of its lines.
+enum class Twice { each, first, last };
+
 struct Keyword_Row {
     std::string_view keyword;  // as the page writes it
     std::string_view
@@ -36,6 +40,7 @@ struct Keyword_Row {
     std::string_view message;  // the refusal's text ("" none of its own)
     std::string_view block;    // the part of the file it stands in ("" the file; else the block's keyword)
     std::span<const std::string_view> samples;  // lines (joined by "\n") that try it
+    Twice twice = Twice::each;                  // which of its lines counts, when there are several
 };
 
 // The prefix a line of the row begins with.
@@ -77,11 +82,22 @@ consteval const Keyword_Row& Keyword_Of(const std::array<Keyword_Row, N>& table,
     throw "no such keyword in the table";
 }
 
+// The lines of `lines` that a keyword given more than once passes over
+// (every line of a row of Twice::first but its first, of Twice::last but
+// its last), each named: " => The line "..." is passed over: KEYWORD is
+// given again, and its first (last) line counts" and where it stands;
+// `where(i)` gives the place of line i (from 0).
+std::vector<std::string> Repeated_Lines(std::span<const Keyword_Row> table, std::span<const std::string> lines,
+                                        const std::function<std::string(std::size_t)>& where);
+
 // The page's table of the rows: "| `KEYWORD values` | meaning |" with a
-// third column "refused when" when any row is refused.
+// third column "refused when" when any row is refused; the meaning of a
+// row that counts one of its lines says which.
 std::string Page_Table(std::span<const Keyword_Row> table);
 // The rows' samples for the damage tests, one line each:
-// KEYWORD<TAB>BLOCK<TAB>SAMPLE with the sample's line ends written "\n".
+// KEYWORD<TAB>BLOCK<TAB>SAMPLE with the sample's line ends written "\n";
+// a row without samples is listed as KEYWORD<TAB>BLOCK<TAB> (no line to
+// try), so that every keyword is listed.
 void Write_Samples(std::span<const Keyword_Row> table, std::ostream& out);
 
 }  // namespace LTCX_Keyword_Table

@@ -175,7 +175,10 @@ void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, st
     const int n = std::min<int>(pat.npts, int(std::min(pat.x.size(), pat.y.size())));
     i1 = 0;
     i2 = n - 1;
+    // A limit beyond every point leaves the range empty: the whole pattern
+    // would not be what was asked for.
     if (xmin) {
+        i1 = n;
         for (int i = 0; i < n; ++i)
             if (pat.x[i] >= *xmin) {
                 i1 = i;
@@ -183,12 +186,24 @@ void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, st
             }
     }
     if (xmax) {
+        i2 = -1;
         for (int i = n - 1; i >= 0; --i)
             if (pat.x[i] <= *xmax) {
                 i2 = i;
                 break;
             }
     }
+}
+
+bool Range_Holds_Points(const Diffraction_Pattern& pat, std::string_view filename, std::optional<float> xmin,
+                        std::optional<float> xmax, int i1, int i2) {
+    if (i1 <= i2) return true;
+    const auto value = [](float v) { return std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_F(v, 14, 3))); };
+    const float first = pat.x[0], last = pat.x[std::size_t(pat.npts - 1)];
+    Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) + " (no point of the pattern, from " +
+         value(first) + " to " + value(last) + ", lies in the range to write, from " + value(xmin.value_or(first)) +
+         " to " + value(xmax.value_or(last)) + ")");
+    return false;
 }
 
 }  // namespace Detail

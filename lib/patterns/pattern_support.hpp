@@ -169,9 +169,16 @@ std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::spa
 bool Point_Fits(const std::string& text, std::size_t from, int point, std::string_view filename);
 // False (with the error set) when the record has no points to write.
 bool Writable(const Diffraction_Pattern& pat, std::string_view filename);
-// First and last written points (from 0) of a range.
+// First and last written points (from 0) of a range: the first point at or
+// above xmin, the last at or below xmax; a limit that no point meets gives
+// an empty range (i2 < i1).
 void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax,
                    int& i1, int& i2);
+// False (with the error set, naming the file, the pattern's span and the
+// range) when the written range holds no point: a head would count none, or
+// fewer than none.
+bool Range_Holds_Points(const Diffraction_Pattern& pat, std::string_view filename, std::optional<float> xmin,
+                        std::optional<float> xmax, int i1, int i2);
 
 // The frame of every writer: the error state cleared, the record checked,
 // the text made by compose(text, i1, i2, name) for the written range and
@@ -189,6 +196,7 @@ bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pa
     if (!out) return Fail(" Error opening the file: " + out.Path_And_Reason() + " for writing!"), false;
     int i1 = 0, i2 = 0;
     Written_Range(pat, xmin, xmax, i1, i2);
+    if (!Range_Holds_Points(pat, name, xmin, xmax, i1, i2)) return false;
     std::string text;
     if constexpr (std::is_same_v<decltype(compose(text, i1, i2, name)), bool>) {
         if (!compose(text, i1, i2, name)) return false;

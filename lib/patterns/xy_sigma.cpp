@@ -364,6 +364,8 @@ void Write_Pattern_XYSigma(std::string_view filename, const Diffraction_Pattern&
                 if (j >= i1 && j <= i2) ++excluded_in_range;
             }
             const int n = i2 - i1 + 1 - excluded_in_range;
+            if (n < 1)
+                return Fail(" Error writing the file: " + name + " (every point of the range to write is excluded)"), false;
 
             t = "XYDATA\nTITLE ";
             t += LTCX_Text::Trimmed(pat.title);

@@ -187,6 +187,11 @@ TEST_F(Numfetch_Run, OptionTable) {
         {"-ins vr2 -num 1" + d + " -det 9e18", true, " => The option -det cannot take: 9e18"},
         {"-ins vr2 -num 1" + d + " -add N 1.5", true, " => The option -add cannot take: N 1.5"},
         {"-ins vr2 -num 1" + d + " -zer 2.5 -xmin 10 -nor 1e5", false, ""},
+        // A range whose end lies below its start, in either order of the options.
+        {"-ins vr2 -num 1" + d + " -xmin 60 -xmax 30", true,
+         " => The range of -xmin 60.000 and -xmax 30.000 holds no point: -xmax must not lie below -xmin (the command line)"},
+        {"-ins vr2 -num 1" + d + " -xmax 30 -xmin 60", true, " => The range of -xmin 60.000 and -xmax 30.000 holds no point"},
+        {"-ins vr2 -num 1" + d + " -xmin 30 -xmax 30", false, ""},
         {"no dashes", true, "Not valid arguments on the command line"},
     };
     auto& console = LTCX_Messages_Console::Console();
@@ -630,6 +635,29 @@ TEST_F(Numfetch_Run, ASumBeyondTheFieldsOfItsFormatIsRefused) {
             EXPECT_EQ(t.find("Infinity"), std::string::npos) << t;
         }
     }
+}
+
+// A range of the output that holds none of the sum's points (10 to 17.8
+// degrees) ends the run in error and writes no file: never a file whose
+// head counts no point, or fewer than none.
+TEST_F(Numfetch_Run, ARangeOfNoPointWritesNoFile) {
+    Copy(100, 100);
+    for (const std::vector<std::string>& range : {std::vector<std::string>{"-xmin", "60", "-xmax", "30"},
+                                                 std::vector<std::string>{"-xmin", "18"},
+                                                 std::vector<std::string>{"-xmax", "9.9"},
+                                                 std::vector<std::string>{"-xmin", "12.05", "-xmax", "12.15"}}) {
+        SCOPED_TRACE(range[0] + " " + range[1]);
+        Numfetch_State fresh;
+        std::swap(st, fresh);
+        std::vector<std::string> args{"-ins", "vr2", "-num", "100", "-dir", Dir()};
+        args.insert(args.end(), range.begin(), range.end());
+        EXPECT_EQ(Run(args), 1) << screen;
+        EXPECT_FALSE(fs::exists("vr2_000100.xys"));
+        EXPECT_EQ(screen.find("finished normally"), std::string::npos) << screen;
+    }
+    // Its edges are points of it.
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", Dir(), "-xmin", "10", "-xmax", "10.2"}), 0) << screen;
+    EXPECT_NE(Slurp("vr2_000100.xys").find("! MONITOR & N POINTS      5000.00       2\n"), std::string::npos);
 }
 
 // A numor of the run that is not there, or that does not read, ends the

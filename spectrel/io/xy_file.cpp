@@ -180,9 +180,20 @@ void lecture_fichier_format1(Session& s) {
         const bool spc = fields == 3 && st.format_number == 16;
         quiet = spc;
         const char* what = fields == 2 ? "Error reading X and Y data" : "Error reading X, Y and sigmas data";
+        std::vector<double> head;  // the values of the first data line
         for (std::size_t i = d; i < L.size(); ++i) {
             if (!Free_Values(L[i], v))
                 return (void)r.Error(spc && i == d ? "Error reading .spc DIFFAX data" : what, i);
+            if (i == d) head = v;
+            // A first line of a start, a step and an end, then lines of
+            // counts: a free-format file (Strativ's job_N.dat), which the
+            // message names with the way to read it.
+            if (fields == 3 && !spc && v.size() > 3 && head.size() == 3 && head[1] > 0.0 && head[0] < head[2] &&
+                head[1] <= head[2] - head[0])
+                return (void)r.Error(std::string(what) + ": the line holds more than the 3 columns of the first one; the "
+                                         "first line reads as the start, the step and the end of a free-format file "
+                                         "(INSTRM 0): spectrel " + file + " INSTRM=0 reads it",
+                                     i);
             if (!r.Whole_Line(v, std::size_t(fields), i, what)) return;
             if (v.empty()) continue;
             if (!r.Increasing(x, float(v[0]), i)) return;

@@ -123,6 +123,29 @@ TEST(Loading, BadLinesPointLimitAndTimeOfFlight) {
     EXPECT_EQ(g.s.st.x_legend, "t.o.f. (microsec.)");
 }
 
+// A free-format file (INSTRM 0, as Strativ writes job_N.dat) taken for X-Y
+// columns is refused at its first line of counts, and the message says how
+// to read it; read as INSTRM 0 it is the pattern its range gives.
+TEST(Loading, AFreeFormatFileTakenForColumnsSaysHowToReadIt) {
+    Fixture f("load_instrm0");
+    const std::string file = f.Write("stack_1.dat", "! stack\n 10.0 0.5 13.5\n 1 2 3 4 5 6 7 8\n");
+    EXPECT_FALSE(Load(f, file));
+    EXPECT_NE(f.Boxes().back().find("Error reading X, Y and sigmas data: the line holds more than the 3 columns of the "
+                                    "first one; the first line reads as the start, the step and the end of a "
+                                    "free-format file (INSTRM 0): spectrel " + file + " INSTRM=0 reads it (line 3)"),
+              std::string::npos)
+        << f.Boxes().back();
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    ASSERT_TRUE(Load(f, file, 2)) << f.Boxes().back();
+    EXPECT_EQ(f.s.st.X[0].size(), 8u);
+    EXPECT_FLOAT_EQ(f.s.st.X[0].back(), 13.5f);
+    EXPECT_FLOAT_EQ(f.s.st.Y[0].back(), 8.0f);
+    // Three columns of points whose later line holds more are no range: the
+    // message stays its own.
+    EXPECT_FALSE(Load(f, f.Write("xys.xy", "10 5 1\n11 6 1 9\n")));
+    EXPECT_EQ(f.Boxes().back().find("INSTRM=0"), std::string::npos) << f.Boxes().back();
+}
+
 // The count of a .chi file's line 4 is checked as the number it reads: a
 // count beyond any integer, one below 1 and one beyond the lines after it
 // are refused at line 4, naming the count as written.

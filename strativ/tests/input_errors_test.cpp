@@ -477,6 +477,28 @@ TEST(InputErrors, UnknownKeywordsOfEverySection) {
     EXPECT_TRUE(known->calc.logarithm);
 }
 
+// A keyword that counts once given again: its last line counts, as the page
+// says, and the line that does not is named; a comment ('!' or '{') inside
+// a block (between a value line and its codes' block, among a layer's atoms)
+// is a comment; the title's text is no keyword line.
+TEST(InputErrors, AKeywordGivenTwiceAndCommentsInsideABlock) {
+    std::string text = Edit(Clay(), "WAVELENGTH 1.5406 1.5444 0.5\n", "WAVELENGTH 1.2 1.5444 0.5\nWAVELENGTH 1.5406 1.5444 0.5\n");
+    text = Edit(text, "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n", "! the second atom\n{ of the layer\nATOM C 2 1/3 2/3 0.0 1.0 1.0\n");
+    text = Edit(text, "Graphite with stacking faults", "Cell of graphite\nGraphite with stacking faults");
+    text = Edit(text, "SYMM 6/MMM 1.0\n", "SYMM 6/MMM 1.0\n! NLAYERS 9 is no line\n");
+    Read_Job r(text);
+    ASSERT_TRUE(r.ok) << r->error_message;
+    EXPECT_FLOAT_EQ(r->input.lambda, 1.5406f);
+    EXPECT_EQ(r->input.n_layers, 2);
+    const std::string screen = r.console.str();
+    EXPECT_NE(screen.find(" => The line \"WAVELENGTH 1.2 1.5444 0.5\" is passed over: WAVELENGTH is given again, and "
+                          "its last line counts (test.stvx, line 8)"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("CELL is given again"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("NLAYERS is given again"), std::string::npos) << screen;
+}
+
 // Every keyword of the table is on the program's page.
 TEST(InputErrors, ThePageNamesEveryKeywordOfTheTable) {
     std::ifstream in(

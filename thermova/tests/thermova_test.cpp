@@ -1293,6 +1293,39 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
     }
 }
 
+// A keyword given twice: the page's rule for each (the first MIN-DSPACING,
+// the last dmax and SEEDVAL) holds, and the line that does not count is
+// named at its line; a comment inside the SIM_ANN block is a comment.
+TEST(Keywords, AKeywordGivenTwiceNamesTheLineThatDoesNotCount) {
+    Work_Folder w("twice");
+    w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\ndmax 3.0\ndmax 2.5\n" +
+                           "SIM_ANN\nTEMPARM 5.0 0.9 20\n! a comment inside the block: TEMPARM 9 9 9\n"
+                           "ALGOR_T 0 1 30 5 0.01\nSEEDVAL 11\nSEEDVAL 12\n");
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+    const std::string screen = w.console.str();
+    const std::string file = (fs::current_path() / "abc.lcf").string();
+    for (const std::string& named :
+         {" => The line \"dmax 3.0\" is passed over: dmax is given again, and its last line counts (" + file + ", line 9)",
+          " => The line \"SEEDVAL 11\" is passed over: SEEDVAL is given again, and its last line counts (" + file +
+              ", line 15)"})
+        EXPECT_NE(screen.find(named), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("TEMPARM"), std::string::npos) << screen;
+    EXPECT_FLOAT_EQ(job.Dmax, 2.5f);
+    EXPECT_EQ(job.Conditions.seed, 12);
+    EXPECT_FLOAT_EQ(job.Conditions.t_ini, 5.0f);
+    // The first MIN-DSPACING counts; the table and the page say which.
+    EXPECT_EQ(Keyword("MIN-DSPACING").twice, LTCX_Keyword_Table::Twice::first);
+    const std::vector<std::string> lines{"MIN-DSPACING 0.8", "MIN-DSPACING 1.5"};
+    const auto named = LTCX_Keyword_Table::Repeated_Lines(All_Keywords, lines, [](std::size_t i) {
+        return " (line " + std::to_string(i + 1) + ")";
+    });
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0],
+              " => The line \"MIN-DSPACING 1.5\" is passed over: MIN-DSPACING is given again, and its first line counts "
+              "(line 2)");
+}
+
 // The LCF files of the suite (its examples, tests and fuzz seeds) hold the
 // lines of every program that reads them: none looks like a keyword of
 // Thermova but for the damaged ones that are meant to.

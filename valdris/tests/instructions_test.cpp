@@ -216,6 +216,22 @@ TEST(Instruction_Table, ALineThatLooksLikeAnInstructionIsNamed) {
     }
 }
 
+// An instruction given twice: the page's rule (the last DMAX counts) holds
+// and the line that does not count is named; lists (BVPAR) take every line,
+// and a BVELPAR line is no second BVEL; a comment is no instruction.
+TEST(Instruction_Table, AnInstructionGivenTwiceNamesTheLineThatDoesNotCount) {
+    const std::vector<std::string> lines = {"TITLE t", "DMAX 3.0", "! DMAX 9.0", "BVPAR MG+2 O-2 1.693 0.37",
+                                            "BVEL 8 8 8 LI+1 8.0", "BVELPAR MG+2 O-2 6.0 1.693 6.0 0.8 2.0 1.9",
+                                            "BVPAR AL+3 O-2 1.651 0.37", "  dmax 2.5"};
+    const auto named = Valdris::Look_Alike_Lines(lines, "job.lcf");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0], " => The line \"DMAX 3.0\" is passed over: DMAX is given again, and its last line counts "
+                        "(file job.lcf, line 2)");
+    const auto ins = Read(lines);
+    EXPECT_FLOAT_EQ(ins.Dmax, 2.5f);
+    EXPECT_EQ(ins.BVPAR_Lines.size(), 2u);
+}
+
 TEST(Instruction_Table, ThePageListsTheTable) {
     LTCX_Testing::Expect_Page_Block(
         (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "valdris.md")

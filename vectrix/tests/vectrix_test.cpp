@@ -6,8 +6,10 @@
 #include <set>
 #include <sstream>
 
-#include "vectrix/vectrix.hpp"
+#include "math/tests/page_block.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "vectrix/keywords.hpp"
+#include "vectrix/vectrix.hpp"
 
 namespace fs = std::filesystem;
 using namespace Vectrix;
@@ -103,6 +105,65 @@ TEST(Reader, PeakLinesAndNsolWithoutItsNumber) {
     EXPECT_NE(r.console.find(" => NSOL gives no number of solutions: 10 are kept\n    (file "), std::string::npos)
         << r.console;
     EXPECT_NE(r.console.find("in.sat, line 2)"), std::string::npos) << r.console;
+}
+
+// A misspelt keyword, one given twice and a comment among a list's lines,
+// in the page's words: the look-alike and the line passed over are named
+// at their lines and the run goes on with what the page says counts.
+TEST(Reader, MisspeltRepeatedKeywordsAndCommentsInAList) {
+    const std::string list = "K_COMMENSURATE\nD*_LIST 2\n0.1\n0.2\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> named;  // what the screen names, at its line
+        int nsol;
+        float first_dstar;
+    };
+    const Case cases[] = {
+        {Cell + "NSOLL 5\n" + list,
+         {" => The line \"NSOLL 5\" is passed over: it is no keyword of Vectrix (is it NSOL?) (file ", "in.sat, line 2)"},
+         10, 0.1f},
+        {Cell + "K_DVI 5 5 5\n" + list,
+         {" => The line \"K_DVI 5 5 5\" is passed over: it is no keyword of Vectrix (is it K_DIV?)", "in.sat, line 2)"},
+         10, 0.1f},
+        {Cell + "NSOL 5\n  nsol 3\n" + list,
+         {" => The line \"NSOL 5\" is passed over: NSOL is given again, and its last line counts (file ",
+          "in.sat, line 2)"},
+         3, 0.1f},
+        // A later list replaces an earlier one, of any kind.
+        {Cell + "K_COMMENSURATE\nD_LIST 1\n4.0\n" + list,
+         {" => The line \"D_LIST 1\" is passed over: the list of line 6 replaces it (file ", "in.sat, line 3)"},
+         10, 0.1f},
+        // Comments among the lines of a list and after the values of a line.
+        {Cell + "NSOL 4 ! four\nK_COMMENSURATE\nD*_LIST 2\n! the first peak\n\n0.1\n   ! the second\n0.2\n", {}, 4, 0.1f},
+        {Cell + "CWTOL 1.0 0.1 ! lambda and tolerance\nK_COMMENSURATE\n2THETA_LIST 1\n! one peak\n30.0\n", {}, 10,
+         2.0f * std::sin(15.0f * 0.017453292f)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Run_Result r = Run_Text("named" + std::to_string(n++), c.text);
+        ASSERT_EQ(r.code, 0) << r.console;
+        for (const std::string& part : c.named) EXPECT_NE(r.console.find(part), std::string::npos) << r.console;
+        if (c.named.empty()) {
+            EXPECT_EQ(r.console.find("passed over"), std::string::npos) << r.console;
+        }
+        EXPECT_EQ(r.s->input.nsol, c.nsol);
+        EXPECT_EQ(r.s->input.n_obs, c.text.find("2THETA_LIST 1") != std::string::npos ? 1 : 2);
+        EXPECT_NEAR(r.s->input.dstar[0], c.first_dstar, 1e-6);
+    }
+    // A list whose lines end before its count, comments not counted.
+    Run_Result short_list = Run_Text("short", Cell + "D*_LIST 2\n0.1\n! no second\n");
+    EXPECT_EQ(short_list.code, 1);
+    EXPECT_NE(short_list.console.find("Fewer value lines than the count of D*_LIST"), std::string::npos);
+    // A bad value of a reversed list is named at its own line.
+    Run_Result reversed = Run_Text("reversed", Cell + "D*_LIST 3\n0.3\n-1\n0.1\n");
+    EXPECT_NE(reversed.console.find("line 4: \"-1\""), std::string::npos) << reversed.console;
+}
+
+TEST(Reader, ThePageListsTheKeywords) {
+    const fs::path root = (fs::path(KORVEL_TEST_DATA) / ".." / ".." / "..").lexically_normal();
+    LTCX_Testing::Expect_Page_Block(root / "docs" / "programs" / "vectrix.md", "keywords",
+                                    LTCX_Keyword_Table::Page_Table(Keywords));
 }
 
 TEST(Reader, ErrorsKeepTheOldResultsFile) {

@@ -115,5 +115,51 @@ TEST(ClosingBlocks, SearchCountsThatCannotWorkAreRefusedWithTheirLine) {
     }
 }
 
+// A line met where a closing block's line was due (the calculation line
+// appended after the plot range of a file a run wrote, say) is refused at
+// its line, and the place names the line that was due there; the report's
+// own words stay as they were.
+TEST(ClosingBlocks, ALineOfAnotherBlockNamesTheLineThatWasDue) {
+    struct Case {
+        int cry, nre, nli;
+        std::string text, due;
+        int line;
+    };
+    const std::string plot_range = "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n       2.000      90.000       1\n";
+    const std::string calculation = "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  0.8000  0  0  0.0  0.0  0\n";
+    for (const Case& c :
+         {Case{4, 0, 0, plot_range + calculation, "the line of \"! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\"", 2},
+          Case{4, 0, 0, "  0.8000  0  0  0.0  0.0  1\n  1.0 0.0 x\n", "a row of the UB matrix", 2},
+          Case{2, 0, 0, plot_range, "the line of \"! Nconfg   Nsolu  Num_Ref  Nscalef\"", 2},
+          Case{3, 0, 0, "  1.0 0.95 0.5 10 5 0 0\n  2.0 90.0 1\n", "the line of \"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\"", 2},
+          Case{0, 1, 0, plot_range, "one of the Nre limit lines", 2},
+          Case{0, 0, 1, plot_range, "one of the NLI linear restraints", 2}}) {
+        SCOPED_TRACE(c.due);
+        auto job = Closing_Job(c.cry);
+        job->kvc.Nre = c.nre;
+        job->kvc.NLI = c.nli;
+        EXPECT_FALSE(Read_Closing(*job, c.text));
+        const std::string report = Testing::Report_Text();
+        // The restraints say their own failure in place of the line reader's.
+        EXPECT_NE(report.find(c.nli ? " Error reading the  1 linear restraints#" : " => Please check your input file at line:"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("closing.kvc, line " + std::to_string(c.line) + ", where the reader expected " + c.due),
+                  std::string::npos)
+            << report;
+    }
+    // A file whose blocks all read names nothing that was due in a later
+    // failure.
+    auto job = Closing_Job(4);
+    std::istringstream in(calculation + "x\n");
+    Kvc_Lines lines(in, "closing.kvc");
+    FindFMT_State = {};
+    READ_KVC_CLOSING(*job, lines);
+    ASSERT_EQ(FindFMT_State.code, 0);
+    std::string line, format;
+    EXPECT_FALSE(lines.Data("i", line, format));
+    EXPECT_EQ(Testing::Report_Text().find("where the reader expected"), std::string::npos) << Testing::Report_Text();
+}
+
 }  // namespace
 }  // namespace Korvel

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <thread>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/kv2k_main.hpp"
 #include "gui/sequential_dialog.hpp"
 #include "gui/tests/gui_folder.hpp"
 #include "gui/wkv2k_main.hpp"
+#include "state/console_hooks.hpp"
 #include "state/entry_points.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -102,6 +105,39 @@ TEST(Wkv2k, CommandLines) {
         EXPECT_TRUE(r.kit.Calls_Named("Select_Open_File").empty());
         EXPECT_EQ(r.kit.Menu_Check(Cmd_Sequential), c.args[0] == "seq" || c.args[0] == "CYCLIC");
         EXPECT_EQ(r.kit.Menu_Check(Cmd_Normal), !(c.args[0] == "seq" || c.args[0] == "CYCLIC"));
+    }
+}
+
+// The first word of a series as kv2k's page gives it ("any first word that
+// begins with either, in any case"), through both programs: the words after
+// it are the series' parameters, whatever its length; a job named by any
+// other word is run as a job.
+TEST(Wkv2k, SeriesFirstWordsOfBothPrograms) {
+    struct Case {
+        const char* first;
+        bool series;
+    };
+    const Case cases[] = {{"seq", true},  {"SEQ", true},    {"sequential", true}, {"SEQUENTIAL", true},
+                          {"cyc", true},  {"cycles", true}, {"Cycles", true},     {"se", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Gui_Folder folder("first_word");
+        for (const char* f : {"ref.kvc", "abc1.dat", "abc2.dat", "se.kvc", "se.dat"}) folder.Write(f, "title\n");
+        const std::vector<std::string> args =
+            c.series ? std::vector<std::string>{c.first, "ref", "abc", "1", "2"} : std::vector<std::string>{c.first};
+        // A job: the window program finds its data file, the console one
+        // leaves the extension to the reader.
+        const std::vector<std::string> series_runs{"ref | abc1.dat | single | 1", "ref | abc2.dat | single | 1"};
+        const std::vector<std::string> runs = c.series ? series_runs : std::vector<std::string>{"se | se | single | 0"};
+        Shell_Run window;
+        EXPECT_EQ(window.Main(args), 0);
+        EXPECT_EQ(window.runs, c.series ? series_runs : std::vector<std::string>{"se | se.dat | single | 0"}) << "wkv2k";
+        Shell_Run console;
+        std::ostringstream screen;
+        std::istringstream no_input;
+        console.job->run.hooks = std::make_unique<Console_Hooks>(screen, no_input);
+        EXPECT_EQ(KV2K_MAIN(*console.job, args, screen, Kv2k_Options{"LIN", true}), 0) << screen.str();
+        EXPECT_EQ(console.runs, runs) << "kv2k";
     }
 }
 

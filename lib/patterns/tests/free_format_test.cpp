@@ -157,6 +157,43 @@ TEST(WritePatternFreeFormat, AFailedWriteKeepsTheOldFile) {
     EXPECT_NE(Message().find("Error opening the file:"), std::string::npos);
 }
 
+// A range that holds no point (its end below its start, between two
+// points, or beyond every point) or whose every point is excluded refuses the file in each writer:
+// no head counts none or fewer than none, and the old file stays.
+TEST(WritePatterns, ARangeOfNoPointRefusesTheFileAndKeepsTheOldOne) {
+    struct Case {
+        const char* what;
+        float xmin, xmax;
+        bool all_excluded;
+    };
+    for (const Case& c : {Case{"end below start", 6.0f, 3.0f, false}, Case{"between two points", 4.2f, 4.8f, false},
+                          Case{"start beyond the last point", 9.5f, 20.0f, false},
+                          Case{"end before the first point", -5.0f, -0.5f, false},
+                          Case{"every point excluded", 3.0f, 5.0f, true}})
+        for (int writer = 0; writer < 3; ++writer) {
+            SCOPED_TRACE(std::string(c.what) + ", writer " + std::to_string(writer));
+            Diffraction_Pattern p;
+            Allocate_Diffraction_Pattern(p, 10);
+            p.step = 1;
+            for (int i = 0; i < 10; ++i) p.x[i] = float(i), p.y[i] = 10.0f, p.sigma[i] = 10.0f;
+            bool excluded[10] = {};
+            if (c.all_excluded) excluded[3] = excluded[4] = excluded[5] = true;
+            const std::string file = Pattern_Test::Write_File("empty_range.dat", "old contents\n");
+            if (writer == 0) Write_Pattern_FreeFormat(file, p, excluded, c.xmin, c.xmax);
+            if (writer == 1) Write_Pattern_XYSigma(file, p, excluded, c.xmin, c.xmax);
+            if (writer == 2) Write_Pattern_INSTRM5(file, p, excluded, c.xmin, c.xmax);
+            // The constant-step formats write an excluded point with its
+            // neighbours' value: only XYSigma leaves them out.
+            if (c.all_excluded && writer != 1) {
+                EXPECT_FALSE(ERR_Patterns) << Message();
+                continue;
+            }
+            EXPECT_TRUE(ERR_Patterns);
+            EXPECT_NE(Message().find(" Error writing the file: " + file + " ("), std::string::npos) << Message();
+            EXPECT_EQ(Pattern_Test::Read_File(file), "old contents\n");
+        }
+}
+
 // A value no field of the format can hold (no finite number, or wider than
 // a fixed header field) refuses the file in each writer: the old file stays
 // and the message names the point, or the header.

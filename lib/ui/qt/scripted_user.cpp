@@ -496,11 +496,30 @@ Scripted_User::Scripted_User(std::vector<User_Step> steps, std::function<void(co
       end_when_done_(end_when_done) {
     std::error_code ec;
     base_folder_ = std::filesystem::current_path(ec).string();
+    // A file a wait step names may stand there from an earlier run: the
+    // step waits for the one the program writes now.
+    waited_before_.resize(steps_.size());
+    for (std::size_t i = 0; i < steps_.size(); ++i)
+        if (steps_[i].kind == User_Step::Kind::Wait) waited_before_[i] = File_Stamp(Waited_Path(steps_[i]));
     QObject::connect(&timer_, &QTimer::timeout, &guard_, [this] { Tick(); });
     timer_.start(Tick_ms);
 }
 
 Scripted_User::~Scripted_User() { timer_.stop(); }
+
+std::filesystem::path Scripted_User::Waited_Path(const User_Step& s) const {
+    std::filesystem::path path(s.what);
+    if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+    return path;
+}
+
+std::optional<std::string> Scripted_User::File_Stamp(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    const auto size = std::filesystem::file_size(path, ec);
+    return std::to_string(time.time_since_epoch().count()) + " " + std::to_string(ec ? 0 : size);
+}
 
 void Scripted_User::Fail(const std::string& text) {
     timer_.stop();  // a script that went wrong takes no further step
@@ -935,10 +954,8 @@ bool Scripted_User::Take(const User_Step& s) {
             return true;
         }
         case K::Wait: {
-            std::filesystem::path path(s.what);
-            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
-            std::error_code ec;
-            return std::filesystem::exists(path, ec);
+            const std::optional<std::string> now = File_Stamp(Waited_Path(s));
+            return now && now != waited_before_[std::size_t(&s - steps_.data())];
         }
         case K::Picture: {
             QMainWindow* frame = Shown_Frame();

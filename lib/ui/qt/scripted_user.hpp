@@ -30,8 +30,10 @@
 //                               selector shown then is one the script does
 //                               not expect, a refusal it passed over)
 //   picture plot.png            the main window saved as a PNG picture
-//   wait spinel.kvc             until that file exists (what a program
-//                               started without waiting writes)
+//   wait spinel.kvc             until that file is written (what a program
+//                               started without waiting writes): one that
+//                               stood there when the script began must be
+//                               written again
 //   type Space Group: = P 6/m m m   text typed into the field of that label
 //                               (a label on its left or above it, or the
 //                               frame around it), then Tab to the next; a
@@ -137,7 +139,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +195,11 @@ class Scripted_User {
     // The text written whole as the file of that name (from the starting
     // folder); else the failure `what` names.
     void Write_File(const std::string& name, const std::string& text, const std::string& what);
+    // The file a wait step names, from the starting folder.
+    std::filesystem::path Waited_Path(const User_Step& s) const;
+    // The time and size of a file; nothing when there is none.
+    static std::optional<std::string> File_Stamp(const std::filesystem::path& path);
+    std::vector<std::optional<std::string>> waited_before_;  // ---- each wait step's file when the script began
     std::vector<User_Step> steps_;
     std::function<void(const std::string&)> fail_;
     std::function<bool()> pending_;

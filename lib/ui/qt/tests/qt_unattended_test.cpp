@@ -226,6 +226,36 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
     kit.Close();
 }
 
+// A wait step waits for the file the program writes now: one an earlier
+// run left there does not end the wait until it is written again.
+TEST(QtWindows, ScriptedUserWaitsForAFileWrittenNotForOneThatStood) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path dir = LTCX_Testing::Process_Scratch() / "scripted_wait";
+    fs::create_directories(dir);
+    const fs::path file = dir / "result.txt";
+    std::ofstream(file) << "an earlier run\n";
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("wait " + file.string() + "\n", steps, error)) << error;
+    std::vector<std::string> failures;
+    {
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) kit.Process_Pending();
+        EXPECT_FALSE(user.Finished());
+        // Written again, as a program replaces its file: the wait ends.
+        const fs::path fresh = dir / "result.txt.new";
+        std::ofstream(fresh) << "this run\n";
+        fs::rename(fresh, file);
+        clock.restart();
+        while (!user.Finished() && failures.empty() && clock.elapsed() < 5000) kit.Process_Pending();
+        EXPECT_TRUE(user.Finished());
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    fs::remove_all(dir);
+}
+
 // Fields found by their labels as a user finds them (the label on the left,
 // the last words of a long label above, the frame around), an item chosen
 // in a list, text typed in
