@@ -678,8 +678,11 @@ std::map<Pair_Place, double> Brute_Force_Pairs(const Job& job, bool margin, int 
                     for (int tc = -box; tc <= box; ++tc) {
                         const int t[3] = {ta, tb, tc};
                         double d[3];
-                        for (int k = 0; k < 3; ++k)
-                            d[k] = (double(B[j].X[k]) + t[k]) * n[k] - double(A[i].X[k]);
+                        // The atoms as the sums take them, brought into the supercell.
+                        for (int k = 0; k < 3; ++k) {
+                            const double xa = double(A[i].X[k]) / n[k], xb = double(B[j].X[k]);
+                            d[k] = (xb - std::floor(xb) + t[k] - (xa - std::floor(xa))) * n[k];
+                        }
                         double r2 = 0.0;
                         for (int p = 0; p < 3; ++p)
                             for (int q = 0; q < 3; ++q) r2 += d[p] * G[p][q] * d[q];
