@@ -7,16 +7,15 @@ namespace Pairwell {
 
 namespace {
 
-// A fraction brought into [0, 1) and the whole number taken off it, in
-// single precision as the positions are held (x - floor(x) is exact there);
-// a value that is no number is left as it is: its pairs have no distance.
-float Reduced(float f, int& shift) {
+// A fraction brought into [0, 1) and the whole number taken off it (a
+// value that is no number is left as it is: its pairs have no distance).
+double Reduced(double f, int& shift) {
     shift = 0;
-    if (!(std::fabs(f) < 1.0e7f)) return f;
-    const float s = std::floor(f);
-    float r = f - s;
+    if (!(std::fabs(f) < 1.0e9)) return f;
+    const double s = std::floor(f);
+    double r = f - s;
     shift = int(s);
-    if (r >= 1.0f) r -= 1.0f, ++shift;
+    if (r >= 1.0) r -= 1.0, ++shift;  // a value just below a whole one
     return r;
 }
 
@@ -39,25 +38,49 @@ void Make_Pair_Frame(const Job& job, int iph, Pair_Frame& frame) {
         for (double& v : f.Frac[k]) v /= volume;
         f.Rho[k] = std::sqrt(f.Frac[k][0] * f.Frac[k][0] + f.Frac[k][1] * f.Frac[k][1] + f.Frac[k][2] * f.Frac[k][2]);
     }
-    // Cartesian as the cell's matrix gives it in single precision (that of
-    // the positions); what the sums take from there is double.
-    const auto& M = super.Cr_Orth_cel;
-    const auto place = [&](const Vec3f& x, const float div[3], Vec3d& cart, Vec3d& fr, Triple& shift) {
-        float g[3];
-        for (int k = 0; k < 3; ++k) {
-            g[k] = Reduced(div[k] == 1.0f ? x[std::size_t(k)] : x[std::size_t(k)] / div[k], shift[std::size_t(k)]);
-            fr[std::size_t(k)] = g[k];
-        }
+    // In double from the positions as the job holds them, so that the frame
+    // is the same whichever cell an atom is written in (up to the last bit
+    // of a double): an asymmetric atom at x / SUPCEL, a supercell atom at
+    // the image of its parent's position under its operator in its cell of
+    // the supercell, (R x + t + cell) / SUPCEL, not its own rounded copy.
+    const auto place = [&](const double g[3], Vec3d& cart, Vec3d& fr, Triple& shift) {
+        for (int k = 0; k < 3; ++k) fr[std::size_t(k)] = Reduced(g[k], shift[std::size_t(k)]);
         for (int r = 0; r < 3; ++r)
-            cart[std::size_t(r)] = M[std::size_t(r)][0] * g[0] + M[std::size_t(r)][1] * g[1] + M[std::size_t(r)][2] * g[2];
+            cart[std::size_t(r)] = fr[0] * f.Axis[0][r] + fr[1] * f.Axis[1][r] + fr[2] * f.Axis[2][r];
     };
-    const float unit[3] = {1.0f, 1.0f, 1.0f}, supcel[3] = {float(n[0]), float(n[1]), float(n[2])};
     const auto& A = job.Asym_Atoms[std::size_t(iph)].Atom;
     const auto& B = job.Supercell_Atoms[std::size_t(iph)].Atom;
+    const auto& parent = job.Parent[std::size_t(iph)];
+    const auto& gen = job.Gen_Operator[std::size_t(iph)];
+    const auto& ops = job.SpGs[std::size_t(iph)].SymOp;
     f.A.resize(A.size()), f.A_Frac.resize(A.size()), f.A_Shift.resize(A.size());
     f.B.resize(B.size()), f.B_Frac.resize(B.size()), f.B_Shift.resize(B.size());
-    for (std::size_t i = 0; i < A.size(); ++i) place(A[i].X, supcel, f.A[i], f.A_Frac[i], f.A_Shift[i]);
-    for (std::size_t j = 0; j < B.size(); ++j) place(B[j].X, unit, f.B[j], f.B_Frac[j], f.B_Shift[j]);
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        double g[3];
+        for (int k = 0; k < 3; ++k) g[k] = double(A[i].X[std::size_t(k)]) / n[std::size_t(k)];
+        place(g, f.A[i], f.A_Frac[i], f.A_Shift[i]);
+    }
+    for (std::size_t j = 0; j < B.size(); ++j) {
+        double g[3];
+        for (int k = 0; k < 3; ++k) g[k] = double(B[j].X[std::size_t(k)]);
+        const int i = j < parent.size() ? parent[j] : -1, op = j < gen.size() ? gen[j] : 0;
+        if (i >= 0 && std::size_t(i) < A.size() && op >= 1 && std::size_t(op) <= ops.size()) {
+            const auto& R = ops[std::size_t(op - 1)].Rotation;
+            const auto& t = ops[std::size_t(op - 1)].Translation;
+            double image[3], cell_of[3];
+            bool found = true;
+            for (int k = 0; k < 3; ++k) {
+                image[k] = double(t[std::size_t(k)]);
+                for (int q = 0; q < 3; ++q) image[k] += R[std::size_t(k)][std::size_t(q)] * double(A[std::size_t(i)].X[std::size_t(q)]);
+                // The cell of the supercell the expansion put it in.
+                cell_of[k] = std::round(g[k] * n[std::size_t(k)] - image[k]);
+                found = found && std::fabs(g[k] * n[std::size_t(k)] - image[k] - cell_of[k]) < 1.0e-3;
+            }
+            if (found)
+                for (int k = 0; k < 3; ++k) g[k] = (image[k] + cell_of[k]) / n[std::size_t(k)];
+        }
+        place(g, f.B[j], f.B_Frac[j], f.B_Shift[j]);
+    }
 }
 
 void Make_Pair_Atoms(const Job& job, int iph, Pair_Atoms& atoms) {
@@ -78,17 +101,32 @@ void Make_Pair_Atoms(const Job& job, int iph, Pair_Atoms& atoms) {
             }
         return out;
     };
+    // The supercell's atoms repeat a few tensors (one per atom and operator,
+    // in every cell of the supercell): each made once, by the atom's last
+    // one of equal U.
     const auto fill = [&](const std::vector<LTCX_Atom_Lists::Atom_Type>& list, std::vector<std::array<double, 9>>& U,
-                          std::vector<char>& iso, std::vector<double>& biso) {
+                          std::vector<char>& iso, std::vector<double>& biso, const std::vector<int>* key, int keys) {
         U.resize(list.size()), iso.resize(list.size()), biso.resize(list.size());
+        std::vector<int> last(std::size_t(std::max(keys, 0)), -1);
         for (std::size_t k = 0; k < list.size(); ++k) {
-            U[k] = cart(list[k].Aniso);
+            const int at = key && k < key->size() && (*key)[k] >= 0 && (*key)[k] < keys ? (*key)[k] : -1;
+            const int seen = at >= 0 ? last[std::size_t(at)] : -1;
+            if (seen >= 0 && list[std::size_t(seen)].Aniso == list[k].Aniso) U[k] = U[std::size_t(seen)];
+            else U[k] = cart(list[k].Aniso);
+            if (at >= 0) last[std::size_t(at)] = int(k);
             iso[k] = list[k].Thermal_Kind == "isotr";
             biso[k] = list[k].Biso;
         }
     };
-    fill(job.Asym_Atoms[std::size_t(iph)].Atom, atoms.UA, atoms.Iso_A, atoms.Biso_A);
-    fill(job.Supercell_Atoms[std::size_t(iph)].Atom, atoms.UB, atoms.Iso_B, atoms.Biso_B);
+    fill(job.Asym_Atoms[std::size_t(iph)].Atom, atoms.UA, atoms.Iso_A, atoms.Biso_A, nullptr, 0);
+    // Keyed by parent and operator.
+    const auto& parent = job.Parent[std::size_t(iph)];
+    const auto& gen = job.Gen_Operator[std::size_t(iph)];
+    const int nops = std::max(job.SpGs[std::size_t(iph)].Multiplicity, 1), nA = job.Asym_Atoms[std::size_t(iph)].N_Atoms;
+    std::vector<int> key(parent.size(), -1);
+    for (std::size_t j = 0; j < parent.size() && j < gen.size(); ++j)
+        if (gen[j] >= 1 && gen[j] <= nops) key[j] = parent[j] * nops + gen[j] - 1;
+    fill(job.Supercell_Atoms[std::size_t(iph)].Atom, atoms.UB, atoms.Iso_B, atoms.Biso_B, &key, nA * nops);
     atoms.Iso_B_Max = atoms.Row_B_Max = 0.0;
     for (std::size_t j = 0; j < atoms.UB.size(); ++j) {
         if (atoms.Iso_B[j]) atoms.Iso_B_Max = std::max(atoms.Iso_B_Max, atoms.Biso_B[j] * 0.012665148);

@@ -399,9 +399,10 @@ TEST(PDF, GaussianSumsEqualDirectEvaluationForEveryWindowSize) {
         ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
         const auto near = std::find_if(job.Pairs.begin(), job.Pairs.end(), [](const Accepted_Pair& p) { return p.r < 3; });
         ASSERT_NE(near, job.Pairs.end());
-        // 40 x 0.15f and 40 x 0.1f are 6 and 4 in single precision: r = 2 exactly.
-        const double r = 2.0, W = 2.35482 * std::sqrt(2.0 * double(float(biso)) * 0.012665148), rho0 = job.Phases[0].Rho0;
-        EXPECT_EQ(near->r, 2.0f);
+        // The positions 0.15f and 0.1f of the 40 A axis, in double.
+        const double r = 40.0 * (double(0.15f) - double(0.1f));
+        const double W = 2.35482 * std::sqrt(2.0 * double(float(biso)) * 0.012665148), rho0 = job.Phases[0].Rho0;
+        EXPECT_EQ(near->r, float(r));
         EXPECT_NEAR(near->W, W, 1e-6);
         // The window: nearest points to r -+ 2.15 W.
         const long i1 = std::lround((r - 2.15 * W - 0.5) / 0.005), i2 = std::lround((r + 2.15 * W - 0.5) / 0.005);
