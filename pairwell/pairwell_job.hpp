@@ -15,6 +15,7 @@
 #include "math/matrix.hpp"
 #include "math/unset_allocator.hpp"
 #include "optimization/lsq.hpp"
+#include "pairwell/pair_frame.hpp"
 #include "formats/lcf_reader.hpp"
 #include "formats/vesta_writer.hpp"
 #include "refinement_codes/refinement_codes.hpp"
@@ -250,6 +251,8 @@ struct Job {
         double Wave_Bytes = 256.0 * 1048576.0;  // the most a wave's sums take
         std::vector<double> Phase_G, Env, dEnv, Dmp;
         LTCX_Math::Matrix<float> Jacobian;
+        // The atoms of the phase in hand as the pair sums take them.
+        Pair_Atoms Atoms;
     } Work;
     // The fit: the lowest chi2 accepted, the accepted evaluations, the values
     // of the evaluation in hand.

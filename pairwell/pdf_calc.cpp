@@ -30,8 +30,9 @@ constexpr int Calc_Tasks = 64, Run_Pairs = 128;
 
 // What every pair of one phase on one grid takes.
 struct Calc_Setup {
+    explicit Calc_Setup(const Pair_Atoms& a) : atoms(a) {}
     int nA = 0, nB = 0, npts = 0;
-    Pair_Atoms atoms;
+    const Pair_Atoms& atoms;
     Pair_Cells cells;
     Translation_Index index;  // of job.Lattice_Translations
     const Pair_Scatts* kinds = nullptr;
@@ -69,7 +70,6 @@ void Set_Calc(const Job& job, int ipat, int iph, const PDF_Pattern& pat, float r
     const auto& A = job.Asym_Atoms[std::size_t(iph)].Atom;
     const auto& B = job.Supercell_Atoms[std::size_t(iph)].Atom;
     s.nA = int(A.size()), s.nB = int(B.size()), s.npts = pat.Npts;
-    Make_Pair_Atoms(job, iph, s.atoms);
     s.kinds = &job.Scatts[std::size_t(ipat)][std::size_t(iph)];
     s.parent = &job.Parent[std::size_t(iph)];
     s.gen = &job.Gen_Operator[std::size_t(iph)];
@@ -289,7 +289,8 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         if (!Write_Sharpened_Distances(job, modes, job.Code, false, LTCX_Refcodes::Restraints, message)) return false;
     }
     for (auto& a : job.Asym_Atoms[std::size_t(iph)].Atom) a.Occ_Mult = Occupancy_Multiplier(a, job.SpGs[std::size_t(iph)]);
-    Calc_Setup s;
+    Make_Pair_Atoms(job, iph, job.Work.Atoms);
+    Calc_Setup s(job.Work.Atoms);
     Set_Calc(job, ipat, iph, pat, rlo, rhi, s);
     const int ntask = s.ntask;
     // Work buffers kept in the job: a repeated calculation allocates little.
@@ -369,7 +370,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &slots)) return false;
     job.N_Gaussians = long(job.Pairs.size());
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
-    Record_Pairs_Made(job, iph, job.PDF_Pairs);
+    Record_Pairs_Made(job, iph, job.Work.Atoms.Frame, job.PDF_Pairs);
     job.PDF_Pairs.Rmin = pat.Rmin, job.PDF_Pairs.Rmax = float(s.high - s.Dr);
     if (!Finish_G(job, iph, pat, sum, who, message)) return false;
     job.PDF_Seconds = double(std::clock() - start) / CLOCKS_PER_SEC - job.Histogram_Seconds;

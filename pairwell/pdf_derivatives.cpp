@@ -870,7 +870,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
         if (!Write_Sharpened_Distances(job, modes, job.Code, false, LTCX_Refcodes::Restraints, message))
             job.Sharp_Pairs.assign(job.Phases.size(), {});
     }
-    Pair_Atoms atoms;
+    Pair_Atoms& atoms = job.Work.Atoms;
     Phase_Pass P;
     for (int p = 0; p < NF; ++p) {
         for (auto& a : job.Asym_Atoms[std::size_t(p)].Atom) a.Occ_Mult = Occupancy_Multiplier(a, job.SpGs[std::size_t(p)]);
