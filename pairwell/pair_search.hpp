@@ -92,6 +92,7 @@ private:
 // A pair of a kept list: supercell atom j and a translation, packed so that
 // the order of the packed values is that of (j, t) by number and triple.
 inline constexpr int Packed_T_Bits = 15, Packed_T_Half = 1 << (Packed_T_Bits - 1);
+static_assert(Packed_T_Half == Max_Key_Cells);
 inline std::uint64_t Pack_Pair(int j, const Triple& t) {
     return std::uint64_t(j) << (3 * Packed_T_Bits) | std::uint64_t(t[0] + Packed_T_Half) << (2 * Packed_T_Bits) |
            std::uint64_t(t[1] + Packed_T_Half) << Packed_T_Bits | std::uint64_t(t[2] + Packed_T_Half);

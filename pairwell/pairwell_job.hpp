@@ -118,6 +118,12 @@ inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
 // Whether every pair of nA asymmetric atoms, nB supercell atoms, nT
 // translations and `kinds` pair kinds fits the key's fields: known before
 // any pair is made.
+// The asymmetric atoms whose pair kinds the keys hold (n (n + 1) / 2 up
+// to Key_F_Max + 1), and the cells of the supercell a translation of the
+// refinement's pairs may span along an axis.
+inline constexpr int Max_Key_Asym_Atoms = 361, Max_Key_Cells = 1 << 14;
+static_assert(Max_Key_Asym_Atoms * (Max_Key_Asym_Atoms + 1) / 2 <= long(Key_F_Max) + 1 &&
+              (Max_Key_Asym_Atoms + 1) * (Max_Key_Asym_Atoms + 2) / 2 > long(Key_F_Max) + 1);
 inline bool Pair_Keys_Fit(long nA, long nB, long nT, long kinds) {
     return nA - 1 <= long(Key_I_Max) && nB - 1 <= long(Key_J_Max) && nT - 1 <= long(Key_T_Max) &&
            kinds - 1 <= long(Key_F_Max);
@@ -335,6 +341,8 @@ void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std
 // rounding), null first, by length; the cells of the box it looks through.
 void Pair_Translations(const Cell_Type& super, float rlo, float rhi, std::vector<Vec3f>& list);
 double Pair_Translation_Cells(const Cell_Type& super, float rhi);
+// How many translations Pair_Translations lists, counted without a list.
+long Pair_Translation_Count(const Cell_Type& super, float rlo, float rhi);
 
 // Particle-size envelope of order n >= 3 and its derivative with respect to D.
 void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE = nullptr);

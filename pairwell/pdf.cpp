@@ -184,26 +184,39 @@ double Lattice_Translation_Cells(const Cell_Type& cell, float rmax) {
     return std::isfinite(cells) ? cells : HUGE_VAL;
 }
 
-void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
+namespace {
+
+// visit(f, s) for the null translation and every translation f of the
+// search box whose squared length s lies in [max(rmin - D, 0.1)^2, (rmax +
+// D)^2]; false when the box is beyond the search's limit.
+template <class Visit>
+bool For_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, Visit&& visit) {
     const float D = Longest_Cell_Diagonal(cell);
-    if (Dout) *Dout = D;
-    list.clear();
     // The readers refuse a job beyond the limit; a cell refined beyond it
     // finds no translation rather than exhausting the memory.
-    if (!(Lattice_Translation_Cells(cell, rmax) <= Max_Translation_Cells)) return;
+    if (!(Lattice_Translation_Cells(cell, rmax) <= Max_Translation_Cells)) return false;
     const float rlo = std::max(rmin - D, 0.1f), rhi = rmax + D;
     const float lo2 = rlo * rlo, hi2 = rhi * rhi;
     const int Na = int(Box_Half(cell, rhi, 0)), Nb = int(Box_Half(cell, rhi, 1)), Nc = int(Box_Half(cell, rhi, 2));
-    std::vector<std::pair<float, Vec3f>> cand;
-    cand.push_back({0.0f, {0.0f, 0.0f, 0.0f}});
+    visit(Vec3f{0.0f, 0.0f, 0.0f}, 0.0f);
     for (int i = -Na; i <= Na; ++i)
         for (int j = -Nb; j <= Nb; ++j)
             for (int k = -Nc; k <= Nc; ++k) {
                 const Vec3f f{float(i), float(j), float(k)};
                 const Vec3f c = Mul(cell, f);
                 const float s = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-                if (s >= lo2 && s <= hi2) cand.push_back({s, f});
+                if (s >= lo2 && s <= hi2) visit(f, s);
             }
+    return true;
+}
+
+}  // namespace
+
+void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
+    if (Dout) *Dout = Longest_Cell_Diagonal(cell);
+    list.clear();
+    std::vector<std::pair<float, Vec3f>> cand;
+    For_Lattice_Translations(cell, rmin, rmax, [&](const Vec3f& f, float s) { cand.push_back({s, f}); });
     std::stable_sort(cand.begin(), cand.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     list.resize(cand.size());
     for (std::size_t m = 0; m < cand.size(); ++m) list[m] = cand[m].second;
@@ -215,6 +228,13 @@ void Pair_Translations(const Cell_Type& super, float rlo, float rhi, std::vector
 
 double Pair_Translation_Cells(const Cell_Type& super, float rhi) {
     return Lattice_Translation_Cells(super, rhi * (1.0f + 1.0e-5f) + 1.0e-3f);
+}
+
+long Pair_Translation_Count(const Cell_Type& super, float rlo, float rhi) {
+    long n = 0;
+    For_Lattice_Translations(super, rlo * (1.0f - 1.0e-5f) - 1.0e-3f, rhi * (1.0f + 1.0e-5f) + 1.0e-3f,
+                             [&](const Vec3f&, float) { ++n; });
+    return n;
 }
 
 void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE) {

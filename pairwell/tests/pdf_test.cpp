@@ -244,7 +244,7 @@ TEST(Job, UnsoundInputsAreRefused) {
         const char* says;
     } cases[] = {
         {"PHASE_1 1.0\nSUPCEL 100 100 100 N\nCell 4 4 4 90 90 90\nSpgr F m -3 m\nAtom Na Na 0.1 0.2 0.3 0.5\nEND\n",
-         "would hold more than"},
+         "would hold 96000000 atoms: the pair keys hold 262144 at most (test.lcf, line 2)"},
         {"PHASE_1 0.0\nCell 4 4 4 90 90 90\nSpgr P 1\nAtom Na Na 0 0 0 0.5\nEND\n", "fractions add up to zero"},
     };
     for (const auto& c : cases) {
@@ -506,18 +506,26 @@ TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
     }
 }
 
-// Numbers beyond the fields of the pair keys are refused before any pair
-// is made: more than 361 atoms in the asymmetric unit (their pair kinds
-// beyond 65,536), more than 262,144 lattice translations.
+// Numbers beyond the fields of the pair keys are refused by the reader, at
+// the line that makes them, before the supercell, the pair kinds or any
+// pair take memory: more than 361 atoms in the asymmetric unit (their pair
+// kinds beyond 65,536), more than 262,144 lattice translations. A cell that
+// a refinement shrinks beyond them is refused by the calculation before
+// any pair is made.
 TEST(PDF, PairKeyLimitsAreCheckedBeforeThePairsAreMade) {
     struct Case {
         const char* what;
         int atoms;
         float a, rmax;
-        bool refused;
-    } cases[] = {{"362 atoms", 362, 30.0f, 2.0f, true},
-                 {"a 2 A cell to 80 A", 1, 2.0f, 80.0f, true},
-                 {"a 2 A cell to 20 A", 1, 2.0f, 20.0f, false}};
+        const char* says;  // null: read
+    } cases[] = {{"362 atoms", 362, 30.0f, 2.0f,
+                  "Phase 1 has 362 atoms in its asymmetric unit, 65703 kinds of pairs: the pair keys hold 65536 kinds, "
+                  "those of 361 atoms at most (test.lcf, line 3)"},
+                 // About 4/3 pi (80 + 2 x 3.5)^3 / 8 = 344,000 translations.
+                 {"a 2 A cell to 80 A", 1, 2.0f, 80.0f, "takes 344475 lattice translations, of up to 45 cells along an "
+                                                         "axis: the pair keys hold 262144 translations of fewer than "
+                                                         "16384 cells (test.lcf, line 4)"},
+                 {"a 2 A cell to 20 A", 1, 2.0f, 20.0f, nullptr}};
     for (const auto& c : cases) {
         char head[200];
         std::snprintf(head, sizeof head, "PATTERN_1\nPDF_RANGE 0.5 0.01 %.1f\nPHASE_1 1.0\nCell %.1f %.1f %.1f 90 90 90\nSpgr P 1\n",
@@ -529,11 +537,23 @@ TEST(PDF, PairKeyLimitsAreCheckedBeforeThePairsAreMade) {
                           (i / 8 % 8) / 8.0, (i / 64) / 8.0);
             text += line;
         }
-        Job job = Read(text);
-        Make_Grid(job.Patterns[0]);
+        Job job;
         std::string message;
-        EXPECT_EQ(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1), !c.refused) << c.what << ": " << message;
-        if (!c.refused) continue;
+        const bool read = Read_LCF_Lines(job, Lines(text), message);
+        EXPECT_EQ(read, c.says == nullptr) << c.what << ": " << message;
+        if (c.says) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << c.what << ": " << message;
+            EXPECT_TRUE(job.Supercell_Atoms.empty() || job.Supercell_Atoms[0].Atom.empty()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(Set_Scattering_Factors(job, message)) << message;
+        Make_Grid(job.Patterns[0]);
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1)) << c.what << ": " << message;
+        // The cell refined to 0.5 A: about 4/3 pi 21.7^3 / 0.125 = 344,000 translations.
+        Set_Phase_Cell(job, 0, {0.5f, 0.5f, 0.5f}, {90.0f, 90.0f, 90.0f});
+        job.Pairs.clear(), job.Pairs.shrink_to_fit();
+        job.Work.Pair_Slots.clear(), job.Work.Pair_Slots.shrink_to_fit();
+        EXPECT_FALSE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1)) << c.what;
         EXPECT_EQ(message, "Too many atoms, translations or pair kinds for the pair keys of phase 1") << c.what;
         EXPECT_EQ(job.Work.Pair_Slots.capacity(), 0u) << c.what;
         EXPECT_EQ(job.Pairs.capacity(), 0u) << c.what;
