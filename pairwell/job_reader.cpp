@@ -698,13 +698,6 @@ bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
     return Read_LCF_Lines(job, lines, message);
 }
 
-void Name_Look_Alikes(const SF::File_Lines_Type& lines, std::ostream& out) {
-    for (const std::string& named :
-         LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines.line, Shared_Words, "Pairwell",
-                                              [&](std::size_t i) { return Where(lines, int(i)); }))
-        out << named << '\n';
-}
-
 bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& message) {
     std::ostream* con = job.Console;
     std::ostream* lst = job.Listing;
@@ -712,7 +705,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
     // A line passed over that looks like a keyword is named: misspelt, its
     // value would stay the default in silence.
     for (std::ostream* o : {con, lst})
-        if (o) Name_Look_Alikes(lines, *o);
+        if (o) Name_Look_Alikes(lines, *o), Name_Repeated_Keywords(lines, *o);
     const int nl = lines.nlines;
     // Block starts; every line of the file belongs to the last block of its kind.
     std::vector<int> pat_start, ph_start;
