@@ -75,8 +75,10 @@ void Add_Gaussian_Lanes(float* out, long n, double x0, double Dr, double a, doub
 
 }  // namespace
 
-void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_Dr, double r, double W, double w,
-                       Touched& touched) {
+void Add_Pair_Gaussian(const Gaussian_Grid& grid, double r, double W, double w, Touched& touched) {
+    float* const out = grid.out;
+    const int npts = grid.npts;
+    const double Rmin = grid.Rmin, Dr = grid.Dr, inv_Dr = grid.inv_Dr;
     if (W < 1.0e-3 * Dr) {
         // Too narrow to sample: its unit area goes into the nearest point.
         const double u = (r - Rmin) * inv_Dr;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <omp.h>
+#include <span>
 
 #include "math/threads.hpp"
 #include "pairwell/gaussians.hpp"
@@ -51,6 +52,8 @@ struct Calc_Setup {
     std::vector<double> weight_A, occ_B, amp;
     int parts = 1, ntask = 0;
     long work = 0;  // about the operations of the sums
+    std::string who;   // "phase 1, pattern 1", for messages
+    float rmax = 0.0f;  // the pattern's Rmax, for messages
 };
 
 // The bound of a sharpened pair's factor |s| (1 - exp(-f r) up to r = rhi
@@ -78,7 +81,7 @@ void Set_Calc(const Job& job, int ipat, int iph, const PDF_Pattern& pat, float r
     s.sharp = any_sharp && !job.Sharp_Pairs[std::size_t(iph)].empty() ? job.Sharp_Pairs[std::size_t(iph)].data() : nullptr;
     s.exponent = ph.Sharp_Model == "EXPONENT";
     s.sharp_factor = ph.Sharpf;
-    s.Rmin = pat.Rmin, s.Dr = pat.Dr, s.inv_Dr = 1.0 / s.Dr;
+    s.Rmin = pat.Rmin, s.Dr = pat.Dr, s.inv_Dr = 1.0 / s.Dr, s.rmax = pat.Rmax;
     s.lo2 = double(rlo * rlo), s.hi2 = double(rhi * rhi);
     const double grid_end = s.Rmin + double(s.npts - 1) * s.Dr;
     s.low = s.Rmin - s.Dr, s.high = grid_end + s.Dr;
@@ -177,9 +180,11 @@ struct Pair_Buffers {
 // Task t's pairs into its slots (those dropped for their width or reach
 // marked empty) and their Gaussians into its sum task_g, in runs of
 // Run_Pairs summed in float on `run` (clear before and after).
-void Sum_Task(const Calc_Setup& s, int t, Accepted_Pair* slot, Accepted_Pair* const slot_end, double* task_g,
-              float* run, Pair_Buffers& b) {
+void Sum_Task(const Calc_Setup& s, int t, std::span<Accepted_Pair> slots, double* task_g, float* run, Pair_Buffers& b) {
+    Accepted_Pair* slot = slots.data();
+    Accepted_Pair* const slot_end = slots.data() + slots.size();
     std::fill(task_g, task_g + s.npts, 0.0);
+    const Gaussian_Grid grid{run, s.npts, s.Rmin, s.Dr, s.inv_Dr};
     Touched touched{s.npts, -1};
     int in_run = 0;
     const auto flush = [&] {
@@ -210,7 +215,7 @@ void Sum_Task(const Calc_Setup& s, int t, Accepted_Pair* slot, Accepted_Pair* co
             *slot++ = {float(r), float(W), Pack_Pair_Key(j, i, b.l[std::size_t(m)], kind)};
             if (r - 3.75 * W > s.high || r + 3.75 * W < s.low) continue;
             const double w = s.weight_A[std::size_t(i)] * s.amp[std::size_t(kind)] * s.occ_B[std::size_t(j)];
-            Add_Pair_Gaussian(run, s.npts, s.Rmin, s.Dr, s.inv_Dr, r, W, w, touched);
+            Add_Pair_Gaussian(grid, r, W, w, touched);
             if (++in_run == Run_Pairs) flush();
         }
         if (s.parts == 1) In_Acceptance_Order(atom_first, slot);
@@ -246,6 +251,90 @@ bool Finish_G(const Job& job, int iph, PDF_Pattern& pat, const std::vector<doubl
     }
     if (pat.Qmax_On && !Terminate_At_Qmax(pat.G_Calc.data(), npts, pat.Qmax, pat.Dr)) {
         message = "The Fourier transform at Qmax failed for " + who;
+        return false;
+    }
+    return true;
+}
+
+// The pairs of a calculation counted, their list taken, their Gaussians
+// summed task by task and the tasks' sums added in task order into `sum`;
+// the pairs left in job.Work.Pair_Slots in the order of acceptance. False
+// when the machine cannot hold the list (refused before it takes the
+// memory), with a message naming their count and the memory.
+bool Sum_Pairs(Job& job, const Calc_Setup& s, int nthreads, std::vector<double>& sum, std::string& message) {
+    const int ntask = s.ntask, npts = s.npts;
+    // Work buffers kept in the job: a repeated calculation allocates little.
+    auto& acc = job.Work.Task_G;
+    acc.resize(std::size_t(ntask) * std::size_t(npts));
+    sum.assign(std::size_t(npts), 0.0);
+    // The pairs go into one list in the order of acceptance, each task's at
+    // its place: counted first by their distances alone (a pair then dropped
+    // for its width leaves its slot marked empty), so that no list grows and
+    // none is joined to another.
+    std::vector<std::size_t> task_first(std::size_t(ntask) + 1, 0);
+    auto& slots = job.Work.Pair_Slots;
+    double memory_needed = 0.0;
+    bool too_many = false;
+    // What this run may take: the machine's memory, or a limit of the
+    // process or of its control group.
+    const std::int64_t memory_limit = LTCX_Threads::Usable_Memory();
+#pragma omp parallel num_threads(nthreads) if (s.work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int t = 0; t < ntask; ++t) {
+            std::size_t count = 0;
+            Task_Pairs(s, t, [&](int, int, int, double, double, bool) { ++count; });
+            task_first[std::size_t(t) + 1] = count;
+        }
+#pragma omp single
+        {
+            for (int t = 0; t < ntask; ++t) task_first[std::size_t(t) + 1] += task_first[std::size_t(t)];
+            // The pair list, the sort's other list and the keys: refused here,
+            // before they take the memory, when the machine cannot hold them.
+            memory_needed = double(task_first.back()) * double(2 * sizeof(Accepted_Pair) + sizeof(Pair_Key));
+            if (memory_needed <= double(memory_limit)) slots.resize(task_first.back());
+            else too_many = true;
+        }
+        if (!too_many) {
+            Pair_Buffers buffers;
+            std::vector<float> run(static_cast<std::size_t>(npts), 0.0f);
+#pragma omp for schedule(dynamic, 1)
+            for (int t = 0; t < ntask; ++t)
+                Sum_Task(s, t,
+                         std::span<Accepted_Pair>(slots.data() + task_first[std::size_t(t)],
+                                                  task_first[std::size_t(t) + 1] - task_first[std::size_t(t)]),
+                         acc.data() + std::size_t(t) * std::size_t(npts), run.data(), buffers);
+            // An atom the bins split among tasks: its pairs in order.
+            if (s.parts > 1) {
+#pragma omp for schedule(dynamic, 1)
+                for (int i = 0; i < s.nA; ++i)
+                    In_Acceptance_Order(slots.data() + task_first[std::size_t(i) * std::size_t(s.parts)],
+                                        slots.data() + task_first[std::size_t(i + 1) * std::size_t(s.parts)]);
+            }
+            // The task accumulators summed point by point in task order, in
+            // chunks of points taken as threads come free (a thread the
+            // system holds back leaves its share to the others); each chunk
+            // task after task, along the rows.
+            constexpr int Chunk = 512;
+#pragma omp for schedule(dynamic, 1)
+            for (int k0 = 0; k0 < npts; k0 += Chunk) {
+                const int k1 = std::min(npts, k0 + Chunk);
+                std::fill(sum.data() + k0, sum.data() + k1, 0.0);
+                for (int t = 0; t < ntask; ++t) {
+                    const double* const row = acc.data() + std::size_t(t) * std::size_t(npts);
+                    for (int k = k0; k < k1; ++k) sum[std::size_t(k)] += row[k];
+                }
+            }
+        }
+    }
+    if (too_many) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "The %.0f pairs of %s up to r = %g Angstroms would take %.0f MB, more than the %.0f MB this "
+                      "run may take",
+                      double(task_first.back()), s.who.c_str(), double(s.rmax),
+                      memory_needed / 1048576.0, double(memory_limit) / 1048576.0);
+        message = text;
         return false;
     }
     return true;
@@ -292,80 +381,11 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     Make_Pair_Atoms(job, iph, job.Work.Atoms);
     Calc_Setup s(job.Work.Atoms);
     Set_Calc(job, ipat, iph, pat, rlo, rhi, s);
-    const int ntask = s.ntask;
-    // Work buffers kept in the job: a repeated calculation allocates little.
-    auto& acc = job.Work.Task_G;
-    acc.resize(std::size_t(ntask) * std::size_t(npts));
-    std::vector<double> sum(static_cast<std::size_t>(npts));
-    // The pairs go into one list in the order of acceptance, each task's at
-    // its place: counted first by their distances alone (a pair then dropped
-    // for its width leaves its slot marked empty), so that no list grows and
-    // none is joined to another.
-    std::vector<std::size_t> task_first(std::size_t(ntask) + 1, 0);
-    auto& slots = job.Work.Pair_Slots;
-    double memory_needed = 0.0;
-    bool too_many = false;
-    // What this run may take: the machine's memory, or a limit of the
-    // process or of its control group.
-    const std::int64_t memory_limit = LTCX_Threads::Usable_Memory();
+    std::vector<double> sum;
     const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(s.work));
-#pragma omp parallel num_threads(nthreads) if (s.work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
-    {
-#pragma omp for schedule(dynamic, 1)
-        for (int t = 0; t < ntask; ++t) {
-            std::size_t count = 0;
-            Task_Pairs(s, t, [&](int, int, int, double, double, bool) { ++count; });
-            task_first[std::size_t(t) + 1] = count;
-        }
-#pragma omp single
-        {
-            for (int t = 0; t < ntask; ++t) task_first[std::size_t(t) + 1] += task_first[std::size_t(t)];
-            // The pair list, the sort's other list and the keys: refused here,
-            // before they take the memory, when the machine cannot hold them.
-            memory_needed = double(task_first.back()) * double(2 * sizeof(Accepted_Pair) + sizeof(Pair_Key));
-            if (memory_needed <= double(memory_limit)) slots.resize(task_first.back());
-            else too_many = true;
-        }
-        if (!too_many) {
-            Pair_Buffers buffers;
-            std::vector<float> run(static_cast<std::size_t>(npts), 0.0f);
-#pragma omp for schedule(dynamic, 1)
-            for (int t = 0; t < ntask; ++t)
-                Sum_Task(s, t, slots.data() + task_first[std::size_t(t)], slots.data() + task_first[std::size_t(t) + 1],
-                         acc.data() + std::size_t(t) * std::size_t(npts), run.data(), buffers);
-            // An atom the bins split among tasks: its pairs in order.
-            if (s.parts > 1) {
-#pragma omp for schedule(dynamic, 1)
-                for (int i = 0; i < s.nA; ++i)
-                    In_Acceptance_Order(slots.data() + task_first[std::size_t(i) * std::size_t(s.parts)],
-                                        slots.data() + task_first[std::size_t(i + 1) * std::size_t(s.parts)]);
-            }
-            // The task accumulators summed point by point in task order, in
-            // chunks of points taken as threads come free (a thread the
-            // system holds back leaves its share to the others); each chunk
-            // task after task, along the rows.
-            constexpr int Chunk = 512;
-#pragma omp for schedule(dynamic, 1)
-            for (int k0 = 0; k0 < npts; k0 += Chunk) {
-                const int k1 = std::min(npts, k0 + Chunk);
-                std::fill(sum.data() + k0, sum.data() + k1, 0.0);
-                for (int t = 0; t < ntask; ++t) {
-                    const double* const row = acc.data() + std::size_t(t) * std::size_t(npts);
-                    for (int k = k0; k < k1; ++k) sum[std::size_t(k)] += row[k];
-                }
-            }
-        }
-    }
-    if (too_many) {
-        char text[320];
-        std::snprintf(text, sizeof text,
-                      "The %.0f pairs of %s up to r = %g Angstroms would take %.0f MB, more than the %.0f MB this "
-                      "run may take",
-                      double(task_first.back()), who.c_str(), double(pat.Rmax), memory_needed / 1048576.0,
-                      double(memory_limit) / 1048576.0);
-        message = text;
-        return false;
-    }
+    s.who = who;
+    if (!Sum_Pairs(job, s, nthreads, sum, message)) return false;
+    auto& slots = job.Work.Pair_Slots;
     const std::clock_t hist = std::clock();
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &slots)) return false;
     job.N_Gaussians = long(job.Pairs.size());

@@ -184,12 +184,19 @@ Width_Bounds Widths_Of(const Job& job, int p, const Pair_Atoms& atoms, bool shar
     return w;
 }
 
+// Where the grids of the patterns reach, a step beyond either end ([low,
+// high]), and the widened range of distances their pairs are drawn from.
+struct Grid_Reach {
+    double low = HUGE_VAL, high = -HUGE_VAL, range_lo = HUGE_VAL, range_hi = -HUGE_VAL;
+};
+
 // Whether the pairs `kept` holds still hold every pair of phase p that can
 // reach a grid: made for this phase, its atoms and tasks, grids that reach
 // no farther, the same sharpened pairs, within the strain and moves of
 // Pairs_Cover_Moves, and no width bound beyond its margin.
 bool Pairs_Hold(const Job& job, int p, const Derivative_Pairs& kept, const Pair_Atoms& atoms, const char* sharp,
-                int ntask, double low, double high, double range_lo, double range_hi) {
+                int ntask, const Grid_Reach& g) {
+    const double low = g.low, high = g.high, range_lo = g.range_lo, range_hi = g.range_hi;
     const int nA = int(atoms.UA.size()), nB = int(atoms.UB.size());
     if (kept.Made.Phase != p || kept.N_Asym != nA || kept.N_Super != nB || kept.Found.size() != std::size_t(ntask))
         return false;
@@ -227,7 +234,8 @@ void Reach_Bounds(double s2, const Width_Bounds& w, double low, double high, dou
 // by Pair_Strain_Margin and the atoms moved by Pair_Move_Margin; each
 // atom's by (j, t), task by task of the pass.
 void Make_Pairs(Job& job, int p, Derivative_Pairs& kept, const Pair_Atoms& atoms, const char* sharp, int nJB,
-                double low, double high, double range_lo, double range_hi, int threads) {
+                const Grid_Reach& g, int threads) {
+    const double low = g.low, high = g.high, range_lo = g.range_lo, range_hi = g.range_hi;
     const int nA = int(atoms.UA.size()), nB = int(atoms.UB.size());
     const Pair_Frame& frame = atoms.Frame;
     Record_Pairs_Made(job, p, frame, kept.Made);
@@ -400,71 +408,95 @@ bool Shape_Of(const Phase_Pass& P, const Pattern_Pass& Q, const Atom_Pair& a, co
     return true;
 }
 
-// The parameters a pair moves: dr, dW and d ln w of each.
-void Pair_Terms(const Phase_Pass& P, const Pattern_Pass& Q, const Atom_Pair& a, const Pair_Shape& g,
-                std::vector<Pair_Term>& terms) {
+// What the width of a pair gives every parameter: d ln W by ln f and by
+// sigma^2, and by r besides sigma^2 (through f and the EXPONENT model's s).
+struct Width_Logs {
+    double f, s2, dr;
+};
+Width_Logs Width_Logs_Of(const Phase_Pass& P, const Pattern_Pass& Q, const Pair_Shape& g) {
+    Width_Logs l;
+    l.f = 0.5 / g.f, l.s2 = g.s2 > 0.0 ? 0.5 / g.s2 : 0.0;
+    l.dr = l.f * (2.0 * g.r * Q.qb2 + Q.d1 / g.r2 + 2.0 * Q.d2 / (g.r2 * g.r)) +
+           (g.sharpened && P.exponent ? P.sf * g.e / g.s : 0.0);
+    return l;
+}
+
+// A geometric parameter moving the pair's displacement by ed (Cartesian).
+Pair_Term Geometric_Term(const Atom_Pair& a, const Pair_Shape& g, const Width_Logs& l, int col, const double* ed) {
+    const double dr = (g.d[0] * ed[0] + g.d[1] * ed[1] + g.d[2] * ed[2]) / g.r;
+    double ds2 = 0.0;
+    if (!a.iso) ds2 = 2.0 * (g.Qd[0] * ed[0] + g.Qd[1] * ed[1] + g.Qd[2] * ed[2]) / g.r2 - 2.0 * g.s2 * dr / g.r;
+    return {col, dr, g.W * (l.dr * dr + l.s2 * ds2), 0.0};
+}
+
+// The widths' own parameters: Qbroad, the deltas, the sharpening.
+void Width_Terms_Of(const Phase_Pass& P, const Pattern_Pass& Q, const Pair_Shape& g, const Width_Logs& l,
+                    std::vector<Pair_Term>& terms) {
+    const double r = g.r, r2 = g.r2, W = g.W;
+    if (Q.qb_code) terms.push_back({Q.qb_code - 1, 0.0, W * l.f * 2.0 * r2 * Q.qb * Q.qb_mult, 0.0});
+    if (P.d1_code) terms.push_back({P.d1_code - 1, 0.0, -W * l.f / r * P.d1_mult, 0.0});
+    if (P.d2_code) terms.push_back({P.d2_code - 1, 0.0, -W * l.f / r2 * P.d2_mult, 0.0});
+    if (P.sh_code && g.sharpened)
+        terms.push_back({P.sh_code - 1, 0.0, W * (P.exponent ? r * g.e / g.s : 1.0 / P.sf) * P.sh_mult, 0.0});
+}
+
+// The cell's parameters.
+void Cell_Pair_Terms(const Phase_Pass& P, const Atom_Pair& a, const Pair_Shape& g, const Width_Logs& l,
+                     std::vector<Pair_Term>& terms) {
+    const Job& job = *P.job;
+    const auto& ai = job.Asym_Atoms[std::size_t(P.p)].Atom[std::size_t(a.i)];
+    const auto& aj = job.Supercell_Atoms[std::size_t(P.p)].Atom[std::size_t(a.j)];
+    const Cell_Type& cell = *P.cell;
+    const double r = g.r, r2 = g.r2, W = g.W, s2 = g.s2;
+    const double dlnW_dr = l.dr, lnW_s2 = l.s2;
+    // Cell parameters: r^2 = D' G D in unit-cell fractions; an
+    // anisotropic pair's s2 = D'G N S N G D / r^2 moves too.
+    const auto& D = g.D;
+    double h[3] = {}, u[3] = {}, vv[3] = {};
+    if (!a.iso && s2 > 0.0) {
+        const auto& Ui = ai.Aniso;
+        const auto& Uj = aj.Aniso;
+        const double Sf[3][3] = {{double(Ui[0]) + Uj[0], double(Ui[3]) + Uj[3], double(Ui[4]) + Uj[4]},
+                                 {double(Ui[3]) + Uj[3], double(Ui[1]) + Uj[1], double(Ui[5]) + Uj[5]},
+                                 {double(Ui[4]) + Uj[4], double(Ui[5]) + Uj[5], double(Ui[2]) + Uj[2]}};
+        for (int a1 = 0; a1 < 3; ++a1)
+            for (int b1 = 0; b1 < 3; ++b1) h[a1] += double(cell.GD[std::size_t(a1)][std::size_t(b1)]) * D[b1];
+        for (int a1 = 0; a1 < 3; ++a1)
+            for (int b1 = 0; b1 < 3; ++b1) u[a1] += Sf[a1][b1] * double(cell.rlengths[std::size_t(b1)]) * h[b1];
+        for (int a1 = 0; a1 < 3; ++a1) vv[a1] = double(cell.rlengths[std::size_t(a1)]) * u[a1];
+    }
+    for (int c = 0; c < 6; ++c) {
+        if (!P.cells.code[c]) continue;
+        double v = 0.0, dnum = 0.0;
+        for (int a1 = 0; a1 < 3; ++a1)
+            for (int b1 = 0; b1 < 3; ++b1) {
+                v += D[a1] * P.cells.dG[c][a1][b1] * D[b1];
+                dnum += 2.0 * D[a1] * P.cells.dG[c][a1][b1] * vv[b1];
+            }
+        const double mult = P.cells.mult[c];
+        const double dr = 0.5 * v / r * mult;
+        double ds2 = 0.0;
+        if (!a.iso && s2 > 0.0) {
+            for (int k2 = 0; k2 < 3; ++k2) dnum += 2.0 * h[k2] * P.cells.dN[c][k2] * u[k2];
+            ds2 = (dnum - s2 * v) / r2 * mult;
+        }
+        terms.push_back({P.cells.code[c] - 1, dr, W * (dlnW_dr * dr + lnW_s2 * ds2), 0.0});
+    }
+}
+
+// The parameters of atom i and of the parent of j: positions, occupancies,
+// Biso or U.
+void Atom_Pair_Terms(const Phase_Pass& P, const Atom_Pair& a, const Pair_Shape& g, const Width_Logs& l,
+                     std::vector<Pair_Term>& terms) {
     const Job& job = *P.job;
     const auto& A = job.Asym_Atoms[std::size_t(P.p)].Atom;
     const auto& ai = A[std::size_t(a.i)];
-    const auto& aj = job.Supercell_Atoms[std::size_t(P.p)].Atom[std::size_t(a.j)];
     const auto& ap = A[std::size_t(a.pj)];
     const Cell_Type& cell = *P.cell;
     const auto& M = cell.Cr_Orth_cel;
     const auto& R = *a.R;
-    const double r = g.r, r2 = g.r2, W = g.W, s2 = g.s2;
-    terms.clear();
-    const double lnW_f = 0.5 / g.f, lnW_s2 = s2 > 0.0 ? 0.5 / s2 : 0.0;
-    // d ln W / dr besides sigma^2: through f and the exponent model's s.
-    const double dlnW_dr = lnW_f * (2.0 * r * Q.qb2 + Q.d1 / r2 + 2.0 * Q.d2 / (r2 * r)) +
-                           (g.sharpened && P.exponent ? P.sf * g.e / g.s : 0.0);
-    // A geometric parameter moving d by ed (Cartesian).
-    const auto geometric = [&](int col, const double* ed) {
-        const double dr = (g.d[0] * ed[0] + g.d[1] * ed[1] + g.d[2] * ed[2]) / r;
-        double ds2 = 0.0;
-        if (!a.iso) ds2 = 2.0 * (g.Qd[0] * ed[0] + g.Qd[1] * ed[1] + g.Qd[2] * ed[2]) / r2 - 2.0 * s2 * dr / r;
-        terms.push_back({col, dr, W * (dlnW_dr * dr + lnW_s2 * ds2), 0.0});
-    };
-    if (Q.qb_code) terms.push_back({Q.qb_code - 1, 0.0, W * lnW_f * 2.0 * r2 * Q.qb * Q.qb_mult, 0.0});
-    if (P.d1_code) terms.push_back({P.d1_code - 1, 0.0, -W * lnW_f / r * P.d1_mult, 0.0});
-    if (P.d2_code) terms.push_back({P.d2_code - 1, 0.0, -W * lnW_f / r2 * P.d2_mult, 0.0});
-    if (P.sh_code && g.sharpened)
-        terms.push_back({P.sh_code - 1, 0.0, W * (P.exponent ? r * g.e / g.s : 1.0 / P.sf) * P.sh_mult, 0.0});
-    if (P.cells.any) {
-        // Cell parameters: r^2 = D' G D in unit-cell fractions; an
-        // anisotropic pair's s2 = D'G N S N G D / r^2 moves too.
-        const auto& D = g.D;
-        double h[3] = {}, u[3] = {}, vv[3] = {};
-        if (!a.iso && s2 > 0.0) {
-            const auto& Ui = ai.Aniso;
-            const auto& Uj = aj.Aniso;
-            const double Sf[3][3] = {{double(Ui[0]) + Uj[0], double(Ui[3]) + Uj[3], double(Ui[4]) + Uj[4]},
-                                     {double(Ui[3]) + Uj[3], double(Ui[1]) + Uj[1], double(Ui[5]) + Uj[5]},
-                                     {double(Ui[4]) + Uj[4], double(Ui[5]) + Uj[5], double(Ui[2]) + Uj[2]}};
-            for (int a1 = 0; a1 < 3; ++a1)
-                for (int b1 = 0; b1 < 3; ++b1) h[a1] += double(cell.GD[std::size_t(a1)][std::size_t(b1)]) * D[b1];
-            for (int a1 = 0; a1 < 3; ++a1)
-                for (int b1 = 0; b1 < 3; ++b1) u[a1] += Sf[a1][b1] * double(cell.rlengths[std::size_t(b1)]) * h[b1];
-            for (int a1 = 0; a1 < 3; ++a1) vv[a1] = double(cell.rlengths[std::size_t(a1)]) * u[a1];
-        }
-        for (int c = 0; c < 6; ++c) {
-            if (!P.cells.code[c]) continue;
-            double v = 0.0, dnum = 0.0;
-            for (int a1 = 0; a1 < 3; ++a1)
-                for (int b1 = 0; b1 < 3; ++b1) {
-                    v += D[a1] * P.cells.dG[c][a1][b1] * D[b1];
-                    dnum += 2.0 * D[a1] * P.cells.dG[c][a1][b1] * vv[b1];
-                }
-            const double mult = P.cells.mult[c];
-            const double dr = 0.5 * v / r * mult;
-            double ds2 = 0.0;
-            if (!a.iso && s2 > 0.0) {
-                for (int k2 = 0; k2 < 3; ++k2) dnum += 2.0 * h[k2] * P.cells.dN[c][k2] * u[k2];
-                ds2 = (dnum - s2 * v) / r2 * mult;
-            }
-            terms.push_back({P.cells.code[c] - 1, dr, W * (dlnW_dr * dr + lnW_s2 * ds2), 0.0});
-        }
-    }
-    // Atoms i and the parent of j.
+    const double r2 = g.r2, W = g.W, s2 = g.s2, lnW_s2 = l.s2;
+    const auto geometric = [&](int col, const double* ed) { terms.push_back(Geometric_Term(a, g, l, col, ed)); };
     for (int c = 0; c < 3; ++c) {
         if (ai.X_Code[std::size_t(c)]) {
             const double ed[3] = {-double(M[0][std::size_t(c)]) * ai.X_Mult[std::size_t(c)],
@@ -507,6 +539,16 @@ void Pair_Terms(const Phase_Pass& P, const Pattern_Pass& Q, const Atom_Pair& a, 
                                  W * lnW_s2 * sym * z[ku[u]] * z[lu[u]] / r2 * ap.Aniso_Mult[std::size_t(u)], 0.0});
         }
     }
+}
+
+// The parameters a pair moves: dr, dW and d ln w of each.
+void Pair_Terms(const Phase_Pass& P, const Pattern_Pass& Q, const Atom_Pair& a, const Pair_Shape& g,
+                std::vector<Pair_Term>& terms) {
+    terms.clear();
+    const Width_Logs l = Width_Logs_Of(P, Q, g);
+    Width_Terms_Of(P, Q, g, l, terms);
+    if (P.cells.any) Cell_Pair_Terms(P, a, g, l, terms);
+    Atom_Pair_Terms(P, a, g, l, terms);
 }
 
 // A thread's work arrays for one pair's window: g, dg/dr and dg/dW.
@@ -828,27 +870,26 @@ void Phase_Of_Pass(Job& job, int p, int nc, bool any_sharp, const NA_Codes& na, 
                   : nullptr;
     P.nJB = std::clamp(P.nB / 8, 1, 8), P.ntask = P.nA * P.nJB;
     const float D = Longest_Cell_Diagonal(job.Super_Cells[std::size_t(p)]);
-    double low = HUGE_VAL, high = -HUGE_VAL, range_lo = HUGE_VAL, range_hi = -HUGE_VAL;
+    Grid_Reach g;
     for (const PDF_Pattern& pat : job.Patterns) {
         if (pat.Npts == 0) continue;
-        low = std::min(low, double(pat.Rmin) - double(pat.Dr));
-        high = std::max(high, double(pat.Rmin) + double(pat.Npts - 1) * double(pat.Dr) + double(pat.Dr));
-        range_lo = std::min(range_lo, double(std::max(pat.Rmin - D, 0.1f)));
-        range_hi = std::max(range_hi, double(pat.Rmax + D));
+        g.low = std::min(g.low, double(pat.Rmin) - double(pat.Dr));
+        g.high = std::max(g.high, double(pat.Rmin) + double(pat.Npts - 1) * double(pat.Dr) + double(pat.Dr));
+        g.range_lo = std::min(g.range_lo, double(std::max(pat.Rmin - D, 0.1f)));
+        g.range_hi = std::max(g.range_hi, double(pat.Rmax + D));
     }
     P.kept = nullptr;
     P.every_t.clear();
     if (job.Every_Pair) {
         std::vector<Vec3f> list;
-        Pair_Translations(job.Super_Cells[std::size_t(p)], float(range_lo), float(range_hi), list);
+        Pair_Translations(job.Super_Cells[std::size_t(p)], float(g.range_lo), float(g.range_hi), list);
         for (const Vec3f& t : list) P.every_t.push_back({int(t[0]), int(t[1]), int(t[2])});
         std::sort(P.every_t.begin(), P.every_t.end());
         return;
     }
     if (job.Deriv_Pairs.size() != std::size_t(job.N_Phases)) job.Deriv_Pairs.resize(std::size_t(job.N_Phases));
     Derivative_Pairs& pairs = job.Deriv_Pairs[std::size_t(p)];
-    if (!Pairs_Hold(job, p, pairs, atoms, P.sharp, P.ntask, low, high, range_lo, range_hi))
-        Make_Pairs(job, p, pairs, atoms, P.sharp, P.nJB, low, high, range_lo, range_hi, threads);
+    if (!Pairs_Hold(job, p, pairs, atoms, P.sharp, P.ntask, g)) Make_Pairs(job, p, pairs, atoms, P.sharp, P.nJB, g, threads);
     P.kept = &pairs.Found;
 }
 
