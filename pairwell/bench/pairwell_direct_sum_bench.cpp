@@ -146,15 +146,7 @@ Pairwell::Job Refinement_Job(const std::string& text) {
 }
 
 double Peak_Of_First_Call(Pairwell::Job& job, bool refinement, LTCX_Math::Matrix<float>* J) {
-    Pairwell::Pair_List().swap(job.Pairs);
-    Pairwell::Pair_List().swap(job.Work.Pair_Slots);
-    std::vector<double>().swap(job.Work.Task_G);
-    decltype(job.PDF_Pairs.Keys)().swap(job.PDF_Pairs.Keys);
-    job.PDF_Pairs.Kinds.clear();
-    job.PDF_Pairs.Kinds.shrink_to_fit();
-    job.Deriv_Pairs.clear();
-    job.Deriv_Pairs.shrink_to_fit();
-    std::vector<float>().swap(job.Work.Deriv_Acc);
+    Release_Pair_Buffers(job);
     Start_Peak();
     const double before = Memory_Bytes("VmRSS");
     std::string message;

@@ -25,6 +25,17 @@ const std::string Rutile_Like =
     "PHASE_1 1.0\nCell 3.9 3.9 4.4 90 90 90\nSpgr P 4/m m m\nDELTAS 0.0 0.5\n"
     "Atom Ti1 Ti 0 0 0 0.4 1.0\nAtom O1 O 0.3 0.3 0 0.7 1.0\nEND\n";
 
+// The job's own G(r) as its observed pattern, sigma 0.01 a point.
+void Observe_Its_Own_G(Job& job) {
+    auto& pat = job.Patterns[0];
+    Compute_PDF_Derivatives(job);
+    pat.G_Obs = pat.G_Calc;
+    pat.Sum_Abs_G = 0.0f;
+    for (const float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
+    pat.Sigma.assign(pat.G_Obs.size(), 0.01f);
+    job.Pattern_Active.assign(1, true);
+}
+
 // A refined parameter for the field: a new code with multiplier 1.
 int Code_For(float value, const char* name) { return RC::Append_Refined_Param(value, name, -1e30f, 1e30f, 0.01f, 0, 0); }
 
@@ -300,13 +311,7 @@ TEST(Fit, MaxcycIsTheCountOfCycles) {
             text.replace(text.rfind("END\n"), 4, "LSQ_CONDITIONS\nMAXCYC " + std::to_string(maxcyc) + "\nEND\n");
         Job job = Read(text);
         SF::Get_Text_Lines(text, job.Job_Lines, "fit.lcf");
-        auto& pat = job.Patterns[0];
-        Compute_PDF_Derivatives(job);
-        pat.G_Obs = pat.G_Calc;
-        pat.Sum_Abs_G = 0.0f;
-        for (const float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
-        pat.Sigma.assign(pat.G_Obs.size(), 0.01f);
-        job.Pattern_Active.assign(1, true);
+        Observe_Its_Own_G(job);
         LTCX_Optimization_LSQ::LSQ_Conditions c;
         std::string message;
         std::ostringstream out;
@@ -361,12 +366,7 @@ TEST(Fit, ACellStrainedBeyondTheMarginEndsWithTheFreshCalculationsG) {
         "Atom Ti1 Ti 0 0 0 0.4 1.0\nAtom O1 O 0.3 0.3 0 0.7 1.0\nEND\n";
     Job job = Read(text);
     auto& pat = job.Patterns[0];
-    Compute_PDF_Derivatives(job);
-    pat.G_Obs = pat.G_Calc;
-    pat.Sum_Abs_G = 0.0f;
-    for (const float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
-    pat.Sigma.assign(pat.G_Obs.size(), 0.01f);
-    job.Pattern_Active.assign(1, true);
+    Observe_Its_Own_G(job);
     const float start[4] = {0.9f, 3.9f * 1.03f, 4.4f * 0.975f, 0.6f};
     RC::Allocate_RefCodes_Vectors(4);
     auto& na = job.NA_Params.Par;
