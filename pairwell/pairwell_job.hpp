@@ -356,9 +356,8 @@ void Gaussian_Array(const float* x, int n, float F, float* g);
 // (job.Pairs, job.PDF_Pairs) are those Pair_Kept takes, found from the
 // bins of the supercell's atoms near each asymmetric atom, their
 // translations those of job.Lattice_Translations (Pair_Translations of
-// the widened range) between atoms brought into the supercell. The order of
-// acceptance: asymmetric atom i, then supercell atom j, then the
-// translation's place in the list.
+// the widened range) between atoms brought into the supercell, summed as
+// the bins give them.
 // False with a message naming the phase when the pairs exceed their keys
 // or the memory, or the sums cannot be normalised.
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
@@ -378,7 +377,8 @@ bool Pairs_Cover_Moves(const Job& job, const Pairs_Made& made, int iph);
 void Record_Pairs_Made(const Job& job, int iph, Pairs_Made& made);
 
 // Sorts the accepted pairs by distance (job.Pairs, equal distances in the
-// order of acceptance), lists their keys and, when the phase writes its
+// order of acceptance: asymmetric atom i, supercell atom j, the
+// translation's place in the list), lists their keys and, when the phase writes its
 // pairs, groups each kind's distances within half the r step of the first
 // (the multiplicity of a pair that of its atom i). False with a message
 // when a multiplicity exceeds its key field. With `slots`, the pairs are

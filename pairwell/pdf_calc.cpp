@@ -159,16 +159,6 @@ void Task_Pairs(const Calc_Setup& s, int t, Take&& take) {
     }
 }
 
-// One atom's pairs in the order of acceptance: by j, then by translation
-// (its place in the list), the empty slots last; their Gaussians were
-// summed as the bins gave them.
-void In_Acceptance_Order(Accepted_Pair* first, Accepted_Pair* last) {
-    const auto order = [](const Accepted_Pair& p) {
-        return p.W < 0.0f ? ~std::uint64_t(0) : (p.key & Key_J_Max) << 18 | (p.key >> 30 & Key_T_Max);
-    };
-    std::sort(first, last, [&](const Accepted_Pair& x, const Accepted_Pair& y) { return order(x) < order(y); });
-}
-
 // A thread's buffers for the pairs of one asymmetric atom.
 struct Pair_Buffers {
     std::vector<int> j, l;
@@ -199,7 +189,6 @@ void Sum_Task(const Calc_Setup& s, int t, std::span<Accepted_Pair> slots, double
     const auto finish_atom = [&] {
         const int n = int(b.j.size());
         if (n == 0) return;
-        Accepted_Pair* const atom_first = slot;
         b.r.resize(std::size_t(n)), b.W.resize(std::size_t(n));
         Pair_Widths(b.r2.data(), b.s2.data(), n, s.widths, b.r.data(), b.W.data());
         const int i = current;
@@ -218,7 +207,6 @@ void Sum_Task(const Calc_Setup& s, int t, std::span<Accepted_Pair> slots, double
             Add_Pair_Gaussian(grid, r, W, w, touched);
             if (++in_run == Run_Pairs) flush();
         }
-        if (s.parts == 1) In_Acceptance_Order(atom_first, slot);
         b.Clear();
     };
     b.Clear();
@@ -304,13 +292,6 @@ bool Sum_Pairs(Job& job, const Calc_Setup& s, int nthreads, std::vector<double>&
                          std::span<Accepted_Pair>(slots.data() + task_first[std::size_t(t)],
                                                   task_first[std::size_t(t) + 1] - task_first[std::size_t(t)]),
                          acc.data() + std::size_t(t) * std::size_t(npts), run.data(), buffers);
-            // An atom the bins split among tasks: its pairs in order.
-            if (s.parts > 1) {
-#pragma omp for schedule(dynamic, 1)
-                for (int i = 0; i < s.nA; ++i)
-                    In_Acceptance_Order(slots.data() + task_first[std::size_t(i) * std::size_t(s.parts)],
-                                        slots.data() + task_first[std::size_t(i + 1) * std::size_t(s.parts)]);
-            }
             // The task accumulators summed point by point in task order, in
             // chunks of points taken as threads come free (a thread the
             // system holds back leaves its share to the others); each chunk
