@@ -333,7 +333,6 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         return false;
     }
     if (int(pat.R.size()) != pat.Npts) Make_Grid(pat);
-    const int npts = pat.Npts;
     // The pair range, widened by the supercell's longest diagonal, and the
     // translations its pairs may take, whatever cells their atoms lie in.
     const float D = Longest_Cell_Diagonal(super);
