@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LTCX_Optimization_LSQ::LSQ_Conditions c;
     message.clear();
     if (!Pairwell::Read_Refinement_Instructions(job, c, message, nullptr)) return 0;
-    Korvel_Fuzz::Check(c.maxfun >= 5 && c.maxfun <= Pairwell::Max_LSQ_Cycles, "cycles beyond what a fit can run");
+    Korvel_Fuzz::Check(c.max_cycles >= -1 && c.max_cycles <= Pairwell::Max_LSQ_Cycles, "cycles beyond what a fit can run");
+    Korvel_Fuzz::Check(c.max_cycles >= 0 || c.maxfun == 100 * (c.nfree + 1), "no bound on the fit without MAXCYC");
     Korvel_Fuzz::Check(c.corrmax >= 0 && c.corrmax <= 100, "a correlation threshold beyond 100 percent");
     Korvel_Fuzz::Check(c.nfree >= 0 && c.nfree <= LTCX_Refcodes::Vectors.Num_Refined, "free parameters beyond the vectors");
     return 0;

@@ -279,18 +279,12 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
                                      " restraints for GLOBAL ITERATION: " + LTCX_Format::Fmt_I(k, 4);
             std::cout << head << std::endl;
             lst << "\n" << head << "\n\n" << std::flush;
-            const int asked = c.maxfun;
             LTCX_Optimization_LSQ::LM_DERV(
                 st,
                 [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
                     PDF_Model_Function(job, mm, nn, x, f, J, iflag);
                 },
                 m, c, v, sv, chi2, info);
-            // The fit takes more function calls than a count below five per
-            // free parameter: said, with the count it took.
-            if (c.maxfun != asked)
-                say(" => MAXCYC " + std::to_string(asked) + " is below 5 times the " + std::to_string(n) +
-                    " free parameters: the fit was allowed " + std::to_string(c.maxfun) + " function calls");
             if (LTCX_Optimization_LSQ::ERR_Lsq) {
                 if (c.failed) say(" => " + info);
                 say(" => " + LTCX_Optimization_LSQ::ERR_Lsq_Mess);

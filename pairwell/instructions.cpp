@@ -11,8 +11,10 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "symmetry/operator_text.hpp"
-#include "pairwell/pairwell_job.hpp"
 #include "math/ascii.hpp"
+#include "math/keyword_table.hpp"
+#include "pairwell/keywords.hpp"
+#include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
 
@@ -63,74 +65,81 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
     Init_NonAtomic_Params(job);
     const auto& L = job.Job_Lines;
     bool conditions = false;
-    int maxcyc = 0;
+    int maxcyc = -1;
     std::vector<std::string> gvary, vary;
+    // The conditions by their keyword, the first word of each of their
+    // lines; the value the word after it, as a list item reads it (a
+    // Fortran d exponent too: 10.d-7 is 1E-6; a word that only starts with a
+    // number, "12x5", is none); a comment is a comment.
+    const auto& row_of = [](const std::string& line) { return LTCX_Keyword_Table::Row_Of(Keywords, line); };
+    for (const int k : Condition_Lines(L)) {
+        const std::string& t = L.line[std::size_t(k)];
+        const auto* row = row_of(t);
+        if (!row || row->block != "LSQ_CONDITIONS") continue;
+        std::string kk(row->keyword);
+        std::transform(kk.begin(), kk.end(), kk.begin(), [](char ch) { return LTCX_Ascii::Lower(ch); });
+        const std::string where = " (" + L.name + ", line " + std::to_string(k + 1) + ")";
+        const std::string rest = t.substr(std::min(t.size(), t.find_first_not_of(" \t") + row->keyword.size()));
+        std::string_view word;
+        double v = 0;
+        LTCX_Lines::Text_List after(rest);
+        if (!after.Next_Word(word) || !LTCX_Lines::List_Value(word, v)) {
+            message = "Unreadable value after " + kk + where;
+            return false;
+        }
+        // Counts within what a fit can run, and within an int.
+        const bool count = kk == "maxcyc" || kk == "maxfun" || kk == "corrmax";
+        const double top = kk == "corrmax" ? 100.0 : double(Max_LSQ_Cycles);
+        if (count && !(v >= 0.0 && v <= top)) {
+            message = "The value after " + kk + " must lie within 0 and " + std::to_string(int(top)) + where;
+            return false;
+        }
+        if (count && v != std::trunc(v)) {
+            message = "The value after " + kk + " must be a whole number: " + std::string(word) + where;
+            return false;
+        }
+        // The fit stops when its relative change falls below tol: a negative
+        // one is no tolerance (the fit refused it and the job ended as if fitted).
+        if (kk == "tol" && v < 0.0) {
+            message = "The value after tol must not be negative" + where;
+            return false;
+        }
+        if (!LTCX_Narrow::Fits<float>(v)) {
+            message = "The value after " + kk + " lies beyond single precision: " + std::string(word) + where;
+            return false;
+        }
+        if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;
+        else if (kk == "corrmax") c.corrmax = int(v);
+        else if (kk == "tol") c.tol = float(v);
+        else maxcyc = int(v);
+    }
+    // The blocks and instructions by their keyword, the first word of the line.
     for (int i = 0; i < L.nlines; ++i) {
-        const std::string l = Lower_Left(L.line[std::size_t(i)]);
-        if (l.rfind("lsq_conditions", 0) == 0) {
+        const auto* row = row_of(L.line[std::size_t(i)]);
+        if (!row) continue;
+        if (row->keyword == "LSQ_CONDITIONS") {
             conditions = true;
-            for (int k = i + 1; k <= i + 6 && k < L.nlines; ++k) {
-                std::string t = L.line[std::size_t(k)];
-                std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return LTCX_Ascii::Lower(ch); });
-                if (t.rfind("end", 0) == 0) break;
-                for (const char* key : {"boxp", "corrmax", "maxfun", "maxcyc", "tol"}) {
-                    const auto p = t.find(key);
-                    if (p == std::string::npos) continue;
-                    // The value is the word after the key, as a list item
-                    // reads it (a Fortran d exponent too: 10.d-7 is 1E-6);
-                    // a word that only starts with a number ("12x5") is none.
-                    const std::string rest = t.substr(p + std::string(key).size());
-                    std::string_view word;
-                    double v = 0;
-                    LTCX_Lines::Text_List after(rest);
-                    if (!after.Next_Word(word) || !LTCX_Lines::List_Value(word, v)) {
-                        message = "Unreadable value after " + std::string(key) + " (" + L.name + ", line " +
-                                  std::to_string(k + 1) + ")";
-                        return false;
-                    }
-                    const std::string kk = key;
-                    // Counts within what a fit can run, and within an int.
-                    const bool count = kk == "maxcyc" || kk == "maxfun" || kk == "corrmax";
-                    const double top = kk == "corrmax" ? 100.0 : double(Max_LSQ_Cycles);
-                    if (count && !(v >= 0.0 && v <= top)) {
-                        message = "The value after " + kk + " must lie within 0 and " + std::to_string(int(top)) +
-                                  " (" + L.name + ", line " + std::to_string(k + 1) + ")";
-                        return false;
-                    }
-                    if (count && v != std::trunc(v)) {
-                        message = "The value after " + kk + " must be a whole number: " + std::string(word) + " (" +
-                                  L.name + ", line " + std::to_string(k + 1) + ")";
-                        return false;
-                    }
-                    // The fit stops when its relative change falls below
-                    // tol: a negative one is no tolerance (the fit refused it
-                    // and the job ended as if fitted).
-                    if (kk == "tol" && v < 0.0) {
-                        message = "The value after tol must not be negative (" + L.name + ", line " +
-                                  std::to_string(k + 1) + ")";
-                        return false;
-                    }
-                    if (!LTCX_Narrow::Fits<float>(v)) {
-                        message = "The value after " + kk + " lies beyond single precision: " + std::string(word) +
-                                  " (" + L.name + ", line " + std::to_string(k + 1) + ")";
-                        return false;
-                    }
-                    if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;
-                    else if (kk == "corrmax") c.corrmax = int(v);
-                    else if (kk == "tol") c.tol = float(v);
-                    else maxcyc = int(v);
-                    break;
-                }
-            }
-        } else if (l.rfind("gvary", 0) == 0) {
+        } else if (row->keyword == "GVARY") {
             if (gvary.size() == 50) {
                 message = "ERROR! Too many (>50) GVARY lines! ";
                 return false;
             }
-            gvary.push_back(l);
-        } else if (l.rfind("vary", 0) == 0) {
-            vary.push_back(l);
+            gvary.push_back(Lower_Left(L.line[std::size_t(i)]));
+        } else if (row->keyword == "VARY") {
+            vary.push_back(Lower_Left(L.line[std::size_t(i)]));
         }
+    }
+    // The library reads its instructions by their first letters: a word that
+    // only begins with GVARY or VARY (VARYX, named as passed over) is no
+    // instruction of this job, and its line is kept from the library.
+    SF::File_Lines_Type instructions = L;
+    for (std::string& line : instructions.line) {
+        const auto from = line.find_first_not_of(" \t");
+        if (from == std::string::npos) continue;
+        std::string word = line.substr(from, line.find_first_of(" \t\r", from) - from);
+        std::transform(word.begin(), word.end(), word.begin(), [](char ch) { return LTCX_Ascii::Upper(ch); });
+        for (const std::string_view k : {"GVARY", "VARY"})
+            if (word.size() > k.size() && word.rfind(k, 0) == 0) line.clear();
     }
     // Restraints of every phase's file: their counts per phase.
     job.N_Dist_Restraints.assign(std::size_t(job.N_Phases), 0);
@@ -162,10 +171,10 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
     };
     auto read_atoms = [&](int p, int first, int last) {
         RC::Clear_RefCodes_Objects(&job.Asym_Atoms[std::size_t(p)]);
-        RC::Read_RefCodes_NonAtomic(L, first, last, job.NA_Params, Crystal_Text(job.SpGs[std::size_t(p)]),
+        RC::Read_RefCodes_NonAtomic(instructions, first, last, job.NA_Params, Crystal_Text(job.SpGs[std::size_t(p)]),
                                     job.N_Patterns == 1 && job.N_Phases == 1 ? 0 : p + 1);
         refused();
-        RC::Read_RefCodes_Atoms(L, first, last, job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)]);
+        RC::Read_RefCodes_Atoms(instructions, first, last, job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)]);
         refused();
         if (job.Phases[std::size_t(p)].Has_Restraints && std::size_t(p) < job.Restr_Lines.size()) {
             const auto& R = job.Restr_Lines[std::size_t(p)];
@@ -174,13 +183,13 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
         }
     };
     if (job.N_Patterns == 1 && job.N_Phases == 1) {
-        read_atoms(0, 1, L.nlines);
+        read_atoms(0, 1, instructions.nlines);
     } else {
         std::vector<int> ps, hs;
         Block_Starts(L, ps, hs);
         for (int k = 0; k < job.N_Patterns && k < int(ps.size()); ++k) {
             const int last = k + 1 < int(ps.size()) ? ps[std::size_t(k + 1)] : (hs.empty() ? L.nlines : hs[0]);
-            RC::Read_RefCodes_NonAtomic(L, ps[std::size_t(k)], last, job.NA_Params,
+            RC::Read_RefCodes_NonAtomic(instructions, ps[std::size_t(k)], last, job.NA_Params,
                                         Crystal_Text(job.SpGs.empty() ? Space_Group_Type{} : job.SpGs[0]), k + 1);
             refused();
         }
@@ -228,7 +237,10 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
     }
     Set_Occupancy_Parameters(job);
     c.nfree = RC::Vectors.Num_Refined;
-    c.maxfun = std::max(maxcyc, 5);
+    // The user's count of cycles, kept; without one the fit's own bound on
+    // its calculations of G(r), 100 (n + 1) for n free parameters.
+    c.max_cycles = maxcyc;
+    c.maxfun = maxcyc >= 0 ? 0 : 100 * (c.nfree + 1);
     Count_Refined(job);
     if (out) {
         std::ostream& o = *out;
@@ -236,9 +248,9 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
           << "      Number of free parameters:" << Fmt_I(c.nfree, 4) << "\n"
           << "      Output correlations higher than " << Fmt_I(c.corrmax, 4) << "%\n"
           << "      Tolerance for convergence: " << Fmt_G(c.tol, 12, 5) << "\n"
-          << "      Number of cycles/function evaluations: " << Fmt_I(c.maxfun, 6) << "\n";
-        // Never raised in silence.
-        if (maxcyc < c.maxfun) o << "      (MAXCYC " << maxcyc << " is below 5: " << c.maxfun << " are used)\n";
+          << "      Number of cycles/function evaluations: " << Fmt_I(maxcyc >= 0 ? maxcyc : c.maxfun, 6) << "\n"
+          << (maxcyc >= 0 ? "      (cycles: each the derivatives at the best point and the steps tried from them)\n"
+                          : "      (calculations of G(r): no MAXCYC given)\n");
         if (c.constr)
             o << "      Box constraints applied for a percentage +/-" << Fmt_F(c.boxp, 6, 1) << " of the initial values\n";
         else

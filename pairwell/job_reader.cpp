@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <ostream>
 #include <set>
@@ -452,13 +453,30 @@ bool Read_Phase_Line(Job& job, int ph, const Line_Parts& p, const std::string& w
     return true;
 }
 
-// The supercell of phase ph, within what the pair search can hold, and its
-// atoms; `cell_where` the place of the phase's cell line.
-bool Make_Supercell(Job& job, int ph, const std::string& cell_where, const SF::File_Lines_Type& lines,
+// The supercell of phase ph, within what the pair search and the pair keys
+// can hold, and its atoms: every limit checked before the supercell, the
+// pair kinds or the pairs take their memory. `where` gives the places of
+// the phase's block, its cell line and its SUPCEL line.
+struct Phase_Places {
+    std::string block, cell, supcel;
+};
+bool Make_Supercell(Job& job, int ph, const Phase_Places& where, const SF::File_Lines_Type& lines,
                     std::string& message) {
     const PDF_Phase& phase = job.Phases[std::size_t(ph)];
     const Cell_Type& cell = job.Cells[std::size_t(ph)];
     const Atom_List_Type& atoms = job.Asym_Atoms[std::size_t(ph)];
+    const std::string name = "phase " + std::to_string(ph + 1);
+    // Each pair of asymmetric atoms is a kind of its own: their table grows
+    // with the square of the atoms.
+    const double nA = atoms.N_Atoms, kinds = nA * (nA + 1.0) / 2.0;
+    if (!(kinds - 1.0 <= double(Key_F_Max)) || !(nA - 1.0 <= double(Key_I_Max))) {
+        std::ostringstream m;
+        m << "Phase " << ph + 1 << " has " << atoms.N_Atoms << " atoms in its asymmetric unit, " << std::fixed
+          << std::setprecision(0) << kinds << " kinds of pairs: the pair keys hold " << Key_F_Max + 1
+          << " kinds, those of " << Max_Key_Asym_Atoms << " atoms at most" << where.block;
+        message = m.str();
+        return false;
+    }
     const float multip = float(job.SpGs[std::size_t(ph)].Multiplicity);
     Cell_Type super = cell;
     const auto& n = phase.Supcel;
@@ -469,32 +487,53 @@ bool Make_Supercell(Job& job, int ph, const std::string& cell_where, const SF::F
         return false;
     }
     job.Super_Cells[std::size_t(ph)] = super;
-    // The pair search looks through the translations of the supercell up
-    // to the largest r plus its diagonal: counted before any is made.
-    if (const double cells = Lattice_Translation_Cells(super, job.Rmax_Job); !(cells <= Max_Translation_Cells)) {
+    // The atoms of the supercell: every image of each atom in each cell.
+    double generated = 0.0;
+    for (const auto& a : atoms.Atom) generated += double(std::max(a.Mult, 1));
+    generated *= double(n[0]) * double(n[1]) * double(n[2]);
+    if (!(generated - 1.0 <= double(Key_J_Max)) || generated > double(Max_Supercell_Atoms)) {
         std::ostringstream m;
-        m << "The supercell of phase " << ph + 1 << " up to r = " << job.Rmax_Job << " Angstroms reaches " << cells
-          << " lattice translations; at most " << Max_Translation_Cells << " can be searched" << cell_where;
+        m << "The supercell of " << name << " would hold " << std::fixed << std::setprecision(0) << generated
+          << " atoms: the pair keys hold " << std::min<long>(Key_J_Max + 1, Max_Supercell_Atoms) << " at most"
+          << where.supcel;
         message = m.str();
-        return false;
-    }
-    const double generated = double(atoms.N_Atoms) * multip * double(n[0]) * double(n[1]) * double(n[2]);
-    if (generated > double(Max_Supercell_Atoms)) {
-        message = "The supercell of phase " + std::to_string(ph + 1) + " would hold more than " +
-                  std::to_string(Max_Supercell_Atoms) + " atoms (" + lines.name + ")";
         return false;
     }
     // Every pair within the range widened by the supercell's longest
     // diagonal is calculated: a cell edge of 1000 A (a mutated 2.97)
     // made millions of pairs a cycle and a fit of minutes. No crystal
     // whose G(r) can be measured has such a cell.
-    if (const float d = Longest_Cell_Diagonal(super); !(d <= Max_Cell_Diagonal)) {
+    const float D = Longest_Cell_Diagonal(super);
+    if (!(D <= Max_Cell_Diagonal)) {
         std::ostringstream m;
-        m << "The supercell of phase " << ph + 1 << " has a diagonal of " << d << " Angstroms; at most "
-          << Max_Cell_Diagonal << " can be held" << cell_where;
+        m << "The supercell of " << name << " has a diagonal of " << D << " Angstroms; at most " << Max_Cell_Diagonal
+          << " can be held" << where.cell;
         message = m.str();
         return false;
     }
+    // The translations the pairs of the widened range may take, from a box
+    // of the supercell's cells: the box and the translations counted before
+    // any is listed.
+    const float rlo = std::max(job.Rmin_Job - D, 0.1f), rhi = job.Rmax_Job + D;
+    if (const double cells = Pair_Translation_Cells(super, rhi); !(cells <= Max_Translation_Cells)) {
+        std::ostringstream m;
+        m << "The supercell of " << name << " up to r = " << job.Rmax_Job << " Angstroms reaches " << cells
+          << " lattice translations; at most " << Max_Translation_Cells << " can be searched" << where.cell;
+        message = m.str();
+        return false;
+    }
+    const long translations = Pair_Translation_Count(super, rlo, rhi);
+    double reach = 0.0;  // the most cells of the supercell a translation spans along an axis
+    for (int k = 0; k < 3; ++k) reach = std::max(reach, std::ceil(double(rhi + D) * double(super.rlengths[std::size_t(k)])) + 1.0);
+    if (translations - 1 > long(Key_T_Max) || !(reach < double(Max_Key_Cells))) {
+        std::ostringstream m;
+        m << "The supercell of " << name << " up to r = " << job.Rmax_Job << " Angstroms takes " << translations
+          << " lattice translations, of up to " << reach << " cells along an axis: the pair keys hold "
+          << Key_T_Max + 1 << " translations of fewer than " << Max_Key_Cells << " cells" << where.cell;
+        message = m.str();
+        return false;
+    }
+    (void)multip;
     Expand_Supercell(job, ph);
     return true;
 }
@@ -659,13 +698,6 @@ bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
     return Read_LCF_Lines(job, lines, message);
 }
 
-void Name_Look_Alikes(const SF::File_Lines_Type& lines, std::ostream& out) {
-    for (const std::string& named :
-         LTCX_Keyword_Table::Look_Alike_Lines(Keywords, lines.line, Shared_Words, "Pairwell",
-                                              [&](std::size_t i) { return Where(lines, int(i)); }))
-        out << named << '\n';
-}
-
 bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& message) {
     std::ostream* con = job.Console;
     std::ostream* lst = job.Listing;
@@ -673,7 +705,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
     // A line passed over that looks like a keyword is named: misspelt, its
     // value would stay the default in silence.
     for (std::ostream* o : {con, lst})
-        if (o) Name_Look_Alikes(lines, *o);
+        if (o) Name_Look_Alikes(lines, *o), Name_Repeated_Keywords(lines, *o);
     const int nl = lines.nlines;
     // Block starts; every line of the file belongs to the last block of its kind.
     std::vector<int> pat_start, ph_start;
@@ -739,17 +771,21 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         if (!Read_Phase_Structure(job, ph, lines, message)) return false;
         const int first = ph_start[std::size_t(ph)];
         const int end = ph + 1 < job.N_Phases ? ph_start[std::size_t(ph + 1)] : nl;
-        std::string cell_where = " (" + lines.name + ")";
+        Phase_Places places;
+        places.block = Where(lines, first);
+        places.cell = places.supcel = " (" + lines.name + ")";
         for (int i = first; i < end; ++i) {
             const std::string& raw = lines.line[std::size_t(i)];
             if (Left(raw).rfind('!', 0) == 0) continue;
             const Line_Parts p = Analyse(raw, "PHASE_");
             const std::string where = Where(lines, i);
             if (!Within_Single(p, message, where)) return false;
-            if (p.key == "CELL") cell_where = where;
+            if (p.key == "CELL") places.cell = where;
+            if (p.key == "SUPCEL") places.supcel = where;
             if (!Read_Phase_Line(job, ph, p, where, lines, message)) return false;
         }
-        if (!Make_Supercell(job, ph, cell_where, lines, message)) return false;
+        if (places.supcel == " (" + lines.name + ")") places.supcel = places.block;
+        if (!Make_Supercell(job, ph, places, lines, message)) return false;
         List_Phase(job, ph);
         if (!Cell_Contents(job, ph, lines, message)) return false;
     }

@@ -10,7 +10,9 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/structure_records.hpp"
 #include "math/keyword_table.hpp"
@@ -118,9 +120,13 @@ inline constexpr std::array<Keyword_Row, 42> Keywords = {{
     {"DEBUG", "DEBUG ", A, I, "", "the phase's working values in the listing", "", "", "PHASE_", {}},
     // the fit conditions and the instructions
     {"LSQ_CONDITIONS", "LSQ_CONDITIONS ", A, I, "… `END`",
-     "the fit conditions, one a line, up to `END` (six lines at most): `MAXCYC`, `TOL`, `CORRMAX`, `BOXP`",
+     "the fit conditions, one a line by its first word, up to `END` (six lines at most, comments and blank lines not "
+     "counted): `MAXCYC`, `TOL`, `CORRMAX`, `BOXP`",
      "a value does not read or lies beyond single precision", "", "", {}},
-    {"MAXCYC", "MAXCYC ", A, I, "n", "(in `LSQ_CONDITIONS`) the most cycles of the fit; `MAXFUN` too",
+    {"MAXCYC", "MAXCYC ", A, I, "n",
+     "(in `LSQ_CONDITIONS`) the most cycles of the fit, a cycle being the derivatives at the best point and the "
+     "steps tried from them until one lowers χ²; without it the fit makes up to 100 (p + 1) calculations of G(r) "
+     "for p free parameters; `MAXFUN` too",
      "n is no whole number from 0 to the most a fit runs", "", "LSQ_CONDITIONS", {}},
     {"MAXFUN", "MAXFUN ", A, I, "n", "(in `LSQ_CONDITIONS`) as `MAXCYC`", "as `MAXCYC`", "", "LSQ_CONDITIONS",
      S::Maxfun},
@@ -151,8 +157,23 @@ inline constexpr std::string_view Shared_Words[] = {"CELL", "SPGR",  "SPACEG", "
                                                     "BETA", "U_IJ",  "B_IJ",   "END",     "FIX",     "EQUAL",
                                                     "DMAX", "PATTERN", "TITL"};
 
-// Each line of the job that names no keyword but looks like one, named on
-// `out` with its file and line.
+// Each line of the job the readers pass over that a user may have meant
+// for a keyword, named on `out` with its file and line: a line that names
+// no keyword but looks like one (or begins with GVARY or VARY), a keyword
+// of the other kind of block, a condition outside the conditions.
 void Name_Look_Alikes(const LTCX_Structure_Files::File_Lines_Type& lines, std::ostream& out);
+// Each line of a keyword given again in its block (a pattern's, a phase's,
+// the conditions of every LSQ_CONDITIONS block), named on `out` with the
+// line that counts, the last; keywords whose lines add up (PATTERN_n,
+// PHASE_n, KVW_CMD, the instructions) and switches without a value are not.
+void Name_Repeated_Keywords(const LTCX_Structure_Files::File_Lines_Type& lines, std::ostream& out);
+
+// The conditions of the fit: after each LSQ_CONDITIONS line, up to its END
+// and at most this many lines, comments and blank lines not counted. The
+// lines (from 0) read for conditions, in order.
+inline constexpr int Max_Condition_Lines = 6;
+std::vector<int> Condition_Lines(const LTCX_Structure_Files::File_Lines_Type& lines);
+// A blank line, or one whose first character past its blanks is ! or #.
+bool Is_Comment_Line(const std::string& line);
 
 }  // namespace Pairwell

@@ -21,10 +21,15 @@ namespace {
 
 // Up to `want` numbers from the start of the line in free format (blanks,
 // commas or tabs between them); the count read, -1 when one is beyond
-// single precision.
-int Read_Numbers(const std::string& line, double* out, int want) {
+// single precision. `ended`: the line holds nothing after them but blanks
+// or a comment (a line that stops at a word does not).
+int Read_Numbers(const std::string& line, double* out, int want, bool* ended = nullptr) {
     int n = 0;
     const char* p = line.c_str();
+    const auto at_end = [&] {
+        while (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r') ++p;
+        return !*p || *p == '!' || *p == '#';
+    };
     while (n < want) {
         while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         if (!*p) break;
@@ -36,10 +41,39 @@ int Read_Numbers(const std::string& line, double* out, int want) {
         out[n++] = v;
         p = end;
     }
+    if (ended) *ended = at_end();
     return n;
 }
 
+// The numbers the records of a file hold: the count most of its data lines
+// begin with (the larger of two as common), at most `most`.
+int Record_Length(const std::vector<const std::string*>& data, int most) {
+    std::vector<int> tally(std::size_t(most) + 1, 0);
+    double v[16];
+    for (const std::string* l : data) tally[std::size_t(std::clamp(Read_Numbers(*l, v, most), 0, most))]++;
+    int best = 0;
+    for (int k = 1; k <= most; ++k)
+        if (tally[std::size_t(k)] >= tally[std::size_t(best)]) best = k;
+    return best;
+}
+
 std::string Where(const std::string& file, int line) { return " (" + file + ", line " + std::to_string(line) + ")"; }
+
+// Reads the first `cols` numbers of data line i (from 0) of `lines` into v;
+// false with the message for a line that holds fewer: one that stops at a
+// word does not read, one that ends before them is a record cut short.
+bool Record_Values(const SF::File_Lines_Type& lines, int i, int cols, double* v, std::string& message) {
+    bool ended = false;
+    const int got = Read_Numbers(lines.line[std::size_t(i)], v, cols, &ended);
+    if (got >= cols) return true;
+    if (got >= 0 && ended)
+        message = "A record of " + lines.name + " is cut short: it holds " + std::to_string(got) +
+                  (got == 1 ? " number" : " numbers") + ", the file's records " + std::to_string(cols) +
+                  Where(lines.name, i + 1);
+    else
+        message = "Unreadable data line" + Where(lines.name, i + 1);
+    return false;
+}
 
 bool Load(const std::string& name, SF::File_Lines_Type& lines, std::string& message) {
     SF::Init_Err_Files();
@@ -176,16 +210,20 @@ bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, fl
         *console << "\n    Warning: There is no end in the header!!!\n    Will try to read 2 columns format from file beginning!!!\n\n";
     pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
     std::vector<int> at;
-    for (int i = start + 1; i < lines.nlines; ++i) {
+    const auto is_data = [&](int i) {
         const auto& l = lines.line[std::size_t(i)];
-        const auto first = l.find_first_not_of(" \t");
-        if (first == std::string::npos || l[first] == '#') continue;
+        const auto first = l.find_first_not_of(" \t\r");
+        return first != std::string::npos && l[first] != '#';
+    };
+    // r, G and, in the four columns, dr and dG: the records the file holds.
+    std::vector<const std::string*> data;
+    for (int i = start + 1; i < lines.nlines; ++i)
+        if (is_data(i)) data.push_back(&lines.line[std::size_t(i)]);
+    const int cols = std::max(four ? 4 : 2, Record_Length(data, 4));
+    for (int i = start + 1; i < lines.nlines; ++i) {
+        if (!is_data(i)) continue;
         double v[4];
-        const int got = Read_Numbers(l, v, four ? 4 : 2);
-        if (got < (four ? 4 : 2)) {
-            message = "Unreadable data line" + Where(lines.name, i + 1);
-            return false;
-        }
+        if (!Record_Values(lines, i, cols, v, message)) return false;
         if (float(v[0]) > rmax) break;
         pat.R.push_back(float(v[0]));
         pat.G_Obs.push_back(float(v[1]));
@@ -201,30 +239,28 @@ bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, fl
 bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, std::string& message) {
     pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
     std::vector<int> at;
-    int cols = 0, first_data = -1;
-    for (int i = 0; i < lines.nlines; ++i) {
+    const auto is_data = [&](int i) {
         const auto& l = lines.line[std::size_t(i)];
-        const auto f = l.find_first_not_of(" \t");
-        if (f == std::string::npos || l[f] == '!' || l[f] == '#') continue;
+        const auto f = l.find_first_not_of(" \t\r");
+        return f != std::string::npos && l[f] != '!' && l[f] != '#';
+    };
+    // r, G and sigma when the file's records hold it.
+    std::vector<const std::string*> data;
+    for (int i = 0; i < lines.nlines; ++i)
+        if (is_data(i)) data.push_back(&lines.line[std::size_t(i)]);
+    const int cols = std::max(2, Record_Length(data, 3));
+    int first_data = -1;
+    for (int i = 0; i < lines.nlines; ++i) {
+        if (!is_data(i)) continue;
         double v[3];
-        const int got = Read_Numbers(l, v, 3);
-        if (cols == 0) {
-            if (got < 2) {
-                message = "Unreadable data line" + Where(lines.name, i + 1);
-                return false;
-            }
-            cols = got;
-            first_data = i;
-        } else if (got < cols) {
-            message = "Unreadable data line" + Where(lines.name, i + 1);
-            return false;
-        }
+        if (!Record_Values(lines, i, cols, v, message)) return false;
+        if (first_data < 0) first_data = i;
         pat.R.push_back(float(v[0]));
         pat.G_Obs.push_back(float(v[1]));
         pat.Sigma.push_back(cols == 3 ? float(v[2]) : 0.0f);
         at.push_back(i + 1);
     }
-    if (cols == 0 || lines.nlines - first_data - 1 < 30) {
+    if (first_data < 0 || lines.nlines - first_data - 1 < 30) {
         message = "Fewer than 31 data lines in " + lines.name + Where(lines.name, std::max(lines.nlines, 1)) +
                   ": the file ends there";
         return false;
@@ -238,21 +274,22 @@ bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::ve
                            std::vector<int>* at) {
     data.clear();
     if (at) at->clear();
-    std::size_t cols = 0;
-    for (int i = 0; i < lines.nlines; ++i) {
+    // Blank and comment lines are skipped wherever they stand.
+    const auto is_data = [&](int i) {
         const auto& l = lines.line[std::size_t(i)];
         const auto f = l.find_first_not_of(" \t\r");
-        // Blank and comment lines are skipped wherever they stand.
-        if (f == std::string::npos) continue;
+        if (f == std::string::npos) return false;
         const char c = l[f];
-        if (c == '_' || c == ';' || c == '!' || c == '#' || LTCX_Ascii::Is_Letter(c)) continue;
+        return !(c == '_' || c == ';' || c == '!' || c == '#' || LTCX_Ascii::Is_Letter(c));
+    };
+    std::vector<const std::string*> rows;
+    for (int i = 0; i < lines.nlines; ++i)
+        if (is_data(i)) rows.push_back(&lines.line[std::size_t(i)]);
+    const int cols = std::max(2, Record_Length(rows, 16));
+    for (int i = 0; i < lines.nlines; ++i) {
+        if (!is_data(i)) continue;
         double v[16];
-        const int got = Read_Numbers(l, v, 16);
-        if (got < 2 || (cols && std::size_t(got) < cols)) {
-            message = "Unreadable data line" + Where(lines.name, i + 1);
-            return false;
-        }
-        if (!cols) cols = std::size_t(got);
+        if (!Record_Values(lines, i, cols, v, message)) return false;
         data.emplace_back(v, v + cols);
         if (at) at->push_back(i + 1);
     }

@@ -81,7 +81,7 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
     Pair_List& pairs = job.Pairs;
     // Three passes on 11 bits of the distances, from the lowest: the pairs by
-    // increasing distance, equal distances in the order of acceptance, from
+    // increasing distance, equal distances as the tasks left them, from
     // the source into one buffer and then there and back between it and the
     // other; a last pass puts each kind's pairs together, still by distance.
     // With slots, the source is the other buffer (read by the first pass
@@ -120,6 +120,24 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int
         }
         Counting_Pass(c, T, first_to.data(), n, false, second_to.data(), Distance_Digit(1), Digits, counts.data(), at);
         Counting_Pass(c, T, second_to.data(), n, false, first_to.data(), Distance_Digit(2), Digits, counts.data(), at);
+        // Equal distances in the order of acceptance, asymmetric atom i,
+        // supercell atom j, translation: the tasks left them by i, each
+        // atom's as its bins gave them.
+#pragma omp single
+        {
+            const auto order = [](const Accepted_Pair& p) {
+                return (p.key >> 18 & Key_I_Max) << 36 | (p.key & Key_J_Max) << 18 | (p.key >> 30 & Key_T_Max);
+            };
+            Accepted_Pair* const sorted = first_to.data();
+            for (std::size_t a = 0; a < n;) {
+                std::size_t b = a + 1;
+                while (b < n && sorted[b].r == sorted[a].r) ++b;
+                if (b - a > 1)
+                    std::sort(sorted + a, sorted + b,
+                              [&](const Accepted_Pair& x, const Accepted_Pair& y) { return order(x) < order(y); });
+                a = b;
+            }
+        }
         // first_to holds the pairs in order; the keys in that order.
         const std::size_t lo = n * std::size_t(c) / std::size_t(T), hi = n * std::size_t(c + 1) / std::size_t(T);
         for (std::size_t k = lo; k < hi; ++k) h.Keys[k] = first_to[k].key;

@@ -15,6 +15,7 @@
 #include "math/matrix.hpp"
 #include "math/unset_allocator.hpp"
 #include "optimization/lsq.hpp"
+#include "pairwell/pair_frame.hpp"
 #include "formats/lcf_reader.hpp"
 #include "formats/vesta_writer.hpp"
 #include "refinement_codes/refinement_codes.hpp"
@@ -117,6 +118,12 @@ inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
 // Whether every pair of nA asymmetric atoms, nB supercell atoms, nT
 // translations and `kinds` pair kinds fits the key's fields: known before
 // any pair is made.
+// The asymmetric atoms whose pair kinds the keys hold (n (n + 1) / 2 up
+// to Key_F_Max + 1), and the cells of the supercell a translation of the
+// refinement's pairs may span along an axis.
+inline constexpr int Max_Key_Asym_Atoms = 361, Max_Key_Cells = 1 << 14;
+static_assert(Max_Key_Asym_Atoms * (Max_Key_Asym_Atoms + 1) / 2 <= long(Key_F_Max) + 1 &&
+              (Max_Key_Asym_Atoms + 1) * (Max_Key_Asym_Atoms + 2) / 2 > long(Key_F_Max) + 1);
 inline bool Pair_Keys_Fit(long nA, long nB, long nT, long kinds) {
     return nA - 1 <= long(Key_I_Max) && nB - 1 <= long(Key_J_Max) && nT - 1 <= long(Key_T_Max) &&
            kinds - 1 <= long(Key_F_Max);
@@ -159,13 +166,15 @@ struct Pair_Kind_Hist {
 };
 // What a list of pairs was made for (Pairs_Cover): the phase (from 0, -1
 // none), the ends of the grid, the supercell's axes and the atoms'
-// Cartesian positions (asymmetric atoms in the unit cell, supercell atoms
-// in the supercell).
+// Cartesian positions as the pair sums take them (each brought into the
+// supercell, asymmetric atoms first) with the translations that brought
+// them there.
 struct Pairs_Made {
     int Phase = -1;
     float Rmin = 0.0f, Rmax = 0.0f;
     LTCX_Math::Mat3<float> Axes{};
     std::vector<Vec3f> Asym_At, Super_At;
+    std::vector<std::array<int, 3>> Asym_Shift, Super_Shift;
 };
 struct Pairs_PDF : Pairs_Made {
     int N_Kinds = 0;
@@ -178,16 +187,10 @@ inline constexpr double Pair_Width_Margin = 0.25;
 // The pairs the refinement's pass (Compute_PDF_Derivatives) draws for one
 // phase: made for every pattern's grid with the margins of Pair_Kept and
 // Pair_Width_Margin, and kept from one call to the next while the cell,
-// the atoms, the widths and the translation list stay within them.
+// the atoms and the widths stay within them.
 struct Derivative_Pairs {
     Pairs_Made Made;
     double Low = 0.0, High = 0.0;  // the lowest and highest reach of the grids
-    // The translations the numbers below refer to, by length: those the
-    // widened range may hold under the strain margin; and the position of
-    // each in a box of its triples (Half[k] each way along axis k), -1 none.
-    std::vector<Vec3f> Translations;
-    std::array<int, 3> Half{};
-    std::vector<int> Box;
     // Per atom, asymmetric then supercell: sigma^2 bounds of an isotropic
     // and of an anisotropic pair's share; the bound of the widths'
     // r-dependent factor over the distances [F_Lo, F_Hi] a drawn pair may
@@ -196,11 +199,10 @@ struct Derivative_Pairs {
     double F_Bound = 0.0, Ratio_Bound = 0.0, F_Lo = 0.0, F_Hi = 0.0;
     std::vector<char> Sharp;
     int N_Asym = 0, N_Super = 0;
-    // Per task of the pass (atom i, a run of supercell atoms j) the
-    // translation numbers each pair of atoms keeps, in the list's order,
-    // and per pair of atoms (i nB + j) how many.
-    std::vector<std::vector<int>> Found;
-    std::vector<int> Count;
+    // Per task of the pass (atom i, a run of supercell atoms j) its pairs:
+    // supercell atom j and translation packed (Pack_Pair), by j and then
+    // the translation's triple.
+    std::vector<std::vector<std::uint64_t>> Found;
 };
 
 // The program-wide state of one run.
@@ -238,8 +240,8 @@ struct Job {
     std::vector<Derivative_Pairs> Deriv_Pairs;
     long Deriv_Pairs_Made = 0;
     // Tests and benchmarks: the refinement pass draws every pair of its
-    // widened range (each translation of the list), as a check of the pairs
-    // it keeps.
+    // widened range (each translation its pairs may take, for every pair of
+    // atoms), as a check of the pairs it keeps.
     bool Every_Pair = false;
     // Work buffers of the pair sums, kept so that a repeated calculation
     // allocates little: per-task sums of G; the pairs as the tasks left them
@@ -247,24 +249,16 @@ struct Job {
     struct Work_Buffers {
         std::vector<double> Task_G;
         Pair_List Pair_Slots;
-        // The translations each pair of atoms keeps, found by the count:
-        // per task in the order of its pairs, and how many each pair has.
-        std::vector<std::vector<int>> Pair_Found;
-        std::vector<int> Pair_Found_Count;
         // The derivative pass: the G and column sums of each task of a wave
         // and their totals in double; per phase and pattern G_p, its
         // envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
         std::vector<double> Deriv_Sum;
         double Wave_Bytes = 256.0 * 1048576.0;  // the most a wave's sums take
-        // The kept pairs' translations in the positions of the list as it
-        // now stands, where its order differs: the position of each kept
-        // translation, and per task and per pair of atoms the pairs drawn.
-        std::vector<int> Pair_Rank;
-        std::vector<std::vector<int>> Pair_Drawn;
-        std::vector<int> Pair_Drawn_Count;
         std::vector<double> Phase_G, Env, dEnv, Dmp;
         LTCX_Math::Matrix<float> Jacobian;
+        // The atoms of the phase in hand as the pair sums take them.
+        Pair_Atoms Atoms;
     } Work;
     // The fit: the lowest chi2 accepted, the accepted evaluations, the values
     // of the evaluation in hand.
@@ -341,6 +335,14 @@ double Lattice_Translation_Cells(const Cell_Type& cell, float rmax);
 float Longest_Cell_Diagonal(const Cell_Type& cell);
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list,
                               float* D = nullptr);
+// The translations that a pair of distance within [rlo, rhi] may take, its
+// two atoms anywhere in the supercell: lengths within [rlo - D, rhi + D]
+// (Get_Lattice_Translations of that range, a hair wider for the
+// rounding), null first, by length; the cells of the box it looks through.
+void Pair_Translations(const Cell_Type& super, float rlo, float rhi, std::vector<Vec3f>& list);
+double Pair_Translation_Cells(const Cell_Type& super, float rhi);
+// How many translations Pair_Translations lists, counted without a list.
+long Pair_Translation_Count(const Cell_Type& super, float rlo, float rhi);
 
 // Particle-size envelope of order n >= 3 and its derivative with respect to D.
 void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE = nullptr);
@@ -348,10 +350,16 @@ void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE 
 void Gaussian_Array(const float* x, int n, float F, float* g);
 
 // G(r) of phase iph on the grid of pattern ipat (both from 0) into pat.G_Calc.
-// The pairs it keeps (job.Pairs, job.PDF_Pairs) are those Pair_Kept takes,
-// found from the lattice points near each pair of atoms; the others add
-// nothing to G(r). False with a message naming the phase when the sums
-// cannot be normalised.
+// Every pair within the range widened by the supercell's longest diagonal
+// D, [max(Rmin - D, 0.1), Rmax + D], whose Gaussian can reach the grid is
+// summed, whatever cell the job writes its atoms in; the pairs it keeps
+// (job.Pairs, job.PDF_Pairs) are those Pair_Kept takes, found from the
+// bins of the supercell's atoms near each asymmetric atom, their
+// translations those of job.Lattice_Translations (Pair_Translations of
+// the widened range) between atoms brought into the supercell, summed as
+// the bins give them.
+// False with a message naming the phase when the pairs exceed their keys
+// or the memory, or the sums cannot be normalised.
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
 
 // Whether the pairs of the last calculation (job.PDF_Pairs) still hold every
@@ -369,7 +377,8 @@ bool Pairs_Cover_Moves(const Job& job, const Pairs_Made& made, int iph);
 void Record_Pairs_Made(const Job& job, int iph, Pairs_Made& made);
 
 // Sorts the accepted pairs by distance (job.Pairs, equal distances in the
-// order of acceptance), lists their keys and, when the phase writes its
+// order of acceptance: asymmetric atom i, supercell atom j, the
+// translation's place in the list), lists their keys and, when the phase writes its
 // pairs, groups each kind's distances within half the r step of the first
 // (the multiplicity of a pair that of its atom i). False with a message
 // when a multiplicity exceeds its key field. With `slots`, the pairs are
@@ -415,9 +424,11 @@ void Set_Phase_Cell(Job& job, int p, const std::array<float, 3>& lengths, const 
 // points of every pattern in turn; column c - 1 for code c; passed cleared),
 // the derivative of every point by every refined parameter added into J.
 // The same bits for any thread count. It draws the pairs of the widened
-// range [Rmin - D, Rmax + D] that can reach a grid (job.Deriv_Pairs, made
-// again when Pairs_Cover_Moves, the widths or the translation list no
-// longer hold them); the others add nothing, as Every_Pair shows.
+// range [Rmin - D, Rmax + D] that can reach a grid, whatever cell the job
+// writes its atoms in (job.Deriv_Pairs, made again when Pairs_Cover_Moves
+// or the widths no longer hold them); the others add nothing, as
+// Every_Pair shows. Each atom's pairs are drawn in the order of (j, t), t
+// the translation's triple, whichever way they were found.
 // plain: without the size envelope and the sharpening.
 void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0, bool plain = false);
 // The same without size envelope and sharpening (the eleven non-atomic

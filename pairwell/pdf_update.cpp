@@ -39,7 +39,14 @@ void Update_PDF(PDF_Work_State& work, const Pairs_PDF& pairs, const std::vector<
             const auto& xj = work.Supercell_Atoms.Atom[std::size_t(j)].X;
             const auto& xi = work.Asym_Atoms.Atom[std::size_t(i)].X;
             const Vec3f& T = translations[std::size_t(t)];
-            const float d[3] = {xj[0] - xi[0] + T[0], xj[1] - xi[1] + T[1], xj[2] - xi[2] + T[2]};
+            // The keys' translations are those between atoms brought into
+            // the cell, as the calculation took them.
+            const auto in_cell = [](float x) {
+                const float f = x - std::floor(x);
+                return f < 1.0f ? f : 0.0f;
+            };
+            float d[3];
+            for (int k = 0; k < 3; ++k) d[k] = in_cell(xj[std::size_t(k)]) - in_cell(xi[std::size_t(k)]) + T[std::size_t(k)];
             float c2 = 0.0f;
             for (int r = 0; r < 3; ++r) {
                 const float c = M[std::size_t(r)][0] * d[0] + M[std::size_t(r)][1] * d[1] + M[std::size_t(r)][2] * d[2];

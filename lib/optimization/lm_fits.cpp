@@ -263,7 +263,7 @@ int dead_parameter(const LSQ_Module_State& st, int n, std::span<const char> with
         if (st.Curvature(k, k) == 0.0f && !(std::size_t(k) < without.size() && without[std::size_t(k)])) return k + 1;
     return 0;
 }
-constexpr int Dead_Parameter = 10;
+constexpr int Dead_Parameter = 10, Cycles_Run = 11;
 std::string free_name(const LSQ_Module_State& st, int k) {
     const std::size_t at = std::size_t(k - 1);
     if (at < st.Free_Names.size() && !Trimmed(st.Free_Names[at]).empty()) return std::string(Trimmed(st.Free_Names[at]));
@@ -314,6 +314,9 @@ void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Co
     case 5:
         text = "Convergence NOT reached: Number of calls to model function with iflag=1 has reached " +
                Fmt_I(maxfev, 6);
+        break;
+    case Cycles_Run:
+        text = "Convergence NOT reached: the fit ran its " + std::to_string(c.max_cycles) + " cycles";
         break;
     case 6:
         text = "Convergence NOT reached: Provided tolerance " + etol +
@@ -517,13 +520,29 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     std::vector<int> ipvt = identity_pivots(n);
     int iflag = 1;
     fcn(m, n, x, fvec, fjac, iflag);
-    if (c.maxfun < 5 * n) c.maxfun = 100 * (n + 1);
+    // Bounded by cycles, the calls to the model need no bound of their own.
+    if (c.max_cycles >= 0) c.maxfun = std::max(c.maxfun, 1000000);
+    else if (c.maxfun < 5 * n) c.maxfun = 100 * (n + 1);
     const float chi2i = chi2_of(m, n, fvec);
     const std::vector<float> start(x.begin(), x.end());
 
     int info = 0, nfev = 0, njev = 0;
-    Lmder<float>(fcn, m, n, x, fvec, fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f, c.nprint,
+    // A cycle begins with the Jacobian: the one beyond the bound stops the
+    // fit at its best point (those taken after it, for the deviations, are not counted).
+    int cycles = 0;
+    bool bounded = false;
+    const Lmder_Function<float> counted = [&](int mm, int nn, std::span<const float> xx, std::span<float> f,
+                                              Matrix<float>& J, int& iflag) {
+        if (iflag == 2 && c.max_cycles >= 0 && cycles++ == c.max_cycles) {
+            bounded = true;
+            iflag = -1;
+            return;
+        }
+        fcn(mm, nn, xx, f, J, iflag);
+    };
+    Lmder<float>(counted, m, n, x, fvec, fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f, c.nprint,
                  info, nfev, njev, ipvt);
+    if (bounded) info = Cycles_Run;
     chi2 = chi2_of(m, n, fvec);
     info = stalled(info, start, x, chi2i, chi2, m, fvec, derivatives_at(fcn, m, n, x));
     std::fill(sv.begin(), sv.end(), 0.0f);

@@ -44,6 +44,7 @@ struct LSQ_Conditions {
     int iter_count = 0;     // counters for the caller's model function;
     int jac_count = 0;      //   no routine here reads or writes them
     int maxfun = 0;         // largest number of model calls (or cycles)
+    int max_cycles = -1;    // LM_DERV: the most cycles, each one Jacobian and its steps (-1 no bound)
     int nfree = 0;          // number of free parameters n
     int weighting = 0;      // Marquardt fits: 1 = weights 1/yc
     int nprint = 0;         // > 0: printing call (iflag 0) every nprint iterations
@@ -176,6 +177,8 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
 //
 // Every fit: a free parameter whose derivatives are all zero at the end is
 // no convergence ("Convergence NOT reached: NAME has no effect ...").
+// With c.max_cycles >= 0 the fit stops when it would begin one cycle more
+// ("Convergence NOT reached: the fit ran its N cycles"), whatever c.maxfun.
 void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
              std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals = {});
 

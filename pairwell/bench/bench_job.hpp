@@ -30,6 +30,21 @@ inline Pairwell::Job Job_Of_Text(const std::string& text) {
     return job;
 }
 
+// Every buffer of the job's pair sums returned, so that the next call
+// takes its memory anew (a first call's peak).
+inline void Release_Pair_Buffers(Pairwell::Job& job) {
+    Pairwell::Pair_List().swap(job.Pairs);
+    Pairwell::Pair_List().swap(job.Work.Pair_Slots);
+    std::vector<double>().swap(job.Work.Task_G);
+    decltype(job.PDF_Pairs.Keys)().swap(job.PDF_Pairs.Keys);
+    job.PDF_Pairs.Kinds.clear();
+    job.PDF_Pairs.Kinds.shrink_to_fit();
+    job.Deriv_Pairs.clear();
+    job.Deriv_Pairs.shrink_to_fit();
+    std::vector<float>().swap(job.Work.Deriv_Acc);
+    job.Work.Atoms = Pairwell::Pair_Atoms{};
+}
+
 // The G(r) of a direct sum's accumulated Gaussians `acc` (on pattern 1's
 // grid, phase 1): per atom present in the unit cell, the density line
 // taken away, damped.

@@ -5,11 +5,9 @@
 // supercells of the 8-atom P 1 cell (64 to 2,000 atoms).
 //
 // Ours: Calc_Pairs_PDF with the pair histogram, as the calculation run makes
-// it (PAIRFILE). The peer: the plain loops a reader of the formulas would
-// write: every atom of the asymmetric unit with every atom of the supercell
-// and every translation, the same range of distances, each Gaussian summed
-// point by point with std::exp over its window of +-2.15 FWHM (clamped to
-// the grid) into a sum in double, then the normalisation and the damping.
+// it (PAIRFILE). The peer: the cell-list direct sum of direct_sum.hpp (the
+// pairs within Rmax plus five sigma, each Gaussian point by point with
+// std::exp, in double).
 // Counters: the pairs, the peak memory of ours per pair, and the largest
 // difference of the two G(r), of the largest |G|.
 #include <benchmark/benchmark.h>
@@ -23,6 +21,7 @@
 
 #include "math/threads_benchmark.hpp"
 #include "pairwell/bench/bench_job.hpp"
+#include "pairwell/bench/direct_sum.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace {
@@ -69,57 +68,7 @@ Pairwell::Job Box_Of(int atoms, bool supercell) {
 }
 
 // The peer's G(r) of phase 1 on pattern 1.
-std::vector<float> Direct_Sum(const Pairwell::Job& job) {
-    const auto& pat = job.Patterns[0];
-    const auto& ph = job.Phases[0];
-    const auto& cell = job.Cells[0];
-    const auto& super = job.Super_Cells[0];
-    const auto& A = job.Asym_Atoms[0].Atom;
-    const auto& B = job.Supercell_Atoms[0].Atom;
-    const auto& kinds = job.Scatts[0][0];
-    const auto& parent = job.Parent[0];
-    std::vector<Pairwell::Vec3f> T;
-    float D = 0.0f;
-    Pairwell::Get_Lattice_Translations(super, pat.Rmin, pat.Rmax, T, &D);
-    const double rlo = std::max(pat.Rmin - D, 0.1f), rhi = pat.Rmax + D;
-    const auto cart = [](const Pairwell::Cell_Type& c, const Pairwell::Vec3f& f) {
-        std::array<double, 3> out{};
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) out[r] += double(c.Cr_Orth_cel[r][k]) * double(f[k]);
-        return out;
-    };
-    const int npts = pat.Npts;
-    std::vector<double> acc(std::size_t(npts), 0.0);
-    const float multip = float(std::max(job.SpGs[0].Multiplicity, 1));
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        const auto xi = cart(cell, A[i].X);
-        const float ci = A[i].Occ / (float(A[i].Mult) / multip);
-        for (std::size_t j = 0; j < B.size(); ++j) {
-            const auto xj = cart(super, B[j].X);
-            const int kind = kinds.Kind[std::size_t(parent[j]) * std::size_t(kinds.nA) + i];
-            const float w = float(A[i].Mult) * ci * kinds.Kinds[std::size_t(kind)].Amp * B[j].Occ;
-            const double s2 = (double(A[i].Biso) + double(B[j].Biso)) * 0.012665148;
-            for (const auto& t : T) {
-                const auto tc = cart(super, t);
-                const double dx = xj[0] - xi[0] + tc[0], dy = xj[1] - xi[1] + tc[1], dz = xj[2] - xi[2] + tc[2];
-                const double r2 = dx * dx + dy * dy + dz * dz;
-                if (r2 < rlo * rlo || r2 > rhi * rhi) continue;
-                const double r = std::sqrt(r2);
-                const double f = 1.0 - ph.delta1 / r - ph.delta2 / r2 + r2 * pat.Qbroad * pat.Qbroad;
-                if (f < 0.0) continue;
-                const float W = float(2.35482 * std::sqrt(s2 * f));
-                const int i1 = std::clamp(int(std::lround((r - 2.15 * W - pat.Rmin) / pat.Dr)), 0, npts - 1);
-                const int i2 = std::clamp(int(std::lround((r + 2.15 * W - pat.Rmin) / pat.Dr)), 0, npts - 1);
-                const float amp = w * 0.93943727f / W, a = 2.7725887f / (W * W), rf = float(r);
-                for (int k = i1; k <= i2; ++k) {
-                    const float x = pat.R[std::size_t(k)] - rf;
-                    acc[std::size_t(k)] += amp * std::exp(-a * x * x);
-                }
-            }
-        }
-    }
-    return Pairwell_Bench::Normalised_G(job, acc);
-}
+std::vector<float> Direct_Sum(const Pairwell::Job& job) { return Pairwell_Bench::Cell_List_Direct_Sum(job).G; }
 
 // Arguments: atoms, 1 for the supercell series, threads (ours). Warm: the
 // calculation repeated, its buffers kept (as a fit's repeated calculations
@@ -128,14 +77,7 @@ std::vector<float> Direct_Sum(const Pairwell::Job& job) {
 void Box_PDF(benchmark::State& state, bool first_call) {
     Pairwell::Job job = Box_Of(int(state.range(0)), state.range(1) != 0);
     std::string message;
-    const auto release = [&] {
-        Pairwell::Pair_List().swap(job.Pairs);
-        Pairwell::Pair_List().swap(job.Work.Pair_Slots);
-        std::vector<double>().swap(job.Work.Task_G);
-        decltype(job.PDF_Pairs.Keys)().swap(job.PDF_Pairs.Keys);
-        job.PDF_Pairs.Kinds.clear();
-        job.PDF_Pairs.Kinds.shrink_to_fit();
-    };
+    const auto release = [&] { Pairwell_Bench::Release_Pair_Buffers(job); };
     Pairwell_Bench::Start_Peak();
     const double before = Pairwell_Bench::Memory_Bytes("VmRSS");
     if (!first_call && !Pairwell::Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, int(state.range(2))))

@@ -5,11 +5,9 @@
 //
 // Ours: Calc_Pairs_PDF with the pair histogram (PAIRFILE), as the
 // calculation run makes it, on one thread and on the team. The peer, on
-// one thread: every atom of the asymmetric unit with every atom of the
-// supercell at each lattice point of the box around it that the reach of
-// the grid allows, the pairs whose window of +-2.15 FWHM meets the grid
-// summed point by point with std::exp into a sum in double, then the
-// normalisation and the damping.
+// one thread: the cell-list direct sum of direct_sum.hpp (the pairs within
+// Rmax plus five sigma, each Gaussian point by point with std::exp, in
+// double).
 //
 // Each row alternates ours and the peer, 15 timings each (medians), with
 // the load printed; then per series the growth exponents of both against
@@ -32,6 +30,7 @@
 
 #include "bench/peer_timing.hpp"
 #include "math/threads_benchmark.hpp"
+#include "pairwell/bench/direct_sum.hpp"
 #include "pairwell/bench/structures.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -41,78 +40,9 @@ using namespace Pairwell_Bench;
 
 // The peer's G(r) of phase 1 on pattern 1, and the pairs it summed.
 std::vector<float> Direct_Sum(const Pairwell::Job& job, long& pairs) {
-    const auto& pat = job.Patterns[0];
-    const auto& ph = job.Phases[0];
-    const auto& cell = job.Cells[0];
-    const auto& super = job.Super_Cells[0];
-    const auto& A = job.Asym_Atoms[0].Atom;
-    const auto& B = job.Supercell_Atoms[0].Atom;
-    const auto& kinds = job.Scatts[0][0];
-    const auto& parent = job.Parent[0];
-    const int npts = pat.Npts;
-    const double rmin = pat.Rmin, dr = pat.Dr, rend = rmin + dr * (npts - 1);
-    const auto cart = [](const Pairwell::Cell_Type& c, const Pairwell::Vec3f& f) {
-        std::array<double, 3> out{};
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) out[std::size_t(r)] += double(c.Cr_Orth_cel[std::size_t(r)][std::size_t(k)]) * double(f[std::size_t(k)]);
-        return out;
-    };
-    const auto width = [&](double s2, double r) {
-        const double f = 1.0 - ph.delta1 / r - ph.delta2 / (r * r) + r * r * pat.Qbroad * pat.Qbroad;
-        return f < 0.0 ? -1.0 : 2.35482 * std::sqrt(s2 * f) * (r < ph.Rcut ? ph.Sratio : 1.0);
-    };
-    // The widest pair at the far end of the grid bounds the reach.
-    double biso_max = 0.0;
-    for (const auto& a : A) biso_max = std::max(biso_max, double(a.Biso));
-    for (const auto& a : B) biso_max = std::max(biso_max, double(a.Biso));
-    const double reach = rend + dr + 2.15 * width(2.0 * biso_max * 0.012665148, rend + 5.0) + 1.0;
-    const float multip = float(std::max(job.SpGs[0].Multiplicity, 1));
-    std::vector<double> acc(std::size_t(npts), 0.0);
-    std::vector<std::array<double, 3>> xb(B.size());
-    for (std::size_t j = 0; j < B.size(); ++j) xb[j] = cart(super, B[j].X);
-    // Lattice points of the supercell: t = n0 a0 + n1 a1 + n2 a2; a
-    // displacement within the reach has |n_k + f_k| <= reach |a*_k|.
-    std::array<std::array<double, 3>, 3> axes{};
-    for (int k = 0; k < 3; ++k)
-        for (int r = 0; r < 3; ++r) axes[std::size_t(k)][std::size_t(r)] = super.Cr_Orth_cel[std::size_t(r)][std::size_t(k)];
-    pairs = 0;
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        const auto xi = cart(cell, A[i].X);
-        const float ci = A[i].Occ / (float(A[i].Mult) / multip);
-        for (std::size_t j = 0; j < B.size(); ++j) {
-            const int kind = kinds.Kind[std::size_t(parent[j]) * std::size_t(kinds.nA) + i];
-            const float w = float(A[i].Mult) * ci * kinds.Kinds[std::size_t(kind)].Amp * B[j].Occ;
-            const double s2 = (double(A[i].Biso) + double(B[j].Biso)) * 0.012665148;
-            const double d[3] = {xb[j][0] - xi[0], xb[j][1] - xi[1], xb[j][2] - xi[2]};
-            int lo[3], hi[3];
-            for (int k = 0; k < 3; ++k) {
-                double f = 0.0;
-                for (int r = 0; r < 3; ++r) f += double(super.Orth_Cr_cel[std::size_t(k)][std::size_t(r)]) * d[r];
-                const double span = reach * double(super.rlengths[std::size_t(k)]);
-                lo[k] = int(std::ceil(-f - span)), hi[k] = int(std::floor(-f + span));
-            }
-            for (int n0 = lo[0]; n0 <= hi[0]; ++n0)
-                for (int n1 = lo[1]; n1 <= hi[1]; ++n1)
-                    for (int n2 = lo[2]; n2 <= hi[2]; ++n2) {
-                        double v[3];
-                        for (int r = 0; r < 3; ++r)
-                            v[r] = d[r] + n0 * axes[0][std::size_t(r)] + n1 * axes[1][std::size_t(r)] + n2 * axes[2][std::size_t(r)];
-                        const double r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-                        if (r2 < 0.01 || r2 > reach * reach) continue;
-                        const double r = std::sqrt(r2), W = width(s2, r);
-                        if (W <= 0.0 || r + 2.15 * W < rmin - 0.5 * dr || r - 2.15 * W > rend + 0.5 * dr) continue;
-                        ++pairs;
-                        const int i1 = std::clamp(int(std::lround((r - 2.15 * W - rmin) / dr)), 0, npts - 1);
-                        const int i2 = std::clamp(int(std::lround((r + 2.15 * W - rmin) / dr)), 0, npts - 1);
-                        const float Wf = float(W), amp = w * 0.93943727f / Wf, a = 2.7725887f / (Wf * Wf), rf = float(r);
-                        for (int k = i1; k <= i2; ++k) {
-                            const float x = pat.R[std::size_t(k)] - rf;
-                            acc[std::size_t(k)] += amp * std::exp(-a * x * x);
-                        }
-                    }
-        }
-    }
-    return Pairwell_Bench::Normalised_G(job, acc);
+    Direct_Result r = Cell_List_Direct_Sum(job);
+    pairs = r.pairs;
+    return std::move(r.G);
 }
 
 std::vector<Case> Cases(bool quick) {
@@ -134,12 +64,7 @@ Pairwell::Job Job_Of(const Case& c) {
 // The peak memory of a first call (every buffer of the job returned
 // before it), above what the job held, in bytes.
 double First_Call_Peak(Pairwell::Job& job) {
-    Pairwell::Pair_List().swap(job.Pairs);
-    Pairwell::Pair_List().swap(job.Work.Pair_Slots);
-    std::vector<double>().swap(job.Work.Task_G);
-    decltype(job.PDF_Pairs.Keys)().swap(job.PDF_Pairs.Keys);
-    job.PDF_Pairs.Kinds.clear();
-    job.PDF_Pairs.Kinds.shrink_to_fit();
+    Release_Pair_Buffers(job);
     Start_Peak();
     const double before = Memory_Bytes("VmRSS");
     std::string message;

@@ -25,6 +25,17 @@ const std::string Rutile_Like =
     "PHASE_1 1.0\nCell 3.9 3.9 4.4 90 90 90\nSpgr P 4/m m m\nDELTAS 0.0 0.5\n"
     "Atom Ti1 Ti 0 0 0 0.4 1.0\nAtom O1 O 0.3 0.3 0 0.7 1.0\nEND\n";
 
+// The job's own G(r) as its observed pattern, sigma 0.01 a point.
+void Observe_Its_Own_G(Job& job) {
+    auto& pat = job.Patterns[0];
+    Compute_PDF_Derivatives(job);
+    pat.G_Obs = pat.G_Calc;
+    pat.Sum_Abs_G = 0.0f;
+    for (const float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
+    pat.Sigma.assign(pat.G_Obs.size(), 0.01f);
+    job.Pattern_Active.assign(1, true);
+}
+
 // A refined parameter for the field: a new code with multiplier 1.
 int Code_For(float value, const char* name) { return RC::Append_Refined_Param(value, name, -1e30f, 1e30f, 0.01f, 0, 0); }
 
@@ -40,7 +51,7 @@ TEST(Fit, ConditionsReadTheirValuesAsListItems) {
         LTCX_Optimization_LSQ::LSQ_Conditions c;
         std::string message;
         ASSERT_TRUE(Read_Refinement_Instructions(job, c, message, nullptr)) << message;
-        EXPECT_EQ(c.maxfun, 12);
+        EXPECT_EQ(c.max_cycles, 12);
         EXPECT_FLOAT_EQ(c.tol, 1.0e-6f);
     }
     struct Case {
@@ -286,26 +297,61 @@ TEST(Fit, FreeFlagsFollowTheFirstHolderOfACode) {
 
 // A MAXCYC below 5 is raised by the fit to 5: said in the conditions of the
 // listing with the count used; one above it is used as given, nothing said.
-TEST(Fit, RaisedCountOfCyclesIsSaid) {
-    for (const int maxcyc : {2, 20}) {
+// MAXCYC is the user's count of cycles, each the derivatives at the best
+// point and the steps tried from them: a fit of the scale and the cell
+// from far off runs exactly that many (the derivatives it takes then, for
+// the standard deviations, are one more calculation) and says so; given
+// more than it needs, or without MAXCYC, it runs to convergence.
+TEST(Fit, MaxcycIsTheCountOfCycles) {
+    for (const int maxcyc : {1, 2, 50, -1}) {
         SCOPED_TRACE(maxcyc);
         std::string text = Rutile_Like;
-        text.replace(text.find("SCALE_FACTOR 1.0\n"), 17, "SCALE_FACTOR 1.0\nGVARY scalef\n");
-        text.replace(text.rfind("END\n"), 4, "LSQ_CONDITIONS\nMAXCYC " + std::to_string(maxcyc) + "\nEND\n");
+        text.replace(text.find("SCALE_FACTOR 1.0\n"), 17, "SCALE_FACTOR 1.0\nGVARY scalef Cell-a_01\n");
+        if (maxcyc >= 0)
+            text.replace(text.rfind("END\n"), 4, "LSQ_CONDITIONS\nMAXCYC " + std::to_string(maxcyc) + "\nEND\n");
         Job job = Read(text);
         SF::Get_Text_Lines(text, job.Job_Lines, "fit.lcf");
+        Observe_Its_Own_G(job);
         LTCX_Optimization_LSQ::LSQ_Conditions c;
         std::string message;
         std::ostringstream out;
         ASSERT_TRUE(Read_Refinement_Instructions(job, c, message, &out)) << message;
-        const std::string said = "(MAXCYC 2 is below 5: 5 are used)";
-        if (maxcyc == 20) {
-            EXPECT_EQ(c.maxfun, 20);
-            EXPECT_EQ(out.str().find("is below 5"), std::string::npos) << out.str();
-            continue;
+        ASSERT_EQ(c.nfree, 2);
+        EXPECT_EQ(c.max_cycles, maxcyc);
+        if (maxcyc >= 0) {
+            char line[80];
+            std::snprintf(line, sizeof line, "Number of cycles/function evaluations: %6d\n", maxcyc);
+            EXPECT_NE(out.str().find(line), std::string::npos) << out.str();
+            EXPECT_NE(out.str().find("(cycles: each the derivatives at the best point and the steps tried from them)"),
+                      std::string::npos);
         }
-        EXPECT_EQ(c.maxfun, 5);
-        EXPECT_NE(out.str().find(said), std::string::npos) << out.str();
+        // The start off the truth: the scale 10 % low, the cell 1 % long.
+        auto& V = RC::Vectors;
+        V.Refined_Value[0] = 0.9f, V.Refined_Value[1] = 3.9f * 1.01f;
+        Apply_Cell_Constraints(job, "v");
+        std::vector<float> v(V.Refined_Value.begin(), V.Refined_Value.begin() + 2), sv(2);
+        LTCX_Optimization_LSQ::LSQ_Module_State st;
+        float chi2 = 0.0f;
+        std::string info;
+        int derivatives = 0;
+        LTCX_Optimization_LSQ::LM_DERV(
+            st,
+            [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
+                derivatives += iflag == 2;
+                PDF_Model_Function(job, mm, nn, x, f, J, iflag);
+            },
+            Observation_Count(job), c, v, sv, chi2, info);
+        if (maxcyc >= 0 && maxcyc < 50) {
+            EXPECT_EQ(derivatives, maxcyc + 1);
+            EXPECT_EQ(info, "Convergence NOT reached: the fit ran its " + std::to_string(maxcyc) + " cycles");
+            EXPECT_FALSE(c.reached);
+            EXPECT_FALSE(c.failed);
+        } else {
+            EXPECT_TRUE(c.reached) << info;
+            EXPECT_LT(derivatives, 50);
+            EXPECT_NEAR(v[0], 1.0f, 1e-3f);
+            EXPECT_NEAR(v[1], 3.9f, 1e-3f);
+        }
     }
 }
 
@@ -320,12 +366,7 @@ TEST(Fit, ACellStrainedBeyondTheMarginEndsWithTheFreshCalculationsG) {
         "Atom Ti1 Ti 0 0 0 0.4 1.0\nAtom O1 O 0.3 0.3 0 0.7 1.0\nEND\n";
     Job job = Read(text);
     auto& pat = job.Patterns[0];
-    Compute_PDF_Derivatives(job);
-    pat.G_Obs = pat.G_Calc;
-    pat.Sum_Abs_G = 0.0f;
-    for (const float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
-    pat.Sigma.assign(pat.G_Obs.size(), 0.01f);
-    job.Pattern_Active.assign(1, true);
+    Observe_Its_Own_G(job);
     const float start[4] = {0.9f, 3.9f * 1.03f, 4.4f * 0.975f, 0.6f};
     RC::Allocate_RefCodes_Vectors(4);
     auto& na = job.NA_Params.Par;

@@ -144,5 +144,52 @@ TEST(Observed, BadDataIsAnErrorNamingTheFile) {
     }
 }
 
+// A record cut short (a value left out at its end, or the file cut within
+// it), first, in the middle or last, is refused naming its file and line,
+// in every layout: the file's records hold what most of its data lines
+// hold, and a sigma taken from none of them is no default.
+TEST(Observed, RecordsCutShortAreRefusedAtTheirLine) {
+    const auto cut = [](std::string points, int line, bool mid_number) {
+        std::vector<std::string> rows;
+        for (std::size_t from = 0, to; (to = points.find('\n', from)) != std::string::npos; from = to + 1)
+            rows.push_back(points.substr(from, to - from));
+        std::string& row = rows[std::size_t(line)];
+        // Its last value left out, or the line cut within G ("2.9500 0.").
+        row = mid_number ? row.substr(0, row.find(' ') + 3) : row.substr(0, row.rfind(' '));
+        std::string out;
+        for (const auto& r : rows) out += r + "\n";
+        return out;
+    };
+    struct Case {
+        const char* layout;
+        std::string head;
+        int cols, line;  // the record cut (from 0 among the points)
+        bool mid_number;
+        std::string says;
+    } cases[] = {
+        {"xysigma", "! r G s\n", 3, 0, false, "it holds 2 numbers, the file's records 3 (cut.dat, line 2)"},
+        {"xysigma", "! r G s\n", 3, 20, false, "it holds 2 numbers, the file's records 3 (cut.dat, line 22)"},
+        {"xysigma", "! r G s\n", 3, 39, true, "it holds 2 numbers, the file's records 3 (cut.dat, line 41)"},
+        {"pdfgui", "##### start data\n#L r G dr dG\n", 4, 0, false,
+         "it holds 3 numbers, the file's records 4 (cut.dat, line 3)"},
+        // Two columns read of records of four: a record cut to three is cut all the same.
+        {"pdfgui", "#### start data\n", 4, 10, false, "it holds 3 numbers, the file's records 4 (cut.dat, line 12)"},
+        {"columns", "", 3, 0, false, "it holds 2 numbers, the file's records 3 (cut.dat, line 1)"},
+        {"columns", "r G s\n", 3, 39, false, "it holds 2 numbers, the file's records 3 (cut.dat, line 41)"},
+    };
+    for (const auto& c : cases) {
+        PDF_Pattern p;
+        std::string message;
+        const auto lines = Lines(c.head + cut(Points(40, 1.0, 0.05, c.cols), c.line, c.mid_number), "cut.dat");
+        const std::string layout = c.layout;
+        const bool ok = layout == "pdfgui"    ? Read_GR_PDFGUI_Lines(p, lines, 0.0f, 100.0f, message)
+                        : layout == "xysigma" ? Read_GR_XYSigma_Lines(p, lines, message)
+                                              : Read_GR_Columns_Pattern(p, lines, 0.0f, 100.0f, message);
+        EXPECT_FALSE(ok) << layout << " " << c.line;
+        EXPECT_NE(message.find("A record of cut.dat is cut short"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
 }  // namespace
 }  // namespace Pairwell

@@ -244,7 +244,7 @@ TEST(Job, UnsoundInputsAreRefused) {
         const char* says;
     } cases[] = {
         {"PHASE_1 1.0\nSUPCEL 100 100 100 N\nCell 4 4 4 90 90 90\nSpgr F m -3 m\nAtom Na Na 0.1 0.2 0.3 0.5\nEND\n",
-         "would hold more than"},
+         "would hold 96000000 atoms: the pair keys hold 262144 at most (test.lcf, line 2)"},
         {"PHASE_1 0.0\nCell 4 4 4 90 90 90\nSpgr P 1\nAtom Na Na 0 0 0 0.5\nEND\n", "fractions add up to zero"},
     };
     for (const auto& c : cases) {
@@ -399,9 +399,10 @@ TEST(PDF, GaussianSumsEqualDirectEvaluationForEveryWindowSize) {
         ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
         const auto near = std::find_if(job.Pairs.begin(), job.Pairs.end(), [](const Accepted_Pair& p) { return p.r < 3; });
         ASSERT_NE(near, job.Pairs.end());
-        // 40 x 0.15f and 40 x 0.1f are 6 and 4 in single precision: r = 2 exactly.
-        const double r = 2.0, W = 2.35482 * std::sqrt(2.0 * double(float(biso)) * 0.012665148), rho0 = job.Phases[0].Rho0;
-        EXPECT_EQ(near->r, 2.0f);
+        // The positions 0.15f and 0.1f of the 40 A axis, in double.
+        const double r = 40.0 * (double(0.15f) - double(0.1f));
+        const double W = 2.35482 * std::sqrt(2.0 * double(float(biso)) * 0.012665148), rho0 = job.Phases[0].Rho0;
+        EXPECT_EQ(near->r, float(r));
         EXPECT_NEAR(near->W, W, 1e-6);
         // The window: nearest points to r -+ 2.15 W.
         const long i1 = std::lround((r - 2.15 * W - 0.5) / 0.005), i2 = std::lround((r + 2.15 * W - 0.5) / 0.005);
@@ -505,18 +506,26 @@ TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
     }
 }
 
-// Numbers beyond the fields of the pair keys are refused before any pair
-// is made: more than 361 atoms in the asymmetric unit (their pair kinds
-// beyond 65,536), more than 262,144 lattice translations.
+// Numbers beyond the fields of the pair keys are refused by the reader, at
+// the line that makes them, before the supercell, the pair kinds or any
+// pair take memory: more than 361 atoms in the asymmetric unit (their pair
+// kinds beyond 65,536), more than 262,144 lattice translations. A cell that
+// a refinement shrinks beyond them is refused by the calculation before
+// any pair is made.
 TEST(PDF, PairKeyLimitsAreCheckedBeforeThePairsAreMade) {
     struct Case {
         const char* what;
         int atoms;
         float a, rmax;
-        bool refused;
-    } cases[] = {{"362 atoms", 362, 30.0f, 2.0f, true},
-                 {"a 2 A cell to 80 A", 1, 2.0f, 80.0f, true},
-                 {"a 2 A cell to 20 A", 1, 2.0f, 20.0f, false}};
+        const char* says;  // null: read
+    } cases[] = {{"362 atoms", 362, 30.0f, 2.0f,
+                  "Phase 1 has 362 atoms in its asymmetric unit, 65703 kinds of pairs: the pair keys hold 65536 kinds, "
+                  "those of 361 atoms at most (test.lcf, line 3)"},
+                 // About 4/3 pi (80 + 2 x 3.5)^3 / 8 = 344,000 translations.
+                 {"a 2 A cell to 80 A", 1, 2.0f, 80.0f, "takes 344475 lattice translations, of up to 45 cells along an "
+                                                         "axis: the pair keys hold 262144 translations of fewer than "
+                                                         "16384 cells (test.lcf, line 4)"},
+                 {"a 2 A cell to 20 A", 1, 2.0f, 20.0f, nullptr}};
     for (const auto& c : cases) {
         char head[200];
         std::snprintf(head, sizeof head, "PATTERN_1\nPDF_RANGE 0.5 0.01 %.1f\nPHASE_1 1.0\nCell %.1f %.1f %.1f 90 90 90\nSpgr P 1\n",
@@ -528,11 +537,23 @@ TEST(PDF, PairKeyLimitsAreCheckedBeforeThePairsAreMade) {
                           (i / 8 % 8) / 8.0, (i / 64) / 8.0);
             text += line;
         }
-        Job job = Read(text);
-        Make_Grid(job.Patterns[0]);
+        Job job;
         std::string message;
-        EXPECT_EQ(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1), !c.refused) << c.what << ": " << message;
-        if (!c.refused) continue;
+        const bool read = Read_LCF_Lines(job, Lines(text), message);
+        EXPECT_EQ(read, c.says == nullptr) << c.what << ": " << message;
+        if (c.says) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << c.what << ": " << message;
+            EXPECT_TRUE(job.Supercell_Atoms.empty() || job.Supercell_Atoms[0].Atom.empty()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(Set_Scattering_Factors(job, message)) << message;
+        Make_Grid(job.Patterns[0]);
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1)) << c.what << ": " << message;
+        // The cell refined to 0.5 A: about 4/3 pi 21.7^3 / 0.125 = 344,000 translations.
+        Set_Phase_Cell(job, 0, {0.5f, 0.5f, 0.5f}, {90.0f, 90.0f, 90.0f});
+        job.Pairs.clear(), job.Pairs.shrink_to_fit();
+        job.Work.Pair_Slots.clear(), job.Work.Pair_Slots.shrink_to_fit();
+        EXPECT_FALSE(Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, 1)) << c.what;
         EXPECT_EQ(message, "Too many atoms, translations or pair kinds for the pair keys of phase 1") << c.what;
         EXPECT_EQ(job.Work.Pair_Slots.capacity(), 0u) << c.what;
         EXPECT_EQ(job.Pairs.capacity(), 0u) << c.what;
@@ -678,8 +699,11 @@ std::map<Pair_Place, double> Brute_Force_Pairs(const Job& job, bool margin, int 
                     for (int tc = -box; tc <= box; ++tc) {
                         const int t[3] = {ta, tb, tc};
                         double d[3];
-                        for (int k = 0; k < 3; ++k)
-                            d[k] = (double(B[j].X[k]) + t[k]) * n[k] - double(A[i].X[k]);
+                        // The atoms as the sums take them, brought into the supercell.
+                        for (int k = 0; k < 3; ++k) {
+                            const double xa = double(A[i].X[k]) / n[k], xb = double(B[j].X[k]);
+                            d[k] = (xb - std::floor(xb) + t[k] - (xa - std::floor(xa))) * n[k];
+                        }
                         double r2 = 0.0;
                         for (int p = 0; p < 3; ++p)
                             for (int q = 0; q < 3; ++q) r2 += d[p] * G[p][q] * d[q];

@@ -215,16 +215,17 @@ TEST(Refined_LCF, VestaSceneFromTheViewerCommands) {
 
 namespace {
 
-// A line of no keyword that looks like one is named with its file and line;
-// the keywords, the structure's and the fit conditions' lines pass in
-// silence.
+// A line of no keyword that looks like one is named with its file and line
+// (a word that only begins with VARY or GVARY too); the keywords, the
+// structure's and the fit conditions' lines in their block pass in silence;
+// a condition outside its block is named.
 TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
     struct Case {
         std::string line, like;
     };
     for (const Case& c :
          {Case{"SCALE_FACTR 0.9", "SCALE_FACTOR"}, Case{"SPHSZIE 5 100", "SPHSIZE"},
-          Case{"PDF_RANG 0.5 0.01 8", "PDF_RANGE"}, Case{"QMAX 25", ""}, Case{"  maxcyc 30", ""},
+          Case{"PDF_RANG 0.5 0.01 8", "PDF_RANGE"}, Case{"QMAX 25", ""}, Case{"VARYING xyz O1", "VARY"},
           Case{"Atom O O 0.3 0.3 0 0.6 2", ""}, Case{"DAMP 0.02", ""}, Case{"! DMAP 0.02", ""}}) {
         LTCX_Structure_Files::File_Lines_Type lines;
         LTCX_Structure_Files::Get_Text_Lines("PATTERN_1\n" + c.line + "\n", lines, "job.lcf");
@@ -237,6 +238,61 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
                                                   c.like + "?) (job.lcf, line 2)\n")
             << c.line;
     }
+    for (const char* text : {"LSQ_CONDITIONS\n  maxcyc 30\nEND\n", "LSQ_CONDITIONS\n\n! a comment\n  maxcyc 30\n"}) {
+        LTCX_Structure_Files::File_Lines_Type lines;
+        LTCX_Structure_Files::Get_Text_Lines(text, lines, "job.lcf");
+        std::ostringstream out;
+        Pairwell::Name_Look_Alikes(lines, out);
+        EXPECT_EQ(out.str(), "") << text;
+    }
+    LTCX_Structure_Files::File_Lines_Type lines;
+    LTCX_Structure_Files::Get_Text_Lines("PATTERN_1\n  maxcyc 30\n", lines, "job.lcf");
+    std::ostringstream out;
+    Pairwell::Name_Look_Alikes(lines, out);
+    EXPECT_EQ(out.str(), " => The line \"maxcyc 30\" is passed over: it stands outside the conditions of an "
+                         "LSQ_CONDITIONS block (job.lcf, line 2)\n");
+}
+
+// A misspelt keyword, one given twice and a comment inside the conditions,
+// as the page says: the misspelt line is named and passed over (its value
+// the default, an instruction not read at all), the line of a keyword
+// given again in its block is named and the last counts (MAXFUN sets
+// MAXCYC's count), and a comment among the conditions is a comment.
+TEST(Keywords, MisspeltRepeatedAndCommentedLinesAreReadAsThePageSays) {
+    const std::string text =
+        "PATTERN_1\nRADIATION X\nPDF_RANGE 1.0 0.02 8.0\nSCALE_FACTOR 0.90\nDAMPP 0.02\nSCALE_FACTOR 0.95\n"
+        "PHASE_1 1.0\nCell 4.612 4.612 2.97 90 90 90\nSpgr P 42/m n m\nAtom Ti Ti 0 0 0 0.4 1.0\n"
+        "Atom O O 0.30478 0.30478 0 0.6 2.0\nRCUT 3.0\nRCUT 4.0\nLSQ_CONDITIONS\nMAXCYC 30\n"
+        "! stop at the tolerance below\nTOL 1.0E-6\nMAXFUN 20\nEND\nGVARY Scalef\nVARYX xyz O\n! the end\n";
+    LTCX_Structure_Files::File_Lines_Type lines;
+    LTCX_Structure_Files::Get_Text_Lines(text, lines, "job.lcf");
+    Pairwell::Job job;
+    std::ostringstream console;
+    job.Console = &console;
+    std::string message;
+    ASSERT_TRUE(Pairwell::Read_LCF_Lines(job, lines, message)) << message;
+    const std::string said = console.str();
+    for (const char* line :
+         {" => The line \"DAMPP 0.02\" is passed over: it is no keyword of Pairwell (is it DAMP?) (job.lcf, line 5)\n",
+          " => The line \"VARYX xyz O\" is passed over: it is no keyword of Pairwell (is it VARY?) (job.lcf, line 21)\n",
+          " => The line \"SCALE_FACTOR 0.90\" is passed over: SCALE_FACTOR is given again on line 6, which counts "
+          "(job.lcf, line 4)\n",
+          " => The line \"RCUT 3.0\" is passed over: RCUT is given again on line 13, which counts (job.lcf, line 12)\n",
+          " => The line \"MAXCYC 30\" is passed over: MAXCYC is given again on line 18, which counts (job.lcf, line "
+          "15)\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\nin\n" << said;
+    EXPECT_EQ(said.find("stop at the tolerance"), std::string::npos) << said;
+    EXPECT_FLOAT_EQ(job.Patterns[0].Scalef, 0.95f);
+    EXPECT_FLOAT_EQ(job.Patterns[0].Qdamp, 0.0f);
+    EXPECT_FLOAT_EQ(job.Phases[0].Rcut, 4.0f);
+    ASSERT_TRUE(Pairwell::Set_Scattering_Factors(job, message)) << message;
+    LTCX_Optimization_LSQ::LSQ_Conditions c;
+    ASSERT_TRUE(Pairwell::Read_Refinement_Instructions(job, c, message, nullptr)) << message;
+    EXPECT_EQ(c.max_cycles, 20);
+    EXPECT_FLOAT_EQ(c.tol, 1.0e-6f);
+    EXPECT_EQ(job.NA_Params.Par[0].Code, 1);  // Scalef_01
+    for (const int code : job.Asym_Atoms[0].Atom[1].X_Code) EXPECT_EQ(code, 0);  // VARYX read by no one
+    EXPECT_EQ(c.nfree, 1);
 }
 
 // The LCF files of the suite hold the lines of every program that reads
