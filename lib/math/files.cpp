@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <memory>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "math/string_utilities.hpp"
@@ -49,6 +53,80 @@ int Write_Failure(const std::filesystem::path& file) {
         if (::write(fd, zeros, sizeof zeros) < 0) why = errno;
     ::close(fd);
     return why;
+}
+
+// The largest size the process may give a file (its file-size limit), or -1
+// for none: a write past it would end the process (SIGXFSZ).
+std::int64_t File_Size_Limit() {
+    struct rlimit r {};
+    if (::getrlimit(RLIMIT_FSIZE, &r) != 0 || r.rlim_cur == RLIM_INFINITY || r.rlim_cur > rlim_t(INT64_MAX)) return -1;
+    return std::int64_t(r.rlim_cur);
+}
+
+// Copies the bytes from..to of `from` to the same place of `to`; the
+// system's reason, or 0.
+int Copy_Range(int from, int to, off_t begin, off_t end) {
+    static constexpr std::size_t chunk = 1 << 16;
+    std::unique_ptr<char[]> buffer;
+    for (off_t at = begin; at < end;) {
+        const std::size_t want = std::size_t(std::min<off_t>(end - at, off_t(1) << 30));
+#ifdef __linux__
+        if (!buffer) {
+            loff_t in = at, out = at;
+            const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
+            if (n > 0) {
+                at += n;
+                continue;
+            }
+            if (n == 0) return 0;  // the file ended early (cut meanwhile)
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+                return errno;
+            // Not between these files here: copied by hand.
+        }
+#endif
+        if (!buffer) buffer.reset(new char[chunk]);
+        const ssize_t n = ::pread(from, buffer.get(), std::min(want, chunk), at);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer.get() + done, std::size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : EIO;
+            done += w;
+        }
+        at += n;
+    }
+    return 0;
+}
+
+// Copies the whole of the open file `from` into the empty file `to` as it
+// stands: its data, and its holes left as holes, so that the copy of a
+// sparse file takes no more room than the file. A file larger than the
+// process may write is refused at once (EFBIG), before the limit would end
+// the process. The system's reason, or 0.
+int Copy_Keeping_Holes(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return errno;
+    const off_t size = st.st_size;
+    if (const std::int64_t limit = File_Size_Limit(); limit >= 0 && std::int64_t(size) > limit) return EFBIG;
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // a hole to the end
+            data = at;                  // the system cannot tell: all of it is data
+        }
+        if (data >= size) break;
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0 || hole > size) hole = size;
+        if (const int why = Copy_Range(from, to, data, hole); why != 0) return why;
+        at = hole;
+    }
+    // The holes at the end, and the size.
+    return ::ftruncate(to, size) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -217,33 +295,6 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
 
 namespace {
 
-// Whether the system holds a lock on a file of this inode (Linux lists every
-// lock in /proc/locks, by device and inode). Any file of that inode number
-// counts, whatever its device: a lock is never taken as free by mistake.
-// Elsewhere, or when the list cannot be read, the lock counts as held.
-bool Lock_Held_On(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    if (!locks) return true;
-    for (std::string line; std::getline(locks, line);) {
-        // "1: FLOCK  ADVISORY  WRITE 14230 fe:00:11085621 0 EOF" (a waiter's line has "->" before FLOCK).
-        std::size_t at = 0;
-        while (at < line.size()) {
-            const std::size_t from = line.find_first_not_of(' ', at);
-            if (from == std::string::npos) break;
-            const std::size_t to = std::min(line.find(' ', from), line.size());
-            const std::string_view word(line.data() + from, to - from);
-            at = to;
-            const std::size_t first = word.find(':'), last = word.rfind(':');
-            if (first == std::string_view::npos || first == last) continue;
-            unsigned long long number = 0;
-            const auto [end, ec] = std::from_chars(word.data() + last + 1, word.data() + word.size(), number);
-            if (ec == std::errc() && end == word.data() + word.size() && number == static_cast<unsigned long long>(inode))
-                return true;
-        }
-    }
-    return false;
-}
-
 // What stands at a name, for a message ("a folder").
 std::string Kind_Of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -254,29 +305,15 @@ std::string Kind_Of(mode_t mode) {
     return "not a plain file";
 }
 
-// Removes a lock file no run holds that this user cannot open (another
-// user's, left under a private umask by a run that was killed). Under a
-// lock of the folder, so that of two runs finding it, the second never
-// removes the lock file the first has made since. 0 when removed (or gone
-// already), else the system's reason.
-int Remove_Stale_Lock(const std::filesystem::path& lock, ino_t inode) {
-    const std::filesystem::path folder = lock.parent_path().empty() ? "." : lock.parent_path();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return errno;
-    // Held for a few system calls at most: waited for, a second at most.
-    int why = EWOULDBLOCK;
-    for (int tries = 0; tries < 200 && why == EWOULDBLOCK; ++tries) {
-        why = ::flock(dir, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-        if (why == EWOULDBLOCK) ::usleep(5000);
-    }
-    if (why == 0) {
-        struct stat named {};
-        if (::lstat(lock.c_str(), &named) == 0 && named.st_ino == inode && S_ISREG(named.st_mode) &&
-            !Lock_Held_On(inode) && ::unlink(lock.c_str()) != 0)
-            why = errno;
-    }
-    ::close(dir);  // releases the folder's lock
-    return why;
+// The owner of a file as a message names it: "user bob" (its number where
+// the system has no name for it).
+std::string Owner_Name(uid_t owner) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return "user " + std::string(found->pw_name);
+    return "user " + std::to_string(owner);
 }
 
 // Takes the lock on `lock` for the job: its descriptor in `fd`, or the
@@ -301,15 +338,17 @@ std::string Take_Lock(const std::filesystem::path& lock_file, const std::filesys
             // user opens read only wherever its mode allows.
             fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;  // its run ended meanwhile
-            if (fd < 0 && errno == EACCES) {
-                // Another user's lock file this one cannot read: a run that
-                // holds it blocks; one that ended (killed) does not.
-                if (Lock_Held_On(named.st_ino)) return held_text;
-                if (const int why = Remove_Stale_Lock(lock_file, named.st_ino); why != 0)
-                    return cannot(lock + ", which no run holds, can be neither read nor removed" + Reason_Text(why));
-                continue;
+            if (fd < 0) {
+                // Only the lock itself tells whether a run holds it: the
+                // system's list of locks shows none of another PID
+                // namespace's nor another machine's, so a lock file that
+                // cannot be opened may be held, and is never removed here.
+                const int why = errno;
+                const std::string whose = named.st_uid == ::geteuid() ? "this user's" : Owner_Name(named.st_uid) + "'s";
+                return cannot(lock + " is a lock file of " + whose + " that this user cannot open" + Reason_Text(why) +
+                              ", so whether a run of the job holds it cannot be told: this run is refused. Once no "
+                              "run of the job is going, remove it, or ask its owner to");
             }
-            if (fd < 0) return cannot(Path_And_Reason_Of(lock_file, errno));
         } else if (errno == ENOENT) {
             fd = ::open(lock_file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST) continue;  // made by another run meanwhile
@@ -385,14 +424,61 @@ Scratch_Folder::~Scratch_Folder() {
 }
 
 namespace {
-// The permission bits and group of a regular file of this user's own (not
-// of what a link names, nor of a file another user left at the name, whose
-// mode would open the new file to whoever that user chose); none else.
-bool Mode_Of(const std::filesystem::path& file, unsigned& mode, unsigned& group) {
+
+// The extended attributes that give access to a file beyond its mode: the
+// POSIX access ACL, the ACL of NFS version 4, the label of SELinux.
+constexpr const char* Posix_Acl = "system.posix_acl_access";
+constexpr const char* Nfs4_Acl = "system.nfs4_acl";
+constexpr const char* Security_Label = "security.selinux";
+
+// The value of an extended attribute of the file itself (a link there not
+// followed); false where it has none.
+bool Attribute_Of(const std::filesystem::path& file, const char* name, std::string& value) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t n = ::lgetxattr(file.c_str(), name, nullptr, 0);
+        if (n < 0) return false;
+        value.assign(std::size_t(n), '\0');
+        const ssize_t got = ::lgetxattr(file.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(std::size_t(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // grown meanwhile: asked again
+    }
+    return false;
+}
+
+// The access ACL with the owning group's entry cut to what every user has
+// (Mode_Without_Group), for a file that goes to another group. The layout of
+// the system's attribute: a 4-byte version, then entries of a 2-byte tag, a
+// 2-byte permission and a 4-byte id, all little-endian.
+std::string Acl_Without_Group(std::string acl) {
+    constexpr unsigned group_obj = 0x04, other = 0x20;
+    const auto tag_at = [&](std::size_t at) { return unsigned(std::uint8_t(acl[at])) | unsigned(std::uint8_t(acl[at + 1])) << 8; };
+    unsigned others = 0;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
+        if (tag_at(at) == other) others = unsigned(std::uint8_t(acl[at + 2]));
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
+        if (tag_at(at) == group_obj) acl[at + 2] = char(std::uint8_t(acl[at + 2]) & others);
+    return acl;
+}
+
+}  // namespace
+
+namespace {
+// The permission bits, group and access attributes of a regular file of this
+// user's own that has no other name (not of what a link names, nor of a
+// file another user left or linked at the name, whose access would open the
+// new file to whoever that user chose); none else.
+bool Access_Of(const std::filesystem::path& file, File_Access& access) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    mode = st.st_mode & 0777;
-    group = st.st_gid;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return false;
+    access.mode = st.st_mode & 0777;
+    access.group = st.st_gid;
+    access.has_acl = Attribute_Of(file, Posix_Acl, access.acl);
+    access.has_nfs4_acl = Attribute_Of(file, Nfs4_Acl, access.nfs4_acl);
+    access.has_label = Attribute_Of(file, Security_Label, access.label);
     return true;
 }
 
@@ -405,19 +491,34 @@ unsigned Mode_Without_Group(unsigned mode) {
 
 namespace {
 
-// The mode and group on the file itself (a link there is not followed).
-void Give_Mode(const std::filesystem::path& file, unsigned mode, unsigned group) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    // Another group only where the user belongs to it; else the file stays
-    // in the group the folder gave it, which must not get the old group's
-    // rights.
+// The access of the old file given to the new one, open at `fd`: its group
+// where the user belongs to it, its mode, and its access ACL, as the old
+// file had them (an ACL the folder's default lent the new file goes where
+// the old file had none). Where the old group cannot be kept, the new file
+// stays in the group the folder gave it, which gets no more than every user
+// had (the mode's group bits and the ACL's entry of the owning group).
+void Give_Access(int fd, const File_Access& access) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_gid != gid_t(group) &&
-        ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0)
+    if (::fstat(fd, &st) != 0) return;
+    bool other_group = false;
+    unsigned mode = access.mode;
+    if (st.st_gid != gid_t(access.group) && ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(access.group)) != 0) {
+        other_group = true;
         mode = Mode_Without_Group(mode);
+    }
     ::fchmod(fd, static_cast<mode_t>(mode));
-    ::close(fd);
+    if (access.has_acl) {
+        const std::string acl = other_group ? Acl_Without_Group(access.acl) : access.acl;
+        // Where it cannot be set, no inherited ACL may stand in for it: the
+        // mode alone then holds.
+        if (::fsetxattr(fd, Posix_Acl, acl.data(), acl.size(), 0) != 0) ::fremovexattr(fd, Posix_Acl);
+    } else {
+        ::fremovexattr(fd, Posix_Acl);
+    }
+    // The ACL of NFS version 4 names the owning group among its entries: it
+    // is set only where the group is kept (else the mode gives the access).
+    if (access.has_nfs4_acl && !other_group) ::fsetxattr(fd, Nfs4_Acl, access.nfs4_acl.data(), access.nfs4_acl.size(), 0);
+    if (access.has_label) ::fsetxattr(fd, Security_Label, access.label.data(), access.label.size(), 0);
 }
 
 }  // namespace
@@ -429,7 +530,7 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
     // and made anew: a file or link already standing under the name (in a
     // shared folder such as /tmp, planted by another user) is never opened,
     // so nothing is written through it.
-    keep_mode_ = Mode_Of(mode_of.empty() ? target_ : mode_of, mode_, group_);
+    keep_mode_ = Access_Of(mode_of.empty() ? target_ : mode_of, access_);
     int reason = 0;
     // The watched name only whole: cut to the folder's limit it would be
     // another file's (job.out and job.sum of a long code).
@@ -452,9 +553,21 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
             if (errno == EEXIST) continue;
             break;
         }
-        ::close(fd);
-        out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!out_.is_open()) reason = errno;
+        // The stream opens the file made here, not what stands at its name
+        // by then (in a folder others may write, a link put in its place).
+        out_.open("/proc/self/fd/" + std::to_string(fd), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!out_.is_open()) {
+            struct stat made {}, named {};
+            if (::fstat(fd, &made) == 0 && ::lstat(temp_.c_str(), &named) == 0 && made.st_ino == named.st_ino &&
+                made.st_dev == named.st_dev && S_ISREG(named.st_mode))
+                out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
+        }
+        if (!out_.is_open()) {
+            reason = errno;
+            ::close(fd);
+            break;
+        }
+        fd_ = fd;
     }
     ok_ = bool(out_) && out_.is_open();
     if (!ok_) {
@@ -467,7 +580,7 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
 }
 
 Output_File::~Output_File() {
-    if (write_out_fd_ >= 0) ::close(write_out_fd_);
+    if (fd_ >= 0) ::close(fd_);
     if (committed_) return;
     if (out_.is_open()) out_.close();
     std::error_code ec;
@@ -481,9 +594,14 @@ std::string Output_File::Path_And_Reason() const {
 void Output_File::Start_Write_Out() {
     if (!ok_ || committed_ || !out_.flush()) return;
 #ifdef __linux__
-    if (write_out_fd_ < 0) write_out_fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (write_out_fd_ >= 0) ::sync_file_range(write_out_fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+}
+
+int Output_File::Copy_Whole(int from) {
+    if (!ok_ || fd_ < 0) return EBADF;
+    out_.flush();
+    return Copy_Keeping_Holes(from, fd_);
 }
 
 bool Output_File::Commit() {
@@ -494,7 +612,6 @@ bool Output_File::Commit() {
     const bool written = bool(out_);
     out_.close();
     int reason = errno;
-    if (write_out_fd_ >= 0) ::close(write_out_fd_), write_out_fd_ = -1;
     if (!written || out_.fail()) {
         if (reason == 0) reason = Write_Failure(temp_);
         error_ = "Error writing " + Whole_Path(target_.string()) + Reason_Text(reason) + ": the file was left unchanged";
@@ -502,7 +619,7 @@ bool Output_File::Commit() {
         ok_ = false;
         return false;
     }
-    if (keep_mode_) Give_Mode(temp_, mode_, group_);
+    if (keep_mode_ && fd_ >= 0) Give_Access(fd_, access_);
     // The data reach the disk before the new name does: a crash of the
     // system between the two then leaves the old file, never an empty one.
     if (!disk_.Flush_File(temp_)) {
@@ -557,6 +674,17 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
         if (st.st_uid != ::geteuid()) {
             ::close(fd);
             return refused("another user's file");
+        }
+        // A file with another name too is another file at this name (a hard
+        // link, made in a shared folder to the user's file of another use):
+        // as a link, it is replaced by a file of this run's own, never added to.
+        if (st.st_nlink > 1) {
+            ::close(fd);
+            Output_File own(file);
+            if (!own || !own.Commit())
+                return refused("a file with another name too (a hard link) stands at its name and cannot be replaced" +
+                               (own.Reason().empty() ? std::string() : ": " + own.Reason()));
+            continue;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         int why = 0;
@@ -625,6 +753,13 @@ int Open_Own_File(const std::filesystem::path& path, std::string& why) {
         ::close(fd);
         return -1;
     }
+    // A second name of the file may be another user's (a hard link made in
+    // a shared folder to the user's private file): the file is not read.
+    if (opened.st_nlink > 1) {
+        why = "a file with another name too (a hard link)";
+        ::close(fd);
+        return -1;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -680,10 +815,10 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
         error = out.Error();
         return false;
     }
-    const int why = Copy_Descriptor(fd, out.Stream());
+    const int why = out.Copy_Whole(fd);
     ::close(fd);
     if (why != 0) {
-        error = "Cannot read " + Path_And_Reason_Of(from, why);
+        error = "Cannot copy " + Whole_Path(from.string()) + " to " + Path_And_Reason_Of(to, why);
         return false;
     }
     if (!out.Commit()) {
@@ -692,6 +827,50 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
     }
     return true;
 }
+
+namespace {
+
+// Whether this user may rename or remove a name in `folder` of a file that
+// is not this user's own: not in a folder with the sticky bit, unless the
+// folder is the user's (or the user is the superuser).
+bool May_Move_Others_In(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+    const uid_t user = ::geteuid();
+    return !(st.st_mode & S_ISVTX) || st.st_uid == user || user == 0;
+}
+
+// Another user's file at `target` given the second name `old` where the
+// folder lets this user rename nothing of that user's (a folder with the
+// sticky bit): made at the old name itself, for a name made there could not
+// be taken back. What stands at the old name must be the user's own to go
+// first (moved aside, and back where no second name can be made); 0, or the
+// system's reason.
+int Link_In_Sticky_Folder(const std::filesystem::path& target, const std::filesystem::path& old, Disk_Calls& disk) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::link(target.c_str(), old.c_str()) == 0) return 0;
+        if (errno != EEXIST) return errno;
+        struct stat there {};
+        if (::lstat(old.c_str(), &there) != 0) continue;  // gone meanwhile
+        if (S_ISDIR(there.st_mode)) return EISDIR;
+        if (there.st_uid != ::geteuid()) return EPERM;  // another user's name, which this user may not replace
+        const std::filesystem::path aside =
+            Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
+        std::error_code ec;
+        disk.Rename(old, aside, ec);
+        if (ec) return ec.value();
+        if (::link(target.c_str(), old.c_str()) == 0) {
+            ::unlink(aside.c_str());
+            return 0;
+        }
+        const int why = errno;
+        disk.Rename(aside, old, ec);  // the earlier copy back in its place
+        if (why != EEXIST) return why;
+    }
+    return EEXIST;
+}
+
+}  // namespace
 
 bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old,
                    Disk_Calls& disk) {
@@ -710,6 +889,10 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
         return false;
     };
     if (st.st_uid == ::geteuid()) {
+        // A file of the user's with another name too is another file at
+        // this name (a hard link, which may be anyone's): as a link, it is
+        // replaced and not kept, so that nothing it holds is copied.
+        if (st.st_nlink > 1) return true;
         // The user's own file is copied, from the file itself (whatever
         // stands at the name now), with its own mode: the backup is a file
         // of its own, which no later write to the other name changes.
@@ -727,7 +910,7 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
             error = "Cannot keep " + Whole_Path(target.string()) + " as " + out.Path_And_Reason();
             return false;
         }
-        const int why = Copy_Descriptor(fd, out.Stream());
+        const int why = out.Copy_Whole(fd);
         ::close(fd);
         if (why != 0) return refused(why);
         if (!out.Commit()) {
@@ -740,7 +923,14 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
     // name (its content, owner and mode as they were, a sparse file as
     // sparse), made under a name of this run's own and put in place whole;
     // where the system allows no second name (a file system without them,
-    // a file this user may not name twice) it is moved aside.
+    // a file this user may not name twice) it is moved aside. In a folder
+    // where this user may move none of that user's names, only the old name
+    // itself is tried.
+    if (!May_Move_Others_In(old.parent_path())) {
+        if (const int why = Link_In_Sticky_Folder(target, old, disk); why != 0) return refused(why);
+        disk.Flush_Folder(old.parent_path());
+        return true;
+    }
     const std::filesystem::path temp =
         Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
     std::error_code ec;
