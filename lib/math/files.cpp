@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <memory>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -483,6 +485,167 @@ bool Access_Of(const std::filesystem::path& file, File_Access& access) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the group `group` holds no one but `user`: a group of the user's
+// own name, the user's first group, with no other member listed.
+bool Group_Of_User_Alone(gid_t group, uid_t user) {
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* who = nullptr;
+    if (::getpwuid_r(user, &pw, buffer.data(), buffer.size(), &who) != 0 || who == nullptr || pw.pw_gid != group)
+        return false;
+    const std::string name = pw.pw_name;
+    std::vector<char> group_buffer(65536);
+    struct group gr {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &gr, group_buffer.data(), group_buffer.size(), &found) != 0 || found == nullptr ||
+        name != gr.gr_name)
+        return false;
+    for (char** member = gr.gr_mem; member != nullptr && *member != nullptr; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+// Whom besides its owner the access of a file or folder lets write it: ""
+// for no one, else "its group", "others", "a user its ACL names"... A
+// folder owned by another user than `user` (and not the superuser) counts
+// as written by that user.
+std::string Written_By_Others(const std::filesystem::path& path, const struct stat& st, uid_t user) {
+    if (st.st_uid != user && st.st_uid != 0) return "its owner, " + Owner_Name(st.st_uid) + ",";
+    if (st.st_mode & S_IWOTH) return "everyone";
+    // With an access ACL the group's bits are its mask: the entries it
+    // lets write are looked at one by one.
+    std::string acl;
+    const bool has_acl = Attribute_Of(path, Posix_Acl, acl);
+    if (!(st.st_mode & S_IWGRP)) return {};
+    if (!has_acl) return Group_Of_User_Alone(st.st_gid, st.st_uid) ? std::string() : "its group";
+    constexpr unsigned named_user = 0x02, group_obj = 0x04, named_group = 0x08;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        const unsigned tag = unsigned(std::uint8_t(acl[at])) | unsigned(std::uint8_t(acl[at + 1])) << 8;
+        const unsigned perm = unsigned(std::uint8_t(acl[at + 2]));
+        std::uint32_t id = 0;
+        for (int b = 3; b >= 0; --b) id = id << 8 | std::uint8_t(acl[at + 4 + std::size_t(b)]);
+        if (!(perm & 2)) continue;
+        if (tag == named_user && id != st.st_uid) return "a user its ACL names";
+        if (tag == named_group && !Group_Of_User_Alone(gid_t(id), st.st_uid)) return "a group its ACL names";
+        if (tag == group_obj && !Group_Of_User_Alone(st.st_gid, st.st_uid)) return "its group";
+    }
+    return {};
+}
+
+std::string Octal_Mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+}  // namespace
+
+Settings_Check Check_Settings_File(const std::filesystem::path& file, bool shared, std::string_view what) {
+    Settings_Check c;
+    const std::string whole = Whole_Path(file.string());
+    const auto verdict = [&](Settings_Verdict v, std::string why) {
+        c.verdict = v;
+        c.why = std::move(why);
+        if (v == Settings_Verdict::unopened)
+            c.message = std::string(what) + " " + whole + " is " + c.why;
+        else if (v == Settings_Verdict::refused)
+            c.message = std::string(what) + " " + whole + " is " + c.why + ": it is refused";
+        else if (v == Settings_Verdict::passed_over)
+            c.message = std::string(what) + " " + whole + " is " + c.why +
+                        ": it is passed over (a file of a folder shared with others is read only when no one but "
+                        "its owner can have written it)";
+        return c;
+    };
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return c;
+        return verdict(Settings_Verdict::unopened, "not to be read" + Reason_Text(errno));
+    }
+    const uid_t user = ::geteuid();
+    struct stat st = named;
+    if (S_ISLNK(named.st_mode)) {
+        if (shared && named.st_uid != user) return verdict(Settings_Verdict::passed_over, "a link of another user's");
+        if (::stat(file.c_str(), &st) != 0) return c;  // a link to nothing: no file
+        if (!S_ISREG(st.st_mode))
+            return verdict(Settings_Verdict::refused, "a link to " + Kind_Of(st.st_mode) + ", not a plain text file");
+    }
+    if (!S_ISREG(st.st_mode)) return verdict(Settings_Verdict::refused, Kind_Of(st.st_mode) + ", not a plain text file");
+    if (shared) {
+        if (st.st_uid != user) return verdict(Settings_Verdict::passed_over, "another user's file");
+        if (st.st_nlink > 1) return verdict(Settings_Verdict::passed_over, "a file with another name too (a hard link)");
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::canonical(file, ec);
+        if (ec) return verdict(Settings_Verdict::unopened, "not to be read (" + ec.message() + ")");
+        if (const std::string who = Written_By_Others(resolved, st, user); !who.empty())
+            return verdict(Settings_Verdict::passed_over,
+                           "writable by " + who + " (mode " + Octal_Mode(st.st_mode) + ")");
+        // Each folder from the file's up to the root: one that another may
+        // write lets the file be swapped, unless its sticky bit keeps
+        // others' hands off the names of the user's.
+        for (std::filesystem::path folder = resolved.parent_path();; folder = folder.parent_path()) {
+            struct stat fs {};
+            if (::stat(folder.c_str(), &fs) != 0)
+                return verdict(Settings_Verdict::unopened, "in " + Path_And_Reason_Of(folder, errno));
+            const std::string who = Written_By_Others(folder, fs, user);
+            const bool guarded = (fs.st_mode & S_ISVTX) && (fs.st_uid == user || fs.st_uid == 0);
+            if (!who.empty() && !guarded)
+                return verdict(Settings_Verdict::passed_over, "in " + folder.string() + ", a folder " + who +
+                                                                  " may write (mode " + Octal_Mode(fs.st_mode) + ")");
+            if (folder == folder.root_path() || folder.empty()) break;
+        }
+    }
+    if (std::uintmax_t(st.st_size) > Settings_File_Largest)
+        return verdict(Settings_Verdict::refused, std::to_string(std::uintmax_t(st.st_size)) +
+                                                      " bytes long, more than such a file ever holds (" +
+                                                      std::to_string(Settings_File_Largest) + ")");
+    c.verdict = Settings_Verdict::read;
+    return c;
+}
+
+Settings_Check Read_Settings_File(const std::filesystem::path& file, bool shared, std::string_view what) {
+    Settings_Check c = Check_Settings_File(file, shared, what);
+    if (c.verdict != Settings_Verdict::read) return c;
+    const auto refused = [&](const std::string& why, Settings_Verdict v = Settings_Verdict::refused) {
+        c.verdict = v;
+        c.why = why;
+        c.message = std::string(what) + " " + Whole_Path(file.string()) + " cannot be read (" + why + ")";
+        return c;
+    };
+    // Opened without waiting (a pipe put there since) and read as opened:
+    // a plain file, never more than a settings file holds.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refused(Reason_Of(errno), Settings_Verdict::unopened);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused(Kind_Of(st.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    c.text.resize(std::size_t(Settings_File_Largest) + 1);
+    std::size_t got = 0;
+    while (got < c.text.size()) {
+        const ssize_t n = ::read(fd, c.text.data() + got, c.text.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int why = errno;
+            ::close(fd);
+            c.text.clear();
+            return refused(Reason_Of(why));
+        }
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    if (got > Settings_File_Largest) {
+        c.text.clear();
+        return refused("longer than the " + std::to_string(Settings_File_Largest) + " bytes a settings file holds");
+    }
+    c.text.resize(got);
+    return c;
+}
 
 unsigned Mode_Without_Group(unsigned mode) {
     const unsigned group = (mode >> 3) & 07, others = mode & 07;

@@ -17,6 +17,7 @@
 //     if (!out.Commit()) return error(out.Error());
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,6 +281,42 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
 // that cannot keep its file does).
 bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old = {},
                    Disk_Calls& disk = System_Disk());
+
+// What a program finds at the name of a settings or dimension file before
+// it reads it. Anything but a plain file there (a folder, a device such as
+// /dev/zero, a pipe, a link to one) or a file larger than a settings file
+// ever is (Settings_File_Largest) is refused: the program says so, naming
+// it, rather than take it for absent or read without end. A file of a
+// folder the program may share with other users (`shared`: the folder it
+// was started in, a job's folder) is read only when no one but its owner
+// can have chosen what it says, as ssh's StrictModes has it: the user's own
+// file with no other name, writable by no one else (its mode, its ACL), in
+// folders from the root down that no one else may write or where a name
+// cannot be swapped (the sticky bit); a group of the user's alone (a group
+// of the user's own name with no other member) is no one else. Such a file
+// otherwise is passed over, and the program says so too.
+// `unopened`: a file is there that cannot be opened (no right to read it).
+enum class Settings_Verdict { absent, read, passed_over, refused, unopened };
+struct Settings_Check {
+    Settings_Verdict verdict = Settings_Verdict::absent;
+    // What stands there or why it is not read, for a message: "a folder,
+    // not a plain text file", "2147483648 bytes long, more than such a file
+    // ever holds (1048576)", "another user's file", "writable by its group
+    // (mode 0664)", "in /srv/jobs, a folder its group may write (mode 2770)".
+    std::string why;
+    // The whole sentence naming the file, with `what` at its head ("The
+    // settings file"); blank when it is read or absent.
+    std::string message;
+    // Read_Settings_File: the file's whole text where it is read.
+    std::string text;
+};
+inline constexpr std::uintmax_t Settings_File_Largest = std::uintmax_t(1) << 20;
+Settings_Check Check_Settings_File(const std::filesystem::path& file, bool shared,
+                                   std::string_view what = "The settings file");
+// The same, and the text of the file that was checked (read from it as it
+// was opened, never more than a settings file holds) where it is read.
+Settings_Check Read_Settings_File(const std::filesystem::path& file, bool shared,
+                                  std::string_view what = "The settings file");
 
 // The mode a file takes in a group that is not its old one: the group's
 // bits only as far as every other user had them, so the new group gets no
