@@ -121,6 +121,9 @@ public:
     // its standard value), for a stop that a dimension causes.
     std::string DIMENSION_FILE;
     std::array<int, 4> DIMENSION_LINE{};
+    // Why the control file written back could not be kept as its .old (a
+    // file-size limit, a quota, a full disk), set by WRITE_KVC; blank else.
+    std::string KVC_NOT_KEPT;
     // Where a korvel.dim would be read from (the current folder's, then the
     // KORVEL folder's; the latter blank where KORVEL is unset).
     std::string DIMENSION_PLACES;
