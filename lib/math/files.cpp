@@ -902,6 +902,10 @@ int Open_Own_File(const std::filesystem::path& path, std::string& why) {
         why = Kind_Of(named.st_mode);
         return -1;
     }
+    if (!link && named.st_uid != user) {
+        why = "another user's file";  // not even opened
+        return -1;
+    }
     // Opened without waiting (a pipe put there since), then checked as opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
     if (fd < 0) {
@@ -953,6 +957,29 @@ bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::st
     if (fd < 0) return false;
     const int error = Copy_Descriptor(fd, out);
     ::close(fd);
+    if (error != 0) why = Reason_Of(error);
+    return error == 0;
+}
+
+bool Head_Of_Own_File(const std::filesystem::path& path, std::size_t bytes, std::string& head, std::string& why) {
+    head.clear();
+    const int fd = Open_Own_File(path, why);
+    if (fd < 0) return false;
+    head.resize(bytes);
+    std::size_t got = 0;
+    int error = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, head.data() + got, bytes - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    head.resize(got);
     if (error != 0) why = Reason_Of(error);
     return error == 0;
 }

@@ -252,6 +252,10 @@ bool Own_File(const std::filesystem::path& path, std::string& why);
 // The whole content of that file (as Open_Own_File finds it) written to
 // `out`: false with `why` when there is none to take (blank: no file there).
 bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why);
+// The first `bytes` bytes at most of that file, for a look at what wrote it
+// (a program's mark in its first lines): another user's file, or a huge
+// one, is never read through. False with `why` when there is none to take.
+bool Head_Of_Own_File(const std::filesystem::path& path, std::size_t bytes, std::string& head, std::string& why);
 
 // Copies `from` over `to` through an Output_File: a kill at any moment
 // leaves `to` with its old content or the whole new one, never truncated;
