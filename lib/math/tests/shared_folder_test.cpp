@@ -710,3 +710,111 @@ TEST(CopyOwnFile, ReadsOnlyTheUsersOwnPlainFile) {
                       }),
               0);
 }
+
+// A settings or dimension file, as a program finds it before it reads it:
+// anything but a plain text file of a settings file's size is refused
+// (never waited on, nor read without end); one of a folder shared with
+// others that anyone but its owner can have written is passed over (its
+// mode or ACL, a second name, a folder above it that others may write
+// without the sticky bit); the user's own, in folders only the user or the
+// system may change, is read. Another user's file only where the test may
+// make one (as root).
+TEST(SettingsFiles, OnlyAFileNoOneElseCanHaveWrittenIsRead) {
+    using LTCX_Files::Settings_Verdict;
+    const bool root = LTCX_Testing::Can_Switch_Users();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dir, const fs::path& file)> make;
+        Settings_Verdict verdict;
+        std::string why;
+        bool as_root = false;
+    };
+    const auto text = [](const fs::path&, const fs::path& f) { Put(f, "MaxPOINT = 1000 !\n", 0644); };
+    const std::string named_user_writes =
+        std::string("\x02\x00\x00\x00", 4) + std::string("\x01\x00\x06\x00\xff\xff\xff\xff", 8) +
+        std::string("\x02\x00\x06\x00\x4a\xee\x00\x00", 8) /* user 61002 rw- */ +
+        std::string("\x04\x00\x04\x00\xff\xff\xff\xff", 8) + std::string("\x10\x00\x06\x00\xff\xff\xff\xff", 8) +
+        std::string("\x20\x00\x04\x00\xff\xff\xff\xff", 8);
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&, const fs::path&) {}, Settings_Verdict::absent, ""},
+        {"the user's own", text, Settings_Verdict::read, ""},
+        {"a folder", [](const fs::path&, const fs::path& f) { fs::create_directory(f); }, Settings_Verdict::refused,
+         "a folder, not a plain text file"},
+        {"a named pipe", [](const fs::path&, const fs::path& f) { ::mkfifo(f.c_str(), 0644); }, Settings_Verdict::refused,
+         "a named pipe, not a plain text file"},
+        {"a link to /dev/zero", [](const fs::path&, const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         Settings_Verdict::refused, "a link to a device, not a plain text file"},
+        {"a sparse file of 2 GiB",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             fs::resize_file(f, std::uintmax_t(2) << 30);
+         },
+         Settings_Verdict::refused, "2147483648 bytes long, more than such a file ever holds (1048576)"},
+        {"writable by everyone",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chmod(f.c_str(), 0666);
+         },
+         Settings_Verdict::passed_over, "writable by everyone (mode 0666)"},
+        {"a second name", [&](const fs::path& d, const fs::path& f) { text(d, d / "other"), fs::create_hard_link(d / "other", f); },
+         Settings_Verdict::passed_over, "a file with another name too (a hard link)"},
+        {"in a folder everyone may write",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chmod(d.c_str(), 0777);
+         },
+         Settings_Verdict::passed_over, "in %s, a folder everyone may write (mode 0777)"},
+        {"in a folder everyone may write, with the sticky bit",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chmod(d.c_str(), 01777);
+         },
+         Settings_Verdict::read, ""},
+        {"writable by a user its ACL names",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::setxattr(f.c_str(), "system.posix_acl_access", named_user_writes.data(), named_user_writes.size(), 0);
+         },
+         Settings_Verdict::passed_over, "writable by a user its ACL names (mode 0664)"},
+        {"another user's", [&](const fs::path& d, const fs::path& f) { text(d, f), ::chown(f.c_str(), 61002, 61002); },
+         Settings_Verdict::passed_over, "another user's file", true},
+        {"writable by a group of others",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chown(f.c_str(), 0, Shared_Users::lab);
+             ::chmod(f.c_str(), 0664);
+         },
+         Settings_Verdict::passed_over, "writable by its group (mode 0664)", true},
+        {"in a folder of another user's",
+         [&](const fs::path& d, const fs::path& f) { text(d, f), ::chown(d.c_str(), 61002, 61002); },
+         Settings_Verdict::passed_over, "in %s, a folder its owner, user 61002, may write (mode 0755)", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.as_root && !root) continue;
+        const fs::path dir = Folder("settings" + std::to_string(n++)), file = dir / "tkr.set";
+        ::chmod(dir.c_str(), 0755);
+        c.make(dir, file);
+        std::string why = c.why;
+        if (const std::size_t at = why.find("%s"); at != std::string::npos) why.replace(at, 2, dir.string());
+        // Nothing is opened to tell (a pipe would hold the program).
+        const LTCX_Files::Settings_Check shared = LTCX_Files::Check_Settings_File(file, true);
+        EXPECT_EQ(int(shared.verdict), int(c.verdict)) << c.what;
+        EXPECT_EQ(shared.why, why) << c.what;
+        if (c.verdict == Settings_Verdict::refused) {
+            EXPECT_EQ(shared.message, "The settings file " + file.string() + " is " + why + ": it is refused") << c.what;
+        } else if (c.verdict == Settings_Verdict::passed_over) {
+            EXPECT_EQ(shared.message.find("The settings file " + file.string() + " is " + why + ": it is passed over"), 0u)
+                << c.what;
+        }
+        // The same file of a folder the user chose (not shared): only what
+        // stands there counts.
+        const LTCX_Files::Settings_Check chosen = LTCX_Files::Check_Settings_File(file, false);
+        EXPECT_EQ(int(chosen.verdict), int(c.verdict == Settings_Verdict::passed_over ? Settings_Verdict::read : c.verdict))
+            << c.what;
+        // What is read is the text of the file, never more than a settings file holds.
+        const LTCX_Files::Settings_Check read = LTCX_Files::Read_Settings_File(file, true);
+        EXPECT_EQ(read.text, c.verdict == Settings_Verdict::read ? "MaxPOINT = 1000 !\n" : "") << c.what;
+        ::chmod(dir.c_str(), 0755);
+    }
+}
