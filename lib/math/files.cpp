@@ -450,18 +450,28 @@ bool Attribute_Of(const std::filesystem::path& file, const char* name, std::stri
     return false;
 }
 
+// One entry of an access ACL as the system keeps it: after a 4-byte
+// version, entries of a 2-byte tag, a 2-byte permission and a 4-byte id,
+// all little-endian.
+struct Acl_Entry {
+    unsigned tag, perm;
+    std::uint32_t id;
+};
+constexpr unsigned Acl_Named_User = 0x02, Acl_Group_Obj = 0x04, Acl_Named_Group = 0x08, Acl_Other = 0x20;
+constexpr std::size_t Acl_Head = 4, Acl_Entry_Size = 8;
+Acl_Entry Acl_Entry_At(std::string_view acl, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return std::uint32_t(std::uint8_t(acl[at + k])); };
+    return {byte(0) | byte(1) << 8, byte(2), byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24};
+}
+
 // The access ACL with the owning group's entry cut to what every user has
-// (Mode_Without_Group), for a file that goes to another group. The layout of
-// the system's attribute: a 4-byte version, then entries of a 2-byte tag, a
-// 2-byte permission and a 4-byte id, all little-endian.
+// (Mode_Without_Group), for a file that goes to another group.
 std::string Acl_Without_Group(std::string acl) {
-    constexpr unsigned group_obj = 0x04, other = 0x20;
-    const auto tag_at = [&](std::size_t at) { return unsigned(std::uint8_t(acl[at])) | unsigned(std::uint8_t(acl[at + 1])) << 8; };
     unsigned others = 0;
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
-        if (tag_at(at) == other) others = unsigned(std::uint8_t(acl[at + 2]));
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
-        if (tag_at(at) == group_obj) acl[at + 2] = char(std::uint8_t(acl[at + 2]) & others);
+    for (std::size_t at = Acl_Head; at + Acl_Entry_Size <= acl.size(); at += Acl_Entry_Size)
+        if (Acl_Entry_At(acl, at).tag == Acl_Other) others = Acl_Entry_At(acl, at).perm;
+    for (std::size_t at = Acl_Head; at + Acl_Entry_Size <= acl.size(); at += Acl_Entry_Size)
+        if (Acl_Entry_At(acl, at).tag == Acl_Group_Obj) acl[at + 2] = char(std::uint8_t(acl[at + 2]) & others);
     return acl;
 }
 
@@ -521,16 +531,12 @@ std::string Written_By_Others(const std::filesystem::path& path, const struct st
     const bool has_acl = Attribute_Of(path, Posix_Acl, acl);
     if (!(st.st_mode & S_IWGRP)) return {};
     if (!has_acl) return Group_Of_User_Alone(st.st_gid, st.st_uid) ? std::string() : "its group";
-    constexpr unsigned named_user = 0x02, group_obj = 0x04, named_group = 0x08;
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
-        const unsigned tag = unsigned(std::uint8_t(acl[at])) | unsigned(std::uint8_t(acl[at + 1])) << 8;
-        const unsigned perm = unsigned(std::uint8_t(acl[at + 2]));
-        std::uint32_t id = 0;
-        for (int b = 3; b >= 0; --b) id = id << 8 | std::uint8_t(acl[at + 4 + std::size_t(b)]);
-        if (!(perm & 2)) continue;
-        if (tag == named_user && id != st.st_uid) return "a user its ACL names";
-        if (tag == named_group && !Group_Of_User_Alone(gid_t(id), st.st_uid)) return "a group its ACL names";
-        if (tag == group_obj && !Group_Of_User_Alone(st.st_gid, st.st_uid)) return "its group";
+    for (std::size_t at = Acl_Head; at + Acl_Entry_Size <= acl.size(); at += Acl_Entry_Size) {
+        const Acl_Entry e = Acl_Entry_At(acl, at);
+        if (!(e.perm & 2)) continue;
+        if (e.tag == Acl_Named_User && e.id != st.st_uid) return "a user its ACL names";
+        if (e.tag == Acl_Named_Group && !Group_Of_User_Alone(gid_t(e.id), st.st_uid)) return "a group its ACL names";
+        if (e.tag == Acl_Group_Obj && !Group_Of_User_Alone(st.st_gid, st.st_uid)) return "its group";
     }
     return {};
 }
