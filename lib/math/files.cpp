@@ -318,6 +318,33 @@ std::string Owner_Name(uid_t owner) {
     return "user " + std::to_string(owner);
 }
 
+// A new lock file at `lock`, open, or -1 with errno (EEXIST: another run
+// made one meanwhile). The file holds nothing and is readable by all who
+// share the folder whatever the umask, so that its lock locks them out too
+// and a killed run's file never stops them: where the system can, it is
+// made without a name, given its mode and then its name, so that no run
+// killed in between leaves a file of the umask's mode (0600, which no
+// other user could open) at the name.
+int Make_Lock_File(const std::filesystem::path& lock) {
+#ifdef O_TMPFILE
+    const std::filesystem::path folder = lock.parent_path().empty() ? "." : lock.parent_path();
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::fchmod(fd, 0644);
+        const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, lock.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        if (why == EEXIST) return -1;
+        // No name can be given that way here (no /proc): made as below.
+    }
+#endif
+    const int made = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (made >= 0) ::fchmod(made, 0644);
+    return made;
+}
+
 // Takes the lock on `lock` for the job: its descriptor in `fd`, or the
 // reason it was refused.
 std::string Take_Lock(const std::filesystem::path& lock_file, const std::filesystem::path& job_file, int& fd) {
@@ -352,13 +379,9 @@ std::string Take_Lock(const std::filesystem::path& lock_file, const std::filesys
                               "run of the job is going, remove it, or ask its owner to");
             }
         } else if (errno == ENOENT) {
-            fd = ::open(lock_file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+            fd = Make_Lock_File(lock_file);
             if (fd < 0 && errno == EEXIST) continue;  // made by another run meanwhile
             if (fd < 0) return cannot(Path_And_Reason_Of(lock_file, errno));
-            // The file holds nothing: readable by all who share the folder,
-            // whatever the umask, so that its lock locks them out too and a
-            // killed run's file never stops them.
-            ::fchmod(fd, 0644);
         } else {
             return cannot(Path_And_Reason_Of(lock_file, errno));
         }
