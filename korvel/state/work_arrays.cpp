@@ -476,9 +476,11 @@ std::string Dimension_Source(const Job_State& job, Dimension_Line which) {
         return head + " is the standard value, line " + line + " of " + file +
                " giving none: a larger value on that line lets the run through";
     }
+    static constexpr int standard[4] = {Run_Dimensions::Standard_MaxPOINT, Run_Dimensions::Standard_MaxREFLX,
+                                        Run_Dimensions::Standard_MaxPARAM, Run_Dimensions::Standard_MaxOVERL};
     const std::string places = job.run.DIMENSION_PLACES.empty() ? std::string("korvel.dim") : job.run.DIMENSION_PLACES;
-    return head + " is the standard value (no dimension file read from " + places + "): a korvel.dim there with a larger " +
-           names[k] + " on its line " + line + " lets the run through";
+    return head + (values[k] == standard[k] ? " is the standard value" : "") + " (no dimension file read from " + places +
+           "): a korvel.dim there with a larger " + names[k] + " on its line " + line + " lets the run through";
 }
 
 void WRITE_DIMENSION_SOURCE(Job_State& job, Dimension_Line which) { WRITE_MESSAGE(job, Dimension_Source(job, which)); }
