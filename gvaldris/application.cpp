@@ -3,12 +3,15 @@
 // commands, and the starting of valdris, VESTA, the viewer and the help.
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "formats/structure_records.hpp"
 #include "gvaldris/gvaldris.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "ui/settings_home.hpp"
+#include "math/line_ends.hpp"
+#include "math/files.hpp"
 
 namespace GValdris {
 
@@ -90,14 +93,11 @@ void Take_Name(GValdris_Data& d, const std::string& name, bool first_point) {
 }
 
 std::string Read_VESTA_Path(const std::string& settings_file) {
-    LTCX_Structure_Files::File_Lines_Type f;
-    std::error_code ec;
-    if (!fs::is_regular_file(settings_file, ec)) return {};
-    LTCX_Structure_Files::Init_Err_Files();
-    LTCX_Structure_Files::Get_File_Lines(settings_file, f);
-    for (int k = 0; k < f.nlines && std::size_t(k) < f.line.size(); ++k) {
+    const std::optional<std::string> text = LTCX_UI::Settings_Text("gvaldris", LTCX_Files::To_Path(settings_file));
+    if (!text) return {};
+    std::istringstream in(*text);
+    for (std::string line; LTCX_Lines::Get_Line(in, line);) {
         // Left-adjusted first: the toolbar writes its lines indented ("  VESTA = ...").
-        std::string line = f.line[std::size_t(k)];
         LTCX_Text::Adjust_Left(line);
         if (line.empty() || line[0] == '!' || line[0] == ' ') continue;
         if (line.compare(0, 5, "VESTA") != 0) continue;

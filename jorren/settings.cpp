@@ -4,6 +4,7 @@
 // writing on every system.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "jorren/jorren.hpp"
 #include "math/files.hpp"
@@ -11,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_numbers.hpp"
+#include "ui/settings_home.hpp"
 
 namespace Jorren {
 
@@ -95,8 +97,9 @@ bool Write_Settings(Jorren_State& s, std::string_view /*variable*/) {
 void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
     const std::string path = Settings_Path(s);
     if (path.empty()) return;
-    std::ifstream in(LTCX_Files::To_Path(path));
-    if (!in) return;
+    const std::optional<std::string> text = LTCX_UI::Settings_Text("jorren", LTCX_Files::To_Path(path));
+    if (!text) return;
+    std::istringstream in(*text);
     Plot_State& p = s.plot;
     std::string line;
     std::array<float, 8> v{};
@@ -171,7 +174,8 @@ void Work_Directory_File(Jorren_State& s, std::string_view mode) {
         if (!s.map.work_dir.empty()) std::filesystem::current_path(LTCX_Files::To_Path(s.map.work_dir), ec);
     };
     std::string line;
-    if (std::ifstream tkr(LTCX_Files::To_Path(toolbar_file)); tkr) {
+    if (const std::optional<std::string> text = LTCX_UI::Settings_Text("jorren", LTCX_Files::To_Path(toolbar_file))) {
+        std::istringstream tkr(*text);
         // The toolbar's last folder comes first; without its line no folder changes.
         while (LTCX_Lines::Get_Line(tkr, line)) {
             if (line.find("LastD") == std::string::npos) continue;
@@ -181,7 +185,8 @@ void Work_Directory_File(Jorren_State& s, std::string_view mode) {
         }
         return;
     }
-    if (std::ifstream dir(LTCX_Files::To_Path(dir_file)); dir && LTCX_Lines::Get_Line(dir, line)) {
+    std::istringstream dir(LTCX_UI::Settings_Text("jorren", LTCX_Files::To_Path(dir_file)).value_or(""));
+    if (LTCX_Lines::Get_Line(dir, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         change_to(line);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <sstream>
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
@@ -82,8 +83,9 @@ void Read_Settings(Visualiser& v) {
     const std::string path = Settings_Path(v, false);
     s.Start_Directory = Current_Folder();
     if (path.empty()) return;
-    std::ifstream in(LTCX_Files::To_Path(path));
-    if (!in) return;
+    const std::optional<std::string> text = LTCX_UI::Settings_Text("orvane", LTCX_Files::To_Path(path));
+    if (!text) return;
+    std::istringstream in(*text);
     std::string line;
     // Lines are read whole, so a long folder comes back as it was written.
     while (LTCX_Lines::Get_Line(in, line)) {

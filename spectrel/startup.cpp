@@ -4,9 +4,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
+#include "ui/settings_home.hpp"
 #include "spectrel/spectrel.hpp"
 #include "math/ascii.hpp"
 
@@ -55,9 +58,17 @@ void read_dimensions(Session& s) {
         st.working_directory = With_Separator(fs::current_path(ec).string());
         if (st.spectrel_env_defined) {
             st.spectrel_dir_file = In(st.spectrel_directory, "spectrel.dir");
-            if (Exists(st.spectrel_dir_file)) {
-                std::ifstream dir(LTCX_Files::To_Path(st.spectrel_dir_file));
-                if (!dir) {
+            LTCX_Files::Settings_Check found = LTCX_Files::Read_Settings_File(
+                LTCX_Files::To_Path(st.spectrel_dir_file), false, "The folder file");
+            // A folder, a device or a huge file at its name is named, and
+            // the start folder stands for the one it would give.
+            if (found.verdict == LTCX_Files::Settings_Verdict::refused && first)
+                st.message_answer = int(s.kit.Show_Message_Box(
+                    {" " + found.message, "Spectrel message: ", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1}));
+            if (found.verdict == LTCX_Files::Settings_Verdict::read ||
+                found.verdict == LTCX_Files::Settings_Verdict::unopened) {
+                std::istringstream dir(found.text);
+                if (found.verdict == LTCX_Files::Settings_Verdict::unopened) {
                     st.message_answer = int(s.kit.Show_Message_Box(
                         {" Spectrel.dir file can not be open: please check the file properties !!",
                          "Spectrel message: ", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Stop, 1}));
@@ -80,18 +91,31 @@ void read_dimensions(Session& s) {
     }
     // The folder the environment names is the user's choice; the start
     // folder and the last working folder may be shared with other users,
-    // whose settings file there is passed over (and said so once).
+    // and a settings file there names the programs the menus start and
+    // where the log goes: one that another user can have written is passed
+    // over, and one that is no plain text file of a settings file's size is
+    // refused wherever it lies (said so once, naming it).
     const std::string own_folder = st.spectrel_env_defined ? In(st.spectrel_directory, "spectrel.set") : std::string();
     st.settings_passed_over.clear();
-    if (std::string why; st.settings_file != own_folder && Exists(st.settings_file) &&
-                         !LTCX_Files::Own_File(LTCX_Files::To_Path(st.settings_file), why)) {
-        st.settings_passed_over = why;
+    const auto tell = [&](const std::string& message) {
         if (first)
             st.message_answer = int(s.kit.Show_Message_Box(
-                {" The settings file " + LTCX_Files::Whole_Path(st.settings_file) + " is " + why +
-                     ": its settings are passed over (a settings file of this folder is read only when it is the user's own)",
-                 "Spectrel message: ", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1}));
-        if (st.spectrel_env_defined) st.settings_file = own_folder, st.settings_passed_over.clear();
+                {" " + message, "Spectrel message: ", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1}));
+    };
+    if (!st.settings_file.empty()) {
+        using LTCX_Files::Settings_Verdict;
+        const bool shared = st.settings_file != own_folder;
+        const LTCX_Files::Settings_Check found =
+            LTCX_Files::Check_Settings_File(LTCX_Files::To_Path(st.settings_file), shared);
+        if (found.verdict == Settings_Verdict::passed_over || found.verdict == Settings_Verdict::refused) {
+            st.settings_passed_over = found.why;
+            tell(found.message);
+            if (shared && st.spectrel_env_defined) {
+                st.settings_file = own_folder, st.settings_passed_over.clear();
+                const LTCX_Files::Settings_Check own = LTCX_Files::Check_Settings_File(LTCX_Files::To_Path(own_folder), false);
+                if (own.verdict == Settings_Verdict::refused) st.settings_passed_over = own.why, tell(own.message);
+            }
+        }
     }
     if (!Exists(st.settings_file) && st.spectrel_env_defined)
         st.settings_file = In(st.spectrel_directory, "spectrel.set");
@@ -136,8 +160,10 @@ void get_dimensions_arrays(Session& s) {
 
 void get_tkr_working_directory(Session& s) {
     Spectrel_Params& st = s.st;
-    std::ifstream in(LTCX_Files::To_Path(In(st.korvel_directory, "tkr.set")));
-    if (!in) return;
+    const std::optional<std::string> text =
+        LTCX_UI::Settings_Text("spectrel", LTCX_Files::To_Path(In(st.korvel_directory, "tkr.set")));
+    if (!text) return;
+    std::istringstream in(*text);
     std::string line;
     while (LTCX_Lines::Get_Line(in, line)) {
         const std::string t = Strip(line);

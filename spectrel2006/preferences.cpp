@@ -1,12 +1,14 @@
 // The preferences file: defaults, the 59-line reader and writer.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "spectrel2006/spectrel2006.hpp"
+#include "ui/settings_home.hpp"
 
 namespace Spectrel2006 {
 
@@ -235,8 +237,12 @@ bool Read_Prf(Pref_Reader& r, Prf_Curve_Style& f) {
 }  // namespace
 
 void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::string& message, bool local) {
-    std::ifstream in(LTCX_Files::To_Path(path));
-    if (!in) {
+    // The local file is the current folder's, which others may share: read
+    // only where no one else can have written it; a folder, a device or a
+    // huge file at the name is named and not read.
+    const std::optional<std::string> text = LTCX_UI::Settings_Text("spectrel-2006", LTCX_Files::To_Path(path), local);
+    std::istringstream in(text.value_or(""));
+    if (!text) {
         ierr = -1;
         message = "Unable to read setting file";
         return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
@@ -171,9 +172,10 @@ void Init_Directories(S_State& s) {
     if (Trim(c.Settings_Folder).empty()) return;  // ---- no home: no folder of the user's settings
     const std::string tkr = c.Settings_Folder + c.Sep + "tkr.set";
     const std::string dir_file = c.Settings_Folder + c.Sep + "spectrel.dir";
-    if (Is_File(tkr)) {
-        std::ifstream in(LTCX_Files::To_Path(tkr));
-        if (!in) return;
+    if (fs::exists(fs::symlink_status(LTCX_Files::To_Path(tkr)))) {
+        const std::optional<std::string> text = LTCX_UI::Settings_Text("spectrel-2006", LTCX_Files::To_Path(tkr));
+        if (!text) return;
+        std::istringstream in(*text);
         std::string line;
         while (Get_Line(in, line)) {
             line = Trim(line);
@@ -186,17 +188,19 @@ void Init_Directories(S_State& s) {
             if (!c.Last_Directory.empty()) Change_Dir(c.Last_Directory);
             break;
         }
-    } else if (Is_File(dir_file)) {
-        std::ifstream in(LTCX_Files::To_Path(dir_file));
-        if (!in) return;
+    } else if (fs::exists(fs::symlink_status(LTCX_Files::To_Path(dir_file)))) {
+        const std::optional<std::string> text = LTCX_UI::Settings_Text("spectrel-2006", LTCX_Files::To_Path(dir_file));
+        if (!text) return;
+        std::istringstream in(*text);
         std::string line;
         if (Get_Line(in, line)) c.Last_Directory = Trim_Right(line);
         if (!Trim(c.Last_Directory).empty()) Change_Dir(c.Last_Directory);
     }
     const std::string kdir = c.Settings_Folder + c.Sep + "korvel.dir";
-    if (Is_File(kdir)) {
-        std::ifstream in(LTCX_Files::To_Path(kdir));
-        if (!in) return;
+    if (fs::exists(fs::symlink_status(LTCX_Files::To_Path(kdir)))) {
+        const std::optional<std::string> text = LTCX_UI::Settings_Text("spectrel-2006", LTCX_Files::To_Path(kdir));
+        if (!text) return;
+        std::istringstream in(*text);
         std::string l1, l2;
         if (!Get_Line(in, l1)) return;
         if (!Get_Line(in, l2) || Trim(l2).empty()) {

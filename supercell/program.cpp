@@ -12,6 +12,7 @@
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
 #include "supercell/supercell.hpp"
+#include "ui/settings_home.hpp"
 
 namespace Supercell {
 
@@ -69,8 +70,9 @@ std::string Last_Directory(const std::string& korvel) {
     // The separator the folder already uses: a backslash in a DOS path.
     const char sep = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos ? '\\' : '/';
     if (!Is_Separator(folder.back())) folder += sep;
-    std::ifstream in(LTCX_Files::To_Path(folder + "tkr.set"));
-    if (!in) return {};
+    const std::optional<std::string> text = LTCX_UI::Settings_Text("supercell", LTCX_Files::To_Path(folder + "tkr.set"));
+    if (!text) return {};
+    std::istringstream in(*text);
     std::string dir;
     std::string line;
     for (int n = 0; n < 40 && LTCX_Lines::Get_Line(in, line); ++n) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "math/files.hpp"
 #include "math/process.hpp"
@@ -104,9 +105,10 @@ void Read_Settings(Editor& e) {
     if (e.home.empty()) e.home = Settings_Home().value_or("");
     s.settings_path = e.home.empty() ? std::string() : e.home + "/.kvs/tabrell.set";
     if (s.settings_path.empty()) Tell_No_Home("tabrell");
-    std::ifstream in;
-    if (!s.settings_path.empty()) in.open(LTCX_Files::To_Path(s.settings_path));
-    if (!in) s.korvel = "kv2k";
+    const std::optional<std::string> text =
+        s.settings_path.empty() ? std::nullopt : Settings_Text("tabrell", LTCX_Files::To_Path(s.settings_path));
+    std::istringstream in(text.value_or(""));
+    if (!text) s.korvel = "kv2k";
     else Read_Settings_Lines(s, in);
     s.help_folder = s.suite_folder + "/tabrell_htman/";
 }

@@ -9,6 +9,7 @@
 #include "math/line_ends.hpp"
 #include "math/number_text.hpp"
 #include "tkr/toolbar_text.hpp"
+#include "ui/settings_home.hpp"
 
 namespace TKR {
 
@@ -42,7 +43,9 @@ int Shorten_Line(const std::vector<std::string>& lines) {
 }  // namespace
 
 Dimension_Values Read_Dimension_File(const std::string& path) {
-    std::ifstream in(LTCX_Files::To_Path(path));
+    // The bare name (KORVEL unset) is the current folder's, which others may
+    // share: read only where no one else can have written it.
+    std::istringstream in(LTCX_UI::Settings_Text("tkr", LTCX_Files::To_Path(path)).value_or(""));
     return Read_Dimension_Lines(in);
 }
 

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <sstream>
 
 #include "tkr/toolbar_state.hpp"
 #include "math/line_ends.hpp"
 #include "tkr/toolbar_text.hpp"
+#include "ui/settings_home.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +43,11 @@ void Add_Tool(TOOLBAR_STATE& st, const std::string& line) {
 }  // namespace
 
 void Read_Settings(TOOLBAR_STATE& st) {
-    if (st.settings_unavailable || st.settings_file.empty() || !File_Exists(st.settings_file)) return;
-    std::ifstream in(LTCX_Files::To_Path(st.settings_file));
+    if (st.settings_unavailable || st.settings_file.empty()) return;
+    // Anything but a plain text file of a settings file's size is named and not read.
+    const std::optional<std::string> text = LTCX_UI::Settings_Text("tkr", LTCX_Files::To_Path(st.settings_file));
+    if (!text) return;
+    std::istringstream in(*text);
     Read_Settings_Lines(st, in);
     if (!st.last_dir.empty()) {
         std::error_code ec;

@@ -3,7 +3,9 @@
 system's job above its step, a systemd slice): a korvel.dim that asks more
 than the limit leaves is refused at its line, naming the dimension, the
 limit's group and ./korvel.dim, before the memory is taken (never ended by
-the out-of-memory killer); a job that fits runs.
+the out-of-memory killer); a job that fits runs. The same again in a
+control-group namespace of the run's own (unshare --cgroup), which hides
+the names of the groups above it, where the machine makes one.
 
 The groups are made under the check's own control group (cgroup v2 with its
 memory controller, or v1's memory hierarchy), which needs the right to make
@@ -85,11 +87,14 @@ def remove(parent):
             pass
 
 
-def run_in(child, work):
+def run_in(child, work, namespace):
+    """kv2k in the child group; with `namespace`, in a control-group
+    namespace of its own (unshare --cgroup), which hides the names of the
+    groups above it."""
     def enter():
         with open(os.path.join(child, "cgroup.procs"), "w") as f:
             f.write(str(os.getpid()))
-    return subprocess.run([KV2K, "job", "job"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    return subprocess.run((["unshare", "--cgroup"] if namespace else []) + [KV2K, "job", "job"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True, errors="replace", timeout=300,
                           env=dict(os.environ, OMP_NUM_THREADS="1"), preexec_fn=enter)
 
@@ -103,29 +108,37 @@ if groups is None:
 parent, child, limit_file = groups
 try:
     with tempfile.TemporaryDirectory() as root:
-        for case, dims, refused in (("too large", "MaxPOINT = 200000000 !\n", True),
-                                    ("fits", "MaxPOINT = 70000 !\n", False)):
+        namespaces = [False]
+        if shutil.which("unshare") and subprocess.run(["unshare", "--cgroup", "true"]).returncode == 0:
+            namespaces.append(True)
+        else:
+            print("no control-group namespace can be made here: the runs under one are left out")
+        cases = [(case + (" in a namespace of its own" if ns else ""), dims, refused, ns) for ns in namespaces
+                 for case, dims, refused in (("too large", "MaxPOINT = 200000000 !\n", True),
+                                             ("fits", "MaxPOINT = 70000 !\n", False))]
+        for case, dims, refused, namespace in cases:
             work = os.path.join(root, case.replace(" ", "_"))
             os.makedirs(work)
             shutil.copy(os.path.join(EXAMPLES, "corundum_xray.kvc"), os.path.join(work, "job.kvc"))
             shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(work, "job.dat"))
             with open(os.path.join(work, "korvel.dim"), "w") as f:
                 f.write(dims + "MaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n")
-            r = run_in(child, work)
+            r = run_in(child, work, namespace)
             if refused:
                 want = ["need more memory for the work arrays than the run can allocate",
                         ": the control group %s (%s))" % (parent, limit_file),
                         "MaxPOINT is too large (./korvel.dim, line 1)"]
                 missing = [w for w in want if w not in r.stdout]
                 if r.returncode != 1 or missing:
-                    failures.append("MaxPOINT 2E8 under a parent group's limit of 1 GB: exit %d, missing %s\n%s" %
-                                    (r.returncode, missing, r.stdout[-1500:]))
+                    failures.append("MaxPOINT 2E8 under a parent group's limit of 1 GB (%s): exit %d, missing %s\n%s" %
+                                    (case, r.returncode, missing, r.stdout[-1500:]))
             elif r.returncode != 0:
-                failures.append("a job that fits under the parent's limit: exit %d\n%s" % (r.returncode, r.stdout[-1500:]))
+                failures.append("a job that fits under the parent's limit (%s): exit %d\n%s" %
+                                (case, r.returncode, r.stdout[-1500:]))
 finally:
     remove(parent)
 
 for f in failures:
     print("FAIL:", f)
-print("%d passed, %d failed" % (2 - len(failures), len(failures)))
+print("%d passed, %d failed" % (len(cases) - len(failures), len(failures)))
 sys.exit(1 if failures else 0)

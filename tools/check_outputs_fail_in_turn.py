@@ -10,7 +10,10 @@ for every such file and every way of failing, once more in a fresh copy:
 
 the run must end with exit 1, name the file by its whole path with the
 system's reason, leave the earlier file as it was, and write every other
-file. A read-only folder fails the whole run with the reason named and the
+file. The one exception is the control file's backup, kv2k's
+<code>.kvc.old: a run that cannot keep it leaves the control file as it
+was, writes its values to <code>.new and ends normally (exit 0), naming
+the .kvc.old and the reason. A read-only folder fails the whole run with the reason named and the
 inputs untouched; and kv2k jobs of 245 to 251 characters write every
 derived name that fits the folder's limit of 255 bytes and name, with its
 reason, every one that does not (the control file's backup always
@@ -124,8 +127,16 @@ def fail_one(root, job, output, how):
     r = run(exe, args, work, env)
     case = "%s, %s as %s" % (what, output, "a folder" if how == "folder" else "a full disk")
     problems = []
-    if r.returncode != 1:
+    # The control file that cannot be kept stays, and the values go to .new.
+    kept_aside = exe == KV2K and output.endswith(".kvc.old") and output[:-4] in files
+    if r.returncode != (0 if kept_aside else 1):
         problems.append("exit %d" % r.returncode)
+    if kept_aside:
+        control = files[output[:-4]]
+        if open(os.path.join(work, output[:-4]), "rb").read() != (control if isinstance(control, bytes) else control.encode()):
+            problems.append("the control file changed though it could not be kept")
+        if not regular(os.path.join(work, output[:-8] + ".new")):
+            problems.append("the refined values are written nowhere (no <code>.new)")
     if not any(target in line and "(" + REASON[how] + ")" in line for line in r.stdout.splitlines()):
         problems.append("the file is not named with its whole path and (%s)" % REASON[how])
     if "Unit:**" in r.stdout:

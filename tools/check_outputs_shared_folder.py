@@ -22,13 +22,26 @@ over every output each of their worked examples writes:
   first's runs a link to the first's private file, a link to a file of its
   own, a dangling link, a pipe, a folder, a file the first cannot read, a
   world-writable file and a 10 GB sparse file; the first then runs under
-  the umask 077 or 002. No run hangs, nothing of either user is read,
-  changed or exposed (no file holds the private file's text, none is a
-  dense copy, the first's files have the umask's mode or that of the
-  first's own earlier file, a private group's bits are not handed to the
-  folder's group), and where nothing stands in the way (no sticky bit, no
-  folder at a name) every output is written whole; a stale lock of either
-  user (a killed run's) blocks nothing.
+  the umask 077 or 002; or a hard link to the first user's group-writable
+  results file. No run hangs, nothing of either user is read, changed or
+  exposed (no file holds the private file's text, none is a dense copy,
+  the results file keeps its text, the first's files have the umask's mode
+  or that of the first's own earlier file, a private group's bits are not
+  handed to the folder's group), no name is left behind (a temporary of the
+  run's own), and where nothing stands in the way (no sticky bit, no folder
+  at a name) every output is written whole; a stale lock of either user (a
+  killed run's) blocks nothing; a lock the first user cannot open refuses
+  the run, naming it;
+- access ACLs: in a folder whose default ACL lets the second user read,
+  the first shuts the second out of her outputs (setfacl -m u:second:---):
+  after her next run the second reads none of them, nor the .old copies;
+- kv2k's dimension file: a korvel.dim of the job's folder that the second
+  user can have written (the second user's file, one of the first's that
+  the group may write, any in a folder others may write without the sticky
+  bit, a 10 GB sparse one of the second's) is passed over, said so, and the
+  run is whole; the first user's own in a folder with the sticky bit is
+  read (and its MaxPOINT of 1000 stops the run at its line), and her own
+  sparse one of 10 GB refused naming it.
 
 Usage: check_outputs_shared_folder.py EXAMPLES PROGRAM...  (the executables;
 a case whose program is not given is left out)
@@ -252,7 +265,10 @@ A_UID, B_UID, LAB, VAULT = 61001, 61002, 61010, 61011
 TWO_USERS = os.geteuid() == 0
 SECRET = b"the first user's private text 4c1f\n"
 SPARSE = 10 << 30
-KINDS = ["link_private", "link_own", "dangling", "fifo", "folder", "unreadable", "open", "sparse"]
+KINDS = ["link_private", "link_own", "dangling", "fifo", "folder", "unreadable", "open", "sparse", "hardlink"]
+RESULTS = b"the first user's results 7d2e\n"
+# A temporary name of a run's own (<name>.tmp<pid>_<n>), which no run may leave behind.
+LEFT_BEHIND = re.compile(r"\.tmp\d+_\d+$")
 
 
 def as_user(uid, umask=0o022):
@@ -294,6 +310,9 @@ def plant(kind, path, homes, k):
             os.mkfifo(path, 0o666)
         elif kind == "folder":
             os.mkdir(path, 0o755)
+        elif kind == "hardlink":
+            # A second name of the first user's group-writable results file.
+            os.link(os.path.join(os.path.dirname(path), "results.dat"), path)
         else:
             with open(path, "wb") as f:
                 if kind == "sparse":
@@ -373,11 +392,16 @@ def check_two_users(tag, name, work, homes, outputs, reference, umask, expect_wh
             check(st.st_size in (SPARSE, len(b"the second user's file %s\n" % n[4:].encode())) and
                   (st.st_size == SPARSE or read(p) == b"the second user's file %s\n" % n[4:].encode()),
                   "%s: the second user's planted file %s was changed" % (label, n))
+    results = os.path.join(work, "results.dat")
+    check(read(results) == RESULTS and mode(results) == 0o660, "%s: the first user's results file was changed" % label)
+    left = [n for n in os.listdir(work) if LEFT_BEHIND.search(n)]
+    check(not left, "%s: names left behind: %s" % (label, left))
     new_mode = 0o666 & ~umask
     for n in sorted(os.listdir(work)):
         p = os.path.join(work, n)
         st = os.lstat(p)
-        if not stat.S_ISREG(st.st_mode) or (TWO_USERS and st.st_uid != A_UID):
+        # The results file, and the names the second user gave it that the run does not write.
+        if not stat.S_ISREG(st.st_mode) or (TWO_USERS and st.st_uid != A_UID) or os.path.samefile(p, results):
             continue
         check(st.st_blocks * 512 < (256 << 20), "%s: %s is a dense copy (%d MB)" % (label, n, st.st_blocks // 2048))
         m = stat.S_IMODE(st.st_mode)
@@ -425,6 +449,9 @@ def case_two_users(root, name, exe, args, files, outputs, backups, reference, jo
                 f.write(data if isinstance(data, bytes) else data.encode())
             # The first user's job files: private to a group of their own that the folder's group is not.
             give_to_first(p, 0o640, VAULT)
+        with open(os.path.join(work, "results.dat"), "wb") as f:
+            f.write(RESULTS)
+        give_to_first(os.path.join(work, "results.dat"), 0o660)
         planted = names if where == "outputs" else [lock]
         for k, o in enumerate(planted):
             plant(kind, os.path.join(work, o), homes, k)
@@ -433,15 +460,119 @@ def case_two_users(root, name, exe, args, files, outputs, backups, reference, jo
         # As one user the sticky bit stands in no one's way.
         free = not sticky or not TWO_USERS
         if where == "lock":
-            # Only a plain file locks: one of another user's that the first can
-            # read, or an unreadable one no run holds where the folder lets it go.
-            whole = kind in ("open", "sparse") or (kind == "unreadable" and free)
+            # Only a plain file locks, and only one the first user can open
+            # proves itself free: another user's unreadable lock file refuses
+            # the run (its holder may run where this run cannot see it).
+            whole = kind in ("open", "sparse", "hardlink") or (kind == "unreadable" and not TWO_USERS)
         else:
-            whole = free and kind != "folder"
+            # The first user may replace a name of her own file in any folder.
+            whole = (free or kind == "hardlink") and kind != "folder"
         check_two_users("%s at the %s%s" % (kind, where, ", sticky" if sticky else ""), name, work, homes,
                         outputs, reference, umask, whole, rc, said)
     if lock and TWO_USERS:
         case_stale_locks(root, name, exe, args, files)
+
+
+def as_second_reads(path):
+    """Whether the second user may open the file for reading."""
+    pid = os.fork()
+    if pid == 0:
+        code = 2
+        try:
+            as_user(B_UID)()
+            with open(path, "rb"):
+                code = 0
+        except PermissionError:
+            code = 1
+        except Exception:  # noqa: BLE001 - any other failure is no read either
+            code = 3
+        os._exit(code)
+    _, status = os.waitpid(pid, 0)
+    return os.WEXITSTATUS(status) == 0
+
+
+def case_acls(root, name, exe, args, files, outputs, backups):
+    """The first user's outputs, shut to the second by an ACL of each, stay
+    shut after her next run, in a folder whose default ACL lets him read."""
+    if not TWO_USERS or not shutil.which("setfacl"):
+        return
+    top = os.path.join(root, name + "_acls")
+    os.makedirs(top)
+    os.chmod(top, 0o711)
+    homes = {"a": private_home(top, "a_home", A_UID)}
+    work = shared_folder(top, "shared", False)
+    if subprocess.run(["setfacl", "-d", "-m", "u::rwx,u:%d:r-x,g::---,m::r-x,o::---" % B_UID, work]).returncode != 0:
+        print("%s: the scratch folder keeps no ACLs: the ACL case is left out" % name)
+        return
+    for f_name, data in files.items():
+        p = os.path.join(work, f_name)
+        with open(p, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        give_to_first(p, 0o600)
+    label = "%s, access ACLs" % name
+    rc, said = user_run(A_UID, exe, args, work, 0o022, homes["a"])
+    check(rc == 0, "%s: the first run: exit %s\n%s" % (label, rc, said[-600:]))
+    shut = [o for o in outputs + backups + list(files) if os.path.isfile(os.path.join(work, o))]
+    check(any(as_second_reads(os.path.join(work, o)) for o in outputs if o in shut),
+          "%s: the folder's default ACL lends the second user nothing to shut" % label)
+    for o in shut:
+        subprocess.run(["setfacl", "-m", "u:%d:---" % B_UID, os.path.join(work, o)], check=True)
+    rc, said = user_run(A_UID, exe, args, work, 0o022, homes["a"])
+    check(rc == 0, "%s: the second run: exit %s\n%s" % (label, rc, said[-600:]))
+    readable = [o for o in sorted(set(shut) | set(backups)) if os.path.exists(os.path.join(work, o)) and
+                as_second_reads(os.path.join(work, o))]
+    check(not readable, "%s: the second user reads %s again" % (label, readable))
+
+
+def case_dimension_files(root, name, exe, args, files, outputs, reference):
+    """kv2k's korvel.dim of the job's folder as the second user may leave it."""
+    if not TWO_USERS:
+        return
+    small = b"MaxPOINT = 1000 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n"
+    # (what, sticky folder, owner, mode, sparse, the verdict: "passed", "read" or "refused", said)
+    cases = [("the second user's", False, B_UID, 0o644, False, "passed", "is another user's file: it is passed over"),
+             ("the second user's of 10 GB", True, B_UID, 0o644, True, "passed", "is another user's file: it is passed over"),
+             ("the first's own, in a folder others may write", False, A_UID, 0o600, False, "passed",
+              ", a folder its group may write (mode 2770): it is passed over"),
+             ("the first's own, writable by the group", True, A_UID, 0o664, False, "passed",
+              "is writable by its group (mode 0664): it is passed over"),
+             ("the first's own, in a folder with the sticky bit", True, A_UID, 0o600, False, "read",
+              "MaxPOINT = 1000 is set on line 1 of "),
+             ("the first's own of 10 GB", True, A_UID, 0o600, True, "refused",
+              "is 10737418240 bytes long, more than such a file ever holds (1048576): it is refused")]
+    for n, (what, sticky, owner, file_mode, sparse, verdict, says) in enumerate(cases):
+        top = os.path.join(root, "%s_dims%d" % (name, n))
+        os.makedirs(top)
+        os.chmod(top, 0o711)
+        home = private_home(top, "a_home", A_UID)
+        work = shared_folder(top, "shared", sticky)
+        for f_name, data in files.items():
+            p = os.path.join(work, f_name)
+            with open(p, "wb") as f:
+                f.write(data if isinstance(data, bytes) else data.encode())
+            give_to_first(p, 0o600)
+        dim = os.path.join(work, "korvel.dim")
+        with open(dim, "wb") as f:
+            f.write(small)
+            if sparse:
+                f.truncate(SPARSE)
+        os.chown(dim, owner, LAB)
+        os.chmod(dim, file_mode)
+        t0 = time.monotonic()
+        rc, said = user_run(A_UID, exe, args, work, 0o022, home)
+        label = "%s, korvel.dim %s" % (name, what)
+        check(rc != "hang" and time.monotonic() - t0 < 60, "%s: the run hung or took %.0f s" % (label, time.monotonic() - t0))
+        check(says in said and dim in said or (verdict == "read" and says + dim in said),
+              "%s: not said (%s)\n%s" % (label, says, said[-800:]))
+        check(os.path.getsize(dim) == (SPARSE if sparse else len(small)), "%s: the dimension file changed" % label)
+        if verdict == "passed":
+            check(rc == 0, "%s: exit %s\n%s" % (label, rc, said[-600:]))
+            for o in outputs:
+                p = os.path.join(work, o)
+                check(os.path.isfile(p) and loose_shape(read(p)) == loose_shape(reference[o]),
+                      "%s: %s is not whole" % (label, o))
+        else:
+            check(rc == 1, "%s: exit %s where the file stops the run\n%s" % (label, rc, said[-600:]))
 
 
 def case_stale_locks(root, name, exe, args, files):
@@ -498,6 +629,9 @@ with tempfile.TemporaryDirectory() as root:
         if name in KILLED:
             case_kills(root, name, exe, args, files, outputs, reference, seconds)
         case_two_users(root, name, exe, args, files, outputs, backups, reference, job_file)
+        case_acls(root, name, exe, args, files, outputs, backups)
+        if program == "kv2k":
+            case_dimension_files(root, name, exe, args, files, outputs, reference)
         if job_file:
             # The files of two runs in turn, for a second run that took the lock after the first.
             again = os.path.join(root, name + "_again")

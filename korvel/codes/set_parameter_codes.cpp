@@ -106,6 +106,7 @@ struct Splitter {
                               ? std::min(job.kvc.Num_Refined, job.dims.MaxPARAM)
                               : job.dims.MaxPARAM;
         if (c.n > limit || c.n < 0) {
+            if (c.n > job.dims.MaxPARAM) WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPARAM);
             Code_Error(job, s.code, c.n > job.dims.MaxPARAM ? job.dims.MaxPARAM : limit);
             failed = true;
             return false;

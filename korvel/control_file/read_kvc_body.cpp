@@ -268,7 +268,8 @@ void READ_KVC_BODY(Job_State& job, Kvc_Lines& in) {
     // Every table of the refined parameters holds MaxPARAM of them.
     if (k.Num_Refined > job.dims.MaxPARAM) {
         in.Fail({" => Too many refined parameters: " + std::to_string(k.Num_Refined) + " (at most " +
-                 std::to_string(job.dims.MaxPARAM) + ")"});
+                     std::to_string(job.dims.MaxPARAM) + ")",
+                 Dimension_Source(job, Dimension_Line::MaxPARAM)});
         return;
     }
     for (int n = 1; n <= npatt; ++n) {

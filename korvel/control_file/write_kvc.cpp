@@ -606,8 +606,11 @@ int WRITE_KVC(Job_State& job) {
                        (why ? " (" + std::generic_category().message(why) + ")" : std::string()));
     }
     // The previous file is kept beside the new one.
-    if (std::string why; !LTCX_Files::Keep_Previous(path, why, old))
+    job.run.KVC_NOT_KEPT.clear();
+    if (std::string why; !LTCX_Files::Keep_Previous(path, why, old)) {
+        job.run.KVC_NOT_KEPT = why;
         return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
+    }
     // Its failure is the writer's own error, which every program that writes
     // a control file (kv2k, Tabrell, Phaseport) reads and reports.
     if (!file.Commit()) return Write_Error("Error writing file: " + file.Path_And_Reason()), 0;

@@ -265,6 +265,7 @@ void Load_Microstructure(const Job_State& job, int phase, int pattern, Microstru
 }
 
 void STRAIN_STOP(Job_State& job) {
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
     STOP_WARNING(job, Strain_Reflections_Text, true);
     throw Run_Stop(std::string(Strain_Reflections_Text));
 }

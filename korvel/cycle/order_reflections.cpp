@@ -203,6 +203,7 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
                 << "    Change the starting values of FWHM parameters!\n"
                 << "    The maximun allowed number of reflections contributing\n"
                 << "    to a single point is: " << Fmt_I(maxo, 6) << '\n';
+        WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxOVERL);
         STOP_WARNING(job, " Excessive peak overlap", true);
     }
     int covered = 0;

@@ -50,6 +50,7 @@ namespace {
     job.run.Out(7) << " => Phase " << Fmt_I(k, 2) << ": more than " << Fmt_I(maxr, 8)
                          << " reflections (MaxREFLX)\n";
     WRITE_MESSAGE_VALUES(job, " Too many reflections", maxr, 0.0f, 1);
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
     Stop(job, " Too many reflections ");
 }
 

@@ -52,6 +52,7 @@ constexpr float Rad = 57.29578f, Four_Pi = 12.566371f;
     const int maxr = job.dims.MaxREFLX;
     job.run.Out(7) << Fmt_I(maxr, 8) << "  Too many reflections\n";
     WRITE_MESSAGE_VALUES(job, " Too many reflections", maxr, 0.0f, 1);
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
     Stop(job, " Too many reflections ");
 }
 
@@ -236,6 +237,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
         // walk of the index box up to the full list can take minutes (a
         // cell edge of 1500 A over a time-of-flight range).
         const auto too_many = [&] {
+            WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
             Stop(job, " => Phase " + std::to_string(k) + ": more than " + std::to_string(limit) +
                           " reflections in the generation range: too many reflections ");
         };

@@ -225,6 +225,7 @@ inline void Point_Check(Job_State& job, const Data_Lines& in, int& npts, std::st
         << std::string(22, ' ') << Fmt_I_Wide(count, 5) << " points were input\n";
     WRITE_MESSAGE(job, " => Program can handle" + Fmt_I_Wide(maxp, 5) + " points, " + Fmt_I_Wide(count, 5) +
                            " points were input");
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
     Stop_At(job, in, stop_text);
 }
 // The stop of the separate readers (UXD, GSAS, XRDML, UDF, CSV, JCP).

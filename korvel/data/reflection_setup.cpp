@@ -66,6 +66,7 @@ void Too_Many(Job_State& job, int n) {
     job.run.Out(7) << Fmt_I(maxr, 8) << "  Too many reflections\n";
     WRITE_MESSAGE_VALUES(job, " Too many reflections", maxr, 0.0f, 1);
     WRITE_MESSAGE_VALUES(job, " For pattern number: ", n, 0.0f, 1);
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
     STOP_WARNING(job, " Too many reflections ", true);
     throw Run_Stop(" Too many reflections ");
 }

@@ -289,7 +289,11 @@ void Site_And_Geometry(Cif::Lines& L, const Job_State& job, int p) {
 }  // namespace
 
 bool Is_Cif_Report(std::string_view name) {
-    std::ifstream in(LTCX_Files::To_Path(name), std::ios::in | std::ios::binary);
+    // The mark stands on the second line: only the head of the user's own
+    // file is read (another user's, or a huge one, never).
+    std::string head, why;
+    if (!LTCX_Files::Head_Of_Own_File(LTCX_Files::To_Path(name), 4096, head, why)) return false;
+    std::istringstream in(head);
     std::string line;
     return std::getline(in, line) && std::getline(in, line) && line.find(Report_Mark) != std::string::npos;
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,9 +239,13 @@ namespace {
 constexpr std::array<std::string_view, 6> Shelx_Instructions{
     "OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ", "GRID -2  -2  -2   2   2   2", "FVAR  1.0"};
 
-// A SHELX file that a run wrote: the instructions above stand in it, line after line.
+// A SHELX file that a run wrote: the instructions above stand in it, line
+// after line, after its head of cell and symmetry. Only the user's own file
+// is read, and of it no more than such a file holds.
 bool Shelx_File_Of_A_Run(std::string_view name) {
-    std::ifstream in(LTCX_Files::To_Path(name), std::ios::in | std::ios::binary);
+    std::string head, why;
+    if (!LTCX_Files::Head_Of_Own_File(LTCX_Files::To_Path(name), 1 << 20, head, why)) return false;
+    std::istringstream in(head);
     std::size_t next = 0;
     for (std::string line; next < Shelx_Instructions.size() && std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <sstream>
 
 #include "ui/settings_home.hpp"
 
@@ -196,14 +197,19 @@ void Gui_Shell::Start_Up(bool with_arguments) {
     }
 
     // The window fraction of the dimension file.
-    if (std::ifstream dim{LTCX_Files::To_Path(dim_file)}; !dim_file.empty() && dim) fraction = Window_Fraction(dim);
+    if (const std::optional<std::string> text = LTCX_UI::Settings_Text("wkv2k", LTCX_Files::To_Path(dim_file))) {
+        std::istringstream dim(*text);
+        fraction = Window_Fraction(dim);
+    }
 
     // The working folder: restored from the file when the program starts
     // without arguments, the current folder otherwise.
     s.WORK_DIR.clear();
     if (!with_arguments) {
-        if (std::ifstream in{LTCX_Files::To_Path(dir_file)}; !dir_file.empty() && in)
+        if (const std::optional<std::string> text = LTCX_UI::Settings_Text("wkv2k", LTCX_Files::To_Path(dir_file))) {
+            std::istringstream in(*text);
             s.WORK_DIR = Working_Folder(in, options.dir_sep);
+        }
     } else {
         s.WORK_DIR = Current_Dir();
     }

@@ -112,6 +112,24 @@ std::string Backup_Too_Long(const Job_State& job) {
     return LTCX_Files::Whole_Path(old.string());
 }
 
+// The control file that cannot be kept as its .old (`why` names both files
+// and the reason): it is left as it was, and the refined values go to
+// <job>.new, as a run that ended worse puts them; the screen and the
+// listing say so.
+void Values_To_New(Job_State& job, const std::string& why) {
+    job.kvc.Kvc = 2;
+    if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
+    Kvc_Written_Or_Report(job);
+    const std::string lines[] = {
+        " W A R N I N G! ", " => " + why + ": the control file is left as it was",
+        " Current parameters are saved in a file of extension NEW: " +
+            LTCX_Files::Whole_Path(Trim(job.shell.CODEFIL[0]) + ".new")};
+    for (const std::string& line : lines) {
+        WRITE_MESSAGE(job, line);
+        if (job.run.files.Is_Open(7)) job.run.files.Out(7) << line << '\n';
+    }
+}
+
 // Step 5: the control file written back, or to .new.
 void Write_Control_File(Job_State& job) {
     // The figures of the last cycle go to the head of the file (the next
@@ -136,16 +154,18 @@ void Write_Control_File(Job_State& job) {
         // The control file cannot be kept under its .old name before it is
         // replaced: it stays as it was, and the refined values go where a
         // run that ended worse puts them.
-        job.kvc.Kvc = 2;
-        if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
-        Kvc_Written_Or_Report(job);
-        WRITE_MESSAGE(job, " W A R N I N G! ");
-        WRITE_MESSAGE(job, " => " + old + " (File name too long): the control file cannot be kept under that name, "
-                                          "so it is left as it was");
-        WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW: " +
-                               LTCX_Files::Whole_Path(Trim(job.shell.CODEFIL[0]) + ".new"));
+        const Run_Channel* channel = job.run.files.Find(1);
+        const std::string kvc = channel ? channel->Name() : Trim(job.shell.CODEFIL[0]) + ".kvc";
+        Values_To_New(job, "Cannot keep " + LTCX_Files::Whole_Path(kvc) + " as " + old + " (File name too long)");
     } else {
         if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
+        // Nor where the copy cannot be made (a file-size limit, a quota, a
+        // full disk): the run's values go to .new all the same.
+        if (!job.run.KVC_NOT_KEPT.empty()) {
+            LTCX_String_Utilities::FindFMT_State.code = 0;
+            const std::string why = job.run.KVC_NOT_KEPT;  // the next write sets it anew
+            return Values_To_New(job, why);
+        }
         Kvc_Written_Or_Report(job);
     }
 }

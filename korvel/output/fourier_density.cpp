@@ -153,6 +153,7 @@ void GEN_FOURIER_DENSITY(Job_State& job, int pattern, int phase) {
         std::string t = " => Maximum number or reflections attained! Increase MaxREFLX above ";
         Put_I(t, job.dims.MaxREFLX, 7);
         WRITE_MESSAGE(job, t);
+        WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
         WRITE_MESSAGE(job, " => Spin Density not calculated!");
         Write_Run_Output(job, code + "_dens.fou", "");
         return;

@@ -250,6 +250,7 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     if (h_hi >= h_lo && (h_lo < 1 || h_hi > job.dims.MaxREFLX)) {
         WRITE_MESSAGE(job, name + ": reflection rows " + std::to_string(h_lo) + " to " + std::to_string(h_hi) +
                                " outside 1 to MaxREFLX =" + Fmt_I(job.dims.MaxREFLX, 8));
+        if (h_hi > job.dims.MaxREFLX) WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
         STOP_WARNING(job, " Reflections of the global search outside the reflection arrays", true);
         return;
     }

@@ -271,8 +271,10 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2) pp.Irf = 2;
             if (pp.Irf == 4 && job.kvc.Cry != 4) rescale = true;
         }
-        if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
+        if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections) {
+            WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
             STOP_WARNING(job, " Too many reflections or too many points! ", true);
+        }
         if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
             // Judged by both the ratio of the sums and the factor that fits
             // under the refinement's weights (see RESCALE_INTENSITY_PHASES).

@@ -72,9 +72,11 @@ void READ_LAUE_HISTOGRAM(Job_State& job, int n) {
         // A line without its two numbers is no row of the histogram.
         if (!Read_Free(line, v)) continue;
         // The fluxes go into the background column, which has MaxPOINT rows.
-        if (std::size_t(h.NUM_HIST_POINTS) >= flux.size())
+        if (std::size_t(h.NUM_HIST_POINTS) >= flux.size()) {
+            WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
             Stop(job, " => Too many points in the histogram file " + name + " (at most " +
                           std::to_string(flux.size()) + "), line " + std::to_string(line_number));
+        }
         h.HISTOGRAM_LAMBDA.push_back(v[0]);
         flux[std::size_t(h.NUM_HIST_POINTS)] = v[1];
         ++h.NUM_HIST_POINTS;

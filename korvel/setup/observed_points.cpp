@@ -152,6 +152,7 @@ void CHECK_POINT_COUNT(Job_State& job, int n) {
     Out(job) << " => Program can handle only" << LTCX_Format::Fmt_I_Wide(maxp, 5) << " points\n";
     Out(job) << "     " << LTCX_Format::Fmt_I_Wide(npts, 5) << " points were input\n";
     WRITE_MESSAGE(job, " Too many data points NPTS>MaxPOINT!");
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
     WRITE_KVC_PLACE(job, Kvc_Item::Range, n, 0, "the range");
     STOP_WARNING(job, " Too many data points ", true);
 }
@@ -166,6 +167,7 @@ void CHECK_FOURIER_SIZE(Job_State& job, int n) {
     WRITE_MESSAGE_VALUES(job, " Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", int(std::min<long long>(m, 2147483647)),
                          0.0f, 1);
     WRITE_MESSAGE_VALUES(job, " M(2^k) should be less than ", job.dims.MaxPOINT, 0.0f, 1);
+    WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
     WRITE_KVC_PLACE(job, Kvc_Item::Range, n, 0, "the range");
     STOP_WARNING(job, " You should diminish your maximum 2Theta/TOF/En ! ", true);
 }

@@ -483,6 +483,8 @@ bool Int_Reading::Read_Record(const std::string& line, LTCX_Format::Read_Format&
     if (n_total + m_other + 1 > max_reflx || (npts > 0 && job.dims.MaxPOINT - n_total <= npts)) {
         out << " -> Too many reflections!!! More than :" << Fmt_I(max_reflx, 4) << '\n';
         WRITE_MESSAGE(job, " Too many reflections, more than :" + Fmt_I(max_reflx, 8));
+        if (n_total + m_other + 1 > max_reflx) WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
+        if (npts > 0 && job.dims.MaxPOINT - n_total <= npts) WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
         Stop(" Too many reflections ");
     }
     ++n_total;

@@ -37,6 +37,7 @@ void PREP_ATOM_REFL_TABLES(Job_State& job, int n, int phase, int atom_offset, in
     if (size > job.dims.MaxPOINT) {
         WRITE_MESSAGE_VALUES(job, " W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF =",
                              int(std::min<std::int64_t>(size, 2147483647)), 0.0f, 1);
+        WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
         STOP_WARNING(job, " To overcome this problem increase MaxPOINT above NATM x NREF in korvel.dim", true);
         return;
     }

@@ -116,8 +116,17 @@ public:
     // a refusal while ARRAY_MEMORY_LIMIT is still that default.
     LTCX_Threads::Memory_Room ARRAY_MEMORY_ROOM;
     // The dimension file the work arrays were sized by (empty: the standard
-    // dimensions), for the message of an allocation that fails.
+    // dimensions), for the message of an allocation that fails, and the line
+    // each of MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL was read from (0:
+    // its standard value), for a stop that a dimension causes.
     std::string DIMENSION_FILE;
+    std::array<int, 4> DIMENSION_LINE{};
+    // Why the control file written back could not be kept as its .old (a
+    // file-size limit, a quota, a full disk), set by WRITE_KVC; blank else.
+    std::string KVC_NOT_KEPT;
+    // Where a korvel.dim would be read from (the current folder's, then the
+    // KORVEL folder's; the latter blank where KORVEL is unset).
+    std::string DIMENSION_PLACES;
     // Clock and date texts.
     Run_Clock clock;
     Date_Values DATE_VALUES{};

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <type_traits>
@@ -309,31 +309,45 @@ std::string Folder_With_Separator(std::string folder, const std::string& os_name
 void READ_DIMENSIONS(Job_State& job) {
     Run_Dimensions& d = job.dims;
     job.run.DIMENSION_FILE.clear();
-    std::error_code ec;
+    job.run.DIMENSION_LINE = {};
+    const char* env = std::getenv("KORVEL");
+    const std::string suite =
+        env == nullptr || Trimmed(env).empty() ? std::string() : Folder_With_Separator(env, job.shell.OS_NAME) + "korvel.dim";
+    job.run.DIMENSION_PLACES =
+        LTCX_Files::Whole_Path("korvel.dim") + (suite.empty() ? std::string() : " or " + LTCX_Files::Whole_Path(suite));
+    // The current folder's first. It is the job's, which other users may
+    // share: a file there that another can have written is passed over (and
+    // said so), as if absent. Anything but a plain text file of a dimension
+    // file's size, here or in the KORVEL folder, is refused naming it.
+    using LTCX_Files::Settings_Verdict;
+    LTCX_Files::Settings_Check found = LTCX_Files::Read_Settings_File("korvel.dim", true, "The dimension file");
     std::string path = "korvel.dim";
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        const char* env = std::getenv("KORVEL");
-        if (env == nullptr || Trimmed(env).empty()) {
+    if (found.verdict == Settings_Verdict::passed_over) WRITE_MESSAGE(job, " => " + found.message);
+    if (found.verdict == Settings_Verdict::passed_over || found.verdict == Settings_Verdict::absent) {
+        if (suite.empty()) {
             Standard_Dimensions(d);
             return;
         }
-        path = Folder_With_Separator(env, job.shell.OS_NAME) + "korvel.dim";
-        if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(path), ec)) {
+        path = suite;
+        found = LTCX_Files::Read_Settings_File(LTCX_Files::To_Path(path), false, "The dimension file");
+        if (found.verdict == Settings_Verdict::absent) {
             Standard_Dimensions(d);
             return;
         }
     }
-    std::ifstream in(LTCX_Files::To_Path(path));
-    // Named as where the run's limits came from: the one of the current
-    // folder (the job's, which another user may share) as such.
-    const std::string named = path == "korvel.dim" ? "./korvel.dim" : path;
-    if (in) job.run.DIMENSION_FILE = named;
-    if (!in) {
+    if (found.verdict == Settings_Verdict::refused) STOP_WARNING(job, " => " + found.message, true);
+    if (found.verdict == Settings_Verdict::unopened) {
         WRITE_MESSAGE(job, "=>       WARNING: error opening file korvel.dim");
         WRITE_MESSAGE(job, "                  Standard dimensions are adopted");
+        WRITE_MESSAGE(job, " => " + found.message);
         Standard_Dimensions(d);
         return;
     }
+    // Named as where the run's limits came from: the one of the current
+    // folder (the job's, which another user may share) as such.
+    const std::string named = path == "korvel.dim" ? "./korvel.dim" : path;
+    job.run.DIMENSION_FILE = named;
+    std::istringstream in(std::move(found.text));
     struct Dimension { int* value; const char* name; const char* warning; const char* standard_line; int standard; };
     const Dimension dims[4] = {
         {&d.MaxPOINT, "MaxPOINT", "=>       WARNING: error reading MaxPOINT in file korvel.dim",
@@ -383,6 +397,7 @@ void READ_DIMENSIONS(Job_State& job) {
                                         " in korvel.dim: a dimension must be at least 1");
             *dim.value = value;
             given[k] = line_number;
+            job.run.DIMENSION_LINE[k] = line_number;
         } else {
             WRITE_MESSAGE(job, dim.warning);
             WRITE_MESSAGE(job, dim.standard_line);
@@ -446,5 +461,28 @@ void READ_DIMENSIONS(Job_State& job) {
     // Only standard values came from elsewhere: still the file's doing.
     refuse(line_number, text);
 }
+
+std::string Dimension_Source(const Job_State& job, Dimension_Line which) {
+    static constexpr const char* names[4] = {"MaxPOINT", "MaxREFLX", "MaxPARAM", "MaxOVERL"};
+    const int k = int(which) - 1;
+    const int values[4] = {job.dims.MaxPOINT, job.dims.MaxREFLX, job.dims.MaxPARAM, job.dims.MaxOVERL};
+    const std::string head = " => " + std::string(names[k]) + " = " + std::to_string(values[k]);
+    const std::string line = std::to_string(k + 1);
+    if (!job.run.DIMENSION_FILE.empty()) {
+        const std::string file = LTCX_Files::Whole_Path(job.run.DIMENSION_FILE);
+        if (job.run.DIMENSION_LINE[std::size_t(k)] > 0)
+            return head + " is set on line " + std::to_string(job.run.DIMENSION_LINE[std::size_t(k)]) + " of " + file +
+                   ": a larger value there lets the run through";
+        return head + " is the standard value, line " + line + " of " + file +
+               " giving none: a larger value on that line lets the run through";
+    }
+    static constexpr int standard[4] = {Run_Dimensions::Standard_MaxPOINT, Run_Dimensions::Standard_MaxREFLX,
+                                        Run_Dimensions::Standard_MaxPARAM, Run_Dimensions::Standard_MaxOVERL};
+    const std::string places = job.run.DIMENSION_PLACES.empty() ? std::string("korvel.dim") : job.run.DIMENSION_PLACES;
+    return head + (values[k] == standard[k] ? " is the standard value" : "") + " (no dimension file read from " + places +
+           "): a korvel.dim there with a larger " + names[k] + " on its line " + line + " lets the run through";
+}
+
+void WRITE_DIMENSION_SOURCE(Job_State& job, Dimension_Line which) { WRITE_MESSAGE(job, Dimension_Source(job, which)); }
 
 }  // namespace Korvel

@@ -168,6 +168,16 @@ inline void Unpack_KR(std::int64_t v, int MaxREFLX, std::int64_t& first, std::in
 // Finds korvel.dim (current folder, then the KORVEL folder) and reads the
 // four dimensions by line position; standard values for what is missing.
 void READ_DIMENSIONS(Job_State& job);
+// The four dimensions of korvel.dim, numbered as its lines.
+enum class Dimension_Line { MaxPOINT = 1, MaxREFLX = 2, MaxPARAM = 3, MaxOVERL = 4 };
+// For a stop that a dimension causes (more points, reflections, parameters
+// or overlaps than it allows): where its value came from and the line to
+// change. " => MaxPOINT = 1000 is set on line 1 of /jobs/korvel.dim: a
+// larger value there lets the run through"; for a standard value, the
+// korvel.dim that would be read and the line to give it.
+std::string Dimension_Source(const Job_State& job, Dimension_Line which);
+// That line as a message of the run.
+void WRITE_DIMENSION_SOURCE(Job_State& job, Dimension_Line which);
 // Allocates the 54 arrays for the current dimensions (released first when
 // allocated). A failure ends the run through ALLOCATION_ERROR.
 void ALLOCATE_WORK_ARRAYS(Job_State& job);

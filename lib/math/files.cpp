@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <memory>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "math/string_utilities.hpp"
@@ -49,6 +55,80 @@ int Write_Failure(const std::filesystem::path& file) {
         if (::write(fd, zeros, sizeof zeros) < 0) why = errno;
     ::close(fd);
     return why;
+}
+
+// The largest size the process may give a file (its file-size limit), or -1
+// for none: a write past it would end the process (SIGXFSZ).
+std::int64_t File_Size_Limit() {
+    struct rlimit r {};
+    if (::getrlimit(RLIMIT_FSIZE, &r) != 0 || r.rlim_cur == RLIM_INFINITY || r.rlim_cur > rlim_t(INT64_MAX)) return -1;
+    return std::int64_t(r.rlim_cur);
+}
+
+// Copies the bytes from..to of `from` to the same place of `to`; the
+// system's reason, or 0.
+int Copy_Range(int from, int to, off_t begin, off_t end) {
+    static constexpr std::size_t chunk = 1 << 16;
+    std::unique_ptr<char[]> buffer;
+    for (off_t at = begin; at < end;) {
+        const std::size_t want = std::size_t(std::min<off_t>(end - at, off_t(1) << 30));
+#ifdef __linux__
+        if (!buffer) {
+            loff_t in = at, out = at;
+            const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
+            if (n > 0) {
+                at += n;
+                continue;
+            }
+            if (n == 0) return 0;  // the file ended early (cut meanwhile)
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+                return errno;
+            // Not between these files here: copied by hand.
+        }
+#endif
+        if (!buffer) buffer.reset(new char[chunk]);
+        const ssize_t n = ::pread(from, buffer.get(), std::min(want, chunk), at);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer.get() + done, std::size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : EIO;
+            done += w;
+        }
+        at += n;
+    }
+    return 0;
+}
+
+// Copies the whole of the open file `from` into the empty file `to` as it
+// stands: its data, and its holes left as holes, so that the copy of a
+// sparse file takes no more room than the file. A file larger than the
+// process may write is refused at once (EFBIG), before the limit would end
+// the process. The system's reason, or 0.
+int Copy_Keeping_Holes(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return errno;
+    const off_t size = st.st_size;
+    if (const std::int64_t limit = File_Size_Limit(); limit >= 0 && std::int64_t(size) > limit) return EFBIG;
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // a hole to the end
+            data = at;                  // the system cannot tell: all of it is data
+        }
+        if (data >= size) break;
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0 || hole > size) hole = size;
+        if (const int why = Copy_Range(from, to, data, hole); why != 0) return why;
+        at = hole;
+    }
+    // The holes at the end, and the size.
+    return ::ftruncate(to, size) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -217,33 +297,6 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
 
 namespace {
 
-// Whether the system holds a lock on a file of this inode (Linux lists every
-// lock in /proc/locks, by device and inode). Any file of that inode number
-// counts, whatever its device: a lock is never taken as free by mistake.
-// Elsewhere, or when the list cannot be read, the lock counts as held.
-bool Lock_Held_On(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    if (!locks) return true;
-    for (std::string line; std::getline(locks, line);) {
-        // "1: FLOCK  ADVISORY  WRITE 14230 fe:00:11085621 0 EOF" (a waiter's line has "->" before FLOCK).
-        std::size_t at = 0;
-        while (at < line.size()) {
-            const std::size_t from = line.find_first_not_of(' ', at);
-            if (from == std::string::npos) break;
-            const std::size_t to = std::min(line.find(' ', from), line.size());
-            const std::string_view word(line.data() + from, to - from);
-            at = to;
-            const std::size_t first = word.find(':'), last = word.rfind(':');
-            if (first == std::string_view::npos || first == last) continue;
-            unsigned long long number = 0;
-            const auto [end, ec] = std::from_chars(word.data() + last + 1, word.data() + word.size(), number);
-            if (ec == std::errc() && end == word.data() + word.size() && number == static_cast<unsigned long long>(inode))
-                return true;
-        }
-    }
-    return false;
-}
-
 // What stands at a name, for a message ("a folder").
 std::string Kind_Of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -254,29 +307,42 @@ std::string Kind_Of(mode_t mode) {
     return "not a plain file";
 }
 
-// Removes a lock file no run holds that this user cannot open (another
-// user's, left under a private umask by a run that was killed). Under a
-// lock of the folder, so that of two runs finding it, the second never
-// removes the lock file the first has made since. 0 when removed (or gone
-// already), else the system's reason.
-int Remove_Stale_Lock(const std::filesystem::path& lock, ino_t inode) {
+// The owner of a file as a message names it: "user bob" (its number where
+// the system has no name for it).
+std::string Owner_Name(uid_t owner) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return "user " + std::string(found->pw_name);
+    return "user " + std::to_string(owner);
+}
+
+// A new lock file at `lock`, open, or -1 with errno (EEXIST: another run
+// made one meanwhile). The file holds nothing and is readable by all who
+// share the folder whatever the umask, so that its lock locks them out too
+// and a killed run's file never stops them: where the system can, it is
+// made without a name, given its mode and then its name, so that no run
+// killed in between leaves a file of the umask's mode (0600, which no
+// other user could open) at the name.
+int Make_Lock_File(const std::filesystem::path& lock) {
+#ifdef O_TMPFILE
     const std::filesystem::path folder = lock.parent_path().empty() ? "." : lock.parent_path();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return errno;
-    // Held for a few system calls at most: waited for, a second at most.
-    int why = EWOULDBLOCK;
-    for (int tries = 0; tries < 200 && why == EWOULDBLOCK; ++tries) {
-        why = ::flock(dir, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-        if (why == EWOULDBLOCK) ::usleep(5000);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::fchmod(fd, 0644);
+        const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, lock.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        if (why == EEXIST) return -1;
+        // No name can be given that way here (no /proc): made as below.
     }
-    if (why == 0) {
-        struct stat named {};
-        if (::lstat(lock.c_str(), &named) == 0 && named.st_ino == inode && S_ISREG(named.st_mode) &&
-            !Lock_Held_On(inode) && ::unlink(lock.c_str()) != 0)
-            why = errno;
-    }
-    ::close(dir);  // releases the folder's lock
-    return why;
+#endif
+    const int made = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (made >= 0) ::fchmod(made, 0644);
+    return made;
 }
 
 // Takes the lock on `lock` for the job: its descriptor in `fd`, or the
@@ -301,23 +367,21 @@ std::string Take_Lock(const std::filesystem::path& lock_file, const std::filesys
             // user opens read only wherever its mode allows.
             fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;  // its run ended meanwhile
-            if (fd < 0 && errno == EACCES) {
-                // Another user's lock file this one cannot read: a run that
-                // holds it blocks; one that ended (killed) does not.
-                if (Lock_Held_On(named.st_ino)) return held_text;
-                if (const int why = Remove_Stale_Lock(lock_file, named.st_ino); why != 0)
-                    return cannot(lock + ", which no run holds, can be neither read nor removed" + Reason_Text(why));
-                continue;
+            if (fd < 0) {
+                // Only the lock itself tells whether a run holds it: the
+                // system's list of locks shows none of another PID
+                // namespace's nor another machine's, so a lock file that
+                // cannot be opened may be held, and is never removed here.
+                const int why = errno;
+                const std::string whose = named.st_uid == ::geteuid() ? "this user's" : Owner_Name(named.st_uid) + "'s";
+                return cannot(lock + " is a lock file of " + whose + " that this user cannot open" + Reason_Text(why) +
+                              ", so whether a run of the job holds it cannot be told: this run is refused. Once no "
+                              "run of the job is going, remove it, or ask its owner to");
             }
-            if (fd < 0) return cannot(Path_And_Reason_Of(lock_file, errno));
         } else if (errno == ENOENT) {
-            fd = ::open(lock_file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+            fd = Make_Lock_File(lock_file);
             if (fd < 0 && errno == EEXIST) continue;  // made by another run meanwhile
             if (fd < 0) return cannot(Path_And_Reason_Of(lock_file, errno));
-            // The file holds nothing: readable by all who share the folder,
-            // whatever the umask, so that its lock locks them out too and a
-            // killed run's file never stops them.
-            ::fchmod(fd, 0644);
         } else {
             return cannot(Path_And_Reason_Of(lock_file, errno));
         }
@@ -385,18 +449,232 @@ Scratch_Folder::~Scratch_Folder() {
 }
 
 namespace {
-// The permission bits and group of a regular file of this user's own (not
-// of what a link names, nor of a file another user left at the name, whose
-// mode would open the new file to whoever that user chose); none else.
-bool Mode_Of(const std::filesystem::path& file, unsigned& mode, unsigned& group) {
+
+// The extended attributes that give access to a file beyond its mode: the
+// POSIX access ACL, the ACL of NFS version 4, the label of SELinux.
+constexpr const char* Posix_Acl = "system.posix_acl_access";
+constexpr const char* Nfs4_Acl = "system.nfs4_acl";
+constexpr const char* Security_Label = "security.selinux";
+
+// The value of an extended attribute of the file itself (a link there not
+// followed); false where it has none.
+bool Attribute_Of(const std::filesystem::path& file, const char* name, std::string& value) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t n = ::lgetxattr(file.c_str(), name, nullptr, 0);
+        if (n < 0) return false;
+        value.assign(std::size_t(n), '\0');
+        const ssize_t got = ::lgetxattr(file.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(std::size_t(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // grown meanwhile: asked again
+    }
+    return false;
+}
+
+// One entry of an access ACL as the system keeps it: after a 4-byte
+// version, entries of a 2-byte tag, a 2-byte permission and a 4-byte id,
+// all little-endian.
+struct Acl_Entry {
+    unsigned tag, perm;
+    std::uint32_t id;
+};
+constexpr unsigned Acl_Named_User = 0x02, Acl_Group_Obj = 0x04, Acl_Named_Group = 0x08, Acl_Other = 0x20;
+constexpr std::size_t Acl_Head = 4, Acl_Entry_Size = 8;
+Acl_Entry Acl_Entry_At(std::string_view acl, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return std::uint32_t(std::uint8_t(acl[at + k])); };
+    return {byte(0) | byte(1) << 8, byte(2), byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24};
+}
+
+// The access ACL with the owning group's entry cut to what every user has
+// (Mode_Without_Group), for a file that goes to another group.
+std::string Acl_Without_Group(std::string acl) {
+    unsigned others = 0;
+    for (std::size_t at = Acl_Head; at + Acl_Entry_Size <= acl.size(); at += Acl_Entry_Size)
+        if (Acl_Entry_At(acl, at).tag == Acl_Other) others = Acl_Entry_At(acl, at).perm;
+    for (std::size_t at = Acl_Head; at + Acl_Entry_Size <= acl.size(); at += Acl_Entry_Size)
+        if (Acl_Entry_At(acl, at).tag == Acl_Group_Obj) acl[at + 2] = char(std::uint8_t(acl[at + 2]) & others);
+    return acl;
+}
+
+}  // namespace
+
+namespace {
+// The permission bits, group and access attributes of a regular file of this
+// user's own that has no other name (not of what a link names, nor of a
+// file another user left or linked at the name, whose access would open the
+// new file to whoever that user chose); none else.
+bool Access_Of(const std::filesystem::path& file, File_Access& access) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    mode = st.st_mode & 0777;
-    group = st.st_gid;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return false;
+    access.mode = st.st_mode & 0777;
+    access.group = st.st_gid;
+    access.has_acl = Attribute_Of(file, Posix_Acl, access.acl);
+    access.has_nfs4_acl = Attribute_Of(file, Nfs4_Acl, access.nfs4_acl);
+    access.has_label = Attribute_Of(file, Security_Label, access.label);
     return true;
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the group `group` holds no one but `user`: a group of the user's
+// own name, the user's first group, with no other member listed.
+bool Group_Of_User_Alone(gid_t group, uid_t user) {
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* who = nullptr;
+    if (::getpwuid_r(user, &pw, buffer.data(), buffer.size(), &who) != 0 || who == nullptr || pw.pw_gid != group)
+        return false;
+    const std::string name = pw.pw_name;
+    std::vector<char> group_buffer(65536);
+    struct group gr {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &gr, group_buffer.data(), group_buffer.size(), &found) != 0 || found == nullptr ||
+        name != gr.gr_name)
+        return false;
+    for (char** member = gr.gr_mem; member != nullptr && *member != nullptr; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+// Whom besides its owner the access of a file or folder lets write it: ""
+// for no one, else "its group", "others", "a user its ACL names"... A
+// folder owned by another user than `user` (and not the superuser) counts
+// as written by that user.
+std::string Written_By_Others(const std::filesystem::path& path, const struct stat& st, uid_t user) {
+    if (st.st_uid != user && st.st_uid != 0) return "its owner, " + Owner_Name(st.st_uid) + ",";
+    if (st.st_mode & S_IWOTH) return "everyone";
+    // With an access ACL the group's bits are its mask: the entries it
+    // lets write are looked at one by one.
+    std::string acl;
+    const bool has_acl = Attribute_Of(path, Posix_Acl, acl);
+    if (!(st.st_mode & S_IWGRP)) return {};
+    if (!has_acl) return Group_Of_User_Alone(st.st_gid, st.st_uid) ? std::string() : "its group";
+    for (std::size_t at = Acl_Head; at + Acl_Entry_Size <= acl.size(); at += Acl_Entry_Size) {
+        const Acl_Entry e = Acl_Entry_At(acl, at);
+        if (!(e.perm & 2)) continue;
+        if (e.tag == Acl_Named_User && e.id != st.st_uid) return "a user its ACL names";
+        if (e.tag == Acl_Named_Group && !Group_Of_User_Alone(gid_t(e.id), st.st_uid)) return "a group its ACL names";
+        if (e.tag == Acl_Group_Obj && !Group_Of_User_Alone(st.st_gid, st.st_uid)) return "its group";
+    }
+    return {};
+}
+
+std::string Octal_Mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+}  // namespace
+
+Settings_Check Check_Settings_File(const std::filesystem::path& file, bool shared, std::string_view what) {
+    Settings_Check c;
+    const std::string whole = Whole_Path(file.string());
+    const auto verdict = [&](Settings_Verdict v, std::string why) {
+        c.verdict = v;
+        c.why = std::move(why);
+        if (v == Settings_Verdict::unopened)
+            c.message = std::string(what) + " " + whole + " is " + c.why;
+        else if (v == Settings_Verdict::refused)
+            c.message = std::string(what) + " " + whole + " is " + c.why + ": it is refused";
+        else if (v == Settings_Verdict::passed_over)
+            c.message = std::string(what) + " " + whole + " is " + c.why +
+                        ": it is passed over (a file of a folder shared with others is read only when no one but "
+                        "its owner can have written it)";
+        return c;
+    };
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return c;
+        return verdict(Settings_Verdict::unopened, "not to be read" + Reason_Text(errno));
+    }
+    const uid_t user = ::geteuid();
+    struct stat st = named;
+    if (S_ISLNK(named.st_mode)) {
+        if (shared && named.st_uid != user) return verdict(Settings_Verdict::passed_over, "a link of another user's");
+        if (::stat(file.c_str(), &st) != 0) return c;  // a link to nothing: no file
+        if (!S_ISREG(st.st_mode))
+            return verdict(Settings_Verdict::refused, "a link to " + Kind_Of(st.st_mode) + ", not a plain text file");
+    }
+    if (!S_ISREG(st.st_mode)) return verdict(Settings_Verdict::refused, Kind_Of(st.st_mode) + ", not a plain text file");
+    if (shared) {
+        if (st.st_uid != user) return verdict(Settings_Verdict::passed_over, "another user's file");
+        if (st.st_nlink > 1) return verdict(Settings_Verdict::passed_over, "a file with another name too (a hard link)");
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::canonical(file, ec);
+        if (ec) return verdict(Settings_Verdict::unopened, "not to be read (" + ec.message() + ")");
+        if (const std::string who = Written_By_Others(resolved, st, user); !who.empty())
+            return verdict(Settings_Verdict::passed_over,
+                           "writable by " + who + " (mode " + Octal_Mode(st.st_mode) + ")");
+        // Each folder from the file's up to the root: one that another may
+        // write lets the file be swapped, unless its sticky bit keeps
+        // others' hands off the names of the user's.
+        for (std::filesystem::path folder = resolved.parent_path();; folder = folder.parent_path()) {
+            struct stat fs {};
+            if (::stat(folder.c_str(), &fs) != 0)
+                return verdict(Settings_Verdict::unopened, "in " + Path_And_Reason_Of(folder, errno));
+            const std::string who = Written_By_Others(folder, fs, user);
+            const bool guarded = (fs.st_mode & S_ISVTX) && (fs.st_uid == user || fs.st_uid == 0);
+            if (!who.empty() && !guarded)
+                return verdict(Settings_Verdict::passed_over, "in " + folder.string() + ", a folder " + who +
+                                                                  " may write (mode " + Octal_Mode(fs.st_mode) + ")");
+            if (folder == folder.root_path() || folder.empty()) break;
+        }
+    }
+    if (std::uintmax_t(st.st_size) > Settings_File_Largest)
+        return verdict(Settings_Verdict::refused, std::to_string(std::uintmax_t(st.st_size)) +
+                                                      " bytes long, more than such a file ever holds (" +
+                                                      std::to_string(Settings_File_Largest) + ")");
+    c.verdict = Settings_Verdict::read;
+    return c;
+}
+
+Settings_Check Read_Settings_File(const std::filesystem::path& file, bool shared, std::string_view what) {
+    Settings_Check c = Check_Settings_File(file, shared, what);
+    if (c.verdict != Settings_Verdict::read) return c;
+    const auto refused = [&](const std::string& why, Settings_Verdict v = Settings_Verdict::refused) {
+        c.verdict = v;
+        c.why = why;
+        c.message = std::string(what) + " " + Whole_Path(file.string()) + " cannot be read (" + why + ")";
+        return c;
+    };
+    // Opened without waiting (a pipe put there since) and read as opened:
+    // a plain file, never more than a settings file holds.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refused(Reason_Of(errno), Settings_Verdict::unopened);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused(Kind_Of(st.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    c.text.resize(std::size_t(Settings_File_Largest) + 1);
+    std::size_t got = 0;
+    while (got < c.text.size()) {
+        const ssize_t n = ::read(fd, c.text.data() + got, c.text.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int why = errno;
+            ::close(fd);
+            c.text.clear();
+            return refused(Reason_Of(why));
+        }
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    if (got > Settings_File_Largest) {
+        c.text.clear();
+        return refused("longer than the " + std::to_string(Settings_File_Largest) + " bytes a settings file holds");
+    }
+    c.text.resize(got);
+    return c;
+}
 
 unsigned Mode_Without_Group(unsigned mode) {
     const unsigned group = (mode >> 3) & 07, others = mode & 07;
@@ -405,19 +683,34 @@ unsigned Mode_Without_Group(unsigned mode) {
 
 namespace {
 
-// The mode and group on the file itself (a link there is not followed).
-void Give_Mode(const std::filesystem::path& file, unsigned mode, unsigned group) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    // Another group only where the user belongs to it; else the file stays
-    // in the group the folder gave it, which must not get the old group's
-    // rights.
+// The access of the old file given to the new one, open at `fd`: its group
+// where the user belongs to it, its mode, and its access ACL, as the old
+// file had them (an ACL the folder's default lent the new file goes where
+// the old file had none). Where the old group cannot be kept, the new file
+// stays in the group the folder gave it, which gets no more than every user
+// had (the mode's group bits and the ACL's entry of the owning group).
+void Give_Access(int fd, const File_Access& access) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_gid != gid_t(group) &&
-        ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0)
+    if (::fstat(fd, &st) != 0) return;
+    bool other_group = false;
+    unsigned mode = access.mode;
+    if (st.st_gid != gid_t(access.group) && ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(access.group)) != 0) {
+        other_group = true;
         mode = Mode_Without_Group(mode);
+    }
     ::fchmod(fd, static_cast<mode_t>(mode));
-    ::close(fd);
+    if (access.has_acl) {
+        const std::string acl = other_group ? Acl_Without_Group(access.acl) : access.acl;
+        // Where it cannot be set, no inherited ACL may stand in for it: the
+        // mode alone then holds.
+        if (::fsetxattr(fd, Posix_Acl, acl.data(), acl.size(), 0) != 0) ::fremovexattr(fd, Posix_Acl);
+    } else {
+        ::fremovexattr(fd, Posix_Acl);
+    }
+    // The ACL of NFS version 4 names the owning group among its entries: it
+    // is set only where the group is kept (else the mode gives the access).
+    if (access.has_nfs4_acl && !other_group) ::fsetxattr(fd, Nfs4_Acl, access.nfs4_acl.data(), access.nfs4_acl.size(), 0);
+    if (access.has_label) ::fsetxattr(fd, Security_Label, access.label.data(), access.label.size(), 0);
 }
 
 }  // namespace
@@ -429,7 +722,7 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
     // and made anew: a file or link already standing under the name (in a
     // shared folder such as /tmp, planted by another user) is never opened,
     // so nothing is written through it.
-    keep_mode_ = Mode_Of(mode_of.empty() ? target_ : mode_of, mode_, group_);
+    keep_mode_ = Access_Of(mode_of.empty() ? target_ : mode_of, access_);
     int reason = 0;
     // The watched name only whole: cut to the folder's limit it would be
     // another file's (job.out and job.sum of a long code).
@@ -452,9 +745,21 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
             if (errno == EEXIST) continue;
             break;
         }
-        ::close(fd);
-        out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!out_.is_open()) reason = errno;
+        // The stream opens the file made here, not what stands at its name
+        // by then (in a folder others may write, a link put in its place).
+        out_.open("/proc/self/fd/" + std::to_string(fd), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!out_.is_open()) {
+            struct stat made {}, named {};
+            if (::fstat(fd, &made) == 0 && ::lstat(temp_.c_str(), &named) == 0 && made.st_ino == named.st_ino &&
+                made.st_dev == named.st_dev && S_ISREG(named.st_mode))
+                out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
+        }
+        if (!out_.is_open()) {
+            reason = errno;
+            ::close(fd);
+            break;
+        }
+        fd_ = fd;
     }
     ok_ = bool(out_) && out_.is_open();
     if (!ok_) {
@@ -467,7 +772,7 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk, 
 }
 
 Output_File::~Output_File() {
-    if (write_out_fd_ >= 0) ::close(write_out_fd_);
+    if (fd_ >= 0) ::close(fd_);
     if (committed_) return;
     if (out_.is_open()) out_.close();
     std::error_code ec;
@@ -481,9 +786,14 @@ std::string Output_File::Path_And_Reason() const {
 void Output_File::Start_Write_Out() {
     if (!ok_ || committed_ || !out_.flush()) return;
 #ifdef __linux__
-    if (write_out_fd_ < 0) write_out_fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (write_out_fd_ >= 0) ::sync_file_range(write_out_fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+}
+
+int Output_File::Copy_Whole(int from) {
+    if (!ok_ || fd_ < 0) return EBADF;
+    out_.flush();
+    return Copy_Keeping_Holes(from, fd_);
 }
 
 bool Output_File::Commit() {
@@ -494,7 +804,6 @@ bool Output_File::Commit() {
     const bool written = bool(out_);
     out_.close();
     int reason = errno;
-    if (write_out_fd_ >= 0) ::close(write_out_fd_), write_out_fd_ = -1;
     if (!written || out_.fail()) {
         if (reason == 0) reason = Write_Failure(temp_);
         error_ = "Error writing " + Whole_Path(target_.string()) + Reason_Text(reason) + ": the file was left unchanged";
@@ -502,7 +811,7 @@ bool Output_File::Commit() {
         ok_ = false;
         return false;
     }
-    if (keep_mode_) Give_Mode(temp_, mode_, group_);
+    if (keep_mode_ && fd_ >= 0) Give_Access(fd_, access_);
     // The data reach the disk before the new name does: a crash of the
     // system between the two then leaves the old file, never an empty one.
     if (!disk_.Flush_File(temp_)) {
@@ -558,6 +867,17 @@ bool Append_To_File(const std::filesystem::path& file, std::string_view text, st
             ::close(fd);
             return refused("another user's file");
         }
+        // A file with another name too is another file at this name (a hard
+        // link, made in a shared folder to the user's file of another use):
+        // as a link, it is replaced by a file of this run's own, never added to.
+        if (st.st_nlink > 1) {
+            ::close(fd);
+            Output_File own(file);
+            if (!own || !own.Commit())
+                return refused("a file with another name too (a hard link) stands at its name and cannot be replaced" +
+                               (own.Reason().empty() ? std::string() : ": " + own.Reason()));
+            continue;
+        }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         int why = 0;
         for (std::size_t done = 0; done < text.size() && why == 0;) {
@@ -611,6 +931,10 @@ int Open_Own_File(const std::filesystem::path& path, std::string& why) {
         why = Kind_Of(named.st_mode);
         return -1;
     }
+    if (!link && named.st_uid != user) {
+        why = "another user's file";  // not even opened
+        return -1;
+    }
     // Opened without waiting (a pipe put there since), then checked as opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
     if (fd < 0) {
@@ -622,6 +946,13 @@ int Open_Own_File(const std::filesystem::path& path, std::string& why) {
         (!link && (opened.st_ino != named.st_ino || opened.st_dev != named.st_dev))) {
         why = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid != user ? "another user's file"
                                                                                              : Kind_Of(opened.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    // A second name of the file may be another user's (a hard link made in
+    // a shared folder to the user's private file): the file is not read.
+    if (opened.st_nlink > 1) {
+        why = "a file with another name too (a hard link)";
         ::close(fd);
         return -1;
     }
@@ -659,6 +990,29 @@ bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::st
     return error == 0;
 }
 
+bool Head_Of_Own_File(const std::filesystem::path& path, std::size_t bytes, std::string& head, std::string& why) {
+    head.clear();
+    const int fd = Open_Own_File(path, why);
+    if (fd < 0) return false;
+    head.resize(bytes);
+    std::size_t got = 0;
+    int error = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, head.data() + got, bytes - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    if (error != 0) why = Reason_Of(error);
+    return error == 0;
+}
+
 bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
                  Disk_Calls& disk) {
     // Never waiting on a pipe at the name, nor copying a device.
@@ -680,10 +1034,10 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
         error = out.Error();
         return false;
     }
-    const int why = Copy_Descriptor(fd, out.Stream());
+    const int why = out.Copy_Whole(fd);
     ::close(fd);
     if (why != 0) {
-        error = "Cannot read " + Path_And_Reason_Of(from, why);
+        error = "Cannot copy " + Whole_Path(from.string()) + " to " + Path_And_Reason_Of(to, why);
         return false;
     }
     if (!out.Commit()) {
@@ -692,6 +1046,50 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
     }
     return true;
 }
+
+namespace {
+
+// Whether this user may rename or remove a name in `folder` of a file that
+// is not this user's own: not in a folder with the sticky bit, unless the
+// folder is the user's (or the user is the superuser).
+bool May_Move_Others_In(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+    const uid_t user = ::geteuid();
+    return !(st.st_mode & S_ISVTX) || st.st_uid == user || user == 0;
+}
+
+// Another user's file at `target` given the second name `old` where the
+// folder lets this user rename nothing of that user's (a folder with the
+// sticky bit): made at the old name itself, for a name made there could not
+// be taken back. What stands at the old name must be the user's own to go
+// first (moved aside, and back where no second name can be made); 0, or the
+// system's reason.
+int Link_In_Sticky_Folder(const std::filesystem::path& target, const std::filesystem::path& old, Disk_Calls& disk) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::link(target.c_str(), old.c_str()) == 0) return 0;
+        if (errno != EEXIST) return errno;
+        struct stat there {};
+        if (::lstat(old.c_str(), &there) != 0) continue;  // gone meanwhile
+        if (S_ISDIR(there.st_mode)) return EISDIR;
+        if (there.st_uid != ::geteuid()) return EPERM;  // another user's name, which this user may not replace
+        const std::filesystem::path aside =
+            Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
+        std::error_code ec;
+        disk.Rename(old, aside, ec);
+        if (ec) return ec.value();
+        if (::link(target.c_str(), old.c_str()) == 0) {
+            ::unlink(aside.c_str());
+            return 0;
+        }
+        const int why = errno;
+        disk.Rename(aside, old, ec);  // the earlier copy back in its place
+        if (why != EEXIST) return why;
+    }
+    return EEXIST;
+}
+
+}  // namespace
 
 bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old,
                    Disk_Calls& disk) {
@@ -710,6 +1108,10 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
         return false;
     };
     if (st.st_uid == ::geteuid()) {
+        // A file of the user's with another name too is another file at
+        // this name (a hard link, which may be anyone's): as a link, it is
+        // replaced and not kept, so that nothing it holds is copied.
+        if (st.st_nlink > 1) return true;
         // The user's own file is copied, from the file itself (whatever
         // stands at the name now), with its own mode: the backup is a file
         // of its own, which no later write to the other name changes.
@@ -727,7 +1129,7 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
             error = "Cannot keep " + Whole_Path(target.string()) + " as " + out.Path_And_Reason();
             return false;
         }
-        const int why = Copy_Descriptor(fd, out.Stream());
+        const int why = out.Copy_Whole(fd);
         ::close(fd);
         if (why != 0) return refused(why);
         if (!out.Commit()) {
@@ -740,7 +1142,14 @@ bool Keep_Previous(const std::filesystem::path& target, std::string& error, std:
     // name (its content, owner and mode as they were, a sparse file as
     // sparse), made under a name of this run's own and put in place whole;
     // where the system allows no second name (a file system without them,
-    // a file this user may not name twice) it is moved aside.
+    // a file this user may not name twice) it is moved aside. In a folder
+    // where this user may move none of that user's names, only the old name
+    // itself is tried.
+    if (!May_Move_Others_In(old.parent_path())) {
+        if (const int why = Link_In_Sticky_Folder(target, old, disk); why != 0) return refused(why);
+        disk.Flush_Folder(old.parent_path());
+        return true;
+    }
     const std::filesystem::path temp =
         Suffixed_Name(old, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++));
     std::error_code ec;

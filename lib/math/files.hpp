@@ -17,6 +17,7 @@
 //     if (!out.Commit()) return error(out.Error());
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,12 +109,14 @@ Outside_Write Before_Writing_Outside(std::string_view job_file, std::string_view
 // file to the first, so the control file both would start from is never
 // lost. The lock is the system's (flock) and goes with its process, so the
 // file a killed run leaves behind blocks nothing; a lock that is held is
-// removed when it is released. The lock file is readable by everyone
-// (0644 whatever the umask), so another user sharing the folder locks on
-// it too; one of another user's that this user cannot read blocks only
-// while a run holds it (else it is removed, where the folder allows).
-// Anything but a plain file at the name (a pipe, a folder, a link) is
-// never opened nor waited on: the run is refused, naming it.
+// removed when it is released. The lock itself is the only proof that no
+// run holds it (the system's list of locks shows none of another PID
+// namespace's, nor of another machine's on a shared disk): a lock file that
+// cannot be opened (another user's, private) refuses the run, naming it and
+// what to do, and is never removed. The lock file made here is readable by
+// everyone (0644 whatever the umask), so another user sharing the folder
+// locks on it too. Anything but a plain file at the name (a pipe, a folder,
+// a link) is never opened nor waited on: the run is refused, naming it.
 class Job_Lock {
 public:
     explicit Job_Lock(const std::filesystem::path& job_file);
@@ -150,14 +153,27 @@ private:
     std::string error_;
 };
 
-// The new file takes the permission bits (and, where the user may, the
-// group) of the file it replaces when that file is the user's own, so a
-// private 0600 file stays private; a file made anew, or replacing another
-// user's, has those the umask leaves. Where the old group cannot be kept
-// (the user is not in it), the group bits go down to what every user had
-// (Mode_Without_Group), so the folder's group reads nothing the old one
-// alone could. A link standing at the target is replaced by the file,
-// never followed, and lends it nothing.
+// What a replaced file lends the file that replaces it: its permission
+// bits, its group, and the extended attributes that give access (its
+// access ACL; the ACL of NFS version 4; its SELinux label).
+struct File_Access {
+    unsigned mode = 0;
+    unsigned group = 0;
+    bool has_acl = false, has_nfs4_acl = false, has_label = false;
+    std::string acl, nfs4_acl, label;
+};
+
+// The new file takes the permission bits, the access ACL (and the other
+// attributes that give access) and, where the user may, the group of the
+// file it replaces when that file is the user's own, so a private 0600 file
+// stays private and a colleague an ACL shut out stays out (a default ACL of
+// the folder lends the new file nothing then); a file made anew, or
+// replacing another user's, has what the umask and the folder leave. Where
+// the old group cannot be kept (the user is not in it), the group's rights
+// go down to what every user had (Mode_Without_Group), so the folder's
+// group reads nothing the old one alone could. A link standing at the
+// target is replaced by the file, never followed, and lends it nothing; so
+// does a file with another name too (a hard link, which may be anyone's).
 class Output_File {
 public:
     // `mode_of`: the file whose mode the new one takes in place of the
@@ -193,6 +209,11 @@ public:
     // The file being written, for a caller that reads back what it wrote
     // before the commit (a log); empty when none could be made.
     const std::filesystem::path& Temporary() const { return temp_; }
+    // Fills the file with the whole of the open file `from`, its holes kept
+    // as holes (the copy of a sparse file takes no more room than the file),
+    // for a copy that writes nothing else to the stream. 0, or the system's
+    // reason (EFBIG at once for a file larger than the process may write).
+    int Copy_Whole(int from);
 
 private:
     Disk_Calls& disk_;
@@ -200,35 +221,41 @@ private:
     std::ofstream out_;
     bool ok_ = false, committed_ = false;
     std::string error_, reason_;
-    int write_out_fd_ = -1;  // the temporary file, for Start_Write_Out
-    bool keep_mode_ = false;  // the mode and group the new file takes
-    unsigned mode_ = 0;
-    unsigned group_ = 0;
+    int fd_ = -1;             // the temporary file, as it was made
+    bool keep_mode_ = false;  // whether the new file takes access_
+    File_Access access_;
 };
 
 // Adds `text` at the end of a file that each run adds to (a log, a table
 // of results), made with the umask's mode when missing. A link at the name
-// is never followed: it is replaced by a file of this run's own, so the
+// is never followed, nor a file with another name too (a hard link, which
+// may be anyone's file): it is replaced by a file of this run's own, so the
 // file the link names stays untouched and the additions still go where the
 // user looks for them. Anything but a plain file there (a folder, a pipe, a
-// device), or another user's file, is refused. The text goes in one write, so that the lines of two
-// runs adding at once do not interleave. False with the file's whole path
-// and the reason in `error`; nothing was added then.
+// device), or another user's file, is refused. The text goes in one write,
+// so that the lines of two runs adding at once do not interleave. False
+// with the file's whole path and the reason in `error`; nothing was added
+// then.
 bool Append_To_File(const std::filesystem::path& file, std::string_view text, std::string& error);
 
-// Opens the plain file at `path` for reading when it is the user's own and
-// reached through no link of another user's (a run that goes on from its
-// earlier file never reads what another user left or linked there: the
-// user's private file, a pipe that would hold it, a huge sparse file);
-// -1 else, with what stands there in `why` ("another user's file", "a
-// named pipe", "a link of another user's"; the system's reason when it
-// cannot be opened; blank when nothing is there).
+// Opens the plain file at `path` for reading when it is the user's own,
+// has no other name, and is reached through no link of another user's (a
+// run that goes on from its earlier file never reads what another user left
+// or linked there: the user's private file, a pipe that would hold it, a
+// huge sparse file); -1 else, with what stands there in `why` ("another
+// user's file", "a named pipe", "a link of another user's", "a file with
+// another name too (a hard link)"; the system's reason when it cannot be
+// opened; blank when nothing is there).
 int Open_Own_File(const std::filesystem::path& path, std::string& why);
 // Whether the file at `path` is such a file; else what stands there in `why`.
 bool Own_File(const std::filesystem::path& path, std::string& why);
 // The whole content of that file (as Open_Own_File finds it) written to
 // `out`: false with `why` when there is none to take (blank: no file there).
 bool Copy_Own_File(const std::filesystem::path& path, std::ostream& out, std::string& why);
+// The first `bytes` bytes at most of that file, for a look at what wrote it
+// (a program's mark in its first lines): another user's file, or a huge
+// one, is never read through. False with `why` when there is none to take.
+bool Head_Of_Own_File(const std::filesystem::path& path, std::size_t bytes, std::string& head, std::string& why);
 
 // Copies `from` over `to` through an Output_File: a kill at any moment
 // leaves `to` with its old content or the whole new one, never truncated;
@@ -241,18 +268,59 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
 
 // The one rule for every file kept as <name>.old (or `old`) before a new
 // file replaces it. The user's own plain file at `target` is copied from the
-// file itself (never through a name that changed since), with its mode,
-// through an Output_File: a kill at any moment leaves the old backup or the
-// whole new one. Another user's file is never read: it gets the old name as
-// a second name (a hard link, put in place whole: its owner, mode and sparse
-// blocks as they were), or where the system allows none it is moved aside.
-// A link at `target` is not kept (what it names may be anyone's, and the new
-// file replaces the link), nor a pipe or a device; a missing file keeps
-// nothing. Whatever stands at the old name (a link, a pipe) is replaced,
-// never followed; a folder there refuses. False with the whole paths and the
-// reason in `error`.
+// file itself (never through a name that changed since), with its mode and
+// access ACL and its holes as holes, through an Output_File: a kill at any
+// moment leaves the old backup or the whole new one. Another user's file is
+// never read: it gets the old name as a second name (a hard link, put in
+// place whole: its owner, mode and sparse blocks as they were), or where the
+// system allows none it is moved aside; in a folder with the sticky bit,
+// where this user could take no name of that user's file back, the second
+// name is made at the old name itself or not at all. A link at `target` is
+// not kept (what it names may be anyone's, and the new file replaces the
+// link), nor a file with another name too (as a link), a pipe or a device; a
+// missing file keeps nothing. Whatever stands at the old name (a link, a
+// pipe) is replaced, never followed; a folder there refuses. False with the
+// whole paths and the reason in `error` (a file-size limit, a quota or a
+// full disk the copy would pass: the caller writes its results where a run
+// that cannot keep its file does).
 bool Keep_Previous(const std::filesystem::path& target, std::string& error, std::filesystem::path old = {},
                    Disk_Calls& disk = System_Disk());
+
+// What a program finds at the name of a settings or dimension file before
+// it reads it. Anything but a plain file there (a folder, a device such as
+// /dev/zero, a pipe, a link to one) or a file larger than a settings file
+// ever is (Settings_File_Largest) is refused: the program says so, naming
+// it, rather than take it for absent or read without end. A file of a
+// folder the program may share with other users (`shared`: the folder it
+// was started in, a job's folder) is read only when no one but its owner
+// can have chosen what it says, as ssh's StrictModes has it: the user's own
+// file with no other name, writable by no one else (its mode, its ACL), in
+// folders from the root down that no one else may write or where a name
+// cannot be swapped (the sticky bit); a group of the user's alone (a group
+// of the user's own name with no other member) is no one else. Such a file
+// otherwise is passed over, and the program says so too.
+// `unopened`: a file is there that cannot be opened (no right to read it).
+enum class Settings_Verdict { absent, read, passed_over, refused, unopened };
+struct Settings_Check {
+    Settings_Verdict verdict = Settings_Verdict::absent;
+    // What stands there or why it is not read, for a message: "a folder,
+    // not a plain text file", "2147483648 bytes long, more than such a file
+    // ever holds (1048576)", "another user's file", "writable by its group
+    // (mode 0664)", "in /srv/jobs, a folder its group may write (mode 2770)".
+    std::string why;
+    // The whole sentence naming the file, with `what` at its head ("The
+    // settings file"); blank when it is read or absent.
+    std::string message;
+    // Read_Settings_File: the file's whole text where it is read.
+    std::string text;
+};
+inline constexpr std::uintmax_t Settings_File_Largest = std::uintmax_t(1) << 20;
+Settings_Check Check_Settings_File(const std::filesystem::path& file, bool shared,
+                                   std::string_view what = "The settings file");
+// The same, and the text of the file that was checked (read from it as it
+// was opened, never more than a settings file holds) where it is read.
+Settings_Check Read_Settings_File(const std::filesystem::path& file, bool shared,
+                                  std::string_view what = "The settings file");
 
 // The mode a file takes in a group that is not its old one: the group's
 // bits only as far as every other user had them, so the new group gets no

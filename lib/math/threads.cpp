@@ -148,9 +148,62 @@ bool Has_Item(std::string_view list, std::string_view item) {
 struct Hierarchy {
     std::string mount, mount_root, group;
     const char* max_file;
+    const char* high_file;  // the mark above which the group is held back (v2); null in v1
     const char* use_file;
     const char* cache_key;  // the inactive file cache in memory.stat
 };
+
+// The number of levels a mount's root lies above the root of the process's
+// control-group namespace ("/../.." is 2), or -1 when it is no such root
+// ("/", a group's own path, "/../other").
+int Levels_Above(std::string_view mount_root) {
+    int levels = 0;
+    for (; mount_root.size() >= 3 && mount_root.substr(0, 3) == "/.."; mount_root.remove_prefix(3)) {
+        if (mount_root.size() > 3 && mount_root[3] != '/') return -1;
+        ++levels;
+    }
+    return levels > 0 && (mount_root.empty() || mount_root == "/") ? levels : -1;
+}
+
+// Whether a list of process numbers (cgroup.procs) holds this process.
+bool Lists_This_Process(const std::string& procs) {
+    const std::string me = std::to_string(::getpid());
+    for (std::size_t at = 0; at < procs.size();) {
+        const std::size_t end = std::min(procs.find('\n', at), procs.size());
+        if (std::string_view(procs).substr(at, end - at) == me) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The path below the mount of the process's group, where the mount's root
+// lies `levels` above the namespace's root and so the names between are
+// hidden from the process (a control-group namespace of its own, as
+// `unshare --cgroup` makes): the folder at that depth, with the group's
+// path below it, whose list of processes holds this one. Empty when none
+// does (the mount's root then stands for it).
+std::string Group_Below_Hidden_Root(const std::string& mount, int levels, const std::string& group) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> level{""};
+    std::size_t looked = 0;
+    for (int depth = 0; depth < levels; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& below : level) {
+            std::error_code ec;
+            for (fs::directory_iterator it(mount + below, ec), end; !ec && it != end; it.increment(ec)) {
+                // Bounded: a hierarchy of many groups is not walked for ever.
+                if (++looked > 20000) return {};
+                std::error_code kind;
+                if (it->is_directory(kind) && !it->is_symlink(kind)) next.push_back(below + "/" + it->path().filename().string());
+            }
+        }
+        level = std::move(next);
+    }
+    const std::string own = group == "/" ? std::string() : group;
+    for (const std::string& below : level)
+        if (Lists_This_Process(File_Text(mount + below + own + "/cgroup.procs"))) return below + own;
+    return {};
+}
 
 }  // namespace
 
@@ -182,10 +235,10 @@ Memory_Room Control_Group_Room(std::string_view cgroup_text, std::string_view mo
         const std::string_view type = w[dash + 1];
         const std::string_view options = dash + 3 < w.size() ? w[dash + 3] : std::string_view();
         if (type == "cgroup2" && in_v2)
-            hierarchies.push_back({Unescaped(w[4]), Unescaped(w[3]), v2_group, "memory.max", "memory.current",
-                                   "inactive_file"});
+            hierarchies.push_back({Unescaped(w[4]), Unescaped(w[3]), v2_group, "memory.max", "memory.high",
+                                   "memory.current", "inactive_file"});
         else if (type == "cgroup" && in_v1 && Has_Item(options, "memory"))
-            hierarchies.push_back({Unescaped(w[4]), Unescaped(w[3]), v1_group, "memory.limit_in_bytes",
+            hierarchies.push_back({Unescaped(w[4]), Unescaped(w[3]), v1_group, "memory.limit_in_bytes", nullptr,
                                    "memory.usage_in_bytes", "total_inactive_file"});
     }
     Memory_Room room;
@@ -194,8 +247,14 @@ Memory_Room Control_Group_Room(std::string_view cgroup_text, std::string_view mo
         // The group below the mount: its path less the mount's own root (a
         // container shows its group there); a group outside it (another
         // namespace's view) is the mount's root itself.
+        // The group's path is the namespace's: a mount whose root lies
+        // above the namespace's root (a namespace made after the mount)
+        // hides the names between, which are found by the group that lists
+        // this process.
         std::string below = h.group;
-        if (h.mount_root != "/") {
+        if (const int levels = Levels_Above(h.mount_root); levels > 0) {
+            below = Group_Below_Hidden_Root(base + h.mount, levels, h.group);
+        } else if (h.mount_root != "/") {
             if (below.compare(0, h.mount_root.size(), h.mount_root) == 0 &&
                 (below.size() == h.mount_root.size() || below[h.mount_root.size()] == '/'))
                 below.erase(0, h.mount_root.size());
@@ -205,18 +264,25 @@ Memory_Room Control_Group_Room(std::string_view cgroup_text, std::string_view mo
         while (!below.empty() && below.back() == '/') below.pop_back();
         // The group, then each group above it up to the mount's root: the
         // smallest room of them all holds (a parent's limit binds its
-        // children however high their own).
+        // children however high their own), under the hard limit and, in
+        // v2, the mark above which the system holds the group back.
         for (;;) {
             const std::string folder = base + h.mount + below;
-            const std::int64_t max = File_Number(folder + "/" + h.max_file);
-            if (max >= 0) {
-                const std::int64_t used = std::max<std::int64_t>(File_Number(folder + "/" + h.use_file), 0);
-                const std::int64_t cache = Keyed_Number(File_Text(folder + "/memory.stat"), h.cache_key);
-                const std::int64_t left = std::max<std::int64_t>(max - std::max<std::int64_t>(used - cache, 0), 0);
+            std::int64_t in_use = -1;  // read once, where a limit is set
+            for (const char* limit_file : {h.max_file, h.high_file}) {
+                if (limit_file == nullptr) continue;
+                const std::int64_t max = File_Number(folder + "/" + limit_file);
+                if (max < 0) continue;
+                if (in_use < 0) {
+                    const std::int64_t used = std::max<std::int64_t>(File_Number(folder + "/" + h.use_file), 0);
+                    const std::int64_t cache = Keyed_Number(File_Text(folder + "/memory.stat"), h.cache_key);
+                    in_use = std::max<std::int64_t>(used - cache, 0);
+                }
+                const std::int64_t left = std::max<std::int64_t>(max - in_use, 0);
                 if (left < room.bytes) {
                     room.bytes = left;
                     room.limit = "the control group " + std::string(h.mount) + (below.empty() ? "" : below) + " (" +
-                                 h.max_file + ")";
+                                 limit_file + ")";
                 }
             }
             if (below.empty()) break;

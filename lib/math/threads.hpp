@@ -56,12 +56,17 @@ struct Memory_Room {
 Memory_Room Usable_Memory_Room();
 
 // The room the control groups leave (the smallest limit less use of the
-// process's group and of every group above it, cgroup v1 and v2), from the
-// texts of /proc/self/cgroup and /proc/self/mountinfo, the folders of the
-// mounts read below `root` ("" for the system's own; a test's planted tree
-// else); bytes INT64_MAX where no group sets a limit. Use is counted
-// without the group's inactive file cache, which the system gives back
-// before it refuses memory.
+// process's group and of every group above it, cgroup v1 and v2; in v2 the
+// hard limit memory.max and the mark memory.high above which the system
+// holds the group back), from the texts of /proc/self/cgroup and
+// /proc/self/mountinfo, the folders of the mounts read below `root` ("" for
+// the system's own; a test's planted tree else); bytes INT64_MAX where no
+// group sets a limit. The groups are the process's as it sees them: in a
+// control-group namespace of its own (unshare --cgroup) its group's path is
+// the namespace's, and a mount whose root lies above the namespace's root
+// ("/../..") hides the names between, found by the group whose cgroup.procs
+// lists this process. Use is counted without the group's inactive file
+// cache, which the system gives back before it refuses memory.
 Memory_Room Control_Group_Room(std::string_view cgroup_text, std::string_view mountinfo_text,
                                std::string_view root = "");
 

@@ -1,5 +1,7 @@
 #include "ui/settings_home.hpp"
 
+#include "math/files.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,21 @@ std::string No_Home_Note(std::string_view program) {
 void Tell_No_Home(std::string_view program) {
     std::fprintf(stderr, "%s\n", No_Home_Note(program).c_str());
     std::fflush(stderr);
+}
+
+std::optional<std::string> Settings_Text(std::string_view program, const std::filesystem::path& file) {
+    return Settings_Text(program, file, !file.is_absolute());
+}
+
+std::optional<std::string> Settings_Text(std::string_view program, const std::filesystem::path& file, bool shared) {
+    if (file.empty()) return std::nullopt;
+    LTCX_Files::Settings_Check found = LTCX_Files::Read_Settings_File(file, shared);
+    if (found.verdict == LTCX_Files::Settings_Verdict::read) return std::move(found.text);
+    if (!found.message.empty()) {
+        std::fprintf(stderr, "%s: %s\n", std::string(program).c_str(), found.message.c_str());
+        std::fflush(stderr);
+    }
+    return std::nullopt;
 }
 
 }  // namespace LTCX_UI

@@ -7,6 +7,7 @@
 // planted by someone else would choose the programs it starts.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,17 @@ std::optional<std::string> Settings_Home(const char* home);  // ---- HOME as giv
 // root): the built-in settings are used and none are saved".
 std::string No_Home_Note(std::string_view program);
 void Tell_No_Home(std::string_view program);
+
+// The text of a settings file the program is about to read, as
+// LTCX_Files::Read_Settings_File finds it; a name relative to the current
+// folder (the folder the program was started in, or a job's, which others
+// may share) is read only where no one but its owner can have written it.
+// None where it is not read; where something stands there that is not read
+// (a folder, a device, a huge file, a file another can have written), a
+// line on standard error names it: "PROGRAM: The settings file /x/tkr.set
+// is a folder, not a plain text file: it is refused".
+std::optional<std::string> Settings_Text(std::string_view program, const std::filesystem::path& file);
+// The same for a file known to lie in such a folder (`shared`) or not.
+std::optional<std::string> Settings_Text(std::string_view program, const std::filesystem::path& file, bool shared);
 
 }  // namespace LTCX_UI

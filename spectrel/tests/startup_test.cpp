@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "math/tests/process_scratch.hpp"
@@ -138,38 +140,95 @@ TEST(Start_Up, DirectoryFileGivesTheWorkingFolderTrimmedAndItsSettings) {
 // A settings file of the folder the program starts in (neither SPECTREL
 // nor KORVEL set), or of the last working folder spectrel.dir names, may lie
 // in a folder shared with other users: it names the programs the menus start
-// and where the log goes, so it is read only when it is the user's own.
-// Another user's file there is passed over with a box naming it (where the
-// test may make one: as root); the user's own file and the user's own link
-// to it are read.
-TEST(Start_Up, ASettingsFileOfASharedFolderIsReadOnlyWhenTheUsersOwn) {
+// and where the log goes, so it is read only when no one but its owner can
+// have written it (the user's own file, writable by no one else, in folders
+// no one else may write or whose sticky bit keeps the name). One another
+// can have written is passed over with a box naming it and why; one that is
+// no plain text file of a settings file's size is refused with a box naming
+// it. The user's own file and the user's own link to it are read. Another
+// user's file and a group of other members only where the test may make
+// them (as root).
+TEST(Start_Up, ASettingsFileOfASharedFolderIsReadOnlyWhenNoOneElseCanHaveWrittenIt) {
     const bool root = ::geteuid() == 0;
     const auto boxes = [](Start& t) { return t.kit.Calls_Named("Show_Message_Box"); };
-    struct Case { const char* what; bool link, others; int patterns; };
-    for (const Case c : {Case{"the user's own file", false, false, 20}, Case{"the user's own link to it", true, false, 20},
-                         Case{"another user's file", false, true, 15}}) {
-        if (c.others && !root) continue;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& here, const fs::path& own)> make;
+        bool as_root;
+        std::string box;  // blank: read
+    };
+    const std::string settings = "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 20\n";
+    const Case cases[] = {
+        {"the user's own file", [&](const fs::path& here, const fs::path&) { std::ofstream(here / "spectrel.set") << settings; },
+         false, ""},
+        {"the user's own link to it",
+         [&](const fs::path& here, const fs::path& own) {
+             std::ofstream(own / "mine.set") << settings;
+             fs::create_symlink(own / "mine.set", here / "spectrel.set");
+         },
+         false, ""},
+        {"another user's file",
+         [&](const fs::path& here, const fs::path&) {
+             std::ofstream(here / "spectrel.set") << settings;
+             ASSERT_EQ(::chown((here / "spectrel.set").c_str(), 61002, 61002), 0);
+         },
+         true, "is another user's file: it is passed over"},
+        {"writable by a group of others",
+         [&](const fs::path& here, const fs::path&) {
+             std::ofstream(here / "spectrel.set") << settings;
+             ASSERT_EQ(::chown((here / "spectrel.set").c_str(), ::geteuid(), 61010), 0);
+             ::chmod((here / "spectrel.set").c_str(), 0664);
+         },
+         true, "is writable by its group (mode 0664): it is passed over"},
+        {"writable by everyone",
+         [&](const fs::path& here, const fs::path&) {
+             std::ofstream(here / "spectrel.set") << settings;
+             ::chmod((here / "spectrel.set").c_str(), 0666);
+         },
+         false, "is writable by everyone (mode 0666): it is passed over"},
+        {"in a folder everyone may write",
+         [&](const fs::path& here, const fs::path&) {
+             std::ofstream(here / "spectrel.set") << settings;
+             ::chmod(here.c_str(), 0777);
+         },
+         false, ", a folder everyone may write (mode 0777): it is passed over"},
+        {"in a folder everyone may write with the sticky bit",
+         [&](const fs::path& here, const fs::path&) {
+             std::ofstream(here / "spectrel.set") << settings;
+             ::chmod(here.c_str(), 01777);
+         },
+         false, ""},
+        {"a folder", [](const fs::path& here, const fs::path&) { fs::create_directory(here / "spectrel.set"); }, false,
+         "is a folder, not a plain text file: it is refused"},
+        {"a link to /dev/zero",
+         [](const fs::path& here, const fs::path&) { fs::create_symlink("/dev/zero", here / "spectrel.set"); }, false,
+         "is a link to a device, not a plain text file: it is refused"},
+        {"a sparse file of 2 GiB",
+         [&](const fs::path& here, const fs::path&) {
+             std::ofstream(here / "spectrel.set") << settings;
+             fs::resize_file(here / "spectrel.set", std::uintmax_t(2) << 30);
+         },
+         false, "is 2147483648 bytes long, more than such a file ever holds (1048576): it is refused"},
+    };
+    for (const Case& c : cases) {
+        if (c.as_root && !root) continue;
         Start t("shared");
         const fs::path here = t.Folder("start"), own = t.Folder("own");
-        t.Write(own / "mine.set", "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 20\n");
-        if (c.link) fs::create_symlink(own / "mine.set", here / "spectrel.set");
-        else t.Write(here / "spectrel.set", "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 20\n");
-        if (c.others) ASSERT_EQ(::chown((here / "spectrel.set").c_str(), 61002, 61002), 0);
+        c.make(here, own);
         const fs::path before = fs::current_path();
         fs::current_path(here);
         read_dimensions(t.s);
         const bool readable = Settings_Readable(t.s);  // the name is the start folder's
         fs::current_path(before);
-        EXPECT_EQ(readable, !c.others) << c.what;
-        EXPECT_EQ(t.s.st.Max_Patterns, c.patterns) << c.what;
+        ::chmod(here.c_str(), 0755);
+        EXPECT_EQ(readable, c.box.empty()) << c.what;
+        EXPECT_EQ(t.s.st.Max_Patterns, c.box.empty() ? 20 : 15) << c.what;
         const std::vector<std::string> shown = boxes(t);
-        ASSERT_EQ(shown.size(), c.others ? 2u : 1u) << c.what;  // the box of the missing environment first
-        if (c.others) {
-            EXPECT_NE(shown[1].find(" The settings file " + (here / "spectrel.set").string() +
-                                    " is another user's file: its settings are passed over (a settings file of this "
-                                    "folder is read only when it is the user's own)"),
-                      std::string::npos)
-                << shown[1];
+        ASSERT_EQ(shown.size(), c.box.empty() ? 1u : 2u) << c.what;  // the box of the missing environment first
+        if (!c.box.empty()) {
+            const std::string head = " The settings file " + (here / "spectrel.set").string();
+            EXPECT_NE(shown[1].find(head), std::string::npos) << shown[1];
+            EXPECT_NE(shown[1].find(c.box), std::string::npos) << c.what << ": " << shown[1];
         }
     }
     if (!root) return;
@@ -186,8 +245,8 @@ TEST(Start_Up, ASettingsFileOfASharedFolderIsReadOnlyWhenTheUsersOwn) {
     EXPECT_EQ(u.s.st.settings_file, (fs::path(sp) / "spectrel.set").string());
     EXPECT_EQ(u.s.st.Max_Patterns, 30);
     ASSERT_EQ(boxes(u).size(), 1u);
-    EXPECT_NE(boxes(u)[0].find(work + "/spectrel.set is another user's file: its settings are passed over"),
-              std::string::npos) << boxes(u)[0];
+    EXPECT_NE(boxes(u)[0].find(work + "/spectrel.set is another user's file: it is passed over"), std::string::npos)
+        << boxes(u)[0];
 }
 
 TEST(Start_Up, ToolbarFolderIsTrimmedAndReadWhateverTheLastStatus) {

@@ -1,6 +1,7 @@
 // A disk that is full for one file: loaded into a program with LD_PRELOAD,
-// every write to a file whose name is $LTCX_FULL_DISK_FILE (or a temporary
-// name made from it, the name and ".tmp...") fails with ENOSPC, as on a full
+// every write (or copy by the system) to a file whose name is
+// $LTCX_FULL_DISK_FILE (or a temporary name made from it, the name and
+// ".tmp...") fails with ENOSPC, as on a full
 // disk; every other file is written. The checks of the programs' outputs use
 // it to make each output fail in turn.
 #include <cerrno>
@@ -64,6 +65,26 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
         return -1;
     }
     return next(fd, data, size, at);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (size > 0 && Full(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(fd, data, size, at);
+}
+
+// A copy made by the system (a copy that keeps a file's holes) fills the
+// disk as a write does.
+ssize_t copy_file_range(int in, off64_t* in_at, int out, off64_t* out_at, size_t size, unsigned flags) {
+    static const auto next = Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+    if (size > 0 && Full(out)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(in, in_at, out, out_at, size, flags);
 }
 
 }  // extern "C"

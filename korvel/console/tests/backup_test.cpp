@@ -49,7 +49,10 @@ struct Backup : ::testing::Test {
     }
 };
 
-TEST_F(Backup, ABackupThatCannotBeMadeFailsTheRun) {
+// A control file that cannot be kept as its .old (a folder at that name) is
+// left as it was, and the refined values go to .new, as a run that cannot
+// keep it for a name too long or a full disk puts them; the run says so.
+TEST_F(Backup, ABackupThatCannotBeMadeSendsTheValuesToNew) {
     fs::create_directory("corundum_xray.kvc.old");
     auto job = std::make_unique<Job_State>();
     std::ostringstream console;
@@ -59,12 +62,17 @@ TEST_F(Backup, ABackupThatCannotBeMadeFailsTheRun) {
     omp_set_num_threads(2);
     const int exit = KV2K_MAIN(*job, std::vector<std::string>{"corundum_xray"}, console, Kv2k_Options{"LIN", true});
     omp_set_num_threads(threads);
-    EXPECT_EQ(exit, 1) << console.str();
-    EXPECT_NE(console.str().find("Error keeping the previous file as: corundum_xray.kvc.old"), std::string::npos)
+    EXPECT_EQ(exit, 0) << console.str();
+    const std::string here = fs::current_path().string();
+    EXPECT_NE(console.str().find(" => Cannot keep " + here + "/corundum_xray.kvc as " + here +
+                                 "/corundum_xray.kvc.old (Is a directory): the control file is left as it was"),
+              std::string::npos)
         << console.str();
-    EXPECT_NE(console.str().find(" => The refined values were not written to the control file"), std::string::npos);
+    EXPECT_NE(console.str().find(" Current parameters are saved in a file of extension NEW: " + here + "/corundum_xray.new"),
+              std::string::npos);
     EXPECT_TRUE(Read_File("corundum_xray.kvc") == original);
     EXPECT_TRUE(fs::is_directory("corundum_xray.kvc.old"));
+    EXPECT_TRUE(fs::is_regular_file("corundum_xray.new"));
 }
 
 // A value far beyond its field (AsyLim 1e38) is written back in a form the

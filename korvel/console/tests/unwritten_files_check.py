@@ -8,6 +8,13 @@ the run ends with a non-zero exit; the files it can write are written.
 - A run whose files may not grow beyond 40 kB (RLIMIT_FSIZE, as a disk that
   fills): the run fails naming the file it could not finish and the reason,
   and the data file is untouched.
+- A sparse control file (its text, then a hole to 2 GiB) and a sparse
+  .kvc.old: without a limit the .kvc.old is a copy with the holes kept, at
+  once; within a file-size limit of 4 MB (the limit's signal not ignored,
+  as a user's shell leaves it) the copy cannot be made, and the run still
+  ends normally: the control file and the earlier .kvc.old stay as they
+  were, the refined values go to job.new, and the screen and the listing
+  name the .kvc.old with its reason and job.new.
 
 Usage: unwritten_files_check.py KV2K EXAMPLES
 """
@@ -43,9 +50,9 @@ def control_file(distances):
     return "\n".join(lines)
 
 
-def run(folder, code, limit=None):
+def run(folder, code, limit=None, ignore_signal=True):
     def limited():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignore_signal else signal.SIG_DFL)
         if limit:
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return subprocess.run([KV2K, code, code], cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -73,6 +80,39 @@ with tempfile.TemporaryDirectory() as work:
     named = [l for l in r.stdout.splitlines() if "Error writing" in l and "(File too large)" in l and work in l]
     check(named, "limited files: no file named with its reason:\n" + r.stdout[-2000:])
     check(open(os.path.join(work, "job.dat"), "rb").read() == data, "limited files: the data file changed")
+
+SPARSE = 2 << 30
+with tempfile.TemporaryDirectory() as work:
+    kvc, old, new = (os.path.join(work, "job" + e) for e in (".kvc", ".kvc.old", ".new"))
+    text = control_file(False).encode()
+    for name, head in ((kvc, text), (old, b"an earlier copy\n")):
+        with open(name, "wb") as f:
+            f.write(head)
+            f.truncate(SPARSE)
+    shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(work, "job.dat"))
+    r = run(work, "job", 4 << 20, ignore_signal=False)
+    check(r.returncode == 0, "sparse control file under a 4 MB limit: exit %d\n%s" % (r.returncode, r.stdout[-2000:]))
+    with open(kvc, "rb") as f:
+        check(f.read(len(text)) == text and os.path.getsize(kvc) == SPARSE, "sparse control file: it changed")
+    with open(old, "rb") as f:
+        check(f.read(16) == b"an earlier copy\n" and os.path.getsize(old) == SPARSE, "sparse control file: the .kvc.old changed")
+    # The control file written under the other name: its title, and its end.
+    written = open(new, "rb").read() if os.path.isfile(new) else b""
+    check(written.split(b"\n")[0] == text.split(b"\n")[0] and len(written) > len(text) // 2 and written.endswith(b"\n"),
+          "sparse control file: the refined values are in no whole job.new")
+    said = "Cannot keep %s as %s (File too large): the control file is left as it was" % (kvc, old)
+    where = "Current parameters are saved in a file of extension NEW: " + new
+    listing = open(os.path.join(work, "job.out"), errors="replace").read()
+    for place, content in (("the screen", r.stdout), ("the listing", listing)):
+        check(said in content and where in content, "sparse control file: %s does not name the .old and job.new" % place)
+    check(not [n for n in os.listdir(work) if ".tmp" in n], "sparse control file: temporaries left behind")
+    # Without a limit: the copy keeps the holes and takes no room.
+    os.remove(new)
+    r = run(work, "job")
+    check(r.returncode == 0, "sparse control file, no limit: exit %d" % r.returncode)
+    st = os.stat(old)
+    check(st.st_size == SPARSE and st.st_blocks * 512 < (1 << 20), "sparse control file: the .kvc.old is %d MB on the disk"
+          % (st.st_blocks // 2048))
 
 for f in failures:
     print("FAIL:", f)

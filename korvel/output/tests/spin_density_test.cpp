@@ -107,9 +107,12 @@ TEST(Spin_Density, TooManyReflectionsWriteAnEmptyListAndNoGrid) {
     Testing::Temp_Folder tmp("dens_max");
     Density_Job d(50);
     GEN_FOURIER_DENSITY(d.job, 1, 1);
-    ASSERT_EQ(d.hooks->messages.size(), 2u);
+    ASSERT_EQ(d.hooks->messages.size(), 3u);
     EXPECT_EQ(d.hooks->messages[0], " => Maximum number or reflections attained! Increase MaxREFLX above      50");
-    EXPECT_EQ(d.hooks->messages[1], " => Spin Density not calculated!");
+    // Where the limit came from: no dimension file was read for this job.
+    EXPECT_EQ(d.hooks->messages[1], " => MaxREFLX = 50 (no dimension file read from korvel.dim): a korvel.dim there "
+                                    "with a larger MaxREFLX on its line 2 lets the run through");
+    EXPECT_EQ(d.hooks->messages[2], " => Spin Density not calculated!");
     EXPECT_TRUE(std::filesystem::exists("job_dens.fou"));
     EXPECT_EQ(std::filesystem::file_size("job_dens.fou"), 0u);
     EXPECT_FALSE(std::filesystem::exists("job_dens.pgrid"));

@@ -202,10 +202,13 @@ TEST(AtomReflTables, RowsTimesAtomsUpToMaxPointPassAndOneMoreStops) {
     EXPECT_TRUE(t.job.value_tables.phase[0].ready);
     t.job.dims.MaxPOINT = 11;
     EXPECT_THROW(PREP_ATOM_REFL_TABLES(t.job, 1, 1, 0, t.Slot(1), t.Slot(4), Metric(t)), Run_Stop);
-    ASSERT_FALSE(hooks->lines.empty());
-    const std::string& line = hooks->lines.back();
+    // The warning, then where MaxPOINT came from.
+    ASSERT_GE(hooks->lines.size(), 2u);
+    const std::string& line = hooks->lines[hooks->lines.size() - 2];
     EXPECT_NE(line.find("W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF ="), std::string::npos);
     EXPECT_NE(line.find("12"), std::string::npos);
+    EXPECT_NE(hooks->lines.back().find("MaxPOINT = 11 (no dimension file read from"), std::string::npos)
+        << hooks->lines.back();
     ASSERT_EQ(hooks->stop_boxes.size(), 1u);
     EXPECT_EQ(hooks->stop_boxes[0], " To overcome this problem increase MaxPOINT above NATM x NREF in korvel.dim");
 }

@@ -166,6 +166,8 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
             if (count + 1 > max_reflx || (npts > 0 && job.dims.MaxPOINT - count <= npts)) {
                 out << " -> Too many reflections!!! More than :" << Fmt_I(max_reflx, 4) << '\n';
                 WRITE_MESSAGE_VALUES(job, " Too many reflections, more than :", max_reflx, 0.0f, 1);
+                if (count + 1 > max_reflx) WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxREFLX);
+                if (npts > 0 && job.dims.MaxPOINT - count <= npts) WRITE_DIMENSION_SOURCE(job, Dimension_Line::MaxPOINT);
                 STOP_WARNING(job, " Too many reflections ", true);
             }
             ++count;

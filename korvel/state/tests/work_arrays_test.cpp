@@ -309,6 +309,33 @@ TEST_F(Dimension_File, AFailedAllocationNamesTheDimensionFile) {
               "    The work arrays are sized by ./korvel.dim: MaxPOINT = 5000, MaxREFLX = 3000, MaxPARAM = 200, MaxOVERL = 100");
 }
 
+// Where a dimension's value came from, for a stop it causes: the line of
+// the file that set it; for a standard value, the line of the file that gave
+// none, or the korvel.dim files that would be read.
+TEST_F(Dimension_File, TheSourceOfEachDimensionNamesItsLine) {
+    const std::string here = (std::filesystem::current_path() / "korvel.dim").string();
+    std::filesystem::remove("korvel.dim");
+    READ_DIMENSIONS(job);
+    EXPECT_EQ(Dimension_Source(job, Dimension_Line::MaxOVERL),
+              " => MaxOVERL = 2024 is the standard value (no dimension file read from " + here +
+                  "): a korvel.dim there with a larger MaxOVERL on its line 4 lets the run through");
+    ::setenv("KORVEL", "/nowhere/suite", 1);
+    job.shell.OS_NAME = "LIN";
+    READ_DIMENSIONS(job);
+    EXPECT_EQ(Dimension_Source(job, Dimension_Line::MaxPOINT),
+              " => MaxPOINT = 70000 is the standard value (no dimension file read from " + here +
+                  " or /nowhere/suite/korvel.dim): a korvel.dim there with a larger MaxPOINT on its line 1 lets the run through");
+    Testing::Write_File("korvel.dim", "MaxPOINT = 1000 !\nMaxREFLX = x !\nMaxPARAM = 300 !\n");
+    READ_DIMENSIONS(job);
+    EXPECT_EQ(Dimension_Source(job, Dimension_Line::MaxPOINT),
+              " => MaxPOINT = 1000 is set on line 1 of " + here + ": a larger value there lets the run through");
+    EXPECT_EQ(Dimension_Source(job, Dimension_Line::MaxREFLX),
+              " => MaxREFLX = 20000 is the standard value, line 2 of " + here +
+                  " giving none: a larger value on that line lets the run through");
+    EXPECT_EQ(Dimension_Source(job, Dimension_Line::MaxPARAM),
+              " => MaxPARAM = 300 is set on line 3 of " + here + ": a larger value there lets the run through");
+}
+
 TEST_F(Dimension_File, CurrentFolderFirstThenTheSuiteFolder) {
     std::filesystem::create_directories("suite");
     Testing::Write_File("suite/korvel.dim", "a=11!\nb=12!\nc=13!\nd=14!\n");

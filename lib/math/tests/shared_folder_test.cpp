@@ -8,15 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using LTCX_Testing::As_User;
@@ -140,55 +147,110 @@ TEST(JobLockShared, TheLockFileIsReadableByAllWhateverTheUmask) {
     EXPECT_FALSE(fs::exists(lock));
 }
 
-// A lock file that this user cannot read (another user's, left by a run
-// that was killed under a private umask): it blocks while a run holds it,
-// and once none does it is taken over. As two real users where the test
-// may switch to them; else as one user with a lock file of mode 0.
-TEST(JobLockShared, AnUnreadableLockBlocksOnlyWhileARunHoldsIt) {
+// Runs `work` in a PID namespace of its own with a /proc of its own (as
+// `unshare --pid --fork --mount-proc` does), where the system's list of
+// locks shows none of the processes outside: its exit code, or -2 where the
+// machine makes no such namespace here (not root, or none allowed).
+int In_Own_Pid_Namespace(const std::function<int()>& work) {
+    if (::geteuid() != 0) return -2;
+    const pid_t child = ::fork();
+    if (child < 0) return -2;
+    if (child == 0) {
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(125);
+        const pid_t inner = ::fork();
+        if (inner < 0) ::_exit(125);
+        if (inner == 0) {
+            // The mounts are the namespace's own and go with it.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                ::_exit(125);
+            ::_exit(work());
+        }
+        int status = 0;
+        ::waitpid(inner, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code == 125 ? -2 : code;
+}
+
+// How a lock file another user left can stand: held by a run of that
+// user's or by none (killed), and looked at from this run's PID namespace
+// or from one of its own, whose list of locks shows no holder outside.
+// The lock itself is the only proof: one this user can open is taken when
+// no run holds it and refuses the run while one does, wherever the holder
+// runs; one this user cannot open refuses the run naming it and what to
+// do, and is never removed (its holder may be invisible). As two real users
+// where the test may switch to them; else as one user with a lock file of
+// mode 0 (and no namespace).
+TEST(JobLockShared, OnlyTheLockItselfProvesItFree) {
     const bool two = LTCX_Testing::Can_Switch_Users();
     const fs::path dir = Folder("stale");
     if (two) LTCX_Testing::Make_Shared_Folder(LTCX_Testing::Process_Scratch(), dir, false);
     const fs::path job = dir / "job.kvc", lock = dir / "job.kvc.lock";
     Put(job, "control file\n", 0666);
-    // The other run: holds a lock of mode 0600 (0 for one user) until told.
-    int go[2], ready[2];
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(ready), 0);
-    const auto holder = [&] {
-        const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || (!two && ::fchmod(fd, 0) != 0)) return 3;
-        char c = 'y';
-        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 4;
-        return 0;  // killed, in effect: the file stays, the lock goes
+    const std::string held_text = "is being run by another program (its lock " + lock.string() + " is held)";
+    const std::string unopened = "Cannot lock the job " + job.string() + ": " + lock.string() + " is a lock file of " +
+                                 (two ? "user " + std::to_string(Shared_Users::second) + "'s" : std::string("this user's")) +
+                                 " that this user cannot open (Permission denied), so whether a run of the job holds "
+                                 "it cannot be told: this run is refused. Once no run of the job is going, remove it, "
+                                 "or ask its owner to";
+    struct Case { const char* what; unsigned mode; bool held, own_namespace; const std::string* says; };
+    const Case cases[] = {
+        {"readable, held", 0644, true, false, &held_text},
+        {"readable, held, seen from another PID namespace", 0644, true, true, &held_text},
+        {"readable, no run holds it", 0644, false, false, nullptr},
+        {"private, held", 0600, true, false, &unopened},
+        {"private, held, seen from another PID namespace", 0600, true, true, &unopened},
+        {"private, no run holds it", 0600, false, false, &unopened},
     };
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) ::_exit(two ? As_User(Shared_Users::second, holder) : holder());
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const auto try_lock = [&] {
-        LTCX_Files::Job_Lock l(job);
-        if (l.Held()) return 10;
-        return l.Error().find("is being run by another program (its lock " + lock.string() + " is held)") !=
-                       std::string::npos
-                   ? 0
-                   : 11;
-    };
-    EXPECT_EQ(two ? As_User(Shared_Users::first, try_lock) : Within_Seconds(10, try_lock), 0);
-    ASSERT_EQ(::write(go[1], &c, 1), 1);
-    int status = 0;
-    ::waitpid(other, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(fs::exists(lock));
-    EXPECT_EQ(Mode(lock), two ? 0600u : 0u);
-    const auto take = [&] {
-        LTCX_Files::Job_Lock l(job);
-        return l.Held() && Mode(lock) == 0644 ? 0 : 12;
-    };
-    EXPECT_EQ(two ? As_User(Shared_Users::first, take) : Within_Seconds(10, take), 0)
-        << (two ? "as two users" : "as one user");
-    EXPECT_FALSE(fs::exists(lock));
-    for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+    for (const Case& c : cases) {
+        if (!two && (c.own_namespace || c.mode == 0644)) continue;
+        // The other run: makes the lock file and holds its lock until told
+        // (or lets it go at once: killed, in effect).
+        int go[2], ready[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(ready), 0);
+        const auto holder = [&] {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0 || ::fchmod(fd, two ? c.mode : 0) != 0 || (c.held && ::flock(fd, LOCK_EX) != 0)) return 3;
+            char k = 'y';
+            if (::write(ready[1], &k, 1) != 1 || ::read(go[0], &k, 1) != 1) return 4;
+            return 0;
+        };
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) ::_exit(two ? As_User(Shared_Users::second, holder) : holder());
+        char k = 0;
+        ASSERT_EQ(::read(ready[0], &k, 1), 1) << c.what;
+        const auto try_lock = [&] {
+            LTCX_Files::Job_Lock l(job);
+            if (l.Held()) return c.says == nullptr && Mode(lock) == 0644 ? 0 : 10;
+            return c.says != nullptr && l.Error().find(*c.says) != std::string::npos ? 0 : 11;
+        };
+        const auto as_first = [&] { return two ? As_User(Shared_Users::first, try_lock) : Within_Seconds(10, try_lock); };
+        const int rc = c.own_namespace ? In_Own_Pid_Namespace(as_first) : as_first();
+        if (rc == -2) {
+            std::printf("(%s: no PID namespace of its own can be made here)\n", c.what);
+        } else {
+            EXPECT_EQ(rc, 0) << c.what;
+        }
+        ASSERT_EQ(::write(go[1], &k, 1), 1);
+        int status = 0;
+        ::waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        // A lock file that refused the run is left as it was.
+        if (c.says != nullptr) {
+            EXPECT_TRUE(fs::exists(lock)) << c.what;
+            EXPECT_EQ(Mode(lock), two ? c.mode : 0u) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(lock)) << c.what;
+        }
+        fs::remove(lock);
+        for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+    }
 }
 
 // The groups' bits of a replaced file where its group cannot be kept: no
@@ -336,6 +398,259 @@ TEST(KeepPrevious, AnotherUsersFileIsKeptWithoutReadingIt) {
     EXPECT_LT(Lstat(LTCX_Files::Backup_Name(sparse)).st_blocks, 64);
 }
 
+// Another user's file at a name the first user's run replaces, in a folder
+// with the sticky bit: the first user can take back no name of that user's
+// file there, so a second name is made at the old name itself or not at
+// all, and what stood at the old name is the first user's own or refuses.
+// No name is ever left behind. Two real users only.
+TEST(KeepPrevious, LeavesNoNameBehindInAStickyFolder) {
+    if (!LTCX_Testing::Can_Switch_Users()) GTEST_SKIP() << "needs two real users (run as root to switch to them)";
+    const fs::path dir = Folder("sticky");
+    LTCX_Testing::Make_Shared_Folder(LTCX_Testing::Process_Scratch(), dir, true);
+    // The system lets a user name another's file twice only where that user
+    // may read and write it, unless that protection is off.
+    std::ifstream protection("/proc/sys/fs/protected_hardlinks");
+    int protected_links = 1;
+    protection >> protected_links;
+    enum class At_Old { nothing, own_copy, others_file };
+    struct Case { const char* name; unsigned mode; At_Old at_old; bool kept; };
+    const Case cases[] = {
+        {"open_free", 0666, At_Old::nothing, true},
+        {"open_own_copy", 0666, At_Old::own_copy, true},
+        {"open_others_old", 0666, At_Old::others_file, false},
+        {"private_free", 0600, At_Old::nothing, protected_links == 0},
+        {"private_own_copy", 0600, At_Old::own_copy, protected_links == 0},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = dir / (std::string(c.name) + ".kvc"), old = LTCX_Files::Backup_Name(target);
+        Put(target, "the second user's\n", int(c.mode));
+        ASSERT_EQ(::chown(target.c_str(), Shared_Users::second, Shared_Users::lab), 0);
+        if (c.at_old != At_Old::nothing) {
+            Put(old, "an older copy\n", 0640);
+            const uid_t owner = c.at_old == At_Old::own_copy ? Shared_Users::first : Shared_Users::second;
+            ASSERT_EQ(::chown(old.c_str(), owner, Shared_Users::lab), 0);
+        }
+        const ino_t inode = Lstat(target).st_ino;
+        std::string error;
+        const int rc = As_User(Shared_Users::first, [&] { return LTCX_Files::Keep_Previous(target, error) ? 0 : 1; });
+        EXPECT_EQ(rc, c.kept ? 0 : 1) << c.name;
+        EXPECT_EQ(Lstat(target).st_ino, inode) << c.name;
+        EXPECT_EQ(Slurp(target), "the second user's\n") << c.name;
+        if (c.kept) {
+            EXPECT_EQ(Lstat(old).st_ino, inode) << c.name;
+        } else if (c.at_old != At_Old::nothing) {
+            EXPECT_EQ(Slurp(old), "an older copy\n") << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(old))) << c.name;
+        }
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path() << " was left behind";
+}
+
+// A name with more than one link names a file that may be another's (a
+// hard link made in a shared folder to the user's results, or, where the
+// system allows it, to a private file): no road writes into it, copies it
+// or lends its mode. A log added to and a file replaced become files of
+// their own at the name; the file the other name holds stays as it was.
+TEST(FilesShared, ANameWithAnotherLinkIsAnotherFile) {
+    const fs::path dir = Folder("hardlinks");
+    const fs::path results = dir / "results.dat";
+    const std::string kept_text = "the user's results\n";
+    struct Case { const char* road; std::function<bool(const fs::path& at)> run; std::string after; };
+    const Case cases[] = {
+        {"Append_To_File",
+         [](const fs::path& at) {
+             std::string error;
+             return LTCX_Files::Append_To_File(at, "a log line\n", error);
+         },
+         "a log line\n"},
+        {"Output_File",
+         [](const fs::path& at) {
+             LTCX_Files::Output_File out(at);
+             out.Stream() << "a new listing\n";
+             return out.Commit();
+         },
+         "a new listing\n"},
+        {"Keep_Previous",
+         [](const fs::path& at) {
+             std::string error;
+             return LTCX_Files::Keep_Previous(at, error) && !fs::exists(fs::symlink_status(LTCX_Files::Backup_Name(at)));
+         },
+         kept_text},
+        {"Copy_Own_File",
+         [](const fs::path& at) {
+             std::ostringstream copy;
+             std::string why;
+             return !LTCX_Files::Copy_Own_File(at, copy, why) && copy.str().empty() &&
+                    why == "a file with another name too (a hard link)";
+         },
+         kept_text},
+    };
+    const mode_t umask_was = ::umask(022);
+    for (const Case& c : cases) {
+        Put(results, kept_text, 0660);
+        const fs::path name = dir / (std::string(c.road) + ".log");
+        ASSERT_EQ(::link(results.c_str(), name.c_str()), 0);
+        EXPECT_TRUE(c.run(name)) << c.road;
+        EXPECT_EQ(Slurp(results), kept_text) << c.road;
+        EXPECT_EQ(Mode(results), 0660u) << c.road;
+        EXPECT_EQ(Slurp(name), c.after) << c.road;
+        // Replaced: a file of its own, with the umask's mode (none lent).
+        if (c.after != kept_text) {
+            EXPECT_EQ(Lstat(name).st_nlink, 1u) << c.road;
+            EXPECT_EQ(Mode(name), 0644u) << c.road;
+        }
+        fs::remove(name);
+        fs::remove(results);
+    }
+    ::umask(umask_was);
+}
+
+namespace {
+
+// The bytes of an access ACL as the system keeps it: version 2, then
+// (tag, permission, id) for each entry.
+std::string Acl_Bytes(std::initializer_list<std::array<unsigned, 3>> entries) {
+    std::string bytes;
+    const auto put = [&](unsigned v, int n) {
+        for (int i = 0; i < n; ++i) bytes += char((v >> (8 * i)) & 0xff);
+    };
+    put(2, 4);
+    for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(e[2], 4);
+    return bytes;
+}
+constexpr unsigned User_Obj = 0x01, Named_User = 0x02, Group_Obj = 0x04, Mask = 0x10, Other = 0x20, None = 0xffffffff;
+
+std::string Attribute(const fs::path& p, const char* name) {
+    char value[512];
+    const ssize_t n = ::lgetxattr(p.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, std::size_t(n));
+}
+
+}  // namespace
+
+// A user shuts a colleague out of her outputs with an ACL in a folder whose
+// default ACL lets the colleague read: the file that replaces one (and the
+// .old kept of it) keeps the ACL, as it keeps the mode, and a file that had
+// none gets none from the folder's default; a file going to another group
+// gives that group no more than every user had. With two real users the
+// colleague's reads are tried; as one user the ACLs are compared.
+TEST(OutputFileShared, TheAccessAclOfTheUsersOwnFileIsKept) {
+    const bool two = LTCX_Testing::Can_Switch_Users();
+    const fs::path dir = Folder("acl");
+    if (two) LTCX_Testing::Make_Shared_Folder(LTCX_Testing::Process_Scratch(), dir, false);
+    const uid_t colleague = Shared_Users::second;
+    const std::string folder_default = Acl_Bytes({{User_Obj, 7, None}, {Named_User, 4, colleague}, {Group_Obj, 7, None},
+                                                  {Mask, 7, None}, {Other, 0, None}});
+    if (::setxattr(dir.c_str(), "system.posix_acl_default", folder_default.data(), folder_default.size(), 0) != 0)
+        GTEST_SKIP() << "the file system of the scratch folder keeps no ACLs";
+    const std::string shut_out = Acl_Bytes({{User_Obj, 6, None}, {Named_User, 0, colleague}, {Group_Obj, 4, None},
+                                            {Mask, 4, None}, {Other, 0, None}});
+    const std::string shut_out_no_group = Acl_Bytes({{User_Obj, 6, None}, {Named_User, 0, colleague},
+                                                     {Group_Obj, 0, None}, {Mask, 4, None}, {Other, 0, None}});
+    struct Case { const char* name; unsigned mode; bool acl; gid_t group; std::string after; bool keep_previous; };
+    const Case cases[] = {
+        {"shut_out.sum", 0640, true, Shared_Users::lab, shut_out, false},
+        {"shut_out.kvc", 0640, true, Shared_Users::lab, shut_out, true},
+        {"no_acl.out", 0600, false, Shared_Users::lab, "", false},
+        {"vault.sum", 0640, true, Shared_Users::vault, shut_out_no_group, false},
+    };
+    for (const Case& c : cases) {
+        if (!two && c.group == Shared_Users::vault) continue;
+        const fs::path p = dir / c.name;
+        Put(p, "the earlier file\n", int(c.mode));
+        if (two) {
+            ASSERT_EQ(::chown(p.c_str(), Shared_Users::first, c.group), 0);
+        }
+        if (c.acl) {
+            ASSERT_EQ(::setxattr(p.c_str(), "system.posix_acl_access", shut_out.data(), shut_out.size(), 0), 0);
+        } else {
+            ::removexattr(p.c_str(), "system.posix_acl_access");
+        }
+        const auto replace = [&] {
+            if (c.keep_previous) {
+                std::string error;
+                if (!LTCX_Files::Keep_Previous(p, error)) return 1;
+            }
+            LTCX_Files::Output_File out(p);
+            out.Stream() << "the new file\n";
+            return out.Commit() ? 0 : 2;
+        };
+        EXPECT_EQ(two ? As_User(Shared_Users::first, replace) : replace(), 0) << c.name;
+        std::vector<fs::path> written{p};
+        if (c.keep_previous) written.push_back(LTCX_Files::Backup_Name(p));
+        for (const fs::path& w : written) {
+            EXPECT_EQ(Attribute(w, "system.posix_acl_access"), c.after) << w;
+            if (!two) continue;
+            const int read_by_colleague = As_User(colleague, [&] {
+                const int fd = ::open(w.c_str(), O_RDONLY);
+                return fd >= 0 ? 1 : errno == EACCES ? 0 : 2;
+            });
+            EXPECT_EQ(read_by_colleague, 0) << w << " is read by the colleague";
+        }
+    }
+}
+
+// A sparse control file (a little text, then a hole to 2 GiB) is kept with
+// its holes, at once and taking no room; under a file-size limit below its
+// size the copy is refused with the system's reason before anything is
+// written (the limit would end the process), and nothing is left behind.
+TEST(KeepPrevious, ASparseFileIsKeptWithItsHoles) {
+    const fs::path dir = Folder("sparse_own");
+    const fs::path target = dir / "job.kvc", old = LTCX_Files::Backup_Name(target);
+    const off_t size = off_t(2) << 30, middle = off_t(1) << 30;
+    {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head\n", 5, 0), 5);
+        ASSERT_EQ(::pwrite(fd, "middle\n", 7, middle), 7);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    std::string error;
+    ASSERT_TRUE(LTCX_Files::Keep_Previous(target, error)) << error;
+    EXPECT_EQ(fs::file_size(old), std::uintmax_t(size));
+    EXPECT_LT(Lstat(old).st_blocks, 256) << "the copy is dense";
+    EXPECT_EQ(Mode(old), 0640u);
+    {
+        char head[5] = {}, mid[7] = {}, zero = 1;
+        const int fd = ::open(old.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pread(fd, head, 5, 0), 5);
+        EXPECT_EQ(::pread(fd, mid, 7, middle), 7);
+        EXPECT_EQ(::pread(fd, &zero, 1, size - 1), 1);
+        ::close(fd);
+        EXPECT_EQ(std::string(head, 5), "head\n");
+        EXPECT_EQ(std::string(mid, 7), "middle\n");
+        EXPECT_EQ(zero, 0);
+    }
+    // Under a limit of 4 MB: a file of 2 GiB cannot be kept, a sparse one of
+    // 3 MB can; the process goes on either way.
+    Put(old, "an older copy\n");
+    const fs::path small = dir / "small.kvc";
+    {
+        const int fd = ::open(small.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "small\n", 6, 0), 6);
+        ASSERT_EQ(::ftruncate(fd, 3 << 20), 0);
+        ::close(fd);
+    }
+    const int rc = Within_Seconds(20, [&] {
+        struct rlimit limit {4 << 20, 4 << 20};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        std::string why;
+        if (LTCX_Files::Keep_Previous(target, why)) return 4;
+        if (why != "Cannot keep " + target.string() + " as " + old.string() + " (File too large)") return 5;
+        return LTCX_Files::Keep_Previous(small, why) ? 0 : 6;
+    });
+    EXPECT_EQ(rc, 0) << "128 + " << SIGXFSZ << ": ended by the file-size limit";
+    EXPECT_EQ(Slurp(old), "an older copy\n");
+    EXPECT_EQ(fs::file_size(LTCX_Files::Backup_Name(small)), std::uintmax_t(3) << 20);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path() << " was left behind";
+}
+
 // A copy never waits on a pipe nor copies a device.
 TEST(CopySafely, RefusesAnythingButAPlainFileAtOnce) {
     const fs::path dir = Folder("copy");
@@ -394,4 +709,112 @@ TEST(CopyOwnFile, ReadsOnlyTheUsersOwnPlainFile) {
                           return !read1 && w1 == "a link of another user's" && !read2 && w2 == "another user's file" ? 0 : 1;
                       }),
               0);
+}
+
+// A settings or dimension file, as a program finds it before it reads it:
+// anything but a plain text file of a settings file's size is refused
+// (never waited on, nor read without end); one of a folder shared with
+// others that anyone but its owner can have written is passed over (its
+// mode or ACL, a second name, a folder above it that others may write
+// without the sticky bit); the user's own, in folders only the user or the
+// system may change, is read. Another user's file only where the test may
+// make one (as root).
+TEST(SettingsFiles, OnlyAFileNoOneElseCanHaveWrittenIsRead) {
+    using LTCX_Files::Settings_Verdict;
+    const bool root = LTCX_Testing::Can_Switch_Users();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dir, const fs::path& file)> make;
+        Settings_Verdict verdict;
+        std::string why;
+        bool as_root = false;
+    };
+    const auto text = [](const fs::path&, const fs::path& f) { Put(f, "MaxPOINT = 1000 !\n", 0644); };
+    const std::string named_user_writes =
+        std::string("\x02\x00\x00\x00", 4) + std::string("\x01\x00\x06\x00\xff\xff\xff\xff", 8) +
+        std::string("\x02\x00\x06\x00\x4a\xee\x00\x00", 8) /* user 61002 rw- */ +
+        std::string("\x04\x00\x04\x00\xff\xff\xff\xff", 8) + std::string("\x10\x00\x06\x00\xff\xff\xff\xff", 8) +
+        std::string("\x20\x00\x04\x00\xff\xff\xff\xff", 8);
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&, const fs::path&) {}, Settings_Verdict::absent, ""},
+        {"the user's own", text, Settings_Verdict::read, ""},
+        {"a folder", [](const fs::path&, const fs::path& f) { fs::create_directory(f); }, Settings_Verdict::refused,
+         "a folder, not a plain text file"},
+        {"a named pipe", [](const fs::path&, const fs::path& f) { ::mkfifo(f.c_str(), 0644); }, Settings_Verdict::refused,
+         "a named pipe, not a plain text file"},
+        {"a link to /dev/zero", [](const fs::path&, const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         Settings_Verdict::refused, "a link to a device, not a plain text file"},
+        {"a sparse file of 2 GiB",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             fs::resize_file(f, std::uintmax_t(2) << 30);
+         },
+         Settings_Verdict::refused, "2147483648 bytes long, more than such a file ever holds (1048576)"},
+        {"writable by everyone",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chmod(f.c_str(), 0666);
+         },
+         Settings_Verdict::passed_over, "writable by everyone (mode 0666)"},
+        {"a second name", [&](const fs::path& d, const fs::path& f) { text(d, d / "other"), fs::create_hard_link(d / "other", f); },
+         Settings_Verdict::passed_over, "a file with another name too (a hard link)"},
+        {"in a folder everyone may write",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chmod(d.c_str(), 0777);
+         },
+         Settings_Verdict::passed_over, "in %s, a folder everyone may write (mode 0777)"},
+        {"in a folder everyone may write, with the sticky bit",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chmod(d.c_str(), 01777);
+         },
+         Settings_Verdict::read, ""},
+        {"writable by a user its ACL names",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::setxattr(f.c_str(), "system.posix_acl_access", named_user_writes.data(), named_user_writes.size(), 0);
+         },
+         Settings_Verdict::passed_over, "writable by a user its ACL names (mode 0664)"},
+        {"another user's", [&](const fs::path& d, const fs::path& f) { text(d, f), ::chown(f.c_str(), 61002, 61002); },
+         Settings_Verdict::passed_over, "another user's file", true},
+        {"writable by a group of others",
+         [&](const fs::path& d, const fs::path& f) {
+             text(d, f);
+             ::chown(f.c_str(), 0, Shared_Users::lab);
+             ::chmod(f.c_str(), 0664);
+         },
+         Settings_Verdict::passed_over, "writable by its group (mode 0664)", true},
+        {"in a folder of another user's",
+         [&](const fs::path& d, const fs::path& f) { text(d, f), ::chown(d.c_str(), 61002, 61002); },
+         Settings_Verdict::passed_over, "in %s, a folder its owner, user 61002, may write (mode 0755)", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.as_root && !root) continue;
+        const fs::path dir = Folder("settings" + std::to_string(n++)), file = dir / "tkr.set";
+        ::chmod(dir.c_str(), 0755);
+        c.make(dir, file);
+        std::string why = c.why;
+        if (const std::size_t at = why.find("%s"); at != std::string::npos) why.replace(at, 2, dir.string());
+        // Nothing is opened to tell (a pipe would hold the program).
+        const LTCX_Files::Settings_Check shared = LTCX_Files::Check_Settings_File(file, true);
+        EXPECT_EQ(int(shared.verdict), int(c.verdict)) << c.what;
+        EXPECT_EQ(shared.why, why) << c.what;
+        if (c.verdict == Settings_Verdict::refused) {
+            EXPECT_EQ(shared.message, "The settings file " + file.string() + " is " + why + ": it is refused") << c.what;
+        } else if (c.verdict == Settings_Verdict::passed_over) {
+            EXPECT_EQ(shared.message.find("The settings file " + file.string() + " is " + why + ": it is passed over"), 0u)
+                << c.what;
+        }
+        // The same file of a folder the user chose (not shared): only what
+        // stands there counts.
+        const LTCX_Files::Settings_Check chosen = LTCX_Files::Check_Settings_File(file, false);
+        EXPECT_EQ(int(chosen.verdict), int(c.verdict == Settings_Verdict::passed_over ? Settings_Verdict::read : c.verdict))
+            << c.what;
+        // What is read is the text of the file, never more than a settings file holds.
+        const LTCX_Files::Settings_Check read = LTCX_Files::Read_Settings_File(file, true);
+        EXPECT_EQ(read.text, c.verdict == Settings_Verdict::read ? "MaxPOINT = 1000 !\n" : "") << c.what;
+        ::chmod(dir.c_str(), 0755);
+    }
 }

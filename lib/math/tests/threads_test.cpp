@@ -268,7 +268,9 @@ struct Planted_Groups {
 // The room a process's control groups leave is the smallest of its own
 // group's and of every group above it (a batch job's limit on the parent of
 // its step), its use counted without the inactive file cache, in cgroup v2
-// and v1 as the mounts show them (a container's mount root taken off).
+// (memory.max and memory.high) and v1 as the mounts show them (a container's
+// mount root taken off; a mount whose root lies above the process's own
+// namespace's root, its group found by the list of its processes).
 TEST(Threads, ControlGroupRoomIsTheSmallestUpTheHierarchy) {
     const std::int64_t G = std::int64_t(1) << 30;
     const std::string v2_mount = "36 27 0:32 / /sys/fs/cgroup rw,relatime shared:9 - cgroup2 cgroup2 rw\n";
@@ -281,6 +283,7 @@ TEST(Threads, ControlGroupRoomIsTheSmallestUpTheHierarchy) {
         const char* limit;
     };
     const std::string p = "/sys/fs/cgroup";
+    const std::string me = std::to_string(::getpid());
     const Case cases[] = {
         {"v2, the job's parent limited", "0::/job/step\n", v2_mount,
          {{p + "/job/memory.max", std::to_string(G) + "\n"}, {p + "/job/memory.current", "104857600\n"},
@@ -312,6 +315,26 @@ TEST(Threads, ControlGroupRoomIsTheSmallestUpTheHierarchy) {
         {"a mount point with a blank", "0::/j\n", "36 27 0:32 / /sys/fs/cg\\040two rw - cgroup2 cgroup2 rw\n",
          {{"/sys/fs/cg two/j/memory.max", "5000\n"}, {"/sys/fs/cg two/j/memory.current", "1000\n"}}, 4000,
          "the control group /sys/fs/cg two/j (memory.max)"},
+        {"v2, the mark above which the group is held back", "0::/job\n", v2_mount,
+         {{p + "/job/memory.max", "max\n"}, {p + "/job/memory.high", "268435456\n"}, {p + "/job/memory.current", "0\n"}},
+         268435456, "the control group /sys/fs/cgroup/job (memory.high)"},
+        {"v1 in a control-group namespace of its own: the group found below the hidden names", "4:memory:/\n",
+         "40 36 0:36 /../.. /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n",
+         {{p + "/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+          {p + "/memory/other/step/memory.limit_in_bytes", "1000\n"}, {p + "/memory/other/step/cgroup.procs", "1\n"},
+          {p + "/memory/batch/job/memory.limit_in_bytes", "268435456\n"},
+          {p + "/memory/batch/job/memory.usage_in_bytes", "1000\n"},
+          {p + "/memory/batch/job/cgroup.procs", "1\n" + me + "\n"}},
+         268435456 - 1000, "the control group /sys/fs/cgroup/memory/batch/job (memory.limit_in_bytes)"},
+        {"v2 in a namespace of its own below its root: a hidden parent's limit binds", "0::/step\n",
+         "36 27 0:32 /.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+         {{p + "/job/memory.max", "500000\n"}, {p + "/job/step/memory.max", "max\n"},
+          {p + "/job/step/cgroup.procs", me + "\n"}},
+         500000, "the control group /sys/fs/cgroup/job (memory.max)"},
+        {"a mount of another part of the hierarchy holds no group of the process", "0::/\n",
+         "36 27 0:32 /../other /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+         {{p + "/memory.max", "max\n"}, {p + "/x/memory.max", "1000\n"}, {p + "/x/cgroup.procs", me + "\n"}},
+         INT64_MAX, ""},
         {"use above the limit leaves nothing", "0::/j\n", v2_mount,
          {{p + "/j/memory.max", "1000\n"}, {p + "/j/memory.current", "5000\n"}}, 0,
          "the control group /sys/fs/cgroup/j (memory.max)"},
