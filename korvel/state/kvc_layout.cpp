@@ -40,7 +40,9 @@ constexpr Kvc_Field Job_Line_Rows[] = {
     Pattern_Flag("Nex", &Pattern_Entry::Nex, "the number of excluded regions"),
     Pattern_Flag("Nsc", &Pattern_Entry::Nsc, "the number of user scattering factors (below 0: as tables)"),
     Pattern_Flag("Nor", &Pattern_Entry::Nor, "the preferred-orientation model, 0 to 3"),
-    Job_Flag("Dum", &Run_Scalars::Dum, "3: every pattern's calculated profile scaled as one"),
+    Job_Flag("Dum", &Run_Scalars::Dum,
+             "2: the run stops at a cycle whose Chi2 does not fall; 3: the analysis takes a margin of Wdt; not 0: a "
+             "calculated pattern is also written with counting noise"),
     Pattern_Flag("Iwg", &Pattern_Entry::Iwg,
                  "the weights: 0 1/variance, 1 the variance of the calculated profile, 2 unit weights, 3 those of "
                  "the WGHT line"),
@@ -48,7 +50,7 @@ constexpr Kvc_Field Job_Line_Rows[] = {
                  "the geometry and its Lorentz-polarisation factor: 0 Bragg-Brentano, 1 a flat plate and a "
                  "position-sensitive detector, 2 transmission, 3 synchrotron Debye-Scherrer, -1 none, -2 X-ray "
                  "Debye-Scherrer"),
-    Job_Flag("Ias", &Run_Scalars::Ias, "1: the reflections ordered again at every cycle"),
+    Job_Flag("Ias", &Run_Scalars::Ias, "1: the reflections ordered again at every cycle (a profile-matching phase sets it)"),
     Pattern_Flag("Res", &Pattern_Entry::Res, "the kind of instrument resolution file (0: none)"),
     Pattern_Flag("Ste", &Pattern_Entry::Ste, "the points of the data taken together in the reading (0 to 1000)"),
     Job_Flag("Nre", &Run_Scalars::Nre, "the number of parameter limits"),
@@ -58,7 +60,7 @@ constexpr Kvc_Field Job_Line_Rows[] = {
     Pattern_Flag("Uni", &Pattern_Entry::Uni,
                  "the x axis: 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S, 10 single-crystal or Laue data"),
     Pattern_Flag("Cor", &Pattern_Entry::Cor, "1: intensity corrections read from the job's .cor file"),
-    Job_Flag("Opt", &Run_Scalars::Opt, "1: the job's optimisation flag"),
+    Job_Flag("Opt", &Run_Scalars::Opt, "1: the optimised calculation of the routine tasks where the job allows it"),
     Job_Flag("Aut", &Run_Scalars::Aut, "1: the refinement codes numbered by the program"),
     Multi_Only(Pattern_Flag("Anm", &Pattern_Entry::Anm,
                             "1 or 2: the anomalous-dispersion difference patterns, measured or simulated")),
