@@ -112,12 +112,18 @@ void Keep_Bragg_R(Job_State& job, const Kvc_Lines& in) {
 
 bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
     static constexpr std::string_view Chi2_Text = "! Current global Chi2 (Bragg contrib.) = ";
+    static constexpr std::string_view Files_Text = "! Files => DAT-file: ", Kvc_Text = ",  KVC-file: ";
     std::string line;
     for (;;) {
         if (!r.in.Raw(line))
             return r.in.Fail({" The control file ends before its job line"});
         line = Left_Adjusted(line);
         if (line.empty() || line[0] != '!') break;
+        if (Starts_With(line, Files_Text)) {
+            const std::size_t end = line.rfind(Kvc_Text);
+            if (end != std::string::npos && end >= Files_Text.size())
+                r.job.kvc_frame.Data_File_Named = line.substr(Files_Text.size(), end - Files_Text.size());
+        }
         if (Contains(line, Chi2_Text)) {
             float chi2 = 0.0f;
             if (line.size() > Chi2_Text.size() && Read_Free(std::string_view(line).substr(Chi2_Text.size()), std::span<float>(&chi2, 1)))
@@ -230,6 +236,7 @@ void Ask_Data_File(Reading& r) {
     if (Trimmed(reply).empty()) {
         sh.CODEFIL[1] = sh.CODEFIL[0];
         sh.DATA_EXT[1].clear();
+        r.job.kvc_frame.Data_Name_Defaulted = sh.CODEFIL[1];
         return;
     }
     Split_Data_Name(Left_Adjusted(reply), sh.CODEFIL[1], sh.DATA_EXT[1]);
@@ -774,6 +781,8 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     frame.Chi2_Read = 1.0e8f;
     std::fill(frame.R_Bragg.begin(), frame.R_Bragg.end(), 0.0f);
     frame.Flags_Before_Series.reset();
+    frame.Data_File_Named.clear();
+    frame.Data_Name_Defaulted.clear();
 
     // 2. Title; the debug listing when it asks for one.
     std::string title;

@@ -91,6 +91,7 @@ struct Writer {
     std::ostream& out;
     bool single;
     int aut;   // Aut as written
+    Kvc_Writer who;
     const Pattern_Entry& P(int n) const { return job.patt.pattern[std::size_t(n - 1)]; }
     float V(int k, int n) const { return job.globals.value[Pattern_Globals::Index(k, n)]; }
     float C(int k, int n) const { return job.globals.code[Pattern_Globals::Index(k, n)]; }
@@ -148,9 +149,15 @@ void Write_Head(Writer& w) {
     if (chi2 > 0.0f) w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(chi2, 14, 4));
     // The files by their names beside the job: the same control file from
     // any folder the job was started in.
-    if (w.single)
-        w.Line("! Files => DAT-file: " + LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1])) +
-               ",  KVC-file: " + LTCX_Files::File_Name_Here(T(sh.CODEFIL[0])));
+    if (!w.single) return;
+    // An editor reads no data file: the name the file gave stays while the
+    // data file's name is the one the reader took for want of it.
+    const Kvc_Frame& f = job.kvc_frame;
+    const bool held = w.who == Kvc_Writer::Editor && !f.Data_File_Named.empty() && !f.Data_Name_Defaulted.empty() &&
+                      sh.CODEFIL[1] == f.Data_Name_Defaulted && T(sh.DATA_EXT[1]).empty();
+    const std::string data =
+        held ? f.Data_File_Named : LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1]));
+    w.Line("! Files => DAT-file: " + data + ",  KVC-file: " + LTCX_Files::File_Name_Here(T(sh.CODEFIL[0])));
 }
 
 void Write_Job_Lines(Writer& w) {
@@ -508,7 +515,7 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out, Kvc_Writer who) {
         for (int n = 1; n <= job.dims.NumPATT; ++n)
             no_numbering = no_numbering || (job.stfac.phase[std::size_t(ph - 1)].Jbt == 2 && job.phase.In_Pattern(ph, n).Irf == 0);
     if (no_numbering) job.kvc.Num_Refined = 0;
-    Writer w{job, out, f.Single_Pattern_Layout, no_numbering ? 0 : job.kvc.Aut};
+    Writer w{job, out, f.Single_Pattern_Layout, no_numbering ? 0 : job.kvc.Aut, who};
     Write_Head(w);
     Write_Job_Lines(w);
     Write_File_Names(w);
