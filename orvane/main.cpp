@@ -20,9 +20,7 @@ int main(int argc, char** argv) {
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;
-    Orvane::Visualiser v(kit);
-    v.command_line = words.words;
-    return Orvane::Visualiser_Main(v);
+    return Orvane::ORVANE_MAIN(kit, words.words);
 #else
     std::fputs("orvane: built without a desktop kit (Qt 6 was not found)\n", stderr);
     return 1;

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;
-    Spectrel::Session s(kit);
-    return Spectrel::Start_Spectrel(s, words.words);
+    return Spectrel::SPECTREL_MAIN(kit, words.words);
 #else
     std::fputs("spectrel: built without the Qt kit\n", stderr);
     return 1;

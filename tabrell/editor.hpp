@@ -77,6 +77,8 @@ struct Editor {
 
 // Main program and command dispatch.
 int Editor_Main(Editor& e);
+// The program on a kit: its editor made afresh and run on the command line's words.
+int TABRELL_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args);
 void Read_Command_Line(Editor& e);
 void Open_Main_Window(Editor& e);
 void Show_Status_Bar(Editor& e);
