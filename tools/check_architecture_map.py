@@ -27,6 +27,11 @@
     PROFILE_VALUE.
 
     tools/check_architecture_map.py [source root]
+    tools/check_architecture_map.py --keywords [source root]
+
+With --keywords it checks the map's programs whose input is keyword lines
+instead: each has its table of keywords (`keywords.hpp`), gives it to its
+command line (so that it answers --keywords) and shows a list on its page.
 """
 import os
 import re
@@ -218,7 +223,36 @@ def rule_errors(root, programs):
     return errors
 
 
+def keyword_errors(root, text):
+    """The keyword-line programs the map names, against their sources."""
+    at = text.find("whose input is keyword lines (")
+    if at < 0:
+        return ["the map names no programs whose input is keyword lines"]
+    names = quoted(text[at:text.find(")", at)])
+    errors = []
+    for name in names:
+        folder = os.path.join(root, name)
+        if not os.path.isfile(os.path.join(folder, "keywords.hpp")):
+            errors.append(f"{name}/: its input is keyword lines, but it has no table of them (keywords.hpp)")
+            continue
+        if not any(re.search(r"\.keywords\s*=", t) for _, t in sources(root, name)):
+            errors.append(f"{name}/: its command line is not given its keywords: --keywords is refused")
+        page = os.path.join(root, "docs", "programs", name + ".md")
+        # The page's list of them under the name the program gives them
+        # (keywords, directives, instructions).
+        if not os.path.isfile(page) or "<!-- begin " not in open(page, encoding="utf-8").read():
+            errors.append(f"docs/programs/{name}.md shows no list of its keywords (<!-- begin NAME -->)")
+    return errors
+
+
 def main(argv):
+    if argv[1:2] == ["--keywords"]:
+        root = os.path.abspath(argv[2] if len(argv) > 2 else os.path.join(HERE, ".."))
+        errors = keyword_errors(root, open(os.path.join(root, "docs", "ARCHITECTURE.md"), encoding="utf-8").read())
+        for e in errors:
+            print(e)
+        print(f"architecture map, keyword programs: {len(errors)} errors")
+        return 1 if errors else 0
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(HERE, ".."))
     path = os.path.join(root, "docs", "ARCHITECTURE.md")
     text = open(path, encoding="utf-8").read()

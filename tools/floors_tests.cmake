@@ -14,3 +14,6 @@ latticore_add_python_test(library_floors "${CMAKE_CURRENT_LIST_DIR}/check_librar
 # paths and names it quotes (tools/check_architecture_map.py).
 latticore_add_python_test(architecture_map "${CMAKE_CURRENT_LIST_DIR}/check_architecture_map.py"
                           ARGS "${CMAKE_SOURCE_DIR}")
+# The programs whose input is keyword lines: their tables, --keywords and pages.
+latticore_add_python_test(architecture_map_keywords "${CMAKE_CURRENT_LIST_DIR}/check_architecture_map.py"
+                          ARGS --keywords "${CMAKE_SOURCE_DIR}")
