@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -59,9 +60,12 @@ struct Read_Job {
     Job_State* operator->() { return job.get(); }
 };
 
-// Reads <code>.kvc of the current folder as the run driver would.
-Read_Job Read(const std::string& code, const std::string& data = "nac") {
+// Reads <code>.kvc of the current folder as the run driver would (the job
+// made ready by `prepare` first, when given).
+Read_Job Read(const std::string& code, const std::string& data = "nac",
+              const std::function<void(Job_State&)>& prepare = {}) {
     Read_Job r;
+    if (prepare) prepare(*r);
     r->shell.CODEFIL[0] = code;
     r->shell.CODEFIL[1] = data;
     r->shell.DATA_EXT[1] = ".dat";
@@ -714,13 +718,7 @@ void Keep_Each_Phase(Job_State& job) {
 }
 
 Read_Job Read_Each_Phase(const std::string& code) {
-    Read_Job r;
-    Keep_Each_Phase(*r);
-    r->shell.CODEFIL[0] = code;
-    r->shell.CODEFIL[1] = "nac";
-    r->shell.DATA_EXT[1] = ".dat";
-    OPEN_RUN_FILE(*r, 1, 0, 1);
-    READ_KVC(*r);
+    Read_Job r = Read(code, "nac", Keep_Each_Phase);
     r->run.files.Close(1, false);
     return r;
 }
