@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
                                          .takes_words = false};
     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef GLYPTOR_QT
+    if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     if (const auto words = LTCX_UI::Program_Words(argc, argv, line); words.exit_code) return *words.exit_code;
     auto s = std::make_unique<Glyptor::Glyptor_State>();

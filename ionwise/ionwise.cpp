@@ -372,4 +372,9 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
     return End_Program(st);
 }
 
+int IONWISE_MAIN(std::span<const std::string> args) {
+    Ionwise_State st;
+    return Run_Ionwise(st, args);
+}
+
 }  // namespace Ionwise

@@ -70,6 +70,8 @@ inline constexpr float Max_Cell_Length = 9999.9f;
 std::string BVEL_Line(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::string& species);
 
 int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args);
+// The program: its state made afresh and run on the command line's words.
+int IONWISE_MAIN(std::span<const std::string> args);
 int End_Program(Ionwise_State& st);
 
 }  // namespace Ionwise

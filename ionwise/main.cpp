@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    Ionwise::Ionwise_State st;
-    return Ionwise::Run_Ionwise(st, args);
+    return Ionwise::IONWISE_MAIN(args);
 }

@@ -9,6 +9,7 @@
 // reached through state.kit.
 #pragma once
 
+#include <span>
 #include <array>
 #include <string>
 #include <string_view>
@@ -250,6 +251,10 @@ struct Jorren_State {
 
 // ---- main program (main_window.cpp) --------------------------------------
 int Fourier_GUI_Main(Jorren_State& s);
+// The program on a kit: its state made afresh (the settings' home, the
+// KORVEL and JORREN folders of the environment) and run on the command
+// line's words.
+int JORREN_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args);
 void Start_Main_Window(Jorren_State& s);
 void Save_Menu_States(Jorren_State& s);
 void Restore_Menu_States(Jorren_State& s);

@@ -1,10 +1,12 @@
 // Jorren's main window: menu and toolbar as data, the status bar, the title
 // screen, the message loop with its commands and their enabled states, the
 // About box, the help file, printing a text file and the exit questions.
+#include <cstdlib>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 
+#include "ui/settings_home.hpp"
 #include "jorren/jorren.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -332,6 +334,20 @@ int Fourier_GUI_Main(Jorren_State& s) {
                 break;
         }
     }
+}
+
+int JORREN_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args) {
+    const auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::string(v) : std::string();
+    };
+    Jorren_State state(kit);
+    state.args.assign(args.begin(), args.end());
+    state.settings.home = LTCX_UI::Settings_Home().value_or("");  // ---- none: no settings read or saved
+    if (state.settings.home.empty()) LTCX_UI::Tell_No_Home("jorren");
+    state.settings.korvel = env("KORVEL");
+    state.settings.jorren = env("JORREN");
+    return Fourier_GUI_Main(state);
 }
 
 }  // namespace Jorren

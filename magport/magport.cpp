@@ -161,4 +161,9 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
     return End(st, st.Failed ? 1 : 0);
 }
 
+int MAGPORT_MAIN(std::span<const std::string> args) {
+    Magport_State st;
+    return Run_Magport(st, args);
+}
+
 }  // namespace Magport

@@ -77,5 +77,7 @@ std::string Short_Code(std::string_view code);
 bool Treat_mCIF_File(Magport_State& st);
 // The whole program: exit 0, 1 when some file failed, 2 for misuse.
 int Run_Magport(Magport_State& st, std::span<const std::string> args);
+// The program: its state made afresh and run on the command line's words.
+int MAGPORT_MAIN(std::span<const std::string> args);
 
 }  // namespace Magport

@@ -16,12 +16,11 @@ int main(int argc, char** argv) {
         .program = "orvane", .usage = "usage: orvane [input file]", .version = "Orvane (version 1.00)"};
     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef ORVANE_QT
+    if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;
-    Orvane::Visualiser v(kit);
-    v.command_line = words.words;
-    return Orvane::Visualiser_Main(v);
+    return Orvane::ORVANE_MAIN(kit, words.words);
 #else
     std::fputs("orvane: built without a desktop kit (Qt 6 was not found)\n", stderr);
     return 1;

@@ -757,4 +757,10 @@ void Event_Loop(Visualiser& v) {
     }
 }
 
+int ORVANE_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args) {
+    Visualiser v(kit);
+    v.command_line.assign(args.begin(), args.end());
+    return Visualiser_Main(v);
+}
+
 }  // namespace Orvane

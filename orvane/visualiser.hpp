@@ -2,6 +2,7 @@
 // one Visualiser object that every routine takes, and the routines' list.
 #pragma once
 
+#include <span>
 #include <array>
 #include <iosfwd>
 #include <istream>
@@ -259,6 +260,8 @@ struct Visualiser {
 
 // ---- main program and commands
 int Visualiser_Main(Visualiser& v);
+// The program on a kit: its visualiser made afresh and run on the command line's words.
+int ORVANE_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args);
 void Open_Main_Window(Visualiser& v);
 void Event_Loop(Visualiser& v);
 void Menu_Command(Visualiser& v, int command);

@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    Phaseport::Phaseport_State st;
-    return Phaseport::Run_Phaseport(st, args);
+    return Phaseport::PHASEPORT_MAIN(args);
 }

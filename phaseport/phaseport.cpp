@@ -225,4 +225,9 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
     return WAIT_AND_STOP(st, 0);
 }
 
+int PHASEPORT_MAIN(std::span<const std::string> args) {
+    Phaseport_State st;
+    return Run_Phaseport(st, args);
+}
+
 }  // namespace Phaseport

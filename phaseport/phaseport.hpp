@@ -84,6 +84,8 @@ void Set_Profile_Values(Phaseport_State& st, int p);
 // The whole program; returns the exit status (0 finished, 1 a failure,
 // 2 misuse of the command line).
 int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args);
+// The program: its state made afresh and run on the command line's words.
+int PHASEPORT_MAIN(std::span<const std::string> args);
 
 // The end of every run: an empty line, the prompt and one line of input
 // (the end of the input ends the wait too), unless --no-wait was given.

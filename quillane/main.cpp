@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    Quillane::Quillane_State st;
-    return Quillane::Run_Quillane(st, args);
+    return Quillane::QUILLANE_MAIN(args);
 }

@@ -233,6 +233,8 @@ void Expand_Twin_Domains(Quillane_State& st);
 std::string Control_File_Name(const std::string& word);
 // The whole program: exit 0, 1 when the run failed, 2 for misuse.
 int Run_Quillane(Quillane_State& st, std::span<const std::string> args);
+// The program: its state made afresh and run on the command line's words.
+int QUILLANE_MAIN(std::span<const std::string> args);
 
 // Shared small helpers.
 [[noreturn]] void Stop(Quillane_State& st, const std::string& message, int code = 1);

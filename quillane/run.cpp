@@ -298,4 +298,9 @@ int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
     return code;
 }
 
+int QUILLANE_MAIN(std::span<const std::string> args) {
+    Quillane_State st;
+    return Run_Quillane(st, args);
+}
+
 }  // namespace Quillane

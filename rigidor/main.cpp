@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    Rigidor::Rigidor_State st;
-    return Rigidor::Run_Rigidor(st, args);
+    return Rigidor::RIGIDOR_MAIN(args);
 }

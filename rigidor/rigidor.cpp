@@ -275,4 +275,9 @@ int Run_Rigidor(Rigidor_State& st, std::span<const std::string> args) {
     return Finish(st, st.Molecule_Failed ? 1 : 0);
 }
 
+int RIGIDOR_MAIN(std::span<const std::string> args) {
+    Rigidor_State st;
+    return Run_Rigidor(st, args);
+}
+
 }  // namespace Rigidor

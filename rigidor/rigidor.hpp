@@ -68,5 +68,7 @@ void Write_Rigid_Bodies(const Rigidor_State& st, const Conversion_Failures& fail
 void Write_Head(std::ostream& out, bool with_frame_line);
 // The whole program: exit 0, 1 when the run failed, 2 for misuse.
 int Run_Rigidor(Rigidor_State& st, std::span<const std::string> args);
+// The program: its state made afresh and run on the command line's words.
+int RIGIDOR_MAIN(std::span<const std::string> args);
 
 }  // namespace Rigidor

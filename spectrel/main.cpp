@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
         .version = "Spectrel (Version: Sept. 2018)"};
     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef SPECTREL_QT
+    if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;
-    Spectrel::Session s(kit);
-    return Spectrel::Start_Spectrel(s, words.words);
+    return Spectrel::SPECTREL_MAIN(kit, words.words);
 #else
     std::fputs("spectrel: built without the Qt kit\n", stderr);
     return 1;

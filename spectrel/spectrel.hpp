@@ -4,6 +4,7 @@
 // command routine, the menu states, the status bar, the log and the exit).
 #pragma once
 
+#include <span>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -637,6 +638,8 @@ void windows_or_dos_version(Session& s, int i);
 void Read_Environment(Session& s, bool announce);
 // The start-up steps after the kit is up; returns the exit code.
 int Start_Spectrel(Session& s, const std::vector<std::string>& words);
+// The program on a kit: its session made afresh and started on the command line's words.
+int SPECTREL_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args);
 
 // The settings file, every section (its own values where one is missing),
 // then the folder file spectrel.dir; report_errors allows the one box.

@@ -220,4 +220,9 @@ int Start_Spectrel(Session& s, const std::vector<std::string>& words) {
     return 0;
 }
 
+int SPECTREL_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args) {
+    Session s(kit);
+    return Start_Spectrel(s, std::vector<std::string>(args.begin(), args.end()));
+}
+
 }  // namespace Spectrel

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
                                          .version = "Spectrel-2006 Version: 0.50"};
     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef SPECTREL2006_QT
+    if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;

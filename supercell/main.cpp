@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
     LTCX_Threads::Prepare_Threads(argv);
 #ifdef SUPERCELL_QT
+    if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct Editor {
 
 // Main program and command dispatch.
 int Editor_Main(Editor& e);
+// The program on a kit: its editor made afresh and run on the command line's words.
+int TABRELL_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args);
 void Read_Command_Line(Editor& e);
 void Open_Main_Window(Editor& e);
 void Show_Status_Bar(Editor& e);
@@ -211,6 +214,24 @@ void Get_Code_Cell(LTCX_UI::Kit& kit, int grid, int column, int row, float& code
 void Grid_Code_Click(Editor& e, const LTCX_UI::Form_Message& m, int width, const std::string& format);
 // Refine All / Fix All over the value cells of a grid of `columns` columns.
 void Set_All_Codes(LTCX_UI::Kit& kit, int grid, int width, int columns, bool refine, const std::string& format);
+
+// A field of the control file's described lines (its row in
+// korvel's description) and the field of the selected form that shows it.
+struct Field_Cell {
+    Korvel::Kvc_Block block;
+    std::string_view field;
+    int id;
+};
+// "(f5.2)" for a real of F5.2.
+std::string Field_Format(const Korvel::Kvc_Field& f);
+// Puts the values of pattern `pattern` (a job's field whatever it is) in
+// their fields, and reads back those that read (the others keep the model's).
+void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells);
+void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells);
+// The fields the refinement dialog shows: the cycle line's, and the job
+// line's of each pattern's page.
+extern const std::array<Field_Cell, 6> Cycle_Cells;
+extern const std::array<Field_Cell, 1> Pattern_Page_Cells;
 
 // Refinement dialog and its pages.
 void Refinement_Dialog(Editor& e);

@@ -347,4 +347,10 @@ int Editor_Main(Editor& e) {
     return 0;
 }
 
+int TABRELL_MAIN(LTCX_UI::Kit& kit, std::span<const std::string> args) {
+    Editor editor(kit);
+    editor.args.assign(args.begin(), args.end());
+    return Editor_Main(editor);
+}
+
 }  // namespace Tabrell

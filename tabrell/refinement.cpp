@@ -82,9 +82,18 @@ void Phase_Button(Editor& e, int button, int phase) {
 
 }  // namespace
 
+using Korvel::Kvc_Block;
+const std::array<Field_Cell, 6> Cycle_Cells = {{{Kvc_Block::Cycle_Line, "NCY", 1045},
+                                                 {Kvc_Block::Cycle_Line, "Eps", 1049},
+                                                 {Kvc_Block::Cycle_Line, "R_at", 1052},
+                                                 {Kvc_Block::Cycle_Line, "R_an", 1054},
+                                                 {Kvc_Block::Cycle_Line, "R_pr", 1053},
+                                                 {Kvc_Block::Cycle_Line, "R_gl", 1055}}};
+const std::array<Field_Cell, 1> Pattern_Page_Cells = {{{Kvc_Block::Job_Line, "Ste", 1094}}};
+
 void Show_Pattern_Page(Editor& e, int pattern) {
     Kit& kit = e.kit;
-    const Korvel::Job_State& job = *e.job;
+    Korvel::Job_State& job = *e.job;
     const int npatt = job.dims.NumPATT;
     if (npatt >= 1 && pattern >= 1 && pattern <= int(Pattern_Pages.size())) {
         const int page = Pattern_Pages[std::size_t(pattern - 1)];
@@ -93,7 +102,7 @@ void Show_Pattern_Page(Editor& e, int pattern) {
         kit.Form_Select(page);
         const Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
         kit.Form_Integer_Range(1094, 0, 1000);
-        kit.Form_Put_Integer(1094, p.Ste);
+        Put_Field_Cells(kit, job, pattern, Pattern_Page_Cells);
         if (p.Iwg >= 0 && p.Iwg <= 2) kit.Form_Put_Radio(1209 + p.Iwg);
         if (Signed_Nba(p) == -2) kit.Form_Field_State(1125, Field_State::Disabled);
         if (job.kvc.Cry != 0)
@@ -156,12 +165,7 @@ bool Open_Refinement_Dialog(Editor& e) {
     for (int k = nph + 1; k <= int(Phase_Pages.size()); ++k)
         kit.Form_Tab_Page_Enabled(1093, Phase_Pages[std::size_t(k - 1)], false);
     kit.Form_Integer_Range(1045, 0, 100000);
-    kit.Form_Put_Integer(1045, job.kvc.NCY);
-    kit.Form_Put_Real(1049, job.kvc.Eps, "(f5.2)");
-    kit.Form_Put_Real(1052, job.kvc.R_at, "(f5.2)");
-    kit.Form_Put_Real(1054, job.kvc.R_an, "(f5.2)");
-    kit.Form_Put_Real(1053, job.kvc.R_pr, "(f5.2)");
-    kit.Form_Put_Real(1055, job.kvc.R_gl, "(f5.2)");
+    Put_Field_Cells(kit, job, 1, Cycle_Cells);
     if (job.kvc.Dum == 3) {
         kit.Form_Field_State(1041, Field_State::Disabled);
         kit.Form_Put_Check(1059, true);
@@ -199,14 +203,7 @@ void Refinement_Dialog(Editor& e) {
             if (m.value1 == 2) break;
             if (m.value1 != 1) continue;
             kit.Form_Select(Dialog);
-            int ncy = job.kvc.NCY;
-            if (kit.Form_Get_Integer(1045, ncy)) job.kvc.NCY = ncy;
-            double v = 0;
-            if (kit.Form_Get_Real(1049, v)) job.kvc.Eps = float(v);
-            if (kit.Form_Get_Real(1052, v)) job.kvc.R_at = float(v);
-            if (kit.Form_Get_Real(1054, v)) job.kvc.R_an = float(v);
-            if (kit.Form_Get_Real(1053, v)) job.kvc.R_pr = float(v);
-            if (kit.Form_Get_Real(1055, v)) job.kvc.R_gl = float(v);
+            Get_Field_Cells(kit, job, 1, Cycle_Cells);
             const int ordering = kit.Form_Get_Radio(1212);
             if (ordering == 1212) job.kvc.Ias = 0;
             else if (ordering == 1213) job.kvc.Ias = 1;
@@ -215,8 +212,7 @@ void Refinement_Dialog(Editor& e) {
                 if (!r.filled[std::size_t(n - 1)]) continue;
                 Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
                 kit.Form_Select(Pattern_Pages[std::size_t(n - 1)]);
-                int ste = p.Ste;
-                if (kit.Form_Get_Integer(1094, ste)) p.Ste = ste;
+                Get_Field_Cells(kit, job, n, Pattern_Page_Cells);
                 const int w = kit.Form_Get_Radio(1209);
                 if (w >= 1209 && w <= 1211) p.Iwg = w - 1209;  // Iwg 3 has no button: kept
             }

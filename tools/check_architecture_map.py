@@ -15,9 +15,23 @@
     tools/korvel_floors.txt, task floors in their order, and its facade;
   - every quoted path (in backticks, with a slash or a file extension)
     exists, and every quoted name (LTCX_Threads::Threads_For, Run_Files)
-    is a word of the sources.
+    is a word of the sources;
+  - the rules it states that the sources can show: only a program's main
+    ends the program (no exit or abort elsewhere; the Qt kit alone ends a
+    process that Qt itself would abort or that its test script fails);
+    every table `*_data.cpp` names the committed script that made it or
+    says it was transcribed and names the tests that check it; every
+    program's main calls its entry, a routine `..._MAIN` or `..._Main`,
+    which takes the kit first in a window program; the profile codes' rows
+    name their parameters' slots, and every code has its case in
+    PROFILE_VALUE.
 
     tools/check_architecture_map.py [source root]
+    tools/check_architecture_map.py --keywords [source root]
+
+With --keywords it checks the map's programs whose input is keyword lines
+instead: each has its table of keywords (`keywords.hpp`), gives it to its
+command line (so that it answers --keywords) and shows a list on its page.
 """
 import os
 import re
@@ -105,7 +119,140 @@ def defines_type(folder, name):
     return False
 
 
+def sources(root, top, skip_tests=True):
+    """(relative path, text) of the C++ sources under root/top."""
+    for dirpath, dirs, files in os.walk(os.path.join(root, top)):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build") and
+                         not (skip_tests and d in ("tests", "bench", "qt_tests", "corpus")))
+        for name in sorted(files):
+            if name.endswith((".cpp", ".hpp", ".h")):
+                path = os.path.join(dirpath, name)
+                yield os.path.relpath(path, root), open(path, encoding="utf-8", errors="replace").read()
+
+
+def no_comments(text):
+    return re.sub(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"", " ", text, flags=re.S)
+
+
+def test_names(root):
+    """The GoogleTest names (Suite.Name) and the CTest names of the tree."""
+    names = set()
+    for top in [d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d)) and not d.startswith((".", "build"))]:
+        for rel, text in sources(root, top, skip_tests=False):
+            for m in re.finditer(r"\bTEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\)", text):
+                names.add(m.group(1) + "." + m.group(2))
+    for dirpath, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith((".", "build"))]
+        for name in files:
+            if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                text = open(os.path.join(dirpath, name), encoding="utf-8", errors="replace").read()
+                names.update(re.findall(r"latticore_add_python_test\(\s*([\w.-]+)", text))
+                names.update(re.findall(r"add_test\(\s*NAME\s+([\w.-]+)", text))
+    return names
+
+
+def rule_errors(root, programs):
+    errors = []
+    tops = [d for d in sorted(os.listdir(root)) if os.path.isdir(os.path.join(root, d)) and
+            not d.startswith((".", "build")) and d not in ("tools", "fuzz", "bench", "examples", "docs")]
+
+    # Only a program's main ends it.
+    for top in tops:
+        for rel, text in sources(root, top):
+            if os.path.basename(rel) == "main.cpp":
+                continue
+            code = no_comments(text)
+            for m in re.finditer(r"(?<![\w.>])(?:std::)?(exit|quick_exit|abort|_Exit)\s*\(", code):
+                if m.group(1) == "_Exit" and rel.startswith(os.path.join("lib", "ui", "qt")):
+                    continue
+                line = code.count("\n", 0, m.start()) + 1
+                errors.append(f"{rel}:{line}: {m.group(1)}() ends the program outside a main")
+
+    # The tables name their script, or how they are checked.
+    tests = test_names(root)
+    for top in tops:
+        for rel, text in sources(root, top):
+            if not rel.endswith("_data.cpp") or "Job_State" in text:
+                continue   # the readers of kv2k's data files bear the name too
+            head = " ".join(l.lstrip("/ ").strip() for l in text.splitlines()[:4] if l.startswith("//"))
+            script = re.match(r"(?:Generated|Written) by (tools/[\w./-]+\.py)", head)
+            if script:
+                if not os.path.isfile(os.path.join(root, script.group(1))):
+                    errors.append(f"{rel}: its generator {script.group(1)} is not in the tree")
+                continue
+            checked = re.match(r"Transcribed once .*?checked by (.*?)(?:;|\.\s|\.$)", head)
+            if not checked:
+                errors.append(f"{rel}: its first line names no generator, nor says it was transcribed and how it is checked")
+                continue
+            for name in re.findall(r"[\w-]+(?:\.\w+)?", checked.group(1)):
+                if name != "and" and name not in tests:
+                    errors.append(f"{rel}: the test {name} that checks it is not a test of the tree")
+
+    # Every main calls its entry; a window program's takes the kit.
+    for folder in programs + [os.path.join("korvel", "console"), os.path.join("korvel", "gui")]:
+        main = os.path.join(root, folder, "main.cpp")
+        if not os.path.isfile(main):
+            continue
+        code = no_comments(open(main, encoding="utf-8").read())
+        calls = re.findall(r"\b(\w+_(?:MAIN|Main))\s*\(", code)
+        if not calls:
+            errors.append(f"{folder}/main.cpp calls no entry (a routine named ..._MAIN or ..._Main)")
+            continue
+        if "Qt_Kit" not in code:
+            continue
+        program = folder.split(os.sep)[0]
+        declared = False
+        for rel, text in sources(root, program):
+            if rel.endswith(".hpp") and re.search(r"\b" + calls[-1] + r"\s*\(\s*(?:LTCX_UI::)?Kit\s*&", text):
+                declared = True
+        if not declared:
+            errors.append(f"{folder}/main.cpp: its entry {calls[-1]} takes no kit first")
+
+    # The profile codes: slots by name, and each code its case.
+    table = open(os.path.join(root, "korvel", "state", "profile_codes.hpp"), encoding="utf-8").read()
+    rows = table[table.find("Rows = {{"):table.find("}};", table.find("Rows = {{"))]
+    for m in re.finditer(r"\{(\d+), \"", rows):
+        errors.append(f"korvel/state/profile_codes.hpp: a row holds the slot {m.group(1)} by number")
+    codes = {int(c) for c in re.findall(r"^\s*\{(\d+), B::", rows, re.M)}
+    shapes = open(os.path.join(root, "korvel", "cycle", "profile_shapes.cpp"), encoding="utf-8").read()
+    at = shapes.find("bool PROFILE_VALUE(")
+    body = shapes[at:shapes.find("\n}\n", at)]
+    cases = {int(c) for c in re.findall(r"\bcase (\d+):", body)}
+    if not codes or cases != codes:
+        errors.append(f"PROFILE_VALUE has the cases {sorted(cases)}, the profile codes are {sorted(codes)}")
+    return errors
+
+
+def keyword_errors(root, text):
+    """The keyword-line programs the map names, against their sources."""
+    at = text.find("whose input is keyword lines (")
+    if at < 0:
+        return ["the map names no programs whose input is keyword lines"]
+    names = quoted(text[at:text.find(")", at)])
+    errors = []
+    for name in names:
+        folder = os.path.join(root, name)
+        if not os.path.isfile(os.path.join(folder, "keywords.hpp")):
+            errors.append(f"{name}/: its input is keyword lines, but it has no table of them (keywords.hpp)")
+            continue
+        if not any(re.search(r"\.keywords\s*=", t) for _, t in sources(root, name)):
+            errors.append(f"{name}/: its command line is not given its keywords: --keywords is refused")
+        page = os.path.join(root, "docs", "programs", name + ".md")
+        # The page's list of them under the name the program gives them
+        # (keywords, directives, instructions).
+        if not os.path.isfile(page) or "<!-- begin " not in open(page, encoding="utf-8").read():
+            errors.append(f"docs/programs/{name}.md shows no list of its keywords (<!-- begin NAME -->)")
+    return errors
+
+
 def main(argv):
+    if argv[1:2] == ["--keywords"]:
+        root = os.path.abspath(argv[2] if len(argv) > 2 else os.path.join(HERE, ".."))
+        errors = keyword_errors(root, open(os.path.join(root, "docs", "ARCHITECTURE.md"), encoding="utf-8").read())
+        for e in errors:
+            print(e)
+        print(f"architecture map, keyword programs: {len(errors)} errors")
+        return 1 if errors else 0
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(HERE, ".."))
     path = os.path.join(root, "docs", "ARCHITECTURE.md")
     text = open(path, encoding="utf-8").read()
@@ -242,6 +389,8 @@ def main(argv):
             if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", part) and part not in words:
                 errors.append(f"the name {token} is no word of the sources")
                 break
+
+    errors += rule_errors(root, programs)
 
     for e in errors:
         print(e)

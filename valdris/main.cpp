@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    Valdris::Valdris_State st;
-    return Valdris::Run_Valdris(st, args);
+    return Valdris::VALDRIS_MAIN(args);
 }

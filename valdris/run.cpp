@@ -381,4 +381,9 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
     return End_Program(st);
 }
 
+int VALDRIS_MAIN(std::span<const std::string> args) {
+    Valdris_State st;
+    return Run_Valdris(st, args);
+}
+
 }  // namespace Valdris

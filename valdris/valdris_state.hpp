@@ -164,6 +164,8 @@ struct Valdris_State {
 // The whole run; returns the exit status (0, 1 after a stop on error, 2 for
 // misuse of the command line).
 int Run_Valdris(Valdris_State& st, std::span<const std::string> args);
+// The program: its state made afresh and run on the command line's words.
+int VALDRIS_MAIN(std::span<const std::string> args);
 
 // The steps of one structure, in the order of the run.
 void Treat_Structure(Valdris_State& st);

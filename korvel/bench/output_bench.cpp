@@ -14,7 +14,7 @@
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
 #include "output/fourier_density.hpp"
-#include "output/fourier_filter.hpp"
+#include "update/fourier_filter.hpp"
 #include "output/microstructure_files.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"

@@ -12,6 +12,7 @@
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/listed_reflections.hpp"
 #include "state/mag_domains.hpp"
 #include "state/pattern_flags.hpp"
@@ -79,18 +80,31 @@ struct Diff {
     void operator()(const std::string& name, const Vary_Fix_Entry& a, const Vary_Fix_Entry& b) {
         KORVEL_FIELD(Vary_Flag) KORVEL_FIELD(Fix_Flag) KORVEL_FIELD(Vary_Text) KORVEL_FIELD(Fix_Text)
     }
-    // Every field of a pattern; a field added to Pattern_Entry is added here.
+    // A field of the control file's described lines, by its row.
+    void Described(const std::string& name, const Kvc_Field& f, const Run_Scalars& ja, const Pattern_Entry& pa,
+                   const Run_Scalars& jb, const Pattern_Entry& pb) {
+        const std::string field = name + "." + std::string(f.name);
+        if (f.type == Kvc_Type::Real) (*this)(field, float(f.Held(ja, pa)), float(f.Held(jb, pb)));
+        else (*this)(field, int(f.Held(ja, pa)), int(f.Held(jb, pb)));
+    }
+    void Described(const std::string& name, bool per_pattern, const Run_Scalars& ja, const Pattern_Entry& pa,
+                   const Run_Scalars& jb, const Pattern_Entry& pb) {
+        for (Kvc_Block block : Kvc_Blocks)
+            for (const Kvc_Field& f : Kvc_Fields(block))
+                if (f.Per_Pattern() == per_pattern) Described(name, f, ja, pa, jb, pb);
+    }
+    // Every field of a pattern: those of the described lines by their rows,
+    // the others here; a field added to Pattern_Entry outside those lines is
+    // added here.
     void operator()(const std::string& name, const Pattern_Entry& a, const Pattern_Entry& b) {
-        KORVEL_FIELD(Job) KORVEL_FIELD(Npr) KORVEL_FIELD(Nba) KORVEL_FIELD(Nex) KORVEL_FIELD(Nsc) KORVEL_FIELD(Nor)
-        KORVEL_FIELD(Iwg) KORVEL_FIELD(Ilo) KORVEL_FIELD(Res) KORVEL_FIELD(Ste) KORVEL_FIELD(Uni) KORVEL_FIELD(Cor)
-        KORVEL_FIELD(Ipr) KORVEL_FIELD(Ppl) KORVEL_FIELD(Ioc) KORVEL_FIELD(Ls1) KORVEL_FIELD(Ls2) KORVEL_FIELD(Ls3)
-        KORVEL_FIELD(Prf) KORVEL_FIELD(Ins) KORVEL_FIELD(Hkl) KORVEL_FIELD(Fou) KORVEL_FIELD(Ana)
+        static const Run_Scalars job;
+        Described(name, true, job, a, job, b);
         KORVEL_FIELD(Thmin) KORVEL_FIELD(Step) KORVEL_FIELD(Thmax)
         KORVEL_FIELD(Lambda1) KORVEL_FIELD(Lambda2) KORVEL_FIELD(Ratio) KORVEL_FIELD(Lambda1_Weight)
         KORVEL_FIELD(Bkpos) KORVEL_FIELD(Wdt) KORVEL_FIELD(Cthm) KORVEL_FIELD(muR) KORVEL_FIELD(AsyLim)
         KORVEL_FIELD(Rpolarz) KORVEL_FIELD(muR2) KORVEL_FIELD(Iabscor) KORVEL_FIELD(PSD) KORVEL_FIELD(Sent0)
         KORVEL_FIELD(Exc_Low) KORVEL_FIELD(Exc_High) KORVEL_FIELD(Bkg_Pos) KORVEL_FIELD(Plot_Low)
-        KORVEL_FIELD(Plot_High) KORVEL_FIELD(Scatt_Names) KORVEL_FIELD(Scatt) KORVEL_FIELD(Anm) KORVEL_FIELD(Int)
+        KORVEL_FIELD(Plot_High) KORVEL_FIELD(Scatt_Names) KORVEL_FIELD(Scatt)
         KORVEL_FIELD(Debye_Scherrer) KORVEL_FIELD(Nba_Sign) KORVEL_FIELD(Ratio_Sign) KORVEL_FIELD(Bkg_Refined)
         KORVEL_FIELD(Xray_Mark) KORVEL_FIELD(Wght) KORVEL_FIELD(Wght_Refine) KORVEL_FIELD(Dum_Factor)
         KORVEL_FIELD(MORE) KORVEL_FIELD(Nadd_Back) KORVEL_FIELD(Back_Profile_Codes) KORVEL_FIELD(Fourier_Window)
@@ -101,11 +115,9 @@ struct Diff {
         KORVEL_FIELD(Laue_Files) KORVEL_FIELD(Histogram_File)
     }
     void operator()(const std::string& name, const Run_Scalars& a, const Run_Scalars& b) {
-        KORVEL_FIELD(Title) KORVEL_FIELD(Nph) KORVEL_FIELD(Kvc) KORVEL_FIELD(NCY) KORVEL_FIELD(Eps) KORVEL_FIELD(R_at)
-        KORVEL_FIELD(R_an) KORVEL_FIELD(R_pr) KORVEL_FIELD(R_gl) KORVEL_FIELD(Pattern_to_plot) KORVEL_FIELD(Dum)
-        KORVEL_FIELD(Ias) KORVEL_FIELD(Nre) KORVEL_FIELD(Cry) KORVEL_FIELD(Opt) KORVEL_FIELD(Aut) KORVEL_FIELD(Mat)
-        KORVEL_FIELD(NLI) KORVEL_FIELD(Sym) KORVEL_FIELD(Rpa) KORVEL_FIELD(Sho) KORVEL_FIELD(Num_Refined)
-        KORVEL_FIELD(Lsq_Flag)
+        static const Pattern_Entry pattern;
+        Described(name, false, a, pattern, b, pattern);
+        KORVEL_FIELD(Title) KORVEL_FIELD(Pattern_to_plot) KORVEL_FIELD(Num_Refined) KORVEL_FIELD(Lsq_Flag)
     }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
         KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read)   // its tables are in the registry

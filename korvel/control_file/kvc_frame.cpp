@@ -79,6 +79,28 @@ bool Kvc_Lines::Data(std::string_view model, std::string& line, std::string& for
     return true;
 }
 
+bool Kvc_Lines::Place_Items(std::span<const Kvc_Value_Place> items) {
+    std::string model(items.size(), 'i');
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (items[k].real) model[k] = 'f';
+    if (!Data(model, line_, format_)) return false;
+    std::string error;
+    const LTCX_Format::Read_Format* f = LTCX_Format::Cached_Format(format_, error);
+    if (f) {
+        LTCX_Format::Formatted_Reader r(line_, *f);
+        for (const Kvc_Value_Place& v : items)
+            if (!(v.real ? r.Read(*v.real) : r.Read(*v.integer))) {
+                error = r.Error();
+                f = nullptr;
+                break;
+            }
+    }
+    if (!f) return Fail({" => Unreadable line: " + error});
+    for (const Kvc_Value_Place& v : items)
+        if (v.real && !In_Range(*v.real)) return false;
+    return true;
+}
+
 bool Kvc_Lines::Fail_Code(int code, std::initializer_list<std::string> lines) {
     auto& st = FindFMT_State;
     st.code = code;

@@ -21,6 +21,7 @@
 #include "math/narrowing.hpp"
 #include "state/free_numbers.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/kvc_places.hpp"
 
 namespace Korvel {
@@ -86,6 +87,10 @@ public:
         if (!LTCX_Format::Read_Formatted(line_, format_, error, items...)) return Fail({" => Unreadable line: " + error});
         return true;
     }
+
+    // The same for a line of the fields the rows of kvc_layout.hpp give, in
+    // their order: an integer field for an integer place, a real for a real.
+    bool Place_Items(std::span<const Kvc_Value_Place> items);
 
     // No quantity of a control file reaches Max_Kvc_Value (the largest, a
     // code, names at most a few thousand parameters), and no value on the

@@ -25,6 +25,7 @@
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/kvc_places.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
@@ -70,6 +71,21 @@ struct Reading {
     bool Single() const { return job.kvc_frame.Single_Pattern_Layout; }
 };
 
+// The places of a block's fields on one of its lines, in the order of
+// their rows (pattern n for the fields of a pattern), and room for more.
+struct Line_Places {
+    std::array<Kvc_Value_Place, 40> at{};
+    std::size_t count = 0;
+    void Add(Kvc_Value_Place p) { at[count++] = p; }
+    std::span<const Kvc_Value_Place> All() const { return {at.data(), count}; }
+};
+Line_Places Places(Job_State& job, Kvc_Block block, Kvc_Line line, int n) {
+    Line_Places p;
+    for (const Kvc_Field& f : Kvc_Fields(block))
+        if (On_Line(f, line)) p.Add(Kvc_Place(job, f, n));
+    return p;
+}
+
 // ---- head ------------------------------------------------------------------------
 
 // "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:   0.92":
@@ -96,12 +112,18 @@ void Keep_Bragg_R(Job_State& job, const Kvc_Lines& in) {
 
 bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
     static constexpr std::string_view Chi2_Text = "! Current global Chi2 (Bragg contrib.) = ";
+    static constexpr std::string_view Files_Text = "! Files => DAT-file: ", Kvc_Text = ",  KVC-file: ";
     std::string line;
     for (;;) {
         if (!r.in.Raw(line))
             return r.in.Fail({" The control file ends before its job line"});
         line = Left_Adjusted(line);
         if (line.empty() || line[0] != '!') break;
+        if (Starts_With(line, Files_Text)) {
+            const std::size_t end = line.rfind(Kvc_Text);
+            if (end != std::string::npos && end >= Files_Text.size())
+                r.job.kvc_frame.Data_File_Named = line.substr(Files_Text.size(), end - Files_Text.size());
+        }
         if (Contains(line, Chi2_Text)) {
             float chi2 = 0.0f;
             if (line.size() > Chi2_Text.size() && Read_Free(std::string_view(line).substr(Chi2_Text.size()), std::span<float>(&chi2, 1)))
@@ -214,6 +236,7 @@ void Ask_Data_File(Reading& r) {
     if (Trimmed(reply).empty()) {
         sh.CODEFIL[1] = sh.CODEFIL[0];
         sh.DATA_EXT[1].clear();
+        r.job.kvc_frame.Data_Name_Defaulted = sh.CODEFIL[1];
         return;
     }
     Split_Data_Name(Left_Adjusted(reply), sh.CODEFIL[1], sh.DATA_EXT[1]);
@@ -262,21 +285,17 @@ bool Read_Job_Lines(Reading& r) {
     Run_Scalars& k = r.job.kvc;
     if (r.Single()) {
         Pattern_Entry& p = r.P(1);
-        if (!r.in.Items("iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, k.Nph, p.Nba, p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo,
-                        k.Ias, p.Res, p.Ste, k.Nre, k.Cry, p.Uni, p.Cor, k.Opt, k.Aut))
-            return false;
+        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Job_Line, Kvc_Line::Single, 1).All())) return false;
         r.in.Note(Kvc_Item::Job, 0);
         r.in.Note(Kvc_Item::Job, 1);
         if (p.Uni == 10 && k.Cry == 0) k.Cry = 1;
         if (p.Iwg == 3 && !Read_Wght(r, 1, true)) return false;
     } else {
-        if (!r.in.Items("iiiiiii", k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, k.Aut)) return false;
+        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Job_Line, Kvc_Line::Multi_Job, 1).All())) return false;
         r.in.Note(Kvc_Item::Job, 0);
         for (int n = 1; n <= r.Npatt(); ++n) {
             Pattern_Entry& p = r.P(n);
-            if (!r.in.Items("iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni,
-                            p.Cor, p.Anm, p.Int))
-                return false;
+            if (!r.in.Place_Items(Places(r.job, Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern, n).All())) return false;
             r.in.Note(Kvc_Item::Job, n);
             if (p.Int != 0) r.job.shell.INTEGRATED_DATA[std::size_t(n)] = true;
         }
@@ -434,20 +453,15 @@ bool Read_Spr_Name(Reading& r, int n) {
 bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
     Run_Scalars& k = r.job.kvc;
     if (r.Single()) {
-        Pattern_Entry& p = r.P(1);
-        if (!r.in.Items("iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins,
-                        k.Rpa, k.Sym, p.Hkl, p.Fou, k.Sho, p.Ana))
-            return false;
+        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Output_Flags, Kvc_Line::Single, 1).All())) return false;
         r.in.Note(Kvc_Item::Output_Flags, 0);
         r.in.Note(Kvc_Item::Output_Flags, 1);
         if (!Read_Spr_Name(r, 1)) return false;
     } else {
-        if (!r.in.Items("iiiiii", k.Mat, k.Kvc, k.NLI, k.Rpa, k.Sym, k.Sho)) return false;
+        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Output_Flags, Kvc_Line::Multi_Job, 1).All())) return false;
         r.in.Note(Kvc_Item::Output_Flags, 0);
         for (int n = 1; n <= r.Npatt(); ++n) {
-            Pattern_Entry& p = r.P(n);
-            if (!r.in.Items("iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
-                return false;
+            if (!r.in.Place_Items(Places(r.job, Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern, n).All())) return false;
             r.in.Note(Kvc_Item::Output_Flags, n);
             if (!Read_Spr_Name(r, n)) return false;
         }
@@ -576,13 +590,15 @@ void Store_Range(Pattern_Entry& p, const std::array<float, 5>& v) {
 bool Read_Cycle_And_Ranges(Reading& r) {
     Run_Scalars& k = r.job.kvc;
     std::array<float, 5> v{};
+    // The single-pattern line goes on with the range of pattern 1.
+    Line_Places cycle = Places(r.job, Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, 1);
     if (r.Single()) {
-        if (!r.in.Items("iffffffffff", k.NCY, k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl, v[0], v[1], v[2], v[3], v[4]))
-            return false;
+        for (float& x : v) cycle.Add({nullptr, &x});
+        if (!r.in.Place_Items(cycle.All())) return false;
         r.in.Note(Kvc_Item::Range, 1);
         if (r.P(1).Uni != 10) Store_Range(r.P(1), v);
     } else {
-        if (!r.in.Items("ifffff", k.NCY, k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl)) return false;
+        if (!r.in.Place_Items(cycle.All())) return false;
         for (int n = 1; n <= r.Npatt(); ++n) {
             if (r.Integrated(n)) continue;
             if (!r.in.Items("fffff", v[0], v[1], v[2], v[3], v[4])) return false;
@@ -765,6 +781,8 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     frame.Chi2_Read = 1.0e8f;
     std::fill(frame.R_Bragg.begin(), frame.R_Bragg.end(), 0.0f);
     frame.Flags_Before_Series.reset();
+    frame.Data_File_Named.clear();
+    frame.Data_Name_Defaulted.clear();
 
     // 2. Title; the debug listing when it asks for one.
     std::string title;

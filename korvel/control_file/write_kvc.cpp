@@ -21,6 +21,7 @@
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
@@ -90,6 +91,7 @@ struct Writer {
     std::ostream& out;
     bool single;
     int aut;   // Aut as written
+    Kvc_Writer who;
     const Pattern_Entry& P(int n) const { return job.patt.pattern[std::size_t(n - 1)]; }
     float V(int k, int n) const { return job.globals.value[Pattern_Globals::Index(k, n)]; }
     float C(int k, int n) const { return job.globals.code[Pattern_Globals::Index(k, n)]; }
@@ -118,6 +120,22 @@ struct Writer {
     }
 };
 
+// The fields of a block on one of its lines, each in its field after the
+// one before, from the values of `k` for the job and `p` for the pattern.
+std::string Fields_Line(Kvc_Block block, Kvc_Line line, const Run_Scalars& k, const Pattern_Entry& p) {
+    std::string s;
+    for (const Kvc_Field& f : Kvc_Fields(block)) {
+        if (!On_Line(f, line)) continue;
+        const double v = f.Held(k, p);
+        if (f.type == Kvc_Type::Real) s += Kvc_F(v, f.width, f.decimals);
+        else if (f.tight && Fmt_I(static_cast<long long>(v), f.width).find('*') == std::string::npos)
+            s += Fmt_I(static_cast<long long>(v), f.width);
+        else s += Kvc_I(static_cast<long long>(v), f.width);
+        s.append(std::size_t(f.blanks_after), ' ');
+    }
+    return s;
+}
+
 // ---- head and job section --------------------------------------------------------
 
 void Write_Head(Writer& w) {
@@ -131,23 +149,26 @@ void Write_Head(Writer& w) {
     if (chi2 > 0.0f) w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(chi2, 14, 4));
     // The files by their names beside the job: the same control file from
     // any folder the job was started in.
-    if (w.single)
-        w.Line("! Files => DAT-file: " + LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1])) +
-               ",  KVC-file: " + LTCX_Files::File_Name_Here(T(sh.CODEFIL[0])));
+    if (!w.single) return;
+    // An editor reads no data file: the name the file gave stays while the
+    // data file's name is the one the reader took for want of it.
+    const Kvc_Frame& f = job.kvc_frame;
+    const bool held = w.who == Kvc_Writer::Editor && !f.Data_File_Named.empty() && !f.Data_Name_Defaulted.empty() &&
+                      sh.CODEFIL[1] == f.Data_Name_Defaulted && T(sh.DATA_EXT[1]).empty();
+    const std::string data =
+        held ? f.Data_File_Named : LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1]));
+    w.Line("! Files => DAT-file: " + data + ",  KVC-file: " + LTCX_Files::File_Name_Here(T(sh.CODEFIL[0])));
 }
 
 void Write_Job_Lines(Writer& w) {
     Job_State& job = w.job;
-    const Run_Scalars& k = job.kvc;
+    // Aut as the writer's rule leaves it.
+    Run_Scalars k = job.kvc;
+    k.Aut = w.aut;
     const Kvc_Frame& f = job.kvc_frame;
     if (w.single) {
-        const Pattern_Entry& p = w.P(1);
-        w.Line("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
-        std::string s;
-        for (int v : {p.Job, p.Npr, k.Nph, w.Nba(1), p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo, k.Ias, p.Res, p.Ste, k.Nre,
-                      k.Cry, p.Uni, p.Cor, k.Opt, w.aut})
-            s += Kvc_I(v, 4);
-        w.Line(s);
+        w.Line(Kvc_Head(Kvc_Block::Job_Line, Kvc_Line::Single));
+        w.Line(Fields_Line(Kvc_Block::Job_Line, Kvc_Line::Single, k, w.P(1)));
     } else {
         std::string s = "NPATT  " + Fmt_I(w.Npatt(), 5) + Fmt_X(6);
         for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_I(f.Pattern_Refined[std::size_t(n - 1)], 2);
@@ -155,18 +176,11 @@ void Write_Job_Lines(Writer& w) {
         s = "W_PAT  ";
         for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_F(f.Pattern_Weight[std::size_t(n - 1)], 6, 3);
         w.Line(s);
-        w.Line("!Nph Dum Ias Nre Cry Opt Aut");
-        s.clear();
-        for (int v : {k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, w.aut}) s += Kvc_I(v, 4);
-        w.Line(s);
-        w.Line("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
-        for (int n = 1; n <= w.Npatt(); ++n) {
-            const Pattern_Entry& p = w.P(n);
-            s.clear();
-            for (int v : {p.Job, p.Npr, w.Nba(n), p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm, p.Int})
-                s += Kvc_I(v, 4);
-            w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));
-        }
+        w.Line(Kvc_Head(Kvc_Block::Job_Line, Kvc_Line::Multi_Job));
+        w.Line(Fields_Line(Kvc_Block::Job_Line, Kvc_Line::Multi_Job, k, w.P(1)));
+        w.Line(Kvc_Head(Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern));
+        for (int n = 1; n <= w.Npatt(); ++n)
+            w.Line(Fields_Line(Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern, k, w.P(n)) + "  !-> Patt#:" + Fmt_I(n, 2));
         w.Line("!");
     }
     for (int n = 1; n <= w.Npatt(); ++n) {
@@ -205,44 +219,32 @@ void Write_Output_Flags(Writer& w) {
     if (series) {
         k.Mat = series->Mat, k.Rpa = series->Rpa, k.Sym = series->Sym, k.Sho = series->Sho;
     }
-    struct Flags {
-        int Ipr, Ppl, Ioc, Ls1, Ls2, Ls3, Prf, Ins, Hkl, Fou, Ana;
+    // The pattern's flags, those of the file where the series set its own.
+    Pattern_Entry flags;
+    const auto P = [&](int n) -> const Pattern_Entry& {
+        if (!series || std::size_t(n - 1) >= series->pattern.size()) return w.P(n);
+        flags = w.P(n);
+        const Series_Flags::Pattern& g = series->pattern[std::size_t(n - 1)];
+        flags.Ipr = g.Ipr, flags.Ppl = g.Ppl, flags.Ioc = g.Ioc, flags.Ls1 = g.Ls1, flags.Ls3 = g.Ls3, flags.Hkl = g.Hkl,
+        flags.Fou = g.Fou, flags.Ana = g.Ana;
+        return flags;
     };
-    const auto P = [&](int n) {
-        const Pattern_Entry& p = w.P(n);
-        Flags f{p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana};
-        if (series && std::size_t(n - 1) < series->pattern.size()) {
-            const Series_Flags::Pattern& g = series->pattern[std::size_t(n - 1)];
-            f.Ipr = g.Ipr, f.Ppl = g.Ppl, f.Ioc = g.Ioc, f.Ls1 = g.Ls1, f.Ls3 = g.Ls3, f.Hkl = g.Hkl, f.Fou = g.Fou,
-            f.Ana = g.Ana;
-        }
-        return f;
-    };
-    const int rpa = k.Rpa == -5 || k.Rpa == -3 ? -2 : k.Rpa;
+    k.Rpa = k.Rpa == -5 || k.Rpa == -3 ? -2 : k.Rpa;
     auto spr = [&](int n, const char* comment) {
         if (P(n).Ipr != -2) return;
         w.Line(comment);
         w.Line(LTCX_Files::As_Named_In_Job(T(w.job.shell.CODEFIL[0]), T(w.job.shell.TEMP_FILE[std::size_t(n)])));
     };
-    std::string s;
     if (w.single) {
-        const Flags p = P(1);
-        w.Line("!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
-        for (int v : {p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins, rpa, k.Sym, p.Hkl, p.Fou,
-                      k.Sho, p.Ana})
-            s += Kvc_I(v, 4);
-        w.Line(s);
+        w.Line(Kvc_Head(Kvc_Block::Output_Flags, Kvc_Line::Single));
+        w.Line(Fields_Line(Kvc_Block::Output_Flags, Kvc_Line::Single, k, P(1)));
         spr(1, "!  File name (or filecode) of the *.spr file containing profile points information");
     } else {
-        w.Line("!Mat Kvc NLI Rpa Sym Sho");
-        for (int v : {k.Mat, k.Kvc, k.NLI, rpa, k.Sym, k.Sho}) s += Kvc_I(v, 4);
-        w.Line(s);
-        w.Line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
+        w.Line(Kvc_Head(Kvc_Block::Output_Flags, Kvc_Line::Multi_Job));
+        w.Line(Fields_Line(Kvc_Block::Output_Flags, Kvc_Line::Multi_Job, k, w.P(1)));
+        w.Line(Kvc_Head(Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern));
         for (int n = 1; n <= w.Npatt(); ++n) {
-            const Flags p = P(n);
-            s.clear();
-            for (int v : {p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana}) s += Kvc_I(v, 4);
-            w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));
+            w.Line(Fields_Line(Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern, k, P(n)) + "  !-> Patt#:" + Fmt_I(n, 2));
             spr(n, "!  File name of the *.spr file containing profile points information");
         }
     }
@@ -287,18 +289,18 @@ std::string Range_Text(const Pattern_Entry& p, bool with_geometry) {
 void Write_Ranges(Writer& w) {
     const Run_Scalars& k = w.job.kvc;
     // A count of cycles wider than its I3 field is written whole after a blank, so that it reads back.
-    std::string cycle = (k.NCY <= 999 ? Fmt_I(k.NCY, 3) : Kvc_I(k.NCY, 3)) + Fmt_X(1);
-    for (float v : {k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl}) cycle += Kvc_F(v, 5, 2) + Fmt_X(1);
+    const std::string cycle = Fields_Line(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, k, w.P(1));
+    const std::string cycle_head = Kvc_Head(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job);
     if (w.single) {
         const Pattern_Entry& p = w.P(1);
         const char* head = p.Uni == 1    ? "    TOF-min      <Step>       TOF-max "
                            : p.Uni == 10 ? ""
                            : p.Uni == 2  ? "      Emin       <Step>       Emax    "
                                          : "     Thmin       Step       Thmax    PSD    Sent0";
-        w.Line(std::string("!NCY  Eps  R_at  R_an  R_pr  R_gl") + head);
+        w.Line(cycle_head + head);
         w.Line(cycle + (p.Uni == 10 ? std::string() : Range_Text(p, p.Uni != 2)));
     } else {
-        w.Line("!NCY  Eps  R_at  R_an  R_pr  R_gl");
+        w.Line(cycle_head);
         w.Line(cycle);
         for (int n = 1; n <= w.Npatt(); ++n) {
             if (w.Integrated(n)) continue;
@@ -513,7 +515,7 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out, Kvc_Writer who) {
         for (int n = 1; n <= job.dims.NumPATT; ++n)
             no_numbering = no_numbering || (job.stfac.phase[std::size_t(ph - 1)].Jbt == 2 && job.phase.In_Pattern(ph, n).Irf == 0);
     if (no_numbering) job.kvc.Num_Refined = 0;
-    Writer w{job, out, f.Single_Pattern_Layout, no_numbering ? 0 : job.kvc.Aut};
+    Writer w{job, out, f.Single_Pattern_Layout, no_numbering ? 0 : job.kvc.Aut, who};
     Write_Head(w);
     Write_Job_Lines(w);
     Write_File_Names(w);

@@ -408,7 +408,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
     const Stfac_Caller caller = variant == Cw_Variant::Pseudo_Voigt ? Stfac_Caller::Pseudo_Voigt
                                                                     : Stfac_Caller::Constant_Wavelength;
-    float F2 = Reflection_F2(job, caller, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f, kernel, nparam > 0, reduced);
+    float F2 = Reflection_F2(job, caller, {k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f}, kernel, nparam > 0, reduced);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;

@@ -22,8 +22,7 @@ namespace Korvel {
 
 namespace {
 
-Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                       std::vector<float>& deriv, bool derivatives);
+Stfac_Args Kernel_Args(Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives);
 
 bool Magnetic_Entry(Stfac_Kernel k) {
     return k != Stfac_Kernel::None && k != Stfac_Kernel::Not_Served && k != Stfac_Kernel::Profile_Matching &&
@@ -33,14 +32,14 @@ bool Magnetic_Entry(Stfac_Kernel k) {
 
 }  // namespace
 
-float Reflection_F2(Job_State& job, Stfac_Caller caller, int k, int n, int ph, const std::array<float, 3>& hkl,
-                    const std::array<int, 3>& ihkl, float ss, std::vector<float>& deriv, bool derivatives,
-                    bool reduced) {
-    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+float Reflection_F2(Job_State& job, Stfac_Caller caller, const F2_Reflection& r, std::vector<float>& deriv,
+                    bool derivatives, bool reduced) {
+    const int k = r.k, ph = r.ph;
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(r.n - 1);
     const float kept = job.work.refl.FF(row, col);
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(ph - 1)];
     // Modes 1 and 5 have crystal and profile-matching phases only.
-    if (reduced) return codes.Jbt == 0 ? Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, true) : kept;
+    if (reduced) return codes.Jbt == 0 ? Crystal_F2(job, r, deriv, derivatives, true) : kept;
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     Stfac_Reflection_Kind kind;
     kind.satellite = job.work.refl.IHKL(row, col) != 0;
@@ -57,14 +56,14 @@ float Reflection_F2(Job_State& job, Stfac_Caller caller, int k, int n, int ph, c
         Stfac_Parts parts;
         switch (kk) {
             case Stfac_Kernel::None: break;
-            case Stfac_Kernel::Crystal: parts.nuclear = Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false); break;
-            case Stfac_Kernel::Rigid: parts.nuclear = Rigid_F2(job, k, n, ph, hkl, ss, deriv, derivatives); break;
-            case Stfac_Kernel::Modes: parts.nuclear = Modes_F2(job, k, n, ph, hkl, ss, deriv, derivatives); break;
+            case Stfac_Kernel::Crystal: parts.nuclear = Crystal_F2(job, r, deriv, derivatives, false); break;
+            case Stfac_Kernel::Rigid: parts.nuclear = Rigid_F2(job, r, deriv, derivatives); break;
+            case Stfac_Kernel::Modes: parts.nuclear = Modes_F2(job, r, deriv, derivatives); break;
             case Stfac_Kernel::Mod_Stfac:
-                MOD_STFAC(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), parts.nuclear);
+                MOD_STFAC(job, Kernel_Args(job, r, deriv, derivatives), parts.nuclear);
                 break;
             default:
-                Run_Magnetic_Kernel(job, kk, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), ihkl, parts);
+                Run_Magnetic_Kernel(job, kk, Kernel_Args(job, r, deriv, derivatives), r.ihkl, parts);
                 break;
         }
         return parts;
@@ -84,18 +83,17 @@ namespace {
 
 // The kernel arguments of reflection k on the calling thread's workspace,
 // sized once for the largest phase and operator count.
-Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                       std::vector<float>& deriv, bool derivatives) {
+Stfac_Args Kernel_Args(Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives) {
     thread_local Stfac_Workspace ws;
-    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    const Phase_Entry& pe = job.phase.phase[std::size_t(r.ph - 1)];
     if (ws.max_atoms < pe.Nat || int(ws.T.size()) < MAX_MAG_OPERATORS)
         Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), MAX_MAG_OPERATORS);
     // The special atoms' form factors, beside the workspace of the thread.
     thread_local std::optional<Object_Form_Factors> objects;
-    Stfac_Args a = Phase_Args(job, n, ph);
-    a.IREF = k;
-    a.HKL = hkl;
-    a.SS = ss;
+    Stfac_Args a = Phase_Args(job, r.n, r.ph);
+    a.IREF = r.k;
+    a.HKL = r.hkl;
+    a.SS = r.ss;
     a.work = &ws;
     a.special = &objects.emplace(job);
     if (derivatives) a.DERIV = deriv;
@@ -104,10 +102,9 @@ Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<fl
 
 }  // namespace
 
-float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                 std::vector<float>& deriv, bool derivatives, bool reduced) {
-    float F2 = job.work.refl.FF(std::size_t(k - 1), std::size_t(n - 1));
-    const Stfac_Args a = Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives);
+float Crystal_F2(Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives, bool reduced) {
+    float F2 = job.work.refl.FF(std::size_t(r.k - 1), std::size_t(r.n - 1));
+    const Stfac_Args a = Kernel_Args(job, r, deriv, derivatives);
     if (reduced) STFAC_NX(job, a, F2);
     else STFAC_CRYSTAL(job, a, F2);
     return F2;
@@ -117,29 +114,25 @@ namespace {
 
 // F^2 of one kernel that starts from 0, on this thread's workspace.
 template <class Kernel>
-float Kernel_F2(Kernel kernel, Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                std::vector<float>& deriv, bool derivatives) {
+float Kernel_F2(Kernel kernel, Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives) {
     float F2 = 0.0f;
-    kernel(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
+    kernel(job, Kernel_Args(job, r, deriv, derivatives), F2);
     return F2;
 }
 
 }  // namespace
 
-float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                  std::vector<float>& deriv, bool derivatives) {
+float Magnetic_F2(Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives) {
     const auto kernel = [](Job_State& j, const Stfac_Args& a, float& F2) { STFAC_MAG(j, a, F2); };
-    return Kernel_F2(kernel, job, k, n, ph, hkl, ss, deriv, derivatives);
+    return Kernel_F2(kernel, job, r, deriv, derivatives);
 }
 
-float Rigid_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-               std::vector<float>& deriv, bool derivatives) {
-    return Kernel_F2(STFAC_RIGID, job, k, n, ph, hkl, ss, deriv, derivatives);
+float Rigid_F2(Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives) {
+    return Kernel_F2(STFAC_RIGID, job, r, deriv, derivatives);
 }
 
-float Modes_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-               std::vector<float>& deriv, bool derivatives) {
-    return Kernel_F2(STFAC_MODES, job, k, n, ph, hkl, ss, deriv, derivatives);
+float Modes_F2(Job_State& job, const F2_Reflection& r, std::vector<float>& deriv, bool derivatives) {
+    return Kernel_F2(STFAC_MODES, job, r, deriv, derivatives);
 }
 
 }  // namespace Korvel

@@ -224,7 +224,7 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    const float F2 = Reflection_F2(job, Stfac_Caller::Time_Of_Flight, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f,
+    const float F2 = Reflection_F2(job, Stfac_Caller::Time_Of_Flight, {k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f},
                                    kernel, nparam > 0);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};

@@ -12,7 +12,7 @@
 #include "math/jacobi3.hpp"
 #include "output/moment_helpers.hpp"
 #include "output/output.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"

@@ -11,7 +11,7 @@
 #include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "math/line_ends.hpp"
 #include "state/data_tables.hpp"
 #include "state/irf_data.hpp"

@@ -12,7 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/closing_blocks.hpp"
 #include "state/code_numbering.hpp"
 #include "state/data_tables.hpp"

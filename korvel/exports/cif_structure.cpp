@@ -9,7 +9,7 @@
 #include "exports/cif_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/output_tables.hpp"
 #include "state/phase_flags.hpp"

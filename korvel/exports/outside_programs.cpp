@@ -23,7 +23,7 @@
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/formf_tables.hpp"
 #include "state/int_data.hpp"

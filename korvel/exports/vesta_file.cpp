@@ -11,7 +11,7 @@
 #include "formats/vesta_writer.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/int_data.hpp"
 #include "state/job_state.hpp"

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         // Answered before the kit: no display is needed for them.
         const auto& line = Korvel::Wkv2k_Program_Line();
         if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
+        if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
         LTCX_UI::Qt_Kit kit(argc, argv);  // takes its own options off the command line
         const auto words = LTCX_UI::Program_Words(argc, argv, line);
         if (words.exit_code) return *words.exit_code;

@@ -26,6 +26,7 @@
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/message_hooks.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"

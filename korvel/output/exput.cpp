@@ -41,6 +41,9 @@
 #include "state/setup_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/work_arrays.hpp"
+#include "state/entry_points.hpp"
+#include "state/pending.hpp"
+#include "magnetic_output/magnetic_output.hpp"
 #include "update/analysis.hpp"
 #include "update/update.hpp"
 #include "state/free_numbers.hpp"
@@ -54,6 +57,14 @@ namespace Korvel {
 namespace {
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+
+// A writer of exports/ (a floor above) through the run's table of them; one
+// the run did not bind is noted pending.
+template <class Routine, class... Args>
+void Export(Job_State& job, Routine Export_Writers::*routine, std::string_view name, const Args&... args) {
+    if (const Routine& r = job.entry_points.exports.*routine) r(job, args...);
+    else Note_Pending(job, name);
+}
 
 int Abs_Jbt(const Job_State& job, int ph) { return std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt); }
 int Jbt(const Job_State& job, int ph) { return job.stfac.phase[std::size_t(ph - 1)].Jbt; }
@@ -187,8 +198,8 @@ void Phase_Loop_A(Job_State& job) {
                                        " cannot be read; 1 1 1 is used");
             GENERATE_P1_MCIF(job, ph, v ? v->data() : nullptr);
         } else if (mgd) {
-            WRITE_VESTA_FILE(job, ph);
-            WRITE_MCIF(job, code + std::to_string(ph) + ".mcif", ph);
+            Export(job, &Export_Writers::WRITE_VESTA_FILE, "WRITE_VESTA_FILE", ph);
+            Export(job, &Export_Writers::WRITE_MCIF, "WRITE_MCIF", code + std::to_string(ph) + ".mcif", ph);
         }
         if (pe.Jvi == 1 || pe.Jvi == 2) {
             WRITE_SCH(job, ph);
@@ -498,7 +509,7 @@ void EXPUT(Job_State& job, int nphases) {
     bool first_mode = true;
     for (int ph = 1; ph <= nph; ++ph)
         if (Abs_Jbt(job, ph) == 6) {
-            if (first_mode) WRITE_SIMPLE_CIF(job, Trim(job.shell.CODEFIL[0]) + "_parent.cif", 1);
+            if (first_mode) Export(job, &Export_Writers::WRITE_SIMPLE_CIF, "WRITE_SIMPLE_CIF", Trim(job.shell.CODEFIL[0]) + "_parent.cif", 1);
             first_mode = false;
             WRITE_MODE_STRUCTURES(job, ph);
         }
@@ -558,7 +569,7 @@ void EXPUT(Job_State& job, int nphases) {
         if (job.kvc.Rpa == 2) OPEN_RUN_FILE(job, 9, n);
         // The SHELX file's HKLF line takes the scale of the reflection file,
         // known once its last line is in: written at step 11.
-        if (std::abs(pf.Fou) > 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
+        if (std::abs(pf.Fou) > 2) Export(job, &Export_Writers::WRITE_OUTSIDE_PROGRAM_INPUTS, "WRITE_OUTSIDE_PROGRAM_INPUTS", n);
         if (job.kvc.Rpa == 2) WRITE_SAV_HEAD(job, n);
         for (int ph = 1; ph <= nph; ++ph) {
             if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
@@ -577,7 +588,7 @@ void EXPUT(Job_State& job, int nphases) {
                 WRITE_MESSAGE(job, " => Generating binary file with calculated electron or spin density ...");
                 GEN_FOURIER_DENSITY(job, n, ph);
             }
-            if (job.phase.phase[std::size_t(ph - 1)].Jdi != 0 && n == 1) WRITE_ATM_FILE(job, ph);
+            if (job.phase.phase[std::size_t(ph - 1)].Jdi != 0 && n == 1) Export(job, &Export_Writers::WRITE_ATM_FILE, "WRITE_ATM_FILE", ph);
         }
         if (job.kvc.Cry != 0) continue;
         if (job.shell.CALC_FILES && job.shell.SEQ_MODE == 1) WRITE_CALC_FILE(job, n);
@@ -609,7 +620,7 @@ void EXPUT(Job_State& job, int nphases) {
     for (int ch : {9, 10})
         if (job.run.files.Is_Open(ch)) CLOSE_RUN_FILE(job, ch);
     for (int n = 1; n <= npatt; ++n)
-        if (Included(job, n) && std::abs(job.patt.pattern[std::size_t(n - 1)].Fou) == 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
+        if (Included(job, n) && std::abs(job.patt.pattern[std::size_t(n - 1)].Fou) == 2) Export(job, &Export_Writers::WRITE_OUTSIDE_PROGRAM_INPUTS, "WRITE_OUTSIDE_PROGRAM_INPUTS", n);
     // Step 12.
     if (job.kvc.Cry == 0)
         for (int n = 1; n <= npatt; ++n) {
@@ -631,21 +642,23 @@ void EXPUT(Job_State& job, int nphases) {
     const int rpa_v = job.kvc.Rpa;
     if ((rpa_v == -1 || rpa_v == -4 || rpa_v == -5) && !job.phase.phase[0].Mag_Only) {
         job.output.POWDER_CIF_NAMES.clear();   // a powder CIF of this job's name starts anew
-        WRITE_VESTA_FILE(job, 0);
+        Export(job, &Export_Writers::WRITE_VESTA_FILE, "WRITE_VESTA_FILE", 0);
         const std::string code = Trim(job.shell.CODEFIL[0]);
         auto report = [&](const std::string& name, int n) {
-            if (Keep_Users_File(job, name, Is_Cif_Report)) WRITE_CIF_REPORT(job, name, n);
+            const Export_Writers& x = job.entry_points.exports;
+            if (!x.Is_Cif_Report || !x.WRITE_CIF_REPORT) Note_Pending(job, "WRITE_CIF_REPORT");
+            else if (Keep_Users_File(job, name, x.Is_Cif_Report)) x.WRITE_CIF_REPORT(job, name, n);
         };
         auto data_name = [&](int n) { return Trim(job.shell.CODEFIL[std::size_t(n)]); };
         if (job.kvc.Cry != 0) {
             report(code + ".cif", 1);
         } else if (npatt == 1) {
             report((rpa_v == -1 ? code : data_name(1)) + ".cif", 1);
-            if (job.patt.pattern[0].Int == 0) WRITE_POWDER_CIF(job, data_name(1) + "_prof.cif", 1);
+            if (job.patt.pattern[0].Int == 0) Export(job, &Export_Writers::WRITE_POWDER_CIF, "WRITE_POWDER_CIF", data_name(1) + "_prof.cif", 1);
         } else {
             for (int n = 1; n <= npatt; ++n) {
                 if (job.patt.pattern[std::size_t(n - 1)].Int == 0)
-                    WRITE_POWDER_CIF(job, data_name(n) + "_prof.cif", n);
+                    Export(job, &Export_Writers::WRITE_POWDER_CIF, "WRITE_POWDER_CIF", data_name(n) + "_prof.cif", n);
                 report((rpa_v == -1 ? code : data_name(n)) + "_" + std::to_string(n) + ".cif", n);
             }
         }

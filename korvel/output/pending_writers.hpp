@@ -1,6 +1,5 @@
-// The writers EXPUT calls, built in the output, exports and single-crystal
-// files, and the stand-ins for routines of other folders not declared there
-// yet.
+// The writers EXPUT calls that output/ builds (the files for other programs
+// are exports/, reached through Entry_Points::exports).
 #pragma once
 
 #include <ostream>
@@ -15,7 +14,6 @@ struct Reflection_Result;
 void WRITE_BACKGROUND_FILES(Job_State& job, int pattern, float zero);      // .bac, difference, XY
 void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int pattern, int reference);
 void WRITE_ANOMALOUS_PRF(Job_State& job, int pattern, int reference);
-void WRITE_SIMPLE_CIF(Job_State& job, std::string_view name, int pattern);
 // Leaves the distorted positions in the atom tables and then sets
 // output.MODE_POSITIONS_DISPLACED[phase - 1], so the scene file adds no
 // mode displacement to them.
@@ -28,11 +26,8 @@ void WRITE_SPR(Job_State& job, int pattern);
 void WRITE_TOF_IRF_HEAD(Job_State& job);
 void WRITE_TOF_IRF_BANK(Job_State& job, int pattern);
 void GENERATE_P1_MCIF(Job_State& job, int phase, const int* multcell);
-void WRITE_VESTA_FILE(Job_State& job, int phase);
-void WRITE_MCIF(Job_State& job, std::string_view name, int phase);
 void WRITE_SCH(Job_State& job, int phase);
 void WRITE_LCF_DISTANCES(Job_State& job, int phase);
-void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern);
 void WRITE_SAV_HEAD(Job_State& job, int pattern);
 void WRITE_SAV_END(Job_State& job, int pattern);
 void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
@@ -53,17 +48,9 @@ void WRITE_HKL_PHASE_END(Job_State& job, int phase, int pattern);
 void WRITE_TOF_IRF_REFLECTION(Job_State& job, int pattern, int r, float x);
 void WRITE_TOF_IRF_END(Job_State& job, int pattern);
 void WRITE_SIMULATED_NOISE(Job_State& job, int pattern);
-void WRITE_ATM_FILE(Job_State& job, int phase);
 void WRITE_CALC_FILE(Job_State& job, int pattern);
 void WRITE_OTHER_PROFILE_FILE(Job_State& job, int pattern, int prf);  // Prf 1, 2, 4 to 7
 void WRITE_PRF_OLD(Job_State& job, int pattern);
-void WRITE_MSTF(Job_State& job, int pattern, int phase);
-void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern);
-// True when the file `name` is a structure report CIF this program wrote (its
-// second line says so): a run replaces such a file, and keeps any other CIF of
-// the report's name (the structure file a control file was started from) as .old.
-bool Is_Cif_Report(std::string_view name);
-void WRITE_POWDER_CIF(Job_State& job, std::string_view name, int pattern);
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job);
 void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int pattern, int phase, int mode);
 

@@ -96,6 +96,12 @@ void Bind_Default_Routines(Job_State& job) {
     Entry_Points& E = job.entry_points;
     fill(E.READ_KVC, e.READ_KVC), fill(E.WRITE_OUT, e.WRITE_OUT), fill(E.ITER, e.ITER), fill(E.EXPUT, e.EXPUT);
     fill(E.SIMULATED_ANNEALING, e.SIMULATED_ANNEALING), fill(E.MONTECARLO_SEARCH, e.MONTECARLO_SEARCH);
+    Export_Writers& X = E.exports;
+    const Export_Writers& x = e.exports;
+    fill(X.WRITE_SIMPLE_CIF, x.WRITE_SIMPLE_CIF), fill(X.WRITE_CIF_REPORT, x.WRITE_CIF_REPORT);
+    fill(X.WRITE_POWDER_CIF, x.WRITE_POWDER_CIF), fill(X.WRITE_MCIF, x.WRITE_MCIF);
+    fill(X.WRITE_VESTA_FILE, x.WRITE_VESTA_FILE), fill(X.WRITE_ATM_FILE, x.WRITE_ATM_FILE);
+    fill(X.WRITE_OUTSIDE_PROGRAM_INPUTS, x.WRITE_OUTSIDE_PROGRAM_INPUTS), fill(X.Is_Cif_Report, x.Is_Cif_Report);
     const Cycle_Routines d = Default_Cycle_Routines();
     Cycle_Routines& c = job.cycle_routines;
     for (auto [slot, with] : {std::pair{&c.tof, &d.tof}, {&c.edx, &d.edx}, {&c.cw_nx, &d.cw_nx},

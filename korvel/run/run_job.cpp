@@ -9,6 +9,7 @@
 
 #include "control_file/control_file.hpp"
 #include "cycle/cycle.hpp"
+#include "exports/export_writers.hpp"
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
@@ -41,6 +42,11 @@ Entry_Points Default_Entry_Points() {
     e.EXPUT = [](Job_State& job, int nphases) { EXPUT(job, nphases); };
     e.SIMULATED_ANNEALING = [](Job_State& job, int pattern, int nre) { SIMULATED_ANNEALING(job, pattern, nre); };
     e.MONTECARLO_SEARCH = [](Job_State& job, int pattern) { MONTECARLO_SEARCH(job, pattern); };
+    Export_Writers& x = e.exports;
+    x.WRITE_SIMPLE_CIF = WRITE_SIMPLE_CIF, x.WRITE_CIF_REPORT = WRITE_CIF_REPORT, x.WRITE_POWDER_CIF = WRITE_POWDER_CIF;
+    x.WRITE_MCIF = WRITE_MCIF, x.WRITE_VESTA_FILE = WRITE_VESTA_FILE, x.WRITE_ATM_FILE = WRITE_ATM_FILE;
+    x.WRITE_OUTSIDE_PROGRAM_INPUTS = WRITE_OUTSIDE_PROGRAM_INPUTS;
+    x.Is_Cif_Report = Is_Cif_Report;
     return e;
 }
 

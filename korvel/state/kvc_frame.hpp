@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct Kvc_Frame {
     std::vector<float> R_Bragg;
     // Set by each reading in the sequential mode, cleared by any other.
     std::optional<Series_Flags> Flags_Before_Series;
+    // The data file the "! Files => DAT-file: ..." comment of a
+    // single-pattern file names, and the name the reader gave the data file
+    // for want of one (the job's code, when no name was given or asked):
+    // an editor that reads no data file writes the comment's name back
+    // while the data file's name is still that one.
+    std::string Data_File_Named, Data_Name_Defaulted;
     float& Bragg_R(int ph, int n) { return R_Bragg[std::size_t(ph - 1) + NPHT * std::size_t(n - 1)]; }
     float Bragg_R(int ph, int n) const { return R_Bragg[std::size_t(ph - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Kvc_Frame&) const = default;

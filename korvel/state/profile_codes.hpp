@@ -3,13 +3,18 @@
 // compute it, how its width is made, and what its shape parameters are.
 // Every reader of a code (the control file's reader and writer, the set-up,
 // the cycles, the listings and Tabrell's dialogs) asks its row here, so a
-// new code is a new row and the routines that compute its shape.
+// new code is a new row and the routines that compute its shape: its case
+// in PROFILE_VALUE (cycle/profile_shapes.cpp), the cycle's one switch on
+// the code's number, kept so for the speed of every point (a test runs
+// every row through it), and its line on kv2k's page.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "state/phase_params.hpp"
 
 namespace Korvel {
 
@@ -123,6 +128,7 @@ using W = Width_Rule;
 using R = Rise_Decay;
 using S = Sl_Dl_Line;
 namespace T = Profile_Texts;
+namespace P = Phase_Slot;
 inline constexpr std::uint8_t CW = Beam::Constant_Wavelength, TOF = Beam::Time_Of_Flight, EDX = Beam::Energy_Dispersive;
 
 inline constexpr std::array<Profile_Code, 14> Rows = {{
@@ -135,28 +141,30 @@ inline constexpr std::array<Profile_Code, 14> Rows = {{
     {3, B::Lorentzian_Three_Halves, "Modified 2 Lorentzian", "Modified 2 Lorentzian", 4, CW | EDX, false, W::Gaussian,
      R::None, true, false, S::None, false, false, false, "", {}, {}, {}},
     {4, B::Three_Pseudo_Voigts, "Tripled pseudo-Voigt", "Tripled pseudo-Voigt", 11, CW, false, W::Gaussian, R::None,
-     false, true, S::Shape, false, false, true, "", {{{17, "Eta_0"}, {15, "X"}, {16, "Y"}, {41, "Shp1"}}},
-     T::Three_Pseudo_Voigts, {}},
+     false, true, S::Shape, false, false, true, "",
+     {{{P::Shape1, "Eta_0"}, {P::X, "X"}, {P::Y, "Y"}, {P::Shp1, "Shp1"}}}, T::Three_Pseudo_Voigts, {}},
     {5, B::Pseudo_Voigt, "Pseudo-Voigt", "Pseudo-Voigt", 7, CW | EDX, true, W::Gaussian, R::None, false, true, S::None,
-     false, false, false, "EtaPV", {{{17, "Eta_0"}, {15, "X"}}}, T::Pseudo_Voigt_Eta, {}},
+     false, false, false, "EtaPV", {{{P::Shape1, "Eta_0"}, {P::X, "X"}}}, T::Pseudo_Voigt_Eta, {}},
     {6, B::Pearson_VII, "Pearson VII", "Pearson VII", 6, CW, false, W::Gaussian, R::None, false, true, S::None, false,
-     false, false, "MPears", {{{17, "m_0"}, {15, "X"}, {16, "Y"}}}, T::Pearson_VII, {}},
+     false, false, "MPears", {{{P::Shape1, "m_0"}, {P::X, "X"}, {P::Y, "Y"}}}, T::Pearson_VII, {}},
     {7, B::Tch_Pseudo_Voigt, "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
      "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", 10, CW | TOF | EDX, true, W::Tch, R::None,
-     false, false, S::Orientation, true, true, true, "", {{{15, "X"}, {16, "Y"}, {51, "SZ"}}}, T::Tch, T::Tch_Tof},
+     false, false, S::Orientation, true, true, true, "", {{{P::X, "X"}, {P::Y, "Y"}, {P::L_Size, "SZ"}}}, T::Tch,
+     T::Tch_Tof},
     {8, B::Numerical, "Numerical profile", "Numerical profile", 5, CW, false, W::Gaussian, R::None, false, true,
-     S::Shape, false, true, false, "", {{{41, "Shp1"}, {42, "Shp2"}}}, T::Numerical, {}},
+     S::Shape, false, true, false, "", {{{P::Shp1, "Shp1"}, {P::Shp2, "Shp2"}}}, T::Numerical, {}},
     {9, B::Back_To_Back_Pseudo_Voigt, "T.O.F. p-Voigt * B-t-B exponential", "T.O.F. pseudo-Voigt * Exponential function",
      12, TOF, false, W::Tch, R::Jorgensen, false, true, S::Shape, false, true, false, "",
-     {{{41, "Shp1"}, {42, "Shp2"}}}, T::Back_To_Back, {}},
+     {{{P::Shp1, "Shp1"}, {P::Shp2, "Shp2"}}}, T::Back_To_Back, {}},
     {10, B::Back_To_Back_Pseudo_Voigt, "T.O.F. p-Voigt * B-t-B exponential (TOF vs D_Spacing)",
      "T.O.F. pseudo-Voigt * D-Spacing", 13, TOF, false, W::Tch, R::Crossover, false, true, S::Shape, false, true, false,
-     "", {{{41, "Shp1"}, {42, "Shp2"}}}, T::Back_To_Back, {}},
+     "", {{{P::Shp1, "Shp1"}, {P::Shp2, "Shp2"}}}, T::Back_To_Back, {}},
     {11, B::Split_Pseudo_Voigt, "Split pseudo-Voigt", "Split pseudo-Voigt", 9, CW, false, W::Split, R::None, false, true,
-     S::Shape, false, true, false, "", {{{17, "Eta_0l"}, {15, "X_l"}, {49, "Eta_0r"}, {50, "X_r "}}}, T::Split, {}},
+     S::Shape, false, true, false, "",
+     {{{P::Shape1, "Eta_0l"}, {P::X, "X_l"}, {P::Eta_Rght0, "Eta_0r"}, {P::X_Rght, "X_r "}}}, T::Split, {}},
     {12, B::Axial_Pseudo_Voigt, "Pseudo-Voigt * Axial divergence asymmetry", "Pseudo-Voigt * Axial divergence asymmetry",
-     8, CW, true, W::Gaussian, R::None, false, true, S::Shape, true, true, false, "EtaPV", {{{17, "Eta_0"}, {15, "X"}}},
-     T::Pseudo_Voigt_Eta, {}},
+     8, CW, true, W::Gaussian, R::None, false, true, S::Shape, true, true, false, "EtaPV",
+     {{{P::Shape1, "Eta_0"}, {P::X, "X"}}}, T::Pseudo_Voigt_Eta, {}},
     {13, B::Ikeda_Carpenter_Pseudo_Voigt, "T.O.F. Ikeda-Carpenter * pVoigt", "", 14, TOF, false, W::Tch,
      R::Ikeda_Carpenter, false, true, S::Shape, false, true, false, "", {}, T::Ikeda_Carpenter, {}},
 }};

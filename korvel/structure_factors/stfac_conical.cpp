@@ -16,6 +16,12 @@ namespace {
 constexpr float TWO_PI = 6.2831855f;
 constexpr float DEG = 0.017453292f;
 
+// The columns of a conical atom: its position, Biso and occupancy, then
+// from Atom_Slot::Moment its moment, the cone's angle, the phase of the
+// spiral and (on the phase's first atom) the cone axis's phi and theta.
+using namespace Atom_Slot;
+constexpr int Cone_Angle = Moment + 1, Spiral_Phase = Moment + 2, Axis_Phi = Moment + 3, Axis_Theta = Moment + 4;
+
 }  // namespace
 
 void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float& F2, int kvec) {
@@ -41,19 +47,19 @@ void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
         const int A_row = a.IOFF + j + 1;
         auto V = [&](int q) { return at.value[Atom_Tables::Index(A_row, q)]; };
         float* r = row + std::size_t(j) * MAG_STRIDE;
-        const float gamma = V(7) * DEG;
+        const float gamma = V(Cone_Angle) * DEG;
         const float cone = satellite ? std::sin(gamma) : std::cos(gamma);
-        const float psi = satellite ? mc.sk * V(8) : 0.0f;
-        const float phi = TWO_PI * (float(ihkl[0]) * V(1) + float(ihkl[1]) * V(2) + float(ihkl[2]) * V(3) + psi);
+        const float psi = satellite ? mc.sk * V(Spiral_Phase) : 0.0f;
+        const float phi = TWO_PI * (float(ihkl[0]) * V(X) + float(ihkl[1]) * V(Y) + float(ihkl[2]) * V(Z) + psi);
         const double w0 = 0.26954200863838196 * double(Magnetic_Form_Factor(job, a.IPAT, A_row, a.SS)) *
-                          double(std::exp(-V(4) * a.SS));
+                          double(std::exp(-V(Biso) * a.SS));
         r[0] = std::cos(phi);
         r[1] = std::sin(phi);
         r[2] = cone;
-        r[3] = float(w0 * double(V(5)));
+        r[3] = float(w0 * double(V(Occ)));
         r[4] = float(w0);
-        r[5] = cone * V(6) * r[3] * r[0];
-        r[6] = cone * V(6) * r[3] * r[1];
+        r[5] = cone * V(Moment) * r[3] * r[0];
+        r[6] = cone * V(Moment) * r[3] * r[1];
         A += r[5];
         B += r[6];
     }
@@ -75,16 +81,16 @@ void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
         const float* r = row + std::size_t(j) * MAG_STRIDE;
         const float Aj = r[5], Bj = r[6];
         const float cross = fB * Aj - fA * Bj, along = fA * Aj + fB * Bj;
-        for (int q = 0; q < 3; ++q) add(A_row, q + 1, G * TWO_PI * float(ihkl[std::size_t(q)]) * cross);
-        add(A_row, 4, -G * a.SS * along);
+        for (int q = 0; q < 3; ++q) add(A_row, X + q, G * TWO_PI * float(ihkl[std::size_t(q)]) * cross);
+        add(A_row, Biso, -G * a.SS * along);
         // Occupancy and moment from the factors without them (finite at 0).
         const float unit = r[2] * (fA * r[0] + fB * r[1]);
-        add(A_row, 5, G * r[4] * V(6) * unit);
-        add(A_row, 6, G * r[3] * unit);
-        const float gamma = V(7) * DEG;
+        add(A_row, Occ, G * r[4] * V(Moment) * unit);
+        add(A_row, Moment, G * r[3] * unit);
+        const float gamma = V(Cone_Angle) * DEG;
         const float dcone = satellite ? std::cos(gamma) * DEG : -std::sin(gamma) * DEG;
-        add(A_row, 7, G * r[3] * V(6) * (fA * r[0] + fB * r[1]) * dcone);
-        if (satellite) add(A_row, 8, G * TWO_PI * mc.sk * cross);
+        add(A_row, Cone_Angle, G * r[3] * V(Moment) * (fA * r[0] + fB * r[1]) * dcone);
+        if (satellite) add(A_row, Spiral_Phase, G * TWO_PI * mc.sk * cross);
         if (j != 0) continue;
         // The cone axis: c by the angle through the stored derivative vectors.
         const float dc_phi = (cache.cone_dphi[0] * a.HKL[0] + cache.cone_dphi[1] * a.HKL[1] + cache.cone_dphi[2] * a.HKL[2]) / (2 * s);
@@ -92,8 +98,8 @@ void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
             (cache.cone_dtheta[0] * a.HKL[0] + cache.cone_dtheta[1] * a.HKL[1] + cache.cone_dtheta[2] * a.HKL[2]) / (2 * s);
         // d g_c / dc: -2 c sign(1 - c^2) on nuclear reflections, c / 2 on satellites.
         const float dg = satellite ? 0.5f * c : (1.0f - c * c >= 0 ? -2.0f * c : 2.0f * c);
-        add(A_row, 9, dg * I0 * dc_phi);
-        add(A_row, 10, dg * I0 * dc_th);
+        add(A_row, Axis_Phi, dg * I0 * dc_phi);
+        add(A_row, Axis_Theta, dg * I0 * dc_th);
     }
 }
 

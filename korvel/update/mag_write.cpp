@@ -51,6 +51,13 @@ namespace {
 
 constexpr double Deg = 0.017453292519943295;
 
+// The columns of a magnetic atom's moment, from Atom_Slot::Moment: the real
+// part's three (a spherical moment's modulus, phi and theta; the first
+// three coefficients of basis functions), the imaginary part's three, the
+// phase (Atom_Slot::MagPh), then the basis functions' C7 to C9.
+constexpr int Moment = Atom_Slot::Moment, Real = Moment, Imaginary = Moment + 3, Phase = Atom_Slot::MagPh,
+              Further = Phase + 1, Occ = Atom_Slot::Occ;
+
 // An angle in [0, 360).
 float Turn_Angle(float v) {
     float r = std::fmod(v, 360.0f);
@@ -70,7 +77,7 @@ double Covariance(const Job_State& job, int a, int p, int q) {
 struct Mag_Phase {
     int p = 0, jbt = 0, isy = 0, hel = 0;
     bool spherical = false;
-    int last = 12;
+    int last = Phase;
 };
 
 // Shift, repair and record of column k of atom a; returns the deviation
@@ -89,13 +96,13 @@ Slot_Change Update_Column(Job_State& job, Update_Cycle& uc, const Mag_Phase& mp,
         v += c.shift;
     if (mp.hel == 2) {
         // A vanishing modulus keeps its sign.
-        if ((k == 6 || k == 7) && std::fabs(v) < 1.0e-4f) v = std::copysign(1.0e-4f, v);
-        if (k >= 8 && k <= 10) v = Turn_Angle(v);
+        if ((k == Moment || k == Moment + 1) && std::fabs(v) < 1.0e-4f) v = std::copysign(1.0e-4f, v);
+        if (k >= Moment + 2 && k <= Moment + 4) v = Turn_Angle(v);
     } else {
-        if (mp.spherical && k > 6 && k != 9 && k != 12) v = Turn_Angle(v);
-        if (mp.jbt < 0 && k == 6 && std::fabs(v) < 0.001f) v = 0.001f;
-        if (mp.jbt == 5 && (k == 7 || k > 8)) v = Turn_Angle(v);
-        if (mp.jbt != 5 && k == 12) v -= std::trunc(v);
+        if (mp.spherical && k > Real && k != Imaginary && k != Phase) v = Turn_Angle(v);
+        if (mp.jbt < 0 && k == Real && std::fabs(v) < 0.001f) v = 0.001f;
+        if (mp.jbt == 5 && (k == Moment + 1 || k > Moment + 2)) v = Turn_Angle(v);
+        if (mp.jbt != 5 && k == Phase) v -= std::trunc(v);
     }
     if (m > 0.0f && std::size_t(n) < uc.recorded.size() && !uc.recorded[std::size_t(n)]) {
         uc.recorded[std::size_t(n)] = 1;
@@ -116,8 +123,8 @@ void Orthogonality(Job_State& job, const Mag_Phase& mp, int a) {
     const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
                  cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
     const std::string who = std::string(LTCX_Text::Trimmed(at.Label[std::size_t(a - 1)]));
-    if (mp.jbt == 1 && mp.hel == 1 && refined(8) && std::abs(mp.isy) != 2) {
-        const double Rx = V(6), Ry = V(7), Rz = V(8), Ix = V(9), Iy = V(10);
+    if (mp.jbt == 1 && mp.hel == 1 && refined(Real + 2) && std::abs(mp.isy) != 2) {
+        const double Rx = V(Real), Ry = V(Real + 1), Rz = V(Real + 2), Ix = V(Imaginary), Iy = V(Imaginary + 1);
         const double div = Rz + Rx * cb + Ry * ca;
         // Cosines of 90 degrees are not exactly 0: a divisor at that level
         // vanishes.
@@ -125,12 +132,12 @@ void Orthogonality(Job_State& job, const Mag_Phase& mp, int a) {
             WRITE_MESSAGE(job, " => Warning: Iz of atom " + who + " kept (the real part lies in the a-b plane)");
             return;
         }
-        V(11) = float(-(Rx * Ix + Ry * Iy + (Rx * Iy + Ry * Ix) * cg + (Ix * cb + Iy * ca) * Rz) / div);
-    } else if (mp.jbt == -1 && mp.hel == 1 && refined(7) && std::abs(mp.isy) != 2) {
-        const double Rphi = V(7), Rth = V(8), Ith = V(11);
+        V(Imaginary + 2) = float(-(Rx * Ix + Ry * Iy + (Rx * Iy + Ry * Ix) * cg + (Ix * cb + Iy * ca) * Rz) / div);
+    } else if (mp.jbt == -1 && mp.hel == 1 && refined(Real + 1) && std::abs(mp.isy) != 2) {
+        const double Rphi = V(Real + 1), Rth = V(Real + 2), Ith = V(Imaginary + 2);
         if (std::fabs(Rth - Ith) > 90.0) {
-            V(10) = float(Rphi);
-            V(11) = float(Rth + 90.0);
+            V(Imaginary + 1) = float(Rphi);
+            V(Imaginary + 2) = float(Rth + 90.0);
             return;
         }
         const double tr = std::tan(Rth * Deg), ti = std::tan(Ith * Deg);
@@ -139,7 +146,7 @@ void Orthogonality(Job_State& job, const Mag_Phase& mp, int a) {
             WRITE_MESSAGE(job, " => Warning: Iphi of atom " + who + " kept (no perpendicular imaginary part)");
             return;
         }
-        V(10) = float(Rphi + std::acos(arg) / Deg);
+        V(Imaginary + 1) = float(Rphi + std::acos(arg) / Deg);
     }
 }
 
@@ -402,10 +409,10 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         if (nt != 1 && nt != 3) continue;
         ++count;
         Moment_Gradient gm, gocc;   // of the moment, of the occupancy
-        gocc.Add(job.atoms.number[Atom_Tables::Index(a, 5)], {job.atoms.code[Atom_Tables::Index(a, 5)], 0.0, 0.0});
+        gocc.Add(job.atoms.number[Atom_Tables::Index(a, Occ)], {job.atoms.code[Atom_Tables::Index(a, Occ)], 0.0, 0.0});
         const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
         // The occupancy, changed by the occupation modes when they are active.
-        float occ = job.atoms.value[Atom_Tables::Index(a, 5)];
+        float occ = job.atoms.value[Atom_Tables::Index(a, Occ)];
         if (job.modes.Symmetry_Modes_Present && pm.Scalar_Amplitudes_Refined)
             for (const Mode_Scalar& ms : pm.Scalar_Modes) {
                 if (Fixed_Text(ms.Atm, 6) != label || ms.No < 1 || ms.No > pm.N_scalar_amplitudes) continue;
@@ -415,7 +422,7 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 gocc.Add(job.phase_params.number[slot], {ms.Occ_funct * job.phase_params.code[slot], 0.0, 0.0});
             }
         double M[3], var[3]{};
-        for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
+        for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, Real + i)];
         for (const Mode_Vector& mv : pm.Magnetic_Modes) {
             if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
             const std::size_t slot =
@@ -534,7 +541,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     mp.isy = codes.Isy;
     mp.hel = codes.Hel;
     mp.spherical = ph.spherical_moment;
-    mp.last = std::abs(mp.jbt) == 5 || mp.isy == -2 ? 15 : 12;
+    mp.last = std::abs(mp.jbt) == 5 || mp.isy == -2 ? Further + 2 : Phase;
     std::ostream& out = job.run.Out(7);
     std::ostream& sum = job.run.Out(8);
     std::ostream& rpa = job.run.Out(2);
@@ -634,8 +641,8 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt == 0 || nt == 2) continue;
         ++count;
-        std::array<float, 16> sigma{}, shift{};
-        for (int k = 6; k <= mp.last; ++k) {
+        std::array<float, Further + 3> sigma{}, shift{};
+        for (int k = Moment; k <= mp.last; ++k) {
             const Slot_Change c = Update_Column(job, uc, mp, a, k);
             sigma[std::size_t(k)] = c.sigma;
             shift[std::size_t(k)] = c.shift;
@@ -648,8 +655,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             // first atom, the helix with its magnetic phase.
             const bool first = count == 1;
             std::vector<int> cols;
-            if (conical) cols = first ? std::vector<int>{6, 7, 8, 9, 10} : std::vector<int>{6, 7, 8};
-            else cols = {6, 7, 8, 9, 10, 12};
+            if (conical) cols = first ? std::vector<int>{Moment, Moment + 1, Moment + 2, Moment + 3, Moment + 4}
+                                      : std::vector<int>{Moment, Moment + 1, Moment + 2};
+            else cols = {Moment, Moment + 1, Moment + 2, Moment + 3, Moment + 4, Phase};
             if (uc.list_flag) {
                 out << ' ' << label << (conical ? "  " : "");
                 for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -671,8 +679,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         }
         if (basis) {
             if (std::abs(mp.jbt) != 1) continue;
-            // C1..C6 in columns 6..11, C7..C9 in 13..15, then the phase.
-            const int cols[10] = {6, 7, 8, 9, 10, 11, 13, 14, 15, 12};
+            // C1..C6 in the moment's six columns, C7..C9 after the phase, then the phase.
+            const int cols[10] = {Moment,  Moment + 1,  Moment + 2,  Moment + 3, Moment + 4,
+                                  Moment + 5, Further, Further + 1, Further + 2, Phase};
             if (uc.list_flag) {
                 out << "   " << label;
                 for (int i = 0; i < 10; ++i) {
@@ -690,8 +699,8 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                     const std::size_t k = std::size_t(cols[i]);
                     sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F_Wide(V(int(k)), 9, 4) << Sigma_Digits(rounded(sigma[k]), 4);
                 }
-                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F_Wide(V(12), 9, 4)
-                    << Sigma_Digits(rounded(sigma[12]), 4) << "\n";
+                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F_Wide(V(Phase), 9, 4)
+                    << Sigma_Digits(rounded(sigma[Phase]), 4) << "\n";
             }
             continue;
         }
@@ -702,97 +711,97 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         const bool tabled = cartesian || uc.summary_flag;
         if (cartesian) {
             for (int i = 0; i < 3; ++i) {
-                M[std::size_t(i)] = V(6 + i);
-                S[std::size_t(i)] = sigma[std::size_t(6 + i)];
+                M[std::size_t(i)] = V(Real + i);
+                S[std::size_t(i)] = sigma[std::size_t(Real + i)];
             }
             float mod = 0.0f, smod = 0.0f;
-            Cartesian_Modulus(job, p, a, 6, mod, smod);
+            Cartesian_Modulus(job, p, a, Real, mod, smod);
             if (uc.summary_flag) {
                 sum << ' ' << label << ' ';
-                for (int k = 6; k <= 8; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
-                sum << "  " << Fmt_F_Wide(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F_Wide(V(12), 7, 4)
-                    << Digits(sigma[12], 10000.0f, 4) << "   \n";
+                for (int k = Real; k < Imaginary; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                sum << "  " << Fmt_F_Wide(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F_Wide(V(Phase), 7, 4)
+                    << Digits(sigma[Phase], 10000.0f, 4) << "   \n";
             }
             if (keywords) {
                 rpa << "MOMR " << label;
-                for (float v : {V(6), V(7), V(8), mod, V(12)}) rpa << Fmt_F(v, 10, 5);
+                for (float v : {V(Real), V(Real + 1), V(Real + 2), mod, V(Phase)}) rpa << Fmt_F(v, 10, 5);
                 rpa << "\nSIGM     ";
-                for (float v : {sigma[6], sigma[7], sigma[8], smod, sigma[12]}) rpa << Fmt_F(v, 10, 5);
+                for (float v : {sigma[Real], sigma[Real + 1], sigma[Real + 2], smod, sigma[Phase]}) rpa << Fmt_F(v, 10, 5);
                 rpa << '\n';
             }
             if (uc.list_flag) {
                 out << ' ' << label << "  ";
-                for (int k = 6; k <= 8; ++k)
+                for (int k = Real; k < Imaginary; ++k)
                     out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
-                out << Fmt_F_Wide(mod, 8, 4) << ' ' << Fmt_F_Wide(smod, 8, 4) << ' ' << Fmt_F_Wide(V(12), 7, 4) << Fmt_F_Wide(shift[12], 7, 4)
-                    << Fmt_F_Wide(sigma[12], 7, 4) << '\n';
+                out << Fmt_F_Wide(mod, 8, 4) << ' ' << Fmt_F_Wide(smod, 8, 4) << ' ' << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4)
+                    << Fmt_F_Wide(sigma[Phase], 7, 4) << '\n';
             }
             if (level2 && !k_equivalent(a)) {
                 float mi = 0.0f, smi = 0.0f;
-                Cartesian_Modulus(job, p, a, 9, mi, smi, false);
+                Cartesian_Modulus(job, p, a, Imaginary, mi, smi, false);
                 if (uc.summary_flag) {
                     sum << std::string(6, ' ');
-                    for (int k = 9; k <= 11; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                    for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
                     sum << "  " << Fmt_F_Wide(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
                 }
                 if (keywords) {
                     rpa << "MOMI " << label;
-                    for (float v : {V(9), V(10), V(11), mi}) rpa << Fmt_F(v, 10, 5);
+                    for (float v : {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2), mi}) rpa << Fmt_F(v, 10, 5);
                     rpa << "\nSIGM     ";
-                    for (float v : {sigma[9], sigma[10], sigma[11], smi}) rpa << Fmt_F(v, 10, 5);
+                    for (float v : {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2], smi}) rpa << Fmt_F(v, 10, 5);
                     rpa << '\n';
                 }
                 if (uc.list_flag) {
                     out << std::string(9, ' ');
-                    for (int k = 9; k <= 11; ++k)
+                    for (int k = Imaginary; k < Phase; ++k)
                         out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
-                    out << Fmt_F_Wide(mi, 8, 4) << ' ' << Fmt_F_Wide(smi, 8, 4) << ' ' << Fmt_F_Wide(V(12), 7, 4) << Fmt_F_Wide(shift[12], 7, 4)
-                        << Fmt_F_Wide(sigma[12], 7, 4) << "-> Imaginary components\n";
+                    out << Fmt_F_Wide(mi, 8, 4) << ' ' << Fmt_F_Wide(smi, 8, 4) << ' ' << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4)
+                        << Fmt_F_Wide(sigma[Phase], 7, 4) << "-> Imaginary components\n";
                 }
             }
         } else {
-            if (uc.summary_flag) Spherical_Moment(job, p, a, 6, M, S, &J);
+            if (uc.summary_flag) Spherical_Moment(job, p, a, Real, M, S, &J);
             if (uc.list_flag) {
                 out << ' ' << label << "  ";
-                for (int k = 6; k <= 8; ++k)
+                for (int k = Real; k < Imaginary; ++k)
                     out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
-                out << Fmt_F_Wide(V(12), 7, 4) << Fmt_F_Wide(shift[12], 7, 4) << Fmt_F_Wide(sigma[12], 7, 4) << '\n';
+                out << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4) << Fmt_F_Wide(sigma[Phase], 7, 4) << '\n';
             }
             if (uc.summary_flag) {
                 sum << ' ' << label << ' ';
-                for (int k = 6; k <= 8; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
-                sum << "  " << Fmt_F_Wide(V(12), 7, 4) << Digits(sigma[12], 10000.0f, 4) << "\n     ";
+                for (int k = Real; k < Imaginary; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
+                sum << "  " << Fmt_F_Wide(V(Phase), 7, 4) << Digits(sigma[Phase], 10000.0f, 4) << "\n     ";
                 for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(M[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(S[std::size_t(i)], 6, 3) << ") ";
                 sum << '\n';
             }
             if (keywords) {
                 rpa << "SPHR " << label;
-                for (int k : {6, 7, 8, 12}) rpa << Fmt_F(V(k), 10, 5);
+                for (int k : {Real, Real + 1, Real + 2, Phase}) rpa << Fmt_F(V(k), 10, 5);
                 rpa << "\nSIGM     ";
-                for (int k : {6, 7, 8, 12}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
+                for (int k : {Real, Real + 1, Real + 2, Phase}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
                 rpa << '\n';
             }
             if (level2 && !k_equivalent(a)) {
                 if (uc.list_flag) {
                     out << std::string(9, ' ');
-                    for (int k = 9; k <= 11; ++k)
+                    for (int k = Imaginary; k < Phase; ++k)
                         out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
                     out << "-> Imaginary components\n";
                 }
                 if (uc.summary_flag) {
                     std::array<float, 3> Mi{}, Si{};
-                    Spherical_Moment(job, p, a, 9, Mi, Si);
+                    Spherical_Moment(job, p, a, Imaginary, Mi, Si);
                     sum << std::string(8, ' ');
-                    for (int k = 9; k <= 11; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
+                    for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
                     sum << "-> Imag. components\n" << std::string(6, ' ');
                     for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(Si[std::size_t(i)], 6, 3) << ") ";
                     sum << "-> Imag. components\n\n";
                 }
                 if (keywords) {
                     rpa << "SPHI " << label;
-                    for (int k : {9, 10, 11}) rpa << Fmt_F(V(k), 10, 5);
+                    for (int k : {Imaginary, Imaginary + 1, Imaginary + 2}) rpa << Fmt_F(V(k), 10, 5);
                     rpa << "\nSIGM     ";
-                    for (int k : {9, 10, 11}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
+                    for (int k : {Imaginary, Imaginary + 1, Imaginary + 2}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
                     rpa << '\n';
                 }
             }
@@ -807,16 +816,16 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         table.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = S;
         table.MAG_MOMENT_COUNT[std::size_t(p - 1)] = std::min(count, Output_Tables::MAG_MOMENT_ENTRIES);
         occupancy.resize(std::size_t(count), 0.0f);
-        occupancy[std::size_t(count - 1)] = V(5);
+        occupancy[std::size_t(count - 1)] = V(Occ);
         gradients.resize(std::size_t(count));
         Moment_Gradient& w = gradients[std::size_t(count - 1)];
         w = {};
         if (cartesian) {
-            w.Add_Columns(job, a, 6, V(5), M);
+            w.Add_Columns(job, a, Real, V(Occ), M);
         } else {
             for (int k = 0; k < 3; ++k) {
-                const double m = double(V(5)) * job.atoms.code[Atom_Tables::Index(a, 6 + k)];
-                w.Add(job.atoms.number[Atom_Tables::Index(a, 6 + k)], {m * J[0][std::size_t(k)], m * J[1][std::size_t(k)],
+                const double m = double(V(Occ)) * job.atoms.code[Atom_Tables::Index(a, Real + k)];
+                w.Add(job.atoms.number[Atom_Tables::Index(a, Real + k)], {m * J[0][std::size_t(k)], m * J[1][std::size_t(k)],
                                                                        m * J[2][std::size_t(k)]});
             }
             w.Add_Occupancy(job, a, M);

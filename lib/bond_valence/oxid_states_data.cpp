@@ -1,5 +1,6 @@
-// Usual and reported oxidation states and Pauling electronegativities of
-// elements 1 to 108 (the rows of the formal-charge tables, extracted once).
+// Transcribed once from the printed rows of the formal-charge tables (no generator); checked by
+// OxidStatesTables.ColumnsFollowTheirRules and formal_charge_electroneg_pymatgen. The usual and reported
+// oxidation states and the Pauling electronegativities of elements 1 to 108.
 #include "bond_valence/oxid_states_data.hpp"
 
 namespace LTCX_BV_Tables::Data {

@@ -1,4 +1,6 @@
-// Texts of the integral, zonal and serial reflection conditions, by condition number; do not edit.
+// Transcribed once from the printed rows (no generator); checked by
+// ReflectionConditions.EveryTextStatesWhatItsGroupsExtinguish. The texts of the integral, zonal and serial
+// reflection conditions, by condition number; do not edit.
 #include "crystal/reflection_conditions_data.hpp"
 
 #include <iterator>

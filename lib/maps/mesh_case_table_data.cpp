@@ -1,7 +1,8 @@
-// The iso-surface case table, extracted once from the printed rows (not
-// generated): for each case index 0..255 the number of groups, their type
-// code and their edge numbers. Rows 0..127 are the polygon form, rows
-// 128..255 the triangle form of the complementary case.
+// Transcribed once from the printed rows (no generator); checked by
+// MeshCaseTable.EveryRowUsesExactlyTheCrossedEdgesInGroupsOfItsType. The iso-surface case table:
+// for each case index 0..255 the number of groups, their type code and their
+// edge numbers. Rows 0..127 are the polygon form, rows 128..255 the triangle
+// form of the complementary case.
 #include <iterator>
 
 #include "maps/maps_calculations.hpp"

@@ -259,20 +259,19 @@ std::span<const Symmetry_Operator_Type> Group_Operators(const Space_Group_Type& 
     return std::span(g.SymOp).first(std::size_t(std::clamp<int>(g.Multiplicity, 0, int(g.SymOp.size()))));
 }
 
-// The images of x one per coset of its stabiliser (by near) and of the
-// lattice lat, x first; op_index the operator of each from 1, s_images the
+// The images of x one per coset of its stabiliser (by the rule's nearness)
+// and of its lattice, x first; op_index the operator of each from 1, s_images the
 // images of the snapped site (room for as many as orb), point_of (when not
 // empty) the point (from 0) each operator gives. False when orb, op_index or
 // s_images runs short (count the points kept).
-bool Orbit_Walk(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Nearness& near,
-                std::string_view lat, std::span<const Vec3<float>> centring, bool reduce, int& count,
-                std::span<Vec3<float>> orb, std::span<int> op_index, std::span<D3> s_images,
+bool Orbit_Walk(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Orbit_Rule& rule,
+                int& count, std::span<Vec3<float>> orb, std::span<int> op_index, std::span<D3> s_images,
                 std::span<int> point_of = {}) {
     count = 0;
     if (orb.empty() || s_images.empty()) return false;
-    const Site_Stabiliser h = Find_Site_Stabiliser(x, ops, near);
-    const double eps = near.Exact();
-    const Lattice_Vectors lattice(lat, centring);
+    const Site_Stabiliser h = Find_Site_Stabiliser(x, ops, rule.near);
+    const double eps = rule.near.Exact();
+    const Lattice_Vectors lattice(rule.lattice, rule.centring);
     orb[0] = x;
     s_images[0] = h.point;
     if (!op_index.empty()) op_index[0] = 1;
@@ -289,7 +288,7 @@ bool Orbit_Walk(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> op
             (!op_index.empty() && count == int(op_index.size())))
             return false;
         Vec3<float> y = Image(ops[m], x);
-        if (reduce) y = Reduced(y);
+        if (rule.reduce) y = Reduced(y);
         orb[count] = y;
         s_images[count] = ys;
         if (!op_index.empty()) op_index[count] = int(m) + 1;
@@ -424,7 +423,7 @@ int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g) {
     std::vector<Vec3<float>> orb(ops.size());
     std::vector<D3> s_images(ops.size());
     int count = 0;
-    Orbit_Walk(x, ops, Site_Nearness{Site_Tolerance}, "P", {}, true, count, orb, {}, s_images);
+    Orbit_Walk(x, ops, Site_Orbit_Rule{Site_Nearness{Site_Tolerance}, "P", {}, true}, count, orb, {}, s_images);
     return count;
 }
 
@@ -512,8 +511,8 @@ void Get_Orbit(const Vec3<float>& x, const Space_Group_Type& g, int& mult, std::
     mult = 0;
     if (orb.empty()) return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     Image_Room room;
-    if (!Orbit_Walk(x, Group_Operators(g), Site_Nearness{LTCX_Math_General::Epss_Val()}, lat, g.Latt_trans,
-                    !no_reduction, mult, orb, op_index, room.For(orb.size())))
+    const Site_Orbit_Rule rule{Site_Nearness{LTCX_Math_General::Epss_Val()}, lat, g.Latt_trans, !no_reduction};
+    if (!Orbit_Walk(x, Group_Operators(g), rule, mult, orb, op_index, room.For(orb.size())))
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     if (symmetric_range)
         for (int k = 0; k < mult; ++k)
@@ -548,14 +547,14 @@ void Get_SubOrbits(const Vec3<float>& x, const Space_Group_Type& g, std::span<co
     std::fill(sub_orbit.begin(), sub_orbit.end(), 0);
     if (orb.empty()) return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     const auto ops = Group_Operators(g);
-    const Site_Nearness near{LTCX_Math_General::Epss_Val()};
+    const Site_Orbit_Rule rule{Site_Nearness{LTCX_Math_General::Epss_Val()}, lat, g.Latt_trans, !no_reduction};
     Image_Room room;
     const std::span<D3> s_images = room.For(orb.size());
-    if (!Orbit_Walk(x, ops, near, lat, g.Latt_trans, !no_reduction, mult, orb, {}, s_images))
+    if (!Orbit_Walk(x, ops, rule, mult, orb, {}, s_images))
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     if (static_cast<int>(sub_orbit.size()) < mult)
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Sub-orbit array too small"));
-    const double eps = near.Exact();
+    const double eps = rule.near.Exact();
     const Lattice_Vectors lattice(lat, g.Latt_trans);
     int label = 1;
     const int n = static_cast<int>(ops.size());
@@ -578,8 +577,7 @@ void Get_SubOrbits(const Vec3<float>& x, const Space_Group_Type& g, std::span<co
 bool Site_Orbit(const Vec3<float>& x, std::span<const Symmetry_Operator_Type> ops, const Site_Orbit_Rule& rule,
                 int& count, std::span<Vec3<float>> orb, std::span<int> op_index, std::span<int> point_of) {
     Image_Room room;
-    return Orbit_Walk(x, ops, rule.near, rule.lattice, rule.centring, rule.reduce, count, orb, op_index,
-                      room.For(orb.size()), point_of);
+    return Orbit_Walk(x, ops, rule, count, orb, op_index, room.For(orb.size()), point_of);
 }
 
 void Wyckoff_Orbit(const Space_Group_Type& g, std::string_view position_text, int& n_orbit,

@@ -44,10 +44,10 @@ void Show_Error_Message(Kit& kit, Message_Windows_State& st, std::string_view me
     if (!out) return;
     *out << "****\n**** ERROR: " << Trimmed(message) << "\n****\n \n";
     if (!routine.empty()) *out << "**** Subroutine: " << Trimmed(routine) << "\n";
+    // The caller ends its program (by returning to its main).
     if (fatal) {
         *out << "**** The Program Will Stop Here.\n";
         out->flush();
-        std::exit(1);
     }
 }
 

@@ -25,7 +25,9 @@ void Show_Info_Message(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string
 void Show_Warning_Message(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view message,
                           std::ostream* out = nullptr);
 // The routine name and the fatal flag act only with a stream; a fatal
-// error then ends the program (exit code 1) after its lines.
+// error then says after its lines that the program stops, and the caller
+// ends it (returning to its main with exit code 1): a routine of the
+// library never ends the program.
 void Show_Error_Message(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view message,
                         std::ostream* out = nullptr, std::string_view routine = {}, bool fatal = false);
 // Yes/No questions; the answer is also kept in st.Last_Button.

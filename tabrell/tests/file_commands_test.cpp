@@ -268,6 +268,15 @@ TEST_F(Editor_Test, ReloadRefreshesTheRecordAndShowsReaderErrors) {
 // second Save the same bytes; Nba signs and the doubled +-k vectors survive.
 // Fixtures that are only parts of a file (phase blocks, files whose phase
 // blocks a test fakes) are refused with a box naming the file.
+// The data file the "! Files =>" comment of a control file's text names.
+std::string Named_Data_File(const std::string& text) {
+    const std::string head = "\n! Files => DAT-file: ";
+    const std::size_t at = text.find(head);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + head.size(), end = text.find(",  KVC-file: ", from);
+    return end == std::string::npos ? std::string() : text.substr(from, end - from);
+}
+
 TEST_F(Editor_Test, RoundTripOfEveryControlFile) {
     std::vector<fs::path> files;
     for (const auto& d : fs::recursive_directory_iterator(fs::path(KORVEL_SOURCE_ROOT) / "examples"))
@@ -306,6 +315,10 @@ TEST_F(Editor_Test, RoundTripOfEveryControlFile) {
         for (int p = 1; p <= a.job->kvc.Nph; ++p) nvk.push_back(a.job->phase.phase[std::size_t(p - 1)].Nvk);
         ASSERT_TRUE(Write_Control_File(a, path));
         const std::string first = Read_All(path);
+        // The editor reads no data file: the one the file names stays named.
+        if (const std::string named = Named_Data_File(Read_All(f)); !named.empty()) {
+            EXPECT_EQ(Named_Data_File(first), named);
+        }
         ASSERT_TRUE(Read_Control_File(b, path));
         const auto diff = Korvel::Compare_Job_States(*a.job, *b.job);
         std::string all;

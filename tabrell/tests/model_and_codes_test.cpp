@@ -212,6 +212,28 @@ TEST_F(Editor_Test, RefinementDialogShowsStoresAndGreysItsPages) {
     EXPECT_EQ(kit.Forms_Loaded(), std::vector<int>{});
 }
 
+// The fields the refinement dialog binds to the control file's described
+// lines: each names a row of its block, is shown as the writer writes it
+// (the row's field) and stores what was typed where the row holds it.
+TEST_F(Editor_Test, RefinementDialogFieldsFollowTheRowsOfTheControlFile) {
+    std::vector<Field_Cell> cells(Cycle_Cells.begin(), Cycle_Cells.end());
+    cells.insert(cells.end(), Pattern_Page_Cells.begin(), Pattern_Page_Cells.end());
+    for (const Field_Cell& c : cells) ASSERT_NE(Korvel::Kvc_Field_Named(c.block, c.field), nullptr) << c.field;
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Load_KVC(e);
+    Korvel::Job_State& job = *e.job;
+    job.kvc.Eps = 0.125f, job.kvc.R_gl = 0.875f, job.patt.pattern[0].Ste = 3;
+    kit.calls.clear();
+    kit.form_steps = {Button(104, 1, {{104, 1045, "21"}, {104, 1052, "0.65"}, {124, 1094, "7"}})};
+    Refinement_Dialog(e);
+    // F5.2 rounds half away from zero, as the control file's writer.
+    EXPECT_EQ(Count("Form_Put_Real(1049, \" 0.13\")"), 1);
+    EXPECT_EQ(Count("Form_Put_Real(1055, \" 0.88\")"), 1);
+    EXPECT_EQ(Count("Form_Put_Integer(1094, 3)"), 1);
+    EXPECT_EQ(std::tuple(job.kvc.NCY, job.kvc.R_at, job.patt.pattern[0].Ste), std::tuple(21, 0.65f, 7));
+}
+
 TEST_F(Editor_Test, PhasePageFollowsTheFirstContributingPattern) {
     Korvel::Job_State& job = *e.job;
     job.dims.NumPATT = 3;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -20,6 +22,7 @@
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/message_hooks.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/run_files.hpp"
@@ -57,9 +60,12 @@ struct Read_Job {
     Job_State* operator->() { return job.get(); }
 };
 
-// Reads <code>.kvc of the current folder as the run driver would.
-Read_Job Read(const std::string& code, const std::string& data = "nac") {
+// Reads <code>.kvc of the current folder as the run driver would (the job
+// made ready by `prepare` first, when given).
+Read_Job Read(const std::string& code, const std::string& data = "nac",
+              const std::function<void(Job_State&)>& prepare = {}) {
     Read_Job r;
+    if (prepare) prepare(*r);
     r->shell.CODEFIL[0] = code;
     r->shell.CODEFIL[1] = data;
     r->shell.DATA_EXT[1] = ".dat";
@@ -668,6 +674,101 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         EXPECT_NE(report.find(LTCX_Text::Trimmed(c.text)), std::string::npos) << report;
         EXPECT_EQ(FindFMT_State.line_count, c.line) << c.text << "\n" << report;
         EXPECT_NE(report.find("job.kvc, line " + std::to_string(c.line)), std::string::npos) << report;
+    }
+}
+
+// ---- the described lines: reader, writer and comparison follow every row
+
+// The value lines under the first line of `text` that starts with `head`.
+std::vector<std::string> Lines_Under(const std::string& text, const std::string& head, int count) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!lines.empty() || line.rfind(head, 0) == 0) lines.push_back(line);
+    if (lines.empty()) return {};
+    lines.erase(lines.begin());
+    lines.resize(std::min(lines.size(), std::size_t(count)));
+    return lines;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Every field of the described lines of two files that give each field a
+// value other than its neighbours': the reader takes the number under the
+// field's name, the writer gives the file back as it was, and the
+// comparison of two jobs names the field where they differ. A row added to
+// the description that these files do not hold fails here by its name.
+// Each phase block kept as its own lines, every line up to "!END-PHASE".
+void Keep_Each_Phase(Job_State& job) {
+    auto blocks = std::make_shared<std::map<int, std::vector<std::string>>>();
+    job.kvc_sections.READ_KVC_PHASE = [blocks](Job_State&, Kvc_Lines& in, int phase) {
+        for (std::string line; in.Raw(line);) {
+            (*blocks)[phase].push_back(line);
+            if (line.rfind("!END-PHASE", 0) == 0) break;
+        }
+    };
+    job.kvc_sections.WRITE_KVC_PHASE = [blocks](Job_State&, std::ostream& out, int phase) {
+        for (const std::string& l : (*blocks)[phase]) out << l << '\n';
+    };
+}
+
+Read_Job Read_Each_Phase(const std::string& code) {
+    Read_Job r = Read(code, "nac", Keep_Each_Phase);
+    r->run.files.Close(1, false);
+    return r;
+}
+
+TEST_F(Control_File, EveryDescribedFieldIsReadUnderItsNameWrittenBackAndCompared) {
+    for (const char* fixture : {"every_field_single.kvc", "every_field_multi.kvc"}) {
+        SCOPED_TRACE(fixture);
+        const std::string original = Fixture(fixture);
+        Write_File("job.kvc", original);
+        Read_Job a = Read_Each_Phase("job");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
+        const int npatt = a->dims.NumPATT;
+        const std::vector<std::pair<Kvc_Line, int>> lines =
+            a->kvc_frame.Single_Pattern_Layout
+                ? std::vector<std::pair<Kvc_Line, int>>{{Kvc_Line::Single, 1}}
+                : std::vector<std::pair<Kvc_Line, int>>{{Kvc_Line::Multi_Job, 1}, {Kvc_Line::Multi_Pattern, npatt}};
+        for (Kvc_Block block : Kvc_Blocks)
+            for (const auto& [line, count] : lines) {
+                const std::string head = Kvc_Head(block, line);
+                if (head.empty()) continue;
+                const std::vector<std::string> values = Lines_Under(original, head, count);
+                ASSERT_EQ(int(values.size()), count) << "no line \"" << head << "\" in the file";
+                for (int n = 1; n <= count; ++n) {
+                    const std::vector<std::string> words = Words(values[std::size_t(n - 1)]);
+                    std::size_t k = 0;
+                    for (const Kvc_Field& f : Kvc_Fields(block)) {
+                        if (!On_Line(f, line)) continue;
+                        ASSERT_LT(k, words.size()) << f.name << " has no value under its name";
+                        EXPECT_EQ(float(f.Held(a->kvc, P(*a, n))), std::stof(words[k++])) << f.name << " of pattern " << n;
+                    }
+                }
+            }
+        std::ostringstream written;
+        Write_Kvc_Lines(*a, written, Kvc_Writer::Editor);
+        EXPECT_EQ(written.str(), original);
+
+        Read_Job b = Read_Each_Phase("job");
+        ASSERT_TRUE(Compare_Job_States(*a, *b).empty());
+        for (Kvc_Block block : Kvc_Blocks)
+            for (const Kvc_Field& f : Kvc_Fields(block))
+                for (int n = 1; n <= (f.Per_Pattern() ? npatt : 1); ++n) {
+                    const std::string name =
+                        (f.Per_Pattern() ? "patt[" + std::to_string(n) + "]." : std::string("kvc.")) + std::string(f.name);
+                    const Kvc_Value_Place v = Kvc_Place(*b, f, n);
+                    v.real ? void(*v.real += 1.0f) : void(*v.integer += 1);
+                    const std::vector<std::string> diff = Compare_Job_States(*a, *b);
+                    ASSERT_EQ(diff.size(), 1u) << name;
+                    EXPECT_EQ(diff[0].substr(0, name.size() + 1), name + ":");
+                    v.real ? void(*v.real -= 1.0f) : void(*v.integer -= 1);
+                }
     }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exports/tests/export_job.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/phase_flags.hpp"

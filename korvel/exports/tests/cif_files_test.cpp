@@ -21,7 +21,7 @@
 #include "magnetic/magnetic_cif.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
 #include "math/tests/file_size_limit.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/closing_blocks.hpp"
 #include "state/code_numbering.hpp"

@@ -17,7 +17,7 @@
 #include "exports/outside_programs.hpp"
 #include "formats/shelx_reader.hpp"
 #include "exports/tests/export_job.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/formf_tables.hpp"
 #include "state/output_tables.hpp"

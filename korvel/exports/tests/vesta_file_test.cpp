@@ -6,7 +6,7 @@
 
 #include "exports/tests/export_job.hpp"
 #include "exports/vesta_file.hpp"
-#include "output/pending_writers.hpp"
+#include "exports/export_writers.hpp"
 #include "state/atom_tables.hpp"
 #include "state/fatal.hpp"
 #include "state/int_data.hpp"

@@ -1,5 +1,5 @@
 // The Fourier filter and its packed real transform.
-#include "output/fourier_filter.hpp"
+#include "update/fourier_filter.hpp"
 
 #include <gtest/gtest.h>
 

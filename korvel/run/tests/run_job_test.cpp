@@ -371,5 +371,13 @@ TEST_F(Run_Job_Test, ARoutineNotBuiltYetEndsTheRunWithItsName) {
     EXPECT_EQ(job.run.stop_text, " => Not yet built: SET_PARAMETER_CODES, READ_PATTERN_DATA");
 }
 
+// The end of a run writes the files for other programs through the table the
+// run fills: a writer left out of it would be noted pending in every run.
+TEST(Default_Entry_Points, BindEveryWriterOfTheFilesForOtherPrograms) {
+    const Export_Writers x = Default_Entry_Points().exports;
+    EXPECT_TRUE(x.WRITE_SIMPLE_CIF && x.WRITE_CIF_REPORT && x.WRITE_POWDER_CIF && x.WRITE_MCIF && x.WRITE_VESTA_FILE &&
+                x.WRITE_ATM_FILE && x.WRITE_OUTSIDE_PROGRAM_INPUTS && x.Is_Cif_Report);
+}
+
 }  // namespace
 }  // namespace Korvel

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
                                          .version = "ui_demo",
                                          .own_options = own_options};
     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
+    if (const auto code = LTCX_UI::Refuse_Without_Display(argc, argv)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);
     const auto words = LTCX_UI::Program_Words(argc, argv, line);
     if (words.exit_code) return *words.exit_code;

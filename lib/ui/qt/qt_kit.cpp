@@ -237,31 +237,32 @@ struct Qt_Kit::Impl : Qt_Windows {
 
 // ---------------------------------------------------------------- program and windows
 
-namespace {
-
 // Without a display and without a platform named, Qt aborts the process
 // (and may leave a core file); a user on a terminal without one is told so
-// instead, before anything is opened.
-void Refuse_Without_Display(int argc, char** argv) {
+// instead, before anything is opened, and the program's main ends it.
+std::optional<int> Refuse_Without_Display(int argc, char** argv) {
 #if defined(__linux__)
     if (QApplication::instance() || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return;
+        return std::nullopt;
     for (int i = 1; i < argc; ++i)
         if (argv[i] && (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform"))
-            return;
+            return std::nullopt;
     const std::string_view path = argc > 0 && argv[0] ? std::string_view(argv[0]) : std::string_view("program");
     const std::string name(path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1));
     std::fprintf(stderr,
                  "%s: no display to open a window on (DISPLAY is not set). Run it on a desktop, or with "
                  "QT_QPA_PLATFORM=offscreen to run without a screen.\n",
                  name.c_str());
-    std::exit(1);
+    return 1;
 #else
     (void)argc;
     (void)argv;
+    return std::nullopt;
 #endif
 }
+
+namespace {
 
 #if defined(__linux__)
 // While the application starts: a display that does not answer (DISPLAY
@@ -347,7 +348,7 @@ bool Without_Screen() {
 
 }  // namespace
 
-Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv), std::make_unique<Impl>())) {
+Qt_Kit::Qt_Kit(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     d_->kit = this;
     d_->owner = this;
     w_ = d_.get();

@@ -10,6 +10,8 @@
 // exactly; only text goes through QPainter.
 #pragma once
 
+#include <optional>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,12 @@ namespace LTCX_UI {
 
 struct Qt_Windows;
 class Scripted_User;
+
+// Where no window can open (no display, no platform named): says so and
+// gives the exit code (1) that the program's main returns; nothing where a
+// window can open. A main asks it before it makes its kit, since Qt would
+// abort the process.
+std::optional<int> Refuse_Without_Display(int argc, char** argv);
 
 class Qt_Kit : public Kit {
   public:

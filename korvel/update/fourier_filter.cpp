@@ -1,5 +1,5 @@
 // The Fourier filter of the background and its two transforms.
-#include "output/fourier_filter.hpp"
+#include "update/fourier_filter.hpp"
 
 #include <algorithm>
 #include <cmath>

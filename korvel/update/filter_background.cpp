@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "math/sorting.hpp"
-#include "output/fourier_filter.hpp"
+#include "update/fourier_filter.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/setup_tables.hpp"

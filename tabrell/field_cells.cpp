@@ -1,0 +1,44 @@
+// The fields of the control file's described lines shown in a dialog: each
+// binding names its row, which gives the value's place and its format.
+#include <string>
+
+#include "editor.hpp"
+
+namespace Tabrell {
+
+namespace {
+
+const Korvel::Kvc_Field& Row(const Field_Cell& c) {
+    // A binding names a row of its block: its own test holds every binding to one.
+    return *Korvel::Kvc_Field_Named(c.block, c.field);
+}
+
+}  // namespace
+
+std::string Field_Format(const Korvel::Kvc_Field& f) {
+    return "(f" + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
+}
+
+void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {
+    for (const Field_Cell& c : cells) {
+        const Korvel::Kvc_Field& f = Row(c);
+        const Korvel::Kvc_Value_Place v = Korvel::Kvc_Place(job, f, pattern);
+        if (v.real) kit.Form_Put_Real(c.id, *v.real, Field_Format(f));
+        else kit.Form_Put_Integer(c.id, *v.integer);
+    }
+}
+
+void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {
+    for (const Field_Cell& c : cells) {
+        const Korvel::Kvc_Value_Place v = Korvel::Kvc_Place(job, Row(c), pattern);
+        if (v.real) {
+            double x = 0;
+            if (kit.Form_Get_Real(c.id, x)) *v.real = float(x);
+        } else {
+            int n = *v.integer;
+            if (kit.Form_Get_Integer(c.id, n)) *v.integer = n;
+        }
+    }
+}
+
+}  // namespace Tabrell
