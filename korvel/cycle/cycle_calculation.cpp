@@ -37,8 +37,6 @@
 
 namespace Korvel::Cycle_Run {
 
-namespace {
-
 // Whether the background of a pattern is linear in its global parameter g:
 // the calculated background is a sum of fixed functions times the
 // coefficient (the polynomial and its inverse powers, the cosine and
@@ -60,8 +58,6 @@ bool Linear_Background_Term(const Pattern_Entry& pf, int g) {
     if (negative && pf.Nba == 5) return g >= 14 && g <= 37;
     return false;
 }
-
-}  // namespace
 
 // Whether the calculated pattern is linear in every refined parameter, so
 // that a whole Gauss-Newton step lands on the minimum itself: each number
@@ -112,6 +108,17 @@ bool Cycles::Linear_Fit() const {
             for (const float code : d.Pop_Number)
                 if (code >= 1.0f && code <= float(n)) return false;
     return std::all_of(linear.begin() + 1, linear.end(), [](unsigned char l) { return l != 0; });
+}
+
+// Whether a phase is refined by profile matching in a refined profile pattern.
+bool Cycles::Profile_Matching() const {
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+            if (job_.phase.In_Pattern(ph, p).Contribution != 0 && std::abs(job_.stfac.phase[std::size_t(ph - 1)].Jbt) == 2)
+                return true;
+    }
+    return false;
 }
 
 // The Chi2 that the cycle's lines show: of a job of one profile pattern

@@ -355,6 +355,8 @@ void Cycles::Warnings_After_Cycles() {
     // are written to run on from (the control file keeps its start).
     const bool worse = std::any_of(found.begin(), found.end(),
                                    [](const Verdict::Finding& w) { return w.Is(Verdict::Rule_Id::Ended_Worse); });
+    // The control file is kept by this verdict, as the end says.
+    if (!fig_.chi2.empty()) job_.cycle.ENDED_WORSE = worse ? 1 : 0;
     if (!ran_out_.empty() && !worse) {
         Listing() << ' ' << ran_out_ << '\n';
         WRITE_MESSAGE(job_, ran_out_);

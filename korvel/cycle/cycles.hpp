@@ -68,6 +68,10 @@ inline constexpr float Dead_Diagonal = 1.0e-30f;
 // value, or below its inverse, starts from a scale that does not describe
 // the data.
 inline constexpr double Scale_Far = 2.0;
+// A step that would take a reflection's full width at half maximum beyond
+// this factor of its width, or below its inverse, is beyond the widths'
+// linear range.
+inline constexpr double Width_Far = 2.0;
 // Of a normal matrix m (leading dimension ld), the correlation of the two
 // parameters' derivatives; of its inverse, the correlation of their values.
 inline float Correlation(const float* m, int ld, int i, int j) {
@@ -77,6 +81,10 @@ inline float Correlation(const float* m, int ld, int i, int j) {
     const double r = at(i, j) / std::sqrt(d);
     return std::isfinite(r) ? float(r) : 0.0f;
 }
+
+// Whether the background of a pattern is linear in its global parameter g
+// (cycle_calculation.cpp).
+bool Linear_Background_Term(const Pattern_Entry& pf, int g);
 
 class Cycles {
 public:
@@ -160,6 +168,7 @@ private:
     // The solution and the step (cycle_step.cpp).
     bool Solve();
     Scale_Step Scale_Guard(int c);
+    double Width_Share() const;
     float Predicted_Drop() const;
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();
@@ -188,7 +197,7 @@ private:
     // The values written (written_values.cpp).
     bool Chi2_Of_Written_Values(int c);
     void Intensities_Of_Written_Values(int c);
-    std::vector<float> Next_Run_Intensities();
+    bool Profile_Matching() const;
 };
 
 }  // namespace Korvel::Cycle_Run

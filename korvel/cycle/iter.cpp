@@ -51,6 +51,7 @@ void Cycles::Before_Cycles() {
     }
     std::fill(previous_.begin(), previous_.end(), 0.0f);
     job_.cycle.CHI2_INITIAL = 0.0f;   // set by the first cycle of this run
+    job_.cycle.ENDED_WORSE = -1;
     linear_ = Linear_Fit();
 }
 
@@ -225,6 +226,15 @@ bool Cycles::Take_Step(int c, Scale_Step& scale_step) {
         halve_.assign(std::size_t(n), 0);
     } else {
         Damp(c);
+        if (const double share = Width_Share(); share < 1.0) {
+            for (int i = 1; i <= n; ++i) {
+                VX(i) = float(share * double(VX(i)));
+                if (halve_[std::size_t(i - 1)] != 1) previous_[std::size_t(i - 1)] = float(share * previous_[std::size_t(i - 1)]);
+            }
+            WRITE_MESSAGE(job_, " Peak widths beyond their linear range: the step of cycle " + std::to_string(c) +
+                                    " is cut to " + std::to_string(std::max(1, int(share * 100.0))) + " %");
+            if (scale_step == Scale_Step::Whole) scale_step = Scale_Step::Cut;
+        }
     }
     WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
     r_.UPDATE_PARAMETERS(job_, c, 0);
@@ -317,6 +327,12 @@ Cycles::Cycle_End Cycles::Judge_Cycle_End(int c, float chi2, bool converged, Sca
         for (int j = 1; j <= n; ++j)
             for (int i = 1; i <= n; ++i) A(i, j) *= to;
     }
+    // Converged profile matching writes its intensities with the values
+    // the step made: their pass is made, as the next run will find them, and
+    // the end's profile and agreement are theirs.
+    if (v.Is(Verdict::Rule_Id::Converged) && job_.kvc.Cry == 0 && Profile_Matching() && fig_.written < 0.0f &&
+        !Chi2_Of_Written_Values(c))
+        return Cycle_End::Abnormal;
     if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum) ||
         v.Is(Verdict::Rule_Id::Written_Within_Chi2_Test)) {
         if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);

@@ -159,7 +159,8 @@ constexpr int Terms_Piece = 1024;
 
 // Phase ph's sums; `fill` true: the point terms are made first (by the
 // threads of the pass, as they come).
-void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Point_Terms& terms, Sums& s) {
+void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, bool carry, Point_Terms& terms,
+                      Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
@@ -385,7 +386,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
                 s.SNo += Io;
             }
         }
-        if (std::abs(jbt) == 2) {
+        if (std::abs(jbt) == 2 && carry) {
             const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
             int twin = 0;
             if (id.wavelength == 2)
@@ -444,7 +445,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
 
 }  // namespace
 
-void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
+void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, bool carry) {
     Phase_R_Table& t = job.cycle.phase_r;
     Point_Terms terms;
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
@@ -468,7 +469,13 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
             if (pp.Contribution == 0) continue;
             Sums s;
             if (Pattern(job, n).Uni <= 2) {
-                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, terms, s);
+                // The update has moved the zero, the scales and the shapes:
+                // the pass's profile is divided at the positions and with
+                // the scale it was made with (the next cycle's
+                // profile-matching intensities were shared out at peaks
+                // moved by the zero's step, of no profile).
+                const Pass_Values pass(job);
+                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, carry, terms, s);
                 terms_filled = true;
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);

@@ -238,9 +238,14 @@ const std::array<Rule, 24> Rule_List{{
                 std::to_string(int(std::min(f.predicted_drop, 1.0f) * 100.0f)) + " %";
      }},
     {Rule_Id::Ended_Worse, M::After_Cycles, C::Warning,
-     "the end not below 1.2 times the first cycle's Chi2 (the control file is kept): said in place of the cycles "
-     "running out",
-     [](const Figures& f) { return f.first > 0.0f && !(Worse_Factor * f.first > f.last); },
+     "the end not below 1.2 times the first cycle's Chi2 in the figures the lines show (the control file is kept): "
+     "said in place of the cycles running out",
+     // The figures the lines show are of every point: the Chi2 of the
+     // points with a Bragg contribution falls when widths below 0 leave
+     // their peaks without points (from 179 to 30.8 where the values
+     // written showed 2499), and rises when widths grow over more points
+     // while the pattern's fell (892.6 to 788.6 said to be worse).
+     [](const Figures& f) { return f.first_shown > 0.0f && !(Worse_Factor * f.first_shown > f.last_shown); },
      [](const Figures& f) {
          std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
                             Chi2_Text(f.first_shown) + " (cycle 1) to " + Chi2_Text(f.last_shown);

@@ -395,6 +395,8 @@ bool Kvc_To_New(const Job_State& job) {
         finite = std::isfinite(job.work.param.VALX(std::size_t(i)));
     if (!finite) return true;
     if (std::abs(job.kvc.Cry) >= 2 || !job.output.NO_SIMULATION || job.shell.SEQ_MODE == 1) return false;
+    // The cycles' own verdict, which the end of the run says.
+    if (job.cycle.ENDED_WORSE >= 0) return job.cycle.ENDED_WORSE == 1;
     return !(1.2f * initial > final_chi2);
 }
 

@@ -251,6 +251,9 @@ struct Cycle_State {
           last_widths(std::size_t(npatt)) {}
     int ICYCLE = 0;
     float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
+    // Whether the cycles of the run ended worse than they started (the
+    // verdict after them): 1 worse, 0 not, -1 not judged (no cycle ran).
+    int ENDED_WORSE = -1;
     // False when some phase is refined by profile matching with a fixed scale.
     bool CONV_TEST = true;
     std::vector<Cycle_Pattern> pattern;        // pattern[n - 1]

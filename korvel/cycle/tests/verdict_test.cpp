@@ -224,16 +224,29 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          "convergence not reached in 8 cycles; the lowest on the way: Chi2 3.250 (cycle 5), reached again by running "
          "the kept control file for 4 cycles"},
         {"ended worse after one cycle below the start", M::After_Cycles,
-         with(figures({100, 90, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; }), false, R::Ended_Worse,
+         with(figures({100, 90, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; f.first_shown = 50; f.last_shown = 65; }),
+         false, R::Ended_Worse,
          C::Warning, "; the lowest on the way: Chi2 45.00 (cycle 2), reached again by running the kept control file "
                      "for 1 cycle"},
         // The bound as the control file's writer takes it: 1.2 x 100 in
         // single precision lies above 120.
         {"ended at 1.2 times the start", M::After_Cycles,
-         with(figures({100, 120}, 2), [](Figures& f) { f.first = 100; f.last = 120; }), true, {}, {}, ""},
+         with(figures({100, 120}, 2), [](Figures& f) { f.first_shown = 100; f.last_shown = 120; }), true, {}, {}, ""},
         {"ended just above 1.2 times the start", M::After_Cycles,
-         with(figures({100, 120.001f}, 2), [](Figures& f) { f.first = 100; f.last = 120.001f; }), false,
+         with(figures({100, 120.001f}, 2), [](Figures& f) { f.first_shown = 100; f.last_shown = 120.001f; }), false,
          R::Ended_Worse, C::Warning, "ended worse"},
+        // The end is judged in the figures the lines show, of every point:
+        // the Chi2 of the points with a Bragg contribution falls when widths
+        // below 0 leave peaks without points, and rises when wider peaks
+        // reach more points.
+        {"the lines' Chi2 far above the start, the Bragg points' below it", M::After_Cycles,
+         with(figures({179, 66.9f, 41.6f, 30.8f, 6.13f}, 5),
+              [](Figures& f) { f.first = 179; f.last = 30.8f; f.first_shown = 179; f.last_shown = 2499; }),
+         false, R::Ended_Worse, C::Warning, "from 179.0 (cycle 1) to 2499."},
+        {"the lines' Chi2 below the start, the Bragg points' above it", M::After_Cycles,
+         with(figures({892.6f, 850}, 2),
+              [](Figures& f) { f.first = 892.6f; f.last = 1200; f.first_shown = 892.6f; f.last_shown = 788.6f; }),
+         true, {}, {}, ""},
         {"a background below 0 on a third of the points", M::After_Cycles,
          with(figures({100}, 2), [](Figures& f) { f.negative = {1, 359, 1101}; }), false, R::Negative_Background,
          C::Warning, "the background is negative on 359 of the 1101 points of pattern 1 (taken as 0 there)"},
@@ -241,8 +254,8 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
     // A run whose start was its best names no lower point.
     {
         Figures f = figures({100, 110, 130}, 3);
-        f.first = 100;
-        f.last = 130;
+        f.first_shown = 100;
+        f.last_shown = 130;
         EXPECT_EQ(Judge(M::After_Cycles, f).message.find("lowest"), std::string::npos);
     }
     for (const Case& c : cases) {
@@ -278,8 +291,8 @@ TEST(Verdict, RulesAreListedOnceInTheOrderOfTheCycle) {
 TEST(Verdict, AfterTheCyclesEveryWarningThatHoldsIsSaid) {
     Figures f;
     f.chi2 = f.shown = {100, 150};
-    f.first = 100;
-    f.last = 150;
+    f.first = f.first_shown = 100;
+    f.last = f.last_shown = 150;
     f.negative = {2, 50, 100};
     const std::vector<Finding> all = Judge_All(Moment::After_Cycles, f);
     ASSERT_EQ(all.size(), 2u);
