@@ -255,9 +255,17 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
-        if ((gauss || lorentz) && negative_width_now_.empty())
+        if ((gauss || lorentz) && negative_width_now_.empty()) {
             negative_width_now_ = std::string("the ") + (gauss ? "Gaussian" : "Lorentzian") +
                                   " width squared is below 0 somewhere in pattern " + std::to_string(n);
+            fig_.time_of_flight_widths = uni == 1;
+            fig_.v_refined = false;
+            for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+                for (const int slot : {Phase_Slot::V, Phase_Slot::V_Lam2}) {
+                    const int num = Phase_Param_Number(job_, ph, slot, n);
+                    if (slot == Phase_Slot::V || uni != 1) fig_.v_refined = fig_.v_refined || (num >= 1 && num <= nparam_);
+                }
+        }
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,

@@ -34,6 +34,7 @@ namespace Korvel::Cycle_Run {
 // Symmetric fill, singular test and solution; false on a singular matrix.
 bool Cycles::Solve() {
     const int n = nparam_;
+    unresolved_.clear();
     for (int j = 1; j <= n; ++j)
         for (int i = j + 1; i <= n; ++i) A(i, j) = A(j, i);
     // The matrix is finite here (a NaN ended the run as a divergence).
@@ -87,16 +88,21 @@ bool Cycles::Solve() {
 // some cycles and still refines).
 bool Cycles::Same_Derivatives() {
     const int n = nparam_;
-    const auto garbled = [&](int i) {
+    unresolved_.assign(std::size_t(n), 0);
+    for (int i = 1; i <= n; ++i) {
         const double inflation = double(normal_[std::size_t(i - 1) * std::size_t(n + 1)]) * double(A(i, i));
-        return !(inflation >= 0.5) || !std::isfinite(inflation);
-    };
+        unresolved_[std::size_t(i - 1)] = !(inflation >= 0.5) || !std::isfinite(inflation);
+    }
+    bool singular = false;
     for (int j = 2; j <= n; ++j)
         for (int i = 1; i < j; ++i) {
             const float r = std::fabs(Cycle_Run::Correlation(normal_.data(), n, i, j));
-            if (r >= Proportional_Pair || (r > Singular_Pair && (garbled(i) || garbled(j)))) return true;
+            if (r >= Proportional_Pair) unresolved_[std::size_t(i - 1)] = unresolved_[std::size_t(j - 1)] = 1;
+            if (r >= Proportional_Pair || (r > Singular_Pair && (unresolved_[std::size_t(i - 1)] || unresolved_[std::size_t(j - 1)])))
+                singular = true;
         }
-    return false;
+    if (!singular) unresolved_.clear();
+    return singular;
 }
 
 Correlated_Pair Cycles::Most_Correlated() {

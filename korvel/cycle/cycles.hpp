@@ -116,6 +116,9 @@ private:
     Correlated_Pair most_correlated_;   // of the last inverted matrix
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
+    // Of a matrix found singular after its inversion passed: the parameters
+    // whose deviation the inverse does not resolve (empty otherwise).
+    std::vector<unsigned char> unresolved_;
     std::vector<float> full_shift_;   // the cycle's shifts before their damping
     int scales_left_at_ = 0;   // a whole step took the scales far from the data (its cycle)
     bool last_step_whole_ = false;

@@ -355,7 +355,9 @@ void Cycles::After_Cycles() {
         for (int i = 0; i < Npts(job_, 1); ++i) y[i] = yc[i] + bk[i];
         r_.PLOT_CYCLE(job_, 1);
     }
-    if (width_warning_) {
+    // Said of the widths the run ends with (the values written): widths
+    // below 0 on the way that the end no longer has need no restart.
+    if (width_warning_ && !negative_width_now_.empty()) {
         WRITE_MESSAGE(job_, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
         WRITE_MESSAGE(job_, "Check the FWHM in the list of reflections given in the OUT file ...");
         WRITE_MESSAGE(job_, "Restart, eventually, with new values of half-width parameters ...");

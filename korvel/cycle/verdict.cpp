@@ -64,8 +64,13 @@ bool Converging(const Figures& f) {
 }
 // How to go on from widths that are not real.
 std::string Width_Advice(const Figures& f) {
+    if (f.time_of_flight_widths)
+        return f.negative_width + ": restart from widths that stay real over the whole pattern (Sig-2 d^4 + Sig-1 d^2 "
+                                  "+ Sig-0 above 0; Gam-2 d^2 + Gam-1 d + Gam-0 above 0)" +
+               (f.v_refined ? ", or fix Sig-1" : "");
     return f.negative_width + ": restart from widths that stay real over the whole pattern (U tan^2 + V tan + W "
-                              "above 0; X tan + Y / cos above 0), or fix V";
+                              "above 0; X tan + Y / cos above 0)" +
+           (f.v_refined ? ", or fix V" : "");
 }
 bool Beyond_Share(const Point_Count& p) { return p.count > 0 && p.points > 0 && float(p.count) > Point_Share * float(p.points); }
 

@@ -119,6 +119,10 @@ struct Figures {
     // is below 0 somewhere in pattern n" ("" when every width was). Such a
     // model has not converged, whatever its shifts.
     std::string negative_width;
+    // Of the pattern of negative_width: its widths are those of time of
+    // flight; the middle term of its Gaussian width (V, Sig-1) is refined,
+    // so that the advice may say to fix it.
+    bool time_of_flight_widths = false, v_refined = false;
     // The convergence test is the change of Chi2 from cycle to cycle
     // (profile matching with a fixed scale), not the shifts'.
     bool chi2_test = false;

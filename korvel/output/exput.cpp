@@ -400,6 +400,36 @@ bool Kvc_To_New(const Job_State& job) {
     return !(1.2f * initial > final_chi2);
 }
 
+void WRITE_REACHED_VALUES(Job_State& job) {
+    if (job.kvc.Kvc == 0 || job.cycle.ICYCLE < 1) return;
+    const int nref = job.codes.NUM_LSQ_PARAMS;
+    for (int i = 1; i <= nref && std::size_t(i) < job.work.param.VALX.size(); ++i)
+        if (!std::isfinite(job.work.param.VALX(std::size_t(i)))) {
+            WRITE_MESSAGE(job, " => The values the cycles reached are not all finite numbers: they are not written");
+            return;
+        }
+    // A profile-matching phase reads its intensities as this run did: the
+    // reflection file of the end is not written.
+    std::vector<std::pair<Phase_Pattern_Entry*, int>> matching;
+    for (int n = 1; n <= job.dims.NumPATT; ++n)
+        for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph)
+            if (Phase_Pattern_Entry& e = job.phase.In_Pattern(ph, n); Abs_Jbt(job, ph) == 2)
+                matching.push_back({&e, std::exchange(e.Irf, e.Irf_Start)});
+    const int kvc = std::exchange(job.kvc.Kvc, 2);
+    LTCX_String_Utilities::FindFMT_State.code = 0;
+    const int line = WRITE_KVC(job);
+    job.kvc.Kvc = kvc;
+    for (auto& [e, irf] : matching) e->Irf = irf;
+    if (line != 0) {
+        WRITE_MESSAGE(job, " => The value to be written at line " + std::to_string(line) +
+                               " of the control file is not a finite number: the values reached are not written");
+        return;
+    }
+    if (LTCX_String_Utilities::FindFMT_State.code > 0) return Kvc_Written_Or_Report(job);
+    WRITE_MESSAGE(job, " => The control file is kept; the values the cycles reached are saved in " +
+                           LTCX_Files::Whole_Path(Trim(job.shell.CODEFIL[0]) + ".new"));
+}
+
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed) {
     read_failed = false;
     std::string up(cell_info.substr(0, std::min<std::size_t>(80, cell_info.size())));

@@ -97,6 +97,10 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
 bool RESCALE_BY_MONITOR(Job_State& job, int pattern);
 // True when the control file goes to .new instead of being rewritten.
 bool Kvc_To_New(const Job_State& job);
+// Cycles that stopped (a singular matrix, a divergence) leave the control
+// file as it was; the values they reached go to job.new (when the job writes
+// its control file back and the values are finite), said on the screen.
+void WRITE_REACHED_VALUES(Job_State& job);
 // The three supercell multipliers after "MULTCELL" in a cell-information
 // comment; nullopt without the word, {1,1,1} when they cannot be read.
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed);
