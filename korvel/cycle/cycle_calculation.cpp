@@ -121,6 +121,21 @@ bool Cycles::Profile_Matching() const {
     return false;
 }
 
+// Whether a profile-matching phase starts from intensities the run did not
+// read from its reflection file.
+bool Cycles::Fresh_Matching_Start() const {
+    if (job_.kvc.Cry != 0) return false;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph) {
+            const Phase_Pattern_Entry& e = job_.phase.In_Pattern(ph, p);
+            if (e.Contribution != 0 && std::abs(job_.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && e.Irf_Start != 2)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The Chi2 that the cycle's lines show: of a job of one profile pattern
 // its R-factor line's (all points not excluded), else the global one.
 float Cycles::Shown_Chi2(float chi2) {

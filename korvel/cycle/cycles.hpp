@@ -201,6 +201,7 @@ private:
     bool Chi2_Of_Written_Values(int c);
     void Intensities_Of_Written_Values(int c);
     bool Profile_Matching() const;
+    bool Fresh_Matching_Start() const;
 };
 
 }  // namespace Korvel::Cycle_Run

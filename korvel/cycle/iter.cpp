@@ -9,6 +9,7 @@
 #include "cycle/cycle.hpp"
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/phase_r_factors.hpp"
 #include "cycle/reflection_partition.hpp"
 #include "cycle/verdict.hpp"
 #include "data/data.hpp"
@@ -52,6 +53,8 @@ void Cycles::Before_Cycles() {
     std::fill(previous_.begin(), previous_.end(), 0.0f);
     job_.cycle.CHI2_INITIAL = 0.0f;   // set by the first cycle of this run
     job_.cycle.ENDED_WORSE = -1;
+    // Every run's profile-matching intensities start without a last step.
+    job_.cycle.matching_steps.clear();
     linear_ = Linear_Fit();
 }
 
@@ -78,6 +81,16 @@ Cycles::Cycle_End Cycles::One_Cycle(int c, int ncy) {
     WRITE_MESSAGE(job_, "   ");
     for (const std::string& t : job_.cycle.TITLES)
         if (!t.empty()) WRITE_MESSAGE(job_, t);
+    if (c == 1 && Fresh_Matching_Start()) {
+        // Intensities the run did not read from its file (made from the
+        // atoms or the pattern's heights) are shared out once from the
+        // start's profile before the first step is taken with them: a first
+        // step taken on intensities of no fit sent a run of one cycle from
+        // 7.9 to 11.8, and a chain of such runs never went on.
+        Calculate_Patterns(c);
+        PHASE_R_FACTORS(job_, false, c, Matching_Carry::Whole);
+        r_.CLEAR_STFAC_FLAGS(job_);
+    }
     Calculate_Patterns(c);
     fig_.negative_width = negative_width_now_;
     const int job1 = Pattern(job_, 1).Job;

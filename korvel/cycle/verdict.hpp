@@ -71,7 +71,7 @@ enum class Rule_Id {
     Value_Not_Finite,
     Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped, Degenerate_Set,
     Converged, Exact_Minimum, Written_Within_Chi2_Test, Cycles_Ran_Out, Negative_Width, Scales_Moved_Alone,
-    Still_Falling_Fast, Damped_Step_Within_Chi2_Test, Step_Predicts_Fall,
+    Still_Falling_Fast, Damped_Step_Within_Chi2_Test, Slow_Fall_Ahead, Step_Predicts_Fall,
     Ended_Worse, Negative_Background,
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_file/control_file.hpp"
@@ -112,6 +113,19 @@ std::string Backup_Too_Long(const Job_State& job) {
     return LTCX_Files::Whole_Path(old.string());
 }
 
+// The control file is kept: so are the intensities its profile-matching
+// phases read, and those of the run go beside them under ".new" (the kept
+// file, run again, would start from the intensities of the end it did not
+// take, and not go the way the end said).
+void Keep_Matching_Files(Job_State& job) {
+    bool matching = false;
+    for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) matching = matching || Abs_Jbt(job, ph) == 2;
+    if (!matching) return;
+    job.run.CONTROL_FILE_KEPT = true;
+    WRITE_MESSAGE(job, " The intensities of the profile-matching phases are saved beside their reflection files, "
+                       "with the extension NEW after .hkl: the files the kept control file reads stay as they were");
+}
+
 // Step 5: the control file written back, or to .new.
 void Write_Control_File(Job_State& job) {
     // The figures of the last cycle go to the head of the file (the next
@@ -132,6 +146,7 @@ void Write_Control_File(Job_State& job) {
         WRITE_MESSAGE(job, " W A R N I N G! ");
         WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
+        Keep_Matching_Files(job);
     } else if (const std::string old = Backup_Too_Long(job); !old.empty()) {
         // The control file cannot be kept under its .old name before it is
         // replaced: it stays as it was, and the refined values go where a
@@ -144,6 +159,7 @@ void Write_Control_File(Job_State& job) {
                                           "so it is left as it was");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW: " +
                                LTCX_Files::Whole_Path(Trim(job.shell.CODEFIL[0]) + ".new"));
+        Keep_Matching_Files(job);
     } else {
         if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
         Kvc_Written_Or_Report(job);
@@ -263,6 +279,45 @@ namespace {
 
 }  // namespace
 
+// A reflection of a profile-matching phase as the end places it.
+struct Matching_Peak {
+    float x, h;
+    Reflection_Identity id;
+};
+
+// Reflections of a profile-matching phase closer than half their width
+// share one peak: the pattern determines their sum, not how it is split
+// among them, which stays as the run started it (the shares of one peak
+// are taken in the same ratio). Said once on the screen, each group in the
+// listing, so that the intensities of such a group are read as its sum.
+void Report_Shared_Peaks(Job_State& job, int ph, int n, std::vector<Matching_Peak>& peaks) {
+    std::sort(peaks.begin(), peaks.end(), [](const Matching_Peak& a, const Matching_Peak& b) { return a.x < b.x; });
+    std::ostream& out = job.run.Out(7);
+    const auto label = [](const Reflection_Identity& id) {
+        return "(" + std::to_string(id.h) + " " + std::to_string(id.k) + " " + std::to_string(id.l) + ")";
+    };
+    int groups = 0;
+    for (std::size_t a = 0; a < peaks.size();) {
+        std::size_t b = a + 1;
+        while (b < peaks.size() && peaks[b].x - peaks[b - 1].x < 0.5f * std::min(peaks[b].h, peaks[b - 1].h)) ++b;
+        if (b - a > 1) {
+            if (groups++ == 0)
+                out << "\n => Reflections of phase " << ph << " in pattern " << n
+                    << " that share one peak (closer than half their width): the pattern determines the sum of "
+                       "each group, not its split\n";
+            std::string line = " =>  ";
+            for (std::size_t k = a; k < b; ++k) line += (k > a ? (k + 1 == b ? " and " : ", ") : "") + label(peaks[k].id);
+            out << line << " at " << LTCX_Format::Fmt_F(peaks[a].x, 9, 3) << '\n';
+        }
+        a = b;
+    }
+    if (groups > 0)
+        WRITE_MESSAGE(job, " => Phase " + std::to_string(ph) + ", pattern " + std::to_string(n) + ": " +
+                               std::to_string(groups) + (groups == 1 ? " group" : " groups") +
+                               " of reflections share one peak (see the listing): their intensities are determined "
+                               "as a sum, the split among them is that of the start");
+}
+
 void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
                              std::ostream& out) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -304,6 +359,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     Listing_Values lv;
     int admitted = 0;
     float hwg = 0.0f, hwl = 0.0f;
+    std::vector<Matching_Peak> peaks;
     const std::size_t bk_mag = std::size_t(std::max(0, job.dims.MaxPOINT - job.dims.MaxREFLX));
     for (int r = 1; r <= nref; ++r) {
         const std::int64_t code = refl.IREFS(std::size_t(r - 1), std::size_t(n - 1));
@@ -325,6 +381,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         }
         Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
         PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
+        if (std::abs(jbt) == 2 && id.code == 1) peaks.push_back({x, refl.REFS(std::size_t(r - 1), 0, std::size_t(n - 1)), id});
         Add_To_Phase_Sums(c, res, sums);
         WRITE_HKL_REFLECTION(job, ph, n, r, res);
         if (id.code == 2 && pf.Ioc < 2) continue;
@@ -373,6 +430,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     }
     PHASE_R_FACTORS_FINAL(job, ph, n, sums);
     WRITE_HKL_PHASE_END(job, ph, n);
+    if (std::abs(jbt) == 2) Report_Shared_Peaks(job, ph, n, peaks);
     if (std::abs(jbt) == 2) {
         CLOSE_RUN_FILE(job, 16);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);

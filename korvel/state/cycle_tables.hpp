@@ -271,6 +271,10 @@ struct Cycle_State {
     // after it moves them, and a profile drawn from its widths takes its
     // scale, shape and zero values too.
     std::vector<float> last_phase_params, last_globals;
+    // Of each reflection of each pattern (pattern n - 1, reflection j - 1),
+    // the logarithm of the last ratio a profile-matching intensity took on
+    // (0: none yet this run).
+    std::vector<std::vector<float>> matching_steps;
     Point_Pass_Room room;
     bool operator==(const Cycle_State&) const = default;
 };

@@ -91,8 +91,31 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          with(figures({100, 80}, 2), [](Figures& f) { f.shifts_converged = true; f.negative_width = "widths"; }),
          false, R::Cycles_Ran_Out, C::Warning, "widths: restart from widths that stay real over the whole pattern"},
         {"an exact step at the last cycle with such widths", M::Cycle_End,
-         with(figures({100, 80}, 2), [](Figures& f) { f.exact_step = true; f.negative_width = "widths"; }),
+         with(figures({100, 80}, 2),
+              [](Figures& f) { f.exact_step = true; f.negative_width = "widths"; f.v_refined = true; }),
          false, R::Cycles_Ran_Out, C::Warning, "or fix V"},
+        // The advice names what the run refines and the widths of its kind.
+        {"widths below 0 with V fixed", M::Cycle_End,
+         with(figures({100, 80}, 2), [](Figures& f) { f.negative_width = "widths"; }), false, R::Cycles_Ran_Out,
+         C::Warning, "X tan + Y / cos above 0): the refined values are written"},
+        {"time-of-flight widths below 0", M::Cycle_End,
+         with(figures({100, 80}, 2),
+              [](Figures& f) { f.negative_width = "widths"; f.time_of_flight_widths = true; f.v_refined = true; }),
+         false, R::Cycles_Ran_Out, C::Warning, "Sig-2 d^4 + Sig-1 d^2 + Sig-0 above 0; Gam-2 d^2 + Gam-1 d + Gam-0 above 0), or fix Sig-1"},
+        // A job judged by the change of its Chi2 is not converged while it
+        // fell by more than the test over its last two changes.
+        {"a Chi2 test met by one change after a larger one", M::Cycle_End,
+         with(figures({0.5349f, 0.5338f, 0.5312f, 0.5304f}, 14), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Slow_Fall_Ahead, C::Go_On, "by 0.3400E-02 over the last two cycles"},
+        {"a Chi2 test met by two changes", M::Cycle_End,
+         with(figures({0.5312f, 0.5308f, 0.5304f}, 14), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Converged, C::Normal_End, ""},
         {"small shifts while Chi2 halves", M::Cycle_End,
          with(figures({100, 40}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Still_Falling_Fast,
          C::Go_On, "Chi2 still falling: from 50.00 to 20.00"},
