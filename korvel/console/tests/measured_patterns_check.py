@@ -34,6 +34,10 @@ one peak are said. The tartrate is run in chains of NCY 1, 2 and 3 until
 they say converged, against a long run: each ends within 0.5 % of the long
 run's lowest Chi2 and says converged there.
 
+Runs sent off by a relaxed profile end worse than they started, keep their
+control file and the reflection file that file reads, and the lowest Chi2
+their end names is reached again by running the kept file as it says.
+
 Every run of the check: a run whose Chi2 of the values written is above
 1.2 times its first cycle's (both as the lines show them) keeps the control
 file as it was and writes .new.
@@ -372,6 +376,8 @@ def matching(kv2k, phaseport, top, failures):
         if work is None:
             continue
         counts = pattern_counts(work)
+        shutil.rmtree(work + "_start", ignore_errors=True)
+        shutil.copytree(work, work + "_start")
         runs = []
         for i in range(3):
             r = run_kv2k(kv2k, work, 20, failures, "%s matching run %d" % (name, i + 1))
@@ -396,6 +402,7 @@ def matching(kv2k, phaseport, top, failures):
             "%.4g to %.4g" % (r.chi2[0], r.end()) for r in runs if r.chi2)))
         if name == "tartrate":
             chains(kv2k, name, work, failures)
+            lowest_again(kv2k, name, work + "_start", failures)
 
 
 def chains(kv2k, name, start, failures):
@@ -426,6 +433,37 @@ def chains(kv2k, name, start, failures):
                 r.end() if r else None, k + 1, lowest))
         print("%-14s chain of NCY %d: %d runs to %.5g (the long run's lowest %.5g)" % (name, ncy, k + 1, r.end(),
                                                                                       lowest))
+
+
+def lowest_again(kv2k, name, start, failures):
+    """A run sent off by its profile relaxed eight times ends worse than it
+    started, from a file that reads its intensities (Irf 2, after two
+    cycles of the start): the control file and the reflection file it reads
+    stay as they were, the run's own intensities beside them (.hkl.new), and
+    the lowest Chi2 the end names is reached again by doing what it says."""
+    work = start + "_relaxed"
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(start, work)
+    run_kv2k(kv2k, work, 2, failures, name + " two cycles")
+    k = Kvc(os.path.join(work, "job.kvc"))
+    k.set_fields(k.after("!NCY "), {4: "8.00"})
+    k.save()
+    hkl = open(os.path.join(work, "job1.hkl")).read()
+    r = run_kv2k(kv2k, work, 6, failures, name + " relaxed")
+    said = re.search(r"the lowest on the way: Chi2 (\S+) \(cycle \d+\), reached again by running the kept control "
+                     r"file for (\d+) cycles?", r.screen)
+    if "ended worse" not in r.screen or not said:
+        failures.append("%s relaxed: no end worse with its lowest Chi2 on the way: %s" % (name, " / ".join(
+            l.strip() for l in r.screen.split("\n") if "==>" in l)[-300:]))
+        return
+    if open(os.path.join(work, "job1.hkl")).read() != hkl or not os.path.exists(os.path.join(work, "job1.hkl.new")):
+        failures.append("%s relaxed: the reflection file the kept control file reads was replaced" % name)
+    again = run_kv2k(kv2k, work, int(said.group(2)), failures, name + " relaxed, the kept file again")
+    lowest = float(said.group(1))
+    if not abs(again.end() - lowest) <= 0.002 * lowest:
+        failures.append("%s relaxed: the lowest on the way %s, the kept file run for %s cycles reaches %s" % (
+            name, lowest, said.group(2), again.end()))
+    print("%-14s relaxed: ended worse, its lowest %s reached again at %.4g" % (name, lowest, again.end()))
 
 
 def main():
