@@ -201,7 +201,7 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
         const float dx = i < npts ? c.txv[i] - c.txv[i - 1] : (npts > 1 ? c.txv[i - 1] - c.txv[i - 2] : 0.0f);
         const double w = double(omega) * dx;
         N += w;
-        const double dc = double(c.yc[i - 1]) - b[i - 1];
+        const double dc = c.peaks ? double(c.peaks[i - 1]) : double(c.yc[i - 1]) - b[i - 1];
         const double dobs = double(c.y[i - 1]) - b[i - 1];
         // A point where nothing is calculated has no share to give out: its
         // counts, not a ratio, would enter the sums in another unit.

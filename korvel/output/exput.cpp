@@ -319,7 +319,7 @@ void Report_Shared_Peaks(Job_State& job, int ph, int n, std::vector<Matching_Pea
 }
 
 void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
-                             std::ostream& out) {
+                             std::ostream& out, const std::vector<float>* peaks) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     auto& pe = job.phase.In_Pattern(ph, n);
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
@@ -342,7 +342,8 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     if (pf.Res != 0) WRITE_MIC_HEAD(job, ph, n);
     WRITE_HKL_PHASE_HEAD(job, ph, n);
 
-    const Partition_Context c = Make_Partition_Context(job, ph, n, vS);
+    Partition_Context c = Make_Partition_Context(job, ph, n, vS);
+    if (peaks && int(peaks->size()) >= c.npts) c.peaks = peaks->data();
     const std::size_t k = Output_Tables::Index(ph, n);
     job.output.ETA_LIST[k] = job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Shape1, n)];
     int nref = 0;
@@ -359,7 +360,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     Listing_Values lv;
     int admitted = 0;
     float hwg = 0.0f, hwl = 0.0f;
-    std::vector<Matching_Peak> peaks;
+    std::vector<Matching_Peak> shared;
     const std::size_t bk_mag = std::size_t(std::max(0, job.dims.MaxPOINT - job.dims.MaxREFLX));
     for (int r = 1; r <= nref; ++r) {
         const std::int64_t code = refl.IREFS(std::size_t(r - 1), std::size_t(n - 1));
@@ -381,7 +382,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         }
         Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
         PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
-        if (std::abs(jbt) == 2 && id.code == 1) peaks.push_back({x, refl.REFS(std::size_t(r - 1), 0, std::size_t(n - 1)), id});
+        if (std::abs(jbt) == 2 && id.code == 1) shared.push_back({x, refl.REFS(std::size_t(r - 1), 0, std::size_t(n - 1)), id});
         Add_To_Phase_Sums(c, res, sums);
         WRITE_HKL_REFLECTION(job, ph, n, r, res);
         if (id.code == 2 && pf.Ioc < 2) continue;
@@ -430,7 +431,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     }
     PHASE_R_FACTORS_FINAL(job, ph, n, sums);
     WRITE_HKL_PHASE_END(job, ph, n);
-    if (std::abs(jbt) == 2) Report_Shared_Peaks(job, ph, n, peaks);
+    if (std::abs(jbt) == 2) Report_Shared_Peaks(job, ph, n, shared);
     if (std::abs(jbt) == 2) {
         CLOSE_RUN_FILE(job, 16);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
@@ -577,7 +578,7 @@ void EXPUT(Job_State& job, int nphases) {
     // Step 7.
     if (job.codes.NUM_LSQ_PARAMS >= 2 && job.kvc.Mat != 0) WRITE_CORRELATIONS(job);
     // Step 8: the calculated profiles with background.
-    std::vector<std::vector<float>> background(std::size_t(std::max(npatt, 0)));
+    std::vector<std::vector<float>> background(std::size_t(std::max(npatt, 0))), peaks(background.size());
     for (int n = 1; n <= npatt; ++n) {
         if (!Included(job, n)) continue;
         Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -588,6 +589,7 @@ void EXPUT(Job_State& job, int nphases) {
         float* y = Column(job.work.point.Y, n);
         float* yc = Column(job.work.point.YC, n);
         const bool sim = Simulated(pf);
+        peaks[std::size_t(n - 1)].assign(yc, yc + std::max(npts, 0));
         for (int i = 1; i <= npts; ++i) {
             const float b = BACKGROUND_AT_POINT(job, i, n);
             bg[std::size_t(i - 1)] = b;
@@ -634,7 +636,7 @@ void EXPUT(Job_State& job, int nphases) {
             if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
             if (std::abs(pf.Fou) == 6) WRITE_MEM_PREF(job, ph, n);
             if (Abs_Jbt(job, ph) == 2) OPEN_RUN_FILE(job, 10, n, ph);
-            PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out);
+            PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out, &peaks[std::size_t(n - 1)]);
         }
         if (job.kvc.Cry == 0 && pf.Int == 0) WRITE_BRAGG_BLOCK(job, n, W, sW, out, sum, rpa);
         if (job.kvc.Rpa == 2) {

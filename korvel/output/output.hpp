@@ -54,9 +54,12 @@ void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT
 
 // The pass of phase ph in pattern n: its listing header, the partition of
 // every reflection in range, its listing lines, FOBS and the phase
-// R-factors. `background`: the final background of the pattern's points.
+// R-factors. `background`: the final background of the pattern's points;
+// `peaks` (when given) the calculated profile without it, so that a peak's
+// share is not the difference of two rounded sums of another size.
 void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& background,
-                             Profile_Shape_Tables& shapes, std::ostream& out);
+                             Profile_Shape_Tables& shapes, std::ostream& out,
+                             const std::vector<float>* peaks = nullptr);
 
 // The contribution of phase k to the calculated intensity of every point of
 // pattern n (background left out), drawn as the last point pass drew it: from

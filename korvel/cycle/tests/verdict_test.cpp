@@ -186,7 +186,7 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          }),
          false, R::Damped_Step_Within_Chi2_Test, C::Go_On, "predicts Chi2 to fall by 0.1988E-01"},
         {"a Chi2 test met with the full step predicting no more", M::Cycle_End,
-         with(figures({0.9950f, 0.9940f}, 5), [](Figures& f) {
+         with(figures({0.9950f, 0.9946f}, 5), [](Figures& f) {
              f.chi2_test = true;
              f.shifts_converged = true;
              f.predicted_drop = 0.0005f;
