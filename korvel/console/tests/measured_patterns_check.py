@@ -58,6 +58,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, HERE)
 
 import unattended  # noqa: E402
+from kvc_edit import Kvc, fmt, numbers  # noqa: E402
 
 FOX = "/usr/share/doc/objcryst-fox/example/"
 AVOGADRO = "/usr/share/avogadro2/crystals/"
@@ -101,64 +102,6 @@ _atom_site_fract_z
 _atom_site_B_iso_or_equiv
 K K 0.825509 0.467263 0.832868 1.5
 """
-
-
-def numbers(line):
-    return line.split()
-
-
-def fmt(values):
-    return " " + " ".join(values)
-
-
-class Kvc:
-    """The lines of a control file, found by the comment heading each."""
-
-    def __init__(self, path):
-        self.path = path
-        self.lines = open(path).read().split("\n")
-
-    def save(self):
-        with open(self.path, "w") as f:
-            f.write("\n".join(self.lines))
-
-    def heads(self, head):
-        key = head.replace(" ", "")
-        return [k for k, line in enumerate(self.lines) if line.replace(" ", "").startswith(key)]
-
-    def after(self, head):
-        found = self.heads(head)
-        if not found:
-            raise SystemExit("%s: no line '%s'" % (self.path, head))
-        return found[0] + 1
-
-    def set_fields(self, k, changes):
-        v = numbers(self.lines[k])
-        for i, value in changes.items():
-            v[i] = value
-        self.lines[k] = fmt(v)
-
-    def refine(self, head, which):
-        """Code 1 (a new parameter) on the fields `which` of the values below
-        each line headed `head` (every phase)."""
-        for k in self.heads(head):
-            c = numbers(self.lines[k + 2])
-            for i in which:
-                if float(c[i]) == 0.0:
-                    c[i] = "1.00"
-            self.lines[k + 2] = fmt(c)
-
-    def atoms(self):
-        """(index of the value line, label) of every atom of the first phase."""
-        k = self.after("!Atom ")
-        if self.lines[k].startswith("!    beta11"):
-            k += 1
-        out = []
-        while not self.lines[k].startswith("!"):
-            f = numbers(self.lines[k])
-            out.append((k, f[0]))
-            k += 4 if int(f[9]) in (2, 3) else 2
-        return out
 
 
 def fox_rows(name):
@@ -285,14 +228,14 @@ def staged(name, kv2k, phaseport, top, failures, stages=3):
     for n in range(1, stages + 1):
         k = Kvc(os.path.join(work, "job.kvc"))
         if n == 1:
-            k.refine("!  Scale", [0])
+            k.refine("!  Scale", [0], every=True)
             k.set_fields(k.after("!  Zero"), {1: "1.00"})
             k.lines[k.after("!   Background") + 1] = fmt(["1.00"] * 6)
-            k.refine("!     a ", [0, 1, 2])
+            k.refine("!     a ", [0, 1, 2], every=True)
         elif n == 2:
-            k.refine("!       U ", [0, 1, 2, 3])
+            k.refine("!       U ", [0, 1, 2, 3], every=True)
         else:
-            for at, label in k.atoms():
+            for at, label, _, _ in k.atoms():
                 c = numbers(k.lines[at + 1])
                 for j, axis in enumerate("xyz"):
                     if axis in FREE.get(label, ""):
@@ -342,14 +285,14 @@ def matching_start(name, kv2k, phaseport, top, failures):
         if prepare(name, work, phaseport, failures) is None:
             return None
         k = Kvc(os.path.join(work, "job.kvc"))
-        k.refine("!  Scale", [0])
+        k.refine("!  Scale", [0], every=True)
         k.lines[k.after("!   Background") + 1] = fmt(["1.00"] * 6)
         k.save()
         run_kv2k(kv2k, work, STAGE_CYCLES, failures, name + " scale and background")
         k = Kvc(os.path.join(work, "job.kvc"))
         k.set_fields(k.after("!  Zero"), {1: "1.00"})
-        k.refine("!     a ", [0, 1, 2])
-        k.refine("!       U ", [0, 1, 2, 3])
+        k.refine("!     a ", [0, 1, 2], every=True)
+        k.refine("!       U ", [0, 1, 2, 3], every=True)
     else:
         runs, work = staged(name, kv2k, phaseport, top, failures, stages=2)
         if len(runs) != 2:
