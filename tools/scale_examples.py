@@ -32,6 +32,7 @@ every file it writes must read back in the program it is for:
 WORK is emptied and holds one folder per job and factor. Exit status 0 when
 every run agrees, 1 otherwise.
 """
+import math
 import os
 import re
 import shutil
@@ -193,13 +194,17 @@ def compare_profile(what, got, want, factor):
     """The observed points of a profile file as the plotter shows them,
     against those at factor 1: the same x, and y times the factor (the file
     keeps the largest count within its columns by a power of ten that it
-    names, and the plotter takes it away)."""
+    names, and the plotter takes it away). The plotter corrects each x by
+    the refined zero in single precision: a zero that ends a small part of
+    its sigma apart may turn x by one float step (2E-3 at 16000 microseconds
+    of flight), which is allowed beside the 1E-3."""
     if len(got) != len(want) or not got:
         fail("%s: the profile file holds %d points, at factor 1 %d" % (what, len(got), len(want)))
         return
     for (x, y), (wx, wy) in zip(got, want):
         expected = wy * factor
-        if not (abs(x - wx) <= 1e-3 and abs(y - expected) <= 2e-3 * abs(expected)):
+        float_step = 2.0 ** (math.frexp(wx)[1] - 24) if wx else 0.0
+        if not (abs(x - wx) <= 1e-3 + float_step and abs(y - expected) <= 2e-3 * abs(expected)):
             fail("%s: the profile file reads (%g, %g) where the data give (%g, %g)" % (what, x, y, wx, expected))
             return
 

@@ -500,8 +500,10 @@ void Profile_Matching_List_Case(const fs::path& dir) {
     for (int i = 0; i < r.count; ++i) {
         const auto at = run.find(r.hkl[std::size_t(i)]);
         ASSERT_NE(at, run.end()) << i;
-        EXPECT_NEAR(r.two_theta[std::size_t(i)], at->second.first, 5e-5) << i;
-        EXPECT_NEAR(r.fwhm[std::size_t(i)], at->second.second, 5e-5) << i;
+        // Half a unit of the four decimals written, and the single precision
+        // of the value read (102.80365 written as 102.8036 reads 5.3E-5 off).
+        EXPECT_NEAR(r.two_theta[std::size_t(i)], at->second.first, 6e-5) << i;
+        EXPECT_NEAR(r.fwhm[std::size_t(i)], at->second.second, 6e-5) << i;
         EXPECT_GT(r.intensity[std::size_t(i)], 0.0f) << i;
     }
     // The run itself, on the trigonal groups, with the run's cell (the

@@ -80,4 +80,22 @@ void LINEAR_RESTRAINTS(Job_State& job, float chi2);
 // direct cell there); 0 outside 1..MaxPARAM.
 float Linear_Term_Value(const Job_State& job, int q);
 
+// The phase parameters and pattern globals of the last point pass, in place
+// while the object lives (and put back whatever happens): what is made from
+// that pass's profile after the update moved them (the phases' agreement and
+// the intensities profile matching takes on, a profile drawn at the end)
+// takes the zero, scale and shape values the pass used.
+class Pass_Values {
+public:
+    explicit Pass_Values(Job_State& job);
+    ~Pass_Values();
+    Pass_Values(const Pass_Values&) = delete;
+    Pass_Values& operator=(const Pass_Values&) = delete;
+
+private:
+    void Swap();
+    Job_State& job_;
+    bool active_ = false;
+};
+
 }  // namespace Korvel

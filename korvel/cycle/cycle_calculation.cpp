@@ -37,8 +37,6 @@
 
 namespace Korvel::Cycle_Run {
 
-namespace {
-
 // Whether the background of a pattern is linear in its global parameter g:
 // the calculated background is a sum of fixed functions times the
 // coefficient (the polynomial and its inverse powers, the cosine and
@@ -60,8 +58,6 @@ bool Linear_Background_Term(const Pattern_Entry& pf, int g) {
     if (negative && pf.Nba == 5) return g >= 14 && g <= 37;
     return false;
 }
-
-}  // namespace
 
 // Whether the calculated pattern is linear in every refined parameter, so
 // that a whole Gauss-Newton step lands on the minimum itself: each number
@@ -112,6 +108,32 @@ bool Cycles::Linear_Fit() const {
             for (const float code : d.Pop_Number)
                 if (code >= 1.0f && code <= float(n)) return false;
     return std::all_of(linear.begin() + 1, linear.end(), [](unsigned char l) { return l != 0; });
+}
+
+// Whether a phase is refined by profile matching in a refined profile pattern.
+bool Cycles::Profile_Matching() const {
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+            if (job_.phase.In_Pattern(ph, p).Contribution != 0 && std::abs(job_.stfac.phase[std::size_t(ph - 1)].Jbt) == 2)
+                return true;
+    }
+    return false;
+}
+
+// Whether a profile-matching phase starts from intensities the run did not
+// read from its reflection file.
+bool Cycles::Fresh_Matching_Start() const {
+    if (job_.kvc.Cry != 0) return false;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph) {
+            const Phase_Pattern_Entry& e = job_.phase.In_Pattern(ph, p);
+            if (e.Contribution != 0 && std::abs(job_.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && e.Irf_Start != 2)
+                return true;
+        }
+    }
+    return false;
 }
 
 // The Chi2 that the cycle's lines show: of a job of one profile pattern
@@ -248,9 +270,17 @@ void Cycles::Profile_Patterns(int c, bool order) {
         if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
-        if ((gauss || lorentz) && negative_width_now_.empty())
+        if ((gauss || lorentz) && negative_width_now_.empty()) {
             negative_width_now_ = std::string("the ") + (gauss ? "Gaussian" : "Lorentzian") +
                                   " width squared is below 0 somewhere in pattern " + std::to_string(n);
+            fig_.time_of_flight_widths = uni == 1;
+            fig_.v_refined = false;
+            for (int ph = 1; ph <= std::min(job_.kvc.Nph, NPHT); ++ph)
+                for (const int slot : {Phase_Slot::V, Phase_Slot::V_Lam2}) {
+                    const int num = Phase_Param_Number(job_, ph, slot, n);
+                    if (slot == Phase_Slot::V || uni != 1) fig_.v_refined = fig_.v_refined || (num >= 1 && num <= nparam_);
+                }
+        }
         const int bad = Cycle(job_, n).Bad_Weights;
         if (bad > 0)
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,

@@ -177,7 +177,9 @@ void Cycles::Singular(int i) {
 
 // A pivot that vanished: the messages of the inversion, then the pairs
 // whose derivatives are the same to single precision (or, without such a
-// pair, the most correlated one), which cannot be refined together.
+// pair, the most correlated one), which cannot be refined together. Of an
+// inverse that passed, only pairs with a parameter it does not resolve: a
+// determined pair correlated at 0.9994 beside them is no cause.
 void Cycles::Singular_Pivot() {
     Singular_Pivot_Lines(job_);
     int named = 0;
@@ -194,7 +196,8 @@ void Cycles::Singular_Pivot() {
     for (int j = 2; j <= n && normal_.size() >= std::size_t(n) * std::size_t(n); ++j)
         for (int i = 1; i < j; ++i) {
             const float r = Cycle_Run::Correlation(normal_.data(), n, i, j);
-            if (std::fabs(r) > Singular_Pair) name(i, j, r);
+            const bool cause = unresolved_.empty() || unresolved_[std::size_t(i - 1)] || unresolved_[std::size_t(j - 1)];
+            if (std::fabs(r) > Singular_Pair && cause) name(i, j, r);
             if (std::fabs(r) > std::fabs(most.r)) most = {i, j, r};
         }
     if (named == 0 && most.i > 0) name(most.i, most.j, most.r);
@@ -355,6 +358,8 @@ void Cycles::Warnings_After_Cycles() {
     // are written to run on from (the control file keeps its start).
     const bool worse = std::any_of(found.begin(), found.end(),
                                    [](const Verdict::Finding& w) { return w.Is(Verdict::Rule_Id::Ended_Worse); });
+    // The control file is kept by this verdict, as the end says.
+    if (!fig_.chi2.empty()) job_.cycle.ENDED_WORSE = worse ? 1 : 0;
     if (!ran_out_.empty() && !worse) {
         Listing() << ' ' << ran_out_ << '\n';
         WRITE_MESSAGE(job_, ran_out_);

@@ -917,4 +917,21 @@ void POINTS_PROFILE_EDX(Job_State& job, int n, bool& neg_gauss, bool& neg_lorent
     Point_Pass(job, n, job.cycle_routines.edx, neg_gauss, neg_lorentz);
 }
 
+Pass_Values::Pass_Values(Job_State& job) : job_(job) {
+    // The pass kept the job's own pattern slots, the first ones of the tables.
+    active_ = !job.cycle.last_phase_params.empty() && job.cycle.last_phase_params.size() <= job.phase_params.value.size() &&
+              job.cycle.last_globals.size() <= job.globals.value.size();
+    if (active_) Swap();
+}
+
+Pass_Values::~Pass_Values() {
+    if (active_) Swap();
+}
+
+void Pass_Values::Swap() {
+    auto& kept = job_.cycle;
+    std::swap_ranges(kept.last_phase_params.begin(), kept.last_phase_params.end(), job_.phase_params.value.begin());
+    std::swap_ranges(kept.last_globals.begin(), kept.last_globals.end(), job_.globals.value.begin());
+}
+
 }  // namespace Korvel

@@ -9,14 +9,17 @@
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "cycle/verdict.hpp"
+#include "data/data.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/lu.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
+#include "state/data_tables.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
@@ -31,6 +34,7 @@ namespace Korvel::Cycle_Run {
 // Symmetric fill, singular test and solution; false on a singular matrix.
 bool Cycles::Solve() {
     const int n = nparam_;
+    unresolved_.clear();
     for (int j = 1; j <= n; ++j)
         for (int i = j + 1; i <= n; ++i) A(i, j) = A(j, i);
     // The matrix is finite here (a NaN ended the run as a divergence).
@@ -84,16 +88,21 @@ bool Cycles::Solve() {
 // some cycles and still refines).
 bool Cycles::Same_Derivatives() {
     const int n = nparam_;
-    const auto garbled = [&](int i) {
+    unresolved_.assign(std::size_t(n), 0);
+    for (int i = 1; i <= n; ++i) {
         const double inflation = double(normal_[std::size_t(i - 1) * std::size_t(n + 1)]) * double(A(i, i));
-        return !(inflation >= 0.5) || !std::isfinite(inflation);
-    };
+        unresolved_[std::size_t(i - 1)] = !(inflation >= 0.5) || !std::isfinite(inflation);
+    }
+    bool singular = false;
     for (int j = 2; j <= n; ++j)
         for (int i = 1; i < j; ++i) {
             const float r = std::fabs(Cycle_Run::Correlation(normal_.data(), n, i, j));
-            if (r >= Proportional_Pair || (r > Singular_Pair && (garbled(i) || garbled(j)))) return true;
+            if (r >= Proportional_Pair) unresolved_[std::size_t(i - 1)] = unresolved_[std::size_t(j - 1)] = 1;
+            if (r >= Proportional_Pair || (r > Singular_Pair && (unresolved_[std::size_t(i - 1)] || unresolved_[std::size_t(j - 1)])))
+                singular = true;
         }
-    return false;
+    if (!singular) unresolved_.clear();
+    return singular;
 }
 
 Correlated_Pair Cycles::Most_Correlated() {
@@ -114,13 +123,16 @@ Correlated_Pair Cycles::Most_Correlated() {
 // positions far beyond their linear range, often to a divergence or a
 // singular matrix in the next cycle. When the step would move a refined
 // scale factor by more than a factor of two, the scales are solved alone
-// from their own rows of the normal equations (exact for the others as they
-// stand, the scale being linear): if that moves one of them by more than a
-// factor of two too, the cycle moves the scale factors alone, and the rest
-// follow from the next cycle's derivatives; if not, the scale is right for
-// the rest as it stands and the whole step is cut until no scale moves by
-// more than that factor. The step kept whole (Scale_Step::Whole) when no
-// scale is that far off or the scales are all that is refined.
+// with the background terms the background is linear in, from their own
+// rows of the normal equations (exact for the others as they stand, all of
+// them being linear; a background started above the data comes down with
+// them, where the scales alone would go below 0 and be held at 1E-10 cycle
+// after cycle): if that moves a scale by more than a factor of two too, the
+// cycle moves these linear parameters alone, and the rest follow from the
+// next cycle's derivatives; if not, the scale is right for the rest as it
+// stands and the whole step is cut until no scale moves by more than that
+// factor. The step kept whole (Scale_Step::Whole) when no scale is that far
+// off or the linear parameters are all that is refined.
 Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     const int n = nparam_;
     if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n) || full_shift_.size() != std::size_t(n))
@@ -153,8 +165,18 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
         }
         return false;
     };
+    if (numbers.empty()) return Scale_Step::Whole;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int g = 1; g <= NGL; ++g) {
+            const int num = Global_Number(job_, g, p);
+            if (num >= 1 && num <= n && Linear_Background_Term(Pattern(job_, p), g) &&
+                std::find(numbers.begin(), numbers.end(), num) == numbers.end())
+                numbers.push_back(num);
+        }
+    }
     const int ns = int(numbers.size());
-    if (ns == 0 || ns == n || !far(full_shift_.data())) return Scale_Step::Whole;
+    if (ns == n || !far(full_shift_.data())) return Scale_Step::Whole;
     // The right-hand side is the normal matrix times the full step; the
     // scales' block solved in double.
     const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
@@ -178,13 +200,17 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     }
     float* const vx = job_.work.param.VX.data.data();
     if (solved && far(alone.data())) {
-        // Exact for the linear scales: the update's relaxation would only
-        // leave them far off for another cycle.
-        const float relax = job_.kvc.R_pr > 0.0f ? job_.kvc.R_pr : 1.0f;
-        for (float& d : alone) d /= relax;
+        // Exact for the linear parameters: the update's relaxation (of the
+        // profile parameters for the scales, of the global ones for the
+        // background) would only leave them far off for another cycle.
+        const auto undo = [](float r) { return r > 0.0f ? r : 1.0f; };
+        for (int num = 1; num <= n; ++num) {
+            const bool scale = std::any_of(scales.begin(), scales.end(), [&](const Scale& q) { return q.num == num; });
+            alone[std::size_t(num - 1)] /= undo(scale ? job_.kvc.R_pr : job_.kvc.R_gl);
+        }
         std::copy(alone.begin(), alone.end(), vx);
         WRITE_MESSAGE(job_, " Scale factor far from the data: cycle " + std::to_string(c) +
-                                " moves the scale factors only");
+                                " moves the scale factors and the background only");
         return Scale_Step::Scales_Alone;
     }
     // The largest share t of the whole step that keeps every scale within
@@ -199,6 +225,117 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     WRITE_MESSAGE(job_, " Scale factor far from its best value for the rest: the step of cycle " + std::to_string(c) +
                             " is cut to " + std::to_string(std::max(1, int(t * 100.0))) + " %");
     return Scale_Step::Cut;
+}
+
+// The peak widths of a constant-wavelength pattern are far from linear in
+// their parameters: a whole Gauss-Newton step of U, V, W and X can send a
+// width to several times its size, or a Gaussian width squared below 0
+// (held there, the reflection no longer tells the normal equations about
+// U, V and W, and the next step fits the others alone: a measured pattern
+// ran from U 0.004 to -2.4 and back across 0, its Chi2 from 6 to 22). The
+// step is cut to the largest share (to a hundredth) that moves no
+// reflection's full width at half maximum beyond Width_Far times or a
+// Width_Far-th of its size, the widths taken from the same formulas as the
+// pass with the step's changes of U, V, W, the Gaussian size, X and Y.
+// Returns the share of the step kept (1: the whole step).
+double Cycles::Width_Share() const {
+    const int n = nparam_;
+    if (n < 1 || job_.kvc.Cry != 0) return 1.0;
+    const auto& refl = job_.work.refl;
+    const float* const vx = job_.work.param.VX.data.data();
+    const float relax = job_.kvc.R_pr;
+    // The change of phase ph's slot in pattern p that the whole step makes.
+    const auto change = [&](int ph, int slot, int p) {
+        const int num = Phase_Param_Number(job_, ph, slot, p);
+        if (num < 1 || num > n) return 0.0;
+        const double m = Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)], job_.codes.Codes_Split);
+        return double(relax) * m * double(vx[num - 1]);
+    };
+    constexpr float Held = 1.0e-9f;   // a width held at its floor
+    struct Row {
+        float h;   // the width of the pass
+        double hg2, hl, dg2, dl;   // the Gaussian width squared and the Lorentzian width, and their changes
+        bool tch;
+    };
+    std::vector<Row> rows;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        const Pattern_Entry& pf = Pattern(job_, p);
+        if (pf.Uni == 1 || pf.Uni == 2) continue;   // time of flight and energy have widths of their own
+        const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
+        int nref = 0;
+        for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, p);
+        nref = std::min(nref, job_.dims.MaxREFLX);
+        const std::size_t col = std::size_t(p - 1);
+        // The changes of each phase's widths, and whether any moves.
+        struct Step {
+            double u, v, w, ig, x, y, u2, v2, w2;
+        };
+        std::vector<Step> steps(std::size_t(nph) + 1);
+        bool any = false;
+        for (int ph = 1; ph <= nph; ++ph) {
+            Step& s = steps[std::size_t(ph)];
+            s = {change(ph, Phase_Slot::U, p),      change(ph, Phase_Slot::V, p),      change(ph, Phase_Slot::W, p),
+                 change(ph, Phase_Slot::G_Size, p), change(ph, Phase_Slot::X, p),      change(ph, Phase_Slot::Y, p),
+                 change(ph, Phase_Slot::U_Lam2, p), change(ph, Phase_Slot::V_Lam2, p), change(ph, Phase_Slot::W_Lam2, p)};
+            any = any || s.u != 0.0 || s.v != 0.0 || s.w != 0.0 || s.ig != 0.0 || s.x != 0.0 || s.y != 0.0 ||
+                  s.u2 != 0.0 || s.v2 != 0.0 || s.w2 != 0.0;
+        }
+        if (!any) continue;
+        for (int r = 1; r <= nref; ++r) {
+            const std::size_t row = std::size_t(r - 1);
+            const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+            if (id.phase < 1 || id.phase > nph) continue;
+            const Profile_Code& code = Profile_Of(job_.phase.In_Pattern(id.phase, p).Npr);
+            if (code.width == Width_Rule::Split) continue;
+            const float h = refl.REFS(row, 0, col), d = refl.REFS(row, 3, col);
+            const float lam = id.wavelength == 2 ? pf.Lambda2 : pf.Lambda1;
+            if (!(h > Held) || !std::isfinite(h) || !(d > 0.0f) || !(lam > 0.0f)) continue;
+            const double sn = double(lam) / (2.0 * double(d));
+            if (!(sn < 1.0)) continue;
+            const double cs2 = 1.0 - sn * sn, t = sn / std::sqrt(cs2);
+            const Step& s = steps[std::size_t(id.phase)];
+            const bool second = id.wavelength == 2 && pf.Ratio_Sign == 1;
+            const double du = second ? s.u2 : s.u, dv = second ? s.v2 : s.v, dw = second ? s.w2 : s.w;
+            const double dg2 = du * t * t + dv * t + dw + s.ig / cs2;
+            const bool tch = code.width == Width_Rule::Tch;
+            const double dl = tch ? s.x * t + s.y / std::sqrt(cs2) : 0.0;
+            if (dg2 == 0.0 && dl == 0.0) continue;
+            // A Gaussian width held at its floor has its square below 0,
+            // which the pass does not keep: the phase's U, V, W and size
+            // give it (the terms of the microstructure left out).
+            const float hg = refl.HALFG(row, col), hl = tch ? refl.HALFL(row, col) : 0.0f;
+            const int su = second ? Phase_Slot::U_Lam2 : Phase_Slot::U;
+            const auto value = [&](int slot) { return double(Phase_Param(job_, id.phase, slot, p)); };
+            const double held2 = std::min(0.0, value(su) * t * t + value(su + 1) * t + value(su + 2) +
+                                                   value(Phase_Slot::G_Size) / cs2);
+            rows.push_back({h, hg > Held ? double(hg) * hg : held2, hl > Held ? double(hl) : 0.0, dg2, dl, tch});
+        }
+    }
+    if (rows.empty()) return 1.0;
+    const auto in_range = [](double now, double was) {
+        const double ratio = now / was;
+        return ratio <= Width_Far && ratio >= 1.0 / Width_Far;
+    };
+    const auto within = [&](double share) {
+        for (const Row& w : rows) {
+            const double hg = std::sqrt(std::max(w.hg2 + share * w.dg2, 0.0));
+            const double hl = std::max(w.hl + share * w.dl, 0.0);
+            float h = float(hg), eta = 0.0f;
+            if (w.tch) TCH_FWHM_ETA(std::max(float(hg), 1.0e-10f), std::max(float(hl), 1.0e-10f), h, eta);
+            if (!in_range(h, w.h)) return false;
+        }
+        return true;
+    };
+    if (within(1.0)) return 1.0;
+    // The largest share that keeps them, to a hundredth of the step (the
+    // widths move monotonically along it for all but odd steps).
+    double low = 0.0, high = 1.0;
+    while (high - low > 0.01) {
+        const double mid = 0.5 * (low + high);
+        (within(mid) ? low : high) = mid;
+    }
+    return std::max(low, 0.01);
 }
 
 // The share of the profile patterns' weighted sum of squares that the cycle's
@@ -254,7 +391,13 @@ void Cycles::Damp(int c) {
     for (int i = 1; i <= n; ++i) {
         const float s = VX(i);
         const unsigned char h = halve_[std::size_t(i - 1)];
+        // A halved reversal is the last shift the next is compared with:
+        // kept at the accepted one, every other step of a parameter swinging
+        // to and fro (U, V, W and X about a Gaussian width squared of 0)
+        // went whole, and the swing grew from cycle to cycle. A value that
+        // has only to fall, with no shift accepted yet, keeps being halved.
         if (h != 1) previous_[std::size_t(i - 1)] = s;
+        else if (previous_[std::size_t(i - 1)] != 0.0f) previous_[std::size_t(i - 1)] = 0.5f * s;
         if (h != 0) VX(i) = 0.5f * s;
     }
 }

@@ -68,6 +68,10 @@ inline constexpr float Dead_Diagonal = 1.0e-30f;
 // value, or below its inverse, starts from a scale that does not describe
 // the data.
 inline constexpr double Scale_Far = 2.0;
+// A step that would take a reflection's full width at half maximum beyond
+// this factor of its width, or below its inverse, is beyond the widths'
+// linear range.
+inline constexpr double Width_Far = 2.0;
 // Of a normal matrix m (leading dimension ld), the correlation of the two
 // parameters' derivatives; of its inverse, the correlation of their values.
 inline float Correlation(const float* m, int ld, int i, int j) {
@@ -77,6 +81,10 @@ inline float Correlation(const float* m, int ld, int i, int j) {
     const double r = at(i, j) / std::sqrt(d);
     return std::isfinite(r) ? float(r) : 0.0f;
 }
+
+// Whether the background of a pattern is linear in its global parameter g
+// (cycle_calculation.cpp).
+bool Linear_Background_Term(const Pattern_Entry& pf, int g);
 
 class Cycles {
 public:
@@ -108,6 +116,9 @@ private:
     Correlated_Pair most_correlated_;   // of the last inverted matrix
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
+    // Of a matrix found singular after its inversion passed: the parameters
+    // whose deviation the inverse does not resolve (empty otherwise).
+    std::vector<unsigned char> unresolved_;
     std::vector<float> full_shift_;   // the cycle's shifts before their damping
     int scales_left_at_ = 0;   // a whole step took the scales far from the data (its cycle)
     bool last_step_whole_ = false;
@@ -160,6 +171,7 @@ private:
     // The solution and the step (cycle_step.cpp).
     bool Solve();
     Scale_Step Scale_Guard(int c);
+    double Width_Share() const;
     float Predicted_Drop() const;
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();
@@ -188,7 +200,8 @@ private:
     // The values written (written_values.cpp).
     bool Chi2_Of_Written_Values(int c);
     void Intensities_Of_Written_Values(int c);
-    std::vector<float> Next_Run_Intensities();
+    bool Profile_Matching() const;
+    bool Fresh_Matching_Start() const;
 };
 
 }  // namespace Korvel::Cycle_Run

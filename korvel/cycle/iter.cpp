@@ -9,6 +9,7 @@
 #include "cycle/cycle.hpp"
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/phase_r_factors.hpp"
 #include "cycle/reflection_partition.hpp"
 #include "cycle/verdict.hpp"
 #include "data/data.hpp"
@@ -51,6 +52,9 @@ void Cycles::Before_Cycles() {
     }
     std::fill(previous_.begin(), previous_.end(), 0.0f);
     job_.cycle.CHI2_INITIAL = 0.0f;   // set by the first cycle of this run
+    job_.cycle.ENDED_WORSE = -1;
+    // Every run's profile-matching intensities start without a last step.
+    job_.cycle.matching_steps.clear();
     linear_ = Linear_Fit();
 }
 
@@ -77,6 +81,16 @@ Cycles::Cycle_End Cycles::One_Cycle(int c, int ncy) {
     WRITE_MESSAGE(job_, "   ");
     for (const std::string& t : job_.cycle.TITLES)
         if (!t.empty()) WRITE_MESSAGE(job_, t);
+    if (c == 1 && Fresh_Matching_Start()) {
+        // Intensities the run did not read from its file (made from the
+        // atoms or the pattern's heights) are shared out once from the
+        // start's profile before the first step is taken with them: a first
+        // step taken on intensities of no fit sent a run of one cycle from
+        // 7.9 to 11.8, and a chain of such runs never went on.
+        Calculate_Patterns(c);
+        PHASE_R_FACTORS(job_, false, c, Matching_Carry::Whole);
+        r_.CLEAR_STFAC_FLAGS(job_);
+    }
     Calculate_Patterns(c);
     fig_.negative_width = negative_width_now_;
     const int job1 = Pattern(job_, 1).Job;
@@ -225,6 +239,15 @@ bool Cycles::Take_Step(int c, Scale_Step& scale_step) {
         halve_.assign(std::size_t(n), 0);
     } else {
         Damp(c);
+        if (const double share = Width_Share(); share < 1.0) {
+            for (int i = 1; i <= n; ++i) {
+                VX(i) = float(share * double(VX(i)));
+                if (halve_[std::size_t(i - 1)] != 1) previous_[std::size_t(i - 1)] = float(share * previous_[std::size_t(i - 1)]);
+            }
+            WRITE_MESSAGE(job_, " Peak widths beyond their linear range: the step of cycle " + std::to_string(c) +
+                                    " is cut to " + std::to_string(std::max(1, int(share * 100.0))) + " %");
+            if (scale_step == Scale_Step::Whole) scale_step = Scale_Step::Cut;
+        }
     }
     WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
     r_.UPDATE_PARAMETERS(job_, c, 0);
@@ -317,6 +340,12 @@ Cycles::Cycle_End Cycles::Judge_Cycle_End(int c, float chi2, bool converged, Sca
         for (int j = 1; j <= n; ++j)
             for (int i = 1; i <= n; ++i) A(i, j) *= to;
     }
+    // Converged profile matching writes its intensities with the values
+    // the step made: their pass is made, as the next run will find them, and
+    // the end's profile and agreement are theirs.
+    if (v.Is(Verdict::Rule_Id::Converged) && job_.kvc.Cry == 0 && Profile_Matching() && fig_.written < 0.0f &&
+        !Chi2_Of_Written_Values(c))
+        return Cycle_End::Abnormal;
     if (v.Is(Verdict::Rule_Id::Converged) || v.Is(Verdict::Rule_Id::Exact_Minimum) ||
         v.Is(Verdict::Rule_Id::Written_Within_Chi2_Test)) {
         if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
@@ -339,7 +368,9 @@ void Cycles::After_Cycles() {
         for (int i = 0; i < Npts(job_, 1); ++i) y[i] = yc[i] + bk[i];
         r_.PLOT_CYCLE(job_, 1);
     }
-    if (width_warning_) {
+    // Said of the widths the run ends with (the values written): widths
+    // below 0 on the way that the end no longer has need no restart.
+    if (width_warning_ && !negative_width_now_.empty()) {
         WRITE_MESSAGE(job_, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
         WRITE_MESSAGE(job_, "Check the FWHM in the list of reflections given in the OUT file ...");
         WRITE_MESSAGE(job_, "Restart, eventually, with new values of half-width parameters ...");

@@ -154,12 +154,30 @@ KORVEL_SIMD_CLONES void Window_Sums(const float* v, const float* inside, const f
 // calculated one.
 constexpr double Io_Floor = 1.0e-8;
 
+// The ratio a profile-matching reflection's intensity takes on into the next
+// cycle: the ratio found, within a factor Matching_Far either way, and half
+// its step (its square root) when it turns against the last one taken, as a
+// parameter's shift is halved. The cycle's step of the profile parameters
+// and the whole ratio both took up the same counts: a weak reflection and
+// the background under it swung between a peak of 17.7 and one of 0.04
+// from cycle to cycle (the ratios 12 and 0.002), and Chi2 with them, so that
+// chains of short runs never settled. `last` holds the logarithm of the
+// last ratio taken (0: none yet) and takes the new one.
+constexpr double Matching_Far = 10.0;
+double Carried_Ratio(double ratio, float& last) {
+    double step = std::log(std::clamp(ratio, 1.0 / Matching_Far, Matching_Far));
+    if (double(last) * step < 0.0) step *= 0.5;
+    last = float(step);
+    return std::exp(step);
+}
+
 // Points per piece of the terms the threads of a pass share out.
 constexpr int Terms_Piece = 1024;
 
 // Phase ph's sums; `fill` true: the point terms are made first (by the
 // threads of the pass, as they come).
-void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Point_Terms& terms, Sums& s) {
+void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Matching_Carry carry,
+                      Point_Terms& terms, Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
@@ -385,7 +403,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
                 s.SNo += Io;
             }
         }
-        if (std::abs(jbt) == 2) {
+        if (std::abs(jbt) == 2 && carry != Matching_Carry::None) {
             const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
             int twin = 0;
             if (id.wavelength == 2)
@@ -395,7 +413,13 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
                         refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
                         twin = q;
                 }
-            refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(r.ratio * refl.FF(row, col));
+            auto& steps = job.cycle.matching_steps;
+            if (steps.size() < std::size_t(n)) steps.resize(std::size_t(n));
+            if (steps[col].size() < std::size_t(nref)) steps[col].resize(std::size_t(nref), 0.0f);
+            float& last = steps[col][row];
+            if (carry == Matching_Carry::Whole) last = 0.0f;
+            const double ratio = Carried_Ratio(r.ratio, last);
+            refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
         }
     };
     if (!parallel) {
@@ -451,13 +475,14 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
 
 }  // namespace
 
-void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
+void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry) {
+    const bool quiet = carry == Matching_Carry::Whole;
     Phase_R_Table& t = job.cycle.phase_r;
     Point_Terms terms;
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
-        WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
+        if (!quiet) WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
         int nref = 0;
         for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
         const float tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
@@ -465,6 +490,7 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
+                if (quiet) continue;
                 // A Laue pattern's observations carry their own data set's
                 // scale and wavelength corrections.
                 auto& rfact = Pattern(job, n).Uni == 10 ? job.cycle_routines.RFACT_INTINT_LAUE
@@ -475,7 +501,13 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
             if (pp.Contribution == 0) continue;
             Sums s;
             if (Pattern(job, n).Uni <= 2) {
-                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, terms, s);
+                // The update has moved the zero, the scales and the shapes:
+                // the pass's profile is divided at the positions and with
+                // the scale it was made with (the next cycle's
+                // profile-matching intensities were shared out at peaks
+                // moved by the zero's step, of no profile).
+                const Pass_Values pass(job);
+                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, carry, terms, s);
                 terms_filled = true;
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
@@ -490,6 +522,7 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
                 t.RPMAG[ix] = float(100.0 * s.SdP / of(s.SPc));
             }
             const int jbt = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+            if (quiet) continue;
             if (jbt == 1 || jbt == 5) {
                 Value_Lines(job, to_listing, ph, {{" => Magnetic R-factor:", t.RBRAGG[ix]}});
                 continue;

@@ -8,8 +8,15 @@ namespace Korvel {
 
 struct Job_State;
 
+// How the squared structure factors of profile-matching phases take on the
+// shares PHASE_R_FACTORS finds: a cycle's step (half the ratio's step), not
+// at all (the end of a run, whose written values are those it held), or
+// whole, without the lines (the first share-out of intensities the run did
+// not read from its file).
+enum class Matching_Carry { Step, None, Whole };
+
 // Fills job.cycle.phase_r for every refined pattern; with to_listing the
 // lines go to the listing as well. `extra` is handed to RFACT_INTINT.
-void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra);
+void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry = Matching_Carry::Step);
 
 }  // namespace Korvel

@@ -201,7 +201,7 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
         const float dx = i < npts ? c.txv[i] - c.txv[i - 1] : (npts > 1 ? c.txv[i - 1] - c.txv[i - 2] : 0.0f);
         const double w = double(omega) * dx;
         N += w;
-        const double dc = double(c.yc[i - 1]) - b[i - 1];
+        const double dc = c.peaks ? double(c.peaks[i - 1]) : double(c.yc[i - 1]) - b[i - 1];
         const double dobs = double(c.y[i - 1]) - b[i - 1];
         // A point where nothing is calculated has no share to give out: its
         // counts, not a ratio, would enter the sums in another unit.
@@ -244,14 +244,17 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
     out.Fcalc = float(fcalc);
     out.sFobs = float(sF);
     // The value written for a profile-matching phase: an intensity for
-    // Jbt 2, a structure-factor modulus for Jbt -2.
-    // Bounded in any unit of the intensities: a share of no size becomes a
-    // small part of its deviation (1E-6 of one count's), and only a value
-    // whose square leaves single precision is cut.
+    // Jbt 2, a structure-factor modulus for Jbt -2, of the squared structure
+    // factor the run holds, which the next run starts from (the share found
+    // here is one more step of the cycles' own, and taken on top of the
+    // last cycle's from the same profile it sent a weak reflection from 1.9
+    // to 1.4E6). Bounded in any unit of the intensities: a value of no size
+    // becomes a small part of its deviation (1E-6 of one count's), and only
+    // a value whose square leaves single precision is cut.
     const double t = c.jbt / 4.0;
-    const double share = out.Icalc0 / rf > 0.0 ? out.Icalc0 / rf : 1.0e-6 * (sI > 0.0 ? sI : 1.0);
+    const double share = out.Icalc0 > 0.0 ? out.Icalc0 : 1.0e-6 * (sI > 0.0 ? sI : 1.0);
     out.V = float(std::min(double(LTCX_Narrow::Squarable_Single),
-                           share * (t + 0.5) + std::sqrt(std::fabs(ff / rf)) * (0.5 - t)));
+                           share * (t + 0.5) + std::sqrt(std::fabs(double(ff))) * (0.5 - t)));
     out.sV = float(std::min(2.0 * out.V, (t + 0.5) * sI + (0.5 - t) * sF));
 }
 

@@ -37,6 +37,8 @@ struct Partition_Context {
     const float* exc_low = nullptr;
     const float* exc_high = nullptr;
     const float *txv = nullptr, *y = nullptr, *yc = nullptr, *var = nullptr;
+    // The calculated profile without the background (null: yc less b).
+    const float* peaks = nullptr;
     const std::int32_t* iww = nullptr;   // 0 marks an excluded point
     int jbt = 0;
 };

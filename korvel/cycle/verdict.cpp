@@ -54,18 +54,39 @@ bool Full_Step_Falls(const Figures& f) {
     return f.chi2_test && !f.chi2.empty() && f.predicted_drop > 0.0f && f.predicted_drop < 1.0f &&
            f.predicted_drop * Last(f) > Chi2_Test_Change;
 }
+// Of a job judged by the change of its Chi2, its fall over the last two
+// changes (with the values written when computed): profile matching's
+// intensities settle slowly and unevenly, and a long run said converged at
+// 0.5336 after one change of 0.0008 while it went on to 0.5147 at 0.002 a
+// cycle. Of one change alone (a run of one cycle and its values written)
+// twice that change, so that chains of such runs stop where a long run
+// does. 0 when no change is known.
+float Fall_Of_Two_Changes(const Figures& f) {
+    std::vector<float> seen = f.chi2;
+    if (f.written >= 0.0f) seen.push_back(f.written);
+    const std::size_t m = seen.size();
+    if (!f.chi2_test || m < 2) return 0.0f;
+    return m >= 3 ? seen[m - 3] - seen[m - 1] : 2.0f * (seen[0] - seen[1]);
+}
+bool Slow_Fall_Ahead(const Figures& f) { return Fall_Of_Two_Changes(f) > Chi2_Test_Change; }
+
 // The end of convergence: small shifts, Chi2 not still falling by half
 // (unless the step predicts no further fall), nor predicted to.
 // A width that is not real (its square below 0 at some reflection) is no
 // convergence either.
 bool Converging(const Figures& f) {
-    return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f) && !Full_Step_Falls(f) &&
+    return Shifts_Converged(f) && !Fall_Ahead(f) && !Step_Predicts(f) && !Full_Step_Falls(f) && !Slow_Fall_Ahead(f) &&
            f.negative_width.empty();
 }
 // How to go on from widths that are not real.
 std::string Width_Advice(const Figures& f) {
+    if (f.time_of_flight_widths)
+        return f.negative_width + ": restart from widths that stay real over the whole pattern (Sig-2 d^4 + Sig-1 d^2 "
+                                  "+ Sig-0 above 0; Gam-2 d^2 + Gam-1 d + Gam-0 above 0)" +
+               (f.v_refined ? ", or fix Sig-1" : "");
     return f.negative_width + ": restart from widths that stay real over the whole pattern (U tan^2 + V tan + W "
-                              "above 0; X tan + Y / cos above 0), or fix V";
+                              "above 0; X tan + Y / cos above 0)" +
+           (f.v_refined ? ", or fix V" : "");
 }
 bool Beyond_Share(const Point_Count& p) { return p.count > 0 && p.points > 0 && float(p.count) > Point_Share * float(p.points); }
 
@@ -128,7 +149,7 @@ std::string Singular_Because(const Figures& f) {
 }
 
 // The list, by moment, in the order of asking.
-const std::array<Rule, 24> Rule_List{{
+const std::array<Rule, 25> Rule_List{{
     {Rule_Id::Chi2_Not_Finite, M::Chi2_Formed, C::Failure, "the Chi2 of a cycle is not a finite number",
      [](const Figures& f) { return !std::isfinite(f.chi2_now); },
      [](const Figures& f) { return "Chi2 is not a finite number" + (f.not_finite.empty() ? "" : "; " + f.not_finite); }},
@@ -205,7 +226,8 @@ const std::array<Rule, 24> Rule_List{{
      "the values written are the cycle after it, and a run of one cycle is never otherwise converged",
      [](const Figures& f) {
          return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
-                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && !Full_Step_Falls(f) && f.negative_width.empty();
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && !Full_Step_Falls(f) && !Slow_Fall_Ahead(f) &&
+                f.negative_width.empty();
      },
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning,
@@ -231,6 +253,13 @@ const std::array<Rule, 24> Rule_List{{
          return " Conv. not yet reached -> the full step of cycle " + std::to_string(f.cycle) +
                 " predicts Chi2 to fall by " + Chi2_Text(f.predicted_drop * Last(f));
      }},
+    {Rule_Id::Slow_Fall_Ahead, M::Cycle_End, C::Go_On,
+     "a change of Chi2 within the test of a job judged by it while it fell by more over its last two changes",
+     [](const Figures& f) { return f.shifts_converged && Slow_Fall_Ahead(f); },
+     [](const Figures& f) {
+         return " Conv. not yet reached -> Chi2 still falling: by " + Chi2_Text(Fall_Of_Two_Changes(f)) +
+                " over the last two cycles";
+     }},
     {Rule_Id::Step_Predicts_Fall, M::Cycle_End, C::Go_On, "small shifts whose full step predicts Chi2 to fall by half",
      [](const Figures& f) { return f.shifts_converged && Step_Predicts(f); },
      [](const Figures& f) {
@@ -238,9 +267,14 @@ const std::array<Rule, 24> Rule_List{{
                 std::to_string(int(std::min(f.predicted_drop, 1.0f) * 100.0f)) + " %";
      }},
     {Rule_Id::Ended_Worse, M::After_Cycles, C::Warning,
-     "the end not below 1.2 times the first cycle's Chi2 (the control file is kept): said in place of the cycles "
-     "running out",
-     [](const Figures& f) { return f.first > 0.0f && !(Worse_Factor * f.first > f.last); },
+     "the end not below 1.2 times the first cycle's Chi2 in the figures the lines show (the control file is kept): "
+     "said in place of the cycles running out",
+     // The figures the lines show are of every point: the Chi2 of the
+     // points with a Bragg contribution falls when widths below 0 leave
+     // their peaks without points (from 179 to 30.8 where the values
+     // written showed 2499), and rises when widths grow over more points
+     // while the pattern's fell (892.6 to 788.6 said to be worse).
+     [](const Figures& f) { return f.first_shown > 0.0f && !(Worse_Factor * f.first_shown > f.last_shown); },
      [](const Figures& f) {
          std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
                             Chi2_Text(f.first_shown) + " (cycle 1) to " + Chi2_Text(f.last_shown);

@@ -71,7 +71,7 @@ enum class Rule_Id {
     Value_Not_Finite,
     Far_Beyond_Start, Bragg_R_Not_Finite, Points_Skipped, Degenerate_Set,
     Converged, Exact_Minimum, Written_Within_Chi2_Test, Cycles_Ran_Out, Negative_Width, Scales_Moved_Alone,
-    Still_Falling_Fast, Damped_Step_Within_Chi2_Test, Step_Predicts_Fall,
+    Still_Falling_Fast, Damped_Step_Within_Chi2_Test, Slow_Fall_Ahead, Step_Predicts_Fall,
     Ended_Worse, Negative_Background,
 };
 
@@ -119,6 +119,10 @@ struct Figures {
     // is below 0 somewhere in pattern n" ("" when every width was). Such a
     // model has not converged, whatever its shifts.
     std::string negative_width;
+    // Of the pattern of negative_width: its widths are those of time of
+    // flight; the middle term of its Gaussian width (V, Sig-1) is refined,
+    // so that the advice may say to fix it.
+    bool time_of_flight_widths = false, v_refined = false;
     // The convergence test is the change of Chi2 from cycle to cycle
     // (profile matching with a fixed scale), not the shifts'.
     bool chi2_test = false;

@@ -1,6 +1,6 @@
 // The calculations at the values a run writes: their Chi2 when the cycles
-// ran out or met the minimum, the intensities a profile-matching phase
-// starts the next run from, and a converged single-crystal job's
+// ran out or met the minimum (with the intensities a profile-matching phase
+// holds and writes for the next run), and a converged single-crystal job's
 // intensities.
 #include <algorithm>
 #include <cmath>
@@ -59,25 +59,17 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     // none, or peaks narrower than theirs (the Chi2 said 10.5 where the
     // re-run found 5.4). A first pass makes the widths of the values
     // written; the pass judged orders its ranges from them, as the re-run's
-    // set-up does.
-    std::vector<float> extracted;
+    // set-up does. A profile-matching phase is judged with the intensities
+    // the last cycle left, which the end of the run writes for the next run
+    // to start from: the pair is that cycle's successor, where a longer run
+    // would go on.
     if (job_.kvc.Cry == 0) {
         Calculate_Patterns(c, true);
         r_.CLEAR_STFAC_FLAGS(job_);
-        extracted = Next_Run_Intensities();
     }
     Calculate_Patterns(c, true);
     const float chi2 = Chi2(c, 0);
     const float shown = Shown_Chi2(chi2);
-    if (!extracted.empty()) {
-        // The end of the run writes its reflection files from this run's
-        // own intensities at the values written: the pass is made again
-        // with them.
-        std::copy(extracted.begin(), extracted.end(), job_.work.refl.FF.data.begin());
-        r_.CLEAR_STFAC_FLAGS(job_);
-        Calculate_Patterns(c, true);
-        Chi2(c, 0);
-    }
     std::copy(inverse.begin(), inverse.end(), Rjac());
     std::copy(shifts.begin(), shifts.end(), job_.work.param.VX.data.begin());
     // The widths of the values written are those the end is judged by.
@@ -107,95 +99,6 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
     job_.run.files.Out(8) << line << '\n';
     WRITE_MESSAGE(job_, line);
     return true;
-}
-
-// The intensities a profile-matching phase starts the next run from. The
-// control file written reads them from the reflection file the end of the
-// run writes (Irf 2): each reflection's share of the observed pattern, the
-// partition of the final calculations at the values written, divided at the
-// next run's start by the reflection's intensity factor (of Jbt -2, a
-// modulus squared); a second-wavelength reflection takes its first's value
-// by the ratio, and a reflection the file leaves out (in an excluded
-// region) is not in that run. Set in FF for the pass that
-// judges the values written, which must show the next run's first Chi2
-// (judged with the intensities the last cycle extracted, a run said 3.95
-// where the next one started at 3.05). The intensities of the run are given
-// back; none when no phase is refined by profile matching. Made after a
-// pass at the values written.
-std::vector<float> Cycles::Next_Run_Intensities() {
-    std::vector<float> kept;
-    auto& refl = job_.work.refl;
-    const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
-    Profile_Shape_Tables shapes(job_.npatt);
-    std::vector<float> yc, b;
-    // The value each first-wavelength reflection writes (< 0: none), by its
-    // indices and propagation vector.
-    std::map<std::pair<std::int64_t, int>, double> written;
-    for (int n = 1; n <= npatt_; ++n) {
-        if (!Refined(job_, n) || Intint(job_, n)) continue;
-        const Pattern_Entry& pf = Pattern(job_, n);
-        const std::size_t col = std::size_t(n - 1);
-        int nref = 0;
-        for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, n);
-        nref = std::min(nref, job_.dims.MaxREFLX);
-        for (int ph = 1; ph <= nph; ++ph) {
-            const int jbt = job_.stfac.phase[std::size_t(ph - 1)].Jbt;
-            if (std::abs(jbt) != 2 || job_.phase.In_Pattern(ph, n).Contribution == 0) continue;
-            if (kept.empty()) kept = refl.FF.data;
-            // The final calculations' profile and background.
-            const int npts = Npts(job_, n);
-            yc.assign(std::size_t(std::max(npts, 0)), 0.0f);
-            b.assign(yc.size(), 0.0f);
-            const float* const ycalc = Column(job_.work.point.YC, n);
-            for (int i = 1; i <= npts; ++i) {
-                b[std::size_t(i - 1)] = BACKGROUND_AT_POINT(job_, i, n);
-                yc[std::size_t(i - 1)] = ycalc[i - 1] + b[std::size_t(i - 1)];
-            }
-            Partition_Context pc = Make_Partition_Context(job_, ph, n, 0.0f);
-            pc.yc = yc.data();
-            PROFILE_POINT pp;
-            pp.IPH = ph;
-            Reflection_Result res;
-            written.clear();
-            const float scale = pc.scale;
-            const auto factor = [&](int r) {
-                const std::size_t row = std::size_t(r - 1);
-                return double(refl.REFS(row, 2, col)) * double(scale) * double(refl.CORR(row, col));
-            };
-            const auto start = [&](int r, double value) {
-                double f = 0.0;
-                if (value >= 0.0) f = jbt < 0 ? value * value : factor(r) != 0.0 ? value / factor(r) : 0.0;
-                refl.FF(std::size_t(r - 1), col) = float(f);
-            };
-            for (int wave = 1; wave <= 2; ++wave)
-                for (int r = 1; r <= nref; ++r) {
-                    const std::size_t row = std::size_t(r - 1);
-                    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-                    if (id.phase != ph || id.wavelength != wave) continue;
-                    const int ivk = refl.IHKL(row, col);
-                    if (wave == 1) {
-                        double value = -1.0;
-                        float x = 0.0f;
-                        if (Reflection_Position(job_, pc, r, x) || Past_Pattern_End(pc, x)) {
-                            float hwg = 0.0f, hwl = 0.0f;
-                            Mixing_Values(job_, ph, n, r, shapes, hwg, hwl);
-                            PARTITION_REFLECTION(job_, pc, b.data(), r, x, pp, shapes, res);
-                            // As the file writes it: a value of no size a
-                            // small part of its deviation.
-                            value = res.V > 0.0f ? double(res.V) : res.sV > 0.0f ? 5.0e-4 * double(res.sV) : 0.001;
-                        }
-                        written[{Reflection_Code(id.h, id.k, id.l, 1, ph), ivk}] = value;
-                        start(r, value);
-                        continue;
-                    }
-                    const auto twin = written.find({Reflection_Code(id.h, id.k, id.l, 1, ph), ivk});
-                    const double value = twin != written.end() ? twin->second : -1.0;
-                    // Jbt 2: the value times the ratio over its own factor.
-                    start(r, value >= 0.0 && jbt > 0 ? value * double(pf.Ratio) : value);
-                }
-        }
-    }
-    return kept;
 }
 
 // A converged single-crystal job lists each reflection's F2cal, its

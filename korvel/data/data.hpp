@@ -135,6 +135,12 @@ struct Reflection_Limits {
 
 // Pattern limits of the set-up (with the Dlim lines of the listing).
 Reflection_Limits Setup_Limits(Job_State& job, int k, int n);
+// Of a constant-wavelength pattern n, the range in degrees beyond its last
+// point within which phase k's reflections are kept, their tails reaching
+// into it: a few widths of its last peaks (none for profile matching
+// without atoms). The generated and the read lists both take it, so that a
+// list read back holds the reflections of the run that wrote it.
+float Cw_Range_Margin(const Job_State& job, int k, int n);
 // Sets up one candidate for each wavelength; `nref` is the pattern's running
 // count of stored reflections, updated. Returns the number stored.
 // The starting F^2 of the generated reflections of profile-matching phases

@@ -74,6 +74,30 @@ std::string Spaced_Laue_Class(std::string_view laue) {
     return " -1";
 }
 
+float Cw_Range_Margin(const Job_State& job, int k, int n) {
+    const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    const Phase_Entry& ph = job.phase.phase[std::size_t(k - 1)];
+    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(k, n);
+    const auto P = [&](int slot) { return job.phase_params.value[Phase_Params::Index(k, slot, n)]; };
+    const float thmax = 0.5f * p.Thmax / Rad, t = std::tan(thmax), c = std::cos(thmax);
+    // The width of the last peaks with the instrument's terms.
+    const Irf_Widths inst =
+        p.Res != 0 ? Irf_Widths_At(job.irf.pattern[std::size_t(n - 1)], p.Res, 1, p.Thmax, t * t, t, c) : Irf_Widths{};
+    const float h2 = P(Phase_Slot::U) * t * t + P(Phase_Slot::V) * t + P(Phase_Slot::W) +
+                     P(Phase_Slot::G_Size) / (c * c) + inst.ggi;
+    float H = h2 >= 1.0e-20f ? std::sqrt(h2) : 1.0e-10f;
+    if (Tch_Widths(Profile_Of(pp.Npr), Beam::Constant_Wavelength)) {
+        float h = 0.0f, eta = 0.0f;
+        TCH_FWHM_ETA(H, std::max(P(Phase_Slot::X) * t + P(Phase_Slot::Y) / c + inst.cci, 1.0e-10f), h, eta);
+        H = h;
+    }
+    float delta = H * p.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
+    if (p.Lambda1 < 0.5f) delta *= 0.5f;
+    if (p.Lambda1 > 2.5f) delta *= 3.0f;
+    if (std::abs(job.stfac.phase[std::size_t(k - 1)].Jbt) == 2 && ph.Nat == 0) delta = 0.0f;
+    return delta;
+}
+
 void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const Phase_Entry& ph = job.phase.phase[std::size_t(k - 1)];
@@ -83,7 +107,6 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     const int jbt = codes.Jbt, ajbt = std::abs(jbt);
     const bool shub = ph.Magnetic_SG_Phase;
     std::ostream& out = job.run.Out(7);
-    auto P = [&](int slot) { return job.phase_params.value[Phase_Params::Index(k, slot, n)]; };
     auto G = [&](int g) { return job.globals.value[Pattern_Globals::Index(g, n)]; };
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
 
@@ -109,23 +132,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
         case 0: {
             const float thmin = 0.5f * p.Thmin / Rad, thmax = 0.5f * p.Thmax / Rad;
             smin = std::max(std::sin(thmin) / l1, 0.001f);
-            const float t = std::tan(thmax), c = std::cos(thmax);
-            // The width of the last peaks with the instrument's terms.
-            const Irf_Widths inst =
-                p.Res != 0 ? Irf_Widths_At(irf, p.Res, 1, p.Thmax, t * t, t, c) : Irf_Widths{};
-            const float h2 = P(Phase_Slot::U) * t * t + P(Phase_Slot::V) * t + P(Phase_Slot::W) +
-                             P(Phase_Slot::G_Size) / (c * c) + inst.ggi;
-            float H = h2 >= 1.0e-20f ? std::sqrt(h2) : 1.0e-10f;
-            if (Tch_Widths(Profile_Of(pp.Npr), Beam::Constant_Wavelength)) {
-                float h = 0.0f, eta = 0.0f;
-                TCH_FWHM_ETA(H, std::max(P(Phase_Slot::X) * t + P(Phase_Slot::Y) / c + inst.cci, 1.0e-10f), h,
-                             eta);
-                H = h;
-            }
-            float delta = H * p.Wdt * (nvk > 0 ? 6.0f : 3.0f);
-            if (l1 < 0.5f) delta *= 0.5f;
-            if (l1 > 2.5f) delta *= 3.0f;
-            if (ajbt == 2 && ph.Nat == 0) delta = 0.0f;
+            const float delta = Cw_Range_Margin(job, k, n);
             smax = std::sin(std::min(thmax + 0.5f * delta / Rad, 1.569051f)) / l1;
             if (l2 > l1) smin *= l1 / l2;
             if (l2 > 0.0f && l2 < l1) smax *= l1 / l2;

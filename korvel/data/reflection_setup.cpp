@@ -111,24 +111,20 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n) {
     const float V = job.crystal.phase[std::size_t(k - 1)].Cell.volume;
     const float l1 = p.Lambda1, l2 = p.Lambda2;
     const float dlim = job.codes.Dlim[std::size_t(k - 1) + NPHT * std::size_t(n - 1)];
-    const int jbt = job.stfac.phase[std::size_t(k - 1)].Jbt;
-    const int nat = job.phase.phase[std::size_t(k - 1)].Nat;
     lim.active = p.Uni >= 0 && p.Uni <= 4;
     if (!lim.active) return lim;
     float m = 0.0f;
     switch (p.Uni) {
         case 0: {
-            const float thmax = 0.5f * p.Thmax / Rad, t = std::tan(thmax);
-            // The instrument's Gaussian term widens the last peaks too.
-            const float inst =
-                p.Res != 0 ? Irf_Widths_At(v.irf(), p.Res, 1, p.Thmax, t * t, t, std::cos(thmax)).ggi : 0.0f;
-            const float h2 = v.P(Phase_Slot::U) * t * t + v.P(Phase_Slot::V) * t + v.P(Phase_Slot::W) + inst;
-            float ext = std::min(p.Wdt * std::sqrt(std::fabs(h2)), 10.0f);
-            if (std::abs(jbt) == 2 && nat == 0) ext = 0.0f;
-            const float thup = std::min(thmax + 0.5f * ext / Rad, 1.5620697f);
-            lim.s_max = std::sin(thup) / l1;
+            // The generator's range: a list read back holds the reflections
+            // of the run that wrote it (a wider range gave the next run a
+            // second-wavelength reflection the writer did not have, its
+            // tail 1 % of the Chi2).
+            const float delta = Cw_Range_Margin(job, k, n);
+            const float thmax = 0.5f * p.Thmax / Rad;
+            lim.s_max = std::sin(std::min(thmax + 0.5f * delta / Rad, 1.569051f)) / l1;
             lim.lower = p.Thmin;
-            lim.upper = 2.0f * thup * Rad;
+            lim.upper = std::min(p.Thmax + delta, 179.0f);
             lim.Vf = step * V * 0.8772982f / (l1 * l1 * l1);
             break;
         }
@@ -202,6 +198,10 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
     const float q2 = 4.0f * s * s;   // 1/d^2
     const float G9 = v.G(Global_Slot::Lambda);
     int stored = 0;
+    // Profile matching read from its file: the squared structure factor of
+    // the first wavelength's reflection, which the second's shares (as the
+    // cycles share it); -1 when that reflection was not stored.
+    float matching_first = -1.0f;
     for (int w = 1; w <= nw; ++w) {
         const float lam = w == 1 ? l1 : l2;
         float t = 0.0f, x = 0.0f, q = 0.0f, sinth = 0.0f, costh = 1.0f, Q = 1.0f, E = 0.0f;
@@ -454,7 +454,14 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             correction();
             const float den = m * LP * r.CORR(row, col);
             if (jbt == 3 && den != 0.0f) r.FF(row, col) = I * ratio / den;
-            if (jbt == 2 && irfv == 2 && den * scale != 0.0f) r.FF(row, col) = I * ratio / (den * scale);
+            if (jbt == 2 && irfv == 2 && den * scale != 0.0f) {
+                // One F^2 for both wavelengths: taken from the second's own
+                // Lorentz factor, it came 0.5 % off the first's at 40
+                // degrees, and the next run did not start where the run
+                // that wrote the file ended.
+                r.FF(row, col) = w == 2 && matching_first >= 0.0f ? matching_first : I * ratio / (den * scale);
+                if (w == 1) matching_first = r.FF(row, col);
+            }
             if (std::abs(jbt) == 2 && irfv == 1) r.FF(row, col) = from_pattern();
         } else if (irfv == 2) {
             r.REFS(row, 2, col) = LP * c.value[0];

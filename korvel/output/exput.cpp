@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_file/control_file.hpp"
@@ -123,6 +124,19 @@ std::string Backup_Too_Long(const Job_State& job) {
     return LTCX_Files::Whole_Path(old.string());
 }
 
+// The control file is kept: so are the intensities its profile-matching
+// phases read, and those of the run go beside them under ".new" (the kept
+// file, run again, would start from the intensities of the end it did not
+// take, and not go the way the end said).
+void Keep_Matching_Files(Job_State& job) {
+    bool matching = false;
+    for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) matching = matching || Abs_Jbt(job, ph) == 2;
+    if (!matching) return;
+    job.run.CONTROL_FILE_KEPT = true;
+    WRITE_MESSAGE(job, " The intensities of the profile-matching phases are saved beside their reflection files, "
+                       "with the extension NEW after .hkl: the files the kept control file reads stay as they were");
+}
+
 // The control file that cannot be kept as its .old (`why` names both files
 // and the reason): it is left as it was, and the refined values go to
 // <job>.new, as a run that ended worse puts them; the screen and the
@@ -139,6 +153,7 @@ void Values_To_New(Job_State& job, const std::string& why) {
         WRITE_MESSAGE(job, line);
         if (job.run.files.Is_Open(7)) job.run.files.Out(7) << line << '\n';
     }
+    Keep_Matching_Files(job);
 }
 
 // Step 5: the control file written back, or to .new.
@@ -161,6 +176,7 @@ void Write_Control_File(Job_State& job) {
         WRITE_MESSAGE(job, " W A R N I N G! ");
         WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
+        Keep_Matching_Files(job);
     } else if (const std::string old = Backup_Too_Long(job); !old.empty()) {
         // The control file cannot be kept under its .old name before it is
         // replaced: it stays as it was, and the refined values go where a
@@ -294,8 +310,47 @@ namespace {
 
 }  // namespace
 
+// A reflection of a profile-matching phase as the end places it.
+struct Matching_Peak {
+    float x, h;
+    Reflection_Identity id;
+};
+
+// Reflections of a profile-matching phase closer than half their width
+// share one peak: the pattern determines their sum, not how it is split
+// among them, which stays as the run started it (the shares of one peak
+// are taken in the same ratio). Said once on the screen, each group in the
+// listing, so that the intensities of such a group are read as its sum.
+void Report_Shared_Peaks(Job_State& job, int ph, int n, std::vector<Matching_Peak>& peaks) {
+    std::sort(peaks.begin(), peaks.end(), [](const Matching_Peak& a, const Matching_Peak& b) { return a.x < b.x; });
+    std::ostream& out = job.run.Out(7);
+    const auto label = [](const Reflection_Identity& id) {
+        return "(" + std::to_string(id.h) + " " + std::to_string(id.k) + " " + std::to_string(id.l) + ")";
+    };
+    int groups = 0;
+    for (std::size_t a = 0; a < peaks.size();) {
+        std::size_t b = a + 1;
+        while (b < peaks.size() && peaks[b].x - peaks[b - 1].x < 0.5f * std::min(peaks[b].h, peaks[b - 1].h)) ++b;
+        if (b - a > 1) {
+            if (groups++ == 0)
+                out << "\n => Reflections of phase " << ph << " in pattern " << n
+                    << " that share one peak (closer than half their width): the pattern determines the sum of "
+                       "each group, not its split\n";
+            std::string line = " =>  ";
+            for (std::size_t k = a; k < b; ++k) line += (k > a ? (k + 1 == b ? " and " : ", ") : "") + label(peaks[k].id);
+            out << line << " at " << LTCX_Format::Fmt_F(peaks[a].x, 9, 3) << '\n';
+        }
+        a = b;
+    }
+    if (groups > 0)
+        WRITE_MESSAGE(job, " => Phase " + std::to_string(ph) + ", pattern " + std::to_string(n) + ": " +
+                               std::to_string(groups) + (groups == 1 ? " group" : " groups") +
+                               " of reflections share one peak (see the listing): their intensities are determined "
+                               "as a sum, the split among them is that of the start");
+}
+
 void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
-                             std::ostream& out) {
+                             std::ostream& out, const std::vector<float>* peaks) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     auto& pe = job.phase.In_Pattern(ph, n);
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
@@ -318,7 +373,8 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     if (pf.Res != 0) WRITE_MIC_HEAD(job, ph, n);
     WRITE_HKL_PHASE_HEAD(job, ph, n);
 
-    const Partition_Context c = Make_Partition_Context(job, ph, n, vS);
+    Partition_Context c = Make_Partition_Context(job, ph, n, vS);
+    if (peaks && int(peaks->size()) >= c.npts) c.peaks = peaks->data();
     const std::size_t k = Output_Tables::Index(ph, n);
     job.output.ETA_LIST[k] = job.phase_params.value[Phase_Params::Index(ph, Phase_Slot::Shape1, n)];
     int nref = 0;
@@ -335,6 +391,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     Listing_Values lv;
     int admitted = 0;
     float hwg = 0.0f, hwl = 0.0f;
+    std::vector<Matching_Peak> shared;
     const std::size_t bk_mag = std::size_t(std::max(0, job.dims.MaxPOINT - job.dims.MaxREFLX));
     for (int r = 1; r <= nref; ++r) {
         const std::int64_t code = refl.IREFS(std::size_t(r - 1), std::size_t(n - 1));
@@ -356,6 +413,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         }
         Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
         PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
+        if (std::abs(jbt) == 2 && id.code == 1) shared.push_back({x, refl.REFS(std::size_t(r - 1), 0, std::size_t(n - 1)), id});
         Add_To_Phase_Sums(c, res, sums);
         WRITE_HKL_REFLECTION(job, ph, n, r, res);
         if (id.code == 2 && pf.Ioc < 2) continue;
@@ -404,6 +462,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     }
     PHASE_R_FACTORS_FINAL(job, ph, n, sums);
     WRITE_HKL_PHASE_END(job, ph, n);
+    if (std::abs(jbt) == 2) Report_Shared_Peaks(job, ph, n, shared);
     if (std::abs(jbt) == 2) {
         CLOSE_RUN_FILE(job, 16);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
@@ -426,7 +485,39 @@ bool Kvc_To_New(const Job_State& job) {
         finite = std::isfinite(job.work.param.VALX(std::size_t(i)));
     if (!finite) return true;
     if (std::abs(job.kvc.Cry) >= 2 || !job.output.NO_SIMULATION || job.shell.SEQ_MODE == 1) return false;
+    // The cycles' own verdict, which the end of the run says.
+    if (job.cycle.ENDED_WORSE >= 0) return job.cycle.ENDED_WORSE == 1;
     return !(1.2f * initial > final_chi2);
+}
+
+void WRITE_REACHED_VALUES(Job_State& job) {
+    if (job.kvc.Kvc == 0 || job.cycle.ICYCLE < 1) return;
+    const int nref = job.codes.NUM_LSQ_PARAMS;
+    for (int i = 1; i <= nref && std::size_t(i) < job.work.param.VALX.size(); ++i)
+        if (!std::isfinite(job.work.param.VALX(std::size_t(i)))) {
+            WRITE_MESSAGE(job, " => The values the cycles reached are not all finite numbers: they are not written");
+            return;
+        }
+    // A profile-matching phase reads its intensities as this run did: the
+    // reflection file of the end is not written.
+    std::vector<std::pair<Phase_Pattern_Entry*, int>> matching;
+    for (int n = 1; n <= job.dims.NumPATT; ++n)
+        for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph)
+            if (Phase_Pattern_Entry& e = job.phase.In_Pattern(ph, n); Abs_Jbt(job, ph) == 2)
+                matching.push_back({&e, std::exchange(e.Irf, e.Irf_Start)});
+    const int kvc = std::exchange(job.kvc.Kvc, 2);
+    LTCX_String_Utilities::FindFMT_State.code = 0;
+    const int line = WRITE_KVC(job);
+    job.kvc.Kvc = kvc;
+    for (auto& [e, irf] : matching) e->Irf = irf;
+    if (line != 0) {
+        WRITE_MESSAGE(job, " => The value to be written at line " + std::to_string(line) +
+                               " of the control file is not a finite number: the values reached are not written");
+        return;
+    }
+    if (LTCX_String_Utilities::FindFMT_State.code > 0) return Kvc_Written_Or_Report(job);
+    WRITE_MESSAGE(job, " => The control file is kept; the values the cycles reached are saved in " +
+                           LTCX_Files::Whole_Path(Trim(job.shell.CODEFIL[0]) + ".new"));
 }
 
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed) {
@@ -518,7 +609,7 @@ void EXPUT(Job_State& job, int nphases) {
     // Step 7.
     if (job.codes.NUM_LSQ_PARAMS >= 2 && job.kvc.Mat != 0) WRITE_CORRELATIONS(job);
     // Step 8: the calculated profiles with background.
-    std::vector<std::vector<float>> background(std::size_t(std::max(npatt, 0)));
+    std::vector<std::vector<float>> background(std::size_t(std::max(npatt, 0))), peaks(background.size());
     for (int n = 1; n <= npatt; ++n) {
         if (!Included(job, n)) continue;
         Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -529,6 +620,7 @@ void EXPUT(Job_State& job, int nphases) {
         float* y = Column(job.work.point.Y, n);
         float* yc = Column(job.work.point.YC, n);
         const bool sim = Simulated(pf);
+        peaks[std::size_t(n - 1)].assign(yc, yc + std::max(npts, 0));
         for (int i = 1; i <= npts; ++i) {
             const float b = BACKGROUND_AT_POINT(job, i, n);
             bg[std::size_t(i - 1)] = b;
@@ -575,7 +667,7 @@ void EXPUT(Job_State& job, int nphases) {
             if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
             if (std::abs(pf.Fou) == 6) WRITE_MEM_PREF(job, ph, n);
             if (Abs_Jbt(job, ph) == 2) OPEN_RUN_FILE(job, 10, n, ph);
-            PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out);
+            PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out, &peaks[std::size_t(n - 1)]);
         }
         if (job.kvc.Cry == 0 && pf.Int == 0) WRITE_BRAGG_BLOCK(job, n, W, sW, out, sum, rpa);
         if (job.kvc.Rpa == 2) {

@@ -54,9 +54,12 @@ void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT
 
 // The pass of phase ph in pattern n: its listing header, the partition of
 // every reflection in range, its listing lines, FOBS and the phase
-// R-factors. `background`: the final background of the pattern's points.
+// R-factors. `background`: the final background of the pattern's points;
+// `peaks` (when given) the calculated profile without it, so that a peak's
+// share is not the difference of two rounded sums of another size.
 void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& background,
-                             Profile_Shape_Tables& shapes, std::ostream& out);
+                             Profile_Shape_Tables& shapes, std::ostream& out,
+                             const std::vector<float>* peaks = nullptr);
 
 // The contribution of phase k to the calculated intensity of every point of
 // pattern n (background left out), drawn as the last point pass drew it: from
@@ -97,6 +100,10 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
 bool RESCALE_BY_MONITOR(Job_State& job, int pattern);
 // True when the control file goes to .new instead of being rewritten.
 bool Kvc_To_New(const Job_State& job);
+// Cycles that stopped (a singular matrix, a divergence) leave the control
+// file as it was; the values they reached go to job.new (when the job writes
+// its control file back and the values are finite), said on the screen.
+void WRITE_REACHED_VALUES(Job_State& job);
 // The three supercell multipliers after "MULTCELL" in a cell-information
 // comment; nullopt without the word, {1,1,1} when they cannot be read.
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed);

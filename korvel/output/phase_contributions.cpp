@@ -48,33 +48,6 @@ int Reflection_Phase(const Job_State& job, const Width_Result& w, int j, int n) 
     return Decode_Reflection(job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1))).phase;
 }
 
-// The phase parameters and globals of the last point pass, in place while
-// the profile is drawn (and put back whatever happens).
-class Pass_Values {
-public:
-    explicit Pass_Values(Job_State& job) : job_(job) {
-        // The pass kept the job's own pattern slots, the first ones of the tables.
-        active_ = !job.cycle.last_phase_params.empty() &&
-                  job.cycle.last_phase_params.size() <= job.phase_params.value.size() &&
-                  job.cycle.last_globals.size() <= job.globals.value.size();
-        if (active_) Swap();
-    }
-    ~Pass_Values() {
-        if (active_) Swap();
-    }
-    Pass_Values(const Pass_Values&) = delete;
-    Pass_Values& operator=(const Pass_Values&) = delete;
-
-private:
-    void Swap() {
-        auto& kept = job_.cycle;
-        std::swap_ranges(kept.last_phase_params.begin(), kept.last_phase_params.end(), job_.phase_params.value.begin());
-        std::swap_ranges(kept.last_globals.begin(), kept.last_globals.end(), job_.globals.value.begin());
-    }
-    Job_State& job_;
-    bool active_ = false;
-};
-
 }  // namespace
 
 std::vector<float> Phase_Contribution(Job_State& job, int n, int k, int flags) {

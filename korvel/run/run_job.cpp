@@ -153,8 +153,10 @@ void Run_Steps(Job_State& job, int mode, std::optional<int> flag, bool& refining
     // Cycles that ended abnormally (a singular matrix, a divergence) leave
     // no results to write: the run fails, so its exit code says so and the
     // user's earlier profile and control files stay as they were.
-    if (abort == 1)
+    if (abort == 1) {
+        WRITE_REACHED_VALUES(job);
         STOP_WARNING(job, " => The least-squares cycles ended abnormally: no results written", true);
+    }
     entry.EXPUT(job, NPHT);                                   // 17
     Stop_On_Pending(job);
 

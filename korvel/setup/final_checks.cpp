@@ -268,6 +268,7 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
             observations += job.int_data.At(n, ph).Nobs;
             reflections += job.data.NREF(ph, n);
             Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
+            pp.Irf_Start = pp.Irf;
             if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2) pp.Irf = 2;
             if (pp.Irf == 4 && job.kvc.Cry != 4) rescale = true;
         }

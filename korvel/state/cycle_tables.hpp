@@ -255,6 +255,9 @@ struct Cycle_State {
           last_widths(std::size_t(npatt)) {}
     int ICYCLE = 0;
     float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
+    // Whether the cycles of the run ended worse than they started (the
+    // verdict after them): 1 worse, 0 not, -1 not judged (no cycle ran).
+    int ENDED_WORSE = -1;
     // False when some phase is refined by profile matching with a fixed scale.
     bool CONV_TEST = true;
     std::vector<Cycle_Pattern> pattern;        // pattern[n - 1]
@@ -272,6 +275,10 @@ struct Cycle_State {
     // after it moves them, and a profile drawn from its widths takes its
     // scale, shape and zero values too.
     std::vector<float> last_phase_params, last_globals;
+    // Of each reflection of each pattern (pattern n - 1, reflection j - 1),
+    // the logarithm of the last ratio a profile-matching intensity took on
+    // (0: none yet this run).
+    std::vector<std::vector<float>> matching_steps;
     Point_Pass_Room room;
     bool operator==(const Cycle_State&) const = default;
 };

@@ -73,6 +73,7 @@ struct Phase_Pattern_Entry {
     float RMua = 0.0f, RMub = 0.0f, RMuc = 0.0f;
     int Jtyp = 0, Nsp_Ref = 0, Npr = 0;
     int Irf = 0;                   // use of the resolution file (4: integrated intensities)
+    int Irf_Start = 0;             // Irf as the control file gave it (profile matching writes 2)
     float dmin = 0.0f;             // integrated intensities: reflections with d below it are not kept
     int Ph_Shift = 0;
     std::array<float, 3> Pr{};     // preferred-orientation direction

@@ -457,7 +457,8 @@ void Open_By_Code(Job_State& job, const File_Code_Row* row, int code, int patter
         case 8: if (!open.Try(c + sfx + ".hkl")) OPEN_ERROR_TEXT(job, row->channel); return;
         case 9: if (!open.Try(c + ".sav")) OPEN_ERROR_TEXT(job, row->channel); return;
         case 10: {
-            const std::string name = run.HKL_FALLBACK_USED == 1 ? "hkl_out" + k + sfx + ".hkl" : c + k + sfx + ".hkl";
+            const std::string name = (run.HKL_FALLBACK_USED == 1 ? "hkl_out" + k + sfx + ".hkl" : c + k + sfx + ".hkl") +
+                                     (run.CONTROL_FILE_KEPT ? ".new" : "");
             if (!open.Try(name)) OPEN_ERROR_TEXT(job, row->channel);
             return;
         }

@@ -102,6 +102,11 @@ public:
     std::string PATTERN_SUFFIX;
     // Code 6 fell back to another name (read by code 10).
     int HKL_FALLBACK_USED = 0;
+    // The run's values went to .new and the control file was kept (a run
+    // that ended worse than it started): the reflection files a
+    // profile-matching phase of it reads are kept too, and the run's own
+    // take the name with ".new" after it (code 10).
+    bool CONTROL_FILE_KEPT = false;
     // Set when an extinction correction had to be fixed to 1.0 (120 characters).
     bool EXTINCTION_WARNING = false;
     std::string EXTINCTION_WARNING_TEXT;

@@ -37,23 +37,43 @@ constexpr Slot_Check Npr_Checks[] = {
     {16, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2"},
 };
 
-// The domain radius r and mosaic spread g of the two-parameter extinction
-// models (ext_model 2 or 3 of an integrated-intensity phase) are positive.
-// From the flat side of y(g), where the linear model asks for far more than
-// the curve gives, a step may go through zero: it stops halfway to zero
-// instead (shift made the one taken), and the multiplier, which also scales
-// the parameter's deviation, is left as it is. Returns whether it stopped.
-bool Keep_Extinction_Positive(Job_State& job, int ext_model, int k, float& value, float& shift) {
-    if (!(ext_model == 2 || ext_model == 3) || !(k == Phase_Slot::Ext(1) || k == Phase_Slot::Ext(2))) return false;
-    const float before = value - shift;
-    if (value > 0.0f || !(before > 0.0f)) return false;
-    value = 0.5f * before;
+// A step that would multiply an extinction parameter by more than this
+// (or take it to 0 or below) is taken to this factor of its previous value
+// (or to its inverse).
+constexpr float Extinction_Far = 10.0f;
+
+// The extinction parameters act through the factor y, whose linear model
+// is good only within a small range: the parameter of the one-parameter
+// model (ext_model 1) and the domain radius r and mosaic spread g of the
+// two-parameter ones (2 and 3) of an integrated-intensity phase are positive
+// and are measured by their ratio. From the flat side of y, where the
+// linear model asks for far more than the curve gives, a step may go
+// through zero, or multiply the value by orders of magnitude (g from 1E-3
+// to 2.4, 31000 and 3E17, one run after the other, each exit 0): it stops
+// at Extinction_Far times its previous value, or at half of it on the way
+// to zero (shift made the one taken), and the multiplier, which also scales
+// the parameter's deviation, is left as it is. `before` is the value before
+// the step (a step of 3E8 on 10 leaves no trace of the 10 in single
+// precision). Returns whether it stopped.
+bool Keep_Extinction_In_Range(Job_State& job, int ext_model, int k, float before, float& value, float& shift) {
+    const bool ratio_parameter = (ext_model == 1 && k == Phase_Slot::Ext(1)) ||
+                                 ((ext_model == 2 || ext_model == 3) && (k == Phase_Slot::Ext(1) || k == Phase_Slot::Ext(2)));
+    if (!ratio_parameter || !(before > 0.0f)) return false;
+    const char* name = ext_model == 1 ? "Extinction parameter" : k == Phase_Slot::Ext(1) ? "Extinction parameter r"
+                                                                                         : "Extinction parameter g";
+    std::string text;
+    if (!(value > 0.0f)) {
+        value = 0.5f * before;
+        text = std::string(" WARNING, ") + name + " <= 0, fixed to half its previous value";
+    } else if (value > Extinction_Far * before) {
+        value = Extinction_Far * before;
+        text = std::string(" WARNING, ") + name + " would grow beyond ten times its previous value, fixed to ten times it";
+    } else {
+        return false;
+    }
     shift = value - before;
-    const char* text = k == Phase_Slot::Ext(1)
-                           ? " WARNING, Extinction parameter r <= 0, fixed to half its previous value"
-                           : " WARNING, Extinction parameter g <= 0, fixed to half its previous value";
     WRITE_MESSAGE(job, text);
-    Listing_Line(job, text);
+    Listing_Line(job, text.c_str());
     return true;
 }
 
@@ -116,9 +136,10 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         const float m = pp.code[s];
         const bool records =
             m > 0.0f && std::size_t(num) < uc.recorded.size() && !uc.recorded[std::size_t(num)];
+        const float before = value;
         Slot_Change c = Update_Slot(job, uc, value, num, m, r);
         float sigma = c.sigma;
-        if (Keep_Extinction_Positive(job, ext_model, k, value, c.shift) && records) {
+        if (Keep_Extinction_In_Range(job, ext_model, k, before, value, c.shift) && records) {
             pa.VALX(std::size_t(num)) = value;
             pa.DVX(std::size_t(num - 1)) = c.shift;
         }

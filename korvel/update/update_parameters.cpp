@@ -175,7 +175,10 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
     WRITE_MESSAGE_VALUES(job, chi_text, 0, chi2, 2);
     // Profile matching refreshes its intensities through the phase agreement:
     // only a run of structure phases alone may skip it.
-    if (!(k.Opt != 0 && any_handled && all_structure)) PHASE_R_FACTORS(job, uc.list_flag, cycle);
+    // The end of a run (state 123) lists the agreement of the intensities it
+    // holds and writes: a second share-out from the same profile took the
+    // ratio of the last cycle twice (a weak reflection from 1.9 to 1.4E6).
+    if (!(k.Opt != 0 && any_handled && all_structure)) PHASE_R_FACTORS(job, uc.list_flag, cycle, state == 123 ? Matching_Carry::None : Matching_Carry::Step);
     if (k.Cry == 0)
         for (int n = 1; n <= npatt; ++n) {
             const auto& pf = job.patt.pattern[std::size_t(n - 1)];

@@ -149,11 +149,13 @@ std::vector<double> Cycle_Chi2(const Run_Result& r) {
 }
 
 // The example with SyCos refined beside the zero, from its far start, a few
-// cycles at a time, each run from the file the one before wrote: the pair
-// wanders (Zero and SyCos to 13 and -13 degrees), the fit stalls near a
-// Chi2 of 450 and some re-runs end at a singular matrix. Whatever the end,
-// a run is called diverged only when its Chi2 rose above its first
-// cycle's; re-runs whose Chi2 only fell were called diverged.
+// cycles at a time, each run from the file the one before wrote. Whatever
+// the end, a run is called diverged only when its Chi2 rose above its first
+// cycle's (re-runs whose Chi2 only fell were called diverged). The pair
+// once wandered (Zero and SyCos to 13 and -13 degrees), the fit stalled near
+// a Chi2 of 450 and some re-runs ended at a singular matrix; with the swings
+// of the pair damped and the widths' steps held within their range, every
+// chain goes on from its files to the minimum.
 TEST(CyclesRunOutChain, RunsAreCalledDivergedOnlyWhenTheirChi2Rose) {
     Testing::Temp_Folder folder{"cycles_sycos"};
     Testing::Two_Threads threads;
@@ -189,8 +191,7 @@ TEST(CyclesRunOutChain, RunsAreCalledDivergedOnlyWhenTheirChi2Rose) {
             break;   // the file stays as it was: its re-run would be the same
         }
     }
-    // The road this guards: some of these runs do end at a singular matrix.
-    EXPECT_GE(failures, 1);
+    EXPECT_EQ(failures, 0);
 }
 
 // A fit that is linear in its parameters (a scale and three background

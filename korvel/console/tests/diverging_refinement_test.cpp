@@ -196,34 +196,34 @@ void Copy_Corundum(const std::string& kvc) {
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / kvc, "corundum_xray.kvc");
 }
 
-// Zero 0.5 and SyCos refined, relaxed six times: the step of cycle 2 sends
-// the zero to 122 degrees and the scale far off. The widths of the moved
-// peaks change, and the reflection ranges, which follow the widths, are
-// ordered again for cycle 4: its Chi2 is 0.887E+08 against 4432, a strong
-// divergence, said with both figures. (Kept from cycle 1, the ranges left
-// the moved peaks no point: the Chi2 seemed to fall, 3625, 406, 489, and the
-// run ended on a singular matrix.)
+// Zero 0.5 and SyCos refined, the globals relaxed six times: the scale and
+// the background go first (cycle 1), and the step of cycle 2, cut to a
+// third so that no width more than doubles, still sends the zero and SyCos
+// apart. The reflection ranges follow the widths and positions, so that
+// the peaks found to have left the pattern are said as the cause of the
+// singular matrix of cycle 3 (kept from cycle 1, the ranges left the moved
+// peaks no point, and the fit seemed to go on).
 TEST_F(Diverging_Refinement, FitSentFarDivergesOnceItsRangesFollowTheWidths) {
     Copy_Corundum("corundum_relaxed.kvc");
-    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Strong DIVERGENCE!!, at cycle no.:       4");
-    const std::string out = Read_File("corundum_xray.out");
-    EXPECT_TRUE(Contains(out, " => Chi2_Previous:      0.443E+04")) << out;
-    EXPECT_TRUE(Contains(out, " => Chi2__Current:      0.887E+08")) << out;
+    const Run_Result r = Testing::Expect_Failed_Run(
+        "corundum_xray", "corundum_xray",
+        "==> Refinement failed at cycle no.: 3: Chi2 from 3625. (cycle 1); the peaks of pattern 1 left the pattern");
+    EXPECT_TRUE(Contains(r.console, " moves the scale factors and the background only")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "and the matrix became singular")) << r.console;
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 
-// Profile matching of the same start, relaxed eight times: chi2 484,
-// 12650, 309800 (Bragg contribution; 396, 10300, 107000 on the cycle lines);
+// Profile matching of the same start, relaxed eight times: chi2 4000,
+// 5849, 13130 (Bragg contribution; 3271, 4850, 11500 on the cycle lines);
 // the peaks leave the pattern and too few points with reflections are left
 // at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_pm_relaxed.kvc");
     const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
-    // The Chi2 of the cycle lines (396. and 0.107E+06), not the Bragg
-    // contribution's 484.0 and 0.3098E+06.
-    EXPECT_TRUE(Contains(r.console, " => R-Factors:   58.7      75.8     Chi2:  396. ")) << r.console;
-    EXPECT_TRUE(Contains(r.console, " Chi2: 0.107E+06 ")) << r.console;
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 396.4 (cycle 1) to 0.1068E+06 (cycle 3)")) << r.console;
+    // The Chi2 of the cycle lines (0.327E+04), not the Bragg contribution's
+    // 4000.
+    EXPECT_TRUE(Contains(r.console, " => R-Factors:   76.2      218.     Chi2: 0.327E+04 ")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 3271. (cycle 1); the peaks of pattern 1 left the pattern")) << r.console;
     EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
 }
 

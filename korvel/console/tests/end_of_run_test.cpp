@@ -82,16 +82,18 @@ protected:
     }
 };
 
-// z(N) relaxed four times over swings far past its minimum: the values after
-// cycle 5's step have a Chi2 of 23 times the first's, those after cycle 6's
-// 8E+09 times (its next cycle is a strong divergence). The end of the
-// cycles is judged as any cycle: five cycles end worse than they started,
-// a normal end whose one verdict says so (with the Chi2 of the values
-// written) and keeps the control file, the values going to .new; six end
-// at the divergence of the values their last step wrote; seven at the
-// strong divergence of their last cycle.
+// z(N) relaxed six times over swings far past its minimum: the values after
+// cycle 5's step have a Chi2 of 1100 times the first's, those after cycle
+// 7's are not finite (its next cycle is not either). The end of the cycles
+// is judged as any cycle: five cycles end worse than they started, a normal
+// end whose one verdict says so (with the Chi2 of the values written) and
+// keeps the control file, the values going to .new; seven end at the
+// divergence of the values their last step wrote; eight at the Chi2 of
+// their last cycle.
 TEST_F(End_Of_Run, LastCycleIsJudgedAsTheOthers) {
-    const std::string start = Read_File("gan_overshoot.kvc");
+    std::string start = Read_File("gan_overshoot.kvc");
+    start.replace(start.find(" 20  0.10  4.00"), 15, " 20  0.10  6.00");
+    Write_File("gan_overshoot.kvc", start);
     {
         const Run_Result r = Run("gan_overshoot", 5);
         const std::string kvc = With_Ncy(start, 5);
@@ -118,16 +120,14 @@ TEST_F(End_Of_Run, LastCycleIsJudgedAsTheOthers) {
         EXPECT_TRUE(fs::exists("gan_overshoot.new"));
         EXPECT_TRUE(fs::exists("gan_overshoot.prf"));
     }
-    for (const int ncy : {6, 7}) {
+    for (const int ncy : {7, 8}) {
         SCOPED_TRACE("NCY " + std::to_string(ncy));
         Write_File("gan_overshoot.kvc", With_Ncy(start, ncy));
         for (const char* f : {".new", ".kvc.old"}) fs::remove("gan_overshoot" + std::string(f));
         const Run_Result r = Testing::Expect_Failed_Run(
-            "gan_overshoot", "gan", ncy == 6 ? "==> Refinement diverged at cycle no.: 6: Chi2 from "
-                                             : "==> Strong DIVERGENCE!!, at cycle no.:       7");
-        if (ncy == 6) {
-            EXPECT_TRUE(Contains(r.console, "(the values of its step)")) << r.console;
-        }
+            "gan_overshoot", "gan",
+            ncy == 7 ? "==> Refinement diverged at cycle no.: 7: the Chi2 of the values of its step is not a finite number"
+                     : "==> Refinement diverged at cycle no.: 8: Chi2 is not a finite number");
     }
 }
 

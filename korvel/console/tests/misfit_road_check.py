@@ -45,7 +45,7 @@ sys.path.insert(0, HERE)
 
 import make_misfit_road as road  # noqa: E402  (exits 77 without cctbx, numpy and scipy)
 import unattended  # noqa: E402
-from published_structures_check import Kvc, numbers, fmt  # noqa: E402
+from kvc_edit import Kvc, numbers, fmt  # noqa: E402
 
 CYCLES = 8
 FINAL_CHI2 = 2.5

@@ -292,7 +292,10 @@ def matching(kv2k, phaseport, top, failures):
     kvc = ps.Kvc(os.path.join(work, job + ".kvc"))
     bank_edit(kvc, p, scale, cell)
     kvc.set_fields(kvc.after("!Nat "), {6: "2"})           # Jbt 2: the atoms kept, not used
-    kvc.set_fields(kvc.after("!NCY "), {0: "40"})
+    # A noise-free pattern's profile matching settles slowly (a few per cent
+    # of its Chi2 a cycle, to below 0.03), and is said converged only once
+    # its Chi2 moves by less than the test over two cycles.
+    kvc.set_fields(kvc.after("!NCY "), {0: "120"})
     kvc.set_fields(kvc.after("!     Sig-2"), {1: "%.3f" % (p["sig1"] * 1.2)})
     kvc.set_fields(kvc.after("!     a "), {i: "%.6f" % (cell[i] * 1.0006) for i in range(3)})
     for head, fields in (("! Background coefficients", [0, 1]), ("!     a ", [0, 1, 2]), ("!     Sig-2", [1])):
@@ -322,7 +325,7 @@ def matching(kv2k, phaseport, top, failures):
         if got is None:
             continue
         if "Convergence reached" not in got[1]:
-            failures.append("%s: no convergence in 40 cycles" % what)
+            failures.append("%s: no convergence in 120 cycles" % what)
         results[factor] = (got[0], agreement(got[1]))
         # The file written back runs again (its extracted intensities start
         # anew from the atoms, so the values move on by a part of their

@@ -43,6 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 DATA = os.path.join(ROOT, "lib", "formats", "tests", "data")
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, HERE)
 
 try:
     import gemmi
@@ -164,63 +165,7 @@ def data_file(path, case, x, y, radiation=None, columns="2theta (degrees)"):
 
 # ---------------------------------------------------------------- the control file as a user edits it
 
-
-def numbers(line):
-    return line.split()
-
-
-def fmt(values):
-    return " " + " ".join(values)
-
-
-class Kvc:
-    """The lines of a control file, found by the comment heading each."""
-
-    def __init__(self, path):
-        self.path = path
-        self.lines = open(path).read().split("\n")
-
-    def save(self):
-        with open(self.path, "w") as f:
-            f.write("\n".join(self.lines))
-
-    def after(self, head, offset=1):
-        for k, line in enumerate(self.lines):
-            if line.replace(" ", "").startswith(head.replace(" ", "")):
-                return k + offset
-        raise SystemExit("%s: no line '%s'" % (self.path, head))
-
-    def set_fields(self, k, changes):
-        v = numbers(self.lines[k])
-        for i, value in changes.items():
-            v[i] = value
-        self.lines[k] = fmt(v)
-
-    def refine(self, head, which):
-        """Code 1 (a new parameter) on the fields `which` of the values below
-        `head` that are not refined yet."""
-        k = self.after(head) + 1
-        c = numbers(self.lines[k])
-        for i in which:
-            if float(c[i]) == 0.0:
-                c[i] = "1.00"
-        self.lines[k] = fmt(c)
-
-    def atoms(self):
-        """(index of the value line, label, fields, index of the beta line or None)."""
-        k = self.after("!Atom ")
-        if self.lines[k].startswith("!    beta11"):
-            k += 1
-        out = []
-        while not self.lines[k].startswith("!"):
-            f = numbers(self.lines[k])
-            aniso = int(f[9]) in (2, 3)
-            out.append((k, f[0], f, k + 2 if aniso else None))
-            k += 4 if aniso else 2
-        return out
-
-    def parameter_count(self):
-        return int(next(line for line in self.lines if "!Number of refined parameters" in line).split()[0])
+from kvc_edit import Kvc, numbers, fmt  # noqa: E402,F401  (the roads that import this one take them from here too)
 
 
 def first_edit(kvc, case, lam, p, truth_cell, moved=True):

@@ -323,15 +323,18 @@ TEST_F(Refinement_Verdicts, CodesTheSetUpReplacesAreNamedInTheHoleTheyLeave) {
 // while Chi2 falls by three quarters a cycle: B(O1) of -45 (Chi2 6E+23) and
 // of -51 (Chi2 2E+27, whose first halved step looks small though it
 // predicts Chi2 to fall by 99 %). Convergence is never claimed on the way;
-// the 20 cycles run out with Chi2 still falling, a normal end that says so
-// and writes what the cycles reached, for the next run to go on from.
+// the 20 cycles run out, a normal end that says so and writes what the
+// cycles reached, for the next run to go on from.
 TEST_F(Refinement_Verdicts, HopelessStartsNeverClaimConvergenceAndEndWhenTheCyclesRunOut) {
     struct Case {
         const char* code;
         const char* seen;   // said on the way
     };
-    for (const Case c : {Case{"ceo2_hopeless_finite", "Conv. not yet reached -> Chi2 still falling"},
-                         Case{"ceo2_hopeless_at_once", "predicts Chi2 to fall by 99 %"}}) {
+    // (The swings of the start are damped now, so that the first start's
+    // shifts no longer look small on the way; the second's still do while
+    // Chi2 falls by three quarters.)
+    for (const Case c : {Case{"ceo2_hopeless_finite", "Conv. not yet reached -> [Max] Shift(Scale_ph1_pat1)"},
+                         Case{"ceo2_hopeless_at_once", "Conv. not yet reached -> Chi2 still falling: from "}}) {
         SCOPED_TRACE(c.code);
         const std::string start = Read_File(std::string(c.code) + ".kvc");
         const Run_Result r = Testing::Run_Kv2k(c.code, false, "ceo2");
@@ -339,7 +342,9 @@ TEST_F(Refinement_Verdicts, HopelessStartsNeverClaimConvergenceAndEndWhenTheCycl
         EXPECT_EQ(r.converged_at, 0);
         EXPECT_FALSE(Contains(r.console, "Convergence reached"));
         EXPECT_TRUE(Contains(r.console, c.seen)) << r.console;
-        EXPECT_TRUE(Contains(r.console, "==> Convergence not reached in 20 cycles, Chi2 still falling, from ")) << r.console;
+        // (The first now reaches its minimum's neighbourhood on the way,
+        // 1E+24 to 101, where its last changes swing about it.)
+        EXPECT_TRUE(Contains(r.console, "==> Convergence not reached in 20 cycles, Chi2 ")) << r.console;
         EXPECT_EQ(Read_File(std::string(c.code) + ".kvc.old"), start);
         EXPECT_NE(Read_File(std::string(c.code) + ".kvc"), start);
     }

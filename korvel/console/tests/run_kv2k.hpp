@@ -122,7 +122,8 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false, c
 }
 
 // A failed run: exit 1, its reason on the console, no convergence claimed,
-// the user's earlier profile and control files exactly as they were.
+// the user's earlier profile and control files exactly as they were; cycles
+// that stopped leave the values they reached in .new, and say so.
 inline Run_Result Expect_Failed_Run(const std::string& code, const std::string& data, const std::string& reason) {
     Write_File(code + ".prf", "profile of an earlier run\n");
     const std::string kvc = Read_File(code + ".kvc");
@@ -133,7 +134,7 @@ inline Run_Result Expect_Failed_Run(const std::string& code, const std::string& 
     EXPECT_EQ(Read_File(code + ".prf"), "profile of an earlier run\n");
     EXPECT_EQ(Read_File(code + ".kvc"), kvc);
     EXPECT_FALSE(std::filesystem::exists(code + ".kvc.old"));
-    EXPECT_FALSE(std::filesystem::exists(code + ".new"));
+    EXPECT_EQ(std::filesystem::exists(code + ".new"), Contains(r.console, "the values the cycles reached are saved in"));
     return r;
 }
 

@@ -27,6 +27,13 @@ differences of the model above and W the file's 1/sigma^2 (the Chi2 is
 below 1, so no factor): without the term of y's own dependence on F^2 the
 atoms' came out 2 to 5 % small and g's 12 % large.
 
+Strong extinction (r 1.0, g 5.0) from the right scale and g 1E-3: a chain
+of one-cycle runs, each from the file the run before wrote, never takes g
+to more than ten times the value its run started from, and ends converged
+at the values the F^2 were made with, as one long run does (g went 1E-3,
+0.19, 5.9, 18500, 1.9E13, every run exit 0, until the next refused the
+file).
+
     single_crystal_listing_check.py <kv2k>
 """
 import os
@@ -94,11 +101,11 @@ def becker_coppens(f2, stol, volume, r, g):
     return 1.0 / np.sqrt(1.0 + 2.0 * x + a * x * x / (1.0 + b * x))
 
 
-def extinction_job(folder, scat, start_scale=1.2):
+def extinction_job(folder, scat, start_scale=1.2, truth=(R_TRUE, G_TRUE), start=(0.2, 0.3)):
     hkl, d, _, f2, _, _ = example.neutron_f2(example.SX_CELL, "P n m a", example.SX_ATOMS,
                                              1.0 / (2 * example.SX_STOL), scat)
     volume = example.SX_CELL[0] * example.SX_CELL[1] * example.SX_CELL[2]
-    obs = f2 * becker_coppens(f2, 1.0 / (2.0 * d), volume, R_TRUE, G_TRUE)
+    obs = f2 * becker_coppens(f2, 1.0 / (2.0 * d), volume, truth[0], truth[1])
     sigma = np.sqrt((0.03 * obs) ** 2 + (0.003 * obs.max()) ** 2)
     rec = ["%4d%4d%4d%14.4f%14.4f%4d" % (h[0], h[1], h[2], o, e, 1) for h, o, e in zip(hkl, obs, sigma)]
     with open(os.path.join(folder, "forsterite.int"), "w") as f:
@@ -110,7 +117,7 @@ def extinction_job(folder, scat, start_scale=1.2):
     kvc = kvc.replace("\n   1.20000    0.00000    0.00000", "\n   %7.5f    0.00000    0.00000" % start_scale, 1)
     kvc = kvc.replace("   0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0\n"
                       "      0.00       0.00       0.00       0.00       0.00       0.00       0.00",
-                      "   0.20000    0.30000    0.00000    0.00000    0.00000    0.00000    0.00000    2\n"
+                      "   %7.5f    %7.5f    0.00000    0.00000    0.00000    0.00000    0.00000    2\n" % start +
                       "    191.00     201.00       0.00       0.00       0.00       0.00       0.00")
     with open(os.path.join(folder, "forsterite.kvc"), "w") as f:
         f.write(kvc)
@@ -209,6 +216,42 @@ def extinction_check(kv2k, scat, start_scale, sigmas):
         return 0 if ok and good else 1
 
 
+def extinction_chain(kv2k, scat):
+    """Strong extinction (r 1.0, g 5.0) from the right scale and g 1E-3, run
+    one cycle at a time from the file each run writes, and as one long run:
+    no run takes g beyond ten times the value it started from (g went from
+    1E-3 to 2.4, 31000 and 3E17, one run after the other, each exit 0, until
+    the control file's reader refused it), and both end converged at the
+    values the F^2 were made with."""
+    failures = 0
+    for ncy, runs in ((1, 30), (40, 1)):
+        what = "strong extinction, %s" % ("a chain of one-cycle runs" if ncy == 1 else "one run of 40 cycles")
+        with tempfile.TemporaryDirectory() as folder:
+            extinction_job(folder, scat, 1.0, (1.0, 5.0), (0.2, 0.001))
+            path = os.path.join(folder, "forsterite.kvc")
+            text = open(path).read().replace(" 17  0.05  1.00", "%3d  0.05  1.00" % ncy, 1)
+            open(path, "w").write(text)
+            g, run, k, jumps = 0.001, None, 0, []
+            for k in range(runs):
+                run = subprocess.run([kv2k, "forsterite"], cwd=folder, stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=300)
+                lines = open(path).read().splitlines()
+                ext = next((lines[i + 1].split() for i, line in enumerate(lines) if line.startswith("! Ext1")),
+                           ["nan", "nan"])
+                if ncy == 1 and not float(ext[1]) <= 10.0 * g * (1.0 + 1e-5):
+                    jumps.append((g, float(ext[1])))
+                g = float(ext[1])
+                if run.returncode != 0 or "Convergence reached" in run.stdout:
+                    break
+            r = float(ext[0])
+            ok = (run.returncode == 0 and "Convergence reached" in run.stdout and not jumps and
+                  abs(r - 1.0) < 1.0e-2 and abs(g - 5.0) < 0.1)
+            failures += not ok
+            print("%-40s %s: %d runs, r %.5f g %.5f, steps beyond ten times %s" %
+                  (what, "ok" if ok else "FAILED", k + 1, r, g, jumps))
+    return failures
+
+
 def main():
     kv2k = os.path.abspath(sys.argv[1])
     scat = pattern.suite_scattering(("Mg", "Si", "O"))
@@ -245,6 +288,7 @@ def main():
                   (what, "ok" if ok else "FAILED", compared, worst))
     for start in (1.2, 0.3, 0.45, 0.6, 0.7, 3.0):
         failures += extinction_check(kv2k, scat, start, start == 1.2)
+    failures += extinction_chain(kv2k, scat)
     return 1 if failures else 0
 
 

@@ -181,10 +181,13 @@ class Runner:
                        "%s, NCY %d: Chi2 of the values written %s, the next run's first %s" % (label, ncy, w, nxt))
 
     def chains(self, label, kvc, data, target, truth=None):
-        """Chains of NCY 1 and 2 reach the long run's Chi2 (and the truth)."""
+        """Chains of NCY 1 and 2 reach the long run's Chi2 (and the truth).
+        A run is said converged only at the minimum (profile matching's
+        intensities settle slowly: the time-of-flight job without atoms
+        takes 90 cycles), so a chain runs until it says so."""
         for ncy in (1, 2):
             text, r = kvc, None
-            for k in range(25):
+            for k in range(200):
                 r = self.run("chain", text, ncy, data)
                 self.check(r.ok(), "%s, chain of NCY %d, run %d: %s" % (label, ncy, k + 1, r.verdict()))
                 text = r.written

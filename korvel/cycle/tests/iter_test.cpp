@@ -124,11 +124,12 @@ TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
         EXPECT_EQ(Has(s.hooks->stop_boxes, "Unrecoverable divergence!!"), c.abort == 1);
         EXPECT_EQ(Has(s.hooks->messages, "WARNING: Abnormal end, final calculations and writing..."), c.abort == 1);
         EXPECT_EQ(Contains(s.hooks->lines, "Strong DIVERGENCE!!, at cycle no.:"), c.abort == 1);
-        // Without the divergence, the values written keep cycle 3's Chi2:
-        // under the Chi2 test that is convergence (the final update).
+        // Without the divergence, the values written keep cycle 3's Chi2,
+        // but it fell by 4999 over the last two changes: under the Chi2 test
+        // that is no convergence yet, and the cycles run out.
         const std::vector<std::string> calls = c.abort == 1
             ? std::vector<std::string>{"UPDATE 1 0"}
-            : std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 3 0", "UPDATE 3 123"};
+            : std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 3 0"};
         EXPECT_EQ(s.calls, calls);
     }
 }

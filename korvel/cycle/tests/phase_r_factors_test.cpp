@@ -223,6 +223,8 @@ TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     t.Add(1, 4, 4, 4, 77.0f);
     t.Pattern_Into(false);
     PHASE_R_FACTORS(t.j, false, 0);
+    // A cycle takes the ratio to the observed share, 1 / 1.2, whole (the
+    // first step of the reflection this run).
     EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 3, 1), 400.0f / 1.2f, 0.05f);
     EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 1, 1), 500.0f, 0.05f);
     EXPECT_EQ(t.cj.Refl(t.j.work.refl.FF, 5, 1), 77.0f);

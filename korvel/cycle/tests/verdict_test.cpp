@@ -91,8 +91,31 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          with(figures({100, 80}, 2), [](Figures& f) { f.shifts_converged = true; f.negative_width = "widths"; }),
          false, R::Cycles_Ran_Out, C::Warning, "widths: restart from widths that stay real over the whole pattern"},
         {"an exact step at the last cycle with such widths", M::Cycle_End,
-         with(figures({100, 80}, 2), [](Figures& f) { f.exact_step = true; f.negative_width = "widths"; }),
+         with(figures({100, 80}, 2),
+              [](Figures& f) { f.exact_step = true; f.negative_width = "widths"; f.v_refined = true; }),
          false, R::Cycles_Ran_Out, C::Warning, "or fix V"},
+        // The advice names what the run refines and the widths of its kind.
+        {"widths below 0 with V fixed", M::Cycle_End,
+         with(figures({100, 80}, 2), [](Figures& f) { f.negative_width = "widths"; }), false, R::Cycles_Ran_Out,
+         C::Warning, "X tan + Y / cos above 0): the refined values are written"},
+        {"time-of-flight widths below 0", M::Cycle_End,
+         with(figures({100, 80}, 2),
+              [](Figures& f) { f.negative_width = "widths"; f.time_of_flight_widths = true; f.v_refined = true; }),
+         false, R::Cycles_Ran_Out, C::Warning, "Sig-2 d^4 + Sig-1 d^2 + Sig-0 above 0; Gam-2 d^2 + Gam-1 d + Gam-0 above 0), or fix Sig-1"},
+        // A job judged by the change of its Chi2 is not converged while it
+        // fell by more than the test over its last two changes.
+        {"a Chi2 test met by one change after a larger one", M::Cycle_End,
+         with(figures({0.5349f, 0.5338f, 0.5312f, 0.5304f}, 14), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Slow_Fall_Ahead, C::Go_On, "by 0.3400E-02 over the last two cycles"},
+        {"a Chi2 test met by two changes", M::Cycle_End,
+         with(figures({0.5312f, 0.5308f, 0.5304f}, 14), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Converged, C::Normal_End, ""},
         {"small shifts while Chi2 halves", M::Cycle_End,
          with(figures({100, 40}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Still_Falling_Fast,
          C::Go_On, "Chi2 still falling: from 50.00 to 20.00"},
@@ -163,7 +186,7 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          }),
          false, R::Damped_Step_Within_Chi2_Test, C::Go_On, "predicts Chi2 to fall by 0.1988E-01"},
         {"a Chi2 test met with the full step predicting no more", M::Cycle_End,
-         with(figures({0.9950f, 0.9940f}, 5), [](Figures& f) {
+         with(figures({0.9950f, 0.9946f}, 5), [](Figures& f) {
              f.chi2_test = true;
              f.shifts_converged = true;
              f.predicted_drop = 0.0005f;
@@ -224,16 +247,29 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          "convergence not reached in 8 cycles; the lowest on the way: Chi2 3.250 (cycle 5), reached again by running "
          "the kept control file for 4 cycles"},
         {"ended worse after one cycle below the start", M::After_Cycles,
-         with(figures({100, 90, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; }), false, R::Ended_Worse,
+         with(figures({100, 90, 130}, 2), [](Figures& f) { f.first = 100; f.last = 130; f.first_shown = 50; f.last_shown = 65; }),
+         false, R::Ended_Worse,
          C::Warning, "; the lowest on the way: Chi2 45.00 (cycle 2), reached again by running the kept control file "
                      "for 1 cycle"},
         // The bound as the control file's writer takes it: 1.2 x 100 in
         // single precision lies above 120.
         {"ended at 1.2 times the start", M::After_Cycles,
-         with(figures({100, 120}, 2), [](Figures& f) { f.first = 100; f.last = 120; }), true, {}, {}, ""},
+         with(figures({100, 120}, 2), [](Figures& f) { f.first_shown = 100; f.last_shown = 120; }), true, {}, {}, ""},
         {"ended just above 1.2 times the start", M::After_Cycles,
-         with(figures({100, 120.001f}, 2), [](Figures& f) { f.first = 100; f.last = 120.001f; }), false,
+         with(figures({100, 120.001f}, 2), [](Figures& f) { f.first_shown = 100; f.last_shown = 120.001f; }), false,
          R::Ended_Worse, C::Warning, "ended worse"},
+        // The end is judged in the figures the lines show, of every point:
+        // the Chi2 of the points with a Bragg contribution falls when widths
+        // below 0 leave peaks without points, and rises when wider peaks
+        // reach more points.
+        {"the lines' Chi2 far above the start, the Bragg points' below it", M::After_Cycles,
+         with(figures({179, 66.9f, 41.6f, 30.8f, 6.13f}, 5),
+              [](Figures& f) { f.first = 179; f.last = 30.8f; f.first_shown = 179; f.last_shown = 2499; }),
+         false, R::Ended_Worse, C::Warning, "from 179.0 (cycle 1) to 2499."},
+        {"the lines' Chi2 below the start, the Bragg points' above it", M::After_Cycles,
+         with(figures({892.6f, 850}, 2),
+              [](Figures& f) { f.first = 892.6f; f.last = 1200; f.first_shown = 892.6f; f.last_shown = 788.6f; }),
+         true, {}, {}, ""},
         {"a background below 0 on a third of the points", M::After_Cycles,
          with(figures({100}, 2), [](Figures& f) { f.negative = {1, 359, 1101}; }), false, R::Negative_Background,
          C::Warning, "the background is negative on 359 of the 1101 points of pattern 1 (taken as 0 there)"},
@@ -241,8 +277,8 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
     // A run whose start was its best names no lower point.
     {
         Figures f = figures({100, 110, 130}, 3);
-        f.first = 100;
-        f.last = 130;
+        f.first_shown = 100;
+        f.last_shown = 130;
         EXPECT_EQ(Judge(M::After_Cycles, f).message.find("lowest"), std::string::npos);
     }
     for (const Case& c : cases) {
@@ -278,8 +314,8 @@ TEST(Verdict, RulesAreListedOnceInTheOrderOfTheCycle) {
 TEST(Verdict, AfterTheCyclesEveryWarningThatHoldsIsSaid) {
     Figures f;
     f.chi2 = f.shown = {100, 150};
-    f.first = 100;
-    f.last = 150;
+    f.first = f.first_shown = 100;
+    f.last = f.last_shown = 150;
     f.negative = {2, 50, 100};
     const std::vector<Finding> all = Judge_All(Moment::After_Cycles, f);
     ASSERT_EQ(all.size(), 2u);

@@ -892,6 +892,17 @@ TEST(ControlFileRule, NewFileOnlyForARunEndingWorseThanItsFirstCycle) {
         EXPECT_EQ(Kvc_To_New(p.job), c.expected) << c.first << " " << c.head << " " << c.final_chi2 << " " << c.kvc
                                                  << " " << c.cry;
     }
+    // The cycles' own verdict, judged on the figures the lines show, decides
+    // when they gave one: a Bragg-point Chi2 below the start does not keep
+    // a file whose values the lines show far worse, nor the reverse.
+    for (const int worse : {0, 1}) {
+        Peak_Job q;
+        q.job.kvc.Kvc = 1;
+        q.job.cycle.CHI2_INITIAL = 179;
+        q.job.cycle.CHI2 = worse ? 30.8f : 1000.0f;
+        q.job.cycle.ENDED_WORSE = worse;
+        EXPECT_EQ(Kvc_To_New(q.job), worse == 1);
+    }
     Peak_Job p;
     p.job.kvc_frame.Chi2_Read = 10;
     p.job.cycle.CHI2 = 5;
