@@ -1657,7 +1657,13 @@ TEST(ShelxReader, BadFilesAreReported) {
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nFVAR 1.0\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0 0 31.0\n",
                " Free variable 3 of atom C1 is not given on FVAR (1 values) (s.res, line 5)"},
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 =\n 0.3 11 0.01x\n",
-               " Bad atom line: '0.01x' of atom C1 is no number (s.res, line 4)"}}) {
+               " Bad atom line: '0.01x' of atom C1 is no number (s.res, line 4)"},
+          // Two values run together there: the count is one short, the word
+          // is named at its line.
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0.0012-0.0034 0\n",
+               " Bad atom line: '0.0012-0.0034' of atom C1 is no number (s.res, line 4)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 =\n 11 0.01 0.02 0.03 0.0012 0.0034-0.0010\n",
+               " Bad atom line: '0.0034-0.0010' of atom C1 is no number (s.res, line 4)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.res");
