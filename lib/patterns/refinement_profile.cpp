@@ -208,6 +208,19 @@ std::string_view Prf_Title_Part(std::string_view line1) {
     return line1.substr(0, k);
 }
 
+std::string Prf_Scale_Text(double scale) {
+    if (scale == 1.0) return {};
+    const int k = int(std::lround(std::log10(scale)));
+    const int a = std::abs(k);
+    return std::string("   ") + std::string(Prf_Scale_Key) + " 1E" + (k < 0 ? '-' : '+') + char('0' + a / 10 % 10) +
+           char('0' + a % 10);
+}
+
+int Prf_Decimals(int decimals, double scale) {
+    const int lowered = scale < 1.0 && scale > 0.0 ? int(std::lround(-std::log10(scale))) : 0;
+    return std::min(decimals + lowered, 6);
+}
+
 bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message) {
     prf = Prf_Profile{};
     Prf_Reader r(in, file, message);
