@@ -88,16 +88,19 @@ bool All_Finite(std::initializer_list<float> values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
-void Allocate_Points(Diffraction_Pattern& d, int n, bool variance) {
+// `sigma`: the file gives each point's sigma (itself, not its variance).
+void Allocate_Points(Diffraction_Pattern& d, int n, bool sigma) {
     d.npts = n;
     d.x.assign(std::size_t(n), 0.0f);
     d.y.assign(std::size_t(n), 0.0f);
     d.ycalc.assign(std::size_t(n), 0.0f);
     d.x_allocated = d.y_allocated = d.ycalc_allocated = true;
     d.has_y = d.has_ycalc = true;
-    if (variance) {
+    if (sigma) {
         d.sigma.assign(std::size_t(n), 0.0f);
         d.sigma_allocated = d.has_sigma = true;
+        // An export takes the square root of variances: these are sigmas.
+        d.sigma_is_variance = false;
     } else {
         d.bgr.assign(std::size_t(n), 0.0f);
         d.bgr_allocated = d.has_bgr = true;

@@ -682,6 +682,7 @@ TEST_F(Prf_Test, PairDistributionFileWithItsPairs) {
     ASSERT_EQ(data.npts, 12);
     EXPECT_FLOAT_EQ(data.y[0], 500);     // times 1000
     EXPECT_FLOAT_EQ(data.sigma[0], 10);  // the sigma itself, times 1000
+    EXPECT_FALSE(data.sigma_is_variance);  // an export takes no square root of it
     EXPECT_FLOAT_EQ(data.ycalc[11], 12);
     EXPECT_FLOAT_EQ(data.x[11], 1.2f);
     EXPECT_EQ(info.nphases, 2);
