@@ -185,10 +185,20 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         const bool ok = !Instrm::ERR_InstrmData;
         scratch.reset();  // the copy is read: its folder goes before any pause below
         if (o.Info_Only) both(o.Powder ? Powder_Line(st.Powder_Numors[k], ok) : Sxtal_Line(st.SXTAL_Numors[k]));
-        // A damaged numor is refused at its file and line, never dropped.
+        // A damaged numor is refused at its file and line, never dropped;
+        // an unpacked one by the user's .Z, not by the scratch copy that
+        // is gone with its folder.
         if (!ok) {
-            Print_Error(Message());
-            if (info && *info) Print_Error(Message(), &info->Stream());
+            std::string m = Message();
+            if (read_path != file.string())
+                for (std::size_t at = m.find(read_path); !read_path.empty() && at != std::string::npos;
+                     at = m.find(read_path, at)) {
+                    const std::string shown = LTCX_Files::Whole_Path(path + ".Z") + " (uncompressed)";
+                    m.replace(at, read_path.size(), shown);
+                    at += shown.size();
+                }
+            Print_Error(m);
+            if (info && *info) Print_Error(m, &info->Stream());
             Pause_And_Stop(st, 1);
         }
     }

@@ -68,7 +68,11 @@ bool Decode_Z(std::span<const unsigned char> in, std::string& out, std::string& 
         const long long in_code = code;
         stack.clear();
         if (code >= free_ent) {
-            if (code > free_ent) return why = "damaged data: code " + std::to_string(code) + " not yet defined", false;
+            // The next code is defined only while the table has room for
+            // it: a full table of 9-bit codes (whose codes then widen to 10
+            // bits, as compress writes them) defines no code 512.
+            if (code > free_ent || free_ent >= max_max_code)
+                return why = "damaged data: code " + std::to_string(code) + " not yet defined", false;
             stack.push_back((unsigned char)fin_char);
             code = old_code;
         }
