@@ -189,14 +189,8 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         // an unpacked one by the user's .Z, not by the scratch copy that
         // is gone with its folder.
         if (!ok) {
-            std::string m = Message();
-            if (read_path != file.string())
-                for (std::size_t at = m.find(read_path); !read_path.empty() && at != std::string::npos;
-                     at = m.find(read_path, at)) {
-                    const std::string shown = LTCX_Files::Whole_Path(path + ".Z") + " (uncompressed)";
-                    m.replace(at, read_path.size(), shown);
-                    at += shown.size();
-                }
+            const std::string m = read_path == file.string() ? Message()
+                                                             : Instrm::Named_By_Compressed(Message(), read_path, path + ".Z");
             Print_Error(m);
             if (info && *info) Print_Error(m, &info->Stream());
             Pause_And_Stop(st, 1);

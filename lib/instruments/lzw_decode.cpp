@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "instruments/vintor_instrm_data.hpp"
+#include "math/files.hpp"
 
 namespace LTCX_Vintor_Instrm_Data {
 
@@ -92,6 +93,14 @@ bool Decode_Z(std::span<const unsigned char> in, std::string& out, std::string& 
         old_code = in_code;
     }
     return true;
+}
+
+std::string Named_By_Compressed(std::string message, std::string_view copy, std::string_view compressed) {
+    if (copy.empty() || copy == compressed) return message;
+    const std::string shown = LTCX_Files::Whole_Path(compressed) + " (uncompressed)";
+    for (std::size_t at = message.find(copy); at != std::string::npos; at = message.find(copy, at + shown.size()))
+        message.replace(at, copy.size(), shown);
+    return message;
 }
 
 }  // namespace LTCX_Vintor_Instrm_Data
