@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
@@ -159,6 +160,15 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         const fs::path file = LTCX_Files::To_Path(path);
         std::optional<Scratch_Folder> scratch;
         std::string read_path;
+        // A numor that is no text (a folder, a device, UTF-16, a hole
+        // after its blocks) is named as what it is, not as missing.
+        const std::string kind = LTCX_Text_Files::Not_Text(file, true);
+        if (!kind.empty() && kind != "is not there" && kind != "is a link to nothing") {
+            Print_Error("The Numor " + LTCX_Files::Whole_Path(path) + " " + kind);
+            if (!o.Info_Only) Pause_And_Stop(st, 1);
+            --st.Numors_Read;
+            continue;
+        }
         if (Is_File(file)) {
             read_path = file.string();
         } else if (Is_File(LTCX_Files::To_Path(path + ".Z"))) {
