@@ -159,6 +159,18 @@ if(mutated_programs AND Python3_Interpreter_FOUND)
                        ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
 endif()
 
+# Every reader of the examples' jobs given a folder, /dev/zero, UTF-16, a
+# sparse file or nothing in place of its file, and one record with a comma
+# or cut (tools/file_kinds_check.py): refused naming the file (and the
+# line), or read as the example.
+if(mutated_programs AND Python3_Interpreter_FOUND)
+  add_test(NAME example.file_kinds
+           COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/file_kinds_check.py"
+                   --jobs 3 "${CMAKE_BINARY_DIR}/examples/file_kinds" ${mutated_programs})
+  set_tests_properties(example.file_kinds PROPERTIES TIMEOUT 900 PROCESSORS 3
+                       ENVIRONMENT "OMP_NUM_THREADS=1;${LATTICORE_TEST_ENVIRONMENT}")
+endif()
+
 # Profile matching in time of flight of an orthorhombic cell whose a and c
 # lie close (tools/check_tof_matching_units.py, numpy and scipy): the counts
 # at 1E-6 and 1E9 match to the cell, width and agreement factors of 1.

@@ -40,7 +40,7 @@ bool File_Exists(std::string_view name) {
 // nothing is there, what stands there (a folder, a device) otherwise.
 std::string Not_Found(std::string_view text, std::string_view name) {
     const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(Trimmed(name)), true);
-    if (why.empty() || why == "is not there") return std::string(text) + LTCX_Files::Whole_Path(name);
+    if (why.empty() || LTCX_Text_Files::Not_There(why)) return std::string(text) + LTCX_Files::Whole_Path(name);
     return "The file " + LTCX_Files::Whole_Path(name) + " " + why;
 }
 

@@ -131,7 +131,7 @@ void Open_Files(Fourier_Job_Type& job) {
     // What stands at the name and is no file of text (a folder, a device,
     // UTF-16, a hole after its text) is named as what it is.
     if (const std::string why = LTCX_Text_Files::Not_Text(in_path, true); !why.empty()) {
-        if (why == "is not there" || why == "is a link to nothing")
+        if (LTCX_Text_Files::Not_There(why))
             con << " => Input Control File does not exist: " << LTCX_Files::Whole_Path(Trimmed(job.input_name)) << '\n';
         else
             con << " => The Input Control File " << LTCX_Files::Whole_Path(Trimmed(job.input_name)) << ' ' << why << '\n';

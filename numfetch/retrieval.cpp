@@ -163,7 +163,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         // A numor that is no text (a folder, a device, UTF-16, a hole
         // after its blocks) is named as what it is, not as missing.
         const std::string kind = LTCX_Text_Files::Not_Text(file, true);
-        if (!kind.empty() && kind != "is not there" && kind != "is a link to nothing") {
+        if (!kind.empty() && !LTCX_Text_Files::Not_There(kind)) {
             Print_Error("The Numor " + LTCX_Files::Whole_Path(path) + " " + kind);
             if (!o.Info_Only) Pause_And_Stop(st, 1);
             --st.Numors_Read;

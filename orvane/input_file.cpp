@@ -126,7 +126,7 @@ std::string File_Name(const File_Lines_Type& fl, std::string_view key, int& foun
 // is. An empty one is left to its reader.
 void Auxiliary_File(Visualiser& v, const std::string& name, const char* missing) {
     const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true);
-    if (why == "is not there" || why == "is a link to nothing") Fail(v, missing, " (" + name + ")");
+    if (LTCX_Text_Files::Not_There(why)) Fail(v, missing, " (" + name + ")");
     if (!why.empty()) Fail(v, "The file " + LTCX_Files::Whole_Path(name) + " " + why);
 }
 

@@ -104,7 +104,7 @@ bool Read_Molecule_File(Rigidor_State& st) {
     // A folder opens as a stream of nothing, a device as a line that never
     // ends: each is named as what it is (an empty file is said below).
     if (const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(st.Input_Name), true);
-        !why.empty() && why != "is not there") {
+        !why.empty() && !LTCX_Text_Files::Not_There(why)) {
         st.Run_Error_Text = "The input file " + LTCX_Files::Whole_Path(st.Input_Name) + " " + why;
         return false;
     }

@@ -211,14 +211,13 @@ bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstre
     return false;
 }
 
-// The file that the job's line of `row` names is not there: the run ends,
-// naming the file and the line (a name cut short is the line's fault).
-// A file the job names that is not there, or is no text (a folder, a
-// device, UTF-16, a hole after its text), refused with the line naming it.
+// The file that the job's line of `row` names is not there, or is no text
+// (a folder, a device, UTF-16, a hole after its text): the run ends, naming
+// the file and the line (a name cut short is the line's fault).
 void Refuse_Missing(Thermova_Job& job, const Keyword_Row& row, const std::string& file,
                     const std::string* line) {
     const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(file), true);
-    if (why.empty() || why == "is not there" || why == "is a link to nothing")
+    if (why.empty() || LTCX_Text_Files::Not_There(why))
         Refuse_Keyword_Line(job, line, std::string(row.message) + LTCX_Files::Whole_Path(file));
     Refuse_Keyword_Line(job, line, "The file " + LTCX_Files::Whole_Path(file) + " " + why);
 }

@@ -329,7 +329,7 @@ public:
         const Run_Channel::Kind kind = Channel_Kind(row_);
         if (kind == Run_Channel::Kind::read || kind == Run_Channel::Kind::update) {
             const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true);
-            if (!why.empty() && why != "is not there") {
+            if (!why.empty() && !LTCX_Text_Files::Not_There(why)) {
                 job_.run.RUN_FILE_REASON = why;
                 refusals_ += (refusals_.empty() ? "" : "; ") + LTCX_Files::Whole_Path(name) + " " + why;
                 return false;

@@ -35,7 +35,7 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text
     // lines of no word and a sparse file as gigabytes of NUL bytes: each is
     // named as what it is.
     if (const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true);
-        !why.empty() && why != "is not there") {
+        !why.empty() && !LTCX_Text_Files::Not_There(why)) {
         file_lines = File_Lines_Type{};
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " " + why);
         return;

@@ -62,6 +62,13 @@ std::string Not_Text(const std::filesystem::path& path, bool empty_is_text) {
     return why;
 }
 
+bool Not_There(std::string_view why) { return why == "is not there" || why == "is a link to nothing"; }
+
+std::string Missing_Or_Kind(const std::filesystem::path& path, std::string_view missing, bool empty_is_text) {
+    std::string why = Not_Text(path, empty_is_text);
+    return why.empty() || Not_There(why) ? std::string(missing) : why;
+}
+
 std::string Refusal(std::string_view name, bool empty_is_text) {
     const std::string why = Not_Text(LTCX_Files::To_Path(name), empty_is_text);
     return why.empty() ? why : "The file " + LTCX_Files::Whole_Path(name) + " " + why;

@@ -22,6 +22,15 @@ namespace LTCX_Text_Files {
 // text from byte 1048576 on (a sparse file)".
 std::string Not_Text(const std::filesystem::path& path, bool empty_is_text = false);
 
+// Whether Not_Text's answer says that nothing stands at the name (no file,
+// or a link to nothing): a reader says a missing file its own way.
+bool Not_There(std::string_view why);
+
+// What a reader that finds no file of text at `path` says of it: `missing`
+// where nothing stands there, else Not_Text's answer ("is a folder" ...),
+// so that a folder or a device is never said to be missing.
+std::string Missing_Or_Kind(const std::filesystem::path& path, std::string_view missing, bool empty_is_text = true);
+
 // "The file <whole path> <Not_Text>", or empty for a file of text.
 std::string Refusal(std::string_view name, bool empty_is_text = false);
 

@@ -31,8 +31,16 @@ TEST(TextFiles, EachKindThatIsNoTextIsNamedAsWhatItIs) {
     EXPECT_EQ(LTCX_Text_Files::Not_Text(file, true), "");
     fs::remove(file);
     EXPECT_EQ(LTCX_Text_Files::Not_Text(file), "is not there");
+    EXPECT_EQ(LTCX_Text_Files::Missing_Or_Kind(file, "does not exist!"), "does not exist!");
     fs::create_symlink(dir / "nothing", file);
     EXPECT_EQ(LTCX_Text_Files::Not_Text(file), "is a link to nothing");
+    EXPECT_EQ(LTCX_Text_Files::Missing_Or_Kind(file, "does not exist!"), "does not exist!");
+    fs::remove(file);
+    // A folder or a device is never said to be missing.
+    Plant_File_Kind(file, File_Kind::Folder, "");
+    EXPECT_EQ(LTCX_Text_Files::Missing_Or_Kind(file, "does not exist!"), "is a folder");
+    Plant_File_Kind(file, File_Kind::Dev_Zero, "");
+    EXPECT_EQ(LTCX_Text_Files::Missing_Or_Kind(file, "does not exist!"), "is a device");
     fs::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_EQ(LTCX_Text_Files::Not_Text(file), "is a named pipe");
