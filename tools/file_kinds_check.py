@@ -11,8 +11,10 @@ readers through their console drivers. Each file is put in turn as
   a folder, a link to /dev/zero, the text in UTF-16 (little- and
   big-endian, with the mark), the text followed by a hole to 2 GiB (where
   the file system keeps holes), nothing at all:
-      the run must be refused (a nonzero exit) naming the file, never read
-      as an empty or endless file;
+      the run must be refused (a nonzero exit) naming the file and what
+      it is (a folder, a device, UTF-16, sparse), never read as an empty
+      or endless file (Numfetch's listing goes on without the numor,
+      naming it, as without a missing one);
   commas: one record (the middle line of the file's longest run of lines of
   numbers) with a comma in place of the last blank between its numbers,
   and cut: that record without its last number, where every word of it is
