@@ -263,19 +263,8 @@ class Check:
 
 
 def main():
-    args = sys.argv[1:]
-    jobs = int(os.environ.get("KORVEL_SWEEP_JOBS", "4"))
-    if "--jobs" in args:
-        at = args.index("--jobs")
-        jobs = int(args[at + 1])
-        del args[at:at + 2]
-    if len(args) < 2:
-        sys.exit(__doc__)
-    work = os.path.abspath(args[0])
-    if os.path.exists(work):
-        shutil.rmtree(work)
-    os.makedirs(work)
-    check = Check(work, args[1:], jobs)
+    jobs, work, programs = mx.command_line(__doc__)
+    check = Check(work, programs, jobs)
     cases = check.cases()
     for r in check.readers:
         check.base_of(r)
