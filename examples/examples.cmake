@@ -114,17 +114,25 @@ foreach(name kv2k_magnetic kv2k_single_crystal kv2k_tof corundum)
   korvel_damaged_example(${name} kv2k)
 endforeach()
 
+# A check over the jobs of all the examples: tools/<script> given its work
+# folder under build/examples and the programs (none: left out), three runs
+# at a time.
+function(korvel_examples_check name script work timeout)
+  if(NOT ARGN OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/${script}"
+                   --jobs 3 "${CMAKE_BINARY_DIR}/examples/${work}" ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} PROCESSORS 3
+                       ENVIRONMENT "OMP_NUM_THREADS=1;${LATTICORE_TEST_ENVIRONMENT}")
+endfunction()
+
 # The worked examples with a UTF-8 byte-order mark before each of their
 # input files in turn (tools/marked_examples.py): every run as the example's own.
 korvel_example_programs(marked_programs fourier valdris ionwise dunmoor_open_and_calculate strativ pairwell thermova
                         phaseport magport rigidor vectrix quillane numfetch magsgi example_kit_session kv2k)
-if(marked_programs AND Python3_Interpreter_FOUND)
-  add_test(NAME example.byte_order_marks
-           COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/marked_examples.py"
-                   --jobs 3 "${CMAKE_BINARY_DIR}/examples/marked" ${marked_programs})
-  set_tests_properties(example.byte_order_marks PROPERTIES TIMEOUT 1800 PROCESSORS 3
-                       ENVIRONMENT "OMP_NUM_THREADS=1;${LATTICORE_TEST_ENVIRONMENT}")
-endif()
+korvel_examples_check(example.byte_order_marks marked_examples.py marked 1800 ${marked_programs})
 
 # The console programs' examples named through a backslash from the folder
 # above (tools/backslash_names_check.py): read there, every file written beside them.
@@ -158,6 +166,12 @@ if(mutated_programs AND Python3_Interpreter_FOUND)
   set_tests_properties(mutate_readers.short PROPERTIES TIMEOUT 900 PROCESSORS 4
                        ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
 endif()
+
+# Every reader of the examples' jobs given a folder, /dev/zero, UTF-16, a
+# sparse file or nothing in place of its file, and one record with a comma
+# or cut (tools/file_kinds_check.py): refused naming the file (and the
+# line), or read as the example.
+korvel_examples_check(example.file_kinds file_kinds_check.py file_kinds 900 ${mutated_programs})
 
 # Profile matching in time of flight of an orthorhombic cell whose a and c
 # lie close (tools/check_tof_matching_units.py, numpy and scipy): the counts

@@ -11,6 +11,7 @@
 #include "fourier/text_input.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/orbits.hpp"
@@ -29,9 +30,18 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
+// A file of text there (a UTF-16 or sparse one is none, and is named as
+// what it is).
 bool File_Exists(std::string_view name) {
-    std::error_code ec;
-    return !Trimmed(name).empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(Trimmed(name)), ec);
+    return !Trimmed(name).empty() && LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(Trimmed(name)), true).empty();
+}
+
+// The message of a file the job names that cannot be read: its own when
+// nothing is there, what stands there (a folder, a device) otherwise.
+std::string Not_Found(std::string_view text, std::string_view name) {
+    const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(Trimmed(name)), true);
+    if (why.empty() || LTCX_Text_Files::Not_There(why)) return std::string(text) + LTCX_Files::Whole_Path(name);
+    return "The file " + LTCX_Files::Whole_Path(name) + " " + why;
 }
 
 bool Has_Dot_In_File_Name(std::string_view name) {
@@ -317,12 +327,12 @@ struct Directive_Reader {
             if (!name.empty()) job.binary_name = Has_Dot_In_File_Name(name) ? name : name + ".bin";
         } else if (what == "fou ") {
             job.refl_name = name;
-            if (!File_Exists(name)) return Fail("Opening the HKL - F's Data File: " + LTCX_Files::Whole_Path(name));
+            if (!File_Exists(name)) return Fail(Not_Found("Opening the HKL - F's Data File: ", name));
             job.file_state = job.file_state == 2 || job.file_state == 3 ? 3 : 1;
         } else if (what == "atom") {
             if (job.got_atoms) return Fail("Atom command incompatible with atoms file");
             job.atom_name = name;
-            if (!File_Exists(name)) return Fail("Opening the ATM Data File: " + LTCX_Files::Whole_Path(name));
+            if (!File_Exists(name)) return Fail(Not_Found("Opening the ATM Data File: ", name));
             job.file_state = job.file_state == 1 || job.file_state == 3 ? 3 : 2;
         } else {
             return Fail("In File command...");

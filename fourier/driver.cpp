@@ -10,6 +10,7 @@
 #include "fourier/keywords.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/job_files.hpp"
 #include "math/line_ends.hpp"
@@ -127,9 +128,13 @@ namespace {
 void Open_Files(Fourier_Job_Type& job) {
     std::ostream& con = *Console().out;
     const std::filesystem::path in_path = LTCX_Files::To_Path(job.input_name);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(in_path, ec)) {
-        con << " => Input Control File does not exist: " << LTCX_Files::Whole_Path(Trimmed(job.input_name)) << '\n';
+    // What stands at the name and is no file of text (a folder, a device,
+    // UTF-16, a hole after its text) is named as what it is.
+    if (const std::string why = LTCX_Text_Files::Not_Text(in_path, true); !why.empty()) {
+        if (LTCX_Text_Files::Not_There(why))
+            con << " => Input Control File does not exist: " << LTCX_Files::Whole_Path(Trimmed(job.input_name)) << '\n';
+        else
+            con << " => The Input Control File " << LTCX_Files::Whole_Path(Trimmed(job.input_name)) << ' ' << why << '\n';
         job.error = true;
         return;
     }

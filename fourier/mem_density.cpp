@@ -9,6 +9,7 @@
 #include "maps/maps_calculations.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
+#include "math/text_files.hpp"
 #include "math/tolerance_predicates.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -17,6 +18,7 @@ namespace Fourier {
 void Read_MEM_Density(Fourier_Job_Type& job) {
     std::ifstream in(LTCX_Files::To_Path(job.mem_name));
     if (!in) return Step_Error(job, "File with Maximum Entropy Density doesn't exist!");
+    if (const std::string why = LTCX_Text_Files::Refusal(job.mem_name); !why.empty()) return Step_Error(job, why);
     Read_MEM_Density(job, in);
 }
 
@@ -29,7 +31,8 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
         line = Detail::Input_Line(line);
         return true;
     };
-    auto fail = [&](std::string_view text) { Input_Error(job, text, job.mem_name, line_no); };
+    auto fail_at = [&](std::string_view text, int line) { Input_Error(job, text, job.mem_name, line); };
+    auto fail = [&](std::string_view text) { fail_at(text, line_no); };
     // A line read by its columns that holds its `required` fields whole:
     // not cut short, no field left empty, no number run over its columns.
     auto read = [&](std::string_view format, int required, auto&... v) {
@@ -45,13 +48,19 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
     float lim[3][2] = {}, D[3][3] = {};
     if (!next_line() || !next_line() || !read("(3i4)", 3, P[0], P[1], P[2]))
         return fail_with("Reading the point counts of the density file");
-    for (int j = 0; j < 3; ++j)
+    // The checks after the axes name the line of what they refuse, not the
+    // last line read.
+    const int counts_line = line_no;
+    int axis_line[3] = {0, 0, 0};
+    for (int j = 0; j < 3; ++j) {
         if (!next_line() || !read("(2f6.3,2x,3f6.3)", 5, lim[j][0], lim[j][1], D[j][0], D[j][1], D[j][2]))
             return fail_with("Reading the axes of the density file");
+        axis_line[j] = line_no;
+    }
     for (int j = 0; j < 3; ++j) {
-        if (P[j] < 1) return fail("Point counts of the density file must be positive");
+        if (P[j] < 1) return fail_at("Point counts of the density file must be positive", counts_line);
         for (float v : {lim[j][0], lim[j][1], D[j][0], D[j][1], D[j][2]})
-            if (!std::isfinite(v)) return fail("Reading the axes of the density file");
+            if (!std::isfinite(v)) return fail_at("Reading the axes of the density file", axis_line[j]);
     }
 
     // File axis j is cell axis axis_of[j].
@@ -64,15 +73,17 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
         for (int j = 0; j < 3; ++j) {
             const float a[3] = {std::fabs(D[j][0]), std::fabs(D[j][1]), std::fabs(D[j][2])};
             axis_of[j] = LTCX_Math_General::Imaxloc_R(a) - 1;
-            if (taken[axis_of[j]]) return fail("The axes of the density file do not span the cell");
+            if (taken[axis_of[j]]) return fail_at("The axes of the density file do not span the cell", axis_line[j]);
             taken[axis_of[j]] = true;
         }
     }
     LTCX_Math::Vec3<int> count{};
     std::array<std::array<float, 2>, 3> limits{};
+    int line_of_axis[3] = {0, 0, 0};
     for (int j = 0; j < 3; ++j) {
         count[axis_of[j]] = P[j];
         limits[axis_of[j]] = {lim[j][0], lim[j][1]};
+        line_of_axis[axis_of[j]] = axis_line[j];
     }
     // Only part of the cell: the counts are raised to cover it all.
     bool extended = false;
@@ -80,10 +91,11 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
         if (limits[a][1] < 1.0f) extended = true;
     if (extended) {
         for (int a = 0; a < 3; ++a) {
-            if (!(limits[a][1] > 0.0f)) return fail("Upper limit of an axis of the density file is not positive");
+            if (!(limits[a][1] > 0.0f))
+                return fail_at("Upper limit of an axis of the density file is not positive", line_of_axis[a]);
             const long long factor = std::lround(1.0 / double(limits[a][1]));
             const long long n = (long long)count[a] * std::max(1LL, factor);
-            if (n > Max_Grid_Side) return fail("Grid of the density file too large");
+            if (n > Max_Grid_Side) return fail_at("Grid of the density file too large", line_of_axis[a]);
             count[a] = int(n);
             limits[a][1] = 1.0f;
         }
@@ -94,7 +106,7 @@ void Read_MEM_Density(Fourier_Job_Type& job, std::istream& in) {
         return Step_Error(job, "Allocating memory for RHO array");
     // The rest of the cell can only come from the images of the file's points.
     if (points > file_points * std::max(1, job.spg.Multiplicity))
-        return fail("The density file covers too little of the cell for its group");
+        return fail_at("The density file covers too little of the cell for its group", counts_line);
 
     // The values, eight a line; the file must hold them all.
     if (!next_line()) return fail("Reading the density values");

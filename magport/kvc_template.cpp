@@ -8,6 +8,7 @@
 #include "magnetic/magnetic_cif.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
@@ -99,8 +100,9 @@ bool Read_Instrument_Values(Instrument_Values& values, std::string& why, const s
         why = "The instrument file " + whole + " is a link to a file that is not there";
         return false;
     }
-    if (std::filesystem::is_directory(file, ec)) {
-        why = "The instrument file " + whole + " is a folder";
+    // A folder, a device, UTF-16 or a hole after the text, named as what it is.
+    if (const std::string kind = LTCX_Text_Files::Not_Text(file, true); !kind.empty()) {
+        why = "The instrument file " + whole + " " + kind;
         return false;
     }
     std::ifstream in(file, std::ios::binary);

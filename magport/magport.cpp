@@ -9,6 +9,7 @@
 #include "magnetic/magnetic_cif.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
@@ -93,7 +94,8 @@ bool Treat_mCIF_File(Magport_State& st) {
     // the reader would only find it empty.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec))
-        return failed("The file " + LTCX_Files::Whole_Path(name) + " was not found" + st.Named_At);
+        return failed("The file " + LTCX_Files::Whole_Path(name) + " " +
+                      LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(name), "was not found") + st.Named_At);
     LTCX_Magnetic_Symmetry::Readn_Set_Magnetic_Structure_MCIF(st.MCIF_Name, st.Cell, st.Group, st.Atoms);
     if (LTCX_Magnetic_Symmetry::ERR_MagSym) return failed(LTCX_Magnetic_Symmetry::ERR_MagSym_Mess);
     out << " => Input mCIF file: " << name << " treated correctly!\n";

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
@@ -159,6 +160,15 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         const fs::path file = LTCX_Files::To_Path(path);
         std::optional<Scratch_Folder> scratch;
         std::string read_path;
+        // A numor that is no text (a folder, a device, UTF-16, a hole
+        // after its blocks) is named as what it is, not as missing.
+        const std::string kind = LTCX_Text_Files::Not_Text(file, true);
+        if (!kind.empty() && !LTCX_Text_Files::Not_There(kind)) {
+            Print_Error("The Numor " + LTCX_Files::Whole_Path(path) + " " + kind);
+            if (!o.Info_Only) Pause_And_Stop(st, 1);
+            --st.Numors_Read;
+            continue;
+        }
         if (Is_File(file)) {
             read_path = file.string();
         } else if (Is_File(LTCX_Files::To_Path(path + ".Z"))) {
@@ -185,10 +195,14 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         const bool ok = !Instrm::ERR_InstrmData;
         scratch.reset();  // the copy is read: its folder goes before any pause below
         if (o.Info_Only) both(o.Powder ? Powder_Line(st.Powder_Numors[k], ok) : Sxtal_Line(st.SXTAL_Numors[k]));
-        // A damaged numor is refused at its file and line, never dropped.
+        // A damaged numor is refused at its file and line, never dropped;
+        // an unpacked one by the user's .Z, not by the scratch copy that
+        // is gone with its folder.
         if (!ok) {
-            Print_Error(Message());
-            if (info && *info) Print_Error(Message(), &info->Stream());
+            const std::string m = read_path == file.string() ? Message()
+                                                             : Instrm::Named_By_Compressed(Message(), read_path, path + ".Z");
+            Print_Error(m);
+            if (info && *info) Print_Error(m, &info->Stream());
             Pause_And_Stop(st, 1);
         }
     }

@@ -13,6 +13,7 @@
 #include "instruments/diffractometer_geometry.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/keyword_lines.hpp"
 #include "math/string_numbers.hpp"
@@ -120,10 +121,18 @@ std::string File_Name(const File_Lines_Type& fl, std::string_view key, int& foun
     return Key_Text(fl, key, found_at);
 }
 
+// An auxiliary file that is not there gives the reader's own message; one
+// that is no file of text (a folder, a device, UTF-16) is named as what it
+// is. An empty one is left to its reader.
+void Auxiliary_File(Visualiser& v, const std::string& name, const char* missing) {
+    const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true);
+    if (LTCX_Text_Files::Not_There(why)) Fail(v, missing, " (" + name + ")");
+    if (!why.empty()) Fail(v, "The file " + LTCX_Files::Whole_Path(name) + " " + why);
+}
+
 // The lines of an auxiliary file, with the two errors every one of them has.
 std::vector<std::string> Auxiliary_Lines(Visualiser& v, const std::string& name, const char* missing) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec)) Fail(v, missing, " (" + name + ")");
+    Auxiliary_File(v, name, missing);
     std::ifstream in(LTCX_Files::To_Path(name));
     std::vector<std::string> lines;
     std::string line;
@@ -228,9 +237,10 @@ void Read_Spot_File(Visualiser& v, const std::string& name) {
 }
 
 void Read_Plane_File(Visualiser& v, const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec))
-        Fail(v, "Electron diffraction file not found. Please check it!", " (" + name + ")");
+    Auxiliary_File(v, name, "Electron diffraction file not found. Please check it!");
+    // An empty file would load no plane without a word.
+    if (std::error_code ec; std::filesystem::file_size(LTCX_Files::To_Path(name), ec) == 0 && !ec)
+        Fail(v, "No lines could be read for " + name);
     std::ifstream in(LTCX_Files::To_Path(name));
     Read_ED_Plane_File(v, in);
     std::ostream& o = *v.console;
@@ -529,6 +539,12 @@ void Read_Input_File(Visualiser& v) {
     Console_Banner(v);
     const std::string name(LTCX_Text::Trimmed(v.files.Input_File));
     if (name.empty()) {
+        v.view.Input_Error = true;
+        return;
+    }
+    // A folder, a device or a UTF-16 file is named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(name); !why.empty() && why.find(" is not there") == std::string::npos) {
+        Show_Error(v, why);
         v.view.Input_Error = true;
         return;
     }

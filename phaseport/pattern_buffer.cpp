@@ -4,6 +4,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -52,6 +53,10 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
     Korvel::Shell_State& sh = job.shell;
     std::ifstream file(LTCX_Files::To_Path(buffer_name), std::ios::binary);
     if (!file) return Conv_Error(st, " Error opening the file: " + LTCX_Files::Whole_Path(Trimmed(buffer_name)));
+    // One that is no text (a folder, a device, UTF-16, a hole after its
+    // lines) is named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(Trimmed(buffer_name), true); !why.empty())
+        return Conv_Error(st, " " + why);
     LTCX_Lines::Data_Lines in(file, buffer_name);
     for (int n = 1; n <= Max_Patterns; ++n) sh.CODEFIL[std::size_t(n)].clear(), sh.DATA_EXT[std::size_t(n)].clear();
 

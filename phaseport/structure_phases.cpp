@@ -8,6 +8,7 @@
 #include "formats/cif_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -92,6 +93,10 @@ bool READ_PHASE_LIST(Phaseport_State& st, const std::string& list_name) {
     std::ostream& out = *st.Console;
     std::ifstream in(LTCX_Files::To_Path(list_name), std::ios::binary);
     if (!in) return Conv_Error(st, " Error opening the file: " + std::string(Trimmed(list_name)));
+    // One that is no text (a folder, a device, UTF-16, a hole after its
+    // names) is named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(Trimmed(list_name), true); !why.empty())
+        return Conv_Error(st, " " + why);
     int n = 0, line_number = 0;
     std::string line;
     while (n < Max_Phases && LTCX_Lines::Get_Line(in, line)) {
@@ -101,7 +106,9 @@ bool READ_PHASE_LIST(Phaseport_State& st, const std::string& list_name) {
         // A name is taken from the list's own folder.
         const std::string name = LTCX_Files::Beside_Job(list_name, Trimmed(line));
         if (!File_Exists(name))
-            return Conv_Error(st, " The file: " + name + "  does not exist!" + Where(list_name, line_number));
+            return Conv_Error(st, " The file: " + name + "  " +
+                                      LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(name), "does not exist!") +
+                                      Where(list_name, line_number));
         ++n;
         st.PHASE_FILES[std::size_t(n)] = name;
         out << " => Phase #" << Fmt_I(n, 3) << "  file: " << name << '\n';

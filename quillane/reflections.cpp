@@ -259,14 +259,35 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             std::array<float, 5> v{};
             std::size_t k = 0;
             bool ended = false;
+            int first_line = 0;
+            std::string first_text;
             while (k < v.size()) {
                 if (!r.Next(in, line)) {
+                    // The file ends inside a record: a reflection without
+                    // its last values, never dropped unseen.
+                    if (k > 0) {
+                        r.line_no = first_line;
+                        r.Damaged(first_text, "the file ends before the " + std::to_string(v.size()) +
+                                                  " values of this reflection (h k l, intensity, sigma) are read");
+                    }
                     ended = true;
                     break;
                 }
                 keep_line();
                 LTCX_Lines::Text_List list(line);
+                const std::size_t before = k;
                 while (k < v.size() && list.Next(v[k]) && std::isfinite(v[k])) ++k;
+                if (before == 0 && k > 0) first_line = r.line_no, first_text = line;
+                // A record that ran over onto this line and leaves values on
+                // it took them from the next reflection: a value of its own
+                // line was left out (h of the next line read as sigma, every
+                // reflection after it shifted).
+                if (before > 0 && k == v.size() && !list.At_End()) {
+                    r.line_no = first_line;
+                    r.Damaged(first_text, "it holds " + std::to_string(before) + " of the " + std::to_string(v.size()) +
+                                              " values of a reflection (h k l, intensity, sigma), the next line the rest "
+                                              "and more");
+                }
                 if (k < v.size() && !list.At_End()) {
                     r.Refuse_Damaged(in, line, [](const std::string& t) {
                         LTCX_Lines::Text_List next(t);

@@ -8,6 +8,7 @@
 #include "magnetic/k_vectors.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/math_general.hpp"
@@ -88,6 +89,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         if (!in)
             Stop(st, " => (1)File: " + LTCX_Files::Whole_Path(job.Control_Name) + " not found! (Err:" + Fmt_I(2, 5) +
                          ")");
+        // A folder reads as no line, a device as one that never ends.
+        if (const std::string why = LTCX_Text_Files::Refusal(job.Control_Name, true); !why.empty())
+            Stop(st, " => " + why);
         std::string title;
         if (!LTCX_Lines::Get_Line(in, title))
             Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
@@ -115,6 +119,10 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     if (!data)
         Stop(st, " => (2)File: " + LTCX_Files::Whole_Path(job.Input_Name) + " not found! (err:" + Fmt_I(2, 5) + ")" +
                      Named_At(job, job.Input_Line));
+    // One that is no text (a folder read as an empty file, a device, UTF-16,
+    // a hole after its reflections) is named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(job.Input_Name, true); !why.empty())
+        Stop(st, " => " + why + Named_At(job, job.Input_Line));
     // step 6: the files replace earlier ones only when the run ends normally
     const std::string out_name = job.Output_Code + ".out", int_name = job.Output_Code + ".int",
                       rej_name = job.Output_Code + ".rej";

@@ -32,9 +32,12 @@ bool Convert(bool ok, bool& failed, Conversion_Failures& f) {
     return false;
 }
 
+// The molecule named by its number and where its block starts in the input.
 void Report_Error(Rigidor_State& st, std::ostream& out, int i, const std::string& message) {
-    out << "\n => ERROR for Molecule #" << Fmt_I(i, 2) << "\n   " << message << "\n\n";
-    *st.Console << "\n => ERROR for Molecule #" << Fmt_I(i, 2) << "\n    " << message << "\n\n";
+    const int line = st.Block_Line[std::size_t(i - 1)];
+    const std::string where = line > 0 ? " (" + st.Input_Name + ", line " + std::to_string(line) + ")" : std::string();
+    out << "\n => ERROR for Molecule #" << Fmt_I(i, 2) << where << "\n   " << message << "\n\n";
+    *st.Console << "\n => ERROR for Molecule #" << Fmt_I(i, 2) << where << "\n    " << message << "\n\n";
     st.Molecule_Failed = true;
 }
 

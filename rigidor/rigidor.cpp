@@ -17,6 +17,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "math/line_ends.hpp"
+#include "math/text_files.hpp"
 
 namespace Rigidor {
 
@@ -100,10 +101,11 @@ void Get_File_Names(Rigidor_State& st, std::span<const std::string> args) {
 }
 
 bool Read_Molecule_File(Rigidor_State& st) {
-    std::error_code ec;
-    // A folder opens as a stream of nothing: it is named as what it is.
-    if (std::filesystem::is_directory(LTCX_Files::To_Path(st.Input_Name), ec)) {
-        st.Run_Error_Text = "The input file " + LTCX_Files::Whole_Path(st.Input_Name) + " is a folder";
+    // A folder opens as a stream of nothing, a device as a line that never
+    // ends: each is named as what it is (an empty file is said below).
+    if (const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(st.Input_Name), true);
+        !why.empty() && !LTCX_Text_Files::Not_There(why)) {
+        st.Run_Error_Text = "The input file " + LTCX_Files::Whole_Path(st.Input_Name) + " " + why;
         return false;
     }
     std::ifstream file(LTCX_Files::To_Path(st.Input_Name), std::ios::binary);
@@ -148,6 +150,11 @@ bool Read_Molecule_File(Rigidor_State& st) {
         // Counted as soon as read: a later refusal leaves the count and the
         // frames of the molecules read in step.
         st.N_Molecules = ++n;
+        for (int j = next; j <= first; ++j)
+            if (LTCX_String_Utilities::L_Case(Left_Lower(lines[std::size_t(j - 1)])).rfind("mole", 0) == 0) {
+                st.Block_Line[std::size_t(n - 1)] = j;
+                break;
+            }
         // The frame of this molecule: an XYZ_Frame line before the next MOLE line.
         next = last + 1;
         for (int j = first + 1; j <= last; ++j) {

@@ -45,6 +45,9 @@ struct Rigidor_State {
     std::array<LTCX_Molecules::Molecule_Type, Max_Molecules> Molecule{};
     int N_Molecules = 0;
     std::array<Frame_Points, Max_Molecules> Frame{};
+    // The line of each molecule's MOLE or MOLEX instruction, for the
+    // messages of its conversions.
+    std::array<int, Max_Molecules> Block_Line{};
     bool Cell_Given = false;
     LTCX_Crystal_Metrics::Cell_Type Cell{};
 

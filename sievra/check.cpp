@@ -8,6 +8,7 @@
 #include "crystal/reflection_generation.hpp"
 #include "crystal/reflections.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
@@ -197,8 +198,10 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec)) {
         const bool named = !st.reflection_file_place.empty() && Trim(st.reflection_file) == st.reflection_file_named;
-        return fail("Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name) +
-                    (named ? " (named in " + st.reflection_file_place + ")" : std::string()));
+        const std::string where = named ? " (named in " + st.reflection_file_place + ")" : std::string();
+        const std::string why = LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(name), "");
+        if (!why.empty()) return fail("The reflection file " + LTCX_Files::Whole_Path(name) + " " + why + where);
+        return fail("Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name) + where);
     }
     // A blank code would name the report ".spg".
     if (Trim(st.code).empty())

@@ -4,6 +4,7 @@
 #include "crystal/cell.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/line_ends.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
@@ -18,6 +19,13 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     std::ifstream in(name);
     if (!in) {
         MW::Show_Error_Message(kit, s.messages, "Error opening the file: " + LTCX_Files::Whole_Path(name));
+        st.error_flag = 1;
+        return;
+    }
+    // A folder read as a file of no CELL line, a device as one that never
+    // ends: each, and UTF-16 or a hole after the text, named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(name, true); !why.empty()) {
+        MW::Show_Error_Message(kit, s.messages, why);
         st.error_flag = 1;
         return;
     }

@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -21,11 +22,13 @@ using LTCX_UI::Kit;
 namespace {
 
 // The lines of a file; `unended` when its last line has no line end (where
-// a file cut inside a record ends).
+// a file cut inside a record ends). A file that is no text (a folder, a
+// device, UTF-16, a hole after the text) gives none, not ok.
 std::vector<std::string> Read_Lines(const std::string& path, bool& ok, bool* unended = nullptr) {
     std::vector<std::string> lines;
     std::ifstream in(path);
-    ok = bool(in);
+    ok = bool(in) && LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(path), true).empty();
+    if (!ok) return lines;
     if (unended) *unended = false;
     for (std::string l; LTCX_Lines::Get_Line(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -117,7 +120,12 @@ std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view
 bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_Reflections& r, std::string& error) {
     bool ok = false, unended = false;
     const std::vector<std::string> lines = Read_Lines(path, ok, &unended);
-    if (!ok) return error = "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(path), false;
+    if (!ok) {
+        const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(path), true);
+        if (!why.empty() && !LTCX_Text_Files::Not_There(why))
+            return error = "The reflection file " + LTCX_Files::Whole_Path(path) + " " + why, false;
+        return error = "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(path), false;
+    }
     r.Reserve(std::max<std::size_t>(100, lines.size() + 1));
     // Messages name the file by its whole path.
     const std::string shown = LTCX_Files::Whole_Path(path);

@@ -171,7 +171,14 @@ void Substract_Keyword(Run& r, const std::vector<std::string>& args) {
 // both bounds as they were.
 enum class Limits { None, Read, Refused };
 Limits Two_Limits(Run& r, const std::string& keyword, const std::vector<std::string>& args, float& a, float& b) {
-    if (args.size() != 2) return Limits::None;
+    if (args.empty()) return Limits::None;
+    // One limit, or a word beside them, is no pair: taken as none, the
+    // whole pattern would be written or shown in silence.
+    if (args.size() != 2) {
+        r.Fail("! " + keyword + " takes two limits or none, the line gives " + std::to_string(args.size()) +
+               " words: the line is refused !" + r.Where());
+        return Limits::Refused;
+    }
     float x = 0, y = 0;
     if (!Read_Real(args[0], x) || !Read_Real(args[1], y) || !std::isfinite(x) || !std::isfinite(y)) {
         r.Fail("! Unreadable limit in " + keyword + ": the line is refused !" + r.Where());

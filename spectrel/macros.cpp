@@ -150,6 +150,10 @@ bool decode_rgb_color(std::string_view text, long& colour) {
     if (!Read_Int(text.substr(open + 1, c1 - open - 1), r) || !Read_Int(text.substr(c1 + 1, c2 - c1 - 1), g) ||
         !Read_Int(text.substr(c2 + 1, close - c2 - 1), b))
         return false;
+    // A component is one byte: 300 red would be read as 44 red and some
+    // green, a huge one overflow the sum.
+    for (const long c : {r, g, b})
+        if (c < 0 || c > 255) return false;
     colour = r + 256 * g + 65536 * b;
     return true;
 }

@@ -681,7 +681,8 @@ void get_name_directory(std::string_view path, std::string& name, std::string& f
 void test_extension(std::string& file_name, std::string_view extension);
 // value(esd): 12.345(6) is 12.345 and 0.006; false when no number reads.
 bool get_value_esd(std::string_view text, float& value, float& esd);
-// "RGB(r,g,b)" as r + 256 g + 65536 b; false (colour unchanged) when bad.
+// "RGB(r,g,b)" as r + 256 g + 65536 b; false (colour unchanged) when bad
+// or a component lies outside 0..255.
 bool decode_rgb_color(std::string_view text, long& colour);
 std::string get_rgb_color(long colour);
 // The decimals a value needs, at most nmax (1 to 8).

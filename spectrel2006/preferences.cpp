@@ -1,4 +1,5 @@
 // The preferences file: defaults, the 59-line reader and writer.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,16 +221,28 @@ class Pref_Reader {
     std::size_t next_ = 0, line_ = 0;
 };
 
+// A colour is red, green and blue a byte each: 0 to 16777215. One beyond
+// (2^31) has no colour, and would be drawn as one its lowest bytes make.
+bool Is_Colour(long long c) { return c >= 0 && c <= 0xFFFFFF; }
+template <class... C>
+bool Colours(const C&... c) {
+    return (Is_Colour(c) && ...);
+}
+template <class T, std::size_t N>
+bool Colour_Array(const std::array<T, N>& v) {
+    return std::all_of(v.begin(), v.end(), [](T c) { return Is_Colour(c); });
+}
+
 bool Read_Font(Pref_Reader& r, Font_Setting& f) {
     long long c = 0;
-    if (!r.Values("(5I10)", c, f.position, f.font, f.style, f.size)) return false;
+    if (!r.Values("(5I10)", c, f.position, f.font, f.style, f.size) || !Is_Colour(c)) return false;
     f.colour = long(c);
     return true;
 }
 
 bool Read_Prf(Pref_Reader& r, Prf_Curve_Style& f) {
     long long c = 0;
-    if (!r.Values("(5I10)", c, f.line_style, f.pitch, f.marker_style, f.marker_size)) return false;
+    if (!r.Values("(5I10)", c, f.line_style, f.pitch, f.marker_style, f.marker_size) || !Is_Colour(c)) return false;
     f.colour = long(c);
     return true;
 }
@@ -267,7 +280,7 @@ void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& mess
     if (!r.Text(t)) return fail("Error reading line 1 of main window preferences values");
     {
         long long back = 0, text = 0;
-        if (!r.Values("(I5,I5,2I10,L3)", p.Win_Width, p.Win_Height, back, text, p.Win_Flag))
+        if (!r.Values("(I5,I5,2I10,L3)", p.Win_Width, p.Win_Height, back, text, p.Win_Flag) || !Colours(back, text))
             return fail("Error reading main window preferences values");
         p.Win_Back_Colour = long(back);
         p.Win_Text_Colour = long(text);
@@ -306,7 +319,8 @@ void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& mess
     for (Curve_Style_Row& row : p.Curve_Style) {
         long long lc = 0, mc = 0;
         if (!r.Values("(6I10,L3)", lc, row.line_style, row.line_pitch, mc, row.marker_type, row.marker_size,
-                      row.marker_follows_line))
+                      row.marker_follows_line) ||
+            !Colours(lc, mc))
             return fail("Error reading setting of profiles data");
         row.line_colour = long(lc);
         row.marker_colour = long(mc);
@@ -319,7 +333,7 @@ void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& mess
         if (!r.Text(t)) return fail(g2);
         p.Graph2D_Title = Trim_Right(Fixed_Text(t, 50));
         long long back = 0, fore = 0, excl = 0;
-        if (!r.Values("(3I10,L3)", back, fore, excl, p.Show_Excl)) return fail(g2);
+        if (!r.Values("(3I10,L3)", back, fore, excl, p.Show_Excl) || !Colours(back, fore, excl)) return fail(g2);
         p.Graph_Back_Colour = long(back);
         p.Graph_Fore_Colour = long(fore);
         p.Excl_Colour = long(excl);
@@ -334,9 +348,10 @@ void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& mess
         const char* prf = "Error reading PRF preferences values";
         if (!r.Text(t) || !Read_Prf(r, p.Ycalc_Style) || !Read_Prf(r, p.Ydif_Style)) return fail(prf);
         long long rc = 0, ec = 0;
-        if (!r.Values("(2I10,L3)", rc, p.Refl_Pitch, p.Refl_Live)) return fail(prf);
+        if (!r.Values("(2I10,L3)", rc, p.Refl_Pitch, p.Refl_Live) || !Colours(rc)) return fail(prf);
         p.Refl_Colour = long(rc);
-        if (!r.Values("(I10,4L3)", ec, p.Show_Excl, p.Ignore_Excluded_Sides, p.Match_Excl_Colour, p.Hide_Negative))
+        if (!r.Values("(I10,4L3)", ec, p.Show_Excl, p.Ignore_Excluded_Sides, p.Match_Excl_Colour, p.Hide_Negative) ||
+            !Colours(ec))
             return fail(prf);
         p.Excl_Colour = long(ec);
     }
@@ -344,28 +359,30 @@ void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& mess
         const char* con = "Error reading graphic 2D contour preferences values";
         if (!r.Text(t) || !r.Text(t)) return fail(con);
         p.Contour_Title = Trim_Right(Fixed_Text(t, 180));
-        if (!r.Array("(4I10)", p.Contour_Colours)) return fail(con);
+        if (!r.Array("(4I10)", p.Contour_Colours) || !Colour_Array(p.Contour_Colours)) return fail(con);
         if (!r.Values("(3I10)", p.Contour_Type, p.Contour_Levels, p.Contour_Granularity)) return fail(con);
-        if (!r.Array("(20I10)", p.Contour_Palette)) return fail(con);
+        if (!r.Array("(20I10)", p.Contour_Palette) || !Colour_Array(p.Contour_Palette)) return fail(con);
     }
     {
         const char* g3 = "Error reading graphic 3D preferences values";
         if (!r.Text(t) || !r.Text(t)) return fail(g3);
         p.Graph3D_Title = Trim_Right(Fixed_Text(t, 150));
         long long b = 0;
-        if (!r.Values("(I10)", b)) return fail(g3);
+        if (!r.Values("(I10)", b) || !Colours(b)) return fail(g3);
         p.Graph3D_Background = long(b);
     }
     {
         const char* sf = "Error reading graphic 3D Surface preferences values";
         if (!r.Text(t) || !r.Text(t)) return fail(sf);
         p.Surface_Title = Trim_Right(Fixed_Text(t, 150));
-        if (!r.Array("(4I10)", p.Surface_Colours) || !r.Values("(I10)", p.Surface_Type)) return fail(sf);
+        if (!r.Array("(4I10)", p.Surface_Colours) || !Colour_Array(p.Surface_Colours) || !r.Values("(I10)", p.Surface_Type))
+            return fail(sf);
     }
     {
         const char* qv = "Error reading QuickView preferences values";
         long long b = 0, f = 0, e = 0;
-        if (!r.Text(t) || !r.Values("(2I10)", b, f) || !r.Values("(L3)", p.QV_Show_Excl) || !r.Values("(I10)", e))
+        if (!r.Text(t) || !r.Values("(2I10)", b, f) || !Colours(b, f) || !r.Values("(L3)", p.QV_Show_Excl) ||
+            !r.Values("(I10)", e) || !Colours(e))
             return fail(qv);
         p.QV_Back_Colour = long(b);
         p.QV_Fore_Colour = long(f);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
@@ -254,11 +255,14 @@ bool BUILD_REFINED_LIST(Strativ_Job& job, int n_free) {
 bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name) {
     const std::string file(name);
     std::ifstream in(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
+    // A folder, a device, UTF-16 or a hole after the text is named as what
+    // it is (a hole read as one line of 2 GiB took all memory).
+    const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(file), true);
+    if (!in || !why.empty()) {
         INIT_STACK_INPUT(job);
         job.read_error = true;
-        job.error_message = "ERROR :  The file " + LTCX_Files::Whole_Path(file) + " doesn't exist";
+        job.error_message = "ERROR :  The file " + LTCX_Files::Whole_Path(file) + " " +
+                            (!why.empty() && !LTCX_Text_Files::Not_There(why) ? why : std::string("doesn't exist"));
         return false;
     }
     std::vector<std::string> lines;

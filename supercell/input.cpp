@@ -3,6 +3,7 @@
 // the head of the results. Every refusal names the file, line and value.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <istream>
 #include <ostream>
 
@@ -142,6 +143,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
         }
     }
     const char* list_msg = " => Error reading list of input data (2theta/ d*)";
+    float shares = 0;  // the sum of the expected R-factor, as it is formed below
     for (int i = 0; i < v.NOBS; ++i) {
         if (!rd.Line(list_msg, "F", &v.value[i])) return false;
         if (v.Idat == 1) {
@@ -161,8 +163,16 @@ bool input_data(Supercell_State& s, std::istream& in) {
             return rd.Fail(list_msg, "no tolerance window for " + rd.Quoted() + " at this wavelength");
         // A line at d* = 0 (a 2theta too small for single precision) has no
         // share of the expected R-factor (window over d*) at all.
-        if (!(v.dstar[i] > 0 && std::isfinite(v.window[i] / v.dstar[i])))
+        // (or below single precision's smallest normal value, 7E-38 degrees:
+        // its ratios have no figures).
+        if (!(v.dstar[i] >= std::numeric_limits<float>::min() && std::isfinite(v.window[i] / v.dstar[i])))
             return rd.Fail(list_msg, "the line " + rd.Quoted() + " lies at d* = 0");
+        // ... nor one so near it, with a wide window, that the expected
+        // R-factor in percent has no finite value: "Inf" would be listed.
+        shares += v.window[i] / v.dstar[i];
+        if (!std::isfinite(shares * 100))
+            return rd.Fail(list_msg, "the line " + rd.Quoted() + " lies so near d* = 0 that no expected R-factor is "
+                                     "formed");
     }
     v.R_exp = 0, v.S_max = 0;
     for (int i = 0; i < v.NOBS; ++i) {

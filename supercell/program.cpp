@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
@@ -156,6 +157,12 @@ int Supercell_Main(LTCX_UI::Kit& kit, const std::vector<std::string>& args, Supe
     std::ifstream in(LTCX_Files::To_Path(v.input_name));
     if (!in) {
         Fatal(s, " => Warning! ... File: " + LTCX_Files::Whole_Path(Trim_Right(v.input_name)) + " not found! ");
+        return 1;
+    }
+    // A folder, a device, UTF-16 or a hole after the text is named as what
+    // it is, not read as a job of no line or of 2 GiB of NUL bytes.
+    if (const std::string why = LTCX_Text_Files::Refusal(Trim_Right(v.input_name), true); !why.empty()) {
+        Fatal(s, " => " + why + " ");
         return 1;
     }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(v.output_name));

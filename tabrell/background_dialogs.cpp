@@ -9,6 +9,7 @@
 #include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/line_ends.hpp"
+#include "math/text_files.hpp"
 
 namespace Tabrell {
 
@@ -257,6 +258,13 @@ struct Points_Run {
                                                     e.set.last_folder + sep + "*.bgr", e.set.last_folder});
         kit.Form_Select(Points_Dialog);
         if (!c.confirmed) return;
+        // A folder opens as a stream of nothing and a device as a line that
+        // never ends: a file that is no text is named before it is read.
+        if (const std::string why = LTCX_Text_Files::Refusal(c.path); !why.empty()) {
+            MW::Show_Error_Message(kit, e.boxes, why);
+            kit.Form_Select(Points_Dialog);
+            return;
+        }
         bool clipped = false;
         std::vector<int> passed;
         const int got = Import_Background_Points(e, c.path, pattern, clipped, &passed);

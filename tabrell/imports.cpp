@@ -15,6 +15,7 @@
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -39,6 +40,12 @@ struct Structure {
 bool Exists(const std::string& p) {
     std::error_code ec;
     return std::filesystem::is_regular_file(p, ec);
+}
+
+// Whether anything stands at the name, a link to nothing included.
+bool Stands(const std::string& p) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
 }
 
 std::string Trim(std::string s) {
@@ -164,12 +171,18 @@ bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
     return true;
 }
 
-// The lines of the structure file of the code; a missing file blanks the code.
+// The lines of the structure file of the code; a missing file blanks the
+// code. Anything else that is no text file (a folder, a device) is named as
+// what it is.
 bool Structure_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file,
                      SF::Text_Until until = SF::Text_Until::End_Of_File) {
-    if (!Exists(path)) {
+    if (!Exists(path) && !Stands(path)) {
         MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found: " + LTCX_Files::Whole_Path(path));
         e.st.code.clear();
+        return false;
+    }
+    if (const std::string why = LTCX_Text_Files::Refusal(path, true); !why.empty()) {
+        MW::Show_Error_Message(e.kit, e.boxes, why);
         return false;
     }
     return File_Lines(e, path, file, until);
@@ -198,8 +211,10 @@ bool Import_CIF(Editor& e) {
 
 bool Import_SHELX(Editor& e) {
     if (e.st.code.empty()) return false;
+    // The .res only where nothing stands at the .ins: a folder or a device
+    // named .ins is refused as what it is, not passed over.
     std::string path = e.st.code + ".ins";
-    if (!Exists(path)) path = e.st.code + ".res";
+    if (!Stands(path)) path = e.st.code + ".res";
     SF::File_Lines_Type file;
     if (!Structure_Lines(e, path, file, SF::Text_Until::SHELX_End)) return false;
     Structure s;

@@ -14,6 +14,7 @@
 #include "formats/vesta_writer.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
@@ -71,11 +72,6 @@ const std::string* Atom_Line(const Thermova_Job& job, int k) {
 
 std::string File_Name_From(const std::string& line, std::size_t column) {
     return std::string(LTCX_Text::Stripped(From_Column(Without_Comment(line), column)));
-}
-
-bool Exists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
 // The head of a file in the .int layout: two lines, then the wavelength.
@@ -215,11 +211,19 @@ bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstre
     return false;
 }
 
-// The file that the job's line of `row` names is not there: the run ends,
-// naming the file and the line (a name cut short is the line's fault).
+// The file that the job's line of `row` names is not there, or is no text
+// (a folder, a device, UTF-16, a hole after its text): the run ends, naming
+// the file and the line (a name cut short is the line's fault).
 void Refuse_Missing(Thermova_Job& job, const Keyword_Row& row, const std::string& file,
                     const std::string* line) {
-    Refuse_Keyword_Line(job, line, std::string(row.message) + LTCX_Files::Whole_Path(file));
+    const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(file), true);
+    if (why.empty() || LTCX_Text_Files::Not_There(why))
+        Refuse_Keyword_Line(job, line, std::string(row.message) + LTCX_Files::Whole_Path(file));
+    Refuse_Keyword_Line(job, line, "The file " + LTCX_Files::Whole_Path(file) + " " + why);
+}
+
+bool Text_File_Named(const std::string& name) {
+    return !name.empty() && LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true).empty();
 }
 
 }  // namespace
@@ -401,7 +405,7 @@ void Set_Observations(Thermova_Job& job) {
     if (l) job.Hkl_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 9));
     // A file the job names and cannot have is refused: the run would anneal
     // a cost of nothing and write its result as if it had compared.
-    if (l && !Exists(job.Hkl_File)) Refuse_Missing(job, Keyword("HKL-OBS"), job.Hkl_File, l);
+    if (l && !Text_File_Named(job.Hkl_File)) Refuse_Missing(job, Keyword("HKL-OBS"), job.Hkl_File, l);
     if (!l) {
         con << " => No hkl-file (or wrong name!) has been provided! \n";
         for (int k : terms) {
@@ -460,7 +464,7 @@ void Set_Observations(Thermova_Job& job) {
         std::string written = prof ? File_Name_From(*prof, 12) : std::string();
         if (!written.empty() && LTCX_String_Utilities::File_Extension(written).empty()) written += ".spr";
         if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
-        if (prof && !Exists(job.Profile_File))
+        if (prof && !Text_File_Named(job.Profile_File))
             Refuse_Missing(job, Keyword("PROFILE-OBS"), job.Profile_File, prof);
         if (!prof) {
             con << " => No profile-file (or wrong name!) has been provided! \n";

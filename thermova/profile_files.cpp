@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "thermova/thermova_job.hpp"
 #include "math/string_utilities.hpp"
+#include "patterns/refinement_profile.hpp"
 
 namespace Thermova {
 
@@ -97,14 +98,19 @@ bool Write_Profiles_Prf(const Thermova_Job& job, std::string& error) {
         f *= 0.1;
         ymax = f * ymax0;
     }
-    const int decimals = ymax < 100 ? 4 : ymax < 1000 ? 3 : ymax < 10000 ? 2 : ymax < 100000 ? 1 : 0;
+    // A value far below the largest keeps one count of the run where the
+    // scale lowered the values (12345.678 at 1E-04 is 1.2346, not "1.").
+    const int decimals = LTCX_Diffraction_Patterns::Prf_Decimals(
+        ymax < 100 ? 4 : ymax < 1000 ? 3 : ymax < 10000 ? 2 : ymax < 100000 ? 1 : 0, f);
     LTCX_Files::Output_File file(std::string(LTCX_Text::Trimmed(job.Job_Code)) + ".prf");
     if (!file) {
         error = file.Error();
         return false;
     }
     std::ostream& out = file.Stream();
-    out << " Observed and calculated profiles at the end of Therm\n";
+    // The power of ten the intensities are written times, when it is not 1,
+    // so that a reader finds the run's own.
+    out << " Observed and calculated profiles at the end of Therm" << LTCX_Diffraction_Patterns::Prf_Scale_Text(f) << '\n';
     out << Fmt_I(1, 3) << Fmt_I(prof.Npts, 7) << Fmt_F_Fit(job.Lambda_Obs, 12, 5) << Fmt_F_Fit(job.Lambda_Obs, 12, 5)
         << Fmt_F(0.0, 12, 5) << Fmt_F(0.0, 12, 5) << Fmt_F(0.0, 12, 5) << Fmt_I(0, 5) << '\n';
     out << Fmt_I(job.Hkl.NRef, 6) << Fmt_I(0, 6) << Fmt_I(0, 6) << '\n';

@@ -5,7 +5,8 @@ libxy-bin): the .xys points equal the profile less the background A x + B,
 with sigma the square root of the variance, to the written decimals; the
 .dat values equal scipy's CubicSpline through the profile, with the slopes
 of the first and last intervals as end slopes, at the constant step, to
-1e-4 relative.
+1e-4 relative. A G(r) file of the pair-distribution refinement, opened as a
+profile and exported as .xys, gives G and its sigma times 1000.
 
 Usage: check_spectrel2006_exports.py <spectrel2006_data_dump> <data file>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv or scipy is
@@ -66,6 +67,23 @@ def main():
             np.allclose(got[:, 1], want, rtol=1e-4, atol=0)
         worst = np.max(np.abs(got[:, 1] / want - 1)) if got.shape[0] == len(x) else float("nan")
         print(f".dat: {'ok' if ok else 'DIFFERS'} (largest relative difference {worst:.2e})")
+        bad += not ok
+
+        # A pair distribution's G(r) file, shown times 1000 with its sigma:
+        # the .xys holds 1000 G and 1000 sigma, the sigma itself (no square
+        # root taken of it as of a variance).
+        # The values as the file writes them (six decimals).
+        r_, g, sg = np.arange(1, 41) * 0.05, np.round(np.sin(np.arange(1, 41)) * 0.3, 6), 0.002 + 0.0005 * np.arange(40)
+        gr = pathlib.Path(tmp) / "ni.prf"
+        gr.write_text("Nickel G(r)\n# R  Gobs(R)  Sigma(Gobs)  Gcalc(R)\n# Number of points: %d\n#\n#  R Gobs Sigma Gcalc\n" %
+                      len(r_) + "".join("%.4f %.6f %.6f %.6f\n" % (a, b, c, b) for a, b, c in zip(r_, g, sg)))
+        gxys = pathlib.Path(tmp) / "g.xys"
+        unattended.run([dump, "--profile", str(gr), str(gxys)], capture_output=True, text=True, check=True)
+        got = xyconv(gxys, "text", tmp)
+        ok = got.shape == (len(r_), 3) and np.allclose(got[:, 0], r_, atol=0.5e-4) and \
+            np.allclose(got[:, 1], 1000 * g, atol=0.5e-4 + 1e-6 * 1000 * np.abs(g).max()) and \
+            np.allclose(got[:, 2], 1000 * sg, atol=0.5e-4 + 1e-6 * 1000 * sg.max())
+        print(f".xys of a G(r) file: {'ok' if ok else 'DIFFERS'} ({got.shape[0]} points)")
         bad += not ok
     return 1 if bad else 0
 

@@ -120,7 +120,9 @@ def check_example(name, work, programs, jobs):
     return faults
 
 
-def main():
+def command_line(usage):
+    """(jobs, work, programs) of a check's command line [--jobs N] WORK
+    PROGRAM..., WORK emptied; `usage` said when it is not that."""
     args = sys.argv[1:]
     jobs = int(os.environ.get("KORVEL_SWEEP_JOBS", "4"))
     if "--jobs" in args:
@@ -128,13 +130,17 @@ def main():
         jobs = int(args[at + 1])
         del args[at:at + 2]
     if len(args) < 2:
-        sys.exit(__doc__)
+        sys.exit(usage)
     work = os.path.abspath(args[0])
-    programs = args[1:]
-    given = {os.path.basename(p) for p in programs}
     if os.path.exists(work):
         shutil.rmtree(work)
     os.makedirs(work)
+    return jobs, work, args[1:]
+
+
+def main():
+    jobs, work, programs = command_line(__doc__)
+    given = {os.path.basename(p) for p in programs}
     faults, checked = [], 0
     for name, example in dx.EXAMPLES.items():
         needed = {a[1:-1] for job in example.jobs for a in job.argv if a.startswith("{") and a.endswith("}")}

@@ -10,6 +10,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
@@ -78,6 +79,12 @@ bool Read_Sat_Input(Vectrix_State& s) {
     std::ifstream in(s.input_name);
     if (!in) {
         *s.console << " => Warning! ... File: " << LTCX_Files::Whole_Path(s.input_name) << ", not found! \n";
+        return true;
+    }
+    // A folder read as no line, a device as one that never ends: each, and
+    // UTF-16 or a hole after the text, named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(s.input_name, true); !why.empty()) {
+        *s.console << " => " << why << '\n';
         return true;
     }
     return Read_Sat_Stream(s, in);

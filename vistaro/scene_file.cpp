@@ -204,6 +204,7 @@ struct Reader {
     std::vector<Vec3f> k_vectors;
     std::vector<std::string> operators;
     std::vector<std::vector<std::string>> moment_parts;
+    bool msym_skipped = false;  // the SYMM line before was no operator: its MSYM lines go too
     // The magnetic atom whose SKP lines may follow.
     bool atom_open = false;
     std::string m_label, m_symbol;
@@ -323,12 +324,25 @@ std::size_t Reader::Operator_Table(std::size_t i) {
         const Line& l = lines[j];
         if (l.upper.find("MATOM") != std::string::npos) break;
         if (Comment(l)) continue;
+        // The table's heading (SHUB, or its column titles) holds no operator.
+        if (j == i && (l.Has("U,V,W") || l.Has("MX,MY,MZ") || l.Has("SHUB"))) continue;
         std::string t = l.text;
         if (const auto bang = t.find('!'); bang != std::string::npos) t.resize(bang);
         std::array<std::string, 10> w;
         int n = 0;
         LTCX_String_Utilities::GetWord(Lower(t), w, n);
-        if (n < 3) continue;
+        if (n == 0) continue;
+        // A line of the table that is no operator (a number and a word, an
+        // operator that does not read) is left out and said.
+        LTCX_Math::Mat3<int> R0{};
+        Vec3f t0{};
+        if (n >= 3) Sym::Read_Xsym(w[1], 1, R0, t0, true);
+        const bool operator_read = n >= 3 && !Sym::ERR_Symm;
+        Sym::Init_Err_Symm();
+        if (!operator_read) {
+            Note(j, "operator line skipped, it holds no number, operator and moment part");
+            continue;
+        }
         std::string part = w[2];
         if (!from_time_reversal && part.find('u') != std::string::npos) {
             // as written
@@ -430,20 +444,55 @@ std::size_t Reader::Magnetic(std::size_t i, const Line& l, bool hidden) {
     if (l.Has("SYMM")) {
         std::string t = Left_Trim(l.After("SYMM"));
         t = Trim(t.substr(0, std::min<std::size_t>(t.size(), 80)));
+        // A line that holds no operator (blanks and a tab, a word) is left
+        // out with its moment lines, and said: kept, it would be an
+        // operator of nothing that the next save drops.
+        LTCX_Math::Mat3<int> R{};
+        Vec3f tv{};
+        Sym::Read_Xsym(t, 1, R, tv, true);
+        const bool read = !t.empty() && !Sym::ERR_Symm;
+        Sym::Init_Err_Symm();
+        if (!read) {
+            Note(i, "SYMM line skipped, it holds no operator");
+            msym_skipped = true;
+            msym_accepted = false;
+            return i + 1;
+        }
         operators.push_back(t);
         moment_parts.emplace_back();
         msym_accepted = true;
+        msym_skipped = false;
     }
-    if (l.Has("MSYM") && msym_accepted && !operators.empty()) {
+    if (l.Has("MSYM") && ((msym_accepted && !operators.empty()) || msym_skipped)) {
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
             const Line& x = lines[j];
             if (Comment(x)) continue;
             if (!x.Has("MSYM")) break;
             std::string t = Left_Trim(x.After("MSYM"));
-            moment_parts.back().push_back(Trim(t.substr(0, std::min<std::size_t>(t.size(), 80))));
+            t = Trim(t.substr(0, std::min<std::size_t>(t.size(), 80)));
+            if (msym_skipped) {
+                Note(j, "MSYM line skipped with its SYMM line");
+                continue;
+            }
+            // The moment part of an operator: three components of u, v, w
+            // and a phase. One of none (",,,0.0") is left out and said.
+            LTCX_Math::Mat3<int> Rm{};
+            float phase = 0;
+            Sym::Read_Msymm(t, Rm, phase, true);
+            const bool read = !Sym::ERR_Symm && std::count(t.begin(), t.end(), ',') >= 2 &&
+                              std::any_of(Rm.begin(), Rm.end(), [](const auto& row) {
+                                  return std::any_of(row.begin(), row.end(), [](int v) { return v != 0; });
+                              });
+            Sym::Init_Err_Symm();
+            if (!read) {
+                Note(j, "MSYM line skipped, it holds no moment operator");
+                continue;
+            }
+            moment_parts.back().push_back(t);
         }
         msym_accepted = false;
+        msym_skipped = false;
         return j;
     }
     // A table starts on a line before the MATOM line it ends at.

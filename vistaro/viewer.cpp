@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/line_ends.hpp"
 #include "math/ascii.hpp"
 
@@ -185,6 +186,12 @@ bool Ask_Save(Program_State& p) {
 
 bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation, bool tell) {
     Viewer_State& s = p.scene;
+    // A folder, a device, a file of nothing or of UTF-16 would read as an
+    // empty scene (or, a device, never end): named, the scene kept.
+    if (const std::string why = LTCX_Text_Files::Refusal(name); !why.empty()) {
+        Error_Box(p, why);
+        return false;
+    }
     if (orientation) s.view_quaternion = {1, 0, 0, 0};
     if (!Read_Scene_File(s, name, orientation ? &s.view_quaternion : nullptr, !orientation)) return false;
     if (orientation) p.view.view.rotation_matrix = Quat_To_Matrix(s.view_quaternion);
@@ -255,6 +262,9 @@ bool Continuous_Read(Program_State& p) {
     if (!p.continuous_read || Trim(p.scene_file_name).empty()) return false;
     const File_Stamp now = Stamp_Of(p.scene_file_name);
     if (!now.exists || now == p.read_stamp) return false;
+    // What is no scene file now is passed over until it is one again: a
+    // box at every look would never let the user stop the reading.
+    if (!LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(p.scene_file_name)).empty()) return false;
     // A box the user set survives the new read.
     const auto box = p.scene.box;
     const bool told = !p.scene.read_notes.empty();
@@ -583,15 +593,8 @@ int Vistaro_Main(Kit& kit, std::span<const std::string> args, const std::string&
     // never an empty scene that looks like a structure without atoms.
     if (!args.empty()) {
         const std::string name = Scene_Name_From_Argument(args[0]);
-        std::error_code ec;
-        const char* why = nullptr;
-        if (!std::filesystem::exists(LTCX_Files::To_Path(name), ec))
-            why = " is not there";
-        else if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec) ||
-                 !std::ifstream(LTCX_Files::To_Path(name)))
-            why = " cannot be read";
-        if (why) {
-            (errors ? *errors : std::cerr) << "vistaro: the file " << name << why << '\n';
+        if (const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name)); !why.empty()) {
+            (errors ? *errors : std::cerr) << "vistaro: the file " << name << ' ' << why << '\n';
             return 1;
         }
     }

@@ -269,7 +269,7 @@ TEST_F(Density, WholeCellFileIsTheMap) {
 TEST_F(Density, BrokenFilesAreRefusedWithTheirLine) {
     std::vector<float> v(8 * 8 * 8, 1.0f);
     std::string good = Mem_File(8, 8, 8, 1.0f, v);
-    struct Case { std::string text, message; };
+    struct Case { std::string text, message; int line = 0; };  // line 0: not checked
     // Damage the columns show: a line cut inside a value, a value left
     // out, a value running into the next one's columns, a short count line.
     const std::size_t values_at = good.find("skipped\n") + 8;
@@ -278,6 +278,9 @@ TEST_F(Density, BrokenFilesAreRefusedWithTheirLine) {
     std::string left_out = good, run_over = good;
     left_out.replace(values_at + 20, 10, 10, ' ');
     run_over.insert(values_at + 19, "1");  // the line's values shifted by it
+    std::string second_axis_negative = good, two_x_axes = good;
+    second_axis_negative.replace(good.find(" 0.000 1.000   0.000 1.000"), 12, " 0.000-0.875");
+    two_x_axes.replace(two_x_axes.rfind(" 0.000 0.000 1.000"), 18, " 1.000 0.000 0.000");
     for (const Case& c : {Case{cut, "The density file ends before its values do"},
                           Case{cut + " 0.100E+01 0.1", "Reading the density values: a record cut short"},
                           Case{left_out, "Reading the density values: a field left empty"},
@@ -285,14 +288,20 @@ TEST_F(Density, BrokenFilesAreRefusedWithTheirLine) {
                           Case{"MEM density\n   8   8\n", "Reading the point counts of the density file: a record cut short"},
                           Case{Mem_File(0, 8, 8, 1.0f, {}), "Point counts of the density file must be positive"},
                           Case{"t\n", "Reading the point counts of the density file"},
-                          Case{Mem_File(8, 8, 8, 0.0f, v), "Upper limit of an axis of the density file is not positive"}}) {
+                          Case{Mem_File(8, 8, 8, 0.0f, v), "Upper limit of an axis of the density file is not positive", 3},
+                          // The checks after the three axis lines name the line they refuse.
+                          Case{second_axis_negative, "Upper limit of an axis of the density file is not positive", 4},
+                          Case{Mem_File(8, 0, 8, 1.0f, {}), "Point counts of the density file must be positive", 2},
+                          Case{two_x_axes, "The axes of the density file do not span the cell", 5}}) {
         Write("b.mem", c.text);
         console_.str("");
         auto job = Job_From("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs mem b.mem\n");
         Fourier::Read_MEM_Density(job);
         EXPECT_TRUE(job.error) << c.message;
         EXPECT_NE(console_.str().find(c.message), std::string::npos) << console_.str();
-        EXPECT_NE(console_.str().find("File: b.mem, line"), std::string::npos);
+        EXPECT_NE(console_.str().find("File: b.mem, line" + (c.line ? " " + std::to_string(c.line) + "\n" : "")),
+                  std::string::npos)
+            << console_.str();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/job_state.hpp"
@@ -74,7 +75,9 @@ bool Read_Names(Laue_Reading& r) {
         // Taken from the control file's folder, as its other files.
         const std::string name = LTCX_Files::Beside_Job(r.in.File(), Name_Line(line));
         if (!Is_File(name))
-            return r.in.Fail({" The LAUE reflection file: " + LTCX_Files::Whole_Path(name) + " does not exist! -> Pattern#" + Fmt_I(r.n, 3)});
+            return r.in.Fail({" The LAUE reflection file: " + LTCX_Files::Whole_Path(name) + " " +
+                              LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(name), "does not exist!") +
+                              " -> Pattern#" + Fmt_I(r.n, 3)});
         r.p.Laue_Files.push_back(name);
     }
     return true;
@@ -94,8 +97,9 @@ bool Read_Histogram_Name(Laue_Reading& r) {
         r.p.Histogram_File =
             LTCX_Files::Beside_Job(r.in.File(), LTCX_Text::Stripped(std::string_view(text).substr(at + Word.size())));
         if (!Is_File(r.p.Histogram_File))
-            return r.in.Fail({" The F(L) histogram file: " + LTCX_Files::Whole_Path(r.p.Histogram_File) + " does not exist! -> Pattern#" +
-                              Fmt_I(r.n, 3)});
+            return r.in.Fail({" The F(L) histogram file: " + LTCX_Files::Whole_Path(r.p.Histogram_File) + " " +
+                              LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(r.p.Histogram_File), "does not exist!") +
+                              " -> Pattern#" + Fmt_I(r.n, 3)});
         return true;
     }
 }

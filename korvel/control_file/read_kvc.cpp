@@ -18,6 +18,7 @@
 #include "control_file/kvc_frame.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -358,7 +359,9 @@ bool Read_Data_Files(Reading& r) {
         if (needs_file && ext.empty()) ext = File_Exists(name + ".dat") ? ".dat" : ".int";
         const std::string file = std::string(Trimmed(name)) + std::string(Trimmed(ext));
         if (needs_file && !File_Exists(file))
-            return r.in.Fail({" The data file: " + LTCX_Files::Whole_Path(file) + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
+            return r.in.Fail({" The data file: " + LTCX_Files::Whole_Path(file) + " " +
+                              LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(file), "does not exist!") +
+                              " -> Pattern#" + Fmt_I(n, 3)});
         sh.CODEFIL[std::size_t(n)] = name;
         sh.DATA_EXT[std::size_t(n)] = ext;
     }
@@ -403,7 +406,9 @@ bool Read_Resolution_Names(Reading& r) {
         std::string& name = r.job.shell.IRF_FILE_NAME[std::size_t(n)];
         name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(line));
         if (!File_Exists(name))
-            return r.in.Fail({" The IRF file: " + LTCX_Files::Whole_Path(name) + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
+            return r.in.Fail({" The IRF file: " + LTCX_Files::Whole_Path(name) + " " +
+                              LTCX_Text_Files::Missing_Or_Kind(LTCX_Files::To_Path(name), "does not exist!") +
+                              " -> Pattern#" + Fmt_I(n, 3)});
     }
     return true;
 }

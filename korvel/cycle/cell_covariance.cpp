@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystal/cell.hpp"
 #include "state/job_state.hpp"
+#include "state/profile_tables.hpp"
 #include "state/phase_params.hpp"
 #include "state/work_arrays.hpp"
 
@@ -98,11 +100,31 @@ double Parameter_Covariance(const Job_State& job, int a, int b) {
     return double(rjac(std::size_t(std::min(a, b) - 1), std::size_t(std::max(a, b) - 1)));
 }
 
+bool Gives_Metric(const std::array<float, 6>& cell, const std::array<double, 6>& g) {
+    LTCX_Crystal_Metrics::Cell_Type c;
+    if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, c, 'A')) {
+        LTCX_Crystal_Metrics::Init_Err_Crys();
+        return false;
+    }
+    // As the control file's reader forms the coefficients.
+    const float made[6] = {c.GR[0][0], c.GR[1][1], c.GR[2][2], 2.0f * c.GR[1][2], 2.0f * c.GR[0][2], 2.0f * c.GR[0][1]};
+    for (int i = 0; i < 6; ++i)
+        if (made[i] != float(g[std::size_t(i)])) return false;
+    return true;
+}
+
 void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std::array<float, 6>& cell, int k) {
     std::array<double, 6> g{};
     std::array<double, 36> cov{};
     Metric_Covariance(job, p, k, g, cov);
     Cell_From_Metric(g, cov, V, cell);
+    // The way back gives the cell held where that cell gives the very
+    // coefficients again: rounded the other way, a cell that did not move
+    // (fixed, or converged) would move by a float step every run
+    // (5.980700, 5.9807005, ...), and no control file written, read and
+    // written would be the same.
+    const auto& held = job.profile.In_Pattern(k, p).Cell;
+    if (Gives_Metric(held, g)) cell = held;
 }
 
 }  // namespace Korvel

@@ -11,8 +11,12 @@ struct Job_State;
 
 // For phase k in pattern p: V the covariance of (A..F) (column-major 6 x 6)
 // with its diagonal replaced by the standard deviations of a, b, c, alpha,
-// beta, gamma (degrees); cell the lengths and angles.
+// beta, gamma (degrees); cell the lengths and angles: the cell the phase
+// holds where it gives the coefficients again (Gives_Metric).
 void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std::array<float, 6>& cell, int k);
+// Whether the cell, made into A..F as the control file's reader makes it
+// (single precision), gives the very coefficients g.
+bool Gives_Metric(const std::array<float, 6>& cell, const std::array<double, 6>& g);
 
 // The covariance of refined parameters a and b (numbered from 1) that RJAC
 // holds; 0 when either is not one of them.

@@ -221,6 +221,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 mode = iinter;
                 inter_line = in.Line_Number();
                 Check_Inter_Line(job, in, X_Unit(f.pe), f.st.FAC_X, f.st.FAC_Y, mode, stepint);
+                // A refinement that fails on values multiplied so (counts
+                // times 2^31 from a scale fitted to the file's own) names
+                // the line that multiplied them.
+                if (f.st.FAC_X != 1.0f || f.st.FAC_Y != 1.0f)
+                    job.kvc_places.Note_Data_Detail(in.File(), "its INTER line " + std::to_string(inter_line) +
+                                                                   " multiplies x by " + Value_Text(f.st.FAC_X) +
+                                                                   " and the counts by " + Value_Text(f.st.FAC_Y));
                 // Written whole: a factor of 1E9 fills no field with asterisks,
                 // one of 1E-6 is not written as zero.
                 const auto factor = [](float v) {

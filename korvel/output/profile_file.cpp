@@ -62,14 +62,6 @@ Prf_Scaling Prf_Scale(float ymax, float bmin) {
     return s;
 }
 
-std::string Prf_Scale_Text(double b) {
-    if (b == 1.0) return {};
-    const int k = int(std::lround(std::log10(b)));
-    const int a = std::abs(k);
-    return std::string("   ") + std::string(LTCX_Diffraction_Patterns::Prf_Scale_Key) + " 1E" + (k < 0 ? '-' : '+') +
-           char('0' + a / 10 % 10) + char('0' + a % 10);
-}
-
 std::array<float, 3> Prf_Constants(const Job_State& job, int n) {
     auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
@@ -119,7 +111,7 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
 
     // 1. Title and cell of phase 1; the power of ten the intensities are
     // written times, when it is not 1, so that a reader finds the true ones.
-    out << Prf_Title_Line(job) << Prf_Scale_Text(sc.b) << '\n';
+    out << Prf_Title_Line(job) << LTCX_Diffraction_Patterns::Prf_Scale_Text(sc.b) << '\n';
 
     // 2. Counts and constants.
     out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 12, 5) << Fmt_F(pf.Lambda2, 12, 5);
@@ -161,7 +153,7 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
     }
 
     const double b = sc.b, od = sc.diff_offset, ob = sc.back_offset;
-    const int dec = sc.decimals, tick = sc.tick;
+    const int dec = LTCX_Diffraction_Patterns::Prf_Decimals(sc.decimals, sc.b), tick = sc.tick;
 
     const float* txv = job.work.point.TXV.data.data() + job.work.point.TXV.extent[0] * std::size_t(n - 1);
     const float* y = job.work.point.Y.data.data() + job.work.point.Y.extent[0] * std::size_t(n - 1);

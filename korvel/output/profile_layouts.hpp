@@ -27,9 +27,6 @@ struct Prf_Scaling {
     double diff_offset = 0.0, back_offset = 0.0;
 };
 Prf_Scaling Prf_Scale(float ymax, float bmin);
-// The words that end line 1 of the tab-separated layout when b is not 1
-// ("   YSCALE: 1E+03": the intensities are written times 1E+03); none for 1.
-std::string Prf_Scale_Text(double b);
 
 // The zero and the two constants of the count line: Zero, SyCos, SySin for
 // 2theta; with the resolution file's Zero_i, Dtt1_i, Dtt2_i added otherwise.

@@ -449,13 +449,22 @@ void WRITE_SHELX_ROWS(Job_State& job) {
     if (largest > 0.0 && largest < 1.0)
         while (largest / scale < 100.0 && scale > 1.0e-30) scale /= 10.0;
     job.output.HKLF_SCALE = scale;
+    // SHELX reads every line to the first 0 0 0 as a reflection: a phase's
+    // heading would be one. Each phase's list ends with that line, so that
+    // SHELX takes the first phase's, the one of the .ins file beside it.
     std::ostream& out = job.run.files.Out(9);
+    const std::string end = Fmt_I(0, 4) + Fmt_I(0, 4) + Fmt_I(0, 4) + Columns(0.0, 8, 2) + Columns(0.0, 8, 2) + '\n';
+    bool open_list = false;
     for (const auto& r : rows) {
-        if (r.header)
-            out << r.head << '\n';
-        else
-            out << r.head << Columns(r.F / scale, 8, 2) << Columns(r.sigma / scale, 8, 2) << '\n';
+        if (r.header) {
+            if (open_list) out << end;
+            open_list = false;
+            continue;
+        }
+        out << r.head << Columns(r.F / scale, 8, 2) << Columns(r.sigma / scale, 8, 2) << '\n';
+        open_list = true;
     }
+    if (open_list) out << end;
     rows.clear();
 }
 

@@ -39,6 +39,16 @@ void Int_Reflection_Vector(const Job_State& job, const Phase_Context& c, int r, 
 void Finish_Extinction_Warnings(Job_State& job);
 // The scale of reflection code d (0 for a code no scale or domain serves).
 float Scale_Of(const Phase_Context& c, int d);
+// sigma of the |F|obs of one member of an observation: a reflection, or one
+// of a group whose observed value `fobs` (sigma `sigma`) is shared in
+// proportion to the calculated values, their sum `G` in the observation's
+// scale. The member's share of sigma(F^2) in the absolute scale, FC^2 sigma
+// / G, propagated to |F|obs = FC sqrt(fobs / G) by sigma(F) = sigma(F^2) /
+// (2 F), so that a SHELX file's sigma(F) does not hang on the data's scale;
+// for a weak observation (fobs below sigma), where that quotient has no
+// bound, the share of sigma(F^2) itself, as cctbx converts by the CRYSTALS
+// rule. 0 without a calculated value.
+double Sigma_F_Of_Member(double fc, double fobs, double sigma, double G);
 // The harmonic slot of each reflection of phase c (visiting order) from the
 // pattern's running counter; 0 where none.
 void Harmonic_Slots(const Job_State& job, const Phase_Context& c, int total, int& counter, std::vector<int>& hm);

@@ -142,6 +142,13 @@ void Finish_Extinction_Warnings(Job_State& job) {
     }
 }
 
+double Sigma_F_Of_Member(double fc, double fobs, double sigma, double G) {
+    if (!(G > 0.0) || !(fc > 0.0)) return 0.0;
+    const double share = fc * fc * sigma / G;  // sigma(F^2) of the member
+    if (!(fobs >= sigma) || !(fobs > 0.0)) return share;
+    return share / (2.0 * fc * std::sqrt(fobs / G));
+}
+
 float Scale_Of(const Phase_Context& c, int d) {
     if (c.domains) return d >= 1 && d <= c.N ? c.scale * c.f[std::size_t(d)] : 0.0f;
     return d >= 0 && d <= 24 ? c.sval[std::size_t(d)] : 0.0f;

@@ -171,7 +171,6 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
         const float threshold = 0.6f * job.int_data.MAX_DELTA_SIGMA;
         std::vector<Sorted_Entry> sorted;
         if (pf.Prf != 0) sorted.reserve(rows.size());
-        const Phase_Context ctx = Make_Context(job, n, k, pe.N_Domains > 0);
         std::vector<Fourier_Entry> fe;
         double rmag_num = 0.0, rmag_den = 0.0;
 
@@ -241,8 +240,7 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
                     e.B = R.BSFA(mr, col);
                     e.S = R.REFS(mr, 3, col);
                     e.hkl = {mid.h, mid.k, mid.l};
-                    const double den = 2.0 * fobs * Scale_Of(ctx, std::abs(code)) * R.CORR(mr, col);
-                    e.SIG = float(std::max(0.001 * e.FO, den > 0.0 ? r * sigm / den : 0.0));
+                    e.SIG = float(std::max(0.001 * e.FO, Sigma_F_Of_Member(e.FC, fobs, sigm, G)));
                     fe.push_back(e);
                 }
             }

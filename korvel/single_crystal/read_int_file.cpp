@@ -259,6 +259,7 @@ void Int_Reading::Read_Header_Values() {
     int iv[8]{};
     const int n = Numbers(line, v, iv, 8);
     if (n < 1) Stop("Error reading the header values of the integrated intensity file" + lines.Where());
+
     // Itypdata and iPow, when the line gives them, are whole numbers: a
     // word, 2.5 or 1E39 there is no kind of data, and read as 0 it would
     // take the file for F2 without a word.
@@ -274,6 +275,12 @@ void Int_Reading::Read_Header_Values() {
                      lines.Where());
         }
     }
+    // Every writer gives Lambda, Itypdata and iPow: a line that leaves one
+    // of them out is cut, and the kind of data it lost would be taken as 0
+    // (F^2) without a word.
+    if (n < 3)
+        Stop("The header line of the integrated intensity file gives " + std::to_string(n) + " value" +
+             (n == 1 ? "" : "s") + ": Lambda, Itypdata and iPow are written together" + lines.Where());
     d.Lambda = v[0];
     d.Itypdata = n > 1 ? iv[1] : 0;
     d.iPow = n > 2 ? iv[2] : 0;

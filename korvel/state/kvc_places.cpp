@@ -37,6 +37,11 @@ void Kvc_Places::Note_Data_File(const std::string& name) {
     data_files_.push_back(name);
 }
 
+void Kvc_Places::Note_Data_Detail(const std::string& name, const std::string& detail) {
+    for (std::string& f : data_files_)
+        if (f == name) f += " (" + detail + ")";
+}
+
 std::string Kvc_Places::Data_Files_Place() const {
     if (data_files_.empty()) return {};
     std::string text = data_files_.size() == 1 ? " => Data file: " : " => Data files: ";

@@ -49,6 +49,10 @@ public:
     // stops of the refinement they were fitted in: " => Data file(s): A, B",
     // empty when none was read.
     void Note_Data_File(const std::string& name);
+    // What the run made of the values of a data file noted above that a
+    // failed refinement may owe to (the factors of its INTER line), said
+    // after its name: "A (line 2: ...)".
+    void Note_Data_Detail(const std::string& name, const std::string& detail);
     std::string Data_Files_Place() const;
 
 private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -322,6 +323,18 @@ public:
         auto file = std::make_unique<Run_Channel>(name, Channel_Kind(row_));
         if (row_.status == File_Status::append_or_replace) file->Keep_Old_Content();
         job_.run.RUN_FILE_REASON.clear();
+        // A file to read that is no text (a folder, a device, UTF-16, a hole
+        // after its text) is refused as what it is: read, it gives a line
+        // that never ends, lines of no values, or gigabytes of NUL bytes.
+        const Run_Channel::Kind kind = Channel_Kind(row_);
+        if (kind == Run_Channel::Kind::read || kind == Run_Channel::Kind::update) {
+            const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true);
+            if (!why.empty() && !LTCX_Text_Files::Not_There(why)) {
+                job_.run.RUN_FILE_REASON = why;
+                refusals_ += (refusals_.empty() ? "" : "; ") + LTCX_Files::Whole_Path(name) + " " + why;
+                return false;
+            }
+        }
         if (!file->Open()) {
             job_.run.RUN_FILE_REASON = file->Reason();
             return false;
@@ -331,15 +344,17 @@ public:
         return true;
     }
 
-    // The error of the codes with their own message, whole: it names the file.
+    // The error of the codes with their own message, whole: it names the
+    // file, and the names tried that are no text, with what they are.
     void Fail(std::string text) {
         job_.run.RUN_ERROR = true;
-        job_.run.RUN_ERROR_TEXT = std::string(Trimmed(text));
+        job_.run.RUN_ERROR_TEXT = std::string(Trimmed(text)) + (refusals_.empty() ? "" : " (" + refusals_ + ")");
     }
 
 private:
     Job_State& job_;
     const File_Code_Row& row_;
+    std::string refusals_;
 };
 
 // " Unit:NN" of a table's channel; nothing for a channel the table does not

@@ -49,8 +49,9 @@ std::string Data_Name_Key(std::string_view name);
 // optional decimal point, an optional exponent e or E with an optional
 // sign, and an optional standard uncertainty in parentheses in units of
 // the last digit of the mantissa): "+5.64", "-.5", "1.2E-3(4)",
-// "6.02e23(11)". False for any other text (a word, "1,5", "1.5d3",
-// "5.4(", NaN, Inf, a value beyond a float); value and su keep theirs.
+// "6.02e23(11)". A value below a float's range is 0 of its sign. False for
+// any other text (a word, "1,5", "1.5d3", "5.4(", NaN, Inf, a value beyond
+// a float); value and su keep theirs.
 bool CIF_Number(std::string_view text, float& value, float& su);
 
 // A text written as one CIF value, quoted where CIF's rule needs it:

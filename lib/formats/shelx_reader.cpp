@@ -249,15 +249,18 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
                                     std::string(words[0]) + " is no whole number",
                                 file_name, l.Line_Of(words[1]));
         }
-        if (n != 4 && n != 5 && n != 6 && n != 7 && n != 11)
-            return (void)Report(" Bad atom line: " + std::to_string(n) + " numbers after the label " +
-                                    std::string(words[0]) + " (4 to 7, or 11 for an anisotropic atom)",
-                                file_name, l.line);
-        for (std::size_t k = 1; k <= n; ++k)
+        // A word that is no number first, named at the line it stands on: two
+        // values run together on a continuation line leave the count one
+        // short, and the count alone would name the atom's first line.
+        for (std::size_t k = 1; k <= std::min<std::size_t>(n, 13); ++k)
             if (Numbers(words[k], std::span<float>(v + k - 1, 1), std::span<int>(iv + k - 1, 1)) != 1)
                 return (void)Report(" Bad atom line: '" + std::string(words[k]) + "' of atom " +
                                         std::string(words[0]) + " is no number",
                                     file_name, l.Line_Of(words[k]));
+        if (n != 4 && n != 5 && n != 6 && n != 7 && n != 11)
+            return (void)Report(" Bad atom line: " + std::to_string(n) + " numbers after the label " +
+                                    std::string(words[0]) + " (4 to 7, or 11 for an anisotropic atom)",
+                                file_name, l.line);
         if (max_atoms >= 0 && int(atoms.Atom.size()) >= max_atoms)
             return (void)Report_Too_Many_Atoms(max_atoms, file_name, l.line);
         Atom_Type atom;

@@ -12,6 +12,8 @@
 #include "math/keyword_lines.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
+#include "math/text_files.hpp"
+#include "math/files.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -29,6 +31,15 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines, Text
     file_lines.name.clear();
     Init_Err_Files();
     const std::string name(Trimmed(filename));
+    // A folder reads as no line, a device as one that never ends, UTF-16 as
+    // lines of no word and a sparse file as gigabytes of NUL bytes: each is
+    // named as what it is.
+    if (const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(name), true);
+        !why.empty() && !LTCX_Text_Files::Not_There(why)) {
+        file_lines = File_Lines_Type{};
+        LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " " + why);
+        return;
+    }
     int count = LTCX_String_Utilities::Read_All_Lines(name, file_lines.line);
     if (count <= 0 && !LTCX_String_Utilities::ERR_String) {
         file_lines = File_Lines_Type{};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "instruments/vintor_instrm_data.hpp"
+#include "math/files.hpp"
 
 namespace LTCX_Vintor_Instrm_Data {
 
@@ -68,7 +69,11 @@ bool Decode_Z(std::span<const unsigned char> in, std::string& out, std::string& 
         const long long in_code = code;
         stack.clear();
         if (code >= free_ent) {
-            if (code > free_ent) return why = "damaged data: code " + std::to_string(code) + " not yet defined", false;
+            // The next code is defined only while the table has room for
+            // it: a full table of 9-bit codes (whose codes then widen to 10
+            // bits, as compress writes them) defines no code 512.
+            if (code > free_ent || free_ent >= max_max_code)
+                return why = "damaged data: code " + std::to_string(code) + " not yet defined", false;
             stack.push_back((unsigned char)fin_char);
             code = old_code;
         }
@@ -88,6 +93,14 @@ bool Decode_Z(std::span<const unsigned char> in, std::string& out, std::string& 
         old_code = in_code;
     }
     return true;
+}
+
+std::string Named_By_Compressed(std::string message, std::string_view copy, std::string_view compressed) {
+    if (copy.empty() || copy == compressed) return message;
+    const std::string shown = LTCX_Files::Whole_Path(compressed) + " (uncompressed)";
+    for (std::size_t at = message.find(copy); at != std::string::npos; at = message.find(copy, at + shown.size()))
+        message.replace(at, copy.size(), shown);
+    return message;
 }
 
 }  // namespace LTCX_Vintor_Instrm_Data

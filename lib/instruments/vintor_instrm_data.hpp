@@ -350,6 +350,11 @@ void Count_Numor_Lines(std::string_view file, int& header_lines, int& frame_line
 // Decodes the bytes of a ".Z" (LZW, compress) file; false with a reason
 // when they are not one or are damaged.
 bool Decode_Z(std::span<const unsigned char> in, std::string& out, std::string& why);
+// A reader's message about `copy`, the uncompressed copy of the numor
+// `compressed` in a scratch folder: the copy named as the user's file
+// ("<whole path of the .Z> (uncompressed)"), the copy being gone with its
+// folder by the time the user reads it.
+std::string Named_By_Compressed(std::string message, std::string_view copy, std::string_view compressed);
 
 // ---- numor information ----------------------------------------------------------
 

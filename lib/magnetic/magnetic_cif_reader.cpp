@@ -208,14 +208,18 @@ bool Reader::Items() {
     text({"_magnetic_space_group_transform_from_parent_pp_abc", "_parent_space_group_child_transform_pp_abc"},
          g_.Trans_From_Parent, 80, true);
     text({"_parent_space_group_transform_pp_abc"}, g_.Trans_To_Parent, 80, true);
-    text({"_magnetic_space_group_transform_to_standard_pp_abc", "_space_group_magn_transform_bns_pp_abc"},
+    // The refinement program writes the transformation to the standard
+    // setting as _magnetic_space_group.transform_BNS_Pp_abc: taken too, so
+    // that a second pass over its file keeps it.
+    text({"_magnetic_space_group_transform_to_standard_pp_abc", "_space_group_magn_transform_bns_pp_abc",
+          "_magnetic_space_group_transform_bns_pp_abc"},
          g_.Trans_To_Standard, 80, true);
     // A transformation is copied into the control files: one that is no
     // change of setting ("a,b,c;NaN,0,0") is refused at its item.
     for (const char* t : {"_magnetic_space_group_transform_from_parent_pp_abc",
                           "_parent_space_group_child_transform_pp_abc", "_parent_space_group_transform_pp_abc",
                           "_magnetic_space_group_transform_to_standard_pp_abc",
-                          "_space_group_magn_transform_bns_pp_abc"})
+                          "_space_group_magn_transform_bns_pp_abc", "_magnetic_space_group_transform_bns_pp_abc"})
         if (auto it = items_.find(t); it != items_.end() && !Null(*it->second) &&
                                       !LTCX_Text::Stripped(Text(*it->second)).empty())
             if (!Setting_Change(Text(*it->second)))

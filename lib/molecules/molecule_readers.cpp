@@ -269,6 +269,13 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
             if (refs[k] < 0 || refs[k] > n || num.v[std::size_t(3 + k)] != float(refs[k]))
                 return Report("The connectivity of atom " + m.Atom_Label[a] + " names no atom of the molecule: " +
                               name);
+        // ... and each atom once: a distance, an angle and a torsion from one
+        // atom twice are none, and no conversion takes them (a zero is no
+        // atom named).
+        for (int k = 1; k < 3 && k + 3 < num.n; ++k)
+            if (refs[k] != 0 && (refs[k] == refs[0] || (k == 2 && refs[k] == refs[1])))
+                return Report("The connectivity of atom " + m.Atom_Label[a] + " names atom " + std::to_string(refs[k]) +
+                              " twice: " + name);
         m.Atom_Connect[a] = refs;
         m.Atom_Biso[a] = num.n >= 7 ? num.v[6] : 0.5f;
         m.Atom_Occ[a] = num.n >= 8 ? num.v[7] : 1.0f;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "math/fixed_format.hpp"
+#include "math/text_files.hpp"
 #include "math/string_utilities.hpp"
 #include "patterns/pattern_support.hpp"
 
@@ -92,10 +93,15 @@ void Shrink_To_Points(Diffraction_Pattern& pat) {
     cut(pat.x), cut(pat.y), cut(pat.sigma), cut(pat.status), cut(pat.ycalc), cut(pat.bgr), cut(pat.n_summed);
 }
 
-File_Text Read_File_Text(const std::string& name, std::string& text) {
+File_Text Read_File_Text(const std::string& name, std::string& text, std::string* kind) {
     const std::filesystem::path path = LTCX_Files::To_Path(name);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return File_Text::missing;
+    // A folder opens as a stream of a size no memory holds, a device as one
+    // that never ends; an empty file is the reader's to judge.
+    if (std::string why = LTCX_Text_Files::Not_Text(path, true); !why.empty()) {
+        if (LTCX_Text_Files::Not_There(why)) return File_Text::missing;
+        if (kind) *kind = std::move(why);
+        return File_Text::not_text;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) return File_Text::unreadable;
     text.clear();

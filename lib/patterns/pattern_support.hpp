@@ -137,16 +137,20 @@ inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<f
 
 // The whole of a file, read at once: the readers walk it in memory, where
 // stepping back a line costs no system call. A UTF-8 byte-order mark is
-// left out.
-enum class File_Text { ok, missing, unreadable };
-File_Text Read_File_Text(const std::string& name, std::string& text);
+// left out. What is no plain text (a folder, a device, UTF-16, a hole
+// after the text) is `not_text`, what it is in `kind`.
+enum class File_Text { ok, missing, unreadable, not_text };
+File_Text Read_File_Text(const std::string& name, std::string& text, std::string* kind = nullptr);
 // The same with the messages of the readers: false (error set) when the file
-// is missing or cannot be read; `open_message` starts the second message.
+// is missing, no text or cannot be read; `open_message` starts the second
+// message.
 inline bool Load_File(const std::string& name, std::string& text,
                       std::string_view open_message = " Error opening the file: ") {
-    switch (Read_File_Text(name, text)) {
+    std::string kind;
+    switch (Read_File_Text(name, text, &kind)) {
         case File_Text::missing: return Fail(" The file " + name + " doesn't exist"), false;
         case File_Text::unreadable: return Fail(std::string(open_message) + name), false;
+        case File_Text::not_text: return Fail(" The file " + name + " " + kind), false;
         case File_Text::ok: break;
     }
     return true;

@@ -208,6 +208,19 @@ std::string_view Prf_Title_Part(std::string_view line1) {
     return line1.substr(0, k);
 }
 
+std::string Prf_Scale_Text(double scale) {
+    if (scale == 1.0) return {};
+    const int k = int(std::lround(std::log10(scale)));
+    const int a = std::abs(k);
+    return std::string("   ") + std::string(Prf_Scale_Key) + " 1E" + (k < 0 ? '-' : '+') + char('0' + a / 10 % 10) +
+           char('0' + a % 10);
+}
+
+int Prf_Decimals(int decimals, double scale) {
+    const int lowered = scale < 1.0 && scale > 0.0 ? int(std::lround(-std::log10(scale))) : 0;
+    return std::min(decimals + lowered, 6);
+}
+
 bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message) {
     prf = Prf_Profile{};
     Prf_Reader r(in, file, message);
@@ -225,7 +238,12 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
                                                               prf.glb8, prf.glb9, code)
                                 : LTCX_Format::Read_Formatted(r.line, "(I3,I7,5F12.5)", r.err, prf.nphases, prf.npts,
                                                               prf.lambda1, prf.lambda2, prf.glb1, prf.glb8, prf.glb9);
-    if (!ok || !Prf_Head_Fields_Whole(r.line)) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
+    // A constant beyond single precision (1E39) reads as no number: taken,
+    // it would move every abscissa to infinity.
+    const bool finite = std::isfinite(prf.lambda1) && std::isfinite(prf.lambda2) && std::isfinite(prf.glb1) &&
+                        std::isfinite(prf.glb8) && std::isfinite(prf.glb9);
+    if (!ok || !finite || !Prf_Head_Fields_Whole(r.line))
+        return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
     prf.space_code = fields == 8 ? code : -1;
     if (prf.nphases < 1 || prf.nphases > Prf_Max_Phases)
         return r.Fail("! " + std::to_string(prf.nphases) + " phases: at most " + std::to_string(Prf_Max_Phases) + " !");

@@ -33,6 +33,15 @@ double Prf_Intensity_Scale(std::string_view line1);
 // Line 1 without the key and its factor: the title, cell, group and
 // temperature a plot shows (its intensities are the run's again).
 std::string_view Prf_Title_Part(std::string_view line1);
+// The words a writer ends line 1 with when the intensities are written
+// times `scale`, a power of ten ("   YSCALE: 1E+03"); none for 1.
+std::string Prf_Scale_Text(double scale);
+// The decimals of the intensity columns of a file written times `scale`:
+// `decimals` (those its largest value leaves in F8), and where the scale
+// lowered the values by 10^k up to k more, so that a value far below the
+// largest keeps one count of the run (12345.678 at 1E-04 is 1.2346, not
+// "1."); a writer's fitting field gives up those that do not fit.
+int Prf_Decimals(int decimals, double scale);
 
 struct Prf_Profile {
     std::string title;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "math/files.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -436,6 +438,18 @@ TEST_F(Numfetch_Run, CompressedNumorLeavesWorkingFolderAlone) {
         EXPECT_EQ(Slurp("000123.txt"), "the user's own file");
         EXPECT_TRUE(fs::exists(data / "000123.Z"));
     }
+}
+
+// A damaged numor unpacked from its .Z (a count line cut short, made with
+// compress) is refused naming the user's file and the line of its text,
+// never the scratch copy that is gone with its folder.
+TEST_F(Numfetch_Run, ADamagedCompressedNumorIsNamedByItsOwnFile) {
+    fs::copy_file(Data / "compressed" / "000124.Z", data / "000124.Z");
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "124", "-dir", Dir(), "-add", "-cod", "sum"}), 1);
+    EXPECT_NE(screen.find("(" + LTCX_Files::Whole_Path((data / "000124.Z").string()) + " (uncompressed), line 36)"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("/000124,"), std::string::npos) << screen;  // the scratch copy
 }
 
 // A listing of numors every one of which is refused is no result; a

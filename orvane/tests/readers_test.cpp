@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "instruments/diffractometer_geometry.hpp"
+#include "math/tests/file_kinds.hpp"
 #include "orvane/tests/fixture.hpp"
 
 using namespace Orvane_Test;
@@ -180,6 +181,33 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     Orvane::Read_Input_File(b.v);
     EXPECT_TRUE(b.v.view.Input_Error);
     EXPECT_TRUE(b.Errors().empty());
+}
+
+// An input or an auxiliary file that is no file of text (a folder, a
+// device, UTF-16), or an empty one, is named in a box: none is read as a
+// file of nothing (a plane file of no plane, a crystal of no atom).
+TEST(InputFile, FilesThatAreNoTextAreNamed) {
+    Scratch dir("kinds");
+    const std::string text = Cubic_LCF("");
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(dir.Dir())) continue;
+        SCOPED_TRACE(row.name);
+        const bool empty = row.kind == LTCX_Testing::File_Kind::Empty;
+        for (const char* key : {"", "HKLFIL", "REFFIL", "ELDFIL", "ANGFIL"}) {
+            const std::string input = *key ? "job.lcf" : "kind.lcf";
+            if (*key) dir.Write("job.lcf", Cubic_LCF(std::string(std::string_view(key) == "ANGFIL" ? "DIFGEOM 1\n" : "") +
+                                                     key + " kind.dat\n"));
+            LTCX_Testing::Plant_File_Kind(dir.Dir() / (*key ? "kind.dat" : "kind.lcf"), row.kind, text);
+            Session s;
+            s.Read_Input(input);
+            EXPECT_TRUE(s.v.view.Input_Error) << key;
+            const auto errors = s.Errors();
+            ASSERT_EQ(errors.size(), 1u) << key;
+            EXPECT_NE(errors[0].find(empty && *key ? std::string("No lines could be read for kind.dat") : std::string(row.said)),
+                      std::string::npos)
+                << key << ": " << errors[0];
+        }
+    }
 }
 
 // A keyword line without its value (the keyword alone, or the line cut

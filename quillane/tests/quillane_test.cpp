@@ -693,6 +693,12 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
         {0, a + b + c + "   2   2   2   2x.00    2.00\n", 4},
         {0, a + b + c + "   nan  -1   2    1.32    1.50\n", 4},
         {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\n2 2 2 inf 2\n", 4},
+        // A free record with a value left out takes the next line's h as
+        // its sigma (every later record shifted, the last one dropped): the
+        // line is named; a record over two lines reads.
+        {1, "1 2 3 100 5\n2 1 1 50\n1 1 2 20 2\n2 2 2 30 2\n", 2},
+        {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20\n", 3},
+        {1, "1 2 3\n100 5\n2 1 1 50 3\n1 1 2\n20 2\n", 0},
         // A value filling its field and running on (into sigma, past the
         // last field, a word after HKLF5's domain), a value left out.
         {0, a + "   0   1   112345.6789    5.00\n" + b + c, 2},

@@ -202,9 +202,17 @@ TEST_F(Rigidor_Test, FailuresAreThoseOfTheirMolecule) {
     auto r = Rigidor_Run({"faults"});
     EXPECT_EQ(r->status, 1);
     const std::string out = Read_File("faults.tkvc");
-    EXPECT_NE(out.find(" => ERROR for Molecule # 1\n   The points P1, P2, P3 of XYZ_Frame lie on one line\n"), std::string::npos);
-    EXPECT_NE(out.find(" => ERROR for Molecule # 2\n   The points P1, P2, P3 of XYZ_Frame: P1 or P2 coincides with P3\n"),
-              std::string::npos);
+    // Each named with the line its block starts at: the first after the
+    // cell line, the second after the first block and its frame.
+    const std::string block = Molecule_Block("line", "F", Water);
+    const std::string second = std::to_string(3 + std::count(block.begin(), block.end(), '\n'));
+    EXPECT_NE(out.find(" => ERROR for Molecule # 1 (faults.lcf, line 2)\n   The points P1, P2, P3 of XYZ_Frame lie on one line\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => ERROR for Molecule # 2 (faults.lcf, line " + second +
+                       ")\n   The points P1, P2, P3 of XYZ_Frame: P1 or P2 coincides with P3\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(Count(out, " => ERROR for Molecule # 3"), 0u) << out;
     EXPECT_EQ(Count(out, " => ERROR for Molecule # 4"), 0u);
     // Molecules 3 and 4 have all three blocks.
@@ -215,7 +223,8 @@ TEST_F(Rigidor_Test, FailuresAreThoseOfTheirMolecule) {
     r = Rigidor_Run({"nocell"});
     EXPECT_EQ(r->status, 1);
     EXPECT_NE(r->console.str().find(" => No cell given! ... program interrupted!"), std::string::npos);
-    EXPECT_NE(Read_File("nocell.tkvc").find(" => ERROR for Molecule # 1\n   A reference frame needs the cell"), std::string::npos);
+    EXPECT_NE(Read_File("nocell.tkvc").find(" => ERROR for Molecule # 1 (nocell.lcf, line 1)\n   A reference frame needs the cell"),
+              std::string::npos);
 }
 
 TEST_F(Rigidor_Test, ZmatrixTorsionsAreTheLibrarysDihedrals) {
@@ -338,6 +347,11 @@ TEST_F(Rigidor_Test, DamagedInputsAreRefusedNamingTheirFileAndLine) {
              frame,
          " => Error in read_molecule: A line of numbers follows the last atom (an atom split over two lines?): water, "
          "atom 3 (H3): 1 2 0  2.5 1.0 (bad.lcf, line 8)"},
+        // A connectivity that names one atom twice (1 1 0 for 1 2 0): no
+        // Z-matrix is made of it, and its atom and line are named.
+        {"CELL 5 6 7 90 90 90\n" + Molecule_Block("water", "F", {Water[0], Water[1], "H3  H   0.08  0.19  0.10  1 1 0  2.5 1.0"}) +
+             frame,
+         " => Error in read_molecule: The connectivity of atom H3 names atom 1 twice: water (bad.lcf, line 7)"},
         {"CELL 7.39 9.42 x 90 90 90\n" + block + frame,
          " => The cell of bad.lcf, line 1, cannot be read (six numbers): CELL 7.39 9.42 x 90 90 90"},
         {"CELL 7.39 9.42 1e300 90 90 90\n" + block + frame,

@@ -174,9 +174,13 @@ Pik_Read Read_Cw_Pik(const std::filesystem::path& file) {
             if (!Read_Parameter(lines, p)) return r.error = Bad(lines, Wrong_Format), r;
         if (!Read_Background(lines, j.nbac, j.bg_pos, j.bg)) return r.error = Bad(lines, Wrong_Format), r;
         Widen(j, j.ang_init, j.ang_fin);
-        j.peaks.assign(std::size_t(j.npeak), {});
-        for (auto& p : j.peaks)
-            if (!Read_Peak<4>(lines, p)) return r.error = Bad(lines, Wrong_Format), r;
+        // The peaks as the file shows them: a count that claims more than
+        // its lines hold ends at the file's end, having taken no memory for
+        // the claim (99,999,999 peaks in a file of 155 bytes).
+        j.peaks.clear();
+        LTCX_Lines::Reserve_Claimed(std::size_t(j.npeak), j.peaks);
+        for (int k = 0; k < j.npeak; ++k)
+            if (!Read_Peak<4>(lines, j.peaks.emplace_back())) return r.error = Bad(lines, Wrong_Format), r;
         // A job of one wavelength has no Kalpha2 ratio to fit.
         if (j.jobt == 2 || j.jobt == 4) j.global[0] = {};
         r.cw.push_back(j);
@@ -207,9 +211,10 @@ Pik_Read Read_Tof_Pik(const std::filesystem::path& file) {
             if (!Read_Parameter(lines, p)) return r.error = Bad(lines, Wrong_Format), r;
         if (!Read_Background(lines, j.nbac, j.bg_pos, j.bg)) return r.error = Bad(lines, Wrong_Format), r;
         Widen(j, j.tof_init, j.tof_fin);
-        j.peaks.assign(std::size_t(j.npeak), {});
-        for (auto& p : j.peaks)
-            if (!Read_Peak<6>(lines, p)) return r.error = Bad(lines, Wrong_Format), r;
+        j.peaks.clear();
+        LTCX_Lines::Reserve_Claimed(std::size_t(j.npeak), j.peaks);
+        for (int k = 0; k < j.npeak; ++k)
+            if (!Read_Peak<6>(lines, j.peaks.emplace_back())) return r.error = Bad(lines, Wrong_Format), r;
         r.tof.push_back(j);
         if (j.cont == 0) return r;
     }

@@ -151,9 +151,12 @@ Unit_Lines Rest_Of_Unit(Session& s);
 // word that is not a finite number of single precision, where the program
 // keeps it.
 bool Free_Values(std::string_view line, std::vector<double>& out);
-// Unit 1 opened on `file` for reading; a missing file or a folder is
-// refused with the error box (read_ok cleared).
+// Unit 1 opened on `file` for reading; a missing file is refused with the
+// error box, one that is no text (a folder, a device, UTF-16, a hole after
+// the text) with a box naming it as what it is (read_ok cleared).
 bool Open_Unit1(Session& s, const std::string& file);
+// Whether `file` is no text, said in that box (read_ok cleared).
+bool Refused_As_No_Text(Session& s, const std::string& file);
 // The first number of a line in free format.
 bool First_Value(std::string_view line, double& v);
 // A real in fixed columns: blanks ignored, a blank field zero, the last

@@ -7,6 +7,7 @@
 #include "math/data_lines.hpp"
 #include "patterns/count_floors.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -38,12 +39,20 @@ Unit_Lines Rest_Of_Unit(Session& s) {
     return r;
 }
 
+bool Refused_As_No_Text(Session& s, const std::string& file) {
+    const std::string why = LTCX_Text_Files::Not_Text(LTCX_Files::To_Path(file), true);
+    if (why.empty() || LTCX_Text_Files::Not_There(why)) return false;
+    Box(s, "! The file " + file + " " + why + " !", "Spectrel message: ");
+    s.st.read_ok = false;
+    return true;
+}
+
 bool Open_Unit1(Session& s, const std::string& file) {
     s.unit1.close();
     s.unit1.clear();
+    if (Refused_As_No_Text(s, file)) return false;
     s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (s.unit1.is_open() && !std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
+    if (s.unit1.is_open()) {
         // A UTF-8 byte-order mark is no part of the first line.
         char mark[3] = {};
         s.unit1.read(mark, 3);

@@ -61,9 +61,9 @@ int get_tab_nb(std::string_view text) { return int(std::count(text.begin(), text
 void lecture_fichier_xyy(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file = Left_Adjusted(st.file_name);
+    if (Refused_As_No_Text(s, file)) return;
     std::ifstream in(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
+    if (!in) {
         st.read_ok = false;
         Box(s, " ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
         return;

@@ -115,7 +115,9 @@ Row_Read Style_Row(std::istream& in, Pattern_Features& r) {
     const std::vector<std::string> w = Words(line);
     int n = 0, colour = 0;
     Pattern_Features v = r;
-    if (w.size() >= 6 && Int_Of(w[0], n) && Int_Of(w[1], colour) && Row_Tail(w, 2, v)) {
+    // A colour is three bytes: one beyond (2^31, -1) is none.
+    if (w.size() >= 6 && Int_Of(w[0], n) && Int_Of(w[1], colour) && colour >= 0 && colour <= 0xFFFFFF &&
+        Row_Tail(w, 2, v)) {
         v.color = colour;
         r = v;
         return Row_Read::Ok;
@@ -579,8 +581,9 @@ void read_text_colors(Session& s, std::istream& in, const Section_Search& found)
         int i = 0;
         long rgb = 0;
         const std::vector<std::string> w = Words(value);
-        if (w.size() == 1 && Int_Of(w[0], i))
-            c = LTCX_UI::Colour_From_RGB(i);
+        if (w.size() == 1 && Int_Of(w[0], i)) {
+            if (i >= 0 && i <= 0xFFFFFF) c = LTCX_UI::Colour_From_RGB(i);
+        }
         else if (decode_rgb_color(value, rgb))
             c = LTCX_UI::Colour_From_RGB(rgb);
         // A colour that does not read is black.

@@ -3,6 +3,9 @@
 // lines, unreadable factors, one-point patterns, the d to 2theta word).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <cmath>
 
 #include "fixture.hpp"
@@ -358,6 +361,12 @@ TEST(Command_File, SaveAsXyLimitsAndTheProfileFileRoad) {
         {"a.xy", 1, " nan 60.0", {}},
         {"a.xy", 1, " 10.0 inf", {}},
         {"a.xy", 1, " -inf 12", {}},
+        // One limit, or a word beside the pair: no pair, not "no limits".
+        {"a.xy", 1, " 12x5", {}},
+        {"a.xy", 1, " nan", {}},
+        {"a.xy", 1, " 1e39", {}},
+        {"a.xy", 1, " abc", {}},
+        {"a.xy", 1, " 10.5 12.5 13", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + c.limits);
@@ -373,14 +382,17 @@ TEST(Command_File, SaveAsXyLimitsAndTheProfileFileRoad) {
         } else {
             EXPECT_TRUE(f.s.command_file_failed);
             ASSERT_EQ(f.Boxes().size(), 1u);
-            EXPECT_NE(f.Boxes()[0].find("! Unreadable limit in SAVE_AS_XY: the line is refused ! (" + cmd + ", line 2)"),
+            const bool pair = std::count(c.limits, c.limits + std::strlen(c.limits), ' ') == 2;
+            EXPECT_NE(f.Boxes()[0].find(pair ? "! Unreadable limit in SAVE_AS_XY: the line is refused ! (" + cmd + ", line 2)"
+                                             : "! SAVE_AS_XY takes two limits or none, the line gives "),
                       std::string::npos)
                 << f.Boxes()[0];
+            EXPECT_NE(f.Boxes()[0].find(" (" + cmd + ", line 2)"), std::string::npos) << f.Boxes()[0];
             EXPECT_FALSE(std::filesystem::exists(xy));
         }
     }
     // The same refusal for the plot range and a fit's range.
-    for (const char* line : {"PLOT 12x5 60.0", "FIT_SINGLE_PEAK nan 12"}) {
+    for (const char* line : {"PLOT 12x5 60.0", "FIT_SINGLE_PEAK nan 12", "PLOT 12x5", "FIT_SINGLE_PEAK 12"}) {
         SCOPED_TRACE(line);
         Testing::Fixture f("cmdlimits");
         f.Fake("fit_single_peak_procedure");
@@ -390,8 +402,11 @@ TEST(Command_File, SaveAsXyLimitsAndTheProfileFileRoad) {
         EXPECT_TRUE(f.s.command_file_failed);
         EXPECT_EQ(f.calls, std::vector<std::string>{});
         ASSERT_FALSE(f.Boxes().empty());
-        EXPECT_NE(f.Boxes().back().find("Unreadable limit in " + std::string(line).substr(0, std::string(line).find(' '))),
-                  std::string::npos);
+        const std::string keyword = std::string(line).substr(0, std::string(line).find(' '));
+        EXPECT_TRUE(f.Boxes().back().find("Unreadable limit in " + keyword) != std::string::npos ||
+                    f.Boxes().back().find(keyword + " takes two limits or none") != std::string::npos)
+            << f.Boxes().back();
+        EXPECT_NE(f.Boxes().back().find("l.cmd, line 2)"), std::string::npos) << f.Boxes().back();
     }
 }
 

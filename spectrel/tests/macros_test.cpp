@@ -33,10 +33,13 @@ TEST(Macros, ValueEsdColoursAndFileNames) {
     long c = 7;
     EXPECT_TRUE(decode_rgb_color("RGB(  0,128,255)", c));
     EXPECT_EQ(c, 16744448);
-    EXPECT_TRUE(decode_rgb_color("RGB(300,0,0)", c));
-    EXPECT_EQ(c, 300);
+    EXPECT_TRUE(decode_rgb_color("RGB(255,255,255)", c));
+    EXPECT_EQ(c, 16777215);
     c = 7;
-    for (const char* bad : {"RGB(1,2)", "RGB(1,x,3)", "RGB(1,2,3", "RGB(,2,3)"}) {
+    // A component beyond a byte is no colour: 300 red is not 44 red and
+    // one green, nor does 2^31 overflow the sum.
+    for (const char* bad : {"RGB(1,2)", "RGB(1,x,3)", "RGB(1,2,3", "RGB(,2,3)", "RGB(300,0,0)", "RGB(0,-1,0)",
+                            "RGB(0,0,2147483648)", "RGB(9223372036854775807,1,1)"}) {
         EXPECT_FALSE(decode_rgb_color(bad, c)) << bad;
         EXPECT_EQ(c, 7) << bad;
     }

@@ -4,7 +4,13 @@
 // files of the dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
@@ -349,6 +355,56 @@ TEST(Pik_Files, StartingParameterFilesOfTheDialogs) {
     EXPECT_EQ(r.cw[0].title, "TITLE: si.dat");
     EXPECT_EQ(r.cw[0].inst, 10);
     EXPECT_EQ(r.cw[0].peaks, q.cw.peaks);
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+// A count of peaks the file cannot hold (99,999,999 in a file of a few
+// lines) takes no memory for the claim: under an address-space limit of
+// 1 GB both readers end at the file's end with the format refused.
+TEST(Pik_Files, APeakCountBeyondTheFileEndsAtItsEnd) {
+    Fixture f("pik_claim");
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "claim.pik", {Cw_Job(1, 1)}));
+    ASSERT_TRUE(Write_Tof_Pik(f.dir / "claim_tof.pik", {Tof_Job(1)}));
+    for (const char* name : {"claim.pik", "claim_tof.pik"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = f.dir / name;
+        // The control line (the third: title, column titles, values): its
+        // fourth number is the count of peaks.
+        std::istringstream in(Testing::Slurp(path));
+        std::string text, line;
+        for (int k = 1; std::getline(in, line); ++k) {
+            if (k == 3) {
+                std::istringstream words(line);
+                std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+                ASSERT_GT(w.size(), 4u) << line;
+                w[3] = "99999999";
+                line.clear();
+                for (const std::string& x : w) line += " " + x;
+            }
+            text += line + "\n";
+        }
+        std::ofstream(path) << text;
+        const bool tof = std::string(name) == "claim_tof.pik";
+        const auto limited = [&] {
+            rlimit one_gb{};
+            one_gb.rlim_cur = one_gb.rlim_max = rlim_t(1) << 30;
+            if (::setrlimit(RLIMIT_AS, &one_gb) != 0) std::_Exit(3);
+            const Pik_Read r = tof ? Read_Tof_Pik(path) : Read_Cw_Pik(path);
+            std::_Exit(!r.ok() && r.error.find("Wrong PIK file format") != std::string::npos ? 0 : 4);
+        };
+#if !defined(__SANITIZE_ADDRESS__)
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(limited(), ::testing::ExitedWithCode(0), "");
+#endif
+        const Pik_Read r = tof ? Read_Tof_Pik(path) : Read_Cw_Pik(path);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("Wrong PIK file format"), std::string::npos) << r.error;
+    }
 }
 
 }  // namespace

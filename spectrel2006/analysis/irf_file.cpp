@@ -14,6 +14,7 @@
 #include "patterns/resolution_file.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "math/files.hpp"
+#include "math/text_files.hpp"
 #include "math/string_utilities.hpp"
 #include "math/ascii.hpp"
 
@@ -71,6 +72,12 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
         LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Error when openning the IRF File: " + name + ".irf");
         return 1;
     }
+    // A folder reads as no line, a device as one that never ends and a
+    // UTF-16 file as lines of no keyword: each is named as what it is.
+    if (const std::string why = LTCX_Text_Files::Refusal(path, true); !why.empty()) {
+        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, why);
+        return 1;
+    }
     RF::Position at;
     RF::Lines lines(in, at, Line_Length);
     std::string line;
@@ -95,9 +102,11 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
     }
     RF::Keyword_Line l;
     // Rows of a table whose count a line of one number gave before them
-    // hold as many numbers as the table's kind; any other line of bare
-    // numbers is a row of three or six (a resolution line U V W X Y Z).
+    // hold as many numbers as the table's kind (its first row's); any
+    // other line of bare numbers is a row of three or six (a resolution
+    // line U V W X Y Z).
     int table_rows = 0, last_row = 0;  // last_row: the numbers of the last row of bare numbers
+    int table_width = 0;               // the numbers of the current table's first row
     // A line whose numbers do not all read is refused at its place: read
     // in part it would give start values of 0 (a range 10 0 0, no
     // wavelength, a resolution row lost).
@@ -111,6 +120,7 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
         return l.Values(v) || refuse("The numbers of the " + std::string(RF::Name(l.key)) + " line do not read") == 0;
     };
     while (RF::Next_Keyword_Line(lines, RF::Match::First_Word, l)) {
+        if (LTCX_Lines::Holds_No_Text(l.text)) return refuse("The line holds bytes that are no text");
         const std::string_view rest = l.Rest();
         switch (l.key) {
             case Keyword::JOBT: {
@@ -192,20 +202,33 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                 if (!(r.given[ALFBT] = read(r.alfbt))) return 1;
                 break;
             default: {
-                // Any other line: sorted by how many numbers it holds.
+                // Any other line: sorted by how many numbers it holds, read
+                // as the keyword lines are (blanks, tabs or commas between
+                // them: 0.004,-0.002 is two numbers).
                 std::array<float, 30> v{};
-                std::array<int, 30> iv{};
                 int n = 0;
-                LTCX_String_Utilities::GetNum(l.text, v, iv, n);
+                LTCX_Lines::Text_List list(l.text);
+                while (n < int(v.size()) && list.Next(v[std::size_t(n)])) ++n;
                 const std::string where = " (" + path + ", line " + std::to_string(l.number) + ")";
                 // Numbers beside a word that is none: a damaged row.
                 if (Mixed_Words(l.text)) return refuse("A line of numbers holds a word that is no number");
+                if (n == int(v.size()) && !list.At_End()) return refuse("A line of numbers holds more than 30 of them");
+                if (LTCX_Lines::Decimal_Comma(l.text)) return refuse("A line of numbers is written with decimal commas");
+                // A count of rows is a whole number.
+                if (n == 1 && !(LTCX_Narrow::Fits<int>(v[0]) && v[0] == std::trunc(v[0])))
+                    return refuse("A line of one number (a count of rows) is no whole number");
                 // A file cut inside its last row: a count with nothing after
                 // it, or fewer numbers than the row before (a table's, or a
                 // row of six read as one of three).
                 if (in.eof() && n > 0 && (n == 1 || (n < last_row && (table_rows > 0 || last_row == 6))))
                     return refuse("The file ends inside this line of numbers (a line cut short)");
+                // A row of a table with fewer or more numbers than its first
+                // row: a value cut or left out, the row lost unseen.
+                if (n > 1 && table_rows > 0 && table_width > 0 && n != table_width)
+                    return refuse("A row of the table holds " + std::to_string(n) + " numbers where its first row holds " +
+                                  std::to_string(table_width));
                 if (n > 1) last_row = n;
+                if (n > 1 && table_rows > 0 && table_width == 0) table_width = n;
                 if (n >= 1 && table_rows > 0) --table_rows;
                 else if (n != 1 && n != 3 && n != 6 && n > 0)
                     // A resolution line cut, or a value of it left out: its
@@ -215,8 +238,9 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
                         "A line of " + std::to_string(n) +
                             " numbers is no row of three or six numbers and is not read" + where + ": " + l.text);
                 if (n == 1) {
-                    r.single_value = iv[0];
-                    table_rows = std::clamp(iv[0], 0, 1000);
+                    r.single_value = int(v[0]);
+                    table_rows = std::clamp(r.single_value, 0, 1000);
+                    table_width = 0;
                 } else if (n == 3) {
                     // The tables hold 60 rows of three and 2 of six numbers.
                     if (r.n_three_rows >= 60) {

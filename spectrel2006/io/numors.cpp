@@ -62,7 +62,7 @@ bool Read_Numor(const S_State& s, const std::string& path, std::string_view inst
     }
     VI::Read_Powder_Numor(readable, instrument, num, header_only);
     if (VI::ERR_InstrmData) {
-        why = Trim(VI::ERR_InstrmData_Mess);
+        why = readable == path ? Trim(VI::ERR_InstrmData_Mess) : VI::Named_By_Compressed(Trim(VI::ERR_InstrmData_Mess), readable, path);
         return false;
     }
     return true;

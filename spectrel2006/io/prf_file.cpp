@@ -84,16 +84,23 @@ struct Prf_Reading {
 // Far beyond any file: a count that would only exhaust the memory.
 constexpr int Max_Points = 10000000;
 
-void Allocate_Points(Diffraction_Pattern& d, int n, bool variance) {
+bool All_Finite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// `sigma`: the file gives each point's sigma (itself, not its variance).
+void Allocate_Points(Diffraction_Pattern& d, int n, bool sigma) {
     d.npts = n;
     d.x.assign(std::size_t(n), 0.0f);
     d.y.assign(std::size_t(n), 0.0f);
     d.ycalc.assign(std::size_t(n), 0.0f);
     d.x_allocated = d.y_allocated = d.ycalc_allocated = true;
     d.has_y = d.has_ycalc = true;
-    if (variance) {
+    if (sigma) {
         d.sigma.assign(std::size_t(n), 0.0f);
         d.sigma_allocated = d.has_sigma = true;
+        // An export takes the square root of variances: these are sigmas.
+        d.sigma_is_variance = false;
     } else {
         d.bgr.assign(std::size_t(n), 0.0f);
         d.bgr_allocated = d.has_bgr = true;
@@ -173,7 +180,9 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     }
     // Each number in its own columns: one that runs across a field's end
     // (a count too wide for its field) is no count of this line.
-    if (!LTCX_Diffraction_Patterns::Prf_Head_Fields_Whole(line2))
+    // ... and a constant beyond single precision (1E39) is no value of it:
+    // taken, it would move every abscissa to infinity.
+    if (!LTCX_Diffraction_Patterns::Prf_Head_Fields_Whole(line2) || !All_Finite({lambda1, lambda2, r.glb1, r.glb8, r.glb9}))
         return r.Fail(columns == 7 ? "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."
                                    : "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...");
     if (nphases > Max_Phases) return r.Refuse("More than 16 phases");
@@ -348,12 +357,14 @@ bool Read_Fixed_Layout(Prf_Reading& r) {
     std::string line, err;
     float thmax = 0, thmin = 0, step = 0;
     int version = 0;
-    if (!r.lines.Get(line) || !Read_Formatted(line, "(2F8.3,F8.5,I8)", err, thmax, thmin, step, version))
+    if (!r.lines.Get(line) || !Read_Formatted(line, "(2F8.3,F8.5,I8)", err, thmax, thmin, step, version) ||
+        !All_Finite({thmax, thmin, step}))
         return r.Fail("ERROR: thmax,thmin,ste,ivers");
     int nphases = 0, npts = 0;
     float lambda1 = 0, lambda2 = 0;
     if (!r.lines.Get(line) ||
-        !Read_Formatted(line, "(I3,I7,5F10.5)", err, nphases, npts, lambda1, lambda2, r.glb1, r.glb8, r.glb9))
+        !Read_Formatted(line, "(I3,I7,5F10.5)", err, nphases, npts, lambda1, lambda2, r.glb1, r.glb8, r.glb9) ||
+        !All_Finite({lambda1, lambda2, r.glb1, r.glb8, r.glb9}))
         return r.Fail("ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9");
     if (nphases > Max_Phases) return r.Refuse("More than 16 phases");
     if (nphases < 1) return r.Refuse("No phase");

@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "math/files.hpp"
 #include "fixture.hpp"
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/fixed_format.hpp"
@@ -77,6 +78,17 @@ class Numors : public Spectrel_Test {
         return p;
     }
 };
+
+// A damaged numor unpacked from its .Z is refused naming the user's file
+// and the line of its text, not the scratch copy gone with its folder.
+TEST_F(Numors, ADamagedCompressedNumorIsNamedByItsOwnFile) {
+    const fs::path packed = root_ / "data" / "000124.Z";
+    fs::copy_file(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "numfetch" / "tests" / "data" / "compressed" / "000124.Z", packed);
+    EXPECT_NE(Add_Numor_Profile(kit, *s, packed.string(), "VR2", true), Numor_Outcome::Added);
+    EXPECT_TRUE(Box_Shown(LTCX_Files::Whole_Path(packed.string()) + " (uncompressed), line 36)"))
+        << testing::PrintToString(Boxes());
+    EXPECT_EQ(s->store.nperfiles, 0);
+}
 
 TEST_F(Numors, ProfileEqualsTheLibrarySumAndCompressedRunsLeaveTheOriginal) {
     const fs::path plain = root_ / "data" / "102576", packed = root_ / "data" / "102576.Z";

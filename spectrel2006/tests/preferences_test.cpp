@@ -203,6 +203,21 @@ TEST_F(Spectrel_Test, FileCutAtEachLineReportsItsSection) {
         EXPECT_EQ(ierr, -1) << k;
         EXPECT_EQ(msg, section(k) + " (" + cut.string() + ", line " + std::to_string(k) + ")") << l;
     }
+    // A colour beyond 16777215 (three bytes of red, green and blue), 2^31
+    // or -1, is no colour: refused at its line, where it was taken and drawn
+    // as one its lowest bytes make.
+    for (const char* colour : {"2147483648", "  16777216", "        -1"})
+        for (std::size_t k : {4u, 17u, 32u, 33u, 40u, 42u, 43u, 46u, 48u, 51u, 54u, 57u, 59u}) {
+            std::vector<std::string> damaged = lines;
+            damaged[k - 1].replace(k == 4 ? 10 : 0, 10, colour);
+            Write(cut, Join(damaged, 0, damaged.size()));
+            S_State t;
+            t.env = s->env;
+            init_configure(kit, t);
+            Read_Preferences(t, cut.string(), ierr, msg);
+            EXPECT_EQ(ierr, -1) << k << ": " << damaged[k - 1];
+            EXPECT_EQ(msg, section(k) + " (" + cut.string() + ", line " + std::to_string(k) + ")") << damaged[k - 1];
+        }
     Read_Preferences(*s, (root_ / "absent.set").string(), ierr, msg);
     EXPECT_EQ(msg, "Unable to read setting file");
 }

@@ -437,9 +437,17 @@ TEST_F(Open_Prf_Test, DamagedLinesAreRefusedAtTheirLine) {
          "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...", 2},
         {"an empty file", "", "ERROR: Reading line 1", 0},
     };
+    // A constant of the head beyond single precision, each of the five in turn.
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::vector<std::string> heads;
+    for (int k = 0; k < 5; ++k)
+        for (const char* v : {"   1.000E+39", "  -1.000E+39"})
+            heads.push_back(std::string(full[1]).replace(std::size_t(10 + 12 * k), 12, v));
+    for (const std::string& h : heads)
+        all.push_back({"a head constant of 1E39", edited(2, {h}), "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...", 2});
     const std::string path = File("damaged.prf", "");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& c : all) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.text.substr(0, c.text.find('\n', c.text.find('\n') + 1)));
         Write(path, c.text);
         std::string msg;
         EXPECT_EQ(Read(path, msg), -1);
@@ -674,6 +682,7 @@ TEST_F(Prf_Test, PairDistributionFileWithItsPairs) {
     ASSERT_EQ(data.npts, 12);
     EXPECT_FLOAT_EQ(data.y[0], 500);     // times 1000
     EXPECT_FLOAT_EQ(data.sigma[0], 10);  // the sigma itself, times 1000
+    EXPECT_FALSE(data.sigma_is_variance);  // an export takes no square root of it
     EXPECT_FLOAT_EQ(data.ycalc[11], 12);
     EXPECT_FLOAT_EQ(data.x[11], 1.2f);
     EXPECT_EQ(info.nphases, 2);

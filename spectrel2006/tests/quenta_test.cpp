@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "math/files.hpp"
+#include "math/tests/file_kinds.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/tests/fixture.hpp"
 
@@ -731,20 +733,50 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
     // Numbers that do not read are refused at their line: read in part
     // they gave a range 10 0 0, wavelengths 0, a resolution row lost.
     struct Damaged {
-        const char* text;
+        std::string text;
         const char* box;
-    } damaged[] = {
+    };
+    const Damaged damaged[] = {
         {"t\nTHRG 10.0 12x5 120.0\n", "The numbers of the THRG line do not read (bad.irf, line 2)"},
         {"t\nWAVE nan 1.5 0.5\n", "The numbers of the WAVE line do not read (bad.irf, line 2)"},
         {"t\nJOBT XR\nSIGMA 1 2\n", "The numbers of the SIGMA line do not read (bad.irf, line 3)"},
         {"t\n! U V W X Y Z\n12x5 -0.002 0.003 0 0 0\n",
          "A line of numbers holds a word that is no number (bad.irf, line 3)"},
     };
-    for (const Damaged& d : damaged) {
+    const Damaged more[] = {
+        // A row of a table with a value cut (its 2theta): the row lost.
+        {"t\n3\n 20.0 0.05 0.02 0.020 0.010\n 0.09 0.06 0.030 0.015\n 100.0 0.09 0.06 0.030 0.015\n",
+         "A row of the table holds 4 numbers where its first row holds 5 (bad.irf, line 4)"},
+        {"t\n! U V W X Y Z\n0,004 -0,002 0,003 0 0 0\n", "A line of numbers is written with decimal commas (bad.irf, line 3)"},
+        {"t\n2.5\n1 2 3\n", "A line of one number (a count of rows) is no whole number (bad.irf, line 2)"},
+        {std::string("t\nWAVE 1.5\0 1.5 0.5\n", 21), "The line holds bytes that are no text (bad.irf, line 2)"},
+    };
+    std::vector<Damaged> all(std::begin(damaged), std::end(damaged));
+    all.insert(all.end(), std::begin(more), std::end(more));
+    for (const Damaged& d : all) {
         Write("bad.irf", d.text);
         EXPECT_EQ(Read_IRF_File(kit, *s, "bad.irf"), 1) << d.text;
         EXPECT_TRUE(Box_Shown(d.box)) << d.text << testing::PrintToString(Boxes());
         EXPECT_FALSE(s->fit.Fit_IRF.given[3]) << d.text;
+    }
+    // A row of U V W X Y Z with commas between its values is the row that
+    // blanks give.
+    for (const char* text : {"t\n0.004,-0.002 0.002 0.001 0.0003 0.0004\n", "t\n0.004 -0.002 0.002 0.001 0.0003 0.0004\n"}) {
+        Write("comma.irf", text);
+        ASSERT_EQ(Read_IRF_File(kit, *s, "comma.irf"), 0) << text;
+        ASSERT_EQ(s->fit.Fit_IRF.n_six_rows, 1) << text;
+        EXPECT_EQ(s->fit.Fit_IRF.six_rows[0], (std::array<float, 6>{0.004f, -0.002f, 0.002f, 0.001f, 0.0003f, 0.0004f}));
+    }
+    // A file that is no text (a folder, a device, UTF-16) is named as what it is.
+    const std::string good = "t\nWAVE 1.54056 1.54439 0.5\nTHRG 10 0.02 150\n";
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Empty) continue;
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(root_ / "data")) continue;
+        LTCX_Testing::Plant_File_Kind(root_ / "data" / "kind.irf", row.kind, good);
+        kit.calls.clear();
+        EXPECT_EQ(Read_IRF_File(kit, *s, (root_ / "data" / "kind.irf").string()), 1) << row.name;
+        EXPECT_TRUE(Box_Shown(LTCX_Files::Whole_Path((root_ / "data" / "kind.irf").string()) + " ")) << row.name;
+        EXPECT_TRUE(Box_Shown(row.said)) << row.name << testing::PrintToString(Boxes());
     }
     // A resolution line cut short, or without one of its values, is no
     // row: its widths stay 0, said with the line; the rows of a table whose

@@ -4,10 +4,12 @@
 // scattering variable, title and wavelengths, then its x y points.
 // Usage: spectrel2006_data_dump FILE [FORMAT_BUTTON]
 //        spectrel2006_data_dump --export FILE DAT XYS A B
-//        spectrel2006_data_dump --profile FILE.prf
+//        spectrel2006_data_dump --profile FILE.prf [XYS]
 // The second form also exports the loaded profile as DAT and, less the
 // background A x + B, as XYS (both commands answered as the user would),
-// and prints the variance of each point after x and y.
+// and prints the variance of each point after x and y. The third prints
+// a profile file's points as the main window opens it, and with XYS
+// exports it from there as XYS (no background taken off).
 #include <cstdio>
 #include <string>
 
@@ -36,6 +38,18 @@ int main(int argc, char** argv) {
         }
         std::printf("npts %d\n", d.npts);
         for (int i = 0; i < d.npts; ++i) std::printf("%.9g %.9g\n", double(d.x[std::size_t(i)]), double(d.y[std::size_t(i)]));
+        if (argc > 3) {
+            Open_Prf_File(kit, s, argv[2]);
+            if (s.store.nperfiles != 1) return 1;
+            LTCX_UI::Form_Message ok;
+            ok.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+            ok.form = 183;
+            ok.value1 = 1;
+            kit.form_steps.push_back({{{183, 1685, "0"}, {183, 1686, "0"}}, ok});
+            kit.save_choices.push_back({true, argv[3]});
+            Export_Xys_File(kit, s);
+            for (const std::string& b : kit.Calls_Named("Show_Message_Box")) std::printf("box %s\n", b.c_str());
+        }
         return 0;
     }
     const bool exporting = std::string(argv[1]) == "--export";

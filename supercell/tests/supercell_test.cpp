@@ -250,6 +250,13 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
          "line 5: the line \"1e-45\" lies at d* = 0"},
         {"t\n1 0.05 3 2 1 0\n" + cell + "1e-45\n", " => Error reading list of input data",
          "line 4: the line \"1e-45\" lies at d* = 0"},
+        // ... one below single precision's normal range (an expected
+        // R-factor of "Inf" was listed), and one so near it, in a wide
+        // window, that the expected R-factor has no finite value.
+        {"t\n1 0.05 3 1 1 0\n" + cell + "7d-38\n", " => Error reading list of input data",
+         "line 4: the line \"7d-38\" lies at d* = 0"},
+        {"t\n1 100 3 1 1 0\n4 5 6 90 90 90 0.01\n1e-36\n", " => Error reading list of input data",
+         "line 4: the line \"1e-36\" lies so near d* = 0 that no expected R-factor is formed"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1\n", " => Error reading lattice and harmonic index... press", "line 5"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 100\n", " => Error reading lattice and harmonic index... press",
          "line 5: the harmonic order in \"1 100\" must be 0 (none) to 99"},

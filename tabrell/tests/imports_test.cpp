@@ -10,7 +10,9 @@
 
 #include "formats/cif_reader.hpp"
 #include "formats/kvc_reader.hpp"
+#include "math/files.hpp"
 #include "math/string_utilities.hpp"
+#include "math/tests/file_kinds.hpp"
 #include "model/kvc_model.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/tests/fixture.hpp"
@@ -270,6 +272,24 @@ TEST_F(Import_Test, FailuresLeaveTheModelAsItWas) {
         EXPECT_EQ(e.job->phase.phase[0].Nat, nat) << c.what;
         EXPECT_FALSE(e.st.imported) << c.what;
     }
+    // A .ins that is no text file is refused naming it and what it is,
+    // never passed over for the .res beside it.
+    Copy(Formats_Data("glycine.res"), "cx.res");
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(folder.Path())) continue;
+        LTCX_Testing::Plant_File_Kind(folder.Path() / "cx.ins", row.kind, Read_All(Here("cx.res")));
+        kit.calls.clear();
+        e.st.code = Here("cx");
+        EXPECT_FALSE(Import_SHELX(e)) << row.name;
+        const std::string said = row.kind == LTCX_Testing::File_Kind::Empty ? "No lines could be read" : row.said;
+        EXPECT_TRUE(Box_Said(LTCX_Files::Whole_Path(Here("cx.ins")))) << row.name;
+        EXPECT_TRUE(Box_Said(said)) << row.name << ": " << testing::PrintToString(kit.Calls_Named("Show_Message_Box"));
+        EXPECT_FALSE(Box_Said("cx.res")) << row.name;
+        EXPECT_EQ(e.job->kvc.Title, title) << row.name;
+    }
+    fs::remove_all(folder.Path() / "cx.ins");
+    e.st.code = Here("cx");
+    EXPECT_TRUE(Import_SHELX(e));  // with no .ins there, the .res
     // As many atoms as the job holds: all of them.
     e.st.code = Here("full");
     ASSERT_TRUE(Import_CIF(e));

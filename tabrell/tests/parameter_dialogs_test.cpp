@@ -6,6 +6,8 @@
 #include <map>
 
 #include "model/kvc_model.hpp"
+#include "math/files.hpp"
+#include "math/tests/file_kinds.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {
@@ -365,6 +367,21 @@ TEST_F(Editor_Test, BackgroundPointsImportCodesAndSplineMinimum) {
     EXPECT_EQ(p.Nba * p.Nba_Sign, -6);
     EXPECT_FLOAT_EQ(p.Bkg_Pos[5], 6.0f);
     EXPECT_FALSE(kit.script_ran_out);
+    // A file that is no text (a folder read as no points, a device as a
+    // line that never ends) is named in a box, and the points stay.
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(folder.Path())) continue;
+        LTCX_Testing::Plant_File_Kind(folder.Path() / "kind.bgr", row.kind, "1 1\n2 2\n");
+        kit.calls.clear();
+        kit.file_choices = {{true, Here("kind.bgr")}};
+        kit.box_answers = {LTCX_UI::Answer::Ok};
+        kit.form_steps = {Button(127, 1506), Button(127, 2)};
+        Background_Points_Dialog(e, 1);
+        EXPECT_TRUE(Box_Said(LTCX_Files::Whole_Path(Here("kind.bgr")) + " " )) << row.name;
+        EXPECT_TRUE(Box_Said(row.said)) << row.name;
+        EXPECT_EQ(p.Nba * p.Nba_Sign, -6) << row.name;
+        EXPECT_FLOAT_EQ(p.Bkg_Pos[5], 6.0f) << row.name;
+    }
 }
 
 // A linear set with codes 31.0 and -21.5, saved and read back.

@@ -244,6 +244,25 @@ def powder_terms(thermova, folder):
     check(np.allclose(prf[:, 0], [p[5] for p in pts], atol=1e-4), ".prf 2theta column")
     check(np.allclose(prf[:, 1], yobs, rtol=1e-4, atol=0.01), ".prf yobs column")
     check(np.allclose(prf[:, 2], ycal, rtol=1e-4, atol=0.01), ".prf ycal column")
+    # A profile of counts from 1E+03 to 5E+09: written times a power of ten
+    # that line 1 names (YSCALE), each count kept to its figures (12345.678
+    # read back as 10000 from "1." when the scale left no decimals).
+    big = yobs * 1000.0
+    big[0] = 5.0e9
+    with open(os.path.join(folder, "big.spr"), "w") as f:
+        f.write("profile\n%d %d\nheading\nheading\n" % (npts, n))
+        for (ir1, ir2, _, _, coef, x), y in zip(pts, big):
+            f.write("1 0 %d %d %.6f %.6f 0.0 0.0 %.4f\n" % (ir1, ir2, y, y + 1.0, x))
+            f.write(" " * 24 + "".join("%12d" % round(c * 1e4) for c in coef) + "\n")
+    true_lcf(thermova, folder, "bigprof", "powder_profile", ["HKL-OBS single.hkl", "PROFILE-OBS big"])
+    lines = open(os.path.join(folder, "bigprof.prf")).read().splitlines()
+    scale = re.search(r"YSCALE:\s*(\S+)", lines[0])
+    check(scale is not None, ".prf of counts to 5E+09: line 1 names its scale: " + lines[0])
+    if scale:
+        rows = [l.split("\t") for l in lines[4:4 + npts]]
+        got = np.array([float(r[1]) for r in rows]) / float(scale.group(1))
+        worst = np.max(np.abs(got - big) / np.maximum(np.abs(big) * 1e-4, 1.0))
+        check(worst <= 1.0, ".prf yobs of counts to 5E+09 read back within 1E-4 or a count (worst %.3g)" % worst)
 
 
 def main():

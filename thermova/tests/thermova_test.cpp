@@ -1064,12 +1064,23 @@ TEST(ProfileFile, PrfLayoutAndScaling) {
     job.Profile_Obs.Pt[0].Ycal = 2.5e6f;
     ASSERT_TRUE(Write_Profiles_Prf(job, error));
     l = File_Lines("abc.prf");
-    // One pass: f = 0.1, ymax 250000, no decimals; 0.1 (5000 - 2.5e6) - 62500.
-    EXPECT_EQ(l[4], "     10.0000\t    500.\t 250000.\t-312000.\t    -25.");
+    // One pass: f = 0.1, ymax 250000: no decimals of its own, one for the
+    // power of ten taken off, which line 1 names; 0.1 (5000 - 2.5e6) - 62500.
+    EXPECT_EQ(l[0], " Observed and calculated profiles at the end of Therm   YSCALE: 1E-01");
+    EXPECT_EQ(l[4], "     10.0000\t   500.0\t250000.0\t-312000.\t   -25.0");
     job.Profile_Obs.Pt[0].Ycal = 2.0e7f;  // two passes: f = 0.01, ymax 200000
     ASSERT_TRUE(Write_Profiles_Prf(job, error));
     l = File_Lines("abc.prf");
-    EXPECT_EQ(l[4], "     10.0000\t     50.\t 200000.\t-249950.\t     -3.");
+    EXPECT_EQ(l[0], " Observed and calculated profiles at the end of Therm   YSCALE: 1E-02");
+    // The background -2.5 (-250 counts) kept, where "-3." gave -300.
+    EXPECT_EQ(l[4], "     10.0000\t   50.00\t200000.0\t-249950.\t   -2.50");
+    // Read back by the suite's reader: the run's own counts.
+    std::ifstream in("abc.prf");
+    LTCX_Diffraction_Patterns::Prf_Profile prf;
+    ASSERT_TRUE(LTCX_Diffraction_Patterns::Read_Prf_Profile(in, "abc.prf", prf, error)) << error;
+    EXPECT_EQ(prf.y_scale, 0.01);
+    EXPECT_NEAR(prf.yobs[0] / prf.y_scale, 5000.0, 1e-3);
+    EXPECT_NEAR(prf.back[0] / prf.y_scale, -250.0, 1e-3);
 }
 
 // Intensities at the edges of the F8 columns read back held by the suite's

@@ -135,6 +135,41 @@ TEST_F(Scene_File, MagneticBlockWithCentricLatticeAndPotassium) {
     EXPECT_EQ(s.atoms.size(), 2u);
 }
 
+// A line of the magnetic block that is no operator (SYMM of a tab, MSYM
+// of no component) is left out and said with its line, where it was kept
+// as an operator of nothing that a second save dropped.
+TEST_F(Scene_File, MagneticLinesOfNoOperatorAreLeftOutAndTold) {
+    const std::string head = "CELL 5 5 5 90 90 90\n{\nLATTICE P\nK 0.5 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n";
+    const std::string tail = "MATOM Co Co 0.1 0.2 0.3\nSKP 1 1 0 0 1 0 0 0 0\n}\n";
+    struct Case { std::string lines, note; int line; std::size_t operators, parts; };
+    for (const Case& c : {Case{"SYMM -x,-y,z\nMSYM ,,,0.0\n", "MSYM line skipped, it holds no moment operator", 8, 2, 0},
+                          Case{"SYMM \t\nMSYM -u,-v,w,0.0\n", "SYMM line skipped, it holds no operator", 7, 1, 1},
+                          Case{"SYMM x,y\nMSYM -u,-v,w,0.0\n", "SYMM line skipped, it holds no operator", 7, 1, 1}}) {
+        SCOPED_TRACE(c.lines);
+        Read(head + c.lines + tail);
+        ASSERT_TRUE(s.mag_symmetry);
+        EXPECT_EQ(s.mag_symmetry->operators.size(), c.operators);
+        EXPECT_EQ(s.mag_symmetry->moment_parts.back().size(), c.parts);
+        ASSERT_FALSE(s.read_notes.empty());
+        EXPECT_NE(s.read_notes[0].find(c.note + " (scene, line " + std::to_string(c.line) + ")"), std::string::npos)
+            << s.read_notes[0];
+        EXPECT_FALSE(s.lines_left_out.empty());
+    }
+}
+
+TEST_F(Scene_File, TableLinesOfNoOperatorAreLeftOutAndTold) {
+    for (const char* row : {"3 x,y\n", "3 -x,-y\n", "3\n", "3 -x,-y,z\n"}) {
+        SCOPED_TRACE(row);
+        Read(std::string("CELL 5 5 5 90 90 90\n{\nSHUB\n1 x,y,z +1\n") + row + "2 -x,-y,z -1\nMATOM Fe Fe 0 0 0\nSKP 1 1 2 0 90 0 0 0 0\n}\n");
+        ASSERT_TRUE(s.mag_symmetry);
+        EXPECT_EQ(s.mag_symmetry->operators.size(), 2u);
+        ASSERT_EQ(s.read_notes.size(), 1u);
+        EXPECT_NE(s.read_notes[0].find("operator line skipped, it holds no number, operator and moment part (scene, line 5)"),
+                  std::string::npos)
+            << s.read_notes[0];
+    }
+}
+
 TEST_F(Scene_File, SphericalTermsAndTheOperatorTable) {
     Read("CELL 5 5 5 90 90 90\n"
          "SPHERICAL\n"
@@ -147,6 +182,7 @@ TEST_F(Scene_File, SphericalTermsAndTheOperatorTable) {
          "}\n");
     ASSERT_TRUE(s.mag_symmetry);
     ASSERT_EQ(s.mag_symmetry->operators.size(), 2u);
+    EXPECT_TRUE(s.read_notes.empty()) << s.read_notes[0];
     EXPECT_EQ(s.mag_symmetry->moment_parts[1][0], "u,v,-w,0.0");  // det(2z) t R = -(-u,-v,w)
     ASSERT_EQ(s.mag_atoms.size(), 1u);
     const auto& c = s.mag_atoms[0].terms[0].coef;

@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/viewer.hpp"
+#include "math/tests/file_kinds.hpp"
 #include "math/tests/process_scratch.hpp"
 
 using namespace Vistaro;
@@ -109,8 +110,7 @@ TEST_F(Viewer, ACommandLineFileThatIsNotThereIsSaidAndEndsTheProgram) {
         LTCX_UI::Recording_Kit k;
         std::ostringstream errors;
         EXPECT_EQ(Vistaro_Main(k, std::vector<std::string>{c.argument}, "", &errors), 1) << c.argument;
-        EXPECT_EQ(errors.str(),
-                  c.said.empty() ? "vistaro: the file " + c.argument + " cannot be read\n" : c.said);
+        EXPECT_EQ(errors.str(), c.said.empty() ? "vistaro: the file " + c.argument + " is a folder\n" : c.said);
         EXPECT_TRUE(k.Calls_Named("Open_Main_Window").empty()) << c.argument;
     }
 }
@@ -152,6 +152,38 @@ TEST_F(Viewer, OpenReloadAndSaveAs) {
     EXPECT_TRUE(fs::exists(dir / "copy.kvw"));
     EXPECT_EQ(p.scene_file_name, (dir / "copy.kvw").string());
     EXPECT_NE(Read_All(dir / "copy.kvw").find("Ti1"), std::string::npos);
+}
+
+// A scene file that is no text (a folder, a device, UTF-16, nothing) read
+// as an empty scene: opened from the menu or reloaded, it is named in a
+// box and the scene stays; named on the command line, it ends the program.
+TEST_F(Viewer, AFileThatIsNoSceneTextIsNamedAndTheSceneStays) {
+    const std::string scene = Read_All(rutile);
+    const fs::path kind = dir / "kind.kvw";
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(dir)) continue;
+        SCOPED_TRACE(row.name);
+        LTCX_UI::Recording_Kit k;
+        k.record_model_calls = false;
+        Program_State q{k};
+        Start_Viewer(q, std::vector<std::string>{rutile}, false);
+        ASSERT_EQ(q.scene.atoms.size(), 2u);
+        LTCX_Testing::Plant_File_Kind(kind, row.kind, scene);
+        k.file_choices.push_back({true, kind.string()});
+        k.messages = {Menu(Cmd_Open), Menu(Tb_Reload), Close()};
+        Run_Loop(q);
+        const auto boxes = k.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 2u) << testing::PrintToString(boxes);
+        for (const std::string& b : boxes) {
+            EXPECT_NE(b.find(LTCX_Files::Whole_Path(kind.string()) + " "), std::string::npos) << b;
+            EXPECT_NE(b.find(row.said), std::string::npos) << b;
+        }
+        EXPECT_EQ(q.scene.atoms.size(), 2u);
+        std::ostringstream errors;
+        LTCX_UI::Recording_Kit k2;
+        EXPECT_EQ(Vistaro_Main(k2, std::vector<std::string>{kind.string()}, "", &errors), 1);
+        EXPECT_NE(errors.str().find(row.said), std::string::npos) << errors.str();
+    }
 }
 
 TEST_F(Viewer, ReloadKeepsTheOrientationAndSaveOfAnLcfGoesThroughSaveAs) {

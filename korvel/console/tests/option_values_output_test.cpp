@@ -349,12 +349,13 @@ TEST(OptionValuesOutput, FourierFileLayoutsHoldTheStructureFactorsOfTheirColumns
              phase(f[4], e.phi, 1.0);
              Expect_Printed(f[5], e.F, 4, "F'");
          }},
-        // SHELX reflections and their instruction file.
-        {2, true, 5, {".ins"}, [](const std::vector<double>& f, const Expected& e) {
+        // SHELX reflections and their instruction file: no phase line (SHELX
+        // would read it as a reflection), the list ended by 0 0 0.
+        {2, false, 5, {".ins"}, [](const std::vector<double>& f, const Expected& e) {
              Expect_Printed(f[3], e.F, 2, "Fobs");
              Expect_Printed(f[4], 0.0, 2, "sigma");
          }},
-        {-2, true, 5, {".ins"}, [](const std::vector<double>& f, const Expected& e) { Expect_Printed(f[3], e.F, 2, "F'"); }},
+        {-2, false, 5, {".ins"}, [](const std::vector<double>& f, const Expected& e) { Expect_Printed(f[3], e.F, 2, "F'"); }},
         {3, true, 7, {".inp"}, [](const std::vector<double>& f, const Expected& e) {
              Expect_Printed(f[3], e.A, 4, "A'");
              Expect_Printed(f[4], 0.0, 4, "B'");
@@ -384,8 +385,12 @@ TEST(OptionValuesOutput, FourierFileLayoutsHoldTheStructureFactorsOfTheirColumns
         const Output_Run r = Run_Output(code, With_Field(base, Output_Line, Fou, c.fou));
         ASSERT_GT(r.rows.size(), 20u);
         for (const std::string& ext : c.also) EXPECT_TRUE(std::filesystem::exists(code + ext)) << ext;
-        const std::vector<std::string> lines = File_Lines(code + ".fou");
+        std::vector<std::string> lines = File_Lines(code + ".fou");
         ASSERT_FALSE(lines.empty());
+        if (std::abs(c.fou) == 2) {
+            EXPECT_EQ(lines.back(), "   0   0   0    0.00    0.00");
+            lines.pop_back();
+        }
         EXPECT_EQ(lines[0].rfind(" Phase No.:   1 MnF2 nuclear", 0) == 0, c.head) << lines[0];
         const auto listed = Number_Lines(lines, c.head ? 1 : 0);
         EXPECT_EQ(listed.size(), c.fields == 0 ? 0u : r.In_Range());

@@ -213,3 +213,33 @@ TEST(Single_Crystal_Program, WrittenScaleIsKeptByTheNextRun) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The fixed cell of the example (every cell code 0) is written back as it
+// was read, run after run: rebuilt from its reciprocal form after each
+// cycle, it moved by a float step (b 5.980700 -> 5.9807005 -> ...).
+TEST(Single_Crystal_Program, AFixedCellIsWrittenBackAsItWasRead) {
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder dir{"sx_fixed_cell"};
+    for (const char* f : {"forsterite.kvc", "forsterite.int"})
+        std::filesystem::copy_file(Testing::Examples() / "kv2k_single_crystal" / f, f);
+    // The values of the line (the writer pads it with blanks).
+    const auto cell_line = [](const std::string& kvc) {
+        const std::size_t at = kvc.find('\n', kvc.find("#Cell Info")) + 1;
+        std::string line = kvc.substr(at, kvc.find('\n', at) - at);
+        return line.erase(line.find_last_not_of(' ') + 1);
+    };
+    const std::string first = cell_line(Testing::Read_File("forsterite.kvc"));
+    ASSERT_NE(first.find("5.980700"), std::string::npos) << first;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const Testing::Run_Result r = Testing::Run_Kv2k("forsterite", false, "forsterite");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_EQ(cell_line(Testing::Read_File("forsterite.kvc")), first);
+    }
+}
+
+}  // namespace
+}  // namespace Korvel

@@ -9,9 +9,11 @@
 #include <map>
 #include <sstream>
 
+#include "crystal/cell.hpp"
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_tables.hpp"
 
 namespace Korvel {
 namespace {
@@ -52,6 +54,60 @@ TEST(CellCovariance, CubicPhaseHasRightAnglesWithoutDeviation) {
     // sigma(a) = sigma(A) a^3 / 2 = 1e-4 * 125 / 2.
     EXPECT_NEAR(V[0], 1.0e-4 * 125.0 / 2.0, 1e-6);
     EXPECT_FLOAT_EQ(V[0], V[7]);
+}
+
+// A cell that did not move is rebuilt from its coefficients as the very
+// floats the control file held, for cells of every lattice (the
+// coefficients made as the reader makes them): rounded the other way it
+// moved by a float step each run (b 5.980700 -> 5.9807005).
+TEST(CellCovariance, AnUnmovedCellOfEveryLatticeComesBackAsItsOwnFloats) {
+    Testing::Cycle_Job cj(1, 10, 6, 10, 6);
+    Job_State& j = *cj;
+    std::vector<std::array<float, 6>> cells = {
+        {10.1943f, 5.9807f, 4.7535f, 90, 90, 90},     {8.472f, 5.397f, 6.959f, 90, 90, 90},  // orthorhombic
+        {4.759f, 4.759f, 12.993f, 90, 90, 120},       {5.4307f, 5.4307f, 5.4307f, 90, 90, 90},
+        {4.5937f, 4.5937f, 2.9587f, 90, 90, 90},      {9.751f, 8.928f, 5.263f, 90, 107.43f, 90},
+        {5.1054f, 11.9688f, 5.4595f, 90, 111.85f, 90}, {7.1f, 8.3f, 9.2f, 101.3f, 97.7f, 89.1f},
+        {5.4869f, 5.4869f, 5.4869f, 59.55f, 59.55f, 59.55f}};
+    // And random cells of each kind, drawn with a fixed seed.
+    std::srand(2027);
+    const auto draw = [](float lo, float hi) { return lo + (hi - lo) * float(std::rand()) / float(RAND_MAX); };
+    for (int r = 0; r < 200; ++r) {
+        const float a = draw(2, 30), b = draw(2, 30), c = draw(2, 30);
+        const int kind = r % 6;
+        if (kind == 0) cells.push_back({a, a, a, 90, 90, 90});
+        else if (kind == 1) cells.push_back({a, a, c, 90, 90, 120});
+        else if (kind == 2) cells.push_back({a, b, c, 90, draw(91, 125), 90});
+        else if (kind == 3) cells.push_back({a, b, c, draw(60, 120), draw(60, 120), draw(60, 120)});
+        else if (kind == 4) cells.push_back({a, a, a, draw(50, 100), 0, 0}), cells.back()[4] = cells.back()[5] = cells.back()[3];
+        else cells.push_back({a, b, c, 90, 90, 90});
+    }
+    int moved_before = 0;
+    for (const auto& held : cells) {
+        SCOPED_TRACE(testing::PrintToString(held));
+        LTCX_Crystal_Metrics::Cell_Type made;
+        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({held[0], held[1], held[2]}, {held[3], held[4], held[5]}, made, 'A'));
+        const float g[6] = {made.GR[0][0], made.GR[1][1], made.GR[2][2], 2.0f * made.GR[1][2], 2.0f * made.GR[0][2],
+                            2.0f * made.GR[0][1]};
+        for (int i = 0; i < 6; ++i) {
+            const std::size_t s = Phase_Params::Index(1, Phase_Slot::Cell_A + i, 1);
+            j.phase_params.value[s] = g[i];
+            j.phase_params.number[s] = 0;
+            j.phase_params.code[s] = 0.0f;
+        }
+        j.profile.In_Pattern(1, 1).Cell = held;
+        std::array<float, 36> V{};
+        std::array<float, 6> cell{};
+        CELL_COVARIANCE(j, 1, V, cell, 1);
+        EXPECT_EQ(cell, held);
+        // What the plain way back gives, for the count below.
+        std::array<double, 6> gd{};
+        for (int i = 0; i < 6; ++i) gd[std::size_t(i)] = g[i];
+        std::array<float, 6> plain{};
+        Cell_From_Metric(gd, std::array<double, 36>{}, V, plain);
+        moved_before += plain != held;
+    }
+    EXPECT_GT(moved_before, 0);  // the cells the plain way back moved
 }
 
 TEST(CellCovariance, ObtuseMonoclinicAngleAndUnrefinedCoefficients) {

@@ -10,6 +10,7 @@
 
 #include "data/tests/data_job.hpp"
 #include "math/fixed_format.hpp"
+#include "state/kvc_places.hpp"
 
 namespace Korvel {
 namespace {
@@ -321,6 +322,11 @@ TEST(Damaged_Data, InterFactorsAreListedWhole) {
         ASSERT_EQ(j.Read(), "") << j.Messages();
         EXPECT_NE(j.Out().find(std::string(" -> Input Y & Sigma-values") + c.listed), std::string::npos) << j.Out();
         EXPECT_FLOAT_EQ(j.Y(2), c.y2);
+        // A refinement that fails on the values (counts times 2^31 from a
+        // scale fitted to the file's own) names the line that multiplied them.
+        EXPECT_NE(j.job.kvc_places.Data_Files_Place().find("p.xy (its INTER line 2 multiplies x by 1 and the counts by "),
+                  std::string::npos)
+            << j.job.kvc_places.Data_Files_Place();
     }
 }
 

@@ -12,7 +12,9 @@ first atom), Uiso = B / 8 pi^2 and U_ij = beta_ij / (2 pi^2 a*_i a*_j).
 The atom files of a C-centred cell (C 2/c; Jdi 1 and 2) hold no position
 twice modulo 1 (numpy), and the whole cell holds each atom's orbit as cctbx
 counts it. kv2k runs of the bundled neutron job with Rpa -1 and -4 leave a
-VESTA file whose imported structure file exists. Exit 77 when cctbx or numpy is missing.
+VESTA file whose imported structure file exists. The SHELX reflection file
+of the single-crystal example is read by iotbx, its F and sigma(F) against
+cctbx's conversion of the observed F^2. Exit 77 when cctbx or numpy is missing.
 """
 import glob
 import shutil
@@ -106,6 +108,59 @@ def check_vesta_runs(kv2k, examples):
             check(os.path.exists(os.path.join(run, imported)), "Rpa %d: %s does not exist" % (rpa, imported))
 
 
+def check_shelx_reflections(kv2k, examples):
+    """The HKLF 3 file of the single-crystal example (Fou 2) read by iotbx:
+    every reflection of the .int, no line taken for one that is none, and
+    |F| and sigma(F) those cctbx's conversion (the CRYSTALS rule:
+    sigma(F^2) / 2F, sigma(F^2) for a weak F^2) gives of the observed F^2
+    and sigma brought to the absolute scale by the refined scale factor
+    (no extinction here), times the HKLF scale of the .ins."""
+    from iotbx.shelx import hklf
+    from cctbx import miller
+    from cctbx.array_family import flex
+    with tempfile.TemporaryDirectory() as run:
+        src = os.path.join(examples, "kv2k_single_crystal")
+        for f in ("forsterite.kvc", "forsterite.int"):
+            shutil.copy(os.path.join(src, f), run)
+        kvc = os.path.join(run, "forsterite.kvc")
+        lines = open(kvc).read().split("\n")
+        at = lines.index(next(l for l in lines if l.startswith("!Ipr Ppl Ioc Mat Kvc")))
+        v = lines[at + 1].split()
+        v[lines[at].split().index("Fou")] = "2"
+        lines[at + 1] = "".join("%4s" % x for x in v)
+        open(kvc, "w").write("\n".join(lines))
+        r = unattended.run([kv2k, "forsterite"], cwd=run, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        check("Normal end" in r.stdout, "Fou 2: kv2k did not end normally:\n%s" % r.stdout[-1500:])
+        fou = os.path.join(run, "forsterite.fou")
+        if not os.path.exists(fou):
+            return check(False, "Fou 2: no SHELX reflection file")
+        hklf_line = [l.split() for l in open(os.path.join(run, "forsterite.ins")) if l.startswith("HKLF")][0]
+        file_scale = float(hklf_line[2]) if len(hklf_line) > 2 else 1.0
+        read = hklf.reader(file_name=fou).as_miller_arrays()[0]
+        got = {h: (f * file_scale, s * file_scale) for h, f, s in zip(read.indices(), read.data(), read.sigmas())}
+        obs = {}
+        for l in open(os.path.join(run, "forsterite.int")).read().split("\n")[3:]:
+            w = l.split()
+            if len(w) >= 5:
+                obs[tuple(int(x) for x in w[:3])] = (float(w[3]), float(w[4]))
+        check(len(got) == len(obs), "Fou 2: iotbx reads %d reflections of the %d observed" % (len(got), len(obs)))
+        out = open(kvc).read().split("\n")
+        scale = float(out[out.index(next(l for l in out if "Num_ScaleFact" in l)) + 1].split()[0])
+        idx = flex.miller_index(list(obs))
+        f2 = flex.double([obs[h][0] / scale for h in idx])
+        s2 = flex.double([obs[h][1] / scale for h in idx])
+        conv = xray.array_f_sq_as_f_crystals(f2, s2, 1e-6)
+        for h, want_f, want_s, f2_h in zip(idx, conv.f, conv.sigma_f, f2):
+            if h not in got:
+                check(False, "Fou 2: reflection %s not in the file" % (h,))
+                continue
+            f, s = got[h]
+            # The columns hold two decimals, or five figures in exponent form.
+            tol = lambda x: max(0.0051 * file_scale, 2e-4 * abs(x))
+            check(abs(f - max(want_f, 0.0)) <= tol(want_f), "Fou 2 %s: F %g, cctbx %g (F^2 %g)" % (h, f, want_f, f2_h))
+            check(abs(s - want_s) <= tol(want_s), "Fou 2 %s: sigma(F) %g, cctbx %g (F^2 %g)" % (h, s, want_s, f2_h))
+
+
 def main():
     tests, kv2k, examples = (os.path.abspath(a) for a in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as samples:
@@ -150,6 +205,7 @@ def main():
                     check(abs(got.u_iso - want["b"] / (8 * math.pi ** 2)) < 1e-5, what + ": Uiso %g" % got.u_iso)
         check_atom_files(tests, samples, env)
     check_vesta_runs(kv2k, examples)
+    check_shelx_reflections(kv2k, examples)
     if failures:
         print(len(failures), "failures")
         return 1

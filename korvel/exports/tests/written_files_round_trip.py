@@ -45,7 +45,8 @@ The betas are written from U_ij by cctbx's conversion (adptbx). Then:
   of F^2 beyond 1e9, read by the columns of their format line, are cctbx's;
 - the magnetic CIFs of the centred and anti-centred groups, read by gemmi
   and PyCifRW: every site fully held, the moments given; Magport reads
-  from them the occupancies of the control file it made;
+  from them the occupancies of the control file it made and its
+  transformation to the standard setting;
 - the Fourier template: the occupancies of its atoms those given; for
   MnF2 Fourier reads it with its reflection file, its listing names every
   reflection of the file, and the strongest peaks of its map lie on the F
@@ -536,14 +537,17 @@ def magnetic_group_files(work, kv2k, magport, examples):
     """Magport makes each group's magnetic CIF into a control file, kv2k
     writes the magnetic CIF of its run: gemmi reads every site fully held
     and the moments given, and Magport reads from it the control file's
-    occupancies again."""
+    occupancies and transformation to the standard setting again."""
     for name, bns, parent, cell, atoms in MAGNETIC_GROUPS:
         folder = os.path.join(work, name)
         os.makedirs(folder)
         shutil.copy(os.path.join(examples, "magport", "inst_kvc.inf"), folder)
+        # A transformation to the standard setting other than the identity,
+        # for it to be seen kept through kv2k's file and Magport's second pass.
+        text = magnetic_cif(name, bns, parent, cell, [(l, t, x, 0.4, m) for l, t, x, m in atoms], lambda v: "%.5f" % v)
+        text = re.sub(r"(_space_group_magn\.transform_BNS_Pp_abc\s+)'a,b,c;0,0,0'", r"\1'a,b,c;1/2,0,0'", text)
         with open(os.path.join(folder, name + ".mcif"), "w") as f:
-            f.write(magnetic_cif(name, bns, parent, cell, [(l, t, x, 0.4, m) for l, t, x, m in atoms],
-                                 lambda v: "%.5f" % v))
+            f.write(text)
         if run([magport, name, "--no-wait"], folder, "magport " + name).returncode != 0:
             continue
         labels = [a[0] for a in atoms]
@@ -593,6 +597,12 @@ def magnetic_group_files(work, kv2k, magport, examples):
             check(label in given and label in back and abs(back[label] - given[label]) < 1e-4,
                   "Magport reads the occupancy of %s in %s as %s, in the first file %s" %
                   (label, written, back.get(label), given.get(label)))
+        # ... and the transformation to the standard setting.
+        def standard(path):
+            return next((l.split(":", 1)[1].strip() for l in open(path) if l.startswith("Transform to standard:")), None)
+        first, second = standard(kvc), standard(os.path.join(folder, again + ".kvc"))
+        check(first == "a,b,c;1/2,0,0" and second == first,
+              "%s: Magport's transformation to the standard setting %s, from kv2k's file %s" % (name, first, second))
 
 
 def large_f2_file(folder, kv2k, template, model, factor=3.0e4):

@@ -742,9 +742,12 @@ TEST(ProfileFile, SeparateLinesReproducePointsAndReflections) {
     EXPECT_EQ(r2[7], "  1  3");
 }
 
+// The decimals are those the largest intensity leaves, and one more for
+// each power of ten the scale takes off: a count of 50 at 1E-02 is 0.50,
+// where "1." read back as 100.
 TEST(ProfileFile, ScaleDecimalsAndTicksFollowTheLargestIntensity) {
     struct Case { float ymax; double b; int decimals, tick; };
-    for (const Case c : {Case{2.5e6f, 0.1, 0, 15625}, Case{5.0e7f, 0.01, 0, 31250}, Case{99.99f, 1.0, 4, 6}}) {
+    for (const Case c : {Case{2.5e6f, 0.1, 1, 15625}, Case{5.0e7f, 0.01, 2, 31250}, Case{99.99f, 1.0, 4, 6}}) {
         Prf_Job p(0, 3);
         const auto rows = p.Write(c.ymax);
         EXPECT_EQ(rows[4][1], LTCX_Format::Fmt_F(c.b * p.cj.Y(1, 1), 8, c.decimals)) << c.ymax;
@@ -785,8 +788,9 @@ TEST(ProfileFile, IntensityScaleEndsTheTitleAndReadsBack) {
             ASSERT_TRUE(LTCX_Diffraction_Patterns::Read_Prf_Profile(in, "p.prf", prf, message)) << message;
             EXPECT_NEAR(prf.y_scale, c.b, 1e-12 * c.b);
             for (int i : {1, 100, 400}) {
-                EXPECT_NEAR(prf.yobs[std::size_t(i - 1)] / prf.y_scale, p.cj.Y(i, 1), 0.5 / c.b) << c.ymax;
-                EXPECT_NEAR(prf.ycalc[std::size_t(i - 1)] / prf.y_scale, p.cj.YC(i, 1), 0.5 / c.b) << c.ymax;
+                // To half a count: the decimals the scale took off are written.
+                EXPECT_NEAR(prf.yobs[std::size_t(i - 1)] / prf.y_scale, p.cj.Y(i, 1), 0.5) << c.ymax;
+                EXPECT_NEAR(prf.ycalc[std::size_t(i - 1)] / prf.y_scale, p.cj.YC(i, 1), 0.5) << c.ymax;
             }
         }
     }

@@ -282,19 +282,22 @@ TEST(ReflectionFiles, ShelxFileKeepsStrongReflectionsInItsColumns) {
         Files_Job f;
         f.res[0].Fobs = c.F;
         f.res[0].sFobs = c.sigma;
+        // Two reflections and the 0 0 0 line that ends the list (no phase
+        // heading, which SHELX would take for a reflection).
         const auto l = Lines(f.Fou(2));
         ASSERT_EQ(l.size(), 3u);
+        EXPECT_EQ(l[2], "   0   0   0    0.00    0.00");
         EXPECT_EQ(f.job.output.HKLF_SCALE, c.scale);
         for (std::size_t k = 1; k < 3; ++k) {
-            EXPECT_EQ(l[k].size(), 28u) << l[k];
+            EXPECT_EQ(l[k - 1].size(), 28u) << l[k - 1];
             int h = 0, kk = 0, ll = 0;
             double F = 0.0, s = 0.0;
             std::string error;
-            ASSERT_TRUE(LTCX_Format::Read_Formatted(l[k], "(3i4,2f8.2)", error, h, kk, ll, F, s)) << l[k] << error;
+            ASSERT_TRUE(LTCX_Format::Read_Formatted(l[k - 1], "(3i4,2f8.2)", error, h, kk, ll, F, s)) << l[k - 1] << error;
             const Reflection_Result& r = f.res[k - 1];
             // Each value within half a unit of its last written figure.
-            EXPECT_NEAR(F * c.scale, r.Fobs, std::max(0.005 * c.scale, 0.5 * c.scale)) << l[k];
-            EXPECT_NEAR(s * c.scale, r.sFobs, 0.5 * c.scale) << l[k];
+            EXPECT_NEAR(F * c.scale, r.Fobs, std::max(0.005 * c.scale, 0.5 * c.scale)) << l[k - 1];
+            EXPECT_NEAR(s * c.scale, r.sFobs, 0.5 * c.scale) << l[k - 1];
         }
     }
 }

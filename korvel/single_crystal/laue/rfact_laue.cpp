@@ -66,10 +66,9 @@ void Write_Correction_File(Job_State& job, int p) {
 
 // The Fourier records of a multiplet (slots first down to spot): each
 // observation's |F|calc scaled by the multiplet's sqrt(Iobs / Icalc).
-void Fourier_Lines(Job_State& job, int p, const Phase_Context& c, int first, int spot, float iobs, float S) {
+void Fourier_Lines(Job_State& job, int p, int first, int spot, float iobs, float S) {
     const std::size_t col = std::size_t(p - 1);
     const Reflection_Arrays& R = job.work.refl;
-    const Laue_Data& L = job.int_data.laue;
     const float ratio = S > 0.0f && iobs > 0.0f ? std::sqrt(iobs / S) : 1.0f;
     const float sig_spot = R.SIGM(std::size_t(spot - 1), col);
     std::ostream& fo = job.run.files.Out(Fourier);
@@ -81,8 +80,7 @@ void Fourier_Lines(Job_State& job, int p, const Phase_Context& c, int first, int
         const std::string h4 = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4);
         const float fc = std::sqrt(std::max(R.FF(i, col), 0.0f)), fobs = fc * ratio;
         const float ph = R.FHASEN(i, col) * Rad, a = R.ASFA(i, col), b = R.BSFA(i, col), s = R.REFS(i, 3, col);
-        const float den = 2.0f * iobs * Scale_Of(c, L.Set(p, K)) * R.CORR(i, col);
-        const float sig = std::max(0.001f * fobs, den > 0.0f ? sig_spot * ratio / den : 0.0f);
+        const float sig = std::max(0.001f * fobs, float(Sigma_F_Of_Member(fc, iobs, sig_spot, S)));
         switch (afou) {
             case 1: fo << Fmt_I(id.h, 5) << Fmt_I(id.k, 5) << Fmt_I(id.l, 5) << Fmt_F(fc, 10, 4) << Fmt_F(ph, 10, 4)
                        << Fmt_F(fobs, 10, 4) << Fmt_F(sig, 10, 4) << '\n'; break;
@@ -220,7 +218,7 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
                 if (bad && included && std::abs(ds) > threshold)
                     *bad << h4 << Fmt_F(fobs, 13, 4) << Fmt_F(ical, 13, 4) << Fmt_F(ds, 14, 4) << '\n';
             }
-            if (fourier) Fourier_Lines(job, p, c, first_member, K, fobs, S);
+            if (fourier) Fourier_Lines(job, p, first_member, K, fobs, S);
         }
         S = 0.0f;
         first_member = 0;

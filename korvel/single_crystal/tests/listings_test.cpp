@@ -14,6 +14,7 @@
 #include "single_crystal/tests/int_file_job.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
+#include "single_crystal/intint_context.hpp"
 #include "single_crystal/listing_vectors.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "single_crystal/merge.hpp"
@@ -37,6 +38,24 @@
 
 namespace Korvel {
 namespace {
+
+// sigma(F) of the Fourier and SHELX files: sigma(F^2) / 2F of the member's
+// F^2 on the absolute scale (cctbx's CRYSTALS rule), sigma(F^2) itself for
+// a weak or negative observation; the same whatever the data's scale.
+TEST(SigmaF, PropagatedFromTheSharedSigmaOfF2) {
+    struct Case { double fc, fobs, sigma, G, want; };
+    for (const Case c : {Case{2, 16, 2, 4, 2.0 / (2 * 4)},               // F^2 16, sigma 2
+                         Case{2, 1, 2, 4, 2},                            // weak: sigma(F^2)
+                         Case{2, -3, 1, 4, 1},                           // negative: sigma(F^2)
+                         Case{4, 50, 5, 25, 3.2 / (2 * std::sqrt(32.0))},  // of a group 9 + 16: F^2 32, sigma 3.2
+                         Case{3, 50, 5, 25, 1.8 / (2 * std::sqrt(18.0))},
+                         Case{2, 16, 2, 0, 0}}) {
+        EXPECT_NEAR(Sigma_F_Of_Member(c.fc, c.fobs, c.sigma, c.G), c.want, 1e-12 * c.want) << c.fc << " " << c.fobs;
+        // Data on another scale (observed and calculated both times k): the same sigma(F).
+        for (const double k : {1e-3, 7.5, 1e4})
+            EXPECT_NEAR(Sigma_F_Of_Member(c.fc, k * c.fobs, k * c.sigma, k * c.G), c.want, 1e-12 + 1e-12 * c.want) << k;
+    }
+}
 
 using Testing::Read_File;
 using Testing::Write_File;

@@ -217,6 +217,13 @@ TEST_F(Int_Reader, StopsAndWarnings) {
         {"title\n" + fmt + "  1.0 0 2.5\n   1   0   0      10.0000       1.0000  1\n",
          " iPow of the header of the integrated intensity file is no whole number: 2.5 (data.int, line 3)"},
         {"title\n" + fmt + "  1.0 0 1e-45\n   1   0   0      10.0000       1.0000  1\n", " iPow of the header"},
+        // A header line that leaves out iPow (or Itypdata too): the kind of
+        // data it lost is no 0 to take.
+        {"title\n" + fmt + "  1.0\n   1   0   0      10.0000       1.0000  1\n",
+         "The header line of the integrated intensity file gives 1 value: Lambda, Itypdata and iPow are written "
+         "together (data.int, line 3)"},
+        {"title\n" + fmt + "  1.0 2\n   1   0   0      10.0000       1.0000  1\n",
+         "The header line of the integrated intensity file gives 2 values"},
         // Flipping ratios compared with a plain F2 of a phase not of type 10.
         {"title\n" + fmt + "  1.0 2 0\n   1   0   0       1.2000       0.0100  1\n",
          " Flipping ratios need a phase of structure type 10 or -10: pattern 1, phase 1 (Jbt =   0)"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 using namespace LTCX_CIF;
@@ -244,7 +246,12 @@ TEST(CifTokenizer, NumbersByCifsRule) {
                           Case{"1.5d3", false, 0, 0}, Case{"1,5", false, 0, 0}, Case{"5.4(", false, 0, 0},
                           Case{"5.4(1)x", false, 0, 0}, Case{"+", false, 0, 0}, Case{".", false, 0, 0},
                           Case{"nan", false, 0, 0}, Case{"inf", false, 0, 0}, Case{"1E39", false, 0, 0},
-                          Case{"12x5", false, 0, 0}, Case{"1 2", false, 0, 0}, Case{"", false, 0, 0}}) {
+                          Case{"12x5", false, 0, 0}, Case{"1 2", false, 0, 0}, Case{"", false, 0, 0},
+                          // Below a float's range: 0 of its sign, as gemmi and PyCifRW read it into a
+                          // float; within it, the subnormal float.
+                          Case{"1e-50", true, 0, 0}, Case{"-1e-50", true, -0.0, 0}, Case{"1.0e-400", true, 0, 0},
+                          Case{"-0.5E-999(2)", true, -0.0, 0}, Case{"1e-40", true, double(float(1e-40)), 0},
+                          Case{"1e-9999", true, 0, 0}, Case{"1e99999", false, 0, 0}}) {
         float v = -7.0f, su = -7.0f;
         EXPECT_EQ(CIF_Number(c.text, v, su), c.reads) << c.text;
         if (!c.reads) {
@@ -252,6 +259,7 @@ TEST(CifTokenizer, NumbersByCifsRule) {
             continue;
         }
         EXPECT_FLOAT_EQ(v, float(c.value)) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
         EXPECT_NEAR(su, c.su, 1e-6 * std::max(1.0, c.su)) << c.text;
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The CIF fixtures read by our reader and by gemmi: the same cell and
 standard deviations, the same sites (positions, sigmas, occupancies, U),
-the same symmetry operators as sets.
+the same symmetry operators as sets; values below a float's range read as
+0, as gemmi's doubles are to a float.
 
 usage: gemmi_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no gemmi)
 """
@@ -22,7 +23,8 @@ gemmi = reference_module("gemmi")
 FIXTURES = [("nacl.cif", 1), ("corundum_h.cif", 1), ("corundum_colon_h.cif", 1), ("rutile_aniso.cif", 1),
             ("glycine.cif", 1), ("multiblock.cif", 1), ("multiblock.cif", 2), ("srtio3_unquoted.cif", 1),
             ("p21c_operators.cif", 1), ("si_origin1.cif", 1), ("anatase_origin1.cif", 1), ("long_rows.cif", 1),
-            ("magnesite_h.cif", 1), ("magnesite_r.cif", 1), ("ilmenite_h.cif", 1), ("ilmenite_r.cif", 1)]
+            ("magnesite_h.cif", 1), ("magnesite_r.cif", 1), ("ilmenite_h.cif", 1), ("ilmenite_r.cif", 1),
+            ("tiny_values.cif", 1)]
 # The textbook counts: diamond-type Si 8, anatase TiO2 4 Ti + 8 O; R-centred
 # magnesite MgCO3 and ilmenite FeTiO3 hold Z = 6 on hexagonal axes, 2 on
 # rhombohedral ones.

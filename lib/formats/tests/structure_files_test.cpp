@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "math/tests/file_kinds.hpp"
 #include <unistd.h>
 
 #include <cmath>
@@ -92,11 +94,25 @@ TEST(FileLines, MissingFileContainsNothingAndLongLinesStayWhole) {
     ASSERT_FALSE(ERR_Files);
     EXPECT_EQ(f.line, (std::vector<std::string>{long_line, "second"}));
     EXPECT_EQ(f.nlines, 2);
-    // A folder is no file of lines.
+    // A folder is no file of lines, nor is any other kind that holds no
+    // text: each is named as what it is (a device read as a line that
+    // never ends).
     Get_File_Lines(path.parent_path().string(), f);
     EXPECT_TRUE(ERR_Files);
-    EXPECT_EQ(Message(), "The file " + path.parent_path().string() + " contains nothing");
+    EXPECT_EQ(Message(), "The file " + path.parent_path().string() + " is a folder");
     EXPECT_TRUE(f.line.empty());
+    const std::filesystem::path kind = path.parent_path() / "kind.cif";
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(path.parent_path())) continue;
+        LTCX_Testing::Plant_File_Kind(kind, row.kind, "data_x\n_cell_length_a 5\n");
+        Get_File_Lines(kind.string(), f);
+        EXPECT_TRUE(ERR_Files) << row.name;
+        EXPECT_NE(Message().find("The file " + kind.string() + " "), std::string::npos) << Message();
+        EXPECT_NE(Message().find(row.said), std::string::npos) << row.name << ": " << Message();
+        EXPECT_TRUE(f.line.empty()) << row.name;
+    }
+    std::filesystem::remove_all(kind);
+    Init_Err_Files();  // no error left to the tests after this one
     std::filesystem::remove(path);
 }
 
@@ -1657,7 +1673,13 @@ TEST(ShelxReader, BadFilesAreReported) {
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nFVAR 1.0\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0 0 31.0\n",
                " Free variable 3 of atom C1 is not given on FVAR (1 values) (s.res, line 5)"},
           Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 =\n 0.3 11 0.01x\n",
-               " Bad atom line: '0.01x' of atom C1 is no number (s.res, line 4)"}}) {
+               " Bad atom line: '0.01x' of atom C1 is no number (s.res, line 4)"},
+          // Two values run together there: the count is one short, the word
+          // is named at its line.
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.01 0.02 =\n 0.03 0.0012-0.0034 0\n",
+               " Bad atom line: '0.0012-0.0034' of atom C1 is no number (s.res, line 4)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 =\n 11 0.01 0.02 0.03 0.0012 0.0034-0.0010\n",
+               " Bad atom line: '0.0034-0.0010' of atom C1 is no number (s.res, line 4)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.res");

@@ -748,6 +748,28 @@ TEST(DecodeZ, CompressOutputDecodesToItsSource) {
     std::string out, why;
     const unsigned char junk[] = {'a', 'b', 'c'};
     EXPECT_FALSE(Decode_Z(junk, out, why));
+
+    // 9-bit codes: 257 fill the table, the codes then widen to 10 bits (as
+    // compress writes them), and a code 512 names no entry of the full
+    // table (it read past the table's end, and a second one beyond it).
+    std::vector<unsigned char> z = {0x1f, 0x9d, 0x09};
+    std::vector<int> bits;
+    const auto put = [&](int code, int n) {
+        for (int b = 0; b < n; ++b) bits.push_back((code >> b) & 1);
+    };
+    put(65, 9);
+    for (int i = 0; i < 256; ++i) put(66 + i % 20, 9);
+    while (bits.size() % 72) bits.push_back(0);  // the group of eight 9-bit codes ends
+    put(512, 10);
+    put(512, 10);
+    while (bits.size() % 8) bits.push_back(0);
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        int byte = 0;
+        for (int j = 0; j < 8; ++j) byte |= bits[i + std::size_t(j)] << j;
+        z.push_back((unsigned char)byte);
+    }
+    EXPECT_FALSE(Decode_Z(z, out, why));
+    EXPECT_EQ(why, "damaged data: code 512 not yet defined");
 }
 
 // ---- listings --------------------------------------------------------------------------

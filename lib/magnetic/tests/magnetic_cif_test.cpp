@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,6 +195,21 @@ TEST(MagneticCifReader, FixturesGiveTheirCellGroupAtomsAndMoments) {
     EXPECT_EQ(Atom(n, "O2")->Mult, 8);
     EXPECT_FLOAT_EQ(Atom(n, "O2")->Occ, 1.0f);
     EXPECT_EQ(Atom(n, "O1")->Moment, 0.0f);
+    // The transformation to the standard setting under each name it is
+    // written by: the refinement program's (transform_BNS_Pp_abc) too.
+    {
+        std::ifstream in(Fixture("mnf2.mcif"));
+        std::string mnf2((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t own = mnf2.find("_magnetic_space_group.transform_to_standard_Pp_abc");
+        ASSERT_NE(own, std::string::npos);
+        mnf2.erase(own, mnf2.find('\n', own) - own);
+        for (const char* tag : {"_magnetic_space_group.transform_to_standard_Pp_abc", "_space_group_magn.transform_BNS_Pp_abc",
+                                "_magnetic_space_group.transform_BNS_Pp_abc"}) {
+            const Read_Result t = Read_Text(mnf2 + "\n" + tag + "  'a,b,c;1/2,0,0'\n");
+            EXPECT_FALSE(ERR_MagSym) << tag << ERR_MagSym_Mess;
+            EXPECT_EQ(t.g.Trans_To_Standard, "a,b,c;1/2,0,0") << tag;
+        }
+    }
     // MnF2: constraint row, k vector, moment loop with a symmform column.
     const Read_Result f = Read_File(Fixture("mnf2.mcif"));
     EXPECT_TRUE(f.g.Moment_Constraints);

@@ -151,6 +151,13 @@ TEST(MoleculeReader, MessagesOfBothVariants) {
          "The connectivity of atom B names no atom of the molecule: m9", ""},
         {"MOLE 2 m9 F\nA C 0.1 0.2 0.3\nB C 0.1 0.2 0.3 1.5 0 0\n",
          "The connectivity of atom B names no atom of the molecule: m9", ""},
+        // A connectivity that names an atom twice.
+        {"MOLE 4 m9 F\nA C 0.1 0.2 0.3\nB C 0.2 0.2 0.3\nC C 0.2 0.3 0.3\nD C 0.3 0.3 0.3 2 2 1\n",
+         "The connectivity of atom D names atom 2 twice: m9", ""},
+        {"MOLE 4 m9 F\nA C 0.1 0.2 0.3\nB C 0.2 0.2 0.3\nC C 0.2 0.3 0.3\nD C 0.3 0.3 0.3 3 2 3\n",
+         "The connectivity of atom D names atom 3 twice: m9", ""},
+        {"MOLE 4 z5 Z\nN1 N\nC2 C 1.5\nC3 C 1.5 109.5 0 2 1 0\nC4 C 1.5 109.5 120 3 3 1\n",
+         "The connectivity of atom C4 names atom 3 twice: z5", ""},
         // An atom line written twice (Cartesian or fractional): one place, two whole atoms.
         {"MOLE 3 d1 C\nC1 C 1.0 2.0 3.0\nC2 C 2.4 2.0 3.0\nC1b c 1.0 2.0 3.0\n",
          "The atom C1b stands on the place of atom C1 of the same species and fills it beyond a whole atom: an atom "

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "math/tests/file_kinds.hpp"
+#include "math/text_files.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "pattern_test_support.hpp"
 
@@ -101,6 +103,32 @@ TEST(ReadPattern, MissingFileChangesNothing) {
     Read_Pattern("/no/such/file.dat", p);
     EXPECT_EQ(Message(), " The file /no/such/file.dat doesn't exist");
     EXPECT_EQ(p, Diffraction_Pattern{});
+}
+
+// A file that is no text (a folder, which opened as a stream of a size no
+// memory holds, a device, UTF-16, a hole after the counts) is refused as
+// what it is, through every reader and the multi-bank one.
+TEST(ReadPattern, FilesThatAreNoTextAreNamedAsWhatTheyAre) {
+    const std::string text = "10 1 20\n" + Counts(11);
+    for (const LTCX_Testing::File_Kind_Row& row : LTCX_Testing::File_Kinds()) {
+        if (row.kind == LTCX_Testing::File_Kind::Empty) continue;  // each reader's own
+        if (row.kind == LTCX_Testing::File_Kind::Sparse && !LTCX_Testing::Holes_Kept(Pattern_Test::Scratch("")))
+            continue;
+        const std::string file = Pattern_Test::Scratch("kind.dat").string();
+        LTCX_Testing::Plant_File_Kind(file, row.kind, text);
+        for (const char* mode : {"", "XY", "XYSIGMA", "PANALYTICAL"}) {
+            Diffraction_Pattern p;
+            Read_Pattern(file, p, *mode ? std::optional<std::string_view>(mode) : std::nullopt);
+            EXPECT_EQ(Message(), " The file " + file + " " + LTCX_Text_Files::Not_Text(file)) << row.name << mode;
+            EXPECT_NE(Message().find(row.said), std::string::npos) << row.name << mode;
+            EXPECT_EQ(p, Diffraction_Pattern{}) << row.name << mode;
+        }
+        std::vector<Diffraction_Pattern> banks(2);
+        int n = 0;
+        Read_Multiple_Patterns(file, banks, n, "ISIS");
+        EXPECT_NE(Message().find(row.said), std::string::npos) << row.name;
+        std::filesystem::remove_all(file);
+    }
 }
 
 TEST(ReadPattern, WritersFilesReadBackWithTheirStep) {

@@ -1,6 +1,7 @@
 // The refinement program's profile file: counts of its head that claim more
 // than the file holds end the reading at the file's last line, with no
-// memory taken for the claim.
+// memory taken for the claim; a constant of its head that is no value of
+// single precision is refused at its line.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -73,3 +74,20 @@ TEST(PrfProfile, HeadCountsBeyondTheFileEndAtItsLastLine) {
 }
 
 }  // namespace
+
+// A constant of the second line beyond single precision is no value of it:
+// refused at that line, where it would move every abscissa to infinity.
+TEST(PrfProfile, HeadConstantBeyondSinglePrecisionIsRefusedAtItsLine) {
+    const std::string good = Profile("      3", "     2");
+    const std::size_t head = good.find('\n') + 1;
+    for (int k = 0; k < 5; ++k)
+        for (const char* v : {"   1.000E+39", "  -1.000E+39"}) {
+            std::string text = good;
+            text.replace(head + 10 + std::size_t(12 * k), 12, v);
+            std::istringstream in(text);
+            Prf_Profile prf;
+            std::string message;
+            EXPECT_FALSE(Read_Prf_Profile(in, "p.prf", prf, message)) << text;
+            EXPECT_EQ(message, "Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9 (p.prf, line 2)") << text;
+        }
+}

@@ -291,7 +291,10 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
         EXPECT_NE(fou.find(expect), std::string::npos) << fou << expect;
         std::snprintf(expect, sizeof expect, "   1   0   0%8.2f", std::sqrt(ij.FF(c)) * rc);
         EXPECT_NE(fou.find(expect), std::string::npos) << fou << expect;
-        EXPECT_EQ(fou.rfind(" Phase No.:   1", 0), 0u);
+        // SHELX reads every line to 0 0 0 as a reflection: no phase heading,
+        // the list ended.
+        EXPECT_EQ(fou.find("Phase No."), std::string::npos) << fou;
+        EXPECT_EQ(fou.substr(fou.size() - 29), "   0   0   0    0.00    0.00\n") << fou;
     }
     // The listing: the component line, then the spot; the bad list holds the
     // spots beyond 0.6 of the largest |DIF/sigma| (at least the largest one).
