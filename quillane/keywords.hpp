@@ -4,7 +4,8 @@
 // its values read from column 6 on. The reader asks the rows for its
 // lines and takes its refusals from them, the page's list and the damage
 // tests' lines (quillane --keywords) are made from them, and a line passed
-// over that looks like a keyword is named on the screen.
+// over that looks like a keyword, or that a later line of its keyword
+// replaces, is named on the screen.
 #pragma once
 
 #include <array>
