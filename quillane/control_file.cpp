@@ -209,8 +209,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Statistics = true;
         } else if (key == &Keyword("SPGR")) {
             // Read whole: a Hall symbol with its change of basis is longer
-            // than any fixed field.
-            job.Spg_Symbol = Right_Trim(Left_Trim(Rest(text, 5)));
+            // than any fixed field; a '!' begins a comment, as on a line.
+            const std::string symbol = Rest(text, 5);
+            job.Spg_Symbol = Right_Trim(Left_Trim(symbol.substr(0, symbol.find('!'))));
             job.Spgr_Given = !job.Spg_Symbol.empty();
             job.Spgr_Line = line_no;
         } else if (key == &Keyword("EPSIL")) {

@@ -133,7 +133,9 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
         } else if (key == "TWIN_spg") {
             tw.Has_Group = true;
             const std::size_t q = rest.find_first_not_of(' ');
-            std::string s = q == std::string::npos ? std::string() : rest.substr(q);  // whole: a Hall symbol with its change of basis is long
+            // Whole, a Hall symbol with its change of basis is long; a '!'
+            // begins a comment.
+            std::string s = q == std::string::npos ? std::string() : rest.substr(q, rest.find('!', q) - q);
             while (!s.empty() && s.back() == ' ') s.pop_back();
             tw.Group_Symbol = s;
             passed.clear();

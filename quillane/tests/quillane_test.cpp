@@ -1231,7 +1231,8 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
 // or an item in other letters) is named and passed over; of a keyword given
 // twice the last line counts and the others are named, a second TWIN block
 // replacing the first whole; comments inside the TWIN block ('!' and '#',
-// indented too) are no items, even when they hold one.
+// indented too) are no items, even when they hold one, and a comment after
+// a group's symbol is no part of it.
 TEST(Keywords, AMisspeltKeywordOneGivenTwiceAndCommentsInsideTheTwinBlock) {
     Quillane_State st;
     std::stringstream con;
@@ -1243,7 +1244,8 @@ TEST(Keywords, AMisspeltKeywordOneGivenTwiceAndCommentsInsideTheTwinBlock) {
         "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"              // 12-14
         "SCAEL 2.0\nwave 0.84\nSCALE 2\nPOWDER\nPOWDER\n"                                  // 15-19
         "TWIN\nTWIN_typ 1\ntwin_mat 0 0 1 0 1 0 1 0 0\nTWIN_mta 0 0 1 0 1 0 1 0 0\n"       // 20-23
-        "TWIN_mat 1 0 0 0 1 0 0 0 1\n   ! another remark\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end\n");  // 24-27
+        "TWIN_mat 1 0 0 0 1 0 0 0 1\n   ! another remark\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"         // 24-26
+        "TWIN_spg P 1 ! the domains' group\nTWIN_end\nSPGR P 21 21 21 ! the group\n");      // 27-29
     Read_Control_File(st, red, "t.red");
     EXPECT_FLOAT_EQ(st.Job.Wavelength, 0.84f);
     EXPECT_FLOAT_EQ(st.Job.Scale, 2.0f);
@@ -1257,6 +1259,9 @@ TEST(Keywords, AMisspeltKeywordOneGivenTwiceAndCommentsInsideTheTwinBlock) {
     EXPECT_FLOAT_EQ(st.Twin.Law.Twin_Mat[1][0][1], 1.0f);
     EXPECT_FALSE(st.Twin.Has_UB);
     EXPECT_EQ(st.Twin.Law.Twin_Name, " No-name ");
+    // A comment after a symbol is none of it.
+    EXPECT_EQ(st.Twin.Group_Symbol, "P 1");
+    EXPECT_EQ(st.Job.Spg_Symbol, "P 21 21 21");
     const std::string screen = con.str();
     for (const char* named :
          {" => The line \"SCAEL 2.0\" is passed over: it is no keyword of Quillane (is it SCALE?) (t.red, line 15)",
