@@ -61,7 +61,7 @@ struct Directive_Reader {
             const std::string line = Detail::Input_Line(job.input_lines[next - 1]);
             const std::string_view stripped = LTCX_Text::Stripped(line);
             if (stripped.empty() || stripped[0] == '!') continue;
-            nums = Get_Numbers(L_Case(stripped));
+            nums = Get_Numbers(L_Case(stripped.substr(0, stripped.find('!'))));
             return true;
         }
     }
@@ -397,6 +397,10 @@ struct Directive_Reader {
             bool ok = true;
             const Keyword_Row* const row = LTCX_Keyword_Table::Row_Of(Keywords, low);
             const auto is = [&](const Keyword_Row& r) { return row == &r; };
+            // A '!' after a directive's values begins a comment; a title and
+            // a file name are read as written.
+            if (!is(Keyword("TITLE")) && !is(Keyword("FILE")))
+                rest_low = LTCX_Text::Stripped(rest_low.substr(0, rest_low.find('!')));
             if (is(Keyword("TITLE")))
                 ok = Title(rest_low, rest_orig);
             else if (is(Keyword("CELL")))

@@ -151,8 +151,8 @@ TEST_F(Directives, KeywordsTakeTheirValues) {
 // last line counts whole (no option, scale, name or distance of an earlier
 // line stays) and the others are named; REFL, FILE and LIST count each
 // limit, file and list on its own, ATOM every line; comments and blank lines
-// among the rows of a matrix are passed over; a misspelt directive is named
-// with the one it looks like.
+// among the rows of a matrix are passed over, and a comment after the values
+// is none of them; a misspelt directive is named with the one it looks like.
 TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne) {
     Write("x.mem", "");
     Write("x.fou", "1 0 0 1 1 0\n");
@@ -161,8 +161,9 @@ TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne
         "titl first title\ncell 5 5 5 90 90 90\nspgr P 1\nfour fobs msf sflist mem x.mem\n"  // 1-4
         "f000 10 2\nscan 6\nrefl sran 0.1 0.5\nrefl smax 0.8\nfile bin map\nfile fou x.fou\n"  // 5-10
         "list dist 1.5 3.0 90\natom O1 0 0 0\ntran matr\n! the rows of U, one a line\n"  // 11-14
-        "1 0 0\n\n0 1 0\n   ! the last row\n0 0 1\n"                                      // 15-19
-        "Fourier fcal\nf000 20\nSCAN 4\nfile bin\nfile fou y.fou\nlist dist\nlist atom\n"  // 20-26
+        "1 0 0\n\n0 1 0 ! the second row\n   ! the last row\n0 0 1\n"                   // 15-19
+        "Fourier fcal ! no sflist\nf000 20\nSCAN 4 ! four peaks\nfile bin\nfile fou y.fou\nlist dist\n"  // 20-25
+        "list atom\n"                                                                     // 26
         "atom O2 0.5 0.5 0.5\nTITLE Second title\nend\nscan 9\n";                          // 27-30
     Fourier::Fourier_Job_Type job;
     Fourier::Init_Fourier_Job(job);
