@@ -39,6 +39,13 @@ bool Has_Dot_In_File_Name(std::string_view name) {
     return name.find('.', sep == std::string_view::npos ? 0 : sep + 1) != std::string_view::npos;
 }
 
+// The text before the first word that begins with '!'.
+std::string_view Before_Comment_Word(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '!' && (i == 0 || text[i - 1] == ' ')) return LTCX_Text::Stripped(text.substr(0, i));
+    return text;
+}
+
 struct Directive_Reader {
     Fourier_Job_Type& job;
     std::size_t next = 0;  // index of the next line to read
@@ -397,10 +404,15 @@ struct Directive_Reader {
             bool ok = true;
             const Keyword_Row* const row = LTCX_Keyword_Table::Row_Of(Keywords, low);
             const auto is = [&](const Keyword_Row& r) { return row == &r; };
-            // A '!' after a directive's values begins a comment; a title and
-            // a file name are read as written.
-            if (!is(Keyword("TITLE")) && !is(Keyword("FILE")))
+            // A '!' after a directive's values begins a comment; a title is
+            // read as written, and a file name may hold a '!' (a word that
+            // begins with one begins the comment).
+            if (is(Keyword("FILE"))) {
+                rest_low = Before_Comment_Word(rest_low);
+                rest_orig = Before_Comment_Word(rest_orig);
+            } else if (!is(Keyword("TITLE"))) {
                 rest_low = LTCX_Text::Stripped(rest_low.substr(0, rest_low.find('!')));
+            }
             if (is(Keyword("TITLE")))
                 ok = Title(rest_low, rest_orig);
             else if (is(Keyword("CELL")))

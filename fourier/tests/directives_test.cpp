@@ -162,7 +162,7 @@ TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne
         "f000 10 2\nscan 6\nrefl sran 0.1 0.5\nrefl smax 0.8\nfile bin map\nfile fou x.fou\n"  // 5-10
         "list dist 1.5 3.0 90\natom O1 0 0 0\ntran matr\n! the rows of U, one a line\n"  // 11-14
         "1 0 0\n\n0 1 0 ! the second row\n   ! the last row\n0 0 1\n"                   // 15-19
-        "Fourier fcal ! no sflist\nf000 20\nSCAN 4 ! four peaks\nfile bin\nfile fou y.fou\nlist dist\n"  // 20-25
+        "Fourier fcal ! no sflist\nf000 20\nSCAN 4 ! four peaks\nfile bin ! t.bin\nfile fou y.fou\nlist dist\n"  // 20-25
         "list atom\n"                                                                     // 26
         "atom O2 0.5 0.5 0.5\nTITLE Second title\nend\nscan 9\n";                          // 27-30
     Fourier::Fourier_Job_Type job;
