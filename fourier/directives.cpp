@@ -335,7 +335,7 @@ struct Directive_Reader {
         }
         if (what == "bin ") {
             job.got_bin = 1;
-            job.binary_name = name.empty()                ? binary_default
+            job.binary_name = name.empty()                 ? binary_default
                               : Has_Dot_In_File_Name(name) ? name
                                                            : name + ".bin";
         } else if (what == "fou ") {
@@ -453,7 +453,8 @@ struct Directive_Reader {
         // The lines of a directive given again that do not count, named (up
         // to END: what follows it is not read).
         const std::span<const std::string> read(job.input_lines.data(), next);
-        for (const std::string& named : LTCX_Keyword_Table::Repeated_Lines(Keywords, read, [&](std::size_t i) {
+        for (const std::string& named :
+             LTCX_Keyword_Table::Repeated_Lines(Keywords, read, [&](std::size_t i) {
                  return " (" + std::string(Trimmed(job.input_name)) + ", line " + std::to_string(i + 1) + ")";
              }))
             Step_Notice(job, named);

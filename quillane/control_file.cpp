@@ -261,9 +261,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Domain_Average = true;
         }
     }
-    for (const std::string& named : LTCX_Keyword_Table::Repeated_Lines(Keywords, key_lines, [&](std::size_t i) {
-             return " (" + name + ", line " + std::to_string(key_line_nos[i]) + ")";
-         }))
+    for (const std::string& named : LTCX_Keyword_Table::Repeated_Lines(
+             Keywords, key_lines,
+             [&](std::size_t i) { return " (" + name + ", line " + std::to_string(key_line_nos[i]) + ")"; }))
         *st.Console << named << '\n';
     // A WAVE line after the twin block still gives the UB law its wavelength.
     if (job.Twin_Given && st.Twin.Has_UB && job.Wave_Given) st.Twin.Wavelength = job.Wavelength;

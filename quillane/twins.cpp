@@ -164,7 +164,9 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
             const Keyword_Row* like = Item_In_Other_Letters(line);
             if (!like) like = LTCX_Keyword_Table::Looks_Like(Twin_Items, line, Twin_Shared);
             if (!like) like = LTCX_Keyword_Table::Looks_Like(Keywords, line, Twin_Shared);
-            if (like) *st.Console << LTCX_Keyword_Table::Look_Alike_Message("Quillane", *like, line, where()) << '\n';
+            if (like)
+                *st.Console << LTCX_Keyword_Table::Look_Alike_Message("Quillane", *like, line, where())
+                            << '\n';
         }
         block.line.push_back(passed);
     }

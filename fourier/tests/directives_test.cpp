@@ -158,13 +158,13 @@ TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne
     Write("x.fou", "1 0 0 1 1 0\n");
     Write("y.fou", "1 0 0 1 1 0\n");
     const std::string inp =
-        "titl first title\ncell 5 5 5 90 90 90\nspgr P 1\nfour fobs msf sflist mem x.mem\n"  // 1-4
+        "titl first title\ncell 5 5 5 90 90 90\nspgr P 1\nfour fobs msf sflist mem x.mem\n"    // 1-4
         "f000 10 2\nscan 6\nrefl sran 0.1 0.5\nrefl smax 0.8\nfile bin map\nfile fou x.fou\n"  // 5-10
-        "list dist 1.5 3.0 90\natom O1 0 0 0\ntran matr\n! the rows of U, one a line\n"  // 11-14
-        "1 0 0\n\n0 1 0 ! the second row\n   ! the last row\n0 0 1\n"                   // 15-19
-        "Fourier fcal ! no sflist\nf000 20\nSCAN 4 ! four peaks\nfile bin ! t.bin\nfile fou y.fou\nlist dist\n"  // 20-25
-        "list atom\n"                                                                     // 26
-        "atom O2 0.5 0.5 0.5\nTITLE Second title\nend\nscan 9\n";                          // 27-30
+        "list dist 1.5 3.0 90\natom O1 0 0 0\ntran matr\n! the rows of U, one a line\n"        // 11-14
+        "1 0 0\n\n0 1 0 ! the second row\n   ! the last row\n0 0 1\n"                          // 15-19
+        "Fourier fcal ! no sflist\nf000 20\nSCAN 4 ! four peaks\n"                             // 20-22
+        "file bin ! t.bin\nfile fou y.fou\nlist dist\nlist atom\n"                             // 23-26
+        "atom O2 0.5 0.5 0.5\nTITLE Second title\nend\nscan 9\n";                              // 27-30
     Fourier::Fourier_Job_Type job;
     Fourier::Init_Fourier_Job(job);
     Fourier::Set_Derived_Names(job, "t.inp", "");
@@ -179,16 +179,22 @@ TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne
     EXPECT_EQ(std::tuple(job.smin, job.smax), std::tuple(0.1f, 0.8f));
     EXPECT_EQ(job.binary_name, "t.bin");
     EXPECT_EQ(job.refl_name, "y.fou");
-    EXPECT_EQ(std::tuple(job.list_state, job.dmin, job.dmax, job.angle_limit), std::tuple(3, 1.0f, 2.5f, 0.0f));
+    EXPECT_EQ(std::tuple(job.list_state, job.dmin, job.dmax, job.angle_limit),
+              std::tuple(3, 1.0f, 2.5f, 0.0f));
     EXPECT_EQ(job.atoms.N_Atoms, 2);
     EXPECT_EQ(job.U, (LTCX_Math::Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
     const std::string screen = console_.str();
-    struct Named { const char* line; const char* keyword; int at; };
-    for (const Named& n : {Named{"titl first title", "TITLE", 1}, Named{"four fobs msf sflist mem x.mem", "FOUR", 4},
-                           Named{"f000 10 2", "F000", 5}, Named{"scan 6", "SCAN", 6}}) {
+    struct Named {
+        const char* line;
+        const char* keyword;
+        int at;
+    };
+    for (const Named& n :
+         {Named{"titl first title", "TITLE", 1}, Named{"four fobs msf sflist mem x.mem", "FOUR", 4},
+          Named{"f000 10 2", "F000", 5}, Named{"scan 6", "SCAN", 6}}) {
         const std::string text = " => The line \"" + std::string(n.line) + "\" is passed over: " + n.keyword +
-                                 " is given again, and its last line counts (t.inp, line " + std::to_string(n.at) +
-                                 ")";
+                                 " is given again, and its last line counts (t.inp, line " +
+                                 std::to_string(n.at) + ")";
         EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
     }
     // Four named, no more: not REFL, FILE, LIST, ATOM, the comments, nor
@@ -199,7 +205,8 @@ TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne
 
     console_.str("");
     EXPECT_TRUE(Job_From(Head + "grid 32 32 16\ngird 64 64 32\n", false).error);
-    EXPECT_NE(console_.str().find(" => Message Error: Unknown command name: gird (is it GRID?)"), std::string::npos)
+    EXPECT_NE(console_.str().find(" => Message Error: Unknown command name: gird (is it GRID?)"),
+              std::string::npos)
         << console_.str();
     EXPECT_NE(console_.str().find("File: t.inp, line 4"), std::string::npos) << console_.str();
 }

@@ -154,11 +154,13 @@ TEST(GQuillane_File, LineCases) {
     // the whole law, as quillane reads the same file: nothing of the first
     // block (its UB matrix, transformation, group, diffractometer) stays,
     // nor what the form held before the file was read.
-    const std::string two_blocks = Head + "WAVE 1.5\nWAVE 0.84\nTWIN\nTWIN_nam first\nTWIN_typ 2\n"
-                                          "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_trf 0 1 0 1 0 0 0 0 -1\nTWIN_mac D10\n"
-                                          "TWIN_spg P 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"
-                                          "TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"
-                                          "TWIN_end\n";
+    const std::string two_blocks =
+        Head +
+        "WAVE 1.5\nWAVE 0.84\nTWIN\nTWIN_nam first\nTWIN_typ 2\n"
+        "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_trf 0 1 0 1 0 0 0 0 -1\nTWIN_mac D10\n"
+        "TWIN_spg P 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"
+        "TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"
+        "TWIN_end\n";
     Job_Settings form;
     form.has_ub = form.has_group = true;
     form.twin_name = "the form's";

@@ -1239,13 +1239,13 @@ TEST(Keywords, AMisspeltKeywordOneGivenTwiceAndCommentsInsideTheTwinBlock) {
     st.Console = &con;
     // Line numbers from 2, as the program reads the file after its title.
     std::istringstream red(
-        "INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\nWAVE 1.5\nSCALE 3\n"                     // 2-6
+        "INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\nWAVE 1.5\nSCALE 3\n"                      // 2-6
         "TWIN\n! TWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_nam first\n  # a remark\nTWIN_typ 1\n"  // 7-11
-        "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"              // 12-14
+        "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"               // 12-14
         "SCAEL 2.0\nwave 0.84\nSCALE 2\nPOWDER\nPOWDER\n"                                  // 15-19
         "TWIN\nTWIN_typ 1\ntwin_mat 0 0 1 0 1 0 1 0 0\nTWIN_mta 0 0 1 0 1 0 1 0 0\n"       // 20-23
-        "TWIN_mat 1 0 0 0 1 0 0 0 1\n   ! another remark\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"         // 24-26
-        "TWIN_spg P 1 ! the domains' group\nTWIN_end\nSPGR P 21 21 21 ! the group\n");      // 27-29
+        "TWIN_mat 1 0 0 0 1 0 0 0 1\n   ! another remark\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"   // 24-26
+        "TWIN_spg P 1 ! the domains' group\nTWIN_end\nSPGR P 21 21 21 ! the group\n");     // 27-29
     Read_Control_File(st, red, "t.red");
     EXPECT_FLOAT_EQ(st.Job.Wavelength, 0.84f);
     EXPECT_FLOAT_EQ(st.Job.Scale, 2.0f);
@@ -1264,14 +1264,18 @@ TEST(Keywords, AMisspeltKeywordOneGivenTwiceAndCommentsInsideTheTwinBlock) {
     EXPECT_EQ(st.Job.Spg_Symbol, "P 21 21 21");
     const std::string screen = con.str();
     for (const char* named :
-         {" => The line \"SCAEL 2.0\" is passed over: it is no keyword of Quillane (is it SCALE?) (t.red, line 15)",
+         {" => The line \"SCAEL 2.0\" is passed over: it is no keyword of Quillane (is it SCALE?) (t.red, "
+          "line 15)",
           " => The line \"twin_mat 0 0 1 0 1 0 1 0 0\" is passed over: it is no keyword of Quillane (is it "
           "TWIN_mat?) (t.red, line 22)",
           " => The line \"TWIN_mta 0 0 1 0 1 0 1 0 0\" is passed over: it is no keyword of Quillane (is it "
           "TWIN_mat?) (t.red, line 23)",
-          " => The line \"WAVE 1.5\" is passed over: WAVE is given again, and its last line counts (t.red, line 5)",
-          " => The line \"SCALE 3\" is passed over: SCALE is given again, and its last line counts (t.red, line 6)",
-          " => The line \"TWIN\" is passed over: TWIN is given again, and its last line counts (t.red, line 7)"})
+          " => The line \"WAVE 1.5\" is passed over: WAVE is given again, and its last line counts (t.red, "
+          "line 5)",
+          " => The line \"SCALE 3\" is passed over: SCALE is given again, and its last line counts (t.red, "
+          "line 6)",
+          " => The line \"TWIN\" is passed over: TWIN is given again, and its last line counts (t.red, line "
+          "7)"})
         EXPECT_NE(screen.find(named), std::string::npos) << named << "\n" << screen;
     // Six lines named, no more: not the comments, not a flag given twice.
     std::size_t count = 0;
