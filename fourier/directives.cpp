@@ -49,12 +49,20 @@ bool Has_Dot_In_File_Name(std::string_view name) {
     return name.find('.', sep == std::string_view::npos ? 0 : sep + 1) != std::string_view::npos;
 }
 
+// The text before the first word that begins with '!'.
+std::string_view Before_Comment_Word(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '!' && (i == 0 || text[i - 1] == ' ')) return LTCX_Text::Stripped(text.substr(0, i));
+    return text;
+}
+
 struct Directive_Reader {
     Fourier_Job_Type& job;
     std::size_t next = 0;  // index of the next line to read
     int line_no = 0;       // number of the line being read
     std::string spgr_symbol;  // as the SPGR line gives it, and its line
     int spgr_line = 0;
+    std::string binary_default;  // the binary map's name without a FILE BIN name
 
     bool Fail(std::string_view text) {
         Input_Error(job, text, job.input_name, line_no);
@@ -62,11 +70,17 @@ struct Directive_Reader {
     }
 
     // One more line for a matrix row: its numbers, or false at the end.
+    // Comments and blank lines among the rows are passed over, as anywhere.
     bool Next_Row(Detail::Numbers& nums) {
-        if (next >= job.input_lines.size()) return false;
-        line_no = int(++next);
-        nums = Get_Numbers(L_Case(Detail::Input_Line(job.input_lines[next - 1])));
-        return true;
+        for (;;) {
+            if (next >= job.input_lines.size()) return false;
+            line_no = int(++next);
+            const std::string line = Detail::Input_Line(job.input_lines[next - 1]);
+            const std::string_view stripped = LTCX_Text::Stripped(line);
+            if (stripped.empty() || stripped[0] == '!') continue;
+            nums = Get_Numbers(L_Case(stripped.substr(0, stripped.find('!'))));
+            return true;
+        }
     }
 
     bool Title(std::string_view rest, std::string_view rest_orig) {
@@ -104,8 +118,10 @@ struct Directive_Reader {
             return Fail("F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)");
         if (n.n == 2 && !(n.v[1] > 0.0f && n.v[1] <= Max_Map_Scale))
             return Fail("F000 Parameters in Input File: the scale must lie above 0 and up to 1E6");
+        // A line without the scale gives the map its scale of 1: a later
+        // F000 line replaces the whole of an earlier one.
         job.f000 = n.n >= 1 ? n.v[0] : 0.0f;
-        if (n.n == 2) job.scale = n.v[1];
+        job.scale = n.n == 2 ? n.v[1] : 1.0f;
         return true;
     }
 
@@ -166,6 +182,10 @@ struct Directive_Reader {
         std::string_view options;
         const std::string kind = Key4(First_Word(rest_low, &options));
         job.got_four = 1;
+        // A later FOUR line is the whole synthesis: no option of an earlier
+        // one stays (MEM would read a density file in place of the map asked).
+        job.msf = job.sflist = job.mem = false;
+        job.mem_name.clear();
         if (kind == "fobs") {
             job.kind = 1;
             if (options.find("msf") != std::string_view::npos) job.msf = true;
@@ -199,6 +219,7 @@ struct Directive_Reader {
 
     bool Tran(std::string_view rest) {
         job.got_tran = 1;
+        job.U = {};  // a later TRAN line replaces the matrix of an earlier one
         std::string_view nums_text;
         if (Key4(First_Word(rest, &nums_text)) != "matr") return true;
         const auto n = Get_Numbers(nums_text);
@@ -324,7 +345,9 @@ struct Directive_Reader {
         }
         if (what == "bin ") {
             job.got_bin = 1;
-            if (!name.empty()) job.binary_name = Has_Dot_In_File_Name(name) ? name : name + ".bin";
+            job.binary_name = name.empty()                 ? binary_default
+                              : Has_Dot_In_File_Name(name) ? name
+                                                           : name + ".bin";
         } else if (what == "fou ") {
             job.refl_name = name;
             if (!File_Exists(name)) return Fail(Not_Found("Opening the HKL - F's Data File: ", name));
@@ -360,6 +383,8 @@ struct Directive_Reader {
             job.list_state = job.list_state == 0 ? 2 : job.list_state == 1 ? 3 : job.list_state;
             const auto n = Get_Numbers(nums_text);
             if (n.n == 1 || !n.all) return Fail("In List Dist values");
+            // A later LIST DIST line replaces the distances of an earlier one.
+            job.dmin = Default_List_Dmin, job.dmax = Default_List_Dmax, job.angle_limit = 0.0f;
             if (n.n >= 2) {
                 // Distances a neighbour search can reach.
                 if (!(n.v[0] >= 0.0f && n.v[0] <= Max_List_Distance && n.v[1] >= 0.0f && n.v[1] <= Max_List_Distance) ||
@@ -389,6 +414,15 @@ struct Directive_Reader {
             bool ok = true;
             const Keyword_Row* const row = LTCX_Keyword_Table::Row_Of(Keywords, low);
             const auto is = [&](const Keyword_Row& r) { return row == &r; };
+            // A '!' after a directive's values begins a comment; a title is
+            // read as written, and a file name may hold a '!' (a word that
+            // begins with one begins the comment).
+            if (is(Keyword("FILE"))) {
+                rest_low = Before_Comment_Word(rest_low);
+                rest_orig = Before_Comment_Word(rest_orig);
+            } else if (!is(Keyword("TITLE"))) {
+                rest_low = LTCX_Text::Stripped(rest_low.substr(0, rest_low.find('!')));
+            }
             if (is(Keyword("TITLE")))
                 ok = Title(rest_low, rest_orig);
             else if (is(Keyword("CELL")))
@@ -425,7 +459,15 @@ struct Directive_Reader {
             }
             if (!ok) return;
         }
-        Settle_R_Axes();
+        if (!Settle_R_Axes()) return;
+        // The lines of a directive given again that do not count, named (up
+        // to END: what follows it is not read).
+        const std::span<const std::string> read(job.input_lines.data(), next);
+        for (const std::string& named :
+             LTCX_Keyword_Table::Repeated_Lines(Keywords, read, [&](std::size_t i) {
+                 return " (" + std::string(Trimmed(job.input_name)) + ", line " + std::to_string(i + 1) + ")";
+             }))
+            Step_Notice(job, named);
     }
 };
 
@@ -443,7 +485,7 @@ void Detail::Append_Atom(Fourier_Job_Type& job, std::string_view label, const LT
 }
 
 void Read_Fourier_Input(Fourier_Job_Type& job) {
-    Directive_Reader reader{job, 0, 0, {}, 0};
+    Directive_Reader reader{job, 0, 0, {}, 0, job.binary_name};
     reader.Run();
     for (LTCX_Atom_Lists::Atom_Type& a : job.atoms.Atom)
         a.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(a.X, job.spg);

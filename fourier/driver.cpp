@@ -61,6 +61,10 @@ void Input_Error(Fourier_Job_Type& job, std::string_view text, std::string_view 
 
 void Step_Warning(Fourier_Job_Type& job, std::string_view text) { LTCX_Messages_Console::Print_Info(text, &job.Lst()); }
 
+void Step_Notice(Fourier_Job_Type& job, std::string_view text) {
+    To_Listing_And_Screen(job, [&](std::ostream* out) { *out << text << '\n'; });
+}
+
 double Cpu_Seconds() { return double(std::clock()) / double(CLOCKS_PER_SEC); }
 
 namespace {

@@ -42,6 +42,8 @@ inline constexpr float Max_Structure_Factor = LTCX_Narrow::Squarable_Single;
 // (angstroms) that a job can mean.
 inline constexpr float Max_Map_Scale = 1.0e6f;
 inline constexpr float Max_List_Distance = 30.0f;
+// The atom-peak distances of a LIST DIST line without its own.
+inline constexpr float Default_List_Dmin = 1.0f, Default_List_Dmax = 2.5f;
 // The largest map the program writes whole: its .vts export counts the
 // bytes of a block (12 a point) in 32 bits, which 2^27 points keep below
 // 2^31; Rho and the complex work array then take 1.5 GB. The listing writes
@@ -99,7 +101,7 @@ struct Fourier_Job_Type {
     Column_Layout columns;
     LTCX_Math::Mat3<float> U{};
     int peaks_wanted = 0;
-    float dmin = 1.0f, dmax = 2.5f, angle_limit = 0.0f;
+    float dmin = Default_List_Dmin, dmax = Default_List_Dmax, angle_limit = 0.0f;
     LTCX_Math::Vec3<int> grid_given{};
 
     // The crystal.
@@ -190,6 +192,8 @@ void Output_Error(Fourier_Job_Type& job, std::string_view text);
 // The same for an input line: the message, then the file and line.
 void Input_Error(Fourier_Job_Type& job, std::string_view text, std::string_view file, int line);
 void Step_Warning(Fourier_Job_Type& job, std::string_view text);
+// A line for the user, in the listing and on the screen; the run goes on.
+void Step_Notice(Fourier_Job_Type& job, std::string_view text);
 
 // Processor time of the process, in seconds.
 double Cpu_Seconds();

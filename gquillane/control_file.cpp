@@ -93,7 +93,17 @@ void Note_Unread(std::vector<std::string>* unread, std::size_t k, const std::str
 // of rotations (kind 4) are also kept as they stand, to be written back.
 bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Settings& job, std::string& error,
                      std::vector<std::string>* unread) {
+    // A block is the whole law, as quillane reads it: what an earlier block
+    // (or the form before the file was read) held of one is not kept.
+    job.twin_name.clear();
+    job.diffractometer.clear();
+    job.twin_kind = 0;
+    job.domain_group.clear();
+    job.has_group = false;
     job.domain_count = 0;
+    job.domains = {};
+    job.ub = job.ub_transformation = {};
+    job.has_ub = job.has_trf = false;
     job.rotation_lines.clear();
     bool typed = false;
     auto fail = [&](const std::string& what) {

@@ -142,10 +142,17 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
     *st.Console << " => Code of the output file: " << job.Output_Code << '\n';
 
     std::optional<std::string> pending;
+    // The keyword lines from line 4 on and their numbers: a keyword whose
+    // last line counts is named at the lines it passes over, once all are read.
+    std::vector<std::string> key_lines;
+    std::vector<int> key_line_nos;
     for (;;) {
         if (pending) {
+            // The line that ended an open twin block, handed back: the
+            // block's reader counted up to the line before it.
             line = *pending;
             pending.reset();
+            ++line_no;
         } else {
             if (!Get_Line(in, line)) break;
             ++line_no;
@@ -165,6 +172,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
                             << '\n';
             continue;
         }
+        key_lines.push_back(text);
+        key_line_nos.push_back(line_no);
         auto bad = [&](std::string_view what) {
             Stop(st, " => Error reading the " + std::string(what) + " in the control file" + where() + ": " +
                          Right_Trim(text));
@@ -200,8 +209,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Statistics = true;
         } else if (key == &Keyword("SPGR")) {
             // Read whole: a Hall symbol with its change of basis is longer
-            // than any fixed field.
-            job.Spg_Symbol = Right_Trim(Left_Trim(Rest(text, 5)));
+            // than any fixed field; a '!' begins a comment, as on a line.
+            const std::string symbol = Rest(text, 5);
+            job.Spg_Symbol = Right_Trim(Left_Trim(symbol.substr(0, symbol.find('!'))));
             job.Spgr_Given = !job.Spg_Symbol.empty();
             job.Spgr_Line = line_no;
         } else if (key == &Keyword("EPSIL")) {
@@ -251,6 +261,10 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Domain_Average = true;
         }
     }
+    for (const std::string& named : LTCX_Keyword_Table::Repeated_Lines(
+             Keywords, key_lines,
+             [&](std::size_t i) { return " (" + name + ", line " + std::to_string(key_line_nos[i]) + ")"; }))
+        *st.Console << named << '\n';
     // A WAVE line after the twin block still gives the UB law its wavelength.
     if (job.Twin_Given && st.Twin.Has_UB && job.Wave_Given) st.Twin.Wavelength = job.Wavelength;
 }

@@ -4,7 +4,8 @@
 // its values read from column 6 on. The reader asks the rows for its
 // lines and takes its refusals from them, the page's list and the damage
 // tests' lines (quillane --keywords) are made from them, and a line passed
-// over that looks like a keyword is named on the screen.
+// over that looks like a keyword, or that a later line of its keyword
+// replaces, is named on the screen.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 namespace Quillane {
 
 using LTCX_Keyword_Table::Keyword_Row;
+using LTCX_Keyword_Table::Twice;
 
 namespace Keyword_Samples {
 inline constexpr std::string_view Trans[] = {"TRANS 1 0 0 0 1 0 0 0 1"};
@@ -38,34 +40,34 @@ inline constexpr std::array<Keyword_Row, 14> Keywords = {{
     {"SPGR", "SPGR ", true, true, "symbol",
      "the group of the absences and equivalents (H-M, Hall or number); a bare symbol of a group with two origins is "
      "origin choice 2",
-     "", "", "", {}},
+     "", "", "", {}, Twice::last},
     {"CELL", "CELL ", true, true, "a b c α β γ",
      "the cell (needed by HKL_TYPE 0, 1, 2, 7, 8, 10; with WAVE it recomputes 2θ for the others)",
-     "a value does not read, an edge is not above 0 or beyond the longest a crystal has", "", "", {}},
+     "a value does not read, an edge is not above 0 or beyond the longest a crystal has", "", "", {}, Twice::last},
     {"WAVE", "WAVE ", true, true, "λ", "the wavelength (needed by HKL_TYPE 0, 1, 2, 8, 10)",
-     "λ lies outside 0.01 to 100 Å", " => The wavelength must lie between 0.01 and 100 angstroms", "", {}},
+     "λ lies outside 0.01 to 100 Å", " => The wavelength must lie between 0.01 and 100 angstroms", "", {}, Twice::last},
     {"HKL_T", "HKL_T", true, true, "t", "the layout of the reflection file, 0 to 10 (default 1)",
-     "t is no whole number from 0 to 10", " => HKL_TYPE must be 0 to 10, not ", "", {}},
+     "t is no whole number from 0 to 10", " => HKL_TYPE must be 0 to 10, not ", "", {}, Twice::last},
     {"TRANS", "TRANS", true, true, "T11 T12 T13 T21 ... T33", "new indices = T · old indices",
      "an element reaches 1000 in magnitude, T is singular", " => The transformation matrix cannot be used, ", "",
-     S::Trans},
+     S::Trans, Twice::last},
     {"KVEC", "KVEC ", true, true, "kx ky kz",
      "the propagation vector (also after `TRANS`): satellites are merged on their arm of the star",
      "a component reaches 100 in magnitude", " => The propagation vector needs components below 100 in magnitude", "",
-     S::Kvec},
+     S::Kvec, Twice::last},
     {"SCALE", "SCALE", true, true, "s",
      "multiplies intensities and sigmas (an intensity or sigma of 1e18 or beyond, as read or scaled, stops the run)",
      "s is not positive, or below 1.2E-38", " => The scale factor must be positive (and at least 1.2E-38)", "",
-     S::Scale},
+     S::Scale, Twice::last},
     {"STATI", "STATI", true, true, "",
      "the sigma of a mean is √(Σσ²)/N (otherwise the larger of the weighted spread and the mean σ)", "", "", "",
      S::Stati},
     {"WARN", "WARN ", true, true, "w",
      "a group is marked \" <- Dubious reflection\" when a member departs from the mean by more than w (relative, "
      "default 0.25)",
-     "w does not read", "", "", S::Warn},
+     "w does not read", "", "", S::Warn, Twice::last},
     {"EPSIL", "EPSIL", true, true, "ε", "the tolerance of the tests for whole-number indices (default 0.01)",
-     "ε is not above 0, or above 0.5", " => Epsilon must be at most 0.5 (half an index)", "", S::Epsil},
+     "ε is not above 0, or above 0.5", " => Epsilon must be at most 0.5 (half an index)", "", S::Epsil, Twice::last},
     {"NFRDL", "NFRDL", true, true, "", "the Friedel law does not hold: h and −h are not merged", "", "", "", S::Nfrdl},
     {"POWDE", "POWDE", true, true, "",
      "write the `.int` in the powder layout (F and σ(F) with multiplicities, for kv2k's `Jbt -3`)", "", "", "",
@@ -75,9 +77,27 @@ inline constexpr std::array<Keyword_Row, 14> Keywords = {{
      "twin laws: `TWIN_nam` name, `TWIN_typ` 1 to 4, `TWIN_mat` a domain matrix by rows (one line each; like "
      "`TRANS`, elements below 1000, not singular), `TWIN_rot` axis (not 0 0 0) and angle (within ±360°), "
      "`TWIN_trf`, `TWIN_ubm` (after `WAVE`), `TWIN_mac`, `TWIN_spg` the group of the domains",
-     "a line of the block does not read", "", "", S::Twin},
+     "a line of the block does not read", "", "", S::Twin, Twice::last},
 }};
 // clang-format on
+
+// The items of a TWIN block, first eight characters compared exactly as
+// the block's reader compares them. They are no lines of the page's list
+// (the TWIN row names them): a line of the block that looks like one, or
+// is one in other letters, is named, where it would lose a domain or a
+// matrix in silence. TWIN_uma is the library reader's, passed over here.
+inline constexpr std::array<Keyword_Row, 9> Twin_Items = {{
+    {"TWIN_nam", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_typ", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_trf", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_rot", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_mat", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_ubm", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_mac", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_spg", "", false, true, "", "", "", "", "TWIN", {}},
+    {"TWIN_end", "", false, true, "", "", "", "", "TWIN", {}},
+}};
+inline constexpr std::string_view Twin_Shared[] = {"TWIN_uma"};
 
 // The row of a keyword, found at compile time.
 consteval const Keyword_Row& Keyword(std::string_view keyword) {

@@ -14,6 +14,7 @@
 #include "math/math_3d.hpp"
 #include "math/tolerance_predicates.hpp"
 #include "messages_console/messages_console.hpp"
+#include "quillane/keywords.hpp"
 #include "quillane/quillane.hpp"
 
 namespace Quillane {
@@ -59,13 +60,23 @@ std::string Rotation_Fault(std::string_view rest) {
     return {};
 }
 
+// The item a line of the block is in other letters ("twin_mat"), which
+// the block's reader, comparing exactly, passes over; null when none.
+const Keyword_Row* Item_In_Other_Letters(std::string_view line) {
+    const std::string_view word = line.substr(0, std::min(line.find_first_of(" \t"), line.size()));
+    for (const Keyword_Row& item : Twin_Items)
+        if (LTCX_Keyword_Table::Word_Distance(word, item.keyword) == 0) return &item;
+    return nullptr;
+}
+
 }  // namespace
 
 void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name, int& line_no,
                    std::optional<std::string>& pending) {
     Twin_Law& tw = st.Twin;
-    tw.Complete = false;
-    tw.Rot_Final = false;
+    // A block is the whole law: a second TWIN block replaces the first, its
+    // UB matrix, transformation and domain group too.
+    tw = Twin_Law{};
     const int first = line_no;  // the TWIN line
     LTCX_Structure_Files::File_Lines_Type block;
     block.name = name;
@@ -122,7 +133,9 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
         } else if (key == "TWIN_spg") {
             tw.Has_Group = true;
             const std::size_t q = rest.find_first_not_of(' ');
-            std::string s = q == std::string::npos ? std::string() : rest.substr(q);  // whole: a Hall symbol with its change of basis is long
+            // Whole, a Hall symbol with its change of basis is long; a '!'
+            // begins a comment.
+            std::string s = q == std::string::npos ? std::string() : rest.substr(q, rest.find('!', q) - q);
             while (!s.empty() && s.back() == ' ') s.pop_back();
             tw.Group_Symbol = s;
             passed.clear();
@@ -148,6 +161,12 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
             // the name, columns 9 on: the library reader takes it
         } else {
             passed.clear();  // TWIN_uma and anything else is no item of this block
+            const Keyword_Row* like = Item_In_Other_Letters(line);
+            if (!like) like = LTCX_Keyword_Table::Looks_Like(Twin_Items, line, Twin_Shared);
+            if (!like) like = LTCX_Keyword_Table::Looks_Like(Keywords, line, Twin_Shared);
+            if (like)
+                *st.Console << LTCX_Keyword_Table::Look_Alike_Message("Quillane", *like, line, where())
+                            << '\n';
         }
         block.line.push_back(passed);
     }

@@ -1,6 +1,7 @@
 // The directive file, the reflection and atom files and the grid rules.
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "fourier/keywords.hpp"
 #include "fourier/tests/fourier_test_support.hpp"
@@ -144,6 +145,70 @@ TEST_F(Directives, KeywordsTakeTheirValues) {
     EXPECT_EQ(Job_From("file bin", false).binary_name, "");  // the driver's default job.bin stays
     EXPECT_EQ(Job_From("file bin map.dat", false).binary_name, "map.dat");
     EXPECT_EQ(Job_From("form h k l fo sf ph", false).columns, (Fourier::Column_Layout{1, 2, 3, 4, 0, 5, 6, 0, 0}));
+}
+
+// The page's three promises on one file: of a directive given twice the
+// last line counts whole (no option, scale, name or distance of an earlier
+// line stays) and the others are named; REFL, FILE and LIST count each
+// limit, file and list on its own, ATOM every line; comments and blank lines
+// among the rows of a matrix are passed over, and a comment after the values
+// is none of them; a misspelt directive is named with the one it looks like.
+TEST_F(Directives, ADirectiveGivenTwiceACommentAmongTheMatrixRowsAndAMisspeltOne) {
+    Write("x.mem", "");
+    Write("x.fou", "1 0 0 1 1 0\n");
+    Write("y.fou", "1 0 0 1 1 0\n");
+    const std::string inp =
+        "titl first title\ncell 5 5 5 90 90 90\nspgr P 1\nfour fobs msf sflist mem x.mem\n"    // 1-4
+        "f000 10 2\nscan 6\nrefl sran 0.1 0.5\nrefl smax 0.8\nfile bin map\nfile fou x.fou\n"  // 5-10
+        "list dist 1.5 3.0 90\natom O1 0 0 0\ntran matr\n! the rows of U, one a line\n"        // 11-14
+        "1 0 0\n\n0 1 0 ! the second row\n   ! the last row\n0 0 1\n"                          // 15-19
+        "Fourier fcal ! no sflist\nf000 20\nSCAN 4 ! four peaks\n"                             // 20-22
+        "file bin ! t.bin\nfile fou y.fou\nlist dist\nlist atom\n"                             // 23-26
+        "atom O2 0.5 0.5 0.5\nTITLE Second title\nend\nscan 9\n";                              // 27-30
+    Fourier::Fourier_Job_Type job;
+    Fourier::Init_Fourier_Job(job);
+    Fourier::Set_Derived_Names(job, "t.inp", "");
+    std::istringstream in(inp);
+    for (std::string line; std::getline(in, line);) job.input_lines.push_back(line);
+    Fourier::Read_Fourier_Input(job);
+    ASSERT_FALSE(job.error) << console_.str();
+    EXPECT_EQ(job.title, "second title");
+    EXPECT_EQ(std::tuple(job.kind, job.msf, job.sflist, job.mem), std::tuple(2, false, false, false));
+    EXPECT_EQ(std::tuple(job.f000, job.scale), std::tuple(20.0f, 1.0f));
+    EXPECT_EQ(job.peaks_wanted, 4);
+    EXPECT_EQ(std::tuple(job.smin, job.smax), std::tuple(0.1f, 0.8f));
+    EXPECT_EQ(job.binary_name, "t.bin");
+    EXPECT_EQ(job.refl_name, "y.fou");
+    EXPECT_EQ(std::tuple(job.list_state, job.dmin, job.dmax, job.angle_limit),
+              std::tuple(3, 1.0f, 2.5f, 0.0f));
+    EXPECT_EQ(job.atoms.N_Atoms, 2);
+    EXPECT_EQ(job.U, (LTCX_Math::Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+    const std::string screen = console_.str();
+    struct Named {
+        const char* line;
+        const char* keyword;
+        int at;
+    };
+    for (const Named& n :
+         {Named{"titl first title", "TITLE", 1}, Named{"four fobs msf sflist mem x.mem", "FOUR", 4},
+          Named{"f000 10 2", "F000", 5}, Named{"scan 6", "SCAN", 6}}) {
+        const std::string text = " => The line \"" + std::string(n.line) + "\" is passed over: " + n.keyword +
+                                 " is given again, and its last line counts (t.inp, line " +
+                                 std::to_string(n.at) + ")";
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+    // Four named, no more: not REFL, FILE, LIST, ATOM, the comments, nor
+    // the SCAN after END, which is not read.
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = screen.find("is passed over", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 4u) << screen;
+
+    console_.str("");
+    EXPECT_TRUE(Job_From(Head + "grid 32 32 16\ngird 64 64 32\n", false).error);
+    EXPECT_NE(console_.str().find(" => Message Error: Unknown command name: gird (is it GRID?)"),
+              std::string::npos)
+        << console_.str();
+    EXPECT_NE(console_.str().find("File: t.inp, line 4"), std::string::npos) << console_.str();
 }
 
 // A reflection file whose name holds blanks is reached: quoted as kv2k's

@@ -150,6 +150,36 @@ TEST(GQuillane_File, LineCases) {
         EXPECT_EQ(j->diffractometer, "D10");
         EXPECT_EQ(j->domain_group, "P 1");
     }
+    // A keyword given twice: its last line counts, and a second TWIN block is
+    // the whole law, as quillane reads the same file: nothing of the first
+    // block (its UB matrix, transformation, group, diffractometer) stays,
+    // nor what the form held before the file was read.
+    const std::string two_blocks =
+        Head +
+        "WAVE 1.5\nWAVE 0.84\nTWIN\nTWIN_nam first\nTWIN_typ 2\n"
+        "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_trf 0 1 0 1 0 0 0 0 -1\nTWIN_mac D10\n"
+        "TWIN_spg P 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"
+        "TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"
+        "TWIN_end\n";
+    Job_Settings form;
+    form.has_ub = form.has_group = true;
+    form.twin_name = "the form's";
+    std::string error;
+    ASSERT_TRUE(Parse_Control_File(Lines_Of(two_blocks), form, error)) << error;
+    Quillane::Quillane_State twice;
+    std::ostringstream twice_console;
+    twice.Console = &twice_console;
+    std::istringstream twice_in(two_blocks.substr(two_blocks.find('\n') + 1));
+    ASSERT_NO_THROW(Quillane::Read_Control_File(twice, twice_in, "twice.red")) << twice_console.str();
+    EXPECT_FLOAT_EQ(form.wavelength, twice.Job.Wavelength);
+    EXPECT_FLOAT_EQ(form.wavelength, 0.84f);
+    EXPECT_EQ(std::tuple(form.twin_kind, form.domain_count, form.has_ub, form.has_trf, form.has_group),
+              std::tuple(1, 2, false, false, false));
+    EXPECT_EQ(std::tuple(form.twin_kind, form.domain_count, form.has_ub, form.has_trf, form.has_group),
+              std::tuple(twice.Twin.Law.Twin_Type, twice.Twin.Law.N_Twin, twice.Twin.Has_UB, twice.Twin.Has_T,
+                         twice.Twin.Has_Group));
+    EXPECT_EQ(form.twin_name, "");
+    EXPECT_EQ(form.diffractometer, "");
     // Refusals name the item and the line.
     struct Bad {
         const char* text;

@@ -1233,6 +1233,73 @@ TEST(Keywords, ALineThatLooksLikeAKeywordIsNamedAtItsLine) {
     }
 }
 
+// The page's three promises on one file: a misspelt keyword (or twin item,
+// or an item in other letters) is named and passed over; of a keyword given
+// twice the last line counts and the others are named, a second TWIN block
+// replacing the first whole; comments inside the TWIN block ('!' and '#',
+// indented too) are no items, even when they hold one, and a comment after
+// a group's symbol is no part of it.
+TEST(Keywords, AMisspeltKeywordOneGivenTwiceAndCommentsInsideTheTwinBlock) {
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    // Line numbers from 2, as the program reads the file after its title.
+    std::istringstream red(
+        "INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\nWAVE 1.5\nSCALE 3\n"                      // 2-6
+        "TWIN\n! TWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_nam first\n  # a remark\nTWIN_typ 1\n"  // 7-11
+        "TWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n"               // 12-14
+        "SCAEL 2.0\nwave 0.84\nSCALE 2\nPOWDER\nPOWDER\n"                                  // 15-19
+        "TWIN\nTWIN_typ 1\ntwin_mat 0 0 1 0 1 0 1 0 0\nTWIN_mta 0 0 1 0 1 0 1 0 0\n"       // 20-23
+        "TWIN_mat 1 0 0 0 1 0 0 0 1\n   ! another remark\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"   // 24-26
+        "TWIN_spg P 1 ! the domains' group\nTWIN_end\nSPGR P 21 21 21 ! the group\n");     // 27-29
+    Read_Control_File(st, red, "t.red");
+    EXPECT_FLOAT_EQ(st.Job.Wavelength, 0.84f);
+    EXPECT_FLOAT_EQ(st.Job.Scale, 2.0f);
+    EXPECT_EQ(st.Job.Scale_Line, 17);
+    EXPECT_TRUE(st.Job.Powder);
+    // The second block's two domains alone: its misspelt and lower-case
+    // lines and the comments are none, and the first block's UB matrix and
+    // name are gone with it.
+    ASSERT_TRUE(st.Twin.Complete);
+    EXPECT_EQ(st.Twin.Law.N_Twin, 2);
+    EXPECT_FLOAT_EQ(st.Twin.Law.Twin_Mat[1][0][1], 1.0f);
+    EXPECT_FALSE(st.Twin.Has_UB);
+    EXPECT_EQ(st.Twin.Law.Twin_Name, " No-name ");
+    // A comment after a symbol is none of it.
+    EXPECT_EQ(st.Twin.Group_Symbol, "P 1");
+    EXPECT_EQ(st.Job.Spg_Symbol, "P 21 21 21");
+    const std::string screen = con.str();
+    for (const char* named :
+         {" => The line \"SCAEL 2.0\" is passed over: it is no keyword of Quillane (is it SCALE?) (t.red, "
+          "line 15)",
+          " => The line \"twin_mat 0 0 1 0 1 0 1 0 0\" is passed over: it is no keyword of Quillane (is it "
+          "TWIN_mat?) (t.red, line 22)",
+          " => The line \"TWIN_mta 0 0 1 0 1 0 1 0 0\" is passed over: it is no keyword of Quillane (is it "
+          "TWIN_mat?) (t.red, line 23)",
+          " => The line \"WAVE 1.5\" is passed over: WAVE is given again, and its last line counts (t.red, "
+          "line 5)",
+          " => The line \"SCALE 3\" is passed over: SCALE is given again, and its last line counts (t.red, "
+          "line 6)",
+          " => The line \"TWIN\" is passed over: TWIN is given again, and its last line counts (t.red, line "
+          "7)"})
+        EXPECT_NE(screen.find(named), std::string::npos) << named << "\n" << screen;
+    // Six lines named, no more: not the comments, not a flag given twice.
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = screen.find("is passed over", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 6u) << screen;
+}
+
+// A line handed back by a twin block that lacks its end keeps its own number.
+TEST(Keywords, ALineAfterAnOpenTwinBlockIsNamedAtItsOwnLine) {
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    std::istringstream red("INPUT a\nOUTPUT b\nTWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nSCALE 0\n");
+    EXPECT_THROW(Read_Control_File(st, red, "t.red"), Run_Stop);
+    EXPECT_NE(con.str().find("the twin law ends before line 7 of t.red"), std::string::npos) << con.str();
+    EXPECT_NE(con.str().find("(t.red, line 7): SCALE 0"), std::string::npos) << con.str();
+}
+
 TEST(Keywords, ThePageListsTheTable) {
     LTCX_Testing::Expect_Page_Block(
         (fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "quillane.md")
