@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "math/tests/page_block.hpp"
 #include "strativ/keywords.hpp"
 #include "strativ_test_support.hpp"
 
@@ -508,4 +509,8 @@ TEST(InputErrors, ThePageNamesEveryKeywordOfTheTable) {
     ASSERT_FALSE(page.empty());
     for (const LTCX_Keyword_Table::Keyword_Row& r : Strativ::All_Keywords)
         EXPECT_NE(page.find("`" + std::string(r.keyword)), std::string::npos) << r.keyword;
+    LTCX_Testing::Expect_Page_Block(
+        (std::filesystem::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "docs" / "programs" / "strativ.md")
+            .lexically_normal(),
+        "keywords", LTCX_Keyword_Table::Page_Table(Strativ::All_Keywords));
 }

@@ -8,13 +8,16 @@ the run ends with a non-zero exit; the files it can write are written.
 - A run whose files may not grow beyond 40 kB (RLIMIT_FSIZE, as a disk that
   fills): the run fails naming the file it could not finish and the reason,
   and the data file is untouched.
-- A sparse control file (its text, then a hole to 2 GiB) and a sparse
-  .kvc.old: without a limit the .kvc.old is a copy with the holes kept, at
-  once; within a file-size limit of 4 MB (the limit's signal not ignored,
-  as a user's shell leaves it) the copy cannot be made, and the run still
-  ends normally: the control file and the earlier .kvc.old stay as they
-  were, the refined values go to job.new, and the screen and the listing
-  name the .kvc.old with its reason and job.new.
+- A sparse control file (its text, then a hole to 2 GiB) is no text from
+  the hole on: refused naming it, nothing written or kept.
+- A sparse published CIF at the report's name: without a limit it is kept
+  as job.cif.old, a copy with the holes kept, at once; within a file-size
+  limit of 4 MB (the limit's signal not ignored, as a user's shell leaves
+  it) the copy cannot be made: it is named with its reason and left as it
+  was, and the run is not killed.
+- A folder at the .kvc.old: the run ends normally, the control file stays
+  as it was, the refined values go to job.new, named on the screen and in
+  the listing.
 
 Usage: unwritten_files_check.py KV2K EXAMPLES
 """
@@ -82,37 +85,78 @@ with tempfile.TemporaryDirectory() as work:
     check(open(os.path.join(work, "job.dat"), "rb").read() == data, "limited files: the data file changed")
 
 SPARSE = 2 << 30
+
+
+def sparse(name, head):
+    with open(name, "wb") as f:
+        f.write(head)
+        f.truncate(SPARSE)
+
+
+# A control file whose text a hole to 2 GiB follows is no text from there on:
+# refused naming it, nothing written, nothing kept.
 with tempfile.TemporaryDirectory() as work:
-    kvc, old, new = (os.path.join(work, "job" + e) for e in (".kvc", ".kvc.old", ".new"))
+    kvc = os.path.join(work, "job.kvc")
     text = control_file(False).encode()
-    for name, head in ((kvc, text), (old, b"an earlier copy\n")):
-        with open(name, "wb") as f:
-            f.write(head)
-            f.truncate(SPARSE)
+    sparse(kvc, text)
     shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(work, "job.dat"))
     r = run(work, "job", 4 << 20, ignore_signal=False)
-    check(r.returncode == 0, "sparse control file under a 4 MB limit: exit %d\n%s" % (r.returncode, r.stdout[-2000:]))
+    check(r.returncode != 0 and kvc in r.stdout and "a sparse file" in r.stdout,
+          "sparse control file: not refused by name (exit %d)\n%s" % (r.returncode, r.stdout[-2000:]))
     with open(kvc, "rb") as f:
         check(f.read(len(text)) == text and os.path.getsize(kvc) == SPARSE, "sparse control file: it changed")
-    with open(old, "rb") as f:
-        check(f.read(16) == b"an earlier copy\n" and os.path.getsize(old) == SPARSE, "sparse control file: the .kvc.old changed")
-    # The control file written under the other name: its title, and its end.
-    written = open(new, "rb").read() if os.path.isfile(new) else b""
-    check(written.split(b"\n")[0] == text.split(b"\n")[0] and len(written) > len(text) // 2 and written.endswith(b"\n"),
-          "sparse control file: the refined values are in no whole job.new")
-    said = "Cannot keep %s as %s (File too large): the control file is left as it was" % (kvc, old)
+    check(sorted(os.listdir(work)) == ["job.dat", "job.kvc"], "sparse control file: files made: %s" % os.listdir(work))
+
+# A sparse file the run keeps at a name it writes (a published CIF at the
+# report's name): kept as job.cif.old with its holes, at once; within a
+# file-size limit of 4 MB (the limit's signal not ignored, as a user's
+# shell leaves it) the copy cannot be made: the CIF is named with the
+# reason and left as it was, the run is not killed, nothing is left behind.
+with tempfile.TemporaryDirectory() as work:
+    kvc, cif, cif_old = (os.path.join(work, "job" + e) for e in (".kvc", ".cif", ".cif.old"))
+    text = control_file(False)
+    head = b"data_published\n_cell_length_a 4.7602\n"
+    shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(work, "job.dat"))
+    open(kvc, "w").write(text)
+    sparse(cif, head)
+    r = run(work, "job", 4 << 20, ignore_signal=False)
+    check(r.returncode in (0, 1) and "job.cif.old" in r.stdout and "File too large" in r.stdout,
+          "sparse CIF under a 4 MB limit: exit %d, the .old not named\n%s" % (r.returncode, r.stdout[-2000:]))
+    with open(cif, "rb") as f:
+        check(f.read(len(head)) == head and os.path.getsize(cif) == SPARSE, "sparse CIF under a limit: it changed")
+    check(not [n for n in os.listdir(work) if ".tmp" in n], "sparse CIF under a limit: temporaries left behind")
+    # Without a limit: the copy keeps the holes and takes no room.
+    open(kvc, "w").write(text)
+    r = run(work, "job")
+    check(r.returncode == 0, "sparse CIF, no limit: exit %d\n%s" % (r.returncode, r.stdout[-2000:]))
+    st = os.stat(cif_old) if os.path.exists(cif_old) else None
+    check(st is not None and st.st_size == SPARSE and st.st_blocks * 512 < (1 << 20),
+          "sparse CIF: the job.cif.old is %s" % ("missing" if st is None else "%d MB on the disk" % (st.st_blocks // 2048)))
+    with open(cif_old, "rb") as f:
+        check(f.read(len(head)) == head, "sparse CIF: job.cif.old is not the published file")
+    check(open(cif, "rb").read(5) != b"data_p" and os.path.getsize(cif) < SPARSE, "sparse CIF: the report was not written")
+
+# A control file that cannot be kept as its .old (a folder stands there):
+# the run still ends normally, the control file stays as it was, the
+# refined values go to job.new, and the screen and the listing name the
+# .kvc.old with its reason and job.new.
+with tempfile.TemporaryDirectory() as work:
+    kvc, old, new = (os.path.join(work, "job" + e) for e in (".kvc", ".kvc.old", ".new"))
+    text = control_file(False)
+    open(kvc, "w").write(text)
+    os.mkdir(old)
+    shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(work, "job.dat"))
+    r = run(work, "job")
+    check(r.returncode == 0, "a folder at the .kvc.old: exit %d\n%s" % (r.returncode, r.stdout[-2000:]))
+    check(open(kvc).read() == text and os.path.isdir(old), "a folder at the .kvc.old: the control file or the folder changed")
+    written = open(new).read() if os.path.isfile(new) else ""
+    check(written.split("\n")[0] == text.split("\n")[0] and len(written) > len(text) // 2 and written.endswith("\n"),
+          "a folder at the .kvc.old: the refined values are in no whole job.new")
     where = "Current parameters are saved in a file of extension NEW: " + new
     listing = open(os.path.join(work, "job.out"), errors="replace").read()
     for place, content in (("the screen", r.stdout), ("the listing", listing)):
-        check(said in content and where in content, "sparse control file: %s does not name the .old and job.new" % place)
-    check(not [n for n in os.listdir(work) if ".tmp" in n], "sparse control file: temporaries left behind")
-    # Without a limit: the copy keeps the holes and takes no room.
-    os.remove(new)
-    r = run(work, "job")
-    check(r.returncode == 0, "sparse control file, no limit: exit %d" % r.returncode)
-    st = os.stat(old)
-    check(st.st_size == SPARSE and st.st_blocks * 512 < (1 << 20), "sparse control file: the .kvc.old is %d MB on the disk"
-          % (st.st_blocks // 2048))
+        check(("Cannot keep %s as %s" % (kvc, old)) in content and where in content,
+              "a folder at the .kvc.old: %s does not name the .old and job.new" % place)
 
 for f in failures:
     print("FAIL:", f)
