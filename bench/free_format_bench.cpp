@@ -5,6 +5,9 @@
 //                                changes from line to line, beside getline
 //                                and from_chars: 15 alternating timings
 //                                each (medians), the load printed
+//   free_format_bench --real     the same for real files (cctbx's thpp.hkl,
+//                                fityk's samples) in their layouts, and the
+//                                reflection lists of 10,847 lines
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -20,6 +23,7 @@
 #include "peer_timing.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
+#include "math/line_ends.hpp"
 
 namespace {
 
@@ -360,10 +364,197 @@ int Changing_Rows() {
     return 0;
 }
 
+// Real files in the layouts users bring them: cctbx's thpp.hkl (h k l F^2
+// sigma in SHELX's columns), fityk's SiC_Zn.dat (x y, one blank) and
+// nacl01.dat (x, a tab, y and trailing blanks), each as written, with CR LF
+// line ends, with a tab between fields, squeezed (single blanks, no
+// leading ones) and, for the patterns, x y sigma; each repeated to about
+// 0.7 million lines. Ours: FindFMT and Read_Formatted with the format it
+// built; the peer: getline and std::from_chars over the words between
+// blanks and tabs.
+constexpr const char* Thpp_Hkl = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.hkl";
+constexpr const char* SiC_Zn_Dat = "/usr/share/fityk/samples/SiC_Zn.dat";
+constexpr const char* NaCl01_Dat = "/usr/share/fityk/samples/nacl01.dat";
+constexpr std::size_t Real_File_Lines = 700000;
+
+std::vector<std::string> File_Lines(const char* path) {
+    std::vector<std::string> lines;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return lines;
+    std::string text;
+    char b[65536];
+    for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) text.append(b, n);
+    std::fclose(f);
+    std::size_t at = 0;
+    for (std::string_view line; LTCX_Lines::Next_Line(text, at, line);)
+        if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
+    return lines;
+}
+
+// The words of a line (between blanks and tabs).
+std::vector<std::string_view> Line_Words(std::string_view line) {
+    std::vector<std::string_view> w;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        const std::size_t b = p;
+        while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+        if (p > b) w.push_back(line.substr(b, p - b));
+    }
+    return w;
+}
+
+struct Real_File_Row {
+    std::string name, model;
+    int fields = 0;
+    std::string text;
+};
+
+// The layouts of one file: 0 as written, 1 CR LF, 2 tabs, 3 squeezed, 4 x y
+// sigma (sigma = sqrt(max(y, 1)) to four decimals, one blank before it).
+std::string Real_Layout(const std::vector<std::string>& lines, int layout) {
+    std::string text;
+    text.reserve(Real_File_Lines * 48);
+    std::size_t n = 0;
+    char b[32];
+    while (n < Real_File_Lines)
+        for (const std::string& l : lines) {
+            if (layout == 0 || layout == 1) {
+                text += l;
+            } else if (layout == 4) {
+                text += l;
+                const auto w = Line_Words(l);
+                double y = 1;
+                std::from_chars(w[1].data(), w[1].data() + w[1].size(), y);
+                std::snprintf(b, sizeof b, " %.4f", std::sqrt(std::max(y, 1.0)));
+                text += b;
+            } else {
+                const auto w = Line_Words(l);
+                for (std::size_t k = 0; k < w.size(); ++k) {
+                    if (k > 0) text += layout == 2 ? '\t' : ' ';
+                    text += w[k];
+                }
+            }
+            text += layout == 1 ? "\r\n" : "\n";
+            if (++n == Real_File_Lines) break;
+        }
+    return text;
+}
+
+const std::vector<Real_File_Row>& Real_File_Rows() {
+    static std::vector<Real_File_Row> rows;
+    if (!rows.empty()) return rows;
+    constexpr const char* Layout_Names[] = {"as written", "CR LF", "tabs", "squeezed", "x y sigma"};
+    struct File { const char* path; const char* short_name; const char* model; bool pattern; };
+    for (const File f : {File{Thpp_Hkl, "thpp.hkl", "IIIFF", false}, File{SiC_Zn_Dat, "SiC_Zn.dat", "FF", true},
+                         File{NaCl01_Dat, "nacl01.dat", "FF", true}}) {
+        const auto lines = File_Lines(f.path);
+        if (lines.empty()) {
+            std::fprintf(stderr, "%s: not found (its Debian package is not installed)\n", f.path);
+            continue;
+        }
+        for (int layout = 0; layout < (f.pattern ? 5 : 4); ++layout) {
+            std::string model = f.model;
+            if (layout == 4) model += 'F';
+            rows.push_back({std::string(f.short_name) + ", " + Layout_Names[layout], model, int(model.size()),
+                            Real_Layout(lines, layout)});
+        }
+    }
+    return rows;
+}
+
+// Up to five values a line: the integers (h k l) and the reals.
+struct Real_File_Values {
+    int i[3] = {};
+    float x[3] = {};
+};
+
+template <class Take>
+long Read_Real_File(const Real_File_Row& row, bool ours, Take&& take) {
+    Real_File_Values v;
+    const bool hkl = row.model[0] == 'I';
+    if (ours) {
+        if (hkl)
+            return Bench_Inputs::Read_Free_Format_Lines(row.text, row.model, [&] { take(v); }, v.i[0], v.i[1], v.i[2],
+                                                        v.x[0], v.x[1]);
+        if (row.fields == 3)
+            return Bench_Inputs::Read_Free_Format_Lines(row.text, row.model, [&] { take(v); }, v.x[0], v.x[1], v.x[2]);
+        return Bench_Inputs::Read_Free_Format_Lines(row.text, row.model, [&] { take(v); }, v.x[0], v.x[1]);
+    }
+    std::istringstream in(row.text);
+    std::string line;
+    long n = 0;
+    while (std::getline(in, line)) {
+        Bench_Inputs::From_Chars_Words word(line);
+        if (hkl) word(v.i[0]), word(v.i[1]), word(v.i[2]), word(v.x[0]), word(v.x[1]);
+        else if (row.fields == 3) word(v.x[0]), word(v.x[1]), word(v.x[2]);
+        else word(v.x[0]), word(v.x[1]);
+        take(v), ++n;
+    }
+    return n;
+}
+
+// The lines whose values differ bit for bit between the two readings, or
+// that only one of them read.
+long Real_File_Differences(const Real_File_Row& row) {
+    std::vector<Real_File_Values> a, b;
+    Read_Real_File(row, true, [&](const Real_File_Values& v) { a.push_back(v); });
+    Read_Real_File(row, false, [&](const Real_File_Values& v) { b.push_back(v); });
+    long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+        differ += std::memcmp(&a[k], &b[k], sizeof(Real_File_Values)) != 0;
+    return differ;
+}
+
+void BM_Real_File(benchmark::State& state, bool ours) {
+    const auto& rows = Real_File_Rows();
+    if (std::size_t(state.range(0)) >= rows.size()) return state.SkipWithError("file not installed");
+    const Real_File_Row& row = rows[std::size_t(state.range(0))];
+    double sink = 0;
+    long lines = 0;
+    for (auto _ : state) lines = Read_Real_File(row, ours, [&](const Real_File_Values& v) { sink += v.x[0]; });
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.SetLabel(row.name);
+}
+void BM_Real_File_FindFMT(benchmark::State& state) { BM_Real_File(state, true); }
+void BM_Real_File_From_Chars(benchmark::State& state) { BM_Real_File(state, false); }
+BENCHMARK(BM_Real_File_FindFMT)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Real_File_From_Chars)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+
+int Real_File_Rows_Table() {
+    std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+    Peer_Timing::Print_Load("before");
+    for (const Real_File_Row& row : Real_File_Rows()) {
+        double sink = 0;
+        const auto pass = [&](bool ours) {
+            return [&, ours] { Read_Real_File(row, ours, [&](const Real_File_Values& v) { sink += v.x[0]; }); };
+        };
+        Peer_Timing::Print((row.name + ", per line").c_str(), Peer_Timing::Compare(pass(true), pass(false)), 1.2, "us",
+                           1e6 / double(Real_File_Lines));
+        std::printf("    %ld lines differ from from_chars\n", Real_File_Differences(row));
+        if (sink == 0.12345) std::puts("");
+    }
+    for (int layout = 0; layout < int(std::size(Reflection_Layouts)); ++layout) {
+        const std::string& text = Reflection_Text_Of(layout);
+        double sink = 0;
+        const auto pass = [&](bool ours) {
+            return [&, ours] { Read_Reflections_Free(text, ours, [&](const Reflection& v) { sink += v.f2; }); };
+        };
+        char name[96];
+        std::snprintf(name, sizeof name, "10,847 reflections, %s, per line", Reflection_Layouts[layout]);
+        Peer_Timing::Print(name, Peer_Timing::Compare(pass(true), pass(false)), 1.2, "us", 1e6 / Reflection_Count);
+        if (sink == 0.12345) std::puts("");
+    }
+    Peer_Timing::Print_Load("after");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--rows") == 0) return Changing_Rows();
+    if (argc == 2 && std::strcmp(argv[1], "--real") == 0) return Real_File_Rows_Table();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

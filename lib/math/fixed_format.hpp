@@ -605,8 +605,20 @@ namespace Detail {
 [[gnu::always_inline]] inline bool Same_Text(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
-    if (n < 8 || n > 32) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
     const char *p = a.data(), *q = b.data();
+    if (n < 8) {
+        if (n < 4) {
+            for (std::size_t k = 0; k < n; ++k)
+                if (p[k] != q[k]) return false;
+            return true;
+        }
+        // Two overlapping moves of four.
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, p, 4), std::memcpy(&y0, q, 4);
+        std::memcpy(&x1, p + n - 4, 4), std::memcpy(&y1, q + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (n > 32) return std::memcmp(p, q, n) == 0;
     std::uint64_t x, y, differ = 0;
     for (std::size_t k = 0; k + 8 < n; k += 8) {
         std::memcpy(&x, p + k, 8);

@@ -6,7 +6,10 @@
 //     for (std::size_t at = 0; LTCX_Lines::Next_Line(text, at, line);) ...
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -59,13 +62,49 @@ inline constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
 
 namespace Detail {
 
+// The bytes of w (eight characters) equal to c, as the high bit of each.
+inline std::uint64_t Bytes_Equal(std::uint64_t w, unsigned char c) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = w ^ (0x0101010101010101ULL * c);
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The first carriage return of `text`, or npos. Most lines of data are
+// short, where a call of memchr costs more than the line: eight
+// characters at a time (the last eight overlapping those before), no
+// character read past the text.
+inline std::size_t Find_CR(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n > 64) return text.find('\r');
+    const char* p = text.data();
+    const auto first = [](std::uint64_t m) {
+        if constexpr (std::endian::native == std::endian::little) return std::size_t(std::countr_zero(m) / 8);
+        else return std::size_t(std::countl_zero(m) / 8);
+    };
+    if (n >= 8) {
+        std::uint64_t w;
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::memcpy(&w, p + k, 8);
+            if (const std::uint64_t m = Bytes_Equal(w, '\r')) return k + first(m);
+        }
+        if (k == n) return std::string_view::npos;
+        std::memcpy(&w, p + n - 8, 8);
+        const std::uint64_t m = Bytes_Equal(w, '\r');
+        return m ? n - 8 + first(m) : std::string_view::npos;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        if (p[k] == '\r') return k;
+    return std::string_view::npos;
+}
+
 inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t& bytes, long& mode) {
     if (mode == Detail::By_Character) return Detail::Get_Line_By_Character(in, line, bytes);
     bytes = 0;
     if (!std::getline(in, line)) return in;
     const bool newline = !in.eof();
     bytes = line.size() + (newline ? 1 : 0);
-    const std::size_t cr = line.find('\r');
+    const std::size_t cr = Find_CR(line);
     if (cr == std::string::npos) return in;
     if (cr + 1 == line.size()) {  // CR LF, or a CR that ends the file
         line.pop_back();
