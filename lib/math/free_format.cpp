@@ -405,7 +405,7 @@ namespace {
     if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad)) [[unlikely]]
         line.reserve(std::size_t(FindFMT_Format_Length + Line_Bits::Pad));
     for (;;) {
-        if (!LTCX_Lines::Get_Line(unit, line)) return false;
+        if (!LTCX_Lines::Get_Line_Inline(unit, line)) return false;
         std::size_t n = line.size();
         if (n != 0 && line[n - 1] == '\r') --n;  // files written on Windows
         if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
