@@ -1,0 +1,62 @@
+// Numbers as the suite's text files write them, read from one word.
+//
+// A number is an optional sign, digits with at most one point among them
+// (at least one digit: "5.", ".5", "-0.25"), and then, for a real, an
+// optional exponent: a letter, an optional sign, at least one digit. The
+// letter is E or e, and D or d where the reader takes Fortran's double
+// precision exponents. Nothing else is a number, whatever the C library or
+// from_chars would make of it: hexadecimal ("0x10", "0x1p4"), "inf", "nan"
+// and "infinity", digit separators ("1_000"), a decimal comma, the digits of
+// other scripts, a lone sign or point, an exponent with nothing before or
+// after it ("e5", "1e"). A reader that takes such a word for a number takes
+// a value that no writer of the format meant.
+//
+//     float x;
+//     if (!LTCX_Number_Words::Read_Real(word, x)) return fail("not a number" + where);
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+namespace LTCX_Number_Words {
+
+enum class Exponents { E, E_or_D };
+
+// The forms above: an integer (digits alone) or a real.
+bool Is_Integer(std::string_view word);
+bool Is_Real(std::string_view word, Exponents letters = Exponents::E_or_D);
+
+// The value of a real word (Is_Real) in T, rounded as from_chars rounds
+// it; false, with `value` not touched, for any other word and for a value
+// beyond T's range. A value below T's smallest reads as zero with its sign,
+// as the formatted readers read it.
+bool Read_Real(std::string_view word, float& value, Exponents letters = Exponents::E_or_D);
+bool Read_Real(std::string_view word, double& value, Exponents letters = Exponents::E_or_D);
+
+// The value of an integer word (Is_Integer) in T; false, with `value` not
+// touched, for any other word and for a value beyond T's range.
+template <class T>
+bool Read_Integer(std::string_view word, T& value) {
+    static_assert(std::is_integral_v<T>);
+    if (!Is_Integer(word)) return false;
+    const char* first = word.data();
+    const char* const last = first + word.size();
+    if (*first == '+') ++first;  // from_chars takes no plus
+    T v{};
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last) return false;
+    value = v;
+    return true;
+}
+
+// Whether a word is written as a number, whether or not it is one: its
+// first character is a digit, a sign or a point, or it starts as "inf" or
+// "nan" in any case. For readers that end their numbers at the first word
+// that is no number (a comment after them): a word that looks numeric and
+// does not read is a damaged number, never the start of a comment.
+bool Looks_Numeric(std::string_view word);
+
+}  // namespace LTCX_Number_Words
