@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
 
@@ -57,14 +58,7 @@ std::vector<std::string> Words(std::string_view s) {
     return w;
 }
 
-bool Real_Word(const std::string& w, float& v) {
-    std::string t = w;
-    for (char& c : t)
-        if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    return !t.empty() && end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
-}
+bool Real_Word(const std::string& w, float& v) { return LTCX_Number_Words::Read_Real(w, v); }
 
 bool Int_Word(const std::string& w, int& v) {
     char* end = nullptr;

@@ -7,6 +7,7 @@
 
 #include "formats/text_case.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_CIF {
 
@@ -287,10 +288,10 @@ bool CIF_Number(std::string_view text, float& value, float& su) {
         i = k + 1;
     }
     if (i != n) return false;
-    // from_chars takes no leading plus: the mantissa's sign is read apart.
+    // The mantissa's sign is read apart. A value below single precision is
+    // zero, as other readers of CIF files read it; one above it is none.
     float v = 0.0f;
-    const auto [ptr, ec] = std::from_chars(text.data() + mantissa, text.data() + end, v);
-    if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(v)) return false;
+    if (!LTCX_Number_Words::Read_Real(text.substr(mantissa, end - mantissa), v, LTCX_Number_Words::Exponents::E)) return false;
     if (!std::isfinite(float(uncertainty))) return false;
     value = text[0] == '-' ? -v : v;
     su = float(uncertainty);

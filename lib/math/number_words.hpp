@@ -17,6 +17,8 @@
 
 #include <charconv>
 #include <cstddef>
+#include <istream>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -50,6 +52,28 @@ bool Read_Integer(std::string_view word, T& value) {
     if (ec != std::errc() || end != last) return false;
     value = v;
     return true;
+}
+
+// The next word of `in` (as >> std::string takes it) read as a number of
+// type T, with an E exponent as `in >> value` takes one: where that would
+// take the digits of "0x10" or "1_000" and stop, or the "1" of "1,5", the
+// word as a whole must be a number. False, with the stream failed and
+// `value` not touched, when there is no word or it is none.
+template <class T>
+bool Read_Next(std::istream& in, T& value) {
+    std::string word;
+    if (!(in >> word)) return false;
+    bool read;
+    if constexpr (std::is_integral_v<T>)
+        read = Read_Integer(word, value);
+    else
+        read = Read_Real(word, value, Exponents::E);
+    if (!read) in.setstate(std::ios::failbit);
+    return read;
+}
+template <class T, class... More>
+bool Read_Next(std::istream& in, T& value, More&... more) {
+    return Read_Next(in, value) && Read_Next(in, more...);
 }
 
 // Whether a word is written as a number, whether or not it is one: its
