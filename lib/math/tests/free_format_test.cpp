@@ -65,7 +65,10 @@ TEST(FindFMT, ErrorCodesAndPositions) {
                    // A real is what the formatted reader reads: digits before
                    // the exponent, and a value within the range of double.
                    Case{".d5", "f", 12, 2}, Case{"-.e5", "f", 12, 3}, Case{"1e4999999999", "f", 2, 1},
-                   Case{"2 1d400", "if", 2, 3}, Case{"0e4999999999", "f", 2, 1}}) {
+                   Case{"2 1d400", "if", 2, 3}, Case{"0e4999999999", "f", 2, 1},
+                   // A point alone, with or without its sign, is no number:
+                   // never a silent 0.
+                   Case{".", "f", 12, 2}, Case{"-.", "f", 12, 3}, Case{"1 +. 2", "fff", 12, 5}}) {
         std::string fmt;
         const int code = Find(c.line, c.model, fmt);
         EXPECT_EQ(code, c.code) << c.line << " / " << c.model;
@@ -210,7 +213,7 @@ TEST(FindFMT, EveryAcceptedRealReadsWithItsFormat) {
     // Zero times any power of ten is zero; below the range of double a
     // value reads as zero too.
     struct Case { const char* line; double value; };
-    for (auto c : {Case{"0e2147483647", 0.0}, Case{"1e-2147483648", 0.0}, Case{".5e1", 5.0}, Case{"-.", 0.0}}) {
+    for (auto c : {Case{"0e2147483647", 0.0}, Case{"1e-2147483648", 0.0}, Case{".5e1", 5.0}}) {
         std::string fmt, err;
         ASSERT_EQ(Find(c.line, "f", fmt), 0) << c.line;
         double v = -1.0;
