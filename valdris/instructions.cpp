@@ -83,9 +83,12 @@ bool Read_Reals(std::string_view u, std::size_t col, std::span<float> out) {
 // without any word takes its defaults.
 bool Unreadable(std::string_view u, std::size_t col, std::size_t count, std::size_t need = 0,
                 std::string_view kinds = {}) {
-    const auto w = Words(u.size() >= col ? u.substr(col - 1) : std::string_view());
+    const std::string_view values = u.size() >= col ? u.substr(col - 1) : std::string_view();
+    const auto w = Words(values);
     if (w.empty()) return false;
     if (w.size() < need) return true;
+    // A decimal comma ("DMAX 3,5") would split one value in two.
+    if (LTCX_Lines::Decimal_Comma(values)) return true;
     for (std::size_t k = 0; k < std::min(count, w.size()); ++k) {
         const char kind = k < kinds.size() ? kinds[k] : 'r';
         float r = 0.0f;
