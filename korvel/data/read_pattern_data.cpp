@@ -73,7 +73,8 @@ bool Fast_Triplet(std::string_view line, float& x, float& y, float& s, int& fiel
 }
 
 // Whether one of the first three fields is a number beyond the range of the
-// reals (1.0e40): no other reader of the line would say why it fails.
+// reals (1.0e40), or an infinity or a not-a-number: no other reader of the
+// line would say why it fails.
 bool Beyond_The_Reals(std::string_view line) {
     std::size_t p = 0;
     for (int f = 0; f < 3; ++f) {
@@ -83,6 +84,7 @@ bool Beyond_The_Reals(std::string_view line) {
         while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
         double d = 0.0;
         const std::string_view word = line.substr(p, e - p);
+        if (LTCX_Number_Words::Is_Not_Finite_Word(word)) return true;
         if (LTCX_Number_Words::Is_Real(word) && (!LTCX_Number_Words::Read_Real(word, d) || !LTCX_Narrow::Fits<float>(d)))
             return true;
         p = e;

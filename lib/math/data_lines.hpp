@@ -155,11 +155,7 @@ inline std::string_view Beyond_Single(std::string_view text) {
 // read, such a word is damage, not an absent value.
 inline std::string_view Unfit_Single(std::string_view text) {
     return First_Unfit_Word(text, [](const std::string& t) {
-        std::string_view body = t;
-        if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-        const std::string lower = LTCX_Ascii::Lower_Text(body);
-        if (lower == "inf" || lower == "infinity" || lower == "nan" || (lower.starts_with("nan(") && lower.ends_with(")")))
-            return true;
+        if (LTCX_Number_Words::Is_Not_Finite_Word(t)) return true;
         double x = 0.0;
         return LTCX_Number_Words::Is_Real(t) && (!LTCX_Number_Words::Read_Real(t, x) || !LTCX_Narrow::Fits<float>(x));
     });

@@ -472,8 +472,8 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
     // A model of numbers alone, as data files have.
     if (line_length <= 64 && built.call_numbers) {
         bool same = false;
-        if (comparable && !plain_tried && Check_Plain_Number_Line(line, line_length, nfields, built.fields.data(),
-                                                  built.shapes.data(), checked.fields.data(), same))
+        if (comparable && !plain_tried &&
+            Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same))
             return same ? Accept_Same_Number_Line(built, checked, line, nfields, format)
                         : Accept_Common_Line(built, checked, line, line_length, fields_model, format, true, true);
         if (Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
@@ -525,6 +525,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     fmt.length = 1;
     const bool reusable = built.accepted;
     built.accepted = false;
+    built.plain_usable = built.plain_valid;
+    built.plain_valid = false;
     st.code = 0;
     ++st.line_count;
     checked.valid = false;
@@ -540,8 +542,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         const int nfields = last_fields;
         const int line_length = int(Len_Trim(line));
         bool same = false;
-        if (line_length <= 64 && Check_Plain_Number_Line(line, line_length, nfields, built.fields.data(),
-                                                         built.shapes.data(), checked.fields.data(), same)) {
+        if (line_length <= 64 && Check_Plain_Number_Line(line, line_length, nfields, built,
+                                                         checked.fields.data(), same)) {
             if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
             return Accept_Common_Line(built, checked, line, line_length, model.substr(0, std::size_t(nfields)),
                                       format, true, true);
@@ -558,6 +560,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         const std::string_view trimmed = model.substr(0, std::size_t(built.call_fields));
         built.call_numbers = All_Numbers(trimmed);
         built.call_model_accepted = built.model == trimmed;
+        built.plain_usable = false;
         const std::size_t room = 2 * std::size_t(built.call_fields) + 2;
         if (built.items.size() < room) built.items.resize(room);
         if (built.steps.size() < room) built.steps.resize(room);

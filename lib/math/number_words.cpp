@@ -116,6 +116,13 @@ bool Is_Real(std::string_view word, Exponents letters) {
 bool Read_Real(std::string_view word, float& value, Exponents letters) { return Read(word, value, letters); }
 bool Read_Real(std::string_view word, double& value, Exponents letters) { return Read(word, value, letters); }
 
+bool Is_Not_Finite_Word(std::string_view word) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+    const std::string lower = LTCX_Ascii::Lower_Text(word);
+    return lower == "inf" || lower == "infinity" || lower == "nan" ||
+           (lower.size() > 4 && lower.starts_with("nan(") && lower.ends_with(")"));
+}
+
 bool Looks_Numeric(std::string_view word) {
     if (word.empty()) return false;
     const char c = word[0];

@@ -76,6 +76,12 @@ bool Read_Next(std::istream& in, T& value, More&... more) {
     return Read_Next(in, value) && Read_Next(in, more...);
 }
 
+// Whether a word is one the C library reads as an infinity or not a
+// number: "inf", "infinity", "nan" or "nan(...)" in any case, with an
+// optional sign. No number, but written as one: a reader that refuses a
+// value that is not finite names it as such.
+bool Is_Not_Finite_Word(std::string_view word);
+
 // Whether a word is written as a number, whether or not it is one: its
 // first character is a digit, a sign or a point, or it starts as "inf" or
 // "nan" in any case. For readers that end their numbers at the first word

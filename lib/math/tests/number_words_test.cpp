@@ -107,4 +107,6 @@ TEST(NumberWords, WordsWrittenAsNumbers) {
     for (const char* w : {"1", "-", "+x", ".", "0x10", "inf", "INFINITY", "nan", "NaN(3)", "1_000"})
         EXPECT_TRUE(Looks_Numeric(w)) << w;
     for (const char* w : {"", "e5", "x1", "abc", "!", "in", "na", "Fe1"}) EXPECT_FALSE(Looks_Numeric(w)) << w;
+    for (const char* w : {"inf", "-INF", "+Infinity", "nan", "NaN", "-nan(0x7)"}) EXPECT_TRUE(Is_Not_Finite_Word(w)) << w;
+    for (const char* w : {"info", "nanometre", "nan(", "1e999", "0x10", "in"}) EXPECT_FALSE(Is_Not_Finite_Word(w)) << w;
 }
