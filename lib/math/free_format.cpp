@@ -396,6 +396,30 @@ namespace {
     return FindFMT_State.code;
 }
 
+// The n characters at `text + lead` moved to `text` (lead > 0). Up to 64
+// characters, the common short line, are all read before any is written,
+// in overlapping moves that stay within them: no call.
+[[gnu::always_inline]] inline void Shift_Left(char* text, std::size_t lead, std::size_t n) {
+    const char* const from = text + lead;
+    if (n >= 16 && n <= 64) {
+        char v[64];
+        const std::size_t whole = n & ~std::size_t(15);
+        for (std::size_t k = 0; k < whole; k += 16) std::memcpy(v + k, from + k, 16);
+        char tail[16];
+        std::memcpy(tail, from + n - 16, 16);
+        for (std::size_t k = 0; k < whole; k += 16) std::memcpy(text + k, v + k, 16);
+        std::memcpy(text + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(text, &a, 8);
+        std::memcpy(text + n - 8, &b, 8);
+    } else {
+        std::memmove(text, from, n);
+    }
+}
+
 // The next data line of `unit` into `line`, its leading blanks removed;
 // comments and blank lines are passed over and counted. False when none is
 // left or the file cannot be read (then see No_Data_Line).
@@ -410,7 +434,7 @@ namespace {
         if (n != 0 && line[n - 1] == '\r') --n;  // files written on Windows
         if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
         const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(n)));
-        if (lead != 0) std::memmove(line.data(), line.data() + lead, n - lead);
+        if (lead != 0) Shift_Left(line.data(), lead, n - lead);
         if (n - lead != line.size()) line.resize(n - lead);
         if (echo && *echo) [[unlikely]]
             *echo << LTCX_Text::Trimmed(line) << '\n';
