@@ -23,7 +23,7 @@
 #include "peer_timing.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
-#include "math/line_ends.hpp"
+#include "math/tests/real_number_files.hpp"
 
 namespace {
 
@@ -364,45 +364,11 @@ int Changing_Rows() {
     return 0;
 }
 
-// Real files in the layouts users bring them: cctbx's thpp.hkl (h k l F^2
-// sigma in SHELX's columns), fityk's SiC_Zn.dat (x y, one blank) and
-// nacl01.dat (x, a tab, y and trailing blanks), each as written, with CR LF
-// line ends, with a tab between fields, squeezed (single blanks, no
-// leading ones) and, for the patterns, x y sigma; each repeated to about
-// 0.7 million lines. Ours: FindFMT and Read_Formatted with the format it
-// built; the peer: getline and std::from_chars over the words between
-// blanks and tabs.
-constexpr const char* Thpp_Hkl = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.hkl";
-constexpr const char* SiC_Zn_Dat = "/usr/share/fityk/samples/SiC_Zn.dat";
-constexpr const char* NaCl01_Dat = "/usr/share/fityk/samples/nacl01.dat";
+// Real files in the layouts users bring them (lib/math/tests/
+// real_number_files.hpp), each repeated to about 0.7 million lines. Ours:
+// FindFMT and Read_Formatted with the format it built; the peer: getline
+// and std::from_chars over the words between blanks and tabs.
 constexpr std::size_t Real_File_Lines = 700000;
-
-std::vector<std::string> File_Lines(const char* path) {
-    std::vector<std::string> lines;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return lines;
-    std::string text;
-    char b[65536];
-    for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) text.append(b, n);
-    std::fclose(f);
-    std::size_t at = 0;
-    for (std::string_view line; LTCX_Lines::Next_Line(text, at, line);)
-        if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
-    return lines;
-}
-
-// The words of a line (between blanks and tabs).
-std::vector<std::string_view> Line_Words(std::string_view line) {
-    std::vector<std::string_view> w;
-    std::size_t p = 0;
-    while (p < line.size()) {
-        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-        const std::size_t b = p;
-        while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
-        if (p > b) w.push_back(line.substr(b, p - b));
-    }
-    return w;
-}
 
 struct Real_File_Row {
     std::string name, model;
@@ -410,54 +376,20 @@ struct Real_File_Row {
     std::string text;
 };
 
-// The layouts of one file: 0 as written, 1 CR LF, 2 tabs, 3 squeezed, 4 x y
-// sigma (sigma = sqrt(max(y, 1)) to four decimals, one blank before it).
-std::string Real_Layout(const std::vector<std::string>& lines, int layout) {
-    std::string text;
-    text.reserve(Real_File_Lines * 48);
-    std::size_t n = 0;
-    char b[32];
-    while (n < Real_File_Lines)
-        for (const std::string& l : lines) {
-            if (layout == 0 || layout == 1) {
-                text += l;
-            } else if (layout == 4) {
-                text += l;
-                const auto w = Line_Words(l);
-                double y = 1;
-                std::from_chars(w[1].data(), w[1].data() + w[1].size(), y);
-                std::snprintf(b, sizeof b, " %.4f", std::sqrt(std::max(y, 1.0)));
-                text += b;
-            } else {
-                const auto w = Line_Words(l);
-                for (std::size_t k = 0; k < w.size(); ++k) {
-                    if (k > 0) text += layout == 2 ? '\t' : ' ';
-                    text += w[k];
-                }
-            }
-            text += layout == 1 ? "\r\n" : "\n";
-            if (++n == Real_File_Lines) break;
-        }
-    return text;
-}
-
 const std::vector<Real_File_Row>& Real_File_Rows() {
     static std::vector<Real_File_Row> rows;
     if (!rows.empty()) return rows;
-    constexpr const char* Layout_Names[] = {"as written", "CR LF", "tabs", "squeezed", "x y sigma"};
-    struct File { const char* path; const char* short_name; const char* model; bool pattern; };
-    for (const File f : {File{Thpp_Hkl, "thpp.hkl", "IIIFF", false}, File{SiC_Zn_Dat, "SiC_Zn.dat", "FF", true},
-                         File{NaCl01_Dat, "nacl01.dat", "FF", true}}) {
-        const auto lines = File_Lines(f.path);
+    for (const auto& f : LTCX_Testing::Real_Number_Files) {
+        const auto lines = LTCX_Testing::Real_File_Lines(f.path);
         if (lines.empty()) {
-            std::fprintf(stderr, "%s: not found (its Debian package is not installed)\n", f.path);
+            std::fprintf(stderr, "%s: not found (Debian package %s)\n", f.path, f.package);
             continue;
         }
         for (int layout = 0; layout < (f.pattern ? 5 : 4); ++layout) {
             std::string model = f.model;
             if (layout == 4) model += 'F';
-            rows.push_back({std::string(f.short_name) + ", " + Layout_Names[layout], model, int(model.size()),
-                            Real_Layout(lines, layout)});
+            rows.push_back({std::string(f.name) + ", " + LTCX_Testing::Real_Layouts[layout], model, int(model.size()),
+                            LTCX_Testing::Real_Layout_Text(lines, layout, Real_File_Lines)});
         }
     }
     return rows;
