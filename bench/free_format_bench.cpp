@@ -318,16 +318,21 @@ long Read_Changing(int layout, bool ours, Take&& take) {
     return n;
 }
 
-// The lines whose values differ, bit for bit, between the two readings
-// (or that only one of them read).
-long Changing_Differences(int layout) {
-    std::vector<Changing_Values> a, b;
-    Read_Changing(layout, true, [&](const Changing_Values& v) { a.push_back(v); });
-    Read_Changing(layout, false, [&](const Changing_Values& v) { b.push_back(v); });
+// The lines whose values differ, bit for bit, between our reading and the
+// peer's (or that only one of them read): `read(ours, take)` gives each
+// line's values of type Values to take.
+template <class Values, class Read>
+long Differences(Read&& read) {
+    std::vector<Values> a, b;
+    read(true, [&](const Values& v) { a.push_back(v); });
+    read(false, [&](const Values& v) { b.push_back(v); });
     long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
-    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
-        differ += std::memcmp(&a[k], &b[k], sizeof(Changing_Values)) != 0;
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) differ += std::memcmp(&a[k], &b[k], sizeof(Values)) != 0;
     return differ;
+}
+
+long Changing_Differences(int layout) {
+    return Differences<Changing_Values>([&](bool ours, auto take) { Read_Changing(layout, ours, take); });
 }
 
 void BM_Changing(benchmark::State& state, bool ours) {
@@ -426,16 +431,8 @@ long Read_Real_File(const Real_File_Row& row, bool ours, Take&& take) {
     return n;
 }
 
-// The lines whose values differ bit for bit between the two readings, or
-// that only one of them read.
 long Real_File_Differences(const Real_File_Row& row) {
-    std::vector<Real_File_Values> a, b;
-    Read_Real_File(row, true, [&](const Real_File_Values& v) { a.push_back(v); });
-    Read_Real_File(row, false, [&](const Real_File_Values& v) { b.push_back(v); });
-    long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
-    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
-        differ += std::memcmp(&a[k], &b[k], sizeof(Real_File_Values)) != 0;
-    return differ;
+    return Differences<Real_File_Values>([&](bool ours, auto take) { Read_Real_File(row, ours, take); });
 }
 
 void BM_Real_File(benchmark::State& state, bool ours) {

@@ -6,19 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <omp.h>
 
-#include "console/kv2k_main.hpp"
 #include "console/tests/examples.hpp"
+#include "console/tests/run_kv2k.hpp"
 #include "math/tests/damaged_number_words.hpp"
-#include "state/console_hooks.hpp"
-#include "state/job_state.hpp"
-#include "state/run_state.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -28,17 +22,6 @@ namespace fs = std::filesystem;
 using Testing::Contains;
 using Testing::Read_File;
 using Testing::Write_File;
-
-int Run_Kv2k(std::string& out) {
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    const std::vector<std::string> args{"corundum_xray"};
-    const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
-    out = console.str();
-    return exit;
-}
 
 // A number of a line of the job's files: the text around it, the number
 // itself, and the place the refusal must name.
@@ -85,10 +68,10 @@ TEST_F(Number_Words, RefusedAtTheirFileAndLineByEveryReader) {
             std::string text = original;
             text.replace(text.find(line), line.size(), std::string(p.before) + std::string(w.word) + p.after + "\n");
             Write_File(p.file, text);
-            std::string out;
-            EXPECT_EQ(Run_Kv2k(out), 1) << out;
-            EXPECT_TRUE(Contains(out, p.place)) << out;
-            EXPECT_FALSE(Contains(out, "Convergence reached")) << out;
+            const Testing::Run_Result r = Testing::Run_Kv2k("corundum_xray");
+            EXPECT_EQ(r.exit, 1) << r.console;
+            EXPECT_TRUE(Contains(r.console, p.place)) << r.console;
+            EXPECT_FALSE(Contains(r.console, "Convergence reached")) << r.console;
         }
         Write_File(p.file, original);
     }
