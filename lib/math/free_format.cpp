@@ -466,8 +466,8 @@ namespace {
 // The checks of a data line against the model (its first `nfields`
 // characters, `fields_model`), in their order, and its acceptance:
 // `reusable` and `last_fields` are the last line's (accepted, and with
-// how many fields); `plain_tried`: Check_Plain_Number_Line has found it
-// none of its lines.
+// how many fields); `plain_tried`: Check_Plain_Number_Line has had the
+// line and found it none of its lines, or passes it by.
 int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                     std::string_view fields_model, std::string& format, bool reusable, int last_fields,
                     bool plain_tried = false) {
@@ -565,15 +565,20 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             return No_Data_Line(*unit, line, format, unit_number);
         const int nfields = last_fields;
         const int line_length = int(Len_Trim(line));
+        // Lines the plain check could not take (numbers with exponents) are
+        // mostly followed by more of them: the next few go straight to the
+        // checks that take them.
+        const bool try_plain = line_length <= 64 && built.plain_misses == 0;
+        if (built.plain_misses > 0) --built.plain_misses;
         bool same = false;
-        if (line_length <= 64 && Check_Plain_Number_Line(line, line_length, nfields, built,
-                                                         checked.fields.data(), same)) {
+        if (try_plain && Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same)) {
             if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
             return Accept_Common_Line(built, checked, line, line_length, model.substr(0, std::size_t(nfields)),
                                       format, true, true);
         }
+        if (try_plain) built.plain_misses = 8;
         return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,
-                               last_fields, line_length <= 64);
+                               last_fields, true);
     }
     // A file is read with one model: it is decoded when it changes. A
     // field gives at most two items, and the reader's list of fields has
