@@ -1,7 +1,5 @@
 #include "math/number_words.hpp"
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "math/ascii.hpp"
@@ -10,12 +8,11 @@ namespace LTCX_Number_Words {
 
 namespace {
 
-// The parts of a real word: where its mantissa's digits start (after the
-// sign), where its exponent letter stands (npos for none), and the decimal
-// magnitude of its leading non-zero digit with the exponent applied (its
-// value lies below 10^magnitude), saturated far beyond any type's range.
+// The parts of a real word: where its exponent letter stands (npos for
+// none), and the decimal magnitude of its leading non-zero digit with the
+// exponent applied (its value lies below 10^magnitude), saturated far
+// beyond any type's range.
 struct Real_Parts {
-    std::size_t digits_from = 0;
     std::size_t letter = std::string_view::npos;
     long long magnitude = 0;
     bool zero = true;  // no digit of the mantissa is other than 0
@@ -31,7 +28,6 @@ bool Parse_Real(std::string_view w, Exponents letters, Real_Parts& parts) {
     const std::size_t n = w.size();
     std::size_t i = 0;
     if (i < n && (w[i] == '+' || w[i] == '-')) ++i;
-    parts.digits_from = i;
     bool point = false;
     std::size_t digits = 0;
     long long magnitude = 0;

@@ -31,10 +31,10 @@ enum class Exponents { E, E_or_D };
 bool Is_Integer(std::string_view word);
 bool Is_Real(std::string_view word, Exponents letters = Exponents::E_or_D);
 
-// The value of a real word (Is_Real) in T, rounded as from_chars rounds
-// it; false, with `value` not touched, for any other word and for a value
-// beyond T's range. A value below T's smallest reads as zero with its sign,
-// as the formatted readers read it.
+// The value of a real word (Is_Real), rounded to the type as from_chars
+// rounds it; false, with `value` not touched, for any other word and for a
+// value beyond the type's range. A value below its smallest reads as zero
+// with its sign, as the formatted readers read it.
 bool Read_Real(std::string_view word, float& value, Exponents letters = Exponents::E_or_D);
 bool Read_Real(std::string_view word, double& value, Exponents letters = Exponents::E_or_D);
 
