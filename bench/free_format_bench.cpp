@@ -5,6 +5,9 @@
 //                                changes from line to line, beside getline
 //                                and from_chars: 15 alternating timings
 //                                each (medians), the load printed
+//   free_format_bench --real     the same for real files (cctbx's thpp.hkl,
+//                                fityk's samples) in their layouts, and the
+//                                reflection lists of 10,847 lines
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -20,6 +23,7 @@
 #include "peer_timing.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
+#include "math/tests/real_number_files.hpp"
 
 namespace {
 
@@ -314,16 +318,21 @@ long Read_Changing(int layout, bool ours, Take&& take) {
     return n;
 }
 
-// The lines whose values differ, bit for bit, between the two readings
-// (or that only one of them read).
-long Changing_Differences(int layout) {
-    std::vector<Changing_Values> a, b;
-    Read_Changing(layout, true, [&](const Changing_Values& v) { a.push_back(v); });
-    Read_Changing(layout, false, [&](const Changing_Values& v) { b.push_back(v); });
+// The lines whose values differ, bit for bit, between our reading and the
+// peer's (or that only one of them read): `read(ours, take)` gives each
+// line's values of type Values to take.
+template <class Values, class Read>
+long Differences(Read&& read) {
+    std::vector<Values> a, b;
+    read(true, [&](const Values& v) { a.push_back(v); });
+    read(false, [&](const Values& v) { b.push_back(v); });
     long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
-    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
-        differ += std::memcmp(&a[k], &b[k], sizeof(Changing_Values)) != 0;
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) differ += std::memcmp(&a[k], &b[k], sizeof(Values)) != 0;
     return differ;
+}
+
+long Changing_Differences(int layout) {
+    return Differences<Changing_Values>([&](bool ours, auto take) { Read_Changing(layout, ours, take); });
 }
 
 void BM_Changing(benchmark::State& state, bool ours) {
@@ -360,10 +369,121 @@ int Changing_Rows() {
     return 0;
 }
 
+// Real files in the layouts users bring them (lib/math/tests/
+// real_number_files.hpp), each repeated to about 0.7 million lines. Ours:
+// FindFMT and Read_Formatted with the format it built; the peer: getline
+// and std::from_chars over the words between blanks and tabs.
+constexpr std::size_t Real_File_Lines = 700000;
+
+struct Real_File_Row {
+    std::string name, model;
+    int fields = 0;
+    std::string text;
+};
+
+const std::vector<Real_File_Row>& Real_File_Rows() {
+    static std::vector<Real_File_Row> rows;
+    if (!rows.empty()) return rows;
+    for (const auto& f : LTCX_Testing::Real_Number_Files) {
+        const auto lines = LTCX_Testing::Real_File_Lines(f.path);
+        if (lines.empty()) {
+            std::fprintf(stderr, "%s: not found (Debian package %s)\n", f.path, f.package);
+            continue;
+        }
+        for (int layout = 0; layout < (f.pattern ? 5 : 4); ++layout) {
+            std::string model = f.model;
+            if (layout == 4) model += 'F';
+            rows.push_back({std::string(f.name) + ", " + LTCX_Testing::Real_Layouts[layout], model, int(model.size()),
+                            LTCX_Testing::Real_Layout_Text(lines, layout, Real_File_Lines)});
+        }
+    }
+    return rows;
+}
+
+// Up to five values a line: the integers (h k l) and the reals.
+struct Real_File_Values {
+    int i[3] = {};
+    float x[3] = {};
+};
+
+template <class Take>
+long Read_Real_File(const Real_File_Row& row, bool ours, Take&& take) {
+    Real_File_Values v;
+    const bool hkl = row.model[0] == 'I';
+    if (ours) {
+        if (hkl)
+            return Bench_Inputs::Read_Free_Format_Lines(row.text, row.model, [&] { take(v); }, v.i[0], v.i[1], v.i[2],
+                                                        v.x[0], v.x[1]);
+        if (row.fields == 3)
+            return Bench_Inputs::Read_Free_Format_Lines(row.text, row.model, [&] { take(v); }, v.x[0], v.x[1], v.x[2]);
+        return Bench_Inputs::Read_Free_Format_Lines(row.text, row.model, [&] { take(v); }, v.x[0], v.x[1]);
+    }
+    std::istringstream in(row.text);
+    std::string line;
+    long n = 0;
+    while (std::getline(in, line)) {
+        Bench_Inputs::From_Chars_Words word(line);
+        if (hkl) word(v.i[0]), word(v.i[1]), word(v.i[2]), word(v.x[0]), word(v.x[1]);
+        else if (row.fields == 3) word(v.x[0]), word(v.x[1]), word(v.x[2]);
+        else word(v.x[0]), word(v.x[1]);
+        take(v), ++n;
+    }
+    return n;
+}
+
+long Real_File_Differences(const Real_File_Row& row) {
+    return Differences<Real_File_Values>([&](bool ours, auto take) { Read_Real_File(row, ours, take); });
+}
+
+void BM_Real_File(benchmark::State& state, bool ours) {
+    const auto& rows = Real_File_Rows();
+    if (std::size_t(state.range(0)) >= rows.size()) return state.SkipWithError("file not installed");
+    const Real_File_Row& row = rows[std::size_t(state.range(0))];
+    double sink = 0;
+    long lines = 0;
+    for (auto _ : state) lines = Read_Real_File(row, ours, [&](const Real_File_Values& v) { sink += v.x[0]; });
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.SetLabel(row.name);
+}
+void BM_Real_File_FindFMT(benchmark::State& state) { BM_Real_File(state, true); }
+void BM_Real_File_From_Chars(benchmark::State& state) { BM_Real_File(state, false); }
+BENCHMARK(BM_Real_File_FindFMT)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Real_File_From_Chars)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+
+int Real_File_Rows_Table() {
+    std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+    Peer_Timing::Print_Load("before");
+    for (const Real_File_Row& row : Real_File_Rows()) {
+        double sink = 0;
+        const auto pass = [&](bool ours) {
+            return [&, ours] { Read_Real_File(row, ours, [&](const Real_File_Values& v) { sink += v.x[0]; }); };
+        };
+        Peer_Timing::Print((row.name + ", per line").c_str(), Peer_Timing::Compare(pass(true), pass(false)), 1.2, "us",
+                           1e6 / double(Real_File_Lines));
+        std::printf("    %ld lines differ from from_chars\n", Real_File_Differences(row));
+        if (sink == 0.12345) std::puts("");
+    }
+    for (int layout = 0; layout < int(std::size(Reflection_Layouts)); ++layout) {
+        const std::string& text = Reflection_Text_Of(layout);
+        double sink = 0;
+        const auto pass = [&](bool ours) {
+            return [&, ours] { Read_Reflections_Free(text, ours, [&](const Reflection& v) { sink += v.f2; }); };
+        };
+        char name[96];
+        std::snprintf(name, sizeof name, "10,847 reflections, %s, per line", Reflection_Layouts[layout]);
+        Peer_Timing::Print(name, Peer_Timing::Compare(pass(true), pass(false)), 1.2, "us", 1e6 / Reflection_Count);
+        if (sink == 0.12345) std::puts("");
+    }
+    Peer_Timing::Print_Load("after");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--rows") == 0) return Changing_Rows();
+    if (argc == 2 && std::strcmp(argv[1], "--real") == 0) return Real_File_Rows_Table();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

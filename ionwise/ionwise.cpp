@@ -19,6 +19,7 @@
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace Ionwise {
 
@@ -68,10 +69,7 @@ void Banner(std::ostream& o) {
 
 // A CIF number with its standard deviation ("2(1)") read as its value.
 bool CIF_Number(std::string_view text, float& v) {
-    std::string t(text.substr(0, text.find('(')));
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    return !t.empty() && end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
+    return LTCX_Number_Words::Read_Real(text.substr(0, text.find('(')), v, LTCX_Number_Words::Exponents::E);
 }
 
 // The line (from 1) that gives cell edge k: the LCF's "CELL" line or the

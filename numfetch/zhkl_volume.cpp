@@ -14,6 +14,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/threads.hpp"
+#include "math/number_words.hpp"
 #include "messages_console/messages_console.hpp"
 #include "numfetch/numfetch.hpp"
 
@@ -212,7 +213,7 @@ void Build_Zhkl_Volume(Numfetch_State& st, int& read_status, std::span<const SXT
             out << (target == &b.Min ? " => Enter (h,k,l)min: " : " => Enter (h,k,l)max: ") << std::flush;
             std::istringstream words(line("the (h,k,l) limits"));
             std::array<float, 3> v{};
-            const bool read = bool(words >> v[0] >> v[1] >> v[2]);
+            const bool read = LTCX_Number_Words::Read_Next(words, v[0], v[1], v[2]);
             read_status = read ? 0 : 1;
             if (read) *target = v;
             ok = ok && read;
@@ -237,7 +238,7 @@ void Build_Zhkl_Volume(Numfetch_State& st, int& read_status, std::span<const SXT
         out << " => Enter the number of divisions for h,k and l: " << std::flush;
         std::istringstream words(line("the number of divisions"));
         auto& d = b.Div;
-        if (!(words >> d[0] >> d[1] >> d[2]) || d[0] < 1 || d[1] < 1 || d[2] < 1) continue;
+        if (!LTCX_Number_Words::Read_Next(words, d[0], d[1], d[2]) || d[0] < 1 || d[1] < 1 || d[2] < 1) continue;
         if (Volume_Too_Large(d[0], d[1], d[2])) {
             out << " => Warning! More than 0.5 GigaBytes!, reduce the number of divisions ...\n";
             continue;

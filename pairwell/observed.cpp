@@ -12,6 +12,7 @@
 #include "math/narrowing.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "math/ascii.hpp"
+#include "math/number_words.hpp"
 
 namespace Pairwell {
 
@@ -33,10 +34,15 @@ int Read_Numbers(const std::string& line, double* out, int want, bool* ended = n
     while (n < want) {
         while (*p == ' ' || *p == '\t' || *p == ',') ++p;
         if (!*p) break;
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p || !std::isfinite(v)) break;
-        if (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '\r') break;
+        const char* end = p;
+        while (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '\r') ++end;
+        const std::string_view word(p, std::size_t(end - p));
+        double v = 0.0;
+        if (!LTCX_Number_Words::Read_Real(word, v, LTCX_Number_Words::Exponents::E)) {
+            // A value beyond double's range is one beyond single precision.
+            if (LTCX_Number_Words::Is_Real(word, LTCX_Number_Words::Exponents::E)) return -1;
+            break;
+        }
         if (!LTCX_Narrow::Fits<float>(v)) return -1;  // the data are kept in single precision
         out[n++] = v;
         p = end;

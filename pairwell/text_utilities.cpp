@@ -13,6 +13,7 @@
 #include "math/narrowing.hpp"
 #include "math/line_ends.hpp"
 #include "math/ascii.hpp"
+#include "math/number_words.hpp"
 
 namespace Pairwell::Text_Utilities {
 
@@ -68,8 +69,8 @@ int Read_Item(std::string_view text, double& x) {
         for (; p < item.size() && Is_Digit(static_cast<unsigned char>(item[p])); ++p, ++exp_digits) c += item[p];
         if (exp_digits == 0 || p != item.size()) return 1;
     }
-    x = std::strtod(c.c_str(), nullptr);
-    return 0;
+    // A value beyond double's range is none.
+    return LTCX_Number_Words::Read_Real(c, x, LTCX_Number_Words::Exponents::E) ? 0 : 1;
 }
 
 // Code 3 for an exponent letter without a final digit, else the item read.

@@ -43,11 +43,7 @@ inline bool Real_Of(std::string_view w, double& v) {
 inline bool Whole_Of(std::string_view w, double& v) {
     return Real_Of(w, v) && v == std::floor(v) && LTCX_Narrow::Fits<int>(v);
 }
-inline bool Integer_Of(std::string_view w, int& v) {
-    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
-    const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    return ec == std::errc() && p == w.data() + w.size();
-}
+inline bool Integer_Of(std::string_view w, int& v) { return LTCX_Number_Words::Read_Integer(w, v); }
 
 // The first n words of a line as reals; false when there are fewer or one
 // does not read.

@@ -8,6 +8,8 @@
 #include "spectrel/export/plot_group.hpp"
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
+#include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -144,11 +146,9 @@ void Reload_Data(Session& s) {
         if (LTCX_Lines::Get_Line(in, line) && line.find(':') != std::string::npos) name = line.substr(line.find(':') + 1);
         while (!name.empty() && name.front() == ' ') name.erase(name.begin());
         if (LTCX_Lines::Get_Line(in, line) && line.find(':') != std::string::npos) {
-            try {
-                format = std::stoi(line.substr(line.find(':') + 1));
-            } catch (...) {
+            if (!LTCX_Number_Words::Read_Integer(LTCX_Text::Stripped(std::string_view(line).substr(line.find(':') + 1)),
+                                                 format))
                 return Box(s, "! Problem ! " + st.file_name + ": no format on line 3", "Spectrel message:");
-            }
         }
     }
     const std::vector<double> wavelengths = st.wavelength;

@@ -12,6 +12,7 @@
 #include "math/data_lines.hpp"
 #include "math/line_ends.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/export/export_parts.hpp"
 #include "spectrel/spectrel.hpp"
 
@@ -62,12 +63,7 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
-bool Read_Int(const std::string& t, int& v) {
-    const char* b = t.data();
-    if (!t.empty() && *b == '+') ++b;
-    const auto [end, ec] = std::from_chars(b, t.data() + t.size(), v);
-    return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
+bool Read_Int(const std::string& t, int& v) { return LTCX_Number_Words::Read_Integer(t, v); }
 bool Read_Real(const std::string& t, double& v) {
     // The patterns are kept in single precision: a factor or shift beyond
     // it would fill them with infinities.

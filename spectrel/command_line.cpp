@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -22,9 +23,7 @@ void Box(Session& s, const std::string& text, const char* caption) {
 bool Read_Int(std::string_view text, int& value) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    return LTCX_Number_Words::Read_Integer(text, value);
 }
 
 // The extension table: extension, format number (0: a default of the

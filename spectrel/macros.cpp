@@ -14,6 +14,7 @@
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -128,16 +129,14 @@ bool get_value_esd(std::string_view text, float& value, float& esd) {
         v = First_Word(std::string_view(t).substr(0, p));
         if (q > p + 1) e = First_Word(std::string_view(t).substr(p + 1, q - p - 1));
     }
-    char* end = nullptr;
-    value = std::strtof(v.c_str(), &end);
-    // strtof gives infinity for a value beyond single precision: no value.
-    if (v.empty() || *end != '\0' || !std::isfinite(value)) return false;
+    // A value beyond single precision is none.
+    if (!LTCX_Number_Words::Read_Real(v, value)) return false;
     esd = 0;
     if (e.empty()) return true;
     const std::size_t dot = v.find('.');
     const int d = dot == std::string::npos ? 0 : int(v.size() - dot - 1);
-    const double n = std::strtod(e.c_str(), &end);
-    if (*end != '\0') return false;
+    double n = 0.0;
+    if (!LTCX_Number_Words::Read_Real(e, n)) return false;
     return LTCX_Narrow::Narrow(n * std::pow(10.0, -d), esd);
 }
 

@@ -85,11 +85,7 @@ template <class T>
 bool Convert(const std::string& token, T& v) {
     T value{};
     if constexpr (std::is_integral_v<T>) {
-        const char* first = token.data();
-        const char* last = first + token.size();
-        if (first < last && *first == '+') ++first;
-        auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end != last || first == last) return false;
+        if (!LTCX_Number_Words::Read_Integer(token, value)) return false;
     } else if (!LTCX_Lines::List_Value(token, value)) {
         return false;
     }

@@ -15,6 +15,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/editor.hpp"
 #include "math/ascii.hpp"
+#include "math/number_words.hpp"
 
 namespace Tabrell {
 
@@ -205,11 +206,9 @@ struct Symmetry_Run {
             const std::string& l = lines[std::size_t(r - 1)];
             const std::size_t comma = l.rfind(',');
             double v = 0;
-            try {
-                v = comma == std::string::npos ? 0.0 : std::stod(l.substr(comma + 1));
-            } catch (...) {
+            if (comma == std::string::npos ||
+                !LTCX_Number_Words::Read_Real(LTCX_Text::Stripped(std::string_view(l).substr(comma + 1)), v))
                 v = 0;
-            }
             kit.Grid_Put_Text(grid, 1, r, std::to_string(r));
             kit.Grid_Put_Text(grid, 2, r, Stripped(l.substr(0, comma)));
             kit.Grid_Put_Real(grid, 3, r, v, "(f8.3)");

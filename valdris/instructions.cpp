@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
 
@@ -57,14 +58,7 @@ std::vector<std::string> Words(std::string_view s) {
     return w;
 }
 
-bool Real_Word(const std::string& w, float& v) {
-    std::string t = w;
-    for (char& c : t)
-        if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    return !t.empty() && end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
-}
+bool Real_Word(const std::string& w, float& v) { return LTCX_Number_Words::Read_Real(w, v); }
 
 bool Int_Word(const std::string& w, int& v) {
     char* end = nullptr;
@@ -89,9 +83,12 @@ bool Read_Reals(std::string_view u, std::size_t col, std::span<float> out) {
 // without any word takes its defaults.
 bool Unreadable(std::string_view u, std::size_t col, std::size_t count, std::size_t need = 0,
                 std::string_view kinds = {}) {
-    const auto w = Words(u.size() >= col ? u.substr(col - 1) : std::string_view());
+    const std::string_view values = u.size() >= col ? u.substr(col - 1) : std::string_view();
+    const auto w = Words(values);
     if (w.empty()) return false;
     if (w.size() < need) return true;
+    // A decimal comma ("DMAX 3,5") would split one value in two.
+    if (LTCX_Lines::Decimal_Comma(values)) return true;
     for (std::size_t k = 0; k < std::min(count, w.size()); ++k) {
         const char kind = k < kinds.size() ? kinds[k] : 'r';
         float r = 0.0f;

@@ -18,6 +18,7 @@
 #include "math/norms.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"
@@ -63,7 +64,7 @@ std::vector<std::size_t> Occurrences(const std::string& line, const std::string&
 bool Read_Real(const std::string& text, std::size_t from, float& v) {
     if (from >= text.size()) return false;
     std::istringstream in(text.substr(from));
-    return bool(in >> v);
+    return LTCX_Number_Words::Read_Next(in, v);
 }
 
 // The first "b" standing as a word of its own ("VARY xyz b", not "xyz_Nb1").
@@ -159,7 +160,7 @@ void Phase_Constraints::Dlim(const std::string& line, std::size_t step, bool mag
         bool ok = false;
         if (at + 5 < line.size()) {
             std::istringstream in(line.substr(at + 5));
-            ok = bool(in >> n >> d);
+            ok = LTCX_Number_Words::Read_Next(in, n, d);
         }
         WRITE_MESSAGE(job_, std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
                                 LTCX_Format::Fmt_I(n, 3) + LTCX_Format::Fmt_F(d, 8, 3));

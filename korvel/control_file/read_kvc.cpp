@@ -140,8 +140,8 @@ bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
 constexpr double Max_Pattern_Weight = 1.0e4;
 
 // The numbers at the head of `text`, at most `count`, up to its first word
-// that is no number at all (a comment): false when a word that starts as
-// a number (nan, inf, 1x) is none.
+// that is no number at all (a comment): false when a word written as a
+// number (nan, inf, 0x10, 1x) is none.
 bool Leading_Numbers(std::string_view text, std::size_t count, std::vector<double>& out) {
     out.clear();
     std::size_t pos = 0;
@@ -151,17 +151,13 @@ bool Leading_Numbers(std::string_view text, std::size_t count, std::vector<doubl
         if (pos >= text.size()) break;
         const std::size_t start = pos;
         while (pos < text.size() && !sep(text[pos])) ++pos;
-        std::string word(text.substr(start, pos - start));
-        for (char& c : word)
-            if (c == 'd' || c == 'D') c = 'e';
-        const char* b = word.c_str();
-        char* end = nullptr;
-        const double v = std::strtod(b, &end);
-        if (end == b) break;
-        if (*end != '\0' || !std::isfinite(v)) return false;
+        const std::string_view word = text.substr(start, pos - start);
+        if (!LTCX_Number_Words::Looks_Numeric(word)) break;
+        double v = 0.0;
+        if (!LTCX_Number_Words::Read_Real(word, v)) return false;
         out.push_back(v);
     }
-    return true;
+    return !LTCX_Lines::Decimal_Comma_Before(text, pos);
 }
 
 // The NPATT line and the W_PAT line after it.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 
 namespace Korvel::Pattern_Reader {
 
@@ -29,12 +30,7 @@ bool Int_Field(std::string_view record, std::size_t column, std::size_t width, i
         v = 0;
         return true;
     }
-    if (f.front() == '+') f.remove_prefix(1);
-    int x = 0;
-    auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), x);
-    if (ec != std::errc() || end != f.data() + f.size()) return false;
-    v = x;
-    return true;
+    return LTCX_Number_Words::Read_Integer(f, v);
 }
 
 bool Free_Value(std::string_view text, float& v) { return LTCX_Lines::Text_List(text).Next(v); }

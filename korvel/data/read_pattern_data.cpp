@@ -61,9 +61,9 @@ bool Fast_Triplet(std::string_view line, float& x, float& y, float& s, int& fiel
         ++fields;
         std::size_t e = p;
         while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
-        const char* first = line.data() + p + (line[p] == '+' ? 1 : 0);
-        auto [end, ec] = std::from_chars(first, line.data() + e, v[f]);
-        if (ec != std::errc() || end != line.data() + e) return false;
+        // An E exponent only: a D goes the line reader's way.
+        if (!LTCX_Number_Words::Read_Real(line.substr(p, e - p), v[f], LTCX_Number_Words::Exponents::E))
+            return false;
         p = e;
     }
     x = v[0];
@@ -73,7 +73,8 @@ bool Fast_Triplet(std::string_view line, float& x, float& y, float& s, int& fiel
 }
 
 // Whether one of the first three fields is a number beyond the range of the
-// reals (1.0e40): no other reader of the line would say why it fails.
+// reals (1.0e40), or an infinity or a not-a-number: no other reader of the
+// line would say why it fails.
 bool Beyond_The_Reals(std::string_view line) {
     std::size_t p = 0;
     for (int f = 0; f < 3; ++f) {
@@ -82,9 +83,10 @@ bool Beyond_The_Reals(std::string_view line) {
         std::size_t e = p;
         while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
         double d = 0.0;
-        const char* first = line.data() + p + (line[p] == '+' ? 1 : 0);
-        auto [end, ec] = std::from_chars(first, line.data() + e, d);
-        if (ec == std::errc() && end == line.data() + e && !LTCX_Narrow::Fits<float>(d)) return true;
+        const std::string_view word = line.substr(p, e - p);
+        if (LTCX_Number_Words::Is_Not_Finite_Word(word)) return true;
+        if (LTCX_Number_Words::Is_Real(word) && (!LTCX_Number_Words::Read_Real(word, d) || !LTCX_Narrow::Fits<float>(d)))
+            return true;
         p = e;
     }
     return false;

@@ -61,11 +61,7 @@ Tokens Split(std::string_view line) {
 }
 
 bool Real_Token(std::string_view s, float& v) { return LTCX_Lines::List_Value(s, v); }
-bool Int_Token(std::string_view s, int& v) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && end == s.data() + s.size();
-}
+bool Int_Token(std::string_view s, int& v) { return LTCX_Number_Words::Read_Integer(s, v); }
 
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "math/line_ends.hpp"
 
 namespace Korvel {
@@ -23,10 +24,10 @@ std::optional<double> First_Real(std::string_view line) {
     const auto start = line.find_first_not_of(" \t,");
     if (start == std::string_view::npos) return std::nullopt;
     const auto end = line.find_first_of(" \t,", start);
-    const std::string word(line.substr(start, end == std::string_view::npos ? end : end - start));
-    char* stop = nullptr;
-    const double v = std::strtod(word.c_str(), &stop);
-    if (stop != word.c_str() + word.size() || !LTCX_Narrow::Fits<float>(v)) return std::nullopt;
+    double v = 0.0;
+    if (!LTCX_Number_Words::Read_Real(line.substr(start, end == std::string_view::npos ? end : end - start), v) ||
+        !LTCX_Narrow::Fits<float>(v))
+        return std::nullopt;
     return v;
 }
 

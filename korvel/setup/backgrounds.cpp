@@ -56,6 +56,8 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     Run_Channel* ch = job.run.files.Find(Background_Channel);
     Data_Lines r(job.run.files.In(Background_Channel), ch ? ch->Name() : std::string());
+    // A decimal comma ("12 1,5") would split one value in two.
+    r.Refuse_Decimal_Commas(true);
     // Its points enter the fit: a refinement that fails with them names it.
     if (ch) job.kvc_places.Note_Data_File(ch->Name());
     const auto fail = [&](const std::string& what) {

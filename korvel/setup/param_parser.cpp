@@ -9,6 +9,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "setup/param_names.hpp"
 #include "state/atom_tables.hpp"
 #include "state/phase_flags.hpp"
@@ -149,12 +150,7 @@ int Read_Integer(std::string_view text, int& value) {
     text = LTCX_Text::Trimmed(text);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     if (text.empty()) return -1;
-    if (text.front() == '+') text.remove_prefix(1);
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return 1;
-    value = v;
-    return 0;
+    return LTCX_Number_Words::Read_Integer(text, value) ? 0 : 1;
 }
 
 bool All_Digits(std::string_view s) {

@@ -1,10 +1,7 @@
 #include "state/free_numbers.hpp"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <string>
+#include "math/data_lines.hpp"
+#include "math/number_words.hpp"
 
 namespace Korvel {
 
@@ -20,22 +17,10 @@ std::string_view Next_Item(std::string_view text, std::size_t& pos) {
     return text.substr(start, pos - start);
 }
 
-bool Parse(std::string_view item, float& v) {
-    std::string s(item);
-    for (char& c : s)
-        if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtof(s.c_str(), &end);
-    // "nan" and "inf" read as numbers but are no value of any input file.
-    return end == s.c_str() + s.size() && !s.empty() && errno == 0 && std::isfinite(v);
-}
-
-bool Parse(std::string_view item, int& v) {
-    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
-    const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
-    return r.ec == std::errc{} && r.ptr == item.data() + item.size();
-}
+// A number as the program's files write it (a D exponent too); "nan",
+// "inf", hexadecimal and a value beyond single precision are none.
+bool Parse(std::string_view item, float& v) { return LTCX_Number_Words::Read_Real(item, v); }
+bool Parse(std::string_view item, int& v) { return LTCX_Number_Words::Read_Integer(item, v); }
 
 template <class T>
 bool Read_List(std::string_view text, std::span<T> values) {
@@ -44,7 +29,8 @@ bool Read_List(std::string_view text, std::span<T> values) {
         const std::string_view item = Next_Item(text, pos);
         if (item.empty() || !Parse(item, v)) return false;
     }
-    return true;
+    // A decimal comma ("40.000 1,5") would have split one value in two.
+    return !LTCX_Lines::Decimal_Comma_Before(text, pos);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_words.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/limits.hpp"
@@ -285,11 +286,7 @@ bool Read_Integer(std::string_view text, int& value) {
     while (i < text.size() && text[i] == ' ') ++i;
     std::size_t j = i;
     while (j < text.size() && text[j] != ' ' && text[j] != ',' && text[j] != '/') ++j;
-    std::string_view item = text.substr(i, j - i);
-    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
-    if (item.empty()) return false;
-    const auto r = std::from_chars(item.data(), item.data() + item.size(), value);
-    return r.ec == std::errc() && r.ptr == item.data() + item.size();
+    return LTCX_Number_Words::Read_Integer(text.substr(i, j - i), value);
 }
 
 std::string Folder_With_Separator(std::string folder, const std::string& os_name) {

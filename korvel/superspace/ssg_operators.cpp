@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "superspace/ssg_internal.hpp"
 #include "superspace/superspace_groups.hpp"
 
@@ -184,12 +185,7 @@ std::string Packed(std::string_view s) {
     return std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::Pack_String(s)));
 }
 
-bool Read_Whole(std::string_view s, std::int64_t& v) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '+') return false;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size();
-}
+bool Read_Whole(std::string_view s, std::int64_t& v) { return LTCX_Number_Words::Read_Integer(s, v); }
 
 // "p" or "p/q" with whole numbers, q not 0.
 bool Read_Fraction(std::string_view s, Rational& r) {

@@ -10,6 +10,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_Simulated_Annealing {
 
@@ -58,27 +59,13 @@ public:
     bool Read(int& v) {
         const std::string_view item = Next();
         if (item.empty()) return false;
-        const char* begin = item.data() + (item[0] == '+' ? 1 : 0);
-        const char* end = item.data() + item.size();
-        int read = 0;
-        const auto r = std::from_chars(begin, end, read);
-        if (r.ec != std::errc() || r.ptr != end) return false;
-        v = read;
-        return true;
+        return LTCX_Number_Words::Read_Integer(item, v);
     }
     bool Read(float& v) {
         const std::string_view item = Next();
         if (item.empty()) return false;
-        std::string number(item);
-        for (char& c : number)
-            if (c == 'd' || c == 'D') c = 'e';  // a double-precision exponent reads as any other
-        const char* begin = number.data() + (number[0] == '+' ? 1 : 0);
-        const char* end = number.data() + number.size();
-        float read = 0;
-        const auto r = std::from_chars(begin, end, read);
-        if (r.ec != std::errc() || r.ptr != end || !std::isfinite(read)) return false;
-        v = read;
-        return true;
+        // A double-precision exponent reads as any other.
+        return LTCX_Number_Words::Read_Real(item, v);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_BVS_Energy_Calc {
 
@@ -27,12 +28,7 @@ struct Energy_Pair {
 
 // A whole word as a finite number; false for anything else ("1.7x", "", "nan").
 bool Word_Real(std::string_view word, float& value) {
-    word = Trimmed(word);
-    const char* first = word.data();
-    const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && first != last && std::isfinite(value);
+    return LTCX_Number_Words::Read_Real(Trimmed(word), value, LTCX_Number_Words::Exponents::E);
 }
 
 void Store(int i, int j, const Energy_Pair& p) {

@@ -21,6 +21,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "math/threads.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_BVS_Energy_Calc {
 
@@ -482,9 +483,7 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
     {
         const std::string digits =
             sign == std::string_view::npos ? std::string() : std::string(sym.substr(sign + 1));
-        char* end = nullptr;
-        V = digits.empty() ? 0.0f : std::strtof(digits.c_str(), &end);
-        if (digits.empty() || end != digits.c_str() + digits.size())
+        if (!LTCX_Number_Words::Read_Real(digits, V, LTCX_Number_Words::Exponents::E))
             return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
                                   "The valence of the test species " + std::string(sym) + " cannot be read"));
     }

@@ -6,6 +6,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_BVS_Energy_Calc {
 
@@ -15,13 +16,9 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-// A whole word as a number; false for anything else ("1.7x", "").
+// A whole word as a number; false for anything else ("1.7x", "", "nan").
 bool Read_Real(std::string_view word, float& value) {
-    const char* first = word.data();
-    const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && first != last;
+    return LTCX_Number_Words::Read_Real(word, value, LTCX_Number_Words::Exponents::E);
 }
 
 void Set_Pair(int i, int j, float d0, float b0, int ref) {

@@ -7,6 +7,7 @@
 
 #include "formats/text_case.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_CIF {
 
@@ -287,20 +288,10 @@ bool CIF_Number(std::string_view text, float& value, float& su) {
         i = k + 1;
     }
     if (i != n) return false;
-    // from_chars takes no leading plus: the mantissa's sign is read apart.
+    // The mantissa's sign is read apart. A value below single precision is
+    // zero, as other readers of CIF files read it; one above it is none.
     float v = 0.0f;
-    auto [ptr, ec] = std::from_chars(text.data() + mantissa, text.data() + end, v);
-    // A value below float's range (1e-50) is 0 of its sign, as gemmi and
-    // PyCifRW read it into a float; one beyond the range is no value.
-    if (ec == std::errc::result_out_of_range && ptr == text.data() + end) {
-        double d = 0.0;
-        const auto [p2, e2] = std::from_chars(text.data() + mantissa, text.data() + end, d);
-        if (p2 == ptr && ((e2 == std::errc() && std::fabs(d) < 1.0) || (e2 == std::errc::result_out_of_range && exponent < 0))) {
-            v = e2 == std::errc() ? float(d) : 0.0f;
-            ec = std::errc();
-        }
-    }
-    if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(v)) return false;
+    if (!LTCX_Number_Words::Read_Real(text.substr(mantissa, end - mantissa), v, LTCX_Number_Words::Exponents::E)) return false;
     if (!std::isfinite(float(uncertainty))) return false;
     value = text[0] == '-' ? -v : v;
     su = float(uncertainty);

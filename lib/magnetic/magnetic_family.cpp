@@ -4,6 +4,7 @@
 
 #include "magnetic/magnetic_database.hpp"
 #include "symmetry/operator_text.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_Magnetic_Database {
 
@@ -24,11 +25,8 @@ std::optional<int> Read_Free_Integer(std::string_view text) {
     std::size_t j = i;
     while (j < text.size() && text[j] != ' ' && text[j] != ',' && text[j] != '/' && text[j] != '\t') ++j;
     if (j == i) return std::nullopt;
-    std::string_view token = text.substr(i, j - i);
-    if (token.front() == '+') token.remove_prefix(1);
     int v = 0;
-    const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return std::nullopt;
+    if (!LTCX_Number_Words::Read_Integer(text.substr(i, j - i), v)) return std::nullopt;
     return v;
 }
 

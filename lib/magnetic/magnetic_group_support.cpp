@@ -7,6 +7,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
+#include "math/number_words.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace LTCX_Magnetic_Symmetry::detail {
@@ -149,21 +150,14 @@ void Classify_Centre(Magnetic_Space_Group_Type& g, int count) {
 bool Read_Int(std::string_view text, int& value) {
     const std::string_view item = Next_Item(text);
     if (item.empty()) return false;
-    const char* begin = item.data() + (item[0] == '+' ? 1 : 0);
-    int read = 0;
-    const auto [end, ec] = std::from_chars(begin, item.data() + item.size(), read);
-    if (ec != std::errc() || end != item.data() + item.size()) return false;
-    value = read;
-    return true;
+    return LTCX_Number_Words::Read_Integer(item, value);
 }
 
 bool Read_Reals(std::string_view text, float* values, int n) {
     for (int i = 0; i < n; ++i) {
         const std::string_view item = Next_Item(text);
         if (item.empty()) return false;
-        const char* begin = item.data() + (item[0] == '+' ? 1 : 0);
-        const auto [end, ec] = std::from_chars(begin, item.data() + item.size(), values[i]);
-        if (ec != std::errc() || end != item.data() + item.size() || !std::isfinite(values[i])) return false;
+        if (!LTCX_Number_Words::Read_Real(item, values[i], LTCX_Number_Words::Exponents::E)) return false;
     }
     return true;
 }

@@ -22,38 +22,23 @@
 
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "math/ascii.hpp"
 
 namespace LTCX_Lines {
 
-// The value of one list item (a word without separators); integers may be
-// written as whole reals (3., 3.0E0) and reals with a plus sign. False when it is no number.
+// The value of one list item (a word without separators), a number as
+// the suite's files write one (LTCX_Number_Words: a sign, a point, an E or
+// D exponent; never a hexadecimal, infinite or not-a-number word); integers
+// may be written as whole reals (3., 3.0E0). False when it is no number,
+// or none of the type: a value beyond its range, an integer that is not
+// whole (2.5 or 1E-45 in a count or an index is damage, not 2 or 0).
 template <class T>
 bool List_Value(std::string_view word, T& value) {
-    const char* first = word.data();
-    const char* last = first + word.size();
-    if (first < last && *first == '+') ++first;
-    if constexpr (std::is_integral_v<T>) {
-        T v{};
-        auto [end, ec] = std::from_chars(first, last, v);
-        if (ec == std::errc() && end == last) {
-            value = v;
-            return true;
-        }
-    }
+    if constexpr (std::is_integral_v<T>)
+        if (LTCX_Number_Words::Read_Integer(word, value)) return true;
     double d = 0.0;
-    auto [end, ec] = std::from_chars(first, last, d, std::chars_format::general);
-    if (ec != std::errc() || end != last || first == last) {
-        // Fortran exponents: 1.5D3, 1.5d3.
-        std::string t(first, last);
-        for (char& c : t)
-            if (c == 'd' || c == 'D') c = 'e';
-        auto [e2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
-        if (t.empty() || ec2 != std::errc() || e2 != t.data() + t.size()) return false;
-    }
-    // Not a number and infinity are no values of a data file, and a value
-    // beyond the type's range is not one either. An integer written as a
-    // real must be whole: 2.5 or 1E-45 in a count or an index is damage, not 2 or 0.
+    if (!LTCX_Number_Words::Read_Real(word, d)) return false;
     if constexpr (std::is_integral_v<T>)
         if (std::trunc(d) != d) return false;
     return LTCX_Narrow::Narrow(d, value);
@@ -158,12 +143,9 @@ std::string_view First_Unfit_Word(std::string_view text, Judge unfit) {
 // refuse such a word at its line first.
 inline std::string_view Beyond_Single(std::string_view text) {
     return First_Unfit_Word(text, [](const std::string& t) {
-        if (!(LTCX_Ascii::Is_Digit(t.back()) || t.back() == '.')) return false;
-        char* end = nullptr;
-        errno = 0;
-        const double x = std::strtod(t.c_str(), &end);
-        if (end != t.c_str() + t.size()) return false;
-        return std::isfinite(x) ? !LTCX_Narrow::Fits<float>(x) : errno == ERANGE;
+        double x = 0.0;
+        if (!LTCX_Number_Words::Is_Real(t)) return false;
+        return !LTCX_Number_Words::Read_Real(t, x) || !LTCX_Narrow::Fits<float>(x);
     });
 }
 
@@ -173,10 +155,9 @@ inline std::string_view Beyond_Single(std::string_view text) {
 // read, such a word is damage, not an absent value.
 inline std::string_view Unfit_Single(std::string_view text) {
     return First_Unfit_Word(text, [](const std::string& t) {
-        if (t.find_first_of("xX") != std::string::npos) return false;  // no hexadecimal forms
-        char* end = nullptr;
-        const double x = std::strtod(t.c_str(), &end);
-        return end == t.c_str() + t.size() && !LTCX_Narrow::Fits<float>(x);
+        if (LTCX_Number_Words::Is_Not_Finite_Word(t)) return true;
+        double x = 0.0;
+        return LTCX_Number_Words::Is_Real(t) && (!LTCX_Number_Words::Read_Real(t, x) || !LTCX_Narrow::Fits<float>(x));
     });
 }
 

@@ -1062,10 +1062,10 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
             break;
         }
     }
-    if (!digits) {
-        if (i == n && (point || k <= 1)) return true;  // "-", "." read as zero
-        return false;
-    }
+    // A sign or a point alone is no number: read as zero (as a Fortran
+    // reader reads it) it would be a value no writer gave. Only a field of
+    // blanks reads as zero.
+    if (!digits) return false;
     long long expo = 0;
     if (i < n) {
         char c = buf[i];

@@ -605,17 +605,30 @@ namespace Detail {
 [[gnu::always_inline]] inline bool Same_Text(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
-    if (n < 8 || n > 32) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
     const char *p = a.data(), *q = b.data();
-    std::uint64_t x, y, differ = 0;
-    for (std::size_t k = 0; k + 8 < n; k += 8) {
-        std::memcpy(&x, p + k, 8);
-        std::memcpy(&y, q + k, 8);
-        differ |= x ^ y;
+    // Up to 32 characters in overlapping moves of eight (of four below
+    // eight): no loop, whatever the length.
+    const auto eight = [](const char* t) {
+        std::uint64_t v;
+        std::memcpy(&v, t, 8);
+        return v;
+    };
+    if (n >= 8 && n <= 16) return ((eight(p) ^ eight(q)) | (eight(p + n - 8) ^ eight(q + n - 8))) == 0;
+    if (n > 16 && n <= 32)
+        return ((eight(p) ^ eight(q)) | (eight(p + 8) ^ eight(q + 8)) | (eight(p + n - 16) ^ eight(q + n - 16)) |
+                (eight(p + n - 8) ^ eight(q + n - 8))) == 0;
+    if (n >= 4 && n < 8) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, p, 4), std::memcpy(&y0, q, 4);
+        std::memcpy(&x1, p + n - 4, 4), std::memcpy(&y1, q + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
-    std::memcpy(&x, p + n - 8, 8);
-    std::memcpy(&y, q + n - 8, 8);
-    return (differ | (x ^ y)) == 0;
+    if (n < 4) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (p[k] != q[k]) return false;
+        return true;
+    }
+    return std::memcmp(p, q, n) == 0;
 }
 }  // namespace Detail
 

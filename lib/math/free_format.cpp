@@ -259,7 +259,7 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     checked.valid = true;
     if (!same_model) {
         built.model.assign(fields_model);
-        built.numbers_model = All_Numbers(fields_model);
+        built.call_model_accepted = true;
     }
     built.accepted = true;
     built.text_length = fmt.length;
@@ -315,7 +315,7 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
     checked.valid = true;
     if (!same_model) {
         built.model.assign(fields_model);
-        built.numbers_model = All_Numbers(fields_model);
+        built.call_model_accepted = true;
     }
     built.accepted = true;
     return FindFMT_State.code;
@@ -376,82 +376,104 @@ int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
 
 }  // namespace
 
-int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
-            int unit_number) {
-    auto& st = FindFMT_State;
-    Built_Layout& built = Last_Layout();
+namespace {
+
+// A line of numbers that lies as the last line did (Check_Plain_Number_Line
+// found it so): the last line's format, as Accept_Common_Line leaves it.
+[[gnu::always_inline]] inline int Accept_Same_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
+                                                          const std::string& line, int nfields, std::string& format) {
     Format_Buffer& fmt = built.text;
-    fmt.text[0] = '(';
-    fmt.length = 1;
-    const bool reusable = built.accepted;
-    built.accepted = false;
-    st.code = 0;
-    ++st.line_count;
-    // The format is compiled as it is built, and each number's place kept,
-    // for the formatted reader of this line (see Checked_Record). A field
-    // gives at most two items, and the reader's list of fields has one
-    // more at its end.
-    LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
-    checked.valid = false;
-    const int nfields = int(Len_Trim(model));
-    const std::size_t room = 2 * std::size_t(nfields) + 2;
-    if (built.items.size() < room) built.items.resize(room);
-    if (built.steps.size() < room) built.steps.resize(room);
-    if (built.fields.size() < room) built.fields.resize(room);
-    if (built.shapes.size() < room) built.shapes.resize(room);
-    if (checked.fields.size() < room) checked.fields.resize(room);
-    const int last_fields = built.n_fields;
-    built.n_fields = 0;
-    // Before any field: the format is its parenthesis alone.
-    auto nothing_built = [&] {
-        format.assign(fmt.text, 1);
-        return st.code;
-    };
+    fmt.length = built.text_length;
+    built.n_fields = nfields;
+    built.repeating = true;
+    Copy_Text(format, fmt.text, std::size_t(fmt.length));
+    format.back() = ')';
+    if (checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
+    Copy_Text(checked.record, line.data(), line.size());
+    checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    built.accepted = true;
+    return FindFMT_State.code;
+}
 
-    if (nfields == 0) {
-        st.code = 1;
+// The n characters at `text + lead` moved to `text` (lead > 0). Up to 64
+// characters, the common short line, are all read before any is written,
+// in overlapping moves that stay within them: no call.
+[[gnu::always_inline]] inline void Shift_Left(char* text, std::size_t lead, std::size_t n) {
+    const char* const from = text + lead;
+    if (n >= 16 && n <= 64) {
+        char v[64];
+        const std::size_t whole = n & ~std::size_t(15);
+        for (std::size_t k = 0; k < whole; k += 16) std::memcpy(v + k, from + k, 16);
+        char tail[16];
+        std::memcpy(tail, from + n - 16, 16);
+        for (std::size_t k = 0; k < whole; k += 16) std::memcpy(text + k, v + k, 16);
+        std::memcpy(text + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(text, &a, 8);
+        std::memcpy(text + n - 8, &b, 8);
+    } else {
+        std::memmove(text, from, n);
+    }
+}
+
+// The next data line of `unit` into `line`, its leading blanks removed;
+// comments and blank lines are passed over and counted. False when none is
+// left or the file cannot be read (then see No_Data_Line).
+[[gnu::always_inline]] inline bool Read_Data_Line(std::istream& unit, std::string& line, std::ostream* echo) {
+    // Room to read past the line, for the checks of common fields: the line
+    // is this reader's to fill, and kept between calls.
+    if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad)) [[unlikely]]
+        line.reserve(std::size_t(FindFMT_Format_Length + Line_Bits::Pad));
+    for (;;) {
+        if (!LTCX_Lines::Get_Line_Inline(unit, line)) return false;
+        std::size_t n = line.size();
+        if (n != 0 && line[n - 1] == '\r') --n;  // files written on Windows
+        if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
+        const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(n)));
+        if (lead != 0) Shift_Left(line.data(), lead, n - lead);
+        if (n - lead != line.size()) line.resize(n - lead);
+        if (echo && *echo) [[unlikely]]
+            *echo << LTCX_Text::Trimmed(line) << '\n';
+        // Without leading blanks, a line of blanks is empty.
+        if (!line.empty() && line[0] != '!' && line[0] != '#') return true;
+        ++FindFMT_State.line_count;
+    }
+}
+
+// The end of a read that found no data line: the end of the file (a note
+// in the report) or a read error; the line left empty, the format its
+// parenthesis alone.
+[[gnu::noinline]] int No_Data_Line(const std::istream& unit, std::string& line, std::string& format,
+                                   int unit_number) {
+    auto& st = FindFMT_State;
+    if (unit.bad()) {
+        st.code = -(1 + 100);
         Report(line, 0);
-        return nothing_built();
+    } else {
+        st.code = -1;
+        if (st.report_count < int(st.report.size()))
+            Add_Report_Line(" => Non FATAL End of file !,  logical unit: " + LTCX_Format::Fmt_I(unit_number, 4));
     }
+    line.clear();
+    format.assign(1, '(');
+    return st.code;
+}
 
-    if (unit) {
-        // Room to read past the line, for the check of common fields: the
-        // line is this reader's to fill, and kept between calls.
-        if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad))
-            line.reserve(std::size_t(FindFMT_Format_Length + Line_Bits::Pad));
-        for (;;) {
-            if (!LTCX_Lines::Get_Line(*unit, line)) {
-                if (unit->bad()) {
-                    st.code = -(1 + 100);
-                    Report(line, 0);
-                } else {
-                    st.code = -1;
-                    if (st.report_count < int(st.report.size()))
-                        Add_Report_Line(" => Non FATAL End of file !,  logical unit: " +
-                                        LTCX_Format::Fmt_I(unit_number, 4));
-                }
-                line.clear();
-                return nothing_built();
-            }
-            if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
-            if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
-            const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(line.size())));
-            if (lead != 0) {
-                std::memmove(line.data(), line.data() + lead, line.size() - lead);
-                line.resize(line.size() - lead);
-            }
-            if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
-            // Without leading blanks, a line of blanks is empty.
-            if (line.empty() || line[0] == '!' || line[0] == '#') {
-                ++st.line_count;
-                continue;
-            }
-            break;
-        }
-    }
-
+// The checks of a data line against the model (its first `nfields`
+// characters, `fields_model`), in their order, and its acceptance:
+// `reusable` and `last_fields` are the last line's (accepted, and with
+// how many fields); `plain_tried`: Check_Plain_Number_Line has had the
+// line and found it none of its lines, or passes it by.
+int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
+                    std::string_view fields_model, std::string& format, bool reusable, int last_fields,
+                    bool plain_tried = false) {
+    const int nfields = int(fields_model.size());
+    Format_Buffer& fmt = built.text;
     const int line_length = int(Len_Trim(line));
-    const std::string_view fields_model = model.substr(0, std::size_t(nfields));
     // Quick checks before the field by field one: a line of common fields
     // (from bit masks, whatever its widths); a line like the last (byte by
     // byte, for what the first leaves); reals written with an exponent and
@@ -469,13 +491,19 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         if (like_last > 0) position = built.fields[std::size_t(like_last - 1)].column_end;
         return like_last == nfields;
     };
-    const bool same_model = built.model == fields_model;
+    const bool same_model = built.call_model_accepted;
     const bool comparable = reusable && nfields == last_fields && same_model;
     // A model of numbers alone, as data files have.
-    const bool numbers = same_model ? built.numbers_model : All_Numbers(fields_model);
-    if (line_length <= 64 && numbers &&
-        Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
-        return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable, same_model);
+    if (line_length <= 64 && built.call_numbers) {
+        bool same = false;
+        if (comparable && !plain_tried &&
+            Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same))
+            return same ? Accept_Same_Number_Line(built, checked, line, nfields, format)
+                        : Accept_Common_Line(built, checked, line, line_length, fields_model, format, true, true);
+        if (Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+            return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
+                                      same_model);
+    }
     // The checks below reuse the last line's items and steps only where it
     // built them. Lines with words are taken like the last first while the
     // lines repeat their layout (byte by byte, the branch predictor learns
@@ -505,6 +533,80 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     // like-last check found them, when it ran.)
     return Check_Line(built, checked, line, line_length, fields_model, format, items_reusable, items_fields,
                       like_last, position);
+}
+
+}  // namespace
+
+int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
+            int unit_number) {
+    auto& st = FindFMT_State;
+    Built_Layout& built = Last_Layout();
+    // The format is compiled as it is built, and each number's place kept,
+    // for the formatted reader of this line (see Checked_Record).
+    LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
+    Format_Buffer& fmt = built.text;
+    fmt.text[0] = '(';
+    fmt.length = 1;
+    const bool reusable = built.accepted;
+    built.accepted = false;
+    built.plain_usable = built.plain_valid;
+    built.plain_valid = false;
+    st.code = 0;
+    ++st.line_count;
+    checked.valid = false;
+    const int last_fields = built.n_fields;
+    built.n_fields = 0;
+    // The common case of a data file: the next line of a file read with
+    // the model of the last line, a model of numbers alone, against which
+    // the last line was accepted.
+    if (unit && reusable && built.call_numbers && built.call_model_accepted && last_fields == built.call_fields &&
+        LTCX_Format::Detail::Same_Text(model, built.call_model)) [[likely]] {
+        if (!Read_Data_Line(*unit, line, echo)) [[unlikely]]
+            return No_Data_Line(*unit, line, format, unit_number);
+        const int nfields = last_fields;
+        const int line_length = int(Len_Trim(line));
+        // Lines the plain check could not take (numbers with exponents) are
+        // mostly followed by more of them: the next few go straight to the
+        // checks that take them.
+        const bool try_plain = line_length <= 64 && built.plain_misses == 0;
+        if (built.plain_misses > 0) --built.plain_misses;
+        bool same = false;
+        if (try_plain && Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same)) {
+            if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
+            return Accept_Common_Line(built, checked, line, line_length, model.substr(0, std::size_t(nfields)),
+                                      format, true, true);
+        }
+        if (try_plain) built.plain_misses = 8;
+        return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,
+                               last_fields, true);
+    }
+    // A file is read with one model: it is decoded when it changes. A
+    // field gives at most two items, and the reader's list of fields has
+    // one more at its end.
+    if (!LTCX_Format::Detail::Same_Text(model, built.call_model)) {
+        built.call_model.assign(model);
+        built.call_fields = int(Len_Trim(model));
+        const std::string_view trimmed = model.substr(0, std::size_t(built.call_fields));
+        built.call_numbers = All_Numbers(trimmed);
+        built.call_model_accepted = built.model == trimmed;
+        built.plain_usable = false;
+        const std::size_t room = 2 * std::size_t(built.call_fields) + 2;
+        if (built.items.size() < room) built.items.resize(room);
+        if (built.steps.size() < room) built.steps.resize(room);
+        if (built.fields.size() < room) built.fields.resize(room);
+        if (built.shapes.size() < room) built.shapes.resize(room);
+        if (checked.fields.size() < room) checked.fields.resize(room);
+    }
+    const int nfields = built.call_fields;
+    if (nfields == 0) {
+        st.code = 1;
+        Report(line, 0);
+        format.assign(fmt.text, 1);
+        return st.code;
+    }
+    if (unit && !Read_Data_Line(*unit, line, echo)) return No_Data_Line(*unit, line, format, unit_number);
+    return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, reusable,
+                           last_fields);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {

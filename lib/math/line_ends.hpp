@@ -6,7 +6,10 @@
 //     for (std::size_t at = 0; LTCX_Lines::Next_Line(text, at, line);) ...
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -59,13 +62,50 @@ inline constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
 
 namespace Detail {
 
-inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t& bytes, long& mode) {
-    if (mode == Detail::By_Character) return Detail::Get_Line_By_Character(in, line, bytes);
-    bytes = 0;
-    if (!std::getline(in, line)) return in;
+// The bytes of w (eight characters) equal to c, as the high bit of each.
+inline std::uint64_t Bytes_Equal(std::uint64_t w, unsigned char c) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = w ^ (0x0101010101010101ULL * c);
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The first carriage return of `text`, or npos. Most lines of data are
+// short, where a call of memchr costs more than the line: eight
+// characters at a time (the last eight overlapping those before), no
+// character read past the text.
+inline std::size_t Find_CR(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n > 64) return text.find('\r');
+    const char* p = text.data();
+    const auto first = [](std::uint64_t m) {
+        if constexpr (std::endian::native == std::endian::little) return std::size_t(std::countr_zero(m) / 8);
+        else return std::size_t(std::countl_zero(m) / 8);
+    };
+    if (n >= 8) {
+        std::uint64_t w;
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::memcpy(&w, p + k, 8);
+            if (const std::uint64_t m = Bytes_Equal(w, '\r')) return k + first(m);
+        }
+        if (k == n) return std::string_view::npos;
+        std::memcpy(&w, p + n - 8, 8);
+        const std::uint64_t m = Bytes_Equal(w, '\r');
+        return m ? n - 8 + first(m) : std::string_view::npos;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        if (p[k] == '\r') return k;
+    return std::string_view::npos;
+}
+
+// What Split_Line does with the line getline took: its carriage return
+// at the end taken off, or the stream stepped back to just after a lone
+// one inside (the stream's lines are split character by character from
+// then on).
+inline std::istream& After_Getline(std::istream& in, std::string& line, std::size_t& bytes, long& mode) {
     const bool newline = !in.eof();
     bytes = line.size() + (newline ? 1 : 0);
-    const std::size_t cr = line.find('\r');
+    const std::size_t cr = Find_CR(line);
     if (cr == std::string::npos) return in;
     if (cr + 1 == line.size()) {  // CR LF, or a CR that ends the file
         line.pop_back();
@@ -85,6 +125,24 @@ inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t
     return in;
 }
 
+inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t& bytes, long& mode) {
+    if (mode == Detail::By_Character) return Detail::Get_Line_By_Character(in, line, bytes);
+    bytes = 0;
+    // A line feed is a line feed whatever the stream's locale: not widened.
+    if (!std::getline(in, line, '\n')) return in;
+    return After_Getline(in, line, bytes, mode);
+}
+
+// The mark goes only where the line began at the start of the file (a
+// stream read again from its start has it again); a stream that cannot
+// tell where it stands (a pipe) starts with its first line read.
+inline void Drop_Mark(std::istream& in, std::string& line, std::size_t bytes, bool first_call) {
+    if (line.starts_with(Byte_Order_Mark)) {
+        const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (at >= 0 ? at == std::streamoff(bytes) : first_call) line.erase(0, Byte_Order_Mark.size());
+    }
+}
+
 }  // namespace Detail
 
 // The next line of `in` into `line`, its line end taken from the stream and
@@ -102,18 +160,33 @@ inline std::istream& Get_Line(std::istream& in, std::string& line, std::size_t& 
         in.clear(state);
     }
     Detail::Split_Line(in, line, bytes, mode);
-    // The mark goes only where the line began at the start of the file (a
-    // stream read again from its start has it again); a stream that cannot
-    // tell where it stands (a pipe) starts with its first line read.
-    if (line.starts_with(Byte_Order_Mark)) {
-        const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-        if (at >= 0 ? at == std::streamoff(bytes) : first_call) line.erase(0, Byte_Order_Mark.size());
-    }
+    Detail::Drop_Mark(in, line, bytes, first_call);
     return in;
 }
 inline std::istream& Get_Line(std::istream& in, std::string& line) {
     std::size_t bytes = 0;
     return Get_Line(in, line, bytes);
+}
+
+// Get_Line for a reader that takes a file a line at a time in its own
+// loop and needs no count of bytes: the common line (of a stream split by
+// getline, with no carriage return but at its end and no byte-order mark)
+// is read in place, the others as Get_Line reads them. False when no line
+// was read (as !Get_Line).
+[[gnu::always_inline]] inline bool Get_Line_Inline(std::istream& in, std::string& line) {
+    long& mode = in.iword(Detail::Split_Mode_Index());
+    if (mode != Detail::By_Getline) [[unlikely]]
+        return bool(Get_Line(in, line));
+    if (!std::getline(in, line, '\n')) return false;
+    const std::size_t cr = Detail::Find_CR(line);
+    if ((cr == std::string::npos || cr + 1 == line.size()) && !line.starts_with(Byte_Order_Mark)) [[likely]] {
+        if (cr != std::string::npos) line.pop_back();
+        return true;
+    }
+    std::size_t bytes = 0;
+    Detail::After_Getline(in, line, bytes, mode);
+    Detail::Drop_Mark(in, line, bytes, false);
+    return bool(in);
 }
 
 // The line of `text` that starts at `at`, without its line end; `at` moves

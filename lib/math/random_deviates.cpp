@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/fixed_format.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_Random_Deviates {
 
@@ -94,9 +95,7 @@ bool Random_Seed_Dialogue(std::istream& in, std::ostream& out, std::ostream& con
         if (separator || in.peek() == std::char_traits<char>::eof()) {
             if (token.empty()) continue;
             int value = 0;
-            const char* first = token.data() + (token[0] == '+' ? 1 : 0);
-            const auto [end, ec] = std::from_chars(first, token.data() + token.size(), value);
-            if (ec != std::errc() || end != token.data() + token.size())
+            if (!LTCX_Number_Words::Read_Integer(token, value))
                 return Fail("Error reading the random no. seeds: \"" + token + "\" is not an integer");
             seed.push_back(value);
             token.clear();

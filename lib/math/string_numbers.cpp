@@ -130,7 +130,9 @@ bool Read_Number_Word(std::string_view w, float& value, int& ivalue) {
         *out++ = c;
         digits = true;
     }
-    if (!digits) *out++ = '0';
+    // A sign or a point alone, or an exponent with nothing before it, is
+    // no number: read as 0 it would be a value no writer gave.
+    if (!digits) return Set_Error(ERR_String, ERR_String_Mess, "The variable cannot be computed as a number in GETNUM ");
     if (first_e != std::string_view::npos) {
         k = first_e + 1;
         *out++ = 'e';
@@ -145,7 +147,7 @@ bool Read_Number_Word(std::string_view w, float& value, int& ivalue) {
             *out++ = w[k];
             exp_digits = true;
         }
-        if (!exp_digits) *out++ = '0';
+        if (!exp_digits) return Set_Error(ERR_String, ERR_String_Mess, "Limits of digit variable exceeded in GETNUM");
     }
     double dvalue = 0.0;
     const auto res = std::from_chars(begin, out, dvalue);

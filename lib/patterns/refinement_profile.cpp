@@ -195,9 +195,7 @@ double Prf_Intensity_Scale(std::string_view line1) {
     std::size_t e = p;
     while (e < line1.size() && line1[e] != ' ' && line1[e] != '\t' && line1[e] != '\r') ++e;
     double v = 0.0;
-    const char* first = line1.data() + p + (p < e && line1[p] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(first, line1.data() + e, v);
-    if (ec != std::errc() || end != line1.data() + e || !std::isfinite(v) || !(v > 0.0)) return 0.0;
+    if (!LTCX_Number_Words::Read_Real(line1.substr(p, e - p), v, LTCX_Number_Words::Exponents::E) || !(v > 0.0)) return 0.0;
     return v;
 }
 

@@ -67,11 +67,7 @@ std::string_view Item(std::string_view text, std::size_t& at) {
 // Finite in single precision (1e39 is no width), D exponents read.
 bool Parse(std::string_view item, float& v) { return LTCX_Lines::List_Value(item, v); }
 
-bool Parse(std::string_view item, int& v) {
-    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
-    const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
-    return !item.empty() && r.ec == std::errc{} && r.ptr == item.data() + item.size();
-}
+bool Parse(std::string_view item, int& v) { return LTCX_Number_Words::Read_Integer(item, v); }
 
 template <class T>
 bool Read_List(std::string_view text, std::span<T> values) {

@@ -6,6 +6,7 @@
 
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "refinement_codes/refcodes_internal.hpp"
 
 namespace LTCX_Refcodes {
@@ -102,11 +103,12 @@ std::string_view Unusable_Number(std::string_view text) {
         while (p < text.size() && text[p] != ' ' && text[p] != '\t') ++p;
         const std::string_view word = text.substr(start, p - start);
         if (word.empty()) continue;
-        const std::string w(word);
-        char* end = nullptr;
-        const double v = std::strtod(w.c_str(), &end);
-        if (end != w.c_str() + w.size()) continue;  // no number: a label, a name
-        if (!(std::fabs(v) < Max_Instruction_Number)) return word;
+        // An infinity or a not-a-number is no finite value; any other word
+        // that is no number is a label, a name.
+        if (LTCX_Number_Words::Is_Not_Finite_Word(word)) return word;
+        if (!LTCX_Number_Words::Is_Real(word, LTCX_Number_Words::Exponents::E)) continue;
+        double v = 0.0;
+        if (!LTCX_Number_Words::Read_Real(word, v, LTCX_Number_Words::Exponents::E) || !(std::fabs(v) < Max_Instruction_Number)) return word;
     }
     return {};
 }

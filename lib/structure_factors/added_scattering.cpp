@@ -5,6 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "structure_factors/scatterer_tables.hpp"
 #include "structure_factors/table_guard.hpp"
 
@@ -29,9 +30,7 @@ bool Read_Reals(std::string_view text, float* values, int n) {
         std::size_t end = pos;
         while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '\t') ++end;
         if (end == pos) return false;
-        const char* first = text.data() + pos + (text[pos] == '+' ? 1 : 0);
-        const auto [stop, ec] = std::from_chars(first, text.data() + end, values[i]);
-        if (ec != std::errc() || stop != text.data() + end || !std::isfinite(values[i])) return false;
+        if (!LTCX_Number_Words::Read_Real(text.substr(pos, end - pos), values[i], LTCX_Number_Words::Exponents::E)) return false;
         pos = end;
     }
     return true;

@@ -13,6 +13,7 @@
 #include "math/narrowing.hpp"
 #include "math/number_text.hpp"
 #include "math/ascii.hpp"
+#include "math/number_words.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -263,14 +264,16 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
     const std::size_t last_comma = info.substr(0, len).rfind(',');
     std::string body;
     if (last_comma != std::string_view::npos) {
-        const std::string tail(LTCX_Text::Stripped(info.substr(last_comma + 1, len)));
-        char* end = nullptr;
-        const float value = std::strtof(tail.c_str(), &end);
-        if (!tail.empty() && end == tail.c_str() + tail.size()) {
-            // A phase beyond single precision reads as infinity: no phase.
-            if (!std::isfinite(value)) return Illegal_Entry(info);
+        const std::string_view tail = LTCX_Text::Stripped(info.substr(last_comma + 1, len));
+        // The last part is the phase when it is written as a number ("-z" is
+        // a component): one that does not read, or beyond single precision,
+        // is no phase.
+        const std::string_view unsigned_tail = tail.substr(!tail.empty() && (tail[0] == '+' || tail[0] == '-') ? 1 : 0);
+        float value = 0.0f;
+        if (LTCX_Number_Words::Read_Real(tail, value, LTCX_Number_Words::Exponents::E))
             phase = value;
-        }
+        else if (LTCX_Number_Words::Looks_Numeric(unsigned_tail))
+            return Illegal_Entry(info);
         body = std::string(info.substr(0, last_comma));
     }
     LTCX_Ascii::To_Lower(body);

@@ -17,6 +17,7 @@
 #include "math/norms.hpp"
 #include "math/rational.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "symmetry/group_closure.hpp"
 #include "symmetry/hall_from_generators.hpp"
 #include "symmetry/hall_symbol.hpp"
@@ -131,10 +132,7 @@ std::optional<int> Single_Number(std::string_view text) {
         LTCX_Text::Trimmed(text.substr(std::min(text.find_first_not_of(' '), text.size())));
     if (t.empty() || t.find(' ') != std::string_view::npos) return std::nullopt;
     double v = 0.0;
-    const char* b = t.data();
-    if (*b == '+') ++b;
-    auto [p, ec] = std::from_chars(b, t.data() + t.size(), v);
-    if (ec != std::errc{} || p != t.data() + t.size()) return std::nullopt;
+    if (!LTCX_Number_Words::Read_Real(t, v, LTCX_Number_Words::Exponents::E)) return std::nullopt;
     if (v != std::floor(v) || std::fabs(v) > 1.0e6) return std::nullopt;
     return static_cast<int>(v);
 }

@@ -8,6 +8,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 #include "symmetry/symmetry_tables_data.hpp"
 
 namespace LTCX_Symmetry_Tables {
@@ -72,13 +73,8 @@ bool Read_Number(std::string_view spg, int& n) {
     while (i < spg.size() && spg[i] == ' ') ++i;
     std::size_t j = i;
     while (j < spg.size() && spg[j] != ' ' && spg[j] != ',') ++j;
-    std::string_view item = spg.substr(i, j - i);
-    if (item.empty()) return false;
-    if (item.front() == '+') item.remove_prefix(1);
-    if (item.empty()) return false;
     std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (ec != std::errc() || end != item.data() + item.size()) return false;
+    if (!LTCX_Number_Words::Read_Integer(spg.substr(i, j - i), value)) return false;
     n = value;
     return true;
 }

@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "math/sorting.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialog_parts.hpp"
 #include "spectrel/text/text.hpp"
@@ -42,13 +43,11 @@ bool First_Number(std::string_view text, double& value) {
     std::size_t i = text.find_first_not_of(" \t,");
     if (i == std::string_view::npos) return false;
     const std::size_t j = text.find_first_of(" \t,", i);
-    std::string item(text.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
-    // The exponent letters of other programs' numbers ("1.5D0").
-    for (char& c : item)
-        if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    const double v = std::strtod(item.c_str(), &end);
-    if (end != item.c_str() + item.size() || !LTCX_Narrow::Fits<float>(v)) return false;
+    // The exponent letters of other programs' numbers ("1.5D0") too.
+    double v = 0.0;
+    if (!LTCX_Number_Words::Read_Real(text.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i), v) ||
+        !LTCX_Narrow::Fits<float>(v))
+        return false;
     value = v;
     return true;
 }

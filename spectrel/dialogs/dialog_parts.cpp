@@ -6,6 +6,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel::Parts {
 
@@ -133,7 +134,7 @@ int Item_Value(Dialog_Table& d, int id) {
 int Pattern_Argument(std::string_view argument) {
     const std::string t(LTCX_Text::Stripped(argument));
     int p = 0;
-    if (std::from_chars(t.data(), t.data() + t.size(), p).ec != std::errc()) return 0;
+    if (!LTCX_Number_Words::Read_Integer(t, p)) return 0;
     return p;
 }
 

@@ -17,6 +17,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/plot_text.hpp"
 #include "spectrel/io/io.hpp"
@@ -75,13 +76,8 @@ std::vector<std::string> Fields(std::string_view v) {
     return f;
 }
 bool Real(const std::string& t, double& x) {
-    if (t.empty()) return false;
-    std::string u = t;
-    for (char& c : u)
-        if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    const double v = std::strtod(u.c_str(), &end);
-    if (end != u.c_str() + u.size() || !LTCX_Narrow::Fits<float>(v)) return false;
+    double v = 0.0;
+    if (!LTCX_Number_Words::Read_Real(t, v) || !LTCX_Narrow::Fits<float>(v)) return false;
     x = v;
     return true;
 }

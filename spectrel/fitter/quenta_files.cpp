@@ -11,6 +11,7 @@
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
 #include "math/number_text.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
 
 namespace Spectrel {
@@ -62,10 +63,10 @@ std::vector<double> Numbers(const std::string& line) {
         if (i >= line.size()) break;
         std::size_t e = i;
         while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
-        const std::string token = line.substr(i, e - i);
-        char* end = nullptr;
-        const double x = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size() || !LTCX_Narrow::Fits<float>(x)) break;
+        double x = 0.0;
+        if (!LTCX_Number_Words::Read_Real(std::string_view(line).substr(i, e - i), x, LTCX_Number_Words::Exponents::E) ||
+            !LTCX_Narrow::Fits<float>(x))
+            break;
         v.push_back(x);
         i = e;
     }

@@ -12,6 +12,7 @@
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/io/io.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -46,9 +47,7 @@ bool Number(const std::string& t, double& v, bool esd = false) {
     std::string w = t;
     if (esd)
         if (const std::size_t p = w.find('('); p != std::string::npos && w.find(')') != std::string::npos) w.resize(p);
-    char* end = nullptr;
-    v = std::strtod(w.c_str(), &end);
-    return end != w.c_str() && *end == '\0' && LTCX_Narrow::Fits<float>(v);
+    return LTCX_Number_Words::Read_Real(w, v, LTCX_Number_Words::Exponents::E) && LTCX_Narrow::Fits<float>(v);
 }
 
 // The lines of this call, with their places in the file, so that a line

@@ -13,6 +13,7 @@
 #include "math/files.hpp"
 #include "spectrel/io/io.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -29,7 +30,7 @@ bool After_Colon(const std::string& line, double& v) {
     const std::size_t c = line.find(':');
     if (c == std::string::npos) return false;
     std::istringstream in(line.substr(c + 1));
-    return bool(in >> v) && std::isfinite(v);
+    return LTCX_Number_Words::Read_Next(in, v);
 }
 
 bool Values(const std::string& line, std::size_t need, std::vector<double>& v) {
@@ -38,7 +39,7 @@ bool Values(const std::string& line, std::size_t need, std::vector<double>& v) {
     std::replace(t.begin(), t.end(), ',', ' ');
     std::istringstream in(t);
     double x;
-    while (v.size() < need && in >> x) v.push_back(x);
+    while (v.size() < need && LTCX_Number_Words::Read_Next(in, x)) v.push_back(x);
     return v.size() == need && std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
 }
 

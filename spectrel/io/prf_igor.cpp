@@ -10,6 +10,7 @@
 #include "spectrel/io/io.hpp"
 #include "math/line_ends.hpp"
 #include "math/ascii.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -21,13 +22,15 @@ bool Numbers(std::string_view t, std::size_t need, std::vector<double>& v) {
     v.clear();
     std::string s(t);
     std::replace(s.begin(), s.end(), ',', ' ');
-    const char* p = s.c_str();
-    for (;;) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p) break;
-        char* end = nullptr;
-        const double x = std::strtod(p, &end);
-        if (end == p || (*end && *end != ' ' && *end != '\t') || !LTCX_Narrow::Fits<float>(x)) return false;
+    for (std::size_t p = 0;;) {
+        while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+        if (p >= s.size()) break;
+        std::size_t end = p;
+        while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+        double x = 0.0;
+        if (!LTCX_Number_Words::Read_Real(std::string_view(s).substr(p, end - p), x, LTCX_Number_Words::Exponents::E) ||
+            !LTCX_Narrow::Fits<float>(x))
+            return false;
         v.push_back(x);
         p = end;
     }

@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "patterns/count_floors.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -46,9 +47,7 @@ std::string_view Left(std::string_view t) {
 
 bool Number(std::string_view t, double& v) {
     t = Left(Trimmed(t));
-    if (t.empty()) return false;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && LTCX_Narrow::Fits<float>(v);
+    return LTCX_Number_Words::Read_Real(t, v, LTCX_Number_Words::Exponents::E) && LTCX_Narrow::Fits<float>(v);
 }
 
 // The text between `open` (its end; or the first ">" when `after_gt`) and

@@ -8,6 +8,7 @@
 #include "spectrel/rendering/draw_common.hpp"
 
 #include "math/line_ends.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -81,14 +82,7 @@ bool read_legende_positions(std::istream& in, double& x, double& y, double& rota
     for (double* t : targets) {
         std::string w;
         if (!(words >> w)) return false;
-        try {
-            std::size_t used = 0;
-            const double v = std::stod(w, &used);
-            if (used != w.size() || !std::isfinite(v)) return false;
-            *t = v;
-        } catch (...) {
-            return false;
-        }
+        if (!LTCX_Number_Words::Read_Real(w, *t)) return false;
     }
     return true;
 }

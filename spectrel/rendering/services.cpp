@@ -19,6 +19,7 @@
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "math/ascii.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -203,7 +204,7 @@ void Install_Plot_Services(Session& s) {
     r["multiplication_x"] = [](Session& ss, std::string_view arg) {
         float f = 0;
         const std::string t = Trim(arg);
-        if (std::from_chars(t.data(), t.data() + t.size(), f).ec == std::errc()) multiplication_x(ss, f);
+        if (LTCX_Number_Words::Read_Real(t, f, LTCX_Number_Words::Exponents::E)) multiplication_x(ss, f);
     };
     r["position_y3y4"] = [](Session& ss, std::string_view) { position_y3y4(ss); };
     // The steps of the stored shifts: "X" or "Y".
@@ -219,7 +220,7 @@ void Install_Plot_Services(Session& s) {
             return offset_calc(ss, axis, float(axis == "X" ? st.x_offset : st.y_offset), st.nb_patterns);
         int p = 0;
         const std::string t = Trim(arg.substr(arg.find(',') + 1));
-        if (std::from_chars(t.data(), t.data() + t.size(), p).ec != std::errc() || p < 1) return;
+        if (!LTCX_Number_Words::Read_Integer(t, p) || p < 1) return;
         const std::vector<double>& v = axis == "X" ? st.pattern_x_offset : st.pattern_y_offset;
         if (p <= int(v.size())) offset_calc(ss, axis, float(v[std::size_t(p - 1)]), p);
     };

@@ -7,6 +7,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/search/search.hpp"
 #include "ui/saves.hpp"
@@ -53,9 +54,8 @@ bool Read_Int(std::string_view text, int& v) {
 }
 bool Read_Real(std::string_view text, float& v) {
     const std::string t = First_Value(text);
-    char* end = nullptr;
-    const double x = std::strtod(t.c_str(), &end);
-    if (t.empty() || *end != '\0' || !LTCX_Narrow::Fits<float>(x)) return false;
+    double x = 0.0;
+    if (!LTCX_Number_Words::Read_Real(t, x) || !LTCX_Narrow::Fits<float>(x)) return false;
     v = float(x);
     return true;
 }

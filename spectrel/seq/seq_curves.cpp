@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -46,9 +47,8 @@ bool Seq_Line(std::istream& in, std::string& line, int& number) {
 bool Column_Real(std::string_view line, int first, int last, double& value) {
     if (std::size_t(first) > line.size()) return false;
     const std::string t(LTCX_Text::Stripped(line.substr(std::size_t(first - 1), std::size_t(last - first + 1))));
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
+    double v = 0.0;
+    if (!LTCX_Number_Words::Read_Real(t, v) || !LTCX_Narrow::Fits<float>(v)) return false;
     value = v;
     return true;
 }

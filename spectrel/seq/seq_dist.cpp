@@ -5,6 +5,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 
@@ -31,7 +32,7 @@ bool Translations(const std::string& line, int t[3]) {
         std::string rest = line.substr(72);
         rest = rest.substr(0, rest.find(')'));
         std::istringstream words(rest);
-        if (!(words >> v[0] >> v[1] >> v[2])) return false;
+        if (!LTCX_Number_Words::Read_Next(words, v[0], v[1], v[2])) return false;
     }
     for (int k = 0; k < 3; ++k) t[k] = int(v[k]);
     return true;

@@ -14,6 +14,7 @@
 #include "math/fixed_text.hpp"
 #include "math/line_ends.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "patterns/sequential_summary.hpp"
 #include "spectrel/seq/seq.hpp"
 #include "spectrel/seq/seq_curves.hpp"
@@ -62,9 +63,7 @@ bool Next_Value(std::istream& in, LTCX_Sequential_Summary::Value_Entry& e) {
 }
 
 bool To_Real(const std::string& t, double& x) {
-    char* end = nullptr;
-    x = std::strtod(t.c_str(), &end);
-    return !t.empty() && end && *end == '\0' && LTCX_Narrow::Fits<float>(x);
+    return LTCX_Number_Words::Read_Real(t, x) && LTCX_Narrow::Fits<float>(x);
 }
 // An integer of int's range: strtol gives LONG_MAX for any longer number,
 // which the counts below would then overflow with.

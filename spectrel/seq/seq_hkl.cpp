@@ -6,6 +6,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 
@@ -125,7 +126,7 @@ void read_kvseq_hkl_file(Session& s) {
         std::istringstream words(line);
         long count = 0, unused = 0;
         double x = 0;
-        if (!(words >> count >> unused >> x)) return Seq_Bad_Line(s, file, number, "no count and X value");
+        if (!LTCX_Number_Words::Read_Next(words, count, unused, x)) return Seq_Bad_Line(s, file, number, "no count and X value");
         st.nb_reflections = int(count);
         if (!Seq_Line(in, line, number)) return Seq_Bad_Line(s, file, number + 1, "no reflection lines");
         bool pending = true;

@@ -6,6 +6,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 
@@ -62,7 +63,7 @@ void lecture_seq_mic(Session& s, std::string_view phase_text) {
         long hkl[3] = {};
         for (int k = 0; k < 3; ++k) {
             std::istringstream field(t.size() >= std::size_t(110 + 6 * k) ? t.substr(std::size_t(110 + 6 * k), 6) : "");
-            if (!(field >> hkl[k])) return fail(number, "no h k l in characters 111-128");
+            if (!LTCX_Number_Words::Read_Next(field, hkl[k])) return fail(number, "no h k l in characters 111-128");
         }
         Reflection r;
         r.h = int(hkl[0]), r.k = int(hkl[1]), r.l = int(hkl[2]);
@@ -123,10 +124,9 @@ void read_kvseq_mic_file(Session& s) {
             if (!Seq_Line(in, line, number))
                 return Seq_Bad_Line(s, file, number + 1, "fewer reflections than the one chosen");
         const std::vector<std::string> w = Words(line);
-        char* end = nullptr;
         const std::string& v = w.size() >= 11 ? w[strain ? 10 : 9] : std::string();
-        const double y = std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0' || !LTCX_Narrow::Fits<float>(y))
+        double y = 0.0;
+        if (!LTCX_Number_Words::Read_Real(v, y) || !LTCX_Narrow::Fits<float>(y))
             return Seq_Bad_Line(s, file, number, strain ? "no Max-strain" : "no App-size");
         st.Y_Of(p)[std::size_t(k - 1)] = float(y);
         st.sigY[std::size_t(p - 1)][std::size_t(k - 1)] = 0.0f;

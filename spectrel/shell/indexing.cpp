@@ -14,6 +14,7 @@
 #include "math/fixed_format.hpp"
 #include "math/number_text.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 #include "spectrel/shell/shell.hpp"
@@ -60,10 +61,8 @@ double Wavelength_Of(const Session& s) {
 }
 
 bool Read_Real(std::string_view text, float& value) {
-    const std::string t = Strip(text);
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
+    double v = 0.0;
+    if (!LTCX_Number_Words::Read_Real(Strip(text), v) || !LTCX_Narrow::Fits<float>(v)) return false;
     value = float(v);
     return true;
 }

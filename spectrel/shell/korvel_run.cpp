@@ -12,6 +12,7 @@
 #include "math/process.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel {
 
@@ -85,12 +86,12 @@ bool Scan_Job(Session& s, const std::string& name, int& job) {
         if (line.starts_with("NPATT")) {
             r.kvc_multi_pattern = true;
             std::istringstream w(line.substr(5));
-            if (!(w >> r.kvc_nb_patterns))
+            if (!LTCX_Number_Words::Read_Next(w, r.kvc_nb_patterns))
                 return Box(s, "! Problem !", "Spectrel message: ERROR in file " + name, true), false;
             continue;
         }
         std::istringstream w(line);
-        if (!(w >> job)) return Box(s, "! Problem !", "Spectrel message: ERROR in file " + name, true), false;
+        if (!LTCX_Number_Words::Read_Next(w, job)) return Box(s, "! Problem !", "Spectrel message: ERROR in file " + name, true), false;
         return true;
     }
     return false;

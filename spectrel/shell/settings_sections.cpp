@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/shell/shell.hpp"
 
 namespace Spectrel {
@@ -59,9 +60,8 @@ bool Int_Of(const std::string& w, int& v) {
 }
 
 bool Real_Of(const std::string& w, double& v) {
-    char* end = nullptr;
-    const double x = std::strtod(w.c_str(), &end);
-    if (w.empty() || *end != '\0' || !LTCX_Narrow::Fits<float>(x)) return false;
+    double x = 0.0;
+    if (!LTCX_Number_Words::Read_Real(w, x) || !LTCX_Narrow::Fits<float>(x)) return false;
     v = x;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "math/string_utilities.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
+#include "math/number_words.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 #include "spectrel/shell/indexing.hpp"
 #include "spectrel/shell/shell.hpp"
@@ -192,7 +193,7 @@ void run_progr(Session& s, int n) {
         if (N.starts_with("halvorn")) {
             if (!Read_Line(s, sum, 2, format_line)) return;
             std::istringstream words(format_line);
-            if (!(words >> format)) {
+            if (!LTCX_Number_Words::Read_Next(words, format)) {
                 st.io_status = 1;
                 gestion_des_erreurs(s, sum);
                 st.io_status = 0;

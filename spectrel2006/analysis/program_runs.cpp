@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/line_ends.hpp"
+#include "math/number_words.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "ui/message_windows.hpp"
@@ -75,7 +76,7 @@ bool Kvc_Needs_Data_File(const std::string& path) {
         if (i + 1 >= lines.size()) break;
         std::istringstream v(lines[i + 1]);
         int job = 0;
-        if (v >> job && (job == 2 || job == 3 || job == -2 || job == -3)) return false;
+        if (LTCX_Number_Words::Read_Next(v, job) && (job == 2 || job == 3 || job == -2 || job == -3)) return false;
         break;
     }
     return true;

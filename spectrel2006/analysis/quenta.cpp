@@ -20,6 +20,7 @@
 #include "optimization/peak_limits.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "math/string_utilities.hpp"
+#include "math/number_words.hpp"
 
 namespace Spectrel2006 {
 
@@ -114,7 +115,7 @@ std::string Resolution_Table_Text(std::string_view old, std::span<const Resoluti
         std::istringstream values(line);
         values.imbue(std::locale::classic());
         Resolution_Row r;
-        if (values >> r.tth >> r.hg >> r.hl >> r.sl >> r.dl) all.push_back(r);
+        if (LTCX_Number_Words::Read_Next(values, r.tth, r.hg, r.hl, r.sl, r.dl)) all.push_back(r);
     }
     for (const Resolution_Row& r : rows) {
         if (r.split) {

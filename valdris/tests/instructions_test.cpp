@@ -5,6 +5,7 @@
 #include "math/tests/page_block.hpp"
 #include "valdris/keywords.hpp"
 #include "valdris/valdris_state.hpp"
+#include "math/tests/damaged_number_words.hpp"
 
 using namespace Valdris;
 
@@ -133,6 +134,18 @@ TEST(ValdrisInstructions, WrittenNumbersThatDoNotReadAreRefusedAtTheirLine) {
     }
     for (const char* line : {"PERCOLATION", "DMAX 3.5", "TOL", "BVEL 40 40 40 Li1+ 8.0", "RESTDA 2.8 60"})
         EXPECT_EQ(Read({line}).Unread_Line, 0) << line;
+    // Words that are no number any file writes, where strtod took some
+    // (hexadecimal, inf) as values; among values apart by blanks, a comma
+    // between digits is a decimal comma.
+    for (const auto& w : LTCX_Testing::Damaged_Number_Words) {
+        const std::string word(w.word);
+        for (const Case& c : {Case{{"TITLE x", "DMAX " + word + " 2.9"}, "DMAX", 2},
+                              Case{{"BVEL 103 60 47 Li+1 " + word + " 3.00"}, "BVEL", 1}}) {
+            const auto ins = Read(c.lines);
+            EXPECT_EQ(ins.Unread_Line, c.line) << w.name << ": " << c.lines.back();
+            EXPECT_EQ(ins.Unread_Key, c.key) << w.name << ": " << c.lines.back();
+        }
+    }
 }
 
 TEST(ValdrisInstructions, TestIonCharges) {

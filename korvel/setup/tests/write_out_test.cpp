@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "math/fixed_text.hpp"
+#include "math/tests/damaged_number_words.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
@@ -332,6 +333,29 @@ TEST_F(Write_Out_Test, BackgroundFileErrorsNameFileAndLine) {
     S().NPTS = 7;
     Write_File("job.bac", "title\n1 2 3\n4 5 6\n7\n");
     EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), "");
+}
+
+// A word that is no number the background file writes (hexadecimal, inf,
+// a lone sign, a decimal comma, ...) in either layout: refused at its line,
+// never a background value.
+TEST_F(Write_Out_Test, BackgroundWordsOfNoNumberAreRefusedAtTheirLine) {
+    P().Nba = 1;
+    S().BACK_FROM_FILE = true;
+    S().NPTS = 4;
+    for (const auto& w : LTCX_Testing::Damaged_Number_Words) {
+        SCOPED_TRACE(w.name);
+        const std::string word(w.word);
+        S().CONST_STEP = 0;
+        hooks->lines.clear();
+        Write_File("job.bac", "title\n10 1\n40.000 " + word + "\n12 3\n13 4\n");
+        EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), " End of file *.BAC");
+        EXPECT_TRUE(Console_Has("(job.bac, line 3)"));
+        S().CONST_STEP = 1;
+        hooks->lines.clear();
+        Write_File("job.bac", "title\n1 2\n" + word + " 4\n");
+        EXPECT_EQ(Stop_Of([&] { INITIAL_BACKGROUND(job, 1); }), " End of file *.BAC");
+        EXPECT_TRUE(Console_Has("(job.bac, line 3)"));
+    }
 }
 
 TEST_F(Write_Out_Test, AdditionalProfilesAreReadAndAddedWithTheirCoefficients) {

@@ -135,7 +135,7 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
                 // "0 0 0" alone is the end mark, read or not.
                 std::istringstream words{std::string(t)};
                 int h0 = 1, k0 = 1, l0 = 1;
-                const bool end_mark = bool(words >> h0 >> k0 >> l0) && h0 == 0 && k0 == 0 && l0 == 0;
+                const bool end_mark = LTCX_Number_Words::Read_Next(words, h0, k0, l0) && h0 == 0 && k0 == 0 && l0 == 0;
                 if (!t.empty() && !end_mark) {
                     const bool more = LTCX_Lines::Data_Follow(in, [&](const std::string& u) {
                         Laue_Line y;

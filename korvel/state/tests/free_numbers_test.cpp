@@ -18,7 +18,14 @@ TEST(Free_Numbers, ReadsListsAndRefusesWhatIsNoFiniteNumber) {
     };
     const Case cases[] = {
         {"1.5 2.5d1, -3e-2 tail", true},
-        {"1.5\t2,3", true},
+        {"1.5,2,3", true},    // commas alone apart
+        {"1.5\t2,3", false},  // a decimal comma among values apart by a tab
+        {"0x10 2 3", false},  // hexadecimal, which strtof reads as 16
+        {"1 0x1p4 3", false},
+        {"1 2 1_000", false},
+        {"1 . 3", false},
+        {"1 - 3", false},
+        {"1 2 1e", false},
         {"1.5 2.0", false},  // fewer than three
         {"1.5 nan 3", false},
         {"1.5 NaN 3", false},

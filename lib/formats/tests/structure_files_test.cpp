@@ -18,6 +18,7 @@
 #include "formats/shelx_reader.hpp"
 #include "formats/structure_frame.hpp"
 #include "formats/text_case.hpp"
+#include "math/tests/damaged_number_words.hpp"
 #include "math/tests/process_scratch.hpp"
 #include "symmetry/symmetry_records.hpp"
 
@@ -806,6 +807,40 @@ TEST(CifReader, BadBlocksAreReported) {
         EXPECT_TRUE(ERR_Files) << c.text;
         EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(s.atoms.N_Atoms, 0);
+    }
+}
+
+// A word that is no number a structure file writes (hexadecimal, inf, a
+// lone sign, a decimal comma, ...) where a cell edge or a coordinate
+// stands: the CIF and LCF readers refuse it at its line.
+TEST(StructureReaders, WordsOfNoNumberAreRefusedAtTheirLine) {
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (const auto& w : LTCX_Testing::Damaged_Number_Words) {
+        SCOPED_TRACE(w.name);
+        const std::string word(w.word);
+        struct Case {
+            std::string text, file, place;
+            bool cif;
+        };
+        for (const Case& c :
+             {Case{"data_a\n_cell_length_a 5\n_cell_length_b " + word + "\n_cell_length_c 5\n" + atoms + "A 0 0 0\n",
+                   "f.cif", "(f.cif, line 3)", true},
+              Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+                   "_symmetry_space_group_name_H-M 'P 1'\n" + atoms + "A 0 " + word + " 0\n",
+                   "f.cif", "(f.cif, line 11)", true},
+              Case{"CELL 4 " + word + " 4 90 90 90\nSPGR P 1\nATOM A1 C 0 0 0\n", "b.lcf", "(b.lcf, line 1)", false},
+              Case{"CELL 4 4 4 90 90 90\nSPGR P 1\nATOM A1 C 0 0 0\nATOM A2 C 0.5 " + word + " 0.1\n", "b.lcf",
+                   "(b.lcf, line 4)", false}}) {
+            const auto lines = Split(c.text);
+            Structure s;
+            if (c.cif)
+                Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, c.file);
+            else
+                Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, c.file);
+            EXPECT_TRUE(ERR_Files) << c.text;
+            EXPECT_NE(Message().find(c.place), std::string::npos) << c.text << "\n" << Message();
+        }
     }
 }
 

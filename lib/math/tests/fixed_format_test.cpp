@@ -375,7 +375,11 @@ TEST(FormattedRead, PlainAndRebuiltFieldsReadAlike) {
         {"1 2.5", true, 12.5},        {"  .5", true, 0.5},        {"  5.", true, 5.0},
         {"-.5", true, -0.5},          {"12345", true, 123.45},    {"1.5e3", true, 1500.0},
         {"1e400", false, 0.0},        {"1.2.3", false, 0.0},      {"1e-400", true, 0.0},
-        {"   ", true, 0.0},           {"-", true, 0.0},           {"0.1-2", true, 0.001},
+        {"   ", true, 0.0},           {"0.1-2", true, 0.001},
+        // A sign or a point alone is no number, where a Fortran reader
+        // takes it as zero: only blanks read as zero.
+        {"-", false, 0.0},            {" + ", false, 0.0},        {" . ", false, 0.0},
+        {"-.", false, 0.0},           {"e5", false, 0.0},         {"1e", false, 0.0},
     };
     for (const Case& c : cases) {
         std::string err, fmt = "(f" + std::to_string(std::string(c.field).size()) + ".2)";

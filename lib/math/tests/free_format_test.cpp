@@ -14,6 +14,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
+#include "math/tests/real_number_files.hpp"
 #include "math/ascii.hpp"
 
 using namespace LTCX_String_Utilities;
@@ -65,7 +66,10 @@ TEST(FindFMT, ErrorCodesAndPositions) {
                    // A real is what the formatted reader reads: digits before
                    // the exponent, and a value within the range of double.
                    Case{".d5", "f", 12, 2}, Case{"-.e5", "f", 12, 3}, Case{"1e4999999999", "f", 2, 1},
-                   Case{"2 1d400", "if", 2, 3}, Case{"0e4999999999", "f", 2, 1}}) {
+                   Case{"2 1d400", "if", 2, 3}, Case{"0e4999999999", "f", 2, 1},
+                   // A point alone, with or without its sign, is no number:
+                   // never a silent 0.
+                   Case{".", "f", 12, 2}, Case{"-.", "f", 12, 3}, Case{"1 +. 2", "fff", 12, 5}}) {
         std::string fmt;
         const int code = Find(c.line, c.model, fmt);
         EXPECT_EQ(code, c.code) << c.line << " / " << c.model;
@@ -210,7 +214,7 @@ TEST(FindFMT, EveryAcceptedRealReadsWithItsFormat) {
     // Zero times any power of ten is zero; below the range of double a
     // value reads as zero too.
     struct Case { const char* line; double value; };
-    for (auto c : {Case{"0e2147483647", 0.0}, Case{"1e-2147483648", 0.0}, Case{".5e1", 5.0}, Case{"-.", 0.0}}) {
+    for (auto c : {Case{"0e2147483647", 0.0}, Case{"1e-2147483648", 0.0}, Case{".5e1", 5.0}}) {
         std::string fmt, err;
         ASSERT_EQ(Find(c.line, "f", fmt), 0) << c.line;
         double v = -1.0;
@@ -867,3 +871,62 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
     }
     EXPECT_GT(accepted, 400);
 }
+
+// Real files of numbers (cctbx's thpp.hkl, fityk's samples) in the layouts
+// users bring them: every value read by FindFMT and Read_Formatted is the
+// one from_chars gives for its word, to the last bit, and every line reads.
+TEST(FindFMT, RealFilesReadAsFromCharsInEveryLayout) {
+    const bool in_ci = std::getenv("CI") != nullptr;
+    for (const auto& f : LTCX_Testing::Real_Number_Files) {
+        const auto lines = LTCX_Testing::Real_File_Lines(f.path);
+        if (lines.empty()) {
+            // In CI the packages are installed: their absence is a failure there.
+            EXPECT_FALSE(in_ci) << f.path << " (Debian package " << f.package << ")";
+            continue;
+        }
+        for (int layout = 0; layout < (f.pattern ? 5 : 4); ++layout) {
+            SCOPED_TRACE(std::string(f.name) + ", " + LTCX_Testing::Real_Layouts[layout]);
+            const std::string model = std::string(f.model) + (layout == 4 ? "F" : "");
+            const std::string text = LTCX_Testing::Real_Layout_Text(lines, layout, lines.size());
+            std::istringstream in(text);
+            std::string line, fmt, err;
+            std::size_t n = 0, differ = 0, at = 0;
+            Init_FindFMT();
+            int code;
+            while ((code = FindFMT(&in, line, model, fmt)) == 0) {
+                int h[3] = {};
+                float x[3] = {};
+                bool read;
+                if (model[0] == 'I')
+                    read = LTCX_Format::Read_Formatted(line, fmt, err, h[0], h[1], h[2], x[0], x[1]);
+                else if (model.size() == 3)
+                    read = LTCX_Format::Read_Formatted(line, fmt, err, x[0], x[1], x[2]);
+                else
+                    read = LTCX_Format::Read_Formatted(line, fmt, err, x[0], x[1]);
+                ASSERT_TRUE(read) << line << " " << fmt << " " << err;
+                ASSERT_LT(n, lines.size());
+                // The same line's words, by from_chars.
+                std::string_view expected_line;
+                ASSERT_TRUE(LTCX_Lines::Next_Line(text, at, expected_line));
+                const auto words = LTCX_Testing::Line_Words(expected_line);
+                const std::size_t ints = model[0] == 'I' ? 3 : 0;
+                ASSERT_GE(words.size(), model.size()) << expected_line;
+                for (std::size_t k = 0; k < ints; ++k) {
+                    int v = 0;
+                    std::from_chars(words[k].data(), words[k].data() + words[k].size(), v);
+                    differ += v != h[k];
+                }
+                for (std::size_t k = ints; k < model.size(); ++k) {
+                    float v = 0;
+                    std::from_chars(words[k].data(), words[k].data() + words[k].size(), v);
+                    differ += std::memcmp(&v, &x[k - ints], sizeof v) != 0;
+                }
+                ++n;
+            }
+            EXPECT_EQ(code, -1);
+            EXPECT_EQ(n, lines.size());
+            EXPECT_EQ(differ, 0u);
+        }
+    }
+}
+

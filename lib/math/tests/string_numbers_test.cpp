@@ -69,7 +69,6 @@ TEST(GetNum, ReadsRealsAndTheirIntegerParts) {
     // The integer companion is the value truncated toward zero, exponent included.
     for (auto c : {Case{"12.5", 12.5f, 12}, Case{"-3.7", -3.7f, -3}, Case{"1.5E2", 150.0f, 150},
                    Case{"1.5e2", 150.0f, 150}, Case{"2e-3", 0.002f, 0}, Case{"1.0E+02", 100.0f, 100},
-                   Case{"-", 0.0f, 0}, Case{".", 0.0f, 0}, Case{"1E", 1.0f, 1},
                    Case{"123456789", 123456789.0f, 123456789}, Case{"1e-60", 0.0f, 0}}) {
         float v[2];
         int iv[2], n;
@@ -110,6 +109,17 @@ TEST(GetNum, Failures) {
                    Case{"-0.5.E2", "Limits of digit variable exceeded in GETNUM", 0},
                    Case{"1E2.5", "Limits of digit variable exceeded in GETNUM", 0},
                    Case{"1E99", "Limits of digit variable exceeded in GETNUM", 0},
+                   // A word of no digits, or an exponent of none, is no
+                   // number: never a silent 0 (or 1 for "1E").
+                   Case{"2 -", "The variable cannot be computed as a number in GETNUM ", 1},
+                   Case{".", "The variable cannot be computed as a number in GETNUM ", 0},
+                   Case{"-.", "The variable cannot be computed as a number in GETNUM ", 0},
+                   Case{"E5", "The variable cannot be computed as a number in GETNUM ", 0},
+                   Case{"1E", "Limits of digit variable exceeded in GETNUM", 0},
+                   Case{"1E+", "Limits of digit variable exceeded in GETNUM", 0},
+                   Case{"1e-", "Limits of digit variable exceeded in GETNUM", 0},
+                   Case{"0X10", "The variable cannot be computed as a number in GETNUM ", 0},
+                   Case{"inf", "The variable cannot be computed as a number in GETNUM ", 0},
                    Case{"1 2 3", "Dimension of the number arrays exceeded in GETNUM", 2}}) {
         float v[2];
         int iv[2], n;
