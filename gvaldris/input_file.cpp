@@ -230,7 +230,7 @@ bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
     const std::string path = Path_In_Work(d, d.code + ".lcf");
     const std::string whole = LTCX_UI::Stamp_Name(LTCX_Files::To_Path(path));
     switch (LTCX_UI::Before_Writing_Over(kit, LTCX_Files::To_Path(path),
-                                         whole == d.stamp_file ? std::optional(d.stamp) : std::nullopt, "Valdris GU-Interface")) {
+                                         whole == d.stamp_file ? std::optional(d.stamp) : std::nullopt, "Valdris GUI-Interface")) {
         case LTCX_UI::Save_Road::Cancel: return false;
         case LTCX_UI::Save_Road::Save_As: return Save_Input_As(kit, d);
         case LTCX_UI::Save_Road::Write: break;

@@ -198,15 +198,42 @@ void Refinement_Dialog(Editor& e) {
             }
             if (m.value1 == 2) break;
             if (m.value1 != 1) continue;
+            // Every field read first: a field that holds no number keeps the
+            // form open with a box naming it, and nothing is taken.
             kit.Form_Select(Dialog);
+            kit.Form_Read_Failed();
             int ncy = job.kvc.NCY;
-            if (kit.Form_Get_Integer(1045, ncy)) job.kvc.NCY = ncy;
-            double v = 0;
-            if (kit.Form_Get_Real(1049, v)) job.kvc.Eps = float(v);
-            if (kit.Form_Get_Real(1052, v)) job.kvc.R_at = float(v);
-            if (kit.Form_Get_Real(1054, v)) job.kvc.R_an = float(v);
-            if (kit.Form_Get_Real(1053, v)) job.kvc.R_pr = float(v);
-            if (kit.Form_Get_Real(1055, v)) job.kvc.R_gl = float(v);
+            double eps = job.kvc.Eps, r_at = job.kvc.R_at, r_an = job.kvc.R_an, r_pr = job.kvc.R_pr,
+                   r_gl = job.kvc.R_gl;
+            kit.Form_Get_Integer(1045, ncy);
+            kit.Form_Get_Real(1049, eps);
+            kit.Form_Get_Real(1052, r_at);
+            kit.Form_Get_Real(1054, r_an);
+            kit.Form_Get_Real(1053, r_pr);
+            kit.Form_Get_Real(1055, r_gl);
+            bool failed = kit.Form_Read_Failed();
+            std::vector<int> steps(std::size_t(npatt), 0);
+            for (int n = 1; n <= npatt && !failed; ++n) {
+                if (!r.filled[std::size_t(n - 1)]) continue;
+                kit.Form_Select(Pattern_Pages[std::size_t(n - 1)]);
+                int& ste = steps[std::size_t(n - 1)];
+                ste = job.patt.pattern[std::size_t(n - 1)].Ste;
+                kit.Form_Get_Integer(1094, ste);
+                failed = kit.Form_Read_Failed();
+            }
+            if (failed) {
+                MW::Show_Error_Message(kit, e.boxes, With_Failed_Read(kit, "Some fields are undefined"));
+                kit.Form_Read_Failed();
+                kit.Form_Select(Dialog);
+                continue;
+            }
+            kit.Form_Select(Dialog);
+            job.kvc.NCY = ncy;
+            job.kvc.Eps = float(eps);
+            job.kvc.R_at = float(r_at);
+            job.kvc.R_an = float(r_an);
+            job.kvc.R_pr = float(r_pr);
+            job.kvc.R_gl = float(r_gl);
             const int ordering = kit.Form_Get_Radio(1212);
             if (ordering == 1212) job.kvc.Ias = 0;
             else if (ordering == 1213) job.kvc.Ias = 1;
@@ -215,12 +242,10 @@ void Refinement_Dialog(Editor& e) {
                 if (!r.filled[std::size_t(n - 1)]) continue;
                 Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
                 kit.Form_Select(Pattern_Pages[std::size_t(n - 1)]);
-                int ste = p.Ste;
-                if (kit.Form_Get_Integer(1094, ste)) p.Ste = ste;
+                p.Ste = steps[std::size_t(n - 1)];
                 const int w = kit.Form_Get_Radio(1209);
                 if (w >= 1209 && w <= 1211) p.Iwg = w - 1209;  // Iwg 3 has no button: kept
             }
-            kit.Form_Read_Failed();
             kit.Form_Select(Dialog);
             e.st.modified = true;
             break;

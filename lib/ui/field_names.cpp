@@ -2,7 +2,6 @@
 // field that holds no number.
 #include <algorithm>
 
-#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "ui/forms.hpp"
 #include "ui/ui.hpp"
@@ -35,6 +34,39 @@ bool Is_Field(const Form_Control& c) {
     return c.kind != Form_Control_Kind::Label && c.kind != Form_Control_Kind::Group_Box &&
            c.kind != Form_Control_Kind::Push_Button && c.kind != Form_Control_Kind::Picture &&
            c.kind != Form_Control_Kind::Image_Button && c.kind != Form_Control_Kind::Progress_Bar;
+}
+
+// The heading of the column of fields that f stands in: the nearest label
+// over it, across its left part, that names no field on its own line, with
+// only fields between them.
+const Form_Control* Column_Heading(const Form_Template& t, const Form_Control& f) {
+    const Form_Control* heading = nullptr;
+    for (const Form_Control& c : t.controls)
+        if (c.kind == Form_Control_Kind::Label && !Bare(c.text).empty() && c.y + c.height <= f.y + 2 &&
+            Overlap(c.x, std::max(c.width, 1), f.x, std::max(std::min(f.width, c.width), 1)) &&
+            (!heading || c.y > heading->y))
+            heading = &c;
+    if (!heading) return nullptr;
+    // A row of headings: another label on the heading's line stands over
+    // another field of f's line.
+    const bool headings = std::any_of(t.controls.begin(), t.controls.end(), [&](const Form_Control& h) {
+        return h.kind == Form_Control_Kind::Label && &h != heading && On_Line(h, *heading) &&
+               std::any_of(t.controls.begin(), t.controls.end(), [&](const Form_Control& c) {
+                   return &c != &f && Is_Field(c) && On_Line(c, f) &&
+                          Overlap(h.x, std::max(h.width, 1), c.x, std::max(c.width, 1));
+               });
+    });
+    if (!headings) return nullptr;
+    for (const Form_Control& c : t.controls) {
+        if (&c == heading || &c == &f) continue;
+        // A field on the heading's line makes it a label of that field.
+        if (Is_Field(c) && On_Line(c, *heading)) return nullptr;
+        // Only fields of the column between the heading and f.
+        if (!Is_Field(c) && c.kind != Form_Control_Kind::Label && c.y > heading->y && c.y < f.y &&
+            Overlap(c.x, std::max(c.width, 1), f.x, std::max(f.width, 1)))
+            return nullptr;
+    }
+    return heading;
 }
 
 }  // namespace
@@ -75,6 +107,25 @@ std::string Field_Name(const Form_Template& t, int id) {
                 f.x + f.width <= c.x + c.width && f.y + f.height <= c.y + c.height &&
                 (!best || c.width * c.height < best->width * best->height))
                 best = &c;
+    // A field of a table of fields (rows by the labels on their left,
+    // columns by the labels over them) is named by both: "X, Maximum".
+    if (const Form_Control* heading = Column_Heading(t, f)) {
+        const Form_Control* row = nullptr;
+        for (const Form_Control& c : t.controls)
+            if (c.kind == Form_Control_Kind::Label && &c != heading && !Bare(c.text).empty() && On_Line(c, f) &&
+                c.x < f.x && (!row || c.x > row->x))
+                row = &c;
+        const auto fields_of_row = [&](const Form_Control& label) {
+            return std::count_if(t.controls.begin(), t.controls.end(), [&](const Form_Control& c) {
+                return Is_Field(c) && On_Line(c, label) && c.x > label.x &&
+                       std::none_of(t.controls.begin(), t.controls.end(), [&](const Form_Control& l) {
+                           return l.kind == Form_Control_Kind::Label && &l != &label && On_Line(l, label) &&
+                                  l.x > label.x && l.x < c.x;
+                       });
+            });
+        };
+        if (row && fields_of_row(*row) > 1) return Bare(row->text) + ", " + Bare(heading->text);
+    }
     if (best) return Bare(best->text);
     if (f.kind == Form_Control_Kind::Check_Box || f.kind == Form_Control_Kind::Radio_Button) return Bare(f.text);
     return {};
@@ -96,8 +147,7 @@ std::string Number_Refusal(std::string_view name, std::string_view text) {
     const std::string shown(LTCX_Text::Stripped(text));
     const std::string who = name.empty() ? std::string("A field") : std::string(name);
     if (shown.empty()) return who + ": no number is given";
-    double v = 0;
-    if (LTCX_Format::Read_Real_Field(shown, 0, v)) return who + ": \"" + shown + "\" is beyond the numbers it takes";
+    if (Typed_Number_Form(shown)) return who + ": \"" + shown + "\" is beyond the numbers it takes";
     return who + ": \"" + shown + "\" is not a number";
 }
 
@@ -124,28 +174,35 @@ bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_l
     return Reads_Taken(kit, caption);
 }
 
-int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
-                            std::string_view caption) {
-    // The dialog's table as a form's, for the names of its fields.
+std::string Dialog_Field_Name(const Dialog_Template& t, int id) {
+    // The dialog's table as a form's.
     Form_Template named;
     for (const Dialog_Control& c : t.controls) {
         const Form_Control_Kind k = c.kind == Control_Kind::Label       ? Form_Control_Kind::Label
                                     : c.kind == Control_Kind::Group_Box ? Form_Control_Kind::Group_Box
-                                    : c.kind == Control_Kind::Edit_Field || c.kind == Control_Kind::Integer_Spin
+                                    : c.kind == Control_Kind::Check_Box ? Form_Control_Kind::Check_Box
+                                    : c.kind == Control_Kind::Edit_Field || c.kind == Control_Kind::Integer_Spin ||
+                                            c.kind == Control_Kind::Text_Box
                                         ? Form_Control_Kind::Edit_Field
                                         : Form_Control_Kind::Push_Button;
         Add_Form_Control(named, c.id, k, c.text, c.x, c.y, c.width, c.height);
     }
+    return Field_Name(named, id);
+}
+
+int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
+                            std::string_view caption, const std::function<std::string()>& check) {
     for (;;) {
         const int pressed = kit.Dialog_Wait();
         if (pressed != 1) return pressed;
-        const int* bad = nullptr;
+        std::string refusal;
         double v = 0;
-        for (const int& id : reals)
-            if (!bad && !kit.Dialog_Get_Real(id, v)) bad = &id;
-        if (!bad) return pressed;
-        kit.Show_Message_Box({Number_Refusal(Field_Name(named, *bad), kit.Dialog_Get_String(*bad)), std::string(caption),
-                              Buttons::Ok, Icon::Exclamation, 1});
+        for (const int id : reals)
+            if (refusal.empty() && !kit.Dialog_Get_Real(id, v))
+                refusal = Number_Refusal(Dialog_Field_Name(t, id), kit.Dialog_Get_String(id));
+        if (refusal.empty() && check) refusal = check();
+        if (refusal.empty()) return pressed;
+        kit.Show_Message_Box({refusal, std::string(caption), Buttons::Ok, Icon::Exclamation, 1});
     }
 }
 
@@ -157,8 +214,7 @@ std::string Numbers_Refusal(std::string_view name, std::string_view text, int le
         if (b == std::string_view::npos) break;
         const std::size_t e = std::min(text.find_first_of(" \t", b), text.size());
         double v = 0;
-        if (!LTCX_Format::Read_Real_Field(text.substr(b, e - b), 0, v))
-            return Number_Refusal(who, text.substr(b, e - b));
+        if (!Read_Real_Text(text.substr(b, e - b), v)) return Number_Refusal(who, text.substr(b, e - b));
         ++count, k = e;
     }
     if (count == 0 || (count >= least && count <= most)) return {};

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -162,10 +163,13 @@ bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_l
 struct Dialog_Template;
 // Dialog_Wait for the dialog loaded from `t`: an OK (button 1) while one of
 // its real fields holds no number is refused in a box naming the field
-// (the label of the table beside it), and the dialog waits again; the
-// button pressed otherwise.
+// (the label of the table beside it), and the dialog waits again; so too
+// while `check`, when given, refuses what the fields hold (its text, naming
+// the field; empty takes them). The button pressed otherwise.
 int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
-                            std::string_view caption);
+                            std::string_view caption, const std::function<std::string()>& check = {});
+// The name the user reads for field `id` of a dialog's table (Field_Name).
+std::string Dialog_Field_Name(const Dialog_Template& t, int id);
 
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.

@@ -1181,10 +1181,10 @@ bool Qt_Kit::Form_Get_Integer(int id, int& value) {
     int v = 0;
     // A spin's text as typed: one that is no whole number fails.
     if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        v = s->cleanText().trimmed().toInt(&ok);
+        ok = Read_Integer_Text(S(s->cleanText()), v);
         if (ok) v = std::clamp(v, s->minimum(), s->maximum());
     }
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text().trimmed().toInt(&ok);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) ok = Read_Integer_Text(S(e->text()), v);
     else if (auto* t = qobject_cast<QAbstractSlider*>(w)) v = t->value(), ok = true;
     else if (auto* p = qobject_cast<QProgressBar*>(w)) v = p->value(), ok = true;
     if (ok) value = v;
@@ -1427,7 +1427,8 @@ void Qt_Kit::Grid_Put_Integer(int id, int column, int row, int value) {
 bool Qt_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
     QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Integer") : nullptr;
     bool ok = false;
-    const int v = it ? it->text().trimmed().toInt(&ok) : 0;
+    int v = 0;
+    if (it) ok = Read_Integer_Text(S(it->text()), v);
     if (ok) value = v;
     else if (f_) f_->Failed(id, it ? it->text() : QString(), column, row);
     return ok;

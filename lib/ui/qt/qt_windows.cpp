@@ -435,6 +435,17 @@ void Pane::closeEvent(QCloseEvent* e) {
     e->ignore();
     windows_->Post(Message{Message_Type::Close_Request, id_});
 }
+void Pane::keyPressEvent(QKeyEvent* e) {
+    // Esc in a child window asks the program as its close box does; in the
+    // line a window reads (Kit::Read_Line) it cancels the line alone.
+    const QWidget* focus = focusWidget();
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isWindow() && id_ != Main_Window &&
+        !(focus && focus->objectName() == "typed line")) {
+        windows_->Post(Message{Message_Type::Close_Request, id_});
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 void Pane::mousePressEvent(QMouseEvent* e) {
     if (band_on && e->button() == Qt::LeftButton) band_pressed = true, band_shown = false, band_from = e->position();
     if (!windows_->report_presses) return;
