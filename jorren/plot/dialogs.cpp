@@ -46,7 +46,8 @@ const LTCX_UI::Dialog_Template& Levels_Template() {
          {1313, Control_Kind::Label, "Maximum:", 10, 66, 50, 10},
          {1090, Control_Kind::Edit_Field, "", 70, 64, 60, 12},
          {1314, Control_Kind::Label, "Increment:", 10, 84, 50, 10},
-         {1183, Control_Kind::Edit_Field, "", 70, 82, 60, 12},
+         // ---- shown, not read: the increment the range and the number make
+         {1183, Control_Kind::Label, "", 70, 84, 60, 10},
          {1243, Control_Kind::Push_Button, "Colours", 140, 46, 50, 14},
          {1244, Control_Kind::Push_Button, "Style", 140, 64, 50, 14},
          {1, Control_Kind::Default_Push_Button, "OK", 20, 108, 50, 14},

@@ -80,7 +80,7 @@ std::string Field_Name(const Form_Template& t, int id) {
     // between them (that label is the other field's).
     const auto field_between = [&](const Form_Control& label) {
         return std::any_of(t.controls.begin(), t.controls.end(), [&](const Form_Control& c) {
-            return &c != &f && Is_Field(c) && On_Line(c, label) && c.x >= label.x && c.x < f.x;
+            return &c != &f && &c != &label && Is_Field(c) && On_Line(c, label) && c.x >= label.x && c.x < f.x;
         });
     };
     for (const Form_Control& c : t.controls)
@@ -126,6 +126,13 @@ std::string Field_Name(const Form_Template& t, int id) {
         };
         if (row && fields_of_row(*row) > 1) return Bare(row->text) + ", " + Bare(heading->text);
     }
+    // Else the radio button or check box on its left that chooses it ("Number
+    // on International Tables:" and its number).
+    if (!best)
+        for (const Form_Control& c : t.controls)
+            if ((c.kind == Form_Control_Kind::Radio_Button || c.kind == Form_Control_Kind::Check_Box) && &c != &f &&
+                !Bare(c.text).empty() && On_Line(c, f) && c.x < f.x && (!best || c.x > best->x) && !field_between(c))
+                best = &c;
     if (best) return Bare(best->text);
     if (f.kind == Form_Control_Kind::Check_Box || f.kind == Form_Control_Kind::Radio_Button) return Bare(f.text);
     return {};
@@ -174,9 +181,11 @@ bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_l
     return Reads_Taken(kit, caption);
 }
 
-std::string Dialog_Field_Name(const Dialog_Template& t, int id) {
-    // The dialog's table as a form's.
+Form_Template Dialog_As_Form(const Dialog_Template& t) {
     Form_Template named;
+    named.id = t.id;
+    named.caption = t.caption;
+    named.width = t.width, named.height = t.height;
     for (const Dialog_Control& c : t.controls) {
         const Form_Control_Kind k = c.kind == Control_Kind::Label       ? Form_Control_Kind::Label
                                     : c.kind == Control_Kind::Group_Box ? Form_Control_Kind::Group_Box
@@ -187,8 +196,10 @@ std::string Dialog_Field_Name(const Dialog_Template& t, int id) {
                                         : Form_Control_Kind::Push_Button;
         Add_Form_Control(named, c.id, k, c.text, c.x, c.y, c.width, c.height);
     }
-    return Field_Name(named, id);
+    return named;
 }
+
+std::string Dialog_Field_Name(const Dialog_Template& t, int id) { return Field_Name(Dialog_As_Form(t), id); }
 
 int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
                             std::string_view caption, const std::function<std::string()>& check) {

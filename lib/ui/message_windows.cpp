@@ -56,6 +56,11 @@ Answer Ask_Yes_No(Kit& kit, Message_Windows_State& st, std::string_view message,
     return Box(kit, st, message, st.Yes_No_Title, Buttons::Yes_No, Icon::Question);
 }
 
+Answer Ask_Yes_No_Cancel(Kit& kit, Message_Windows_State& st, std::string_view message, std::string_view title) {
+    st.Yes_No_Title = LTCX_Text::Fixed_Text(title, 80);
+    return Box(kit, st, message, st.Yes_No_Title, Buttons::Yes_No_Cancel, Icon::Question);
+}
+
 Answer Ask_Yes_No_Stop(Kit& kit, Message_Windows_State& st, std::string_view message, std::string_view title) {
     st.Yes_No_Stop_Title = LTCX_Text::Fixed_Text(title, 80);
     return Box(kit, st, message, st.Yes_No_Stop_Title, Buttons::Yes_No, Icon::Stop);

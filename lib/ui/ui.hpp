@@ -170,6 +170,9 @@ int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer
                             std::string_view caption, const std::function<std::string()>& check = {});
 // The name the user reads for field `id` of a dialog's table (Field_Name).
 std::string Dialog_Field_Name(const Dialog_Template& t, int id);
+// A dialog's table as a form's: its labels, frames and fields (edit and
+// spin fields as edit fields, check boxes), the rest as push buttons.
+Form_Template Dialog_As_Form(const Dialog_Template& t);
 
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.

@@ -728,6 +728,9 @@ void Qt_Kit::Dialog_Show() {
         Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Show: no dialog is loaded");
         return;
     }
+    // Larger than its screen's room, its controls scroll: every button stays
+    // within reach.
+    Fit_Form_Window(d_->dialog);
     d_->dialog->show();
     Fit_On_Screen(d_->dialog);
     d_->dialog->raise();

@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QKeyEvent>
@@ -533,6 +534,49 @@ void Fit_On_Screen(QWidget* w) {
         if (larger) w->resize(w->size().boundedTo(most));
     }
     if (w->isVisible()) Keep_On_Screen(w);
+}
+
+QScrollArea* Following_Scroll_Area(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("ltcx_form_scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    // The form's own background where it does not reach (below a panel).
+    area->setBackgroundRole(QPalette::Window);
+    area->viewport()->setBackgroundRole(QPalette::Window);
+    area->viewport()->setAutoFillBackground(true);
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 8, 8);
+    });
+    return area;
+}
+
+void Fit_Form_Window(QWidget* w) {
+    const QRect room = Room_On_Screen(w);
+    const QSize frame = Frame_Room(w);
+    const QSize most(room.width() - frame.width(), room.height() - frame.height());
+    const QSize need = w->minimumSize().expandedTo(w->size());
+    if ((need.width() <= most.width() && need.height() <= most.height()) ||
+        w->findChild<QScrollArea*>(QStringLiteral("ltcx_form_scroll"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* content = new QWidget;
+    const QObjectList held = w->children();  // ---- a copy: each control leaves the list
+    for (QObject* o : held)
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) {
+            const QRect at = c->geometry();
+            c->setParent(content);
+            c->setGeometry(at);
+        }
+    content->setMinimumSize(need);
+    content->resize(need);
+    QScrollArea* area = Following_Scroll_Area(w);
+    area->setWidget(content);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    const QSize fit(std::min(need.width() + bar + 2, most.width()), std::min(need.height() + bar + 2, most.height()));
+    w->setMinimumSize(std::min(fit.width(), 320), std::min(fit.height(), 240));
+    w->resize(fit);
 }
 
 bool Main_Frame::event(QEvent* e) {

@@ -25,6 +25,7 @@
 
 class QAction;
 class QDialog;
+class QScrollArea;
 class QPlainTextEdit;
 class QSplitter;
 
@@ -71,6 +72,14 @@ void Keep_On_Screen(QWidget* w);
 // it (a least or fixed size lowered to it, what it holds shrinking or
 // scrolling within it) and, when shown, moved onto it.
 void Fit_On_Screen(QWidget* w);
+// A scroll area that brings the control given the focus (by Tab, by a
+// click) into view, so every control of a form larger than its window, its
+// buttons too, can be reached.
+QScrollArea* Following_Scroll_Area(QWidget* parent);
+// A form or dialog of its own window larger than the room on its screen:
+// its controls scroll in the window, which is made to fit the screen; it
+// stays as it was laid out (what it holds, its fields' places and sizes).
+void Fit_Form_Window(QWidget* w);
 
 // What of a window does not hold from the keyboard: a control that Tab,
 // or Shift+Tab, never reaches (on each page of its tabs), a grid that

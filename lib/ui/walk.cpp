@@ -1,0 +1,889 @@
+#include "ui/walk.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "math/ascii.hpp"
+#include "math/fixed_text.hpp"
+
+namespace LTCX_UI {
+
+namespace {
+
+// Thrown from a wait once the road has shown what it was taken for: the
+// program's run is left there, its objects freeing themselves.
+struct Walk_End {};
+
+std::string Trim(std::string_view s) { return std::string(LTCX_Text::Stripped(s)); }
+
+// A button's text as a user reads it: no '&' marks.
+std::string Plain(std::string_view text) {
+    std::string s;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '&' && k + 1 < text.size() && text[k + 1] != '&') continue;
+        if (text[k] == '&') ++k;
+        s += text[k];
+    }
+    return Trim(s);
+}
+
+std::string Lower(std::string_view s) {
+    std::string t(s);
+    for (char& c : t) c = LTCX_Ascii::Lower(c);
+    return t;
+}
+
+// Buttons that end a form rather than lead on: its OK, Cancel, help.
+bool Ends_The_Form(int id, std::string_view text, int default_button, int cancel) {
+    static const std::set<std::string> words = {"ok", "cancel", "help", "close", "exit", "quit", "abort", "yes",
+                                                "no", "accept", "apply"};
+    return id == 1 || id == 2 || id == 9 || id == default_button || id == cancel || words.count(Lower(Plain(text)));
+}
+
+// The button that takes a form: its default button, else the one of id 1,
+// else the one whose text is OK; 0 for none.
+int Ok_Button(const Form_Template& t) {
+    const auto button = [&](auto pick) {
+        for (const Form_Control& c : t.controls)
+            if ((c.kind == Form_Control_Kind::Push_Button || c.kind == Form_Control_Kind::Image_Button) && pick(c))
+                return c.id;
+        return 0;
+    };
+    if (int b = button([&](const Form_Control& c) { return t.default_button != 0 && c.id == t.default_button; }))
+        return b;
+    if (int b = button([](const Form_Control& c) { return c.id == 1; })) return b;
+    return button([](const Form_Control& c) { return Lower(Plain(c.text)) == "ok"; });
+}
+int Ok_Button(const Dialog_Template& t) {
+    for (const Dialog_Control& c : t.controls)
+        if (c.kind == Control_Kind::Default_Push_Button) return c.id;
+    for (const Dialog_Control& c : t.controls)
+        if (c.kind == Control_Kind::Push_Button && (c.id == 1 || Lower(Plain(c.text)) == "ok")) return c.id;
+    return 0;
+}
+
+// A number field of a form (or a page of it) or of a dialog.
+struct Field_Key {
+    int form = 0;  // the form, page or dialog that holds it
+    int id = 0;
+    int column = 0, row = 0;  // a grid's cell when column > 0
+    bool dialog = false;
+    auto operator<=>(const Field_Key&) const = default;
+};
+enum class Number_Kind { Real, Integer, Several };
+
+// What Python's float() (int() for whole numbers) gives the text; none when
+// it refuses it.
+std::optional<double> Python_Reads(const std::string& text, Number_Kind kind) {
+    const std::string t = Trim(text);
+    double v = 0;
+    int n = 0;
+    if (kind == Number_Kind::Integer) {
+        if (!Read_Integer_Text(t, n)) return std::nullopt;
+        return double(n);
+    }
+    if (!Read_Real_Text(t, v)) return std::nullopt;
+    return v;
+}
+
+bool Same_Value(double shown, double typed) { return std::fabs(shown - typed) <= 0.005 * std::max(1.0, std::fabs(typed)); }
+
+// Whether every popup above the command is enabled (a user reaches it).
+bool Reachable(const Recording_Kit& kit, const Menu& m, int id) {
+    for (const Menu_Item& i : m) {
+        if (i.items.empty()) {
+            if (i.id == id) return true;
+            continue;
+        }
+        if (Reachable(kit, i.items, id)) return kit.Popup_Enabled(i.text);
+    }
+    return false;
+}
+
+enum class Mode { Discover, Trial, Close };
+
+class Walk_Kit : public Recording_Kit {
+  public:
+    // ---- the road and what to do at its end
+    Mode mode = Mode::Discover;
+    Walk_Road road;
+    std::size_t next = 0;
+    // Trial: the form or dialog met at the road's end, its field, the text.
+    int target = 0;
+    bool target_dialog = false;
+    bool target_base = false;  // a form of the main window (or pane, or beside it): taken by `taking`
+    Field_Key field;
+    Number_Kind kind = Number_Kind::Real;
+    std::string field_name, text;
+    std::optional<Walk_Step> taking;  // for a base form: the step that reads the field
+    // Close: the window closed by its close box.
+    Window_Id window = No_Window;
+    // ---- what the walk finds
+    Menu menu;
+    std::optional<Menu> menu_at_end;  // the menu when the road was taken (it may be another window's)
+    std::vector<Walk_Report::Met> met;  // forms and dialogs met at this road's end, in order
+    std::vector<std::pair<Window_Id, std::string>> windows_open;
+    std::map<Field_Key, Number_Kind> number_fields;  // filled with numbers while their form was loaded
+    std::map<Field_Key, std::vector<Walk_Step>> read_by;  // steps after which a field was read
+    std::string verdict;  // the trial's or close's fault, empty when it held
+    bool judged = false, skipped = false, inconclusive = false;
+    int waits = 0;
+
+    // ---- the kit's own bookkeeping of what is shown
+    struct Shown_Form {
+        int id = 0;
+        Form_Template t;
+        std::vector<Form_Template> pages;
+        enum class Place { None, Top, Base } place = Place::None;
+    };
+    std::vector<Shown_Form> forms;
+    std::optional<Dialog_Template> dialog;
+    std::set<Window_Id> closed_windows;
+
+    bool Open_Main_Window(const Main_Window_Spec& spec) override {
+        menu = spec.menu;
+        return Recording_Kit::Open_Main_Window(spec);
+    }
+    void Replace_Menu(const Menu& m) override {
+        menu = m;
+        Recording_Kit::Replace_Menu(m);
+    }
+    Window_Id Open_Child_Window(const Child_Window_Spec& spec) override {
+        const Window_Id w = Recording_Kit::Open_Child_Window(spec);
+        windows_open.emplace_back(w, spec.title.empty() ? "window " + std::to_string(w) : spec.title);
+        return w;
+    }
+    void Close_Child_Window(Window_Id w) override {
+        closed_windows.insert(w);
+        Recording_Kit::Close_Child_Window(w);
+    }
+    Window_Id Modeless_Load(const Dialog_Template& t, int x, int y) override {
+        const Window_Id w = Recording_Kit::Modeless_Load(t, x, y);
+        if (w != No_Window) windows_open.emplace_back(w, t.caption.empty() ? "dialog " + std::to_string(t.id) : t.caption);
+        return w;
+    }
+    void Modeless_Unload(Window_Id w) override {
+        closed_windows.insert(w);
+        Recording_Kit::Modeless_Unload(w);
+    }
+
+    bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override {
+        if (!Recording_Kit::Form_Load(t, pages)) return false;
+        forms.push_back({t.id, t, pages});
+        return true;
+    }
+    void Form_Show(Form_Place place) override {
+        Recording_Kit::Form_Show(place);
+        Mark_Shown(place == Form_Place::In_Main_Window ? Shown_Form::Place::Base : Shown_Form::Place::Top);
+    }
+    void Modeless_Form_Show(int x, int y) override {
+        Recording_Kit::Modeless_Form_Show(x, y);
+        Mark_Shown(Shown_Form::Place::Base);
+    }
+    bool Form_Show_In_Pane(Window_Id w) override {
+        const bool ok = Recording_Kit::Form_Show_In_Pane(w);
+        if (ok) Mark_Shown(Shown_Form::Place::Base);
+        return ok;
+    }
+    void Form_Unload() override {
+        Recording_Kit::Form_Unload();
+        const std::vector<int> loaded = Forms_Loaded();
+        std::erase_if(forms, [&](const Shown_Form& f) { return std::find(loaded.begin(), loaded.end(), f.id) == loaded.end(); });
+    }
+    bool Dialog_Load(const Dialog_Template& t) override {
+        const bool ok = Recording_Kit::Dialog_Load(t);
+        if (ok) dialog = t;
+        return ok;
+    }
+    void Dialog_Unload() override {
+        Recording_Kit::Dialog_Unload();
+        dialog.reset();
+    }
+
+    // ---- the fields filled with numbers, and read
+    void Form_Put_Real(int id, double value, std::string_view format) override {
+        Recording_Kit::Form_Put_Real(id, value, format);
+        Filled({Form_Selected(), id}, Number_Kind::Real);
+    }
+    void Form_Put_Integer(int id, int value) override {
+        Recording_Kit::Form_Put_Integer(id, value);
+        const Form_Control* c = Control(Form_Selected(), id);
+        // A slider's or progress bar's position is no field typed in.
+        if (c && (c->kind == Form_Control_Kind::Edit_Field || c->kind == Form_Control_Kind::Integer_Spin ||
+                  c->kind == Form_Control_Kind::Real_Spin))
+            Filled({Form_Selected(), id}, Number_Kind::Integer);
+    }
+    void Form_Put_Text(int id, std::string_view text) override {
+        Recording_Kit::Form_Put_Text(id, text);
+        const Form_Control* c = Control(Form_Selected(), id);
+        if (c && c->kind == Form_Control_Kind::Edit_Field) Filled_Text({Form_Selected(), id}, text);
+    }
+    void Grid_Put_Real(int id, int column, int row, double value, std::string_view format) override {
+        Recording_Kit::Grid_Put_Real(id, column, row, value, format);
+        Filled_Cell(id, column, row, Number_Kind::Real);
+    }
+    void Grid_Put_Integer(int id, int column, int row, int value) override {
+        Recording_Kit::Grid_Put_Integer(id, column, row, value);
+        Filled_Cell(id, column, row, Number_Kind::Integer);
+    }
+    void Grid_Put_Text(int id, int column, int row, std::string_view text) override {
+        Recording_Kit::Grid_Put_Text(id, column, row, text);
+        const Form_Control* c = Control(Form_Selected(), id);
+        if (c && column >= 1 && column <= int(c->columns.size()) &&
+            c->columns[std::size_t(column - 1)].kind != Grid_Column_Kind::Check_Box &&
+            c->columns[std::size_t(column - 1)].kind != Grid_Column_Kind::Combo) {
+            const Field_Key k{Form_Selected(), id, column, 1};
+            if (row == 1) Filled_Text(k, text);
+        }
+    }
+    void Dialog_Put_Real(int id, double value, std::string_view format) override {
+        Recording_Kit::Dialog_Put_Real(id, value, format);
+        if (Dialog_Edit(id)) Filled({dialog ? dialog->id : 0, id, 0, 0, true}, Number_Kind::Real);
+    }
+    void Dialog_Put_Integer(int id, int value) override {
+        Recording_Kit::Dialog_Put_Integer(id, value);
+        if (Dialog_Edit(id)) Filled({dialog ? dialog->id : 0, id, 0, 0, true}, Number_Kind::Integer);
+    }
+    void Dialog_Put_String(int id, std::string_view text) override {
+        Recording_Kit::Dialog_Put_String(id, text);
+        if (Dialog_Edit(id)) Filled_Text({dialog ? dialog->id : 0, id, 0, 0, true}, text);
+    }
+
+    bool Form_Get_Real(int id, double& v) override {
+        const bool ok = Recording_Kit::Form_Get_Real(id, v);
+        Read({Form_Selected(), id}, ok, v);
+        return ok;
+    }
+    bool Form_Get_Integer(int id, int& v) override {
+        const bool ok = Recording_Kit::Form_Get_Integer(id, v);
+        Read({Form_Selected(), id}, ok, v);
+        return ok;
+    }
+    std::string Form_Get_Text(int id) override {
+        std::string t = Recording_Kit::Form_Get_Text(id);
+        Read({Form_Selected(), id}, true, std::nullopt);
+        return t;
+    }
+    bool Grid_Get_Real(int id, int column, int row, double& v) override {
+        const bool ok = Recording_Kit::Grid_Get_Real(id, column, row, v);
+        if (row == 1) Read({Form_Selected(), id, column, row}, ok, v);
+        return ok;
+    }
+    bool Grid_Get_Integer(int id, int column, int row, int& v) override {
+        const bool ok = Recording_Kit::Grid_Get_Integer(id, column, row, v);
+        if (row == 1) Read({Form_Selected(), id, column, row}, ok, v);
+        return ok;
+    }
+    std::string Grid_Get_Text(int id, int column, int row) override {
+        std::string t = Recording_Kit::Grid_Get_Text(id, column, row);
+        if (row == 1) Read({Form_Selected(), id, column, row}, true, std::nullopt);
+        return t;
+    }
+    bool Dialog_Get_Real(int id, double& v) override {
+        const bool ok = Recording_Kit::Dialog_Get_Real(id, v);
+        Read({dialog ? dialog->id : 0, id, 0, 0, true}, ok, v);
+        return ok;
+    }
+
+    // ---- the boxes
+    Answer Show_Message_Box(const Message_Box& box) override {
+        if (delivered) boxes.push_back(box.text);
+        return Recording_Kit::Show_Message_Box(box);
+    }
+
+    // ---- the waits: each takes the next step of the road, or ends it
+    Message Wait_Message() override {
+        Decide(Wait::Window);
+        return Recording_Kit::Wait_Message();
+    }
+    std::optional<Message> Wait_Message_For(int timeout_ms) override {
+        Decide(Wait::Window);
+        return Recording_Kit::Wait_Message_For(timeout_ms);
+    }
+    Form_Message Wait_Form_Message() override {
+        Decide(Wait::Form);
+        return Recording_Kit::Wait_Form_Message();
+    }
+    Any_Message Wait_Any_Message(int timeout_ms) override {
+        Decide(Wait::Any);
+        return Recording_Kit::Wait_Any_Message(timeout_ms);
+    }
+    int Dialog_Wait() override {
+        Decide(Wait::Dialog);
+        return Recording_Kit::Dialog_Wait();
+    }
+
+    // After the run: a trial whose program ended before its next wait.
+    void Run_Ended() {
+        if (!delivered || judged) return;
+        try {
+            Judge();
+        } catch (const Walk_End&) {
+        }
+    }
+
+  private:
+    enum class Wait { Window, Form, Any, Dialog };
+    bool delivered = false;  // the trial's OK, the close box, given
+    bool reopening = false;  // the road's last step given again to look at the form
+    std::vector<std::string> boxes;
+    struct Field_Read {
+        bool ok = false;
+        std::optional<double> value;
+    };
+    std::vector<Field_Read> reads;
+
+    const Form_Control* Control(int form, int id) const {
+        for (const Shown_Form& f : forms) {
+            const auto look = [&](const Form_Template& t) -> const Form_Control* {
+                if (t.id != form) return nullptr;
+                for (const Form_Control& c : t.controls)
+                    if (c.id == id) return &c;
+                return nullptr;
+            };
+            if (const Form_Control* c = look(f.t)) return c;
+            for (const Form_Template& p : f.pages)
+                if (const Form_Control* c = look(p)) return c;
+        }
+        return nullptr;
+    }
+    bool Dialog_Edit(int id) const {
+        if (!dialog) return false;
+        const Dialog_Control* c = Find_Control(*dialog, id);
+        // A spin field takes no text that is not its number.
+        return c && c->kind == Control_Kind::Edit_Field;
+    }
+    void Mark_Shown(Shown_Form::Place place) {
+        const int id = Form_Selected();
+        for (Shown_Form& f : forms)
+            if (f.id == id) f.place = place;
+    }
+    void Filled(const Field_Key& k, Number_Kind n) {
+        auto [it, fresh] = number_fields.emplace(k, n);
+        if (!fresh && n == Number_Kind::Integer && it->second == Number_Kind::Real) it->second = n;
+    }
+    void Filled_Text(const Field_Key& k, std::string_view text) {
+        std::vector<double> v;
+        if (!Read_Reals_Text(text, v) || v.empty()) return;
+        if (v.size() > 1) return Filled(k, Number_Kind::Several);
+        number_fields.emplace(k, Number_Kind::Real);
+    }
+    void Filled_Cell(int id, int column, int row, Number_Kind n) {
+        if (row == 1) Filled({Form_Selected(), id, column, 1}, n);
+    }
+    void Read(const Field_Key& k, bool ok, std::optional<double> v) {
+        if (mode == Mode::Discover && next == road.size() && !road.empty()) {
+            auto& steps = read_by[k];
+            if (std::find(steps.begin(), steps.end(), road.back()) == steps.end()) steps.push_back(road.back());
+        }
+        if (delivered && !judged && k == field) reads.push_back({ok, v});
+    }
+
+    const Shown_Form* Top() const {
+        for (auto f = forms.rbegin(); f != forms.rend(); ++f)
+            if (f->place == Shown_Form::Place::Top) return &*f;
+        return nullptr;
+    }
+    const Shown_Form* Base(int id) const {
+        for (const Shown_Form& f : forms)
+            if (f.id == id && f.place == Shown_Form::Place::Base) return &f;
+        return nullptr;
+    }
+    bool Loaded(int id) const {
+        return std::any_of(forms.begin(), forms.end(), [id](const Shown_Form& f) { return f.id == id; });
+    }
+
+    void Note_Met(const Shown_Form& f) {
+        if (std::none_of(met.begin(), met.end(), [&](const Walk_Report::Met& m) { return !m.dialog && m.form.id == f.id; }))
+            met.push_back({road, false, f.t, f.pages, {}, Filled_Count(false, f.t, f.pages)});
+    }
+    void Note_Met(const Dialog_Template& t) {
+        if (std::none_of(met.begin(), met.end(), [&](const Walk_Report::Met& m) { return m.dialog && m.form.id == t.id; }))
+            met.push_back({road, true, Dialog_As_Form(t), {}, t, Filled_Count(true, Dialog_As_Form(t), {})});
+    }
+    // The number fields of a form (and its pages) filled with numbers now.
+    int Filled_Count(bool is_dialog, const Form_Template& t, const std::vector<Form_Template>& pages) const {
+        int n = 0;
+        for (const auto& [k, kind] : number_fields)
+            if (k.dialog == is_dialog &&
+                (k.form == t.id || std::any_of(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == k.form; })))
+                ++n;
+        return n;
+    }
+
+    // Queue one message for the wait about to run.
+    void Give_Menu(Wait w, int command) {
+        if (w == Wait::Form) {
+            Form_Step s;
+            s.message = {Form_Message_Kind::Menu_Command, 0, command, 0};
+            form_steps.push_front(s);
+        } else {
+            messages.push_front(Message{Message_Type::Menu_Command, Main_Window, command});
+        }
+    }
+    void Give_Press(Wait w, int form, int button, std::vector<Form_Edit> edits = {}, bool close_box = false) {
+        if (w == Wait::Dialog) {
+            Dialog_Step s;
+            for (const Form_Edit& e : edits) s.type_text.emplace_back(e.id, e.text);
+            s.press = button;
+            dialog_steps.push_front(s);
+            return;
+        }
+        Form_Step s;
+        s.edits = std::move(edits);
+        s.message = {Form_Message_Kind::Push_Button, form, button, close_box ? 1 : 0};
+        form_steps.push_front(s);
+    }
+    void Give_Close(Wait w, Window_Id win) {
+        if (w == Wait::Form) {
+            Form_Step s;
+            s.message = {Form_Message_Kind::Close_Request, win, 0, 0};
+            form_steps.push_front(s);
+        } else {
+            messages.push_front(Message{Message_Type::Close_Request, win});
+        }
+    }
+    // Esc on the form or dialog in front.
+    void Give_Esc(Wait w) {
+        if (w == Wait::Dialog) return Give_Press(w, dialog->id, dialog->cancel_id);
+        if (const Shown_Form* f = Top()) Give_Press(w, f->id, 2, {}, true);
+    }
+
+    // The road's next step, when the program waits where it can take it.
+    bool Take_Step(Wait w, const Walk_Step& s) {
+        if (s.kind == Walk_Step::Kind::Menu) {
+            if (w == Wait::Dialog || Top() || !Menu_Enabled(s.id) || !Reachable(*this, menu, s.id)) return false;
+            Give_Menu(w, s.id);
+            return true;
+        }
+        if (s.dialog) {
+            if (w != Wait::Dialog || !dialog || dialog->id != s.form) return false;
+            Give_Press(w, s.form, s.id);
+            return true;
+        }
+        if (w == Wait::Dialog || w == Wait::Window) return false;
+        const Shown_Form* top = Top();
+        if (top ? top->id != s.form : !Base(s.form)) return false;
+        if (Form_State(s.form, s.id) != Field_State::Enabled) return false;
+        Give_Press(w, s.form, s.id);
+        return true;
+    }
+
+    void Decide(Wait w) {
+        if (++waits > 400) {
+            if (mode != Mode::Discover && !judged) verdict = "the program keeps waiting for what the walk does not give";
+            judged = true;
+            throw Walk_End{};
+        }
+        if (delivered && !judged) {
+            // What was given to take the form is still to be taken.
+            if (!form_steps.empty() || !messages.empty() || !dialog_steps.empty()) return;
+            if (reopening) return Look_Again(w);
+            return Judge(w);
+        }
+        if (next < road.size()) {
+            if (Take_Step(w, road[next])) {
+                ++next;
+                return;
+            }
+            // A form or dialog shown on the way that the road does not go
+            // through is closed; else the road cannot be taken.
+            if (w == Wait::Dialog || Top()) return Give_Esc(w);
+            skipped = true;
+            throw Walk_End{};
+        }
+        // At the road's end.
+        if (mode == Mode::Discover) {
+            if (w == Wait::Dialog) {
+                Note_Met(*dialog);
+                return Give_Esc(w);
+            }
+            if (const Shown_Form* f = Top()) {
+                Note_Met(*f);
+                return Give_Esc(w);
+            }
+            for (const Shown_Form& f : forms)
+                if (f.place == Shown_Form::Place::Base) Note_Met(f);
+            menu_at_end = menu;
+            throw Walk_End{};
+        }
+        if (mode == Mode::Close) {
+            if (w == Wait::Dialog || Top()) return Give_Esc(w);
+            if (closed_windows.count(window) ||
+                std::none_of(windows_open.begin(), windows_open.end(), [&](const auto& o) { return o.first == window; })) {
+                skipped = true;
+                throw Walk_End{};
+            }
+            delivered = true;
+            return Give_Close(w, window);
+        }
+        // A trial: the field typed in, then the form taken.
+        const bool at_target = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
+                                             : (target_base ? !Top() && Base(target) : Top() && Top()->id == target);
+        if (!at_target) {
+            if (w == Wait::Dialog || Top()) return Give_Esc(w);
+            skipped = true;
+            throw Walk_End{};
+        }
+        if (!target_dialog && Form_State(field.form, field.id) != Field_State::Enabled) {
+            skipped = true;
+            throw Walk_End{};
+        }
+        delivered = true;
+        const Form_Edit typed{field.form, field.id, text, field.column, field.row};
+        if (target_dialog) return Give_Press(w, target, Ok_Button(*dialog), {typed});
+        if (!target_base) {
+            const int ok = Ok_Button(Top()->t);
+            return Give_Press(w, target, ok, {typed});
+        }
+        // A form of the main window: the field left, then what reads it.
+        Form_Step leave;
+        leave.edits = {typed};
+        leave.message = {Form_Message_Kind::Field_Changed, field.form, field.id, 0};
+        if (w == Wait::Window) {
+            Apply_Typed(typed);
+        } else {
+            form_steps.push_front(leave);
+            if (!taking) return;
+        }
+        if (taking && taking->kind == Walk_Step::Kind::Menu) {
+            if (w == Wait::Form) {
+                Form_Step s;
+                s.message = {Form_Message_Kind::Menu_Command, 0, taking->id, 0};
+                form_steps.insert(form_steps.begin() + 1, s);
+            } else if (w == Wait::Any) {
+                messages.push_back(Message{Message_Type::Menu_Command, Main_Window, taking->id});
+            } else {
+                Give_Menu(w, taking->id);
+            }
+        } else if (taking) {
+            Form_Step s;
+            s.message = {Form_Message_Kind::Push_Button, taking->form, taking->id, 0};
+            form_steps.insert(form_steps.begin() + 1, s);
+        }
+    }
+    // What a user types into a field of the main window when the program
+    // waits on its window alone: the text put as the form would hold it.
+    void Apply_Typed(const Form_Edit& e) {
+        const int keep = Form_Selected();
+        Form_Select(e.form);
+        if (e.column > 0) Recording_Kit::Grid_Put_Text(e.id, e.column, e.row, e.text);
+        else Recording_Kit::Form_Put_Text(e.id, e.text);
+        if (keep) Form_Select(keep);
+    }
+
+    bool Box_Names_Field() const {
+        if (field_name.empty()) return false;
+        // As a refusal names it: "Wavelength: ...".
+        const std::string named = field_name + ":";
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [&](const std::string& b) { return b.find(named) != std::string::npos; });
+    }
+
+    // After a trial: the program waits again.
+    void Judge(std::optional<Wait> w = std::nullopt) {
+        if (mode == Mode::Close) {
+            judged = true;
+            if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
+            throw Walk_End{};
+        }
+        const std::optional<double> wanted = Python_Reads(text, kind);
+        if (Box_Names_Field()) return End("");
+        const bool still = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
+                                         : Loaded(target) && (target_base || (Top() && Top()->id == target));
+        const bool blank = Trim(text).empty();
+        const bool said_default = Lower(field_name).find("default") != std::string::npos;
+        if (blank && said_default) return End("");
+        if (!boxes.empty()) {
+            // Refused or told for another reason (another field, the job):
+            // what became of this field is not this road's to say.
+            inconclusive = true;
+            return End("");
+        }
+        if (!wanted || (kind == Number_Kind::Several && !blank)) {
+            if (kind == Number_Kind::Several && wanted) return End("");
+            if (!blank || target_base || still) return End(What_Happened(still));
+            // A blank: none given if the form shows it blank again.
+        } else if (still && !target_base) {
+            return End("the form neither takes the number nor says why");
+        }
+        const auto failed = std::find_if(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
+        if (failed != reads.end() && !blank) return End("the field does not read and nothing is said");
+        for (const Field_Read& r : reads)
+            if (wanted && r.ok && r.value && !Same_Value(*r.value, *wanted))
+                return End("read as " + Record_Number(*r.value) + " without a word");
+        if (target_base || target_dialog || road.empty() || !w) return End(blank ? What_Happened(still) : "");
+        // The form opened again, as the road's last step opened it.
+        reopening = true;
+        if (!Take_Step(*w, road.back())) return End(blank ? What_Happened(still) : "");
+    }
+    void Look_Again(Wait w) {
+        const std::optional<double> wanted = Python_Reads(text, kind);
+        const bool blank = Trim(text).empty();
+        (void)w;
+        if (!(Top() && Top()->id == target)) {
+            // Not shown again (a form that runs its command once taken).
+            return End(blank && !wanted ? What_Happened(false) : "");
+        }
+        const std::string shown = Trim(Form_Text(field.form, field.id, field.column, field.row));
+        if (blank) return End(shown.empty() ? "" : "a blank is taken as " + shown + " without a word");
+        double v = 0;
+        if (!wanted) return End("");
+        if (!Read_Real_Text(shown, v) || !Same_Value(v, *wanted))
+            return End("taken, and the form opened again shows \"" + shown + "\"");
+        End("");
+    }
+    std::string What_Happened(bool still) const {
+        const bool failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
+        if (still) return failed ? "the field does not read and the form stays without a word"
+                                 : "the form stays without a word";
+        if (failed) return "the field does not read and nothing is said";
+        if (!reads.empty()) return "taken without a word";
+        return "taken without a word (the field is not read)";
+    }
+    [[noreturn]] void End(const std::string& fault) {
+        judged = true;
+        verdict = fault;
+        throw Walk_End{};
+    }
+};
+
+// One road taken from a fresh start of the program.
+void Take(const Walked_Program& p, Walk_Kit& kit) {
+    try {
+        p.run(kit);
+    } catch (const Walk_End&) {
+    }
+    kit.Run_Ended();
+}
+
+std::string Step_Text(const Walk_Report& r, const Walk_Step& s) {
+    if (s.kind == Walk_Step::Kind::Menu) {
+        std::string found;
+        const std::function<bool(const Menu&, const std::string&)> look = [&](const Menu& m, const std::string& above) {
+            for (const Menu_Item& i : m) {
+                const std::string here = above.empty() ? Plain(i.text) : above + " > " + Plain(i.text);
+                if (!i.items.empty() && look(i.items, here)) return true;
+                if (i.items.empty() && i.id == s.id) return found = here, true;
+            }
+            return false;
+        };
+        for (const Menu& menu : r.menus)
+            if (found.empty()) look(menu, "");
+        return found.empty() ? "command " + std::to_string(s.id) : found;
+    }
+    for (const Walk_Report::Met& m : r.forms)
+        if (m.dialog == s.dialog && m.form.id == s.form)
+            for (const Form_Control& c : m.form.controls)
+                if (c.id == s.id) return "[" + m.form.caption + "] " + Plain(c.text);
+    return "[form " + std::to_string(s.form) + "] button " + std::to_string(s.id);
+}
+
+// The buttons of a form met that lead on.
+std::vector<Walk_Step> Buttons_Of(const Walk_Report::Met& m) {
+    std::vector<Walk_Step> steps;
+    if (m.dialog) {
+        for (const Dialog_Control& c : m.dialog_table.controls)
+            if ((c.kind == Control_Kind::Push_Button || c.kind == Control_Kind::Default_Push_Button) &&
+                !Ends_The_Form(c.id, c.text, Ok_Button(m.dialog_table), m.dialog_table.cancel_id))
+                steps.push_back({Walk_Step::Kind::Press, m.form.id, c.id, true});
+        return steps;
+    }
+    const auto add = [&](const Form_Template& t) {
+        for (const Form_Control& c : t.controls)
+            if ((c.kind == Form_Control_Kind::Push_Button || c.kind == Form_Control_Kind::Image_Button) &&
+                !Ends_The_Form(c.id, c.text, m.form.default_button, 2))
+                steps.push_back({Walk_Step::Kind::Press, t.id, c.id, false});
+    };
+    add(m.form);
+    for (const Form_Template& p : m.pages) add(p);
+    return steps;
+}
+
+bool Left_Out(const Walked_Program& p, const Menu_Item& i) {
+    return std::find(p.left_out.begin(), p.left_out.end(), i.text) != p.left_out.end();
+}
+
+// The commands of a menu, each with its text (the same number may be
+// another command in another window's menu).
+void Commands(const Walked_Program& p, const Menu& m, std::vector<std::pair<int, std::string>>& ids) {
+    for (const Menu_Item& i : m) {
+        if (Left_Out(p, i)) continue;
+        if (!i.items.empty()) Commands(p, i.items, ids);
+        else if (i.id != 0 && std::none_of(ids.begin(), ids.end(), [&](const auto& c) { return c.first == i.id; }))
+            ids.emplace_back(i.id, i.text);
+    }
+}
+
+
+
+struct Discovery {
+    Walk_Report report;
+    std::map<Field_Key, Number_Kind> fields;
+    std::map<Field_Key, std::vector<Walk_Step>> read_by;
+    std::map<std::pair<bool, int>, Walk_Road> field_form_road;  // (dialog, form or page) -> the road to its form
+    std::vector<std::pair<Window_Id, Walk_Road>> window_roads;
+};
+
+Discovery Discover(const Walked_Program& p) {
+    Discovery d;
+    std::deque<Walk_Road> roads{Walk_Road{}};
+    std::set<std::pair<bool, int>> seen;
+    std::set<std::string> window_titles;
+    std::set<std::pair<int, std::string>> commands_seen;
+    while (!roads.empty()) {
+        const Walk_Road road = roads.front();
+        roads.pop_front();
+        Walk_Kit kit;
+        kit.road = road;
+        Take(p, kit);
+        // The commands of a menu shown at the road's end (the main window's,
+        // or one that took its place) that no road has taken yet.
+        if (kit.menu_at_end && int(road.size()) < p.depth) {
+            std::vector<std::pair<int, std::string>> ids;
+            Commands(p, *kit.menu_at_end, ids);
+            bool fresh = false;
+            for (const auto& c : ids)
+                if (commands_seen.insert(c).second) {
+                    Walk_Road longer = road;
+                    longer.push_back({Walk_Step::Kind::Menu, 0, c.first, false});
+                    roads.push_back(longer);
+                    fresh = true;
+                }
+            if (fresh) d.report.menus.push_back(*kit.menu_at_end);
+        }
+        for (const auto& [k, n] : kit.number_fields) d.fields.emplace(k, n);
+        for (const auto& [k, steps] : kit.read_by)
+            for (const Walk_Step& s : steps) d.read_by[k].push_back(s);
+        for (const auto& [w, title] : kit.windows_open)
+            if (!kit.closed_windows.count(w) && window_titles.insert(title).second) {
+                d.report.windows.push_back({road, title});
+                d.window_roads.emplace_back(w, road);
+            }
+        for (const Walk_Report::Met& m : kit.met) {
+            if (!seen.insert({m.dialog, m.form.id}).second) {
+                // Met again: the road that shows it with more of its numbers
+                // is the one its fields are tried on.
+                for (Walk_Report::Met& known : d.report.forms)
+                    if (known.dialog == m.dialog && known.form.id == m.form.id && m.filled > known.filled) {
+                        known.road = m.road, known.filled = m.filled;
+                        d.field_form_road[{m.dialog, m.form.id}] = m.road;
+                    }
+                continue;
+            }
+            d.report.forms.push_back(m);
+            d.field_form_road[{m.dialog, m.form.id}] = m.road;
+            for (const Form_Template& pg : m.pages) d.field_form_road[{false, pg.id}] = m.road;
+            if (int(m.road.size()) < p.depth)
+                for (const Walk_Step& s : Buttons_Of(m)) {
+                    Walk_Road longer = m.road;
+                    longer.push_back(s);
+                    roads.push_back(longer);
+                }
+        }
+    }
+    return d;
+}
+
+// The form of the report that holds a field (the form itself, or its page).
+const Walk_Report::Met* Holder(const Walk_Report& r, const Field_Key& k) {
+    for (const Walk_Report::Met& m : r.forms) {
+        if (m.dialog != k.dialog) continue;
+        if (m.form.id == k.form) return &m;
+        for (const Form_Template& pg : m.pages)
+            if (pg.id == k.form) return &m;
+    }
+    return nullptr;
+}
+
+std::string Field_Label(const Walk_Report::Met& m, const Field_Key& k) {
+    const Form_Template* t = &m.form;
+    for (const Form_Template& pg : m.pages)
+        if (pg.id == k.form) t = &pg;
+    return k.column > 0 ? Cell_Name(*t, k.id, k.column, k.row, "") : Field_Name(*t, k.id);
+}
+
+}  // namespace
+
+const std::vector<std::string>& Walk_Texts() {
+    static const std::vector<std::string> texts = {"1,5", "abc", "", "6.2 5", "+1.5", "1.5 ", "1.5e0"};
+    return texts;
+}
+
+std::string Road_Text(const Walk_Report& r, const Walk_Road& road) {
+    std::string t;
+    for (const Walk_Step& s : road) t += (t.empty() ? "" : ", ") + Step_Text(r, s);
+    return t.empty() ? "at the start" : t;
+}
+
+Walk_Report Walk_Menus(const Walked_Program& p) { return Discover(p).report; }
+
+Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
+    Discovery d = Discover(p);
+    Walk_Report& r = d.report;
+    const std::vector<std::string>& texts = p.texts.empty() ? Walk_Texts() : p.texts;
+    for (const auto& [k, n] : d.fields) {
+        const Walk_Report::Met* m = Holder(r, k);
+        if (!m) continue;  // filled while a form the walk did not stop at was loaded
+        // A form met at the start, or left shown once its road is taken, is
+        // the main window's (or beside it): read by the steps that read it.
+        const bool main_form = !m->dialog && m->road.empty();
+        std::optional<Walk_Step> taking;
+        if (main_form) {
+            const auto it = d.read_by.find(k);
+            if (it == d.read_by.end() || it->second.empty()) continue;  // nothing reads it
+            taking = it->second.front();
+        } else if (m->dialog ? Ok_Button(m->dialog_table) == 0 : Ok_Button(m->form) == 0) {
+            continue;  // no button takes the form
+        }
+        const std::string name = Field_Label(*m, k);
+        ++r.number_fields;
+        const std::string where = p.name + ": " + Road_Text(r, m->road) + " [" + m->form.caption + "] field \"" +
+                                  (name.empty() ? "(no name)" : name) + "\" (" + std::to_string(k.id) +
+                                  (k.column > 0 ? ", column " + std::to_string(k.column) : "") + ")";
+        if (name.empty()) r.faults.push_back(where + ": the field has no name a refusal could give");
+        for (const std::string& text : texts) {
+            Walk_Kit kit;
+            kit.mode = Mode::Trial;
+            kit.road = m->road;
+            kit.target = m->form.id;
+            kit.target_dialog = m->dialog;
+            kit.target_base = main_form;
+            kit.taking = taking;
+            kit.field = k;
+            kit.kind = n;
+            kit.field_name = name;
+            kit.text = text;
+            Take(p, kit);
+            if (kit.skipped && !kit.judged) continue;
+            if (kit.inconclusive) {
+                ++r.unjudged;
+                continue;
+            }
+            ++r.trials;
+            if (!kit.verdict.empty()) r.faults.push_back(where + ", typed \"" + text + "\": " + kit.verdict);
+        }
+    }
+    for (const auto& [w, road] : d.window_roads) {
+        Walk_Kit kit;
+        kit.mode = Mode::Close;
+        kit.road = road;
+        kit.window = w;
+        Take(p, kit);
+        if (kit.skipped && !kit.judged) continue;
+        ++r.closes;
+        std::string title;
+        for (const Walk_Report::Window_Met& wm : r.windows)
+            if (wm.road == road) title = wm.title;
+        if (!kit.verdict.empty())
+            r.faults.push_back(p.name + ": " + Road_Text(r, road) + " the window [" + title + "] " + kit.verdict);
+    }
+    return r;
+}
+
+}  // namespace LTCX_UI
