@@ -240,6 +240,11 @@ void Store_Code_Slots(const std::vector<Code_Slot>& cells, const std::vector<flo
 void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, bool refine,
                     const std::vector<int>& only = {});
 
+// A form's OK refused: the message in a box, with the refusal of the field
+// or cell whose read failed on a line of its own when one did; the form is
+// selected again. False, for the OK handler to return.
+bool Refuse_Form(Editor& e, int form, std::string_view message);
+
 // The frame's loop over a loaded dialog: shows it, switches the field
 // messages on, answers help, Cancel, OK (closing when `ok` accepts), Refine
 // All / Fix All (`set_all`), hands field changes (with their form selected)

@@ -36,7 +36,7 @@ TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
     std::string met;
     for (const auto& m : r.forms) met += LTCX_UI::Road_Text(r, m.road) + " [" + m.form.caption + "]\n";
-    std::cout << met << r.number_fields << " fields, " << r.trials << " trials, " << r.closes << " closes\n";
+    std::cout << met << r.number_fields << " fields, " << r.trials << " trials, " << r.unjudged.size() << " unjudged, " << r.closes << " closes\n";
 }
 
 }  // namespace

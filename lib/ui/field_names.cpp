@@ -25,9 +25,13 @@ std::string Bare(std::string_view text) {
 
 bool Overlap(int a, int a_size, int b, int b_size) { return a < b + b_size && b < a + a_size; }
 
-bool On_Line(const Form_Control& a, const Form_Control& b) {
-    return Overlap(a.y, std::max(a.height, 1), b.y, std::max(b.height, 1));
+// The height a control shows: a combo box's table height counts its
+// dropped list too, which is no part of its line.
+int Shown_Height(const Form_Control& c) {
+    return std::max(c.kind == Form_Control_Kind::Combo_Box ? std::min(c.height, 14) : c.height, 1);
 }
+
+bool On_Line(const Form_Control& a, const Form_Control& b) { return Overlap(a.y, Shown_Height(a), b.y, Shown_Height(b)); }
 
 // A control a user types in or chooses from (what a label names).
 bool Is_Field(const Form_Control& c) {

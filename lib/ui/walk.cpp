@@ -1,6 +1,7 @@
 #include "ui/walk.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -119,7 +120,17 @@ class Walk_Kit : public Recording_Kit {
     bool target_base = false;  // a form of the main window (or pane, or beside it): taken by `taking`
     Field_Key field;
     Number_Kind kind = Number_Kind::Real;
-    std::string field_name, text;
+    std::string field_name;
+    // The texts typed in turn, the field opened again for each, and what
+    // came of each one taken.
+    std::vector<std::string> texts;
+    std::size_t current = 0;
+    struct Outcome {
+        std::string text;
+        enum class Kind { Held, Fault, Unjudged } kind = Kind::Held;
+        std::string detail;  // the fault, or the box that left it unjudged
+    };
+    std::vector<Outcome> outcomes;
     std::optional<Walk_Step> taking;  // for a base form: the step that reads the field
     // Close: the window closed by its close box.
     Window_Id window = No_Window;
@@ -130,8 +141,8 @@ class Walk_Kit : public Recording_Kit {
     std::vector<std::pair<Window_Id, std::string>> windows_open;
     std::map<Field_Key, Number_Kind> number_fields;  // filled with numbers while their form was loaded
     std::map<Field_Key, std::vector<Walk_Step>> read_by;  // steps after which a field was read
-    std::string verdict;  // the trial's or close's fault, empty when it held
-    bool judged = false, skipped = false, inconclusive = false;
+    std::string verdict;  // the close's fault, empty when it held
+    bool judged = false, skipped = false;
     int waits = 0;
 
     // ---- the kit's own bookkeeping of what is shown
@@ -144,6 +155,8 @@ class Walk_Kit : public Recording_Kit {
     std::vector<Shown_Form> forms;
     std::optional<Dialog_Template> dialog;
     std::set<Window_Id> closed_windows;
+    std::map<int, bool> reports_fields;  // forms that asked to hear of their fields' changes
+    std::map<std::array<int, 3>, std::string> row_labels;  // form, grid, row: the label it shows
 
     bool Open_Main_Window(const Main_Window_Spec& spec) override {
         menu = spec.menu;
@@ -190,6 +203,10 @@ class Walk_Kit : public Recording_Kit {
         if (ok) Mark_Shown(Shown_Form::Place::Base);
         return ok;
     }
+    void Form_Report_Changes(bool fields, bool tabs) override {
+        Recording_Kit::Form_Report_Changes(fields, tabs);
+        reports_fields[Form_Selected()] = fields;
+    }
     void Form_Unload() override {
         Recording_Kit::Form_Unload();
         const std::vector<int> loaded = Forms_Loaded();
@@ -206,17 +223,15 @@ class Walk_Kit : public Recording_Kit {
     }
 
     // ---- the fields filled with numbers, and read
+    // Only edit fields: a spin field takes no text but its number as it is
+    // typed (what it refuses never shows), a slider is no field typed in.
     void Form_Put_Real(int id, double value, std::string_view format) override {
         Recording_Kit::Form_Put_Real(id, value, format);
-        Filled({Form_Selected(), id}, Number_Kind::Real);
+        if (Edit_Field(Form_Selected(), id)) Filled({Form_Selected(), id}, Number_Kind::Real);
     }
     void Form_Put_Integer(int id, int value) override {
         Recording_Kit::Form_Put_Integer(id, value);
-        const Form_Control* c = Control(Form_Selected(), id);
-        // A slider's or progress bar's position is no field typed in.
-        if (c && (c->kind == Form_Control_Kind::Edit_Field || c->kind == Form_Control_Kind::Integer_Spin ||
-                  c->kind == Form_Control_Kind::Real_Spin))
-            Filled({Form_Selected(), id}, Number_Kind::Integer);
+        if (Edit_Field(Form_Selected(), id)) Filled({Form_Selected(), id}, Number_Kind::Integer);
     }
     void Form_Put_Text(int id, std::string_view text) override {
         Recording_Kit::Form_Put_Text(id, text);
@@ -240,6 +255,10 @@ class Walk_Kit : public Recording_Kit {
             const Field_Key k{Form_Selected(), id, column, 1};
             if (row == 1) Filled_Text(k, text);
         }
+    }
+    void Grid_Label_Row(int id, int row, std::string_view label) override {
+        Recording_Kit::Grid_Label_Row(id, row, label);
+        row_labels[{Form_Selected(), id, row}] = std::string(label);
     }
     void Dialog_Put_Real(int id, double value, std::string_view format) override {
         Recording_Kit::Dialog_Put_Real(id, value, format);
@@ -321,16 +340,19 @@ class Walk_Kit : public Recording_Kit {
     // After the run: a trial whose program ended before its next wait.
     void Run_Ended() {
         if (!delivered || judged) return;
-        try {
-            Judge();
-        } catch (const Walk_End&) {
+        if (mode == Mode::Close) {
+            judged = true;
+            if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
+            return;
         }
+        Judge(std::nullopt);
     }
 
   private:
     enum class Wait { Window, Form, Any, Dialog };
     bool delivered = false;  // the trial's OK, the close box, given
     bool reopening = false;  // the road's last step given again to look at the form
+    bool retook = false;     // the road's last step given again for the next text
     std::vector<std::string> boxes;
     struct Field_Read {
         bool ok = false;
@@ -338,6 +360,15 @@ class Walk_Kit : public Recording_Kit {
     };
     std::vector<Field_Read> reads;
 
+    static std::vector<const Form_Template*> Templates_Of(const Shown_Form& f) {
+        std::vector<const Form_Template*> all{&f.t};
+        for (const Form_Template& p : f.pages) all.push_back(&p);
+        return all;
+    }
+    bool Edit_Field(int form, int id) const {
+        const Form_Control* c = Control(form, id);
+        return c && c->kind == Form_Control_Kind::Edit_Field;
+    }
     const Form_Control* Control(int form, int id) const {
         for (const Shown_Form& f : forms) {
             const auto look = [&](const Form_Template& t) -> const Form_Control* {
@@ -381,7 +412,7 @@ class Walk_Kit : public Recording_Kit {
             auto& steps = read_by[k];
             if (std::find(steps.begin(), steps.end(), road.back()) == steps.end()) steps.push_back(road.back());
         }
-        if (delivered && !judged && k == field) reads.push_back({ok, v});
+        if (delivered && k == field) reads.push_back({ok, v});
     }
 
     const Shown_Form* Top() const {
@@ -467,24 +498,41 @@ class Walk_Kit : public Recording_Kit {
             return true;
         }
         if (w == Wait::Dialog || w == Wait::Window) return false;
+        // The button's form, or the page of it that holds the button.
+        const auto holds = [&](const Shown_Form& f) {
+            return f.id == s.form ||
+                   std::any_of(f.pages.begin(), f.pages.end(), [&](const Form_Template& p) { return p.id == s.form; });
+        };
         const Shown_Form* top = Top();
-        if (top ? top->id != s.form : !Base(s.form)) return false;
+        if (top ? !holds(*top)
+                : std::none_of(forms.begin(), forms.end(), [&](const Shown_Form& f) {
+                      return f.place == Shown_Form::Place::Base && holds(f);
+                  }))
+            return false;
         if (Form_State(s.form, s.id) != Field_State::Enabled) return false;
         Give_Press(w, s.form, s.id);
         return true;
     }
 
     void Decide(Wait w) {
-        if (++waits > 400) {
-            if (mode != Mode::Discover && !judged) verdict = "the program keeps waiting for what the walk does not give";
+        if (++waits > 400 + 60 * int(texts.size())) {
+            if (mode == Mode::Trial && current < texts.size())
+                Outcome_Of(Outcome::Kind::Fault, "the program keeps waiting for what the walk does not give");
+            if (mode == Mode::Close && !judged) verdict = "the program keeps waiting for what the walk does not give";
             judged = true;
             throw Walk_End{};
         }
         if (delivered && !judged) {
             // What was given to take the form is still to be taken.
             if (!form_steps.empty() || !messages.empty() || !dialog_steps.empty()) return;
-            if (reopening) return Look_Again(w);
-            return Judge(w);
+            if (mode == Mode::Close) {
+                judged = true;
+                if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
+                throw Walk_End{};
+            }
+            if (!(reopening ? Look_Again(w) : Judge(w))) return;  // the form asked for again
+            if (current >= texts.size()) throw Walk_End{};
+            // The next text, where the program waits now.
         }
         if (next < road.size()) {
             if (Take_Step(w, road[next])) {
@@ -526,25 +574,55 @@ class Walk_Kit : public Recording_Kit {
         const bool at_target = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
                                              : (target_base ? !Top() && Base(target) : Top() && Top()->id == target);
         if (!at_target) {
-            if (w == Wait::Dialog || Top()) return Give_Esc(w);
+            if (w == Wait::Dialog || (Top() && !target_base)) return Give_Esc(w);
+            // Taken or closed: asked for again, as the road asked for it.
+            if (current > 0 && !retook && !road.empty() && Take_Step(w, road.back())) {
+                retook = true;
+                return;
+            }
             skipped = true;
             throw Walk_End{};
         }
+        retook = false;
         if (!target_dialog && Form_State(field.form, field.id) != Field_State::Enabled) {
             skipped = true;
             throw Walk_End{};
         }
         delivered = true;
+        boxes.clear();
+        reads.clear();
+        const std::string& text = texts[current];
+        // A cell is named by the label its row shows now, as the refusal of
+        // it names it.
+        if (field.column > 0 && !target_dialog)
+            for (const Shown_Form& f : forms)
+                for (const Form_Template* t : Templates_Of(f))
+                    if (t->id == field.form) {
+                        const auto label = row_labels.find({field.form, field.id, field.row});
+                        field_name = Cell_Name(*t, field.id, field.column, field.row,
+                                               label == row_labels.end() ? std::string() : label->second);
+                    }
         const Form_Edit typed{field.form, field.id, text, field.column, field.row};
         if (target_dialog) return Give_Press(w, target, Ok_Button(*dialog), {typed});
         if (!target_base) {
+            // As a user leaves the field for the OK button: the form hears
+            // that the field changed (when it asked to), then the press.
             const int ok = Ok_Button(Top()->t);
-            return Give_Press(w, target, ok, {typed});
+            Give_Press(w, target, ok);
+            if (reports_fields[target] || reports_fields[field.form]) {
+                Form_Step leave;
+                leave.edits = {typed};
+                leave.message = {Form_Message_Kind::Field_Changed, field.form, Field_Left(), 0, field.column > 0 ? field.id : 0};
+                form_steps.push_front(leave);
+            } else {
+                form_steps.front().edits = {typed};
+            }
+            return;
         }
         // A form of the main window: the field left, then what reads it.
         Form_Step leave;
         leave.edits = {typed};
-        leave.message = {Form_Message_Kind::Field_Changed, field.form, field.id, 0};
+        leave.message = {Form_Message_Kind::Field_Changed, field.form, Field_Left(), 0, field.column > 0 ? field.id : 0};
         if (w == Wait::Window) {
             Apply_Typed(typed);
         } else {
@@ -567,6 +645,8 @@ class Walk_Kit : public Recording_Kit {
             form_steps.insert(form_steps.begin() + 1, s);
         }
     }
+    // The field a Field_Changed message says was left: a grid's cell packed.
+    int Field_Left() const { return field.column > 0 ? Pack_Cell(field.column, field.row) : field.id; }
     // What a user types into a field of the main window when the program
     // waits on its window alone: the text put as the form would hold it.
     void Apply_Typed(const Form_Edit& e) {
@@ -585,58 +665,54 @@ class Walk_Kit : public Recording_Kit {
                            [&](const std::string& b) { return b.find(named) != std::string::npos; });
     }
 
-    // After a trial: the program waits again.
-    void Judge(std::optional<Wait> w = std::nullopt) {
-        if (mode == Mode::Close) {
-            judged = true;
-            if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
-            throw Walk_End{};
-        }
+    // After a trial, the program waiting again: true once what came of the
+    // text is known, false when the form was asked for again to see it.
+    bool Judge(std::optional<Wait> w) {
+        const std::string& text = texts[current];
         const std::optional<double> wanted = Python_Reads(text, kind);
-        if (Box_Names_Field()) return End("");
+        if (Box_Names_Field()) return Held();
         const bool still = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
                                          : Loaded(target) && (target_base || (Top() && Top()->id == target));
         const bool blank = Trim(text).empty();
         const bool said_default = Lower(field_name).find("default") != std::string::npos;
-        if (blank && said_default) return End("");
-        if (!boxes.empty()) {
-            // Refused or told for another reason (another field, the job):
-            // what became of this field is not this road's to say.
-            inconclusive = true;
-            return End("");
-        }
+        if (blank && said_default) return Held();
+        const bool read_failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
+        if (!boxes.empty() && read_failed)
+            return Fault("refused in a box that does not name the field: \"" + boxes.front() + "\"");
+        // Refused or told for another reason (another field, the job): what
+        // became of this field is not this road's to say.
+        if (!boxes.empty()) return Outcome_Of(Outcome::Kind::Unjudged, boxes.front());
         if (!wanted || (kind == Number_Kind::Several && !blank)) {
-            if (kind == Number_Kind::Several && wanted) return End("");
-            if (!blank || target_base || still) return End(What_Happened(still));
+            if (kind == Number_Kind::Several && wanted) return Held();
+            if (!blank || target_base || still) return Fault(What_Happened(still));
             // A blank: none given if the form shows it blank again.
         } else if (still && !target_base) {
-            return End("the form neither takes the number nor says why");
+            return Fault("the form neither takes the number nor says why");
         }
-        const auto failed = std::find_if(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
-        if (failed != reads.end() && !blank) return End("the field does not read and nothing is said");
+        if (read_failed && !blank) return Fault("the field does not read and nothing is said");
         for (const Field_Read& r : reads)
             if (wanted && r.ok && r.value && !Same_Value(*r.value, *wanted))
-                return End("read as " + Record_Number(*r.value) + " without a word");
-        if (target_base || target_dialog || road.empty() || !w) return End(blank ? What_Happened(still) : "");
+                return Fault("read as " + Record_Number(*r.value) + " without a word");
+        if (target_base || target_dialog || road.empty() || !w)
+            return blank ? Fault_Unless_Empty(What_Happened(still)) : Held();
         // The form opened again, as the road's last step opened it.
         reopening = true;
-        if (!Take_Step(*w, road.back())) return End(blank ? What_Happened(still) : "");
+        if (Take_Step(*w, road.back())) return false;
+        return blank ? Fault_Unless_Empty(What_Happened(still)) : Held();
     }
-    void Look_Again(Wait w) {
+    bool Look_Again(Wait) {
+        const std::string& text = texts[current];
         const std::optional<double> wanted = Python_Reads(text, kind);
         const bool blank = Trim(text).empty();
-        (void)w;
-        if (!(Top() && Top()->id == target)) {
-            // Not shown again (a form that runs its command once taken).
-            return End(blank && !wanted ? What_Happened(false) : "");
-        }
+        // Not shown again (a form that runs its command once taken).
+        if (!(Top() && Top()->id == target)) return blank && !wanted ? Fault(What_Happened(false)) : Held();
         const std::string shown = Trim(Form_Text(field.form, field.id, field.column, field.row));
-        if (blank) return End(shown.empty() ? "" : "a blank is taken as " + shown + " without a word");
+        if (blank) return shown.empty() ? Held() : Fault("a blank is taken as " + shown + " without a word");
         double v = 0;
-        if (!wanted) return End("");
+        if (!wanted) return Held();
         if (!Read_Real_Text(shown, v) || !Same_Value(v, *wanted))
-            return End("taken, and the form opened again shows \"" + shown + "\"");
-        End("");
+            return Fault("taken, and the form opened again shows \"" + shown + "\"");
+        return Held();
     }
     std::string What_Happened(bool still) const {
         const bool failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
@@ -646,10 +722,17 @@ class Walk_Kit : public Recording_Kit {
         if (!reads.empty()) return "taken without a word";
         return "taken without a word (the field is not read)";
     }
-    [[noreturn]] void End(const std::string& fault) {
-        judged = true;
-        verdict = fault;
-        throw Walk_End{};
+    bool Held() { return Outcome_Of(Outcome::Kind::Held, ""); }
+    bool Fault(const std::string& what) { return Outcome_Of(Outcome::Kind::Fault, what); }
+    bool Fault_Unless_Empty(const std::string& what) { return what.empty() ? Held() : Fault(what); }
+    // What came of the text typed now; the next text is typed next.
+    bool Outcome_Of(Outcome::Kind k, const std::string& detail) {
+        outcomes.push_back({texts[current], k, detail});
+        ++current;
+        delivered = reopening = false;
+        boxes.clear();
+        reads.clear();
+        return true;
     }
 };
 
@@ -801,6 +884,26 @@ const Walk_Report::Met* Holder(const Walk_Report& r, const Field_Key& k) {
     return nullptr;
 }
 
+// A cell of a whole-number column takes what its editor lets through, a
+// key at a time: a sign, then digits.
+bool Whole_Number_Cell(const Walk_Report::Met& m, const Field_Key& k) {
+    if (k.column < 1) return false;
+    const auto look = [&](const Form_Template& t) {
+        for (const Form_Control& c : t.controls)
+            if (c.id == k.id && k.column <= int(c.columns.size()))
+                return c.columns[std::size_t(k.column - 1)].kind == Grid_Column_Kind::Integer;
+        return false;
+    };
+    if (look(m.form)) return true;
+    return std::any_of(m.pages.begin(), m.pages.end(), look);
+}
+std::string As_A_Whole_Number_Cell_Takes(const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+        if ((c >= '0' && c <= '9') || ((c == '+' || c == '-') && kept.empty())) kept += c;
+    return kept;
+}
+
 std::string Field_Label(const Walk_Report::Met& m, const Field_Key& k) {
     const Form_Template* t = &m.form;
     for (const Form_Template& pg : m.pages)
@@ -847,7 +950,14 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
                                   (name.empty() ? "(no name)" : name) + "\" (" + std::to_string(k.id) +
                                   (k.column > 0 ? ", column " + std::to_string(k.column) : "") + ")";
         if (name.empty()) r.faults.push_back(where + ": the field has no name a refusal could give");
-        for (const std::string& text : texts) {
+        std::vector<std::string> typed;
+        for (const std::string& given : texts) {
+            const std::string text = Whole_Number_Cell(*m, k) ? As_A_Whole_Number_Cell_Takes(given) : given;
+            if (std::find(typed.begin(), typed.end(), text) == typed.end()) typed.push_back(text);
+        }
+        // The texts in turn, as many as a start of the program takes; the
+        // rest from a fresh start.
+        for (std::size_t from = 0; from < typed.size();) {
             Walk_Kit kit;
             kit.mode = Mode::Trial;
             kit.road = m->road;
@@ -858,15 +968,19 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
             kit.field = k;
             kit.kind = n;
             kit.field_name = name;
-            kit.text = text;
+            kit.texts.assign(typed.begin() + std::ptrdiff_t(from), typed.end());
             Take(p, kit);
-            if (kit.skipped && !kit.judged) continue;
-            if (kit.inconclusive) {
-                ++r.unjudged;
-                continue;
+            for (const Walk_Kit::Outcome& o : kit.outcomes) {
+                if (o.kind == Walk_Kit::Outcome::Kind::Unjudged) {
+                    r.unjudged.push_back(where + ", typed \"" + o.text + "\": " + o.detail);
+                    continue;
+                }
+                ++r.trials;
+                if (o.kind == Walk_Kit::Outcome::Kind::Fault)
+                    r.faults.push_back(where + ", typed \"" + o.text + "\": " + o.detail);
             }
-            ++r.trials;
-            if (!kit.verdict.empty()) r.faults.push_back(where + ", typed \"" + text + "\": " + kit.verdict);
+            // A text the program could not be brought to is passed over.
+            from += std::max<std::size_t>(kit.outcomes.size(), 1);
         }
     }
     for (const auto& [w, road] : d.window_roads) {

@@ -74,8 +74,9 @@ struct Walk_Report {
     std::vector<Window_Met> windows;
     int number_fields = 0, trials = 0, closes = 0;
     // Trials whose OK was refused for another field or reason, so that
-    // what became of the field typed in could not be seen.
-    int unjudged = 0;
+    // what became of the field typed in could not be seen: each with the
+    // box that said so.
+    std::vector<std::string> unjudged;
     // Each fault on a line of its own: the program, the road, the field or
     // window, what was typed and what came of it.
     std::vector<std::string> faults;
