@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "math/fixed_text.hpp"
 #include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/ascii.hpp"
@@ -159,8 +160,11 @@ struct Output_Run {
     // The refusal of the first number cell that did not read as the pages
     // were stored: the OK is then refused and the job kept as it was.
     std::string refused;
-    float Cell_Real(int grid, int c, int r) {
+    // With `blank_is_none`, a blank cell (as the grid shows a value not
+    // given) is 0.
+    float Cell_Real(int grid, int c, int r, bool blank_is_none = false) {
         double v = 0;
+        if (blank_is_none && LTCX_Text::Stripped(kit.Grid_Get_Text(grid, c, r)).empty()) return 0.0f;
         kit.Form_Read_Failed();
         if (!kit.Grid_Get_Real(grid, c, r, v) || kit.Form_Read_Failed() || !std::isfinite(v)) {
             if (refused.empty()) refused = kit.Form_Read_Failure();
@@ -555,12 +559,13 @@ struct Output_Run {
                         ph.BV_Calc = bvs ? "BVS" : "   ";
                         ph.Jdi = gc ? 3 : bvs ? 4 : 0;
                         if (ph.Jdi == 3 || ph.Jdi == 4) {
-                            ph.Max_dst = std::max(Cell_Real(1524, 2, p), 0.0f);
-                            ph.Max_ang = std::max(Cell_Real(1524, 3, p), 0.0f);
+                            ph.Max_dst = std::max(Cell_Real(1524, 2, p, true), 0.0f);
+                            ph.Max_ang = std::max(Cell_Real(1524, 3, p, true), 0.0f);
                         }
                         if (bvs) {
                             int n = 0;
                             const auto count = [&](int column) {
+                                if (LTCX_Text::Stripped(kit.Grid_Get_Text(1524, column, p)).empty()) return 0;
                                 if (kit.Grid_Get_Integer(1524, column, p, n)) return std::clamp(n, 0, Max_Names);
                                 if (refused.empty()) refused = kit.Form_Read_Failure();
                                 kit.Form_Read_Failed();
@@ -568,7 +573,7 @@ struct Output_Run {
                             };
                             ph.N_cations = count(5);
                             ph.N_anions = count(6);
-                            ph.BV_Tolerance = std::max(Cell_Real(1524, 7, p), 0.0f);
+                            ph.BV_Tolerance = std::max(Cell_Real(1524, 7, p, true), 0.0f);
                             // A name beyond the grid's columns (a count raised in the
                             // dialog) keeps what the model held, blank for a new one.
                             auto names = [&](std::vector<std::string>& out, int count, int first, int columns) {
