@@ -108,8 +108,11 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d) {
         } else if (key == "KVW_CMD") {
             d.commands.push_back(After_First_Blank(line));
         } else if (key == "DMAX") {
+            // DMAX d [angle]: one number is the distance, with no angle
+            // cut-off, as Valdris reads it (the form writes one or two).
             std::array<float, 2> v{};
-            if (!Reals_From(u, 5, v)) v = {3.2f, 0.0f};
+            if (!Reals_From(u, 5, v)) v = Reals_From(u, 5, std::span(v.data(), 1)) ? std::array{v[0], 0.0f}
+                                                                                      : std::array{3.2f, 0.0f};
             d.dmax = Two_Fields(v[0], v[1], 6, 3);
         } else if (key == "TOL") {
             std::array<float, 1> v{};

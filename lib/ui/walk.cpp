@@ -1,6 +1,8 @@
 #include "ui/walk.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -33,17 +35,11 @@ std::string Plain(std::string_view text) {
     return Trim(s);
 }
 
-std::string Lower(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) c = LTCX_Ascii::Lower(c);
-    return t;
-}
-
 // Buttons that end a form rather than lead on: its OK, Cancel, help.
 bool Ends_The_Form(int id, std::string_view text, int default_button, int cancel) {
     static const std::set<std::string> words = {"ok", "cancel", "help", "close", "exit", "quit", "abort", "yes",
                                                 "no", "accept", "apply"};
-    return id == 1 || id == 2 || id == 9 || id == default_button || id == cancel || words.count(Lower(Plain(text)));
+    return id == 1 || id == 2 || id == 9 || id == default_button || id == cancel || words.count(LTCX_Ascii::Lower_Text(Plain(text)));
 }
 
 // The button that takes a form: its default button, else the one of id 1,
@@ -58,13 +54,13 @@ int Ok_Button(const Form_Template& t) {
     if (int b = button([&](const Form_Control& c) { return t.default_button != 0 && c.id == t.default_button; }))
         return b;
     if (int b = button([](const Form_Control& c) { return c.id == 1; })) return b;
-    return button([](const Form_Control& c) { return Lower(Plain(c.text)) == "ok"; });
+    return button([](const Form_Control& c) { return LTCX_Ascii::Lower_Text(Plain(c.text)) == "ok"; });
 }
 int Ok_Button(const Dialog_Template& t) {
     for (const Dialog_Control& c : t.controls)
         if (c.kind == Control_Kind::Default_Push_Button) return c.id;
     for (const Dialog_Control& c : t.controls)
-        if (c.kind == Control_Kind::Push_Button && (c.id == 1 || Lower(Plain(c.text)) == "ok")) return c.id;
+        if (c.kind == Control_Kind::Push_Button && (c.id == 1 || LTCX_Ascii::Lower_Text(Plain(c.text)) == "ok")) return c.id;
     return 0;
 }
 
@@ -76,7 +72,9 @@ struct Field_Key {
     bool dialog = false;
     auto operator<=>(const Field_Key&) const = default;
 };
-enum class Number_Kind { Real, Integer, Several };
+// Listed: one number the program put as text, in a field that may take
+// several (a "Dist, Angl" field shown with its first).
+enum class Number_Kind { Real, Integer, Several, Listed };
 
 // What Python's float() (int() for whole numbers) gives the text; none when
 // it refuses it.
@@ -114,6 +112,10 @@ class Walk_Kit : public Recording_Kit {
     Mode mode = Mode::Discover;
     Walk_Road road;
     std::size_t next = 0;
+    std::size_t prefix = 0;  // the steps every road begins with
+    std::vector<std::string> chosen;  // the files its selectors are answered with
+    std::vector<Form_Edit> typed;     // what the user types first
+    bool typed_done = false;
     // Trial: the form or dialog met at the road's end, its field, the text.
     int target = 0;
     bool target_dialog = false;
@@ -140,7 +142,8 @@ class Walk_Kit : public Recording_Kit {
     std::vector<Walk_Report::Met> met;  // forms and dialogs met at this road's end, in order
     std::vector<std::pair<Window_Id, std::string>> windows_open;
     std::map<Field_Key, Number_Kind> number_fields;  // filled with numbers while their form was loaded
-    std::map<Field_Key, std::vector<Walk_Step>> read_by;  // steps after which a field was read
+    // The steps after which a field was read as a number, and as a text.
+    std::map<Field_Key, std::vector<Walk_Step>> read_by, read_as_text_by;
     std::string verdict;  // the close's fault, empty when it held
     bool judged = false, skipped = false;
     int waits = 0;
@@ -285,7 +288,7 @@ class Walk_Kit : public Recording_Kit {
     }
     std::string Form_Get_Text(int id) override {
         std::string t = Recording_Kit::Form_Get_Text(id);
-        Read({Form_Selected(), id}, true, std::nullopt);
+        Read({Form_Selected(), id}, true, std::nullopt, false);
         return t;
     }
     bool Grid_Get_Real(int id, int column, int row, double& v) override {
@@ -300,7 +303,7 @@ class Walk_Kit : public Recording_Kit {
     }
     std::string Grid_Get_Text(int id, int column, int row) override {
         std::string t = Recording_Kit::Grid_Get_Text(id, column, row);
-        if (row == 1) Read({Form_Selected(), id, column, row}, true, std::nullopt);
+        if (row == 1) Read({Form_Selected(), id, column, row}, true, std::nullopt, false);
         return t;
     }
     bool Dialog_Get_Real(int id, double& v) override {
@@ -339,6 +342,7 @@ class Walk_Kit : public Recording_Kit {
 
     // After the run: a trial whose program ended before its next wait.
     void Run_Ended() {
+        if (std::getenv("WALK_DEBUG") && mode == Mode::Trial) { for (auto& c : calls) fprintf(stderr, "%s\n", c.c_str()); fprintf(stderr, "=====\n"); }
         if (!delivered || judged) return;
         if (mode == Mode::Close) {
             judged = true;
@@ -353,6 +357,7 @@ class Walk_Kit : public Recording_Kit {
     bool delivered = false;  // the trial's OK, the close box, given
     bool reopening = false;  // the road's last step given again to look at the form
     bool retook = false;     // the road's last step given again for the next text
+    std::string before;      // what the field held before the text was typed
     std::vector<std::string> boxes;
     struct Field_Read {
         bool ok = false;
@@ -402,14 +407,14 @@ class Walk_Kit : public Recording_Kit {
         std::vector<double> v;
         if (!Read_Reals_Text(text, v) || v.empty()) return;
         if (v.size() > 1) return Filled(k, Number_Kind::Several);
-        number_fields.emplace(k, Number_Kind::Real);
+        number_fields.emplace(k, Number_Kind::Listed);
     }
     void Filled_Cell(int id, int column, int row, Number_Kind n) {
         if (row == 1) Filled({Form_Selected(), id, column, 1}, n);
     }
-    void Read(const Field_Key& k, bool ok, std::optional<double> v) {
-        if (mode == Mode::Discover && next == road.size() && !road.empty()) {
-            auto& steps = read_by[k];
+    void Read(const Field_Key& k, bool ok, std::optional<double> v, bool as_number = true) {
+        if (mode == Mode::Discover && next == road.size() && road.size() > prefix) {
+            auto& steps = (as_number ? read_by : read_as_text_by)[k];
             if (std::find(steps.begin(), steps.end(), road.back()) == steps.end()) steps.push_back(road.back());
         }
         if (delivered && k == field) reads.push_back({ok, v});
@@ -530,9 +535,29 @@ class Walk_Kit : public Recording_Kit {
                 if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
                 throw Walk_End{};
             }
-            if (!(reopening ? Look_Again(w) : Judge(w))) return;  // the form asked for again
+            if (reopening && next < road.size()) {
+                // The start's steps taken again (a form of the main window
+                // read back from the file it was saved to).
+                if (Take_Step(w, road[next])) {
+                    ++next;
+                    return;
+                }
+                if (w == Wait::Dialog || Top()) return Give_Esc(w);
+                Outcome_Of(Outcome::Kind::Unjudged, "the file saved could not be opened again");
+            } else if (!(reopening ? Look_Again(w) : Judge(w))) {
+                return;  // the form asked for again
+            }
             if (current >= texts.size()) throw Walk_End{};
             // The next text, where the program waits now.
+        }
+        if (!typed_done && next >= prefix) {
+            // What the user types first, as the program's example does.
+            typed_done = true;
+            for (const Form_Edit& e : typed)
+                if (Loaded(e.form)) {
+                    Apply_Typed(e);
+                    Filled_Text({e.form, e.id, e.column, e.row}, e.text);
+                }
         }
         if (next < road.size()) {
             if (Take_Step(w, road[next])) {
@@ -576,7 +601,7 @@ class Walk_Kit : public Recording_Kit {
         if (!at_target) {
             if (w == Wait::Dialog || (Top() && !target_base)) return Give_Esc(w);
             // Taken or closed: asked for again, as the road asked for it.
-            if (current > 0 && !retook && !road.empty() && Take_Step(w, road.back())) {
+            if (current > 0 && !retook && road.size() > prefix && Take_Step(w, road.back())) {
                 retook = true;
                 return;
             }
@@ -592,6 +617,7 @@ class Walk_Kit : public Recording_Kit {
         boxes.clear();
         reads.clear();
         const std::string& text = texts[current];
+        before = Trim(target_dialog ? Dialog_Get_String(field.id) : Form_Text(field.form, field.id, field.column, field.row));
         // A cell is named by the label its row shows now, as the refusal of
         // it names it.
         if (field.column > 0 && !target_dialog)
@@ -657,12 +683,28 @@ class Walk_Kit : public Recording_Kit {
         if (keep) Form_Select(keep);
     }
 
+    // As a refusal names it: "Wavelength: ...", or in its own words ("Bad
+    // Cell Parameters were introduced!"), or by its label's words before a
+    // remark in parentheses ("Intensity observed Def.: 1,5").
     bool Box_Names_Field() const {
         if (field_name.empty()) return false;
-        // As a refusal names it: "Wavelength: ...".
-        const std::string named = field_name + ":";
-        return std::any_of(boxes.begin(), boxes.end(),
-                           [&](const std::string& b) { return b.find(named) != std::string::npos; });
+        std::vector<std::string> names{field_name};
+        if (const std::size_t cut = field_name.find(" ("); cut != std::string::npos && cut >= 6)
+            names.push_back(Trim(field_name.substr(0, cut)));
+        for (const std::string& b : boxes) {
+            const std::string low = LTCX_Ascii::Lower_Text(b);
+            for (const std::string& n : names) {
+                if (b.find(n + ":") != std::string::npos) return true;
+                const std::string ln = LTCX_Ascii::Lower_Text(n);
+                for (std::size_t at = low.find(ln); n.size() >= 6 && at != std::string::npos; at = low.find(ln, at + 1)) {
+                    const auto letter = [](char c) { return LTCX_Ascii::Is_Letter_Or_Digit(c); };
+                    const bool starts = at == 0 || !letter(low[at - 1]);
+                    const bool ends = at + ln.size() == low.size() || !letter(low[at + ln.size()]);
+                    if (starts && ends) return true;
+                }
+            }
+        }
+        return false;
     }
 
     // After a trial, the program waiting again: true once what came of the
@@ -670,49 +712,74 @@ class Walk_Kit : public Recording_Kit {
     bool Judge(std::optional<Wait> w) {
         const std::string& text = texts[current];
         const std::optional<double> wanted = Python_Reads(text, kind);
+        std::vector<double> words;
+        const bool numbers = Read_Reals_Text(text, words) && !words.empty();
         if (Box_Names_Field()) return Held();
         const bool still = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
                                          : Loaded(target) && (target_base || (Top() && Top()->id == target));
         const bool blank = Trim(text).empty();
-        const bool said_default = Lower(field_name).find("default") != std::string::npos;
-        if (blank && said_default) return Held();
+        if (blank && LTCX_Ascii::Lower_Text(field_name).find("default") != std::string::npos) return Held();
         const bool read_failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
         if (!boxes.empty() && read_failed)
             return Fault("refused in a box that does not name the field: \"" + boxes.front() + "\"");
         // Refused or told for another reason (another field, the job): what
         // became of this field is not this road's to say.
         if (!boxes.empty()) return Outcome_Of(Outcome::Kind::Unjudged, boxes.front());
-        if (!wanted || (kind == Number_Kind::Several && !blank)) {
-            if (kind == Number_Kind::Several && wanted) return Held();
-            if (!blank || target_base || still) return Fault(What_Happened(still));
-            // A blank: none given if the form shows it blank again.
-        } else if (still && !target_base) {
-            return Fault("the form neither takes the number nor says why");
-        }
-        if (read_failed && !blank) return Fault("the field does not read and nothing is said");
+        // What float() refuses, taken without a word: only a blank (none
+        // given) or numbers for a field that takes several may be, as the
+        // field shown again tells.
+        const bool several = kind == Number_Kind::Several || kind == Number_Kind::Listed;
+        if (!wanted && !blank && !(several && numbers)) return Fault(What_Happened(still));
+        if (wanted && still && !target_base) return Fault("the form neither takes the number nor says why");
+        if (!blank && read_failed) return Fault("the field does not read and nothing is said");
         for (const Field_Read& r : reads)
-            if (wanted && r.ok && r.value && !Same_Value(*r.value, *wanted))
+            if (wanted && kind != Number_Kind::Several && r.ok && r.value && !Same_Value(*r.value, *wanted))
                 return Fault("read as " + Record_Number(*r.value) + " without a word");
-        if (target_base || target_dialog || road.empty() || !w)
-            return blank ? Fault_Unless_Empty(What_Happened(still)) : Held();
-        // The form opened again, as the road's last step opened it.
-        reopening = true;
-        if (Take_Step(*w, road.back())) return false;
-        return blank ? Fault_Unless_Empty(What_Happened(still)) : Held();
+        // Read as the number typed: taken (a form that opens with its
+        // defaults again says no more).
+        if (wanted && std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return r.ok && r.value; }))
+            return Held();
+        // The form opened again, as the road opened it: what the field then
+        // shows is what was taken.
+        if (w) {
+            if (target_base && prefix > 0 && Take_Step(*w, road.front())) {
+                reopening = true;
+                next = 1;
+                for (const std::string& f : chosen) file_choices.push_back({true, f});
+                return false;
+            }
+            if (!target_base && road.size() > prefix && !still) {
+                reopening = true;
+                if (Take_Step(*w, road.back())) return false;
+                reopening = false;
+            }
+        }
+        if (wanted && !blank) return Held();
+        return Outcome_Of(Outcome::Kind::Unjudged, "taken without a word, and not to be seen again");
     }
-    bool Look_Again(Wait) {
+    bool Look_Again(Wait w) {
+        reopening = false;
         const std::string& text = texts[current];
         const std::optional<double> wanted = Python_Reads(text, kind);
-        const bool blank = Trim(text).empty();
+        const bool shown_again = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
+                                               : target_base ? Base(target) != nullptr : Top() && Top()->id == target;
         // Not shown again (a form that runs its command once taken).
-        if (!(Top() && Top()->id == target)) return blank && !wanted ? Fault(What_Happened(false)) : Held();
-        const std::string shown = Trim(Form_Text(field.form, field.id, field.column, field.row));
-        if (blank) return shown.empty() ? Held() : Fault("a blank is taken as " + shown + " without a word");
-        double v = 0;
-        if (!wanted) return Held();
-        if (!Read_Real_Text(shown, v) || !Same_Value(v, *wanted))
-            return Fault("taken, and the form opened again shows \"" + shown + "\"");
-        return Held();
+        if (!shown_again) return wanted ? Held() : Outcome_Of(Outcome::Kind::Unjudged, "not to be seen again");
+        const std::string shown =
+            Trim(target_dialog ? Dialog_Get_String(field.id) : Form_Text(field.form, field.id, field.column, field.row));
+        // A blank is none given: shown blank again, or as the value the
+        // program takes when none is given; not as the value kept.
+        if (Trim(text).empty())
+            return shown.empty() || shown != before ? Held()
+                                                    : Fault("a blank keeps \"" + shown + "\" without a word");
+        // The numbers typed, first in what is shown (a field of several
+        // shows the ones not typed with the program's own values).
+        std::vector<double> typed, seen;
+        if (Read_Reals_Text(text, typed) && Read_Reals_Text(shown, seen) && typed.size() <= seen.size() &&
+            (typed.size() == seen.size() || kind == Number_Kind::Listed || kind == Number_Kind::Several) &&
+            std::equal(typed.begin(), typed.end(), seen.begin(), Same_Value))
+            return Held();
+        return Fault("taken, and the field shown again holds \"" + shown + "\"");
     }
     std::string What_Happened(bool still) const {
         const bool failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
@@ -738,6 +805,10 @@ class Walk_Kit : public Recording_Kit {
 
 // One road taken from a fresh start of the program.
 void Take(const Walked_Program& p, Walk_Kit& kit) {
+    for (const std::string& f : p.chosen_files) kit.file_choices.push_back({true, f});
+    kit.prefix = p.start.size();
+    kit.chosen = p.chosen_files;
+    kit.typed = p.typed_first;
     try {
         p.run(kit);
     } catch (const Walk_End&) {
@@ -808,14 +879,15 @@ void Commands(const Walked_Program& p, const Menu& m, std::vector<std::pair<int,
 struct Discovery {
     Walk_Report report;
     std::map<Field_Key, Number_Kind> fields;
-    std::map<Field_Key, std::vector<Walk_Step>> read_by;
+    std::map<Field_Key, std::vector<Walk_Step>> read_by, read_as_text_by;
     std::map<std::pair<bool, int>, Walk_Road> field_form_road;  // (dialog, form or page) -> the road to its form
     std::vector<std::pair<Window_Id, Walk_Road>> window_roads;
 };
 
 Discovery Discover(const Walked_Program& p) {
     Discovery d;
-    std::deque<Walk_Road> roads{Walk_Road{}};
+    std::deque<Walk_Road> roads{p.start};
+    const int depth = p.depth + int(p.start.size());
     std::set<std::pair<bool, int>> seen;
     std::set<std::string> window_titles;
     std::set<std::pair<int, std::string>> commands_seen;
@@ -827,7 +899,7 @@ Discovery Discover(const Walked_Program& p) {
         Take(p, kit);
         // The commands of a menu shown at the road's end (the main window's,
         // or one that took its place) that no road has taken yet.
-        if (kit.menu_at_end && int(road.size()) < p.depth) {
+        if (kit.menu_at_end && int(road.size()) < depth) {
             std::vector<std::pair<int, std::string>> ids;
             Commands(p, *kit.menu_at_end, ids);
             bool fresh = false;
@@ -843,6 +915,8 @@ Discovery Discover(const Walked_Program& p) {
         for (const auto& [k, n] : kit.number_fields) d.fields.emplace(k, n);
         for (const auto& [k, steps] : kit.read_by)
             for (const Walk_Step& s : steps) d.read_by[k].push_back(s);
+        for (const auto& [k, steps] : kit.read_as_text_by)
+            for (const Walk_Step& s : steps) d.read_as_text_by[k].push_back(s);
         for (const auto& [w, title] : kit.windows_open)
             if (!kit.closed_windows.count(w) && window_titles.insert(title).second) {
                 d.report.windows.push_back({road, title});
@@ -852,8 +926,10 @@ Discovery Discover(const Walked_Program& p) {
             if (!seen.insert({m.dialog, m.form.id}).second) {
                 // Met again: the road that shows it with more of its numbers
                 // is the one its fields are tried on.
+                // (A form of the main window stays the one met at the start.)
                 for (Walk_Report::Met& known : d.report.forms)
-                    if (known.dialog == m.dialog && known.form.id == m.form.id && m.filled > known.filled) {
+                    if (known.dialog == m.dialog && known.form.id == m.form.id && m.filled > known.filled &&
+                        known.road != p.start) {
                         known.road = m.road, known.filled = m.filled;
                         d.field_form_road[{m.dialog, m.form.id}] = m.road;
                     }
@@ -862,7 +938,7 @@ Discovery Discover(const Walked_Program& p) {
             d.report.forms.push_back(m);
             d.field_form_road[{m.dialog, m.form.id}] = m.road;
             for (const Form_Template& pg : m.pages) d.field_form_road[{false, pg.id}] = m.road;
-            if (int(m.road.size()) < p.depth)
+            if (int(m.road.size()) < depth)
                 for (const Walk_Step& s : Buttons_Of(m)) {
                     Walk_Road longer = m.road;
                     longer.push_back(s);
@@ -935,12 +1011,25 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
         if (!m) continue;  // filled while a form the walk did not stop at was loaded
         // A form met at the start, or left shown once its road is taken, is
         // the main window's (or beside it): read by the steps that read it.
-        const bool main_form = !m->dialog && m->road.empty();
+        const bool main_form = !m->dialog && m->road == p.start;
         std::optional<Walk_Step> taking;
         if (main_form) {
-            const auto it = d.read_by.find(k);
-            if (it == d.read_by.end() || it->second.empty()) continue;  // nothing reads it
-            taking = it->second.front();
+            // The step that takes it: one that reads it as a number, else a
+            // save that reads its text (the other readers of its text may
+            // only look whether it changed).
+            const auto saves = [&](const std::vector<Walk_Step>& steps) -> std::optional<Walk_Step> {
+                for (const Walk_Step& s : steps)
+                    if (LTCX_Ascii::Lower_Text(Step_Text(r, s)).find("save") != std::string::npos) return s;
+                return std::nullopt;
+            };
+            const auto number = d.read_by.find(k);
+            if (number != d.read_by.end() && !number->second.empty()) {
+                taking = saves(number->second);
+                if (!taking) taking = number->second.front();
+            } else if (const auto text = d.read_as_text_by.find(k); text != d.read_as_text_by.end()) {
+                taking = saves(text->second);
+            }
+            if (!taking) continue;  // nothing takes it
         } else if (m->dialog ? Ok_Button(m->dialog_table) == 0 : Ok_Button(m->form) == 0) {
             continue;  // no button takes the form
         }
@@ -948,7 +1037,8 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
         ++r.number_fields;
         const std::string where = p.name + ": " + Road_Text(r, m->road) + " [" + m->form.caption + "] field \"" +
                                   (name.empty() ? "(no name)" : name) + "\" (" + std::to_string(k.id) +
-                                  (k.column > 0 ? ", column " + std::to_string(k.column) : "") + ")";
+                                  (k.column > 0 ? ", column " + std::to_string(k.column) : "") + ")" +
+                                  (taking ? " taken by " + Step_Text(r, *taking) : std::string());
         if (name.empty()) r.faults.push_back(where + ": the field has no name a refusal could give");
         std::vector<std::string> typed;
         for (const std::string& given : texts) {

@@ -49,6 +49,14 @@ struct Walked_Program {
     std::vector<std::string> left_out;
     // Steps a road may take: a command and the buttons below it.
     int depth = 3;
+    // The steps every road begins with (a job opened), and the files the
+    // program's file selectors are answered with, in turn, on every road
+    // (then cancelled).
+    Walk_Road start;
+    std::vector<std::string> chosen_files;
+    // What the user types into the forms once the start is taken, as the
+    // program's example session does (numbers in fields it leaves blank).
+    std::vector<Recording_Kit::Form_Edit> typed_first;
     // The texts typed into each number field (all of them: none).
     std::vector<std::string> texts;
 };
