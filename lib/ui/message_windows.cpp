@@ -88,4 +88,10 @@ void Close_Info_Window(Kit& kit, Message_Windows_State& st) {
     st.Info_Window_Open = false;
 }
 
+bool Info_Window_Closed(Kit& kit, Message_Windows_State& st, Window_Id w) {
+    if (!st.Info_Window_Open || w != st.Info_Window_Handle || w == Main_Window) return false;
+    Close_Info_Window(kit, st);
+    return true;
+}
+
 }  // namespace LTCX_Message_Windows

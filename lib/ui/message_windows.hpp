@@ -42,5 +42,8 @@ LTCX_UI::Answer Ask_Yes_No_Stop(LTCX_UI::Kit& kit, Message_Windows_State& st, st
 // the first write; the main window is selected again afterwards.
 void Write_Info_Window(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view text, int mode = 0);
 void Close_Info_Window(LTCX_UI::Kit& kit, Message_Windows_State& st);
+// A close request (the close box, Esc) of window w: when w is the Info
+// Window it is closed, and true; false for another window.
+bool Info_Window_Closed(LTCX_UI::Kit& kit, Message_Windows_State& st, LTCX_UI::Window_Id w);
 
 }  // namespace LTCX_Message_Windows

@@ -108,6 +108,13 @@ inline Menu_Item Popup(std::string text, std::vector<Menu_Item> items) {
 }
 // A line between the items of a popup: no id, no text, no items.
 inline Menu_Item Separator() { return Menu_Item{}; }
+// A text shown in a menu as it stands (a file's path): each '&' doubled, so
+// that none is taken for the mark of an access key.
+inline std::string Menu_Text_As_Is(std::string_view text) {
+    std::string t;
+    for (const char c : text) t += c == '&' ? std::string("&&") : std::string(1, c);
+    return t;
+}
 
 struct Main_Window_Spec {
     std::string title;

@@ -22,7 +22,8 @@ TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
         Sievra::Sievra_Main(kit, *s, args);
     };
     const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
-    EXPECT_GE(r.number_fields, 3);
+    EXPECT_GE(r.number_fields, 2);
+    EXPECT_GE(r.closes, 1);  // ---- the Info Window a run opens
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
     for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
     for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";

@@ -1069,7 +1069,9 @@ Form_Message Qt_Kit::Wait_Form_Message() {
             r = {Form_Message_Kind::Resize, 0, m.width, m.height};
             break;
         case Message_Type::Close_Request:
-            r = {Form_Message_Kind::Close_Request, 0, 0, 0};
+            // The window whose close box (or Esc) it was: the main window's
+            // is 0, a child window's its own id.
+            r = {Form_Message_Kind::Close_Request, m.window, 0, 0};
             break;
         default:
             r = {Form_Message_Kind::Expose, 0, 0, 0};
