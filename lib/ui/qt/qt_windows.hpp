@@ -110,7 +110,11 @@ class Status_Label : public QLabel {
     void Show_Fitted();
     QString full_;
     int least_ = 0;
-    int need_ = 0;  // ---- the width asked of the layout
+    // The least widths of the parts of a bar, shared within the screen's room.
+    static void Share_Status_Room(QWidget* bar);
+    int need_ = 0;     // ---- the width asked of the layout
+    int natural_ = 0;  // ---- ... before the room was shared
+    int want_ = 0;     // ---- the width the whole text takes (not for a path)
     bool path_ = false;
 };
 
