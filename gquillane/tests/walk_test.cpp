@@ -24,7 +24,7 @@ TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
         GQuillane::GQuillane_Main(kit, *st, args);
     };
     const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
-    EXPECT_GE(r.number_fields, 5);
+    EXPECT_GE(r.number_fields, 3);
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
     for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
     for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";

@@ -697,6 +697,14 @@ Field_State Recording_Kit::Form_State(int form, int id) const {
     return it == f->fields.end() ? Field_State::Disabled : it->second.state;
 }
 
+Field_State Recording_Kit::Cell_State(int form, int id, int column, int row) const {
+    const Field_State grid = Form_State(form, id);
+    if (grid != Field_State::Enabled) return grid;
+    const Form_Field& g = Find_Form(form)->fields.at(id);
+    const auto c = g.cells.find({column, row});
+    return c == g.cells.end() ? Field_State::Enabled : c->second.state;
+}
+
 std::vector<int> Recording_Kit::Forms_Loaded() const {
     std::vector<int> ids;
     for (const Form& f : forms_)

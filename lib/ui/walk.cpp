@@ -1,8 +1,6 @@
 #include "ui/walk.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -319,30 +317,36 @@ class Walk_Kit : public Recording_Kit {
     }
 
     // ---- the waits: each takes the next step of the road, or ends it
+    // (The recording kit's waits call each other: only the program's own
+    // call decides.)
     Message Wait_Message() override {
-        Decide(Wait::Window);
+        if (!waiting) Decide(Wait::Window);
+        const Inside in(waiting);
         return Recording_Kit::Wait_Message();
     }
     std::optional<Message> Wait_Message_For(int timeout_ms) override {
-        Decide(Wait::Window);
+        if (!waiting) Decide(Wait::Window);
+        const Inside in(waiting);
         return Recording_Kit::Wait_Message_For(timeout_ms);
     }
     Form_Message Wait_Form_Message() override {
-        Decide(Wait::Form);
+        if (!waiting) Decide(Wait::Form);
+        const Inside in(waiting);
         return Recording_Kit::Wait_Form_Message();
     }
     Any_Message Wait_Any_Message(int timeout_ms) override {
-        Decide(Wait::Any);
+        if (!waiting) Decide(Wait::Any);
+        const Inside in(waiting);
         return Recording_Kit::Wait_Any_Message(timeout_ms);
     }
     int Dialog_Wait() override {
-        Decide(Wait::Dialog);
+        if (!waiting) Decide(Wait::Dialog);
+        const Inside in(waiting);
         return Recording_Kit::Dialog_Wait();
     }
 
     // After the run: a trial whose program ended before its next wait.
     void Run_Ended() {
-        if (std::getenv("WALK_DEBUG") && mode == Mode::Trial) { for (auto& c : calls) fprintf(stderr, "%s\n", c.c_str()); fprintf(stderr, "=====\n"); }
         if (!delivered || judged) return;
         if (mode == Mode::Close) {
             judged = true;
@@ -354,6 +358,12 @@ class Walk_Kit : public Recording_Kit {
 
   private:
     enum class Wait { Window, Form, Any, Dialog };
+    bool waiting = false;  // within a wait of the recording kit's
+    struct Inside {
+        bool& flag;
+        explicit Inside(bool& f) : flag(f) { flag = true; }
+        ~Inside() { flag = false; }
+    };
     bool delivered = false;  // the trial's OK, the close box, given
     bool reopening = false;  // the road's last step given again to look at the form
     bool retook = false;     // the road's last step given again for the next text
@@ -436,7 +446,8 @@ class Walk_Kit : public Recording_Kit {
 
     void Note_Met(const Shown_Form& f) {
         if (std::none_of(met.begin(), met.end(), [&](const Walk_Report::Met& m) { return !m.dialog && m.form.id == f.id; }))
-            met.push_back({road, false, f.t, f.pages, {}, Filled_Count(false, f.t, f.pages)});
+            met.push_back({road, false, f.t, f.pages, {}, Filled_Count(false, f.t, f.pages),
+                           f.place == Shown_Form::Place::Base});
     }
     void Note_Met(const Dialog_Template& t) {
         if (std::none_of(met.begin(), met.end(), [&](const Walk_Report::Met& m) { return m.dialog && m.form.id == t.id; }))
@@ -609,7 +620,8 @@ class Walk_Kit : public Recording_Kit {
             throw Walk_End{};
         }
         retook = false;
-        if (!target_dialog && Form_State(field.form, field.id) != Field_State::Enabled) {
+        if (!target_dialog && (field.column > 0 ? Cell_State(field.form, field.id, field.column, field.row)
+                                                : Form_State(field.form, field.id)) != Field_State::Enabled) {
             skipped = true;
             throw Walk_End{};
         }
@@ -661,6 +673,8 @@ class Walk_Kit : public Recording_Kit {
                 s.message = {Form_Message_Kind::Menu_Command, 0, taking->id, 0};
                 form_steps.insert(form_steps.begin() + 1, s);
             } else if (w == Wait::Any) {
+                // The field left first (a form's turn), then the command.
+                messages.push_back(Form_Turn());
                 messages.push_back(Message{Message_Type::Menu_Command, Main_Window, taking->id});
             } else {
                 Give_Menu(w, taking->id);
@@ -1011,9 +1025,20 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
         if (!m) continue;  // filled while a form the walk did not stop at was loaded
         // A form met at the start, or left shown once its road is taken, is
         // the main window's (or beside it): read by the steps that read it.
-        const bool main_form = !m->dialog && m->road == p.start;
+        // A form of the main window, or beside it (taken by its own OK, or
+        // by what reads it), stays shown.
+        const bool main_form = !m->dialog && m->beside;
         std::optional<Walk_Step> taking;
-        if (main_form) {
+        // (A button of id 1 of the main window's form is no OK by its number
+        // alone: "Browse...".)
+        const int ok = Ok_Button(m->form);
+        const bool says_ok = ok != 0 && std::any_of(m->form.controls.begin(), m->form.controls.end(), [&](const Form_Control& c) {
+            const std::string t = LTCX_Ascii::Lower_Text(Plain(c.text));
+            return c.id == ok && (t == "ok" || t == "apply" || t == "accept");
+        });
+        if (main_form && says_ok) {
+            taking = Walk_Step{Walk_Step::Kind::Press, m->form.id, ok, false};
+        } else if (main_form) {
             // The step that takes it: one that reads it as a number, else a
             // save that reads its text (the other readers of its text may
             // only look whether it changed).

@@ -73,6 +73,7 @@ struct Walk_Report {
         std::vector<Form_Template> pages;
         Dialog_Template dialog_table;
         int filled = 0;  // its number fields that held numbers on that road
+        bool beside = false;  // a form of the main window, or beside it, left shown
     };
     std::vector<Met> forms;
     struct Window_Met {
