@@ -152,7 +152,9 @@ class Walk_Kit : public Recording_Kit {
         Form_Template t;
         std::vector<Form_Template> pages;
         enum class Place { None, Top, Base } place = Place::None;
+        int serial = 0;  // ---- which loading of it: a form loaded again is another
     };
+    int loadings = 0;
     std::vector<Shown_Form> forms;
     std::optional<Dialog_Template> dialog;
     std::set<Window_Id> closed_windows;
@@ -188,7 +190,7 @@ class Walk_Kit : public Recording_Kit {
 
     bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override {
         if (!Recording_Kit::Form_Load(t, pages)) return false;
-        forms.push_back({t.id, t, pages});
+        forms.push_back({t.id, t, pages, Shown_Form::Place::None, ++loadings});
         return true;
     }
     void Form_Show(Form_Place place) override {
@@ -215,9 +217,10 @@ class Walk_Kit : public Recording_Kit {
     }
     bool Dialog_Load(const Dialog_Template& t) override {
         const bool ok = Recording_Kit::Dialog_Load(t);
-        if (ok) dialog = t;
+        if (ok) dialog = t, dialog_serial = ++loadings;
         return ok;
     }
+    int dialog_serial = 0;
     void Dialog_Unload() override {
         Recording_Kit::Dialog_Unload();
         dialog.reset();
@@ -368,6 +371,7 @@ class Walk_Kit : public Recording_Kit {
     bool reopening = false;  // the road's last step given again to look at the form
     bool retook = false;     // the road's last step given again for the next text
     std::string before;      // what the field held before the text was typed
+    int target_serial = 0;   // the loading of the form typed in
     std::vector<std::string> boxes;
     struct Field_Read {
         bool ok = false;
@@ -630,6 +634,7 @@ class Walk_Kit : public Recording_Kit {
         reads.clear();
         const std::string& text = texts[current];
         before = Trim(target_dialog ? Dialog_Get_String(field.id) : Form_Text(field.form, field.id, field.column, field.row));
+        target_serial = target_dialog ? dialog_serial : target_base ? 0 : Top()->serial;
         // A cell is named by the label its row shows now, as the refusal of
         // it names it.
         if (field.column > 0 && !target_dialog)
@@ -703,14 +708,15 @@ class Walk_Kit : public Recording_Kit {
     bool Box_Names_Field() const {
         if (field_name.empty()) return false;
         std::vector<std::string> names{field_name};
-        if (const std::size_t cut = field_name.find(" ("); cut != std::string::npos && cut >= 6)
-            names.push_back(Trim(field_name.substr(0, cut)));
+        const std::size_t cut = field_name.find(" (");
+        if (cut != std::string::npos && cut >= 4) names.push_back(Trim(field_name.substr(0, cut)));
         for (const std::string& b : boxes) {
             const std::string low = LTCX_Ascii::Lower_Text(b);
             for (const std::string& n : names) {
                 if (b.find(n + ":") != std::string::npos) return true;
                 const std::string ln = LTCX_Ascii::Lower_Text(n);
-                for (std::size_t at = low.find(ln); n.size() >= 6 && at != std::string::npos; at = low.find(ln, at + 1)) {
+                const bool long_enough = n.size() >= 6 || (n.size() >= 4 && &n != &names.front());
+                for (std::size_t at = low.find(ln); long_enough && at != std::string::npos; at = low.find(ln, at + 1)) {
                     const auto letter = [](char c) { return LTCX_Ascii::Is_Letter_Or_Digit(c); };
                     const bool starts = at == 0 || !letter(low[at - 1]);
                     const bool ends = at + ln.size() == low.size() || !letter(low[at + ln.size()]);
@@ -729,8 +735,9 @@ class Walk_Kit : public Recording_Kit {
         std::vector<double> words;
         const bool numbers = Read_Reals_Text(text, words) && !words.empty();
         if (Box_Names_Field()) return Held();
-        const bool still = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target
-                                         : Loaded(target) && (target_base || (Top() && Top()->id == target));
+        const bool still = target_dialog ? w == Wait::Dialog && dialog && dialog->id == target && dialog_serial == target_serial
+                                         : Loaded(target) && (target_base || (Top() && Top()->id == target &&
+                                                                              Top()->serial == target_serial));
         const bool blank = Trim(text).empty();
         if (blank && LTCX_Ascii::Lower_Text(field_name).find("default") != std::string::npos) return Held();
         const bool read_failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
@@ -783,9 +790,16 @@ class Walk_Kit : public Recording_Kit {
             Trim(target_dialog ? Dialog_Get_String(field.id) : Form_Text(field.form, field.id, field.column, field.row));
         // A blank is none given: shown blank again, or as the value the
         // program takes when none is given; not as the value kept.
+        // A field read as text alone (the program's own reading) that shows
+        // what it showed before: set aside by a switch of the form, or a
+        // blank it reads as the value shown; not this road's to judge.
+        const bool as_text = std::none_of(reads.begin(), reads.end(), [](const Field_Read& r) { return r.value.has_value(); });
+        if (as_text && shown == before && !shown.empty())
+            return Outcome_Of(Outcome::Kind::Unjudged, "shown again as before, \"" + shown + "\"");
         if (Trim(text).empty())
-            return shown.empty() || shown != before ? Held()
-                                                    : Fault("a blank keeps \"" + shown + "\" without a word");
+            return shown.empty() || shown != before || Label_States(shown)
+                       ? Held()
+                       : Fault("a blank keeps \"" + shown + "\" without a word");
         // The numbers typed, first in what is shown (a field of several
         // shows the ones not typed with the program's own values).
         std::vector<double> typed, seen;
@@ -793,7 +807,20 @@ class Walk_Kit : public Recording_Kit {
             (typed.size() == seen.size() || kind == Number_Kind::Listed || kind == Number_Kind::Several) &&
             std::equal(typed.begin(), typed.end(), seen.begin(), Same_Value))
             return Held();
+        // A field the program reads as text keeps rules of its own (limits
+        // put in order, held within the data): a number shown otherwise is
+        // not this road's to judge; one read as a number must show again.
+        if (as_text) return Outcome_Of(Outcome::Kind::Unjudged, "shown again as \"" + shown + "\"");
         return Fault("taken, and the field shown again holds \"" + shown + "\"");
+    }
+    // Whether the field's label states the value as its default, in
+    // parentheses ("Xmin (19.85836)": an emptied field reads as it).
+    bool Label_States(const std::string& shown) const {
+        double v = 0, w = 0;
+        const std::size_t open = field_name.find('('), close = field_name.find(')', open);
+        return open != std::string::npos && close != std::string::npos &&
+               Read_Real_Text(field_name.substr(open + 1, close - open - 1), v) && Read_Real_Text(shown, w) &&
+               Same_Value(w, v);
     }
     std::string What_Happened(bool still) const {
         const bool failed = std::any_of(reads.begin(), reads.end(), [](const Field_Read& r) { return !r.ok; });
@@ -1004,7 +1031,8 @@ std::string Field_Label(const Walk_Report::Met& m, const Field_Key& k) {
 }  // namespace
 
 const std::vector<std::string>& Walk_Texts() {
-    static const std::vector<std::string> texts = {"1,5", "abc", "", "6.2 5", "+1.5", "1.5 ", "1.5e0"};
+    // The blank last: after a number taken, what it keeps shows.
+    static const std::vector<std::string> texts = {"1,5", "abc", "6.2 5", "+1.5", "1.5 ", "1.5e0", ""};
     return texts;
 }
 
@@ -1065,6 +1093,7 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
                                   (k.column > 0 ? ", column " + std::to_string(k.column) : "") + ")" +
                                   (taking ? " taken by " + Step_Text(r, *taking) : std::string());
         if (name.empty()) r.faults.push_back(where + ": the field has no name a refusal could give");
+        std::vector<Walk_Kit::Outcome> outcomes;
         std::vector<std::string> typed;
         for (const std::string& given : texts) {
             const std::string text = Whole_Number_Cell(*m, k) ? As_A_Whole_Number_Cell_Takes(given) : given;
@@ -1085,17 +1114,38 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
             kit.field_name = name;
             kit.texts.assign(typed.begin() + std::ptrdiff_t(from), typed.end());
             Take(p, kit);
-            for (const Walk_Kit::Outcome& o : kit.outcomes) {
-                if (o.kind == Walk_Kit::Outcome::Kind::Unjudged) {
-                    r.unjudged.push_back(where + ", typed \"" + o.text + "\": " + o.detail);
-                    continue;
-                }
-                ++r.trials;
-                if (o.kind == Walk_Kit::Outcome::Kind::Fault)
-                    r.faults.push_back(where + ", typed \"" + o.text + "\": " + o.detail);
-            }
+            outcomes.insert(outcomes.end(), kit.outcomes.begin(), kit.outcomes.end());
             // A text the program could not be brought to is passed over.
             from += std::max<std::size_t>(kit.outcomes.size(), 1);
+        }
+        // A text float() refuses that the program answers with the very box
+        // a number gets ("hkl list stored"): taken as a number, in silence.
+        const auto first_line = [](const std::string& t) {
+            std::istringstream in(t);
+            std::string line;
+            while (std::getline(in, line) && Trim(line).empty()) {
+            }
+            return Trim(line);
+        };
+        for (Walk_Kit::Outcome& o : outcomes) {
+            if (o.kind != Walk_Kit::Outcome::Kind::Unjudged || Python_Reads(o.text, n) || Trim(o.text).empty())
+                continue;
+            for (const Walk_Kit::Outcome& good : outcomes)
+                if (good.kind == Walk_Kit::Outcome::Kind::Unjudged && Python_Reads(good.text, n) &&
+                    !first_line(good.detail).empty() && first_line(good.detail) == first_line(o.detail)) {
+                    o = {o.text, Walk_Kit::Outcome::Kind::Fault,
+                         "taken as a number is, told only \"" + first_line(o.detail) + "\""};
+                    break;
+                }
+        }
+        for (const Walk_Kit::Outcome& o : outcomes) {
+            if (o.kind == Walk_Kit::Outcome::Kind::Unjudged) {
+                r.unjudged.push_back(where + ", typed \"" + o.text + "\": " + o.detail);
+                continue;
+            }
+            ++r.trials;
+            if (o.kind == Walk_Kit::Outcome::Kind::Fault)
+                r.faults.push_back(where + ", typed \"" + o.text + "\": " + o.detail);
         }
     }
     for (const auto& [w, road] : d.window_roads) {

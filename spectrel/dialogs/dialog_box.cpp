@@ -238,6 +238,23 @@ bool Read_Dialog_Integer(Session& s, Dialog_Table& d, int id, int& out) {
     return true;
 }
 
+bool Typed_Numbers_Read(Session& s, Dialog_Table& d, const std::vector<int>& reals, const std::vector<int>& integers,
+                        bool blanks_allowed) {
+    const auto blank = [&](int id) {
+        const Dialog_Item* i = d.Find(id);
+        return blanks_allowed && (!i || LTCX_Text::Stripped(i->text).empty());
+    };
+    for (const int id : reals) {
+        double x = 0;
+        if (!blank(id) && !Read_Dialog_Numbers(s, d, {id}, {&x})) return false;
+    }
+    for (const int id : integers) {
+        int n = 0;
+        if (!blank(id) && !Read_Dialog_Integer(s, d, id, n)) return false;
+    }
+    return true;
+}
+
 void Refuse_Field(Session& s, const std::string& refusal) {
     s.st.io_status = 1;
     Box(s, "! " + refusal + " !", "Spectrel message: ");

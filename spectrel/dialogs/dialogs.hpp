@@ -78,6 +78,12 @@ void update_dialog_item(Session& s, Dialog_Table& d, int index);
 bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out);
 // A whole number of an edit field, refused so when it is none.
 bool Read_Dialog_Integer(Session& s, Dialog_Table& d, int id, int& out);
+// Before a dialog's values are taken: each of the fields one number as it
+// is typed (a whole one for `integers`; with `blanks_allowed` a blank one is
+// none given, for the dialog's own default), else the first that is not is
+// refused naming it, and false.
+bool Typed_Numbers_Read(Session& s, Dialog_Table& d, const std::vector<int>& reals, const std::vector<int>& integers,
+                        bool blanks_allowed = false);
 // The name the user reads for an item (the label beside an edit field).
 std::string Dialog_Item_Name(const Dialog_Table& d, int id);
 // What a field holds refused in the plotter's box: "! refusal !".
