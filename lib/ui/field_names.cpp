@@ -137,6 +137,17 @@ std::string Field_Name(const Form_Template& t, int id) {
             if ((c.kind == Form_Control_Kind::Radio_Button || c.kind == Form_Control_Kind::Check_Box) && &c != &f &&
                 !Bare(c.text).empty() && On_Line(c, f) && c.x < f.x && (!best || c.x > best->x) && !field_between(c))
                 best = &c;
+    // Else the button just right of it on its line that takes it ("Set
+    // X-Shift"), no other field between them.
+    if (!best && Is_Field(f) && f.kind != Form_Control_Kind::Grid)
+        for (const Form_Control& c : t.controls)
+            if (c.kind == Form_Control_Kind::Push_Button && !Bare(c.text).empty() && On_Line(c, f) && c.x > f.x &&
+                c.x - (f.x + f.width) <= 12 &&
+                (!best || c.x < best->x) &&
+                std::none_of(t.controls.begin(), t.controls.end(), [&](const Form_Control& o) {
+                    return &o != &f && Is_Field(o) && On_Line(o, f) && o.x > f.x && o.x < c.x;
+                }))
+                best = &c;
     if (best) return Bare(best->text);
     if (f.kind == Form_Control_Kind::Check_Box || f.kind == Form_Control_Kind::Radio_Button) return Bare(f.text);
     return {};

@@ -129,9 +129,13 @@ class Walk_Kit : public Recording_Kit {
         std::string text;
         enum class Kind { Held, Fault, Unjudged } kind = Kind::Held;
         std::string detail;  // the fault, or the box that left it unjudged
+        bool read = false;   // the field was read when it was taken
     };
     std::vector<Outcome> outcomes;
     std::optional<Walk_Step> taking;  // for a base form: the step that reads the field
+    // The form's own button that reads the field (not its OK: "Set all"),
+    // the form staying.
+    bool stays = false;
     // Close: the window closed by its close box.
     Window_Id window = No_Window;
     // ---- what the walk finds
@@ -646,12 +650,12 @@ class Walk_Kit : public Recording_Kit {
                                                label == row_labels.end() ? std::string() : label->second);
                     }
         const Form_Edit typed{field.form, field.id, text, field.column, field.row};
-        if (target_dialog) return Give_Press(w, target, Ok_Button(*dialog), {typed});
+        if (target_dialog) return Give_Press(w, target, stays ? taking->id : Ok_Button(*dialog), {typed});
         if (!target_base) {
             // As a user leaves the field for the OK button: the form hears
             // that the field changed (when it asked to), then the press.
-            const int ok = Ok_Button(Top()->t);
-            Give_Press(w, target, ok);
+            if (stays) Give_Press(w, taking->form, taking->id);
+            else Give_Press(w, target, Ok_Button(Top()->t));
             if (reports_fields[target] || reports_fields[field.form]) {
                 Form_Step leave;
                 leave.edits = {typed};
@@ -751,7 +755,7 @@ class Walk_Kit : public Recording_Kit {
         // field shown again tells.
         const bool several = kind == Number_Kind::Several || kind == Number_Kind::Listed;
         if (!wanted && !blank && !(several && numbers)) return Fault(What_Happened(still));
-        if (wanted && still && !target_base) return Fault("the form neither takes the number nor says why");
+        if (wanted && still && !target_base && !stays) return Fault("the form neither takes the number nor says why");
         if (!blank && read_failed) return Fault("the field does not read and nothing is said");
         for (const Field_Read& r : reads)
             if (wanted && kind != Number_Kind::Several && r.ok && r.value && !Same_Value(*r.value, *wanted))
@@ -835,7 +839,7 @@ class Walk_Kit : public Recording_Kit {
     bool Fault_Unless_Empty(const std::string& what) { return what.empty() ? Held() : Fault(what); }
     // What came of the text typed now; the next text is typed next.
     bool Outcome_Of(Outcome::Kind k, const std::string& detail) {
-        outcomes.push_back({texts[current], k, detail});
+        outcomes.push_back({texts[current], k, detail, !reads.empty()});
         ++current;
         delivered = reopening = false;
         boxes.clear();
@@ -1088,12 +1092,11 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
         }
         const std::string name = Field_Label(*m, k);
         ++r.number_fields;
-        const std::string where = p.name + ": " + Road_Text(r, m->road) + " [" + m->form.caption + "] field \"" +
+        std::string where = p.name + ": " + Road_Text(r, m->road) + " [" + m->form.caption + "] field \"" +
                                   (name.empty() ? "(no name)" : name) + "\" (" + std::to_string(k.id) +
                                   (k.column > 0 ? ", column " + std::to_string(k.column) : "") + ")" +
                                   (taking ? " taken by " + Step_Text(r, *taking) : std::string());
         if (name.empty()) r.faults.push_back(where + ": the field has no name a refusal could give");
-        std::vector<Walk_Kit::Outcome> outcomes;
         std::vector<std::string> typed;
         for (const std::string& given : texts) {
             const std::string text = Whole_Number_Cell(*m, k) ? As_A_Whole_Number_Cell_Takes(given) : given;
@@ -1101,22 +1104,50 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
         }
         // The texts in turn, as many as a start of the program takes; the
         // rest from a fresh start.
-        for (std::size_t from = 0; from < typed.size();) {
-            Walk_Kit kit;
-            kit.mode = Mode::Trial;
-            kit.road = m->road;
-            kit.target = m->form.id;
-            kit.target_dialog = m->dialog;
-            kit.target_base = main_form;
-            kit.taking = taking;
-            kit.field = k;
-            kit.kind = n;
-            kit.field_name = name;
-            kit.texts.assign(typed.begin() + std::ptrdiff_t(from), typed.end());
-            Take(p, kit);
-            outcomes.insert(outcomes.end(), kit.outcomes.begin(), kit.outcomes.end());
-            // A text the program could not be brought to is passed over.
-            from += std::max<std::size_t>(kit.outcomes.size(), 1);
+        const auto trials = [&](const std::optional<Walk_Step>& by, bool stays) {
+            std::vector<Walk_Kit::Outcome> found;
+            for (std::size_t from = 0; from < typed.size();) {
+                Walk_Kit kit;
+                kit.mode = Mode::Trial;
+                kit.road = m->road;
+                kit.target = m->form.id;
+                kit.target_dialog = m->dialog;
+                kit.target_base = main_form;
+                kit.taking = by;
+                kit.stays = stays;
+                kit.field = k;
+                kit.kind = n;
+                kit.field_name = name;
+                kit.texts.assign(typed.begin() + std::ptrdiff_t(from), typed.end());
+                Take(p, kit);
+                found.insert(found.end(), kit.outcomes.begin(), kit.outcomes.end());
+                // A text the program could not be brought to is passed over.
+                from += std::max<std::size_t>(kit.outcomes.size(), 1);
+            }
+            return found;
+        };
+        std::vector<Walk_Kit::Outcome> outcomes = trials(taking, false);
+        // A field its form's OK does not read, read by a button of the form
+        // that stays ("Set all"): tried through that button.
+        // (An Apply beside the OK is such a button, though no road goes on
+        // from it.)
+        if (!main_form && std::none_of(outcomes.begin(), outcomes.end(), [](const Walk_Kit::Outcome& o) { return o.read; })) {
+            std::optional<Walk_Step> by;
+            if (const auto found = d.read_by.find(k); found != d.read_by.end())
+                for (const Walk_Step& s : found->second)
+                    if (!by && s.kind == Walk_Step::Kind::Press && s.dialog == m->dialog &&
+                        (s.form == m->form.id || std::any_of(m->pages.begin(), m->pages.end(),
+                                                              [&](const Form_Template& pg) { return pg.id == s.form; })))
+                        by = s;
+            if (!by && !m->dialog)
+                for (const Form_Control& c : m->form.controls)
+                    if (!by && c.kind == Form_Control_Kind::Push_Button && c.id != ok &&
+                        LTCX_Ascii::Lower_Text(Plain(c.text)) == "apply")
+                        by = Walk_Step{Walk_Step::Kind::Press, m->form.id, c.id, false};
+            if (by) {
+                outcomes = trials(by, true);
+                where += " taken by " + Step_Text(r, *by);
+            }
         }
         // A text float() refuses that the program answers with the very box
         // a number gets ("hkl list stored"): taken as a number, in silence.
@@ -1128,7 +1159,9 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
             return Trim(line);
         };
         for (Walk_Kit::Outcome& o : outcomes) {
-            if (o.kind != Walk_Kit::Outcome::Kind::Unjudged || Python_Reads(o.text, n) || Trim(o.text).empty())
+            // (A field not read at all was not taken: the form stopped
+            // before it for another reason, "No profile selected".)
+            if (o.kind != Walk_Kit::Outcome::Kind::Unjudged || !o.read || Python_Reads(o.text, n) || Trim(o.text).empty())
                 continue;
             for (const Walk_Kit::Outcome& good : outcomes)
                 if (good.kind == Walk_Kit::Outcome::Kind::Unjudged && Python_Reads(good.text, n) &&

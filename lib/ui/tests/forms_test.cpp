@@ -119,7 +119,7 @@ TEST(Recording_Forms, FieldsOfNestedFormsAndPages) {
 
 // A form whose number fields are named as a user reads them: by the label
 // on their left, by the label above, by the frame around, a grid cell by
-// its column and row.
+// its column and row, one with no label by the button beside it that takes it.
 Form_Template Named_Fields() {
     Form_Template t;
     t.id = 12;
@@ -133,6 +133,8 @@ Form_Template Named_Fields() {
     Add_Form_Control(t, 4, Form_Control_Kind::Edit_Field, "", 10, 40, 40, 12);
     Add_Form_Control(t, 5, Form_Control_Kind::Grid, "", 10, 64, 130, 40).columns = {
         Grid_Column{"Name", Grid_Column_Kind::Text, "", 40, {}}, Grid_Column{"B iso", Grid_Column_Kind::Real, "", 40, {}}};
+    Add_Form_Control(t, 6, Form_Control_Kind::Edit_Field, "", 10, 110, 40, 12);
+    Add_Form_Control(t, 7, Form_Control_Kind::Push_Button, "Set X-Shift", 55, 110, 50, 14);
     return t;
 }
 
@@ -144,6 +146,7 @@ TEST(Recording_Forms, AFailedReadNamesItsFieldAsTheUserReadsIt) {
     EXPECT_EQ(kit.Form_Field_Name(2), "Wavelength");
     EXPECT_EQ(kit.Form_Field_Name(3), "Scale");
     EXPECT_EQ(kit.Form_Field_Name(4), "Zero shift");
+    EXPECT_EQ(kit.Form_Field_Name(6), "Set X-Shift");
     struct Case {
         int id, column, row;
         const char* text;
