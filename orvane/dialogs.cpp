@@ -135,19 +135,10 @@ std::string Cell_Text(const Cell_Type& c) {
     return buf;
 }
 
-// The numbers of a text, as many as it holds (at most 20).
-// A typed field of `count` numbers: each one number as a field is typed
-// ("1,5" is none), exactly so many. Empty when it holds them (in `vet`),
-// else its refusal naming the field.
+// A typed field of `count` numbers (Typed_Reals): empty when it holds them
+// (in `vet`), else its refusal naming the field.
 std::string Typed_Numbers(Visualiser& v, int id, std::size_t count, std::array<float, 20>& vet) {
-    const std::string text = Kit(v).Form_Get_Text(id);
-    const std::string name = Kit(v).Form_Field_Name(id);
-    std::vector<double> n;
-    if (Trimmed(text).empty()) return LTCX_UI::Number_Refusal(name, text);
-    if (!LTCX_UI::Read_Reals_Text(text, n) || n.size() != count)
-        return LTCX_UI::Numbers_Refusal(name, text, int(count), int(count));
-    for (std::size_t k = 0; k < count; ++k) vet[k] = float(n[k]);
-    return {};
+    return LTCX_UI::Typed_Reals(Kit(v), id, std::span<float>(vet.data(), count));
 }
 
 bool Set_Cell(Visualiser& v, const std::array<float, 20>& x, Cell_Type& cell, const Cell_Type& fallback) {

@@ -11,17 +11,19 @@
 namespace {
 
 TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
-    const std::filesystem::path examples = (std::filesystem::path(KORVEL_TEST_DATA) / "../../../examples").lexically_normal();
     LTCX_UI::Walked_Program p;
     p.name = "ferrisk";
-
+    // What the example session types (examples/ferrisk/session.txt).
+    p.typed_first = {{Ferrisk::Id::Dialog, Ferrisk::Id::Atom, "0.305 0.305 0 0 0 1"},
+                     {Ferrisk::Id::Dialog, Ferrisk::Id::Cell_Axes, "4.87 4.87 3.3"},
+                     {Ferrisk::Id::Dialog, Ferrisk::Id::Cell_Angles, "90 90 90"}};
     p.run = [&](LTCX_UI::Recording_Kit& kit) {
         const LTCX_UI_Testing::Road_Folder folder("ferrisk", {});
         auto s = std::make_unique<Ferrisk::Ferrisk_State>();
         Ferrisk::Ferrisk_Main(kit, *s);
     };
     const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
-    EXPECT_GE(r.number_fields, 1);
+    EXPECT_GE(r.number_fields, 3);
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
     for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
     for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";

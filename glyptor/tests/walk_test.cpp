@@ -11,17 +11,19 @@
 namespace {
 
 TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
-    const std::filesystem::path examples = (std::filesystem::path(KORVEL_TEST_DATA) / "../../../examples").lexically_normal();
     LTCX_UI::Walked_Program p;
     p.name = "glyptor";
-
+    // What the example session types (examples/glyptor/session.txt).
+    p.typed_first = {{Glyptor::Id::Dialog, Glyptor::Id::Cell_Axes, "5.512 7.031 9.224"},
+                     {Glyptor::Id::Dialog, Glyptor::Id::Cell_Angles, "90 104.3 90"},
+                     {Glyptor::Id::Dialog, Glyptor::Id::Point, "0.2624 0.2624 0.2624"}};
     p.run = [&](LTCX_UI::Recording_Kit& kit) {
         const LTCX_UI_Testing::Road_Folder folder("glyptor", {});
         auto s = std::make_unique<Glyptor::Glyptor_State>();
         Glyptor::Glyptor_Main(kit, *s);
     };
     const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
-    EXPECT_GE(r.number_fields, 1);
+    EXPECT_GE(r.number_fields, 3);
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
     for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
     for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";

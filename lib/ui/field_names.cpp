@@ -23,6 +23,13 @@ std::string Bare(std::string_view text) {
     return std::string(LTCX_Text::Stripped(t));
 }
 
+// "Cell: 2 numbers given, 6 wanted".
+std::string Count_Refusal(std::string_view name, int count, int least, int most) {
+    const std::string who = name.empty() ? std::string("A field") : std::string(name);
+    const std::string wanted = least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
+    return who + ": " + std::to_string(count) + (count == 1 ? " number" : " numbers") + " given, " + wanted + " wanted";
+}
+
 bool Overlap(int a, int a_size, int b, int b_size) { return a < b + b_size && b < a + a_size; }
 
 // The height a control shows: a combo box's table height counts its
@@ -196,6 +203,36 @@ bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_l
     return Reads_Taken(kit, caption);
 }
 
+std::string Typed_Reals(Kit& kit, int id, std::span<float> out) {
+    const std::string text = kit.Form_Get_Text(id);
+    const std::string name = kit.Form_Field_Name(id);
+    std::vector<float> n;
+    std::size_t k = text.find_first_not_of(" \t");
+    if (k == std::string::npos) return Number_Refusal(name, text);
+    while (k < text.size()) {
+        const std::size_t e = std::min(text.find_first_of(" \t,", k), text.size());
+        std::string item = text.substr(k, e - k);
+        double v = 0;
+        if (!Read_Real_Text(item, v)) {
+            // 1.5d-3, as the suite's readers take it.
+            const std::size_t d = item.find_first_of("dD");
+            if (d == std::string::npos || d == 0 || !Read_Real_Text(item.replace(d, 1, "e"), v))
+                return Number_Refusal(name, text.substr(k, e - k));
+        }
+        n.push_back(float(v));
+        // One comma between two numbers, with blanks around it or not.
+        k = text.find_first_not_of(" \t", e);
+        if (k != std::string::npos && text[k] == ',') {
+            k = text.find_first_not_of(" \t", k + 1);
+            if (k == std::string::npos || text[k] == ',') return Number_Refusal(name, text);
+        }
+        if (k == std::string::npos) break;
+    }
+    if (n.size() != out.size()) return Count_Refusal(name, int(n.size()), int(out.size()), int(out.size()));
+    std::copy(n.begin(), n.end(), out.begin());
+    return {};
+}
+
 Form_Template Dialog_As_Form(const Dialog_Template& t) {
     Form_Template named;
     named.id = t.id;
@@ -244,9 +281,7 @@ std::string Numbers_Refusal(std::string_view name, std::string_view text, int le
         ++count, k = e;
     }
     if (count == 0 || (count >= least && count <= most)) return {};
-    const std::string wanted = least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
-    return who + ": " + std::to_string(count) + (count == 1 ? " number" : " numbers") + " given, " + wanted +
-           " wanted";
+    return Count_Refusal(name, count, least, most);
 }
 
 }  // namespace LTCX_UI

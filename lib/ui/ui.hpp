@@ -167,6 +167,12 @@ bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed = false
 // as Reads_Taken does, and false.
 bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
                   std::string_view caption);
+// A field of the selected form typed with exactly `out.size()` numbers in
+// free format (blanks or commas between, a Fortran d exponent too): empty
+// with them in `out`; else its refusal naming the field (none given too),
+// `out` untouched. More numbers than wanted are refused, not passed over:
+// "0,5 0,25 0" is no point 0 5 0.
+std::string Typed_Reals(Kit& kit, int id, std::span<float> out);
 struct Dialog_Template;
 // Dialog_Wait for the dialog loaded from `t`: an OK (button 1) while one of
 // its real fields holds no number is refused in a box naming the field

@@ -1085,6 +1085,13 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
                 if (!taking) taking = number->second.front();
             } else if (const auto text = d.read_as_text_by.find(k); text != d.read_as_text_by.end()) {
                 taking = saves(text->second);
+                // Else a button of the form itself that reads it ("Metrics
+                // Data"), where no save takes the form.
+                const bool any_save = std::any_of(d.read_as_text_by.begin(), d.read_as_text_by.end(), [&](const auto& e) {
+                    return saves(e.second).has_value();
+                });
+                for (const Walk_Step& s : text->second)
+                    if (!taking && !any_save && s.kind == Walk_Step::Kind::Press && s.form == m->form.id) taking = s;
             }
             if (!taking) continue;  // nothing takes it
         } else if (m->dialog ? Ok_Button(m->dialog_table) == 0 : Ok_Button(m->form) == 0) {

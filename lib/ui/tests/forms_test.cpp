@@ -3,6 +3,8 @@
 // the scripted user's edits before a message.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,6 +185,32 @@ TEST(Recording_Forms, AFailedReadNamesItsFieldAsTheUserReadsIt) {
     kit.Form_Get_Real(2, v), kit.Form_Get_Real(4, v), kit.Form_Get_Integer(3, n);
     EXPECT_EQ(kit.Form_Read_Failure(), "Zero shift: \"a\" is not a number");
     EXPECT_TRUE(kit.Form_Read_Failed());
+    kit.Form_Unload();
+}
+
+// A field of three numbers in free format: exactly three, each a number;
+// more are refused, not passed over (a decimal comma makes six).
+TEST(Recording_Forms, AFieldOfThreeNumbersTakesExactlyThree) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Form_Load(Named_Fields()));
+    struct Case {
+        const char* text;
+        const char* refusal;  // empty: read as 0.1 0.2 0.3
+    };
+    for (const Case& c : {Case{"0.1 0.2 0.3", ""}, Case{" 0.1, 0.2 ,0.3 ", ""}, Case{"1.0d-1 2.0D-01 +0.3", ""},
+                          Case{"0,1 0,2 0,3", "Wavelength: 6 numbers given, 3 wanted"},
+                          Case{"1,5", "Wavelength: 2 numbers given, 3 wanted"},
+                          Case{"0.1 0.2 abc", "Wavelength: \"abc\" is not a number"},
+                          Case{"0.1 0.2 1e39", "Wavelength: \"1e39\" is beyond the numbers it takes"},
+                          Case{"0.1,,0.3", "Wavelength: \"0.1,,0.3\" is not a number"},
+                          Case{"  ", "Wavelength: no number is given"}}) {
+        SCOPED_TRACE(c.text);
+        kit.Form_Put_Text(2, c.text);
+        std::array<float, 3> v{7, 7, 7};
+        EXPECT_EQ(Typed_Reals(kit, 2, v), c.refusal);
+        if (*c.refusal) EXPECT_EQ(v, (std::array<float, 3>{7, 7, 7}));
+        else EXPECT_EQ(v, (std::array<float, 3>{0.1f, 0.2f, 0.3f}));
+    }
     kit.Form_Unload();
 }
 
