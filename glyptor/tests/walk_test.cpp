@@ -3,32 +3,15 @@
 // typed, every window it opens closed by its close box.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
-#include "glyptor/glyptor.hpp"
-#include "ui/tests/walk_support.hpp"
+#include "glyptor/tests/walked.hpp"
 
 namespace {
 
 TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
-    LTCX_UI::Walked_Program p;
-    p.name = "glyptor";
-    // What the example session types (examples/glyptor/session.txt).
-    p.typed_first = {{Glyptor::Id::Dialog, Glyptor::Id::Cell_Axes, "5.512 7.031 9.224"},
-                     {Glyptor::Id::Dialog, Glyptor::Id::Cell_Angles, "90 104.3 90"},
-                     {Glyptor::Id::Dialog, Glyptor::Id::Point, "0.2624 0.2624 0.2624"}};
-    p.run = [&](LTCX_UI::Recording_Kit& kit) {
-        const LTCX_UI_Testing::Road_Folder folder("glyptor", {});
-        auto s = std::make_unique<Glyptor::Glyptor_State>();
-        Glyptor::Glyptor_Main(kit, *s);
-    };
-    const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
+    const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(Glyptor_Testing::Walked());
     EXPECT_GE(r.number_fields, 3);
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
-    for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
-    for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";
-    std::cout << r.number_fields << " fields, " << r.trials << " trials, " << r.unjudged.size() << " unjudged, "
-              << r.closes << " closes\n";
+    LTCX_UI_Testing::Print_Walk(r);
 }
 
 }  // namespace

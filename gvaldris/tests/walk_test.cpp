@@ -3,33 +3,15 @@
 // typed, every window it opens closed by its close box.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
-#include "gvaldris/gvaldris.hpp"
-#include "ui/tests/walk_support.hpp"
+#include "gvaldris/tests/walked.hpp"
 
 namespace {
 
 TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
-    const std::filesystem::path examples = (std::filesystem::path(KORVEL_TEST_DATA) / "../../../examples").lexically_normal();
-    LTCX_UI::Walked_Program p;
-    p.name = "gvaldris";
-    // The job opened as a user opens it, so that a form saved can be opened again.
-    p.start = {{LTCX_UI::Walk_Step::Kind::Menu, 0, GValdris::Id::Open, false}};
-    p.chosen_files = {(LTCX_Testing::Scratch_Path("walk_gvaldris") / "spinel.lcf").string()};
-    p.run = [&](LTCX_UI::Recording_Kit& kit) {
-        const LTCX_UI_Testing::Road_Folder folder("gvaldris", {examples / "valdris/spinel.lcf"});
-        auto d = std::make_unique<GValdris::GValdris_Data>();
-        const std::vector<std::string> args;
-        GValdris::GValdris_Main(kit, *d, args);
-    };
-    const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
+    const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(GValdris_Testing::Walked());
     EXPECT_GE(r.number_fields, 5);
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
-    for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
-    for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";
-    std::cout << r.number_fields << " fields, " << r.trials << " trials, " << r.unjudged.size() << " unjudged, "
-              << r.closes << " closes\n";
+    LTCX_UI_Testing::Print_Walk(r);
 }
 
 }  // namespace

@@ -3,31 +3,16 @@
 // as typed, every window it opens closed by its close box.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
-#include "tabrell/editor.hpp"
-#include "ui/tests/walk_support.hpp"
+#include "tabrell/tests/walked.hpp"
 
 namespace {
 
 TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
-    const std::filesystem::path examples = (std::filesystem::path(KORVEL_TEST_DATA) / "../../../examples").lexically_normal();
-    LTCX_UI::Walked_Program p;
-    p.name = "tabrell";
-    p.run = [&](LTCX_UI::Recording_Kit& kit) {
-        const LTCX_UI_Testing::Road_Folder folder("tabrell", {examples / "corundum_xray.kvc", examples / "corundum_xray.dat"});
-        Tabrell::Editor e(kit);
-        e.args = {"corundum_xray.kvc"};
-        Tabrell::Editor_Main(e);
-    };
-    const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(p);
+    const LTCX_UI::Walk_Report r = LTCX_UI::Walk_Number_Fields_And_Windows(Tabrell_Testing::Walked());
     EXPECT_GE(r.forms.size(), 20u);
     EXPECT_GE(r.number_fields, 100);
     EXPECT_TRUE(r.faults.empty()) << LTCX_UI_Testing::Faults_Of(r);
-    for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
-    for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";
-    std::cout << r.number_fields << " fields, " << r.trials << " trials, " << r.unjudged.size() << " unjudged, " << r.closes
-              << " closes\n";
+    LTCX_UI_Testing::Print_Walk(r);
 }
 
 }  // namespace

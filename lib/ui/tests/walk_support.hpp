@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ inline std::string Faults_Of(const LTCX_UI::Walk_Report& r) {
     std::string all;
     for (const std::string& f : r.faults) all += f + "\n";
     return all;
+}
+
+// What the walk met and could not judge, on the test's output.
+inline void Print_Walk(const LTCX_UI::Walk_Report& r) {
+    for (const auto& u : r.unjudged) std::cout << "unjudged: " << u << "\n";
+    for (const auto& m : r.forms) std::cout << LTCX_UI::Road_Text(r, m.road) << " [" << m.form.caption << "]\n";
+    std::cout << r.number_fields << " fields, " << r.trials << " trials, " << r.unjudged.size() << " unjudged, "
+              << r.closes << " closes\n";
 }
 
 }  // namespace LTCX_UI_Testing
