@@ -14,4 +14,15 @@ TEST(Walk, NumberFieldsAreRefusedNamingThemOrReadAsTypedAndWindowsClose) {
     LTCX_UI_Testing::Print_Walk(r);
 }
 
+// A close with an edit not saved, by the close box and by File > Exit: the
+// question comes, and Esc in it keeps the program and the edit.
+TEST(Walk, EscInTheCloseQuestionKeepsTheProgramAndTheEdit) {
+    for (const int exit : {0, GQuillane::Id::Exit}) {
+        const LTCX_UI::Close_With_Edit_Report q = LTCX_UI::Walk_Close_With_Edit(
+            GQuillane_Testing::Walked(), {GQuillane::Id::Dialog, GQuillane::Id::Title, "Edited title"}, exit);
+        EXPECT_TRUE(q.asked) << exit;
+        EXPECT_EQ(q.fault, "") << exit;
+    }
+}
+
 }  // namespace

@@ -102,7 +102,7 @@ bool Reachable(const Recording_Kit& kit, const Menu& m, int id) {
     return false;
 }
 
-enum class Mode { Discover, Trial, Close };
+enum class Mode { Discover, Trial, Close, Quit };
 
 class Walk_Kit : public Recording_Kit {
   public:
@@ -138,6 +138,12 @@ class Walk_Kit : public Recording_Kit {
     bool stays = false;
     // Close: the window closed by its close box.
     Window_Id window = No_Window;
+    // Quit: the edit made, then the main window's close box (or the exit
+    // command), each question answered as Esc answers it.
+    Form_Edit edit;
+    int exit_command = 0;
+    Close_With_Edit_Report quit;
+    bool ended = false;  // the program closed its main window
     // ---- what the walk finds
     Menu menu;
     std::optional<Menu> menu_at_end;  // the menu when the road was taken (it may be another window's)
@@ -320,7 +326,20 @@ class Walk_Kit : public Recording_Kit {
     // ---- the boxes
     Answer Show_Message_Box(const Message_Box& box) override {
         if (delivered) boxes.push_back(box.text);
+        if (mode == Mode::Quit && delivered && !judged) {
+            // Esc: the box's Cancel, else its No.
+            if (!quit.asked) quit.question = box.text;
+            quit.asked = true;
+            Recording_Kit::Show_Message_Box(box);
+            return box.buttons == Buttons::Ok                                                ? Answer::Ok
+                   : box.buttons == Buttons::Yes_No_Cancel || box.buttons == Buttons::Ok_Cancel ? Answer::Cancel
+                                                                                            : Answer::No;
+        }
         return Recording_Kit::Show_Message_Box(box);
+    }
+    void Close() override {
+        ended = true;
+        Recording_Kit::Close();
     }
 
     // ---- the waits: each takes the next step of the road, or ends it
@@ -355,6 +374,12 @@ class Walk_Kit : public Recording_Kit {
     // After the run: a trial whose program ended before its next wait.
     void Run_Ended() {
         if (!delivered || judged) return;
+        if (mode == Mode::Quit) {
+            judged = true;
+            quit.ended = true;
+            if (quit.asked) quit.fault = "Esc in \"" + quit.question + "\" ends the program, the edit lost";
+            return;
+        }
         if (mode == Mode::Close) {
             judged = true;
             if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
@@ -554,6 +579,13 @@ class Walk_Kit : public Recording_Kit {
                 if (!closed_windows.count(window)) verdict = "stays open after its close box (and Esc)";
                 throw Walk_End{};
             }
+            if (mode == Mode::Quit) {
+                judged = true;
+                const std::string held = Trim(Form_Text(edit.form, edit.id, edit.column, edit.row));
+                if (ended) quit.fault = "the main window closed after Esc in \"" + quit.question + "\"";
+                else if (held != Trim(edit.text)) quit.fault = "the edit is lost: the field holds \"" + held + "\"";
+                throw Walk_End{};
+            }
             if (reopening && next < road.size()) {
                 // The start's steps taken again (a form of the main window
                 // read back from the file it was saved to).
@@ -603,6 +635,37 @@ class Walk_Kit : public Recording_Kit {
                 if (f.place == Shown_Form::Place::Base) Note_Met(f);
             menu_at_end = menu;
             throw Walk_End{};
+        }
+        if (mode == Mode::Quit) {
+            if (w == Wait::Dialog || Top()) return Give_Esc(w);
+            if (!Loaded(edit.form)) {
+                skipped = true;
+                throw Walk_End{};
+            }
+            delivered = true;
+            // The edit made as a user leaves the field, then the close.
+            Form_Step leave;
+            leave.edits = {edit};
+            leave.message = {Form_Message_Kind::Field_Changed, edit.form,
+                             edit.column > 0 ? Pack_Cell(edit.column, edit.row) : edit.id, 0, edit.column > 0 ? edit.id : 0};
+            const auto close = [&](Wait now) {
+                if (exit_command) return Give_Menu(now, exit_command);
+                Give_Close(now, Main_Window);
+            };
+            if (w == Wait::Window) {
+                Apply_Typed(edit);
+                return close(w);
+            }
+            if (w == Wait::Form) {
+                close(w);
+                form_steps.push_front(leave);
+                return;
+            }
+            form_steps.push_front(leave);
+            messages.push_back(Form_Turn());
+            messages.push_back(exit_command ? Message{Message_Type::Menu_Command, Main_Window, exit_command}
+                                            : Message{Message_Type::Close_Request, Main_Window});
+            return;
         }
         if (mode == Mode::Close) {
             if (w == Wait::Dialog || Top()) return Give_Esc(w);
@@ -1047,6 +1110,17 @@ std::string Road_Text(const Walk_Report& r, const Walk_Road& road) {
 }
 
 Walk_Report Walk_Menus(const Walked_Program& p) { return Discover(p).report; }
+
+Close_With_Edit_Report Walk_Close_With_Edit(const Walked_Program& p, const Recording_Kit::Form_Edit& edit, int exit_command) {
+    Walk_Kit kit;
+    kit.mode = Mode::Quit;
+    kit.road = p.start;
+    kit.edit = edit;
+    kit.exit_command = exit_command;
+    Take(p, kit);
+    if (kit.skipped) kit.quit.fault = "the field to edit is not shown once the start is taken";
+    return kit.quit;
+}
 
 Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
     Discovery d = Discover(p);

@@ -96,6 +96,19 @@ Walk_Report Walk_Menus(const Walked_Program& p);
 // Walk_Menus, then every number field of every form and dialog met given
 // each text, and every window met closed by its close box.
 Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p);
+// A close of the main window with an edit not saved: the program started
+// (its start taken), `edit` typed into a field of its form, then its close
+// box given (or `exit_command` of its menu), every box then answered as Esc
+// answers it (its Cancel, else its No). The program must stay, the edit in
+// its field, once a question came.
+struct Close_With_Edit_Report {
+    bool asked = false;    // a question came
+    std::string question;  // the first one
+    bool ended = false;    // the program ended
+    std::string fault;     // empty when it held
+};
+Close_With_Edit_Report Walk_Close_With_Edit(const Walked_Program& p, const Recording_Kit::Form_Edit& edit,
+                                            int exit_command = 0);
 // The texts the number fields are given by default: a decimal comma, a
 // word, nothing, a blank inside, a plus, a blank after, an exponent.
 const std::vector<std::string>& Walk_Texts();

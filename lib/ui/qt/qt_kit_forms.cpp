@@ -1572,8 +1572,23 @@ std::pair<int, int> Listing_Extent(const QString& text, int most_columns) {
 
 }  // namespace
 
+namespace {
+
+// The editor's window: its close box and Esc ask first while the text holds
+// edits not saved, Cancel (and Esc) keeping the window and the edits.
+class Editor_Box : public QDialog {
+  public:
+    using QDialog::QDialog;
+    std::function<bool()> may_close;
+    void reject() override {
+        if (!may_close || may_close()) QDialog::reject();
+    }
+};
+
+}  // namespace
+
 bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
-    QDialog box(Main_Widget());
+    Editor_Box box(Main_Widget());
     box.setWindowTitle(Q(spec.title));
     auto* layout = new QVBoxLayout(&box);
     auto* edit = new QPlainTextEdit(&box);
@@ -1621,6 +1636,7 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
         marked = text.contains(QChar::ParagraphSeparator) && !text.contains(paragraph_mark);
         if (marked) text.replace(QChar::ParagraphSeparator, paragraph_mark);
         edit->setPlainText(text);
+        edit->document()->setModified(false);
         shown = document_text();
     };
     load();
@@ -1684,9 +1700,23 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
         if (out) out.Stream() << bytes;
         ok = out && out.Commit();
-        if (ok) on_disk = bytes, existed = true;
-        edit->document()->setModified(false);
+        // A save that failed leaves the edits unsaved: the close asks.
+        if (ok) on_disk = bytes, existed = true, edit->document()->setModified(false);
     });
+    box.may_close = [&] {
+        if (!edit->document()->isModified()) return true;
+        QMessageBox ask(QMessageBox::Question, box.windowTitle(),
+                        Q(path) + QStringLiteral(" has edits that are not saved. Save them before closing?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &box);
+        ask.setDefaultButton(QMessageBox::Yes);
+        ask.setEscapeButton(QMessageBox::Cancel);
+        const int a = w_->Run_Modal(ask);
+        if (a == QMessageBox::No) return true;
+        if (a != QMessageBox::Yes) return false;
+        // Closed once the edits are written; a save refused or cancelled keeps the window.
+        save->click();
+        return !edit->document()->isModified();
+    };
     w_->Run_Modal(box);  // the caller's loop waits here until the window is closed
     return ok;
 }
