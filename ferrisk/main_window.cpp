@@ -247,8 +247,8 @@ void Show_Magnetic_Group_Info(Kit& kit, Ferrisk_State& s) {
 
 void Show_Metrics(Kit& kit, Ferrisk_State& s) {
     if (Blank(kit.Form_Get_Text(Id::Cell_Axes))) return Error(kit, s, "The unit cell parameters must be given");
-    // Three numbers typed, blanks between: "5,512 7,031 9,224" is no cell
-    // of 5, 512 and 7; the refusal names the field.
+    // Three numbers each, no more: "5,512 7,031 9,224" is no cell of 5,
+    // 512 and 7; the refusal names the field.
     std::array<float, 3> lengths{}, angles{};
     const std::string axes = LTCX_UI::Typed_Reals(kit, Id::Cell_Axes, lengths);
     if (!axes.empty() || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))

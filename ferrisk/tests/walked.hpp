@@ -2,14 +2,7 @@
 // in a folder of its own (Road_Folder).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "ferrisk/ferrisk.hpp"
 #include "ui/tests/walk_support.hpp"
