@@ -14,8 +14,9 @@
 
 namespace Spectrel2006_Testing {
 
-inline LTCX_UI::Walked_Program Walked() {
-    const std::filesystem::path profile = std::filesystem::path(KORVEL_TEST_DATA) / "fixed_column.prf";
+// On the file given on its command line.
+inline LTCX_UI::Walked_Program Walked(const std::filesystem::path& profile = std::filesystem::path(KORVEL_TEST_DATA) /
+                                                                             "fixed_column.prf") {
     LTCX_UI::Walked_Program p;
     p.name = "spectrel-2006";
     // Help and the programs the menus start (none can be found here).
@@ -28,7 +29,7 @@ inline LTCX_UI::Walked_Program Walked() {
         s.env.korvel = (folder.Path() / "suite").string();
         s.env.system = "linux";
         ASSERT_EQ(Spectrel2006::Testing::Write_Default_Preferences_For(s.env), "");
-        const std::vector<std::string> args{"fixed_column.prf"};
+        const std::vector<std::string> args{profile.filename().string()};
         Spectrel2006::Run_Spectrel2006(kit, args, s);
     };
     return p;
