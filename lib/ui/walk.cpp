@@ -489,10 +489,12 @@ class Walk_Kit : public Recording_Kit {
     // The number fields of a form (and its pages) filled with numbers now.
     int Filled_Count(bool is_dialog, const Form_Template& t, const std::vector<Form_Template>& pages) const {
         int n = 0;
-        for (const auto& [k, kind] : number_fields)
+        for (const auto& field : number_fields) {
+            const Field_Key& k = field.first;
             if (k.dialog == is_dialog &&
                 (k.form == t.id || std::any_of(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == k.form; })))
                 ++n;
+        }
         return n;
     }
 
@@ -1126,7 +1128,10 @@ Walk_Report Walk_Number_Fields_And_Windows(const Walked_Program& p) {
     Discovery d = Discover(p);
     Walk_Report& r = d.report;
     const std::vector<std::string>& texts = p.texts.empty() ? Walk_Texts() : p.texts;
-    for (const auto& [k, n] : d.fields) {
+    for (const auto& field : d.fields) {
+        // (Named, not bound: the lambdas below take them.)
+        const Field_Key& k = field.first;
+        const Number_Kind n = field.second;
         const Walk_Report::Met* m = Holder(r, k);
         if (!m) continue;  // filled while a form the walk did not stop at was loaded
         // A form met at the start, or left shown once its road is taken, is
