@@ -193,13 +193,14 @@ void Browse_Folder(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 }
 
 // Before the program ends: a form changed since it was last read or saved
-// is offered for saving. False when the program is to go on (the save
-// failed or was cancelled).
+// is offered for saving. False when the program is to go on (Cancel or Esc,
+// or a save that failed or was cancelled).
 bool May_End(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     if (Form_Contents(kit) == st.saved_form) return true;
-    const LTCX_UI::Answer a = LTCX_Message_Windows::Ask_Yes_No(
+    const LTCX_UI::Answer a = LTCX_Message_Windows::Ask_Yes_No_Cancel(
         kit, st.messages, "The data have changed since they were last saved. Save them before leaving?",
         "Dunmoor");
+    if (a == LTCX_UI::Answer::Cancel) return false;
     if (a != LTCX_UI::Answer::Yes) return true;
     return Read_Main_Form(kit, st) && Save_Input(kit, st);
 }

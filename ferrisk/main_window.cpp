@@ -34,22 +34,7 @@ void Error(Kit& kit, Ferrisk_State& s, std::string_view message) {
     LTCX_Message_Windows::Show_Error_Message(kit, s.messages, message);
 }
 
-// List items as the suite's readers take them (blanks or commas between, a
-// Fortran d exponent, 1.5d+03, too); false when fewer than N read, or a
-// word, NaN, Inf or a value beyond single precision stands among them.
-template <std::size_t N>
-bool Read_Reals(std::string_view text, std::array<float, N>& v) {
-    std::array<float, N> out{};
-    LTCX_Lines::Text_List list(text);
-    for (float& x : out)
-        if (!list.Next(x)) return false;
-    v = out;
-    return true;
-}
-
 }  // namespace
-
-bool Read_Six_Reals(std::string_view text, std::array<float, 6>& v) { return Read_Reals(text, v); }
 
 void Add_Control(LTCX_UI::Form_Template& t, int id, Form_Control_Kind kind, std::string text, int x, int y,
                  int width, int height) {
@@ -261,14 +246,16 @@ void Show_Magnetic_Group_Info(Kit& kit, Ferrisk_State& s) {
 }
 
 void Show_Metrics(Kit& kit, Ferrisk_State& s) {
-    const std::string axes = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Axes), 180);
-    if (Blank(axes)) return Error(kit, s, "The unit cell parameters must be given");
+    if (Blank(kit.Form_Get_Text(Id::Cell_Axes))) return Error(kit, s, "The unit cell parameters must be given");
+    // Three numbers each, no more: "5,512 7,031 9,224" is no cell of 5,
+    // 512 and 7; the refusal names the field.
     std::array<float, 3> lengths{}, angles{};
-    if (!Read_Reals(axes, lengths) || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))
-        return Error(kit, s, "Bad unit cell parameters!");
-    const std::string ang = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Angles), 180);
-    if (Blank(ang)) return;
-    if (!Read_Reals(ang, angles)) return Error(kit, s, "Bad unit cell angles!");
+    const std::string axes = LTCX_UI::Typed_Reals(kit, Id::Cell_Axes, lengths);
+    if (!axes.empty() || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))
+        return Error(kit, s, "Bad unit cell parameters!" + (axes.empty() ? "" : "\n" + axes));
+    if (Blank(kit.Form_Get_Text(Id::Cell_Angles))) return;
+    if (const std::string ang = LTCX_UI::Typed_Reals(kit, Id::Cell_Angles, angles); !ang.empty())
+        return Error(kit, s, "Bad unit cell angles!\n" + ang);
     LTCX_Crystal_Metrics::Init_Err_Crys();
     if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, s.cell) || LTCX_Crystal_Metrics::ERR_Crys)
         return Error(kit, s, Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess));

@@ -22,8 +22,6 @@ using LTCX_UI::Kit;
 namespace Str = LTCX_String_Utilities;
 namespace Sym = LTCX_Crystallographic_Symmetry;
 
-bool Read_Six_Reals(std::string_view text, std::array<float, 6>& v);
-
 namespace {
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 void Error(Kit& kit, Ferrisk_State& s, std::string_view message) {
@@ -97,9 +95,9 @@ void Full_Info(Kit& kit, Ferrisk_State& s) {
 void Show_Magnetic_Orbit(Kit& kit, Ferrisk_State& s) {
     std::array<float, 6> v{};
     // A position and a moment the listing shows (f10.6).
-    if (!Read_Six_Reals(LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Atom), 190), v) ||
-        !std::all_of(v.begin(), v.end(), [](float c) { return std::fabs(c) < 1000.0f; }))
-        return Error(kit, s, "The coordinates in (x,y,z)-field are not correct!");
+    const std::string refused = LTCX_UI::Typed_Reals(kit, Id::Atom, v);
+    if (!refused.empty() || !std::all_of(v.begin(), v.end(), [](float c) { return std::fabs(c) < 1000.0f; }))
+        return Error(kit, s, "The coordinates in (x,y,z)-field are not correct!" + (refused.empty() ? "" : "\n" + refused));
     const LTCX_Math::Vec3<float> x{v[0], v[1], v[2]};
     LTCX_Math::Vec3<float> moment{v[3], v[4], v[5]};
     LTCX_Math::Vec3<float> codes{1.0f, 2.0f, 3.0f};

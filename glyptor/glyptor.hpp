@@ -80,8 +80,5 @@ void Show_Space_Group_Orbit(LTCX_UI::Kit& kit, Glyptor_State& s);
 
 // The text into the pane, trailing blanks removed.
 void Show_Text(LTCX_UI::Kit& kit, Glyptor_State& s);
-// Three reals in free format (blanks or commas between); false when the
-// text does not hold three numbers.
-bool Read_Three_Reals(std::string_view text, std::array<float, 3>& v);
 
 }  // namespace Glyptor

@@ -292,25 +292,17 @@ void Show_Space_Group_Info(Kit& kit, Glyptor_State& s) {
     Show_Text(kit, s);
 }
 
-// Three list items as the suite's readers take them (a Fortran d exponent,
-// 1.5d+03, too); a word, NaN, Inf or a value beyond single precision is none.
-bool Read_Three_Reals(std::string_view text, std::array<float, 3>& v) {
-    std::array<float, 3> out{};
-    LTCX_Lines::Text_List list(text);
-    if (!list.Read(out[0], out[1], out[2])) return false;
-    v = out;
-    return true;
-}
-
 void Show_Metrics(Kit& kit, Glyptor_State& s) {
-    const std::string axes = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Axes), 40);
-    if (Blank(axes)) return;
+    if (Blank(kit.Form_Get_Text(Id::Cell_Axes))) return;
+    // Three numbers each, no more: "5,512 7,031 9,224" is no cell of 5,
+    // 512 and 7; the refusal names the field.
     std::array<float, 3> lengths{}, angles{};
-    if (!Read_Three_Reals(axes, lengths) || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))
-        return Error(kit, s, "Bad unit cell parameters!");
-    const std::string ang = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Angles), 40);
-    if (Blank(ang)) return;
-    if (!Read_Three_Reals(ang, angles)) return Error(kit, s, "Bad unit cell angles!");
+    const std::string axes = LTCX_UI::Typed_Reals(kit, Id::Cell_Axes, lengths);
+    if (!axes.empty() || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))
+        return Error(kit, s, "Bad unit cell parameters!" + (axes.empty() ? "" : "\n" + axes));
+    if (Blank(kit.Form_Get_Text(Id::Cell_Angles))) return;
+    if (const std::string ang = LTCX_UI::Typed_Reals(kit, Id::Cell_Angles, angles); !ang.empty())
+        return Error(kit, s, "Bad unit cell angles!\n" + ang);
     LTCX_Crystal_Metrics::Init_Err_Crys();
     if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, s.cell) || LTCX_Crystal_Metrics::ERR_Crys)
         return Error(kit, s, Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess));

@@ -105,9 +105,10 @@ void List_Extinctions(Kit& kit, Glyptor_State& s) {
 void Show_Space_Group_Orbit(Kit& kit, Glyptor_State& s) {
     std::array<float, 3> x{};
     // A position within the cells the listing shows (f10.6).
-    if (!Read_Three_Reals(LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Point), 90), x) ||
-        !std::all_of(x.begin(), x.end(), [](float c) { return std::fabs(c) < 1000.0f; })) {
-        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "The coordinates in (x,y,z)-field are not correct!");
+    const std::string refused = LTCX_UI::Typed_Reals(kit, Id::Point, x);
+    if (!refused.empty() || !std::all_of(x.begin(), x.end(), [](float c) { return std::fabs(c) < 1000.0f; })) {
+        LTCX_Message_Windows::Show_Error_Message(
+            kit, s.messages, "The coordinates in (x,y,z)-field are not correct!" + (refused.empty() ? "" : "\n" + refused));
         return;
     }
     std::array<LTCX_Math::Vec3<float>, 192> orbit{};

@@ -115,13 +115,8 @@ bool Keep_Edits(LTCX_UI::Kit& kit, GQuillane_State& st, const char* question) {
     kit.Form_Select(Id::Dialog);
     if (Dialog_Contents(kit) == st.filled_contents) return true;
     // Cancel (and Esc) keeps the job and its edits; No leaves them unsaved.
-    LTCX_UI::Message_Box box;
-    box.text = std::string("The data have changed since they were last saved. ") + question;
-    box.caption = "GQuillane";
-    box.buttons = LTCX_UI::Buttons::Yes_No_Cancel;
-    box.icon = LTCX_UI::Icon::Question;
-    const LTCX_UI::Answer a = kit.Show_Message_Box(box);
-    st.messages.Last_Button = LTCX_UI::Button_Number(a);
+    const LTCX_UI::Answer a = LTCX_Message_Windows::Ask_Yes_No_Cancel(
+        kit, st.messages, std::string("The data have changed since they were last saved. ") + question, "GQuillane");
     if (a == LTCX_UI::Answer::Cancel) return false;
     return a != LTCX_UI::Answer::Yes || Save_File(kit, st);
 }

@@ -229,6 +229,7 @@ void Handle_Message(LTCX_UI::Kit& kit, GValdris_Data& d, const LTCX_UI::Form_Mes
     case K::Field_Changed:
         if (m.value1 == Id::N_Atoms || m.value1 == Id::N_Parameters || m.value1 == Id::N_Commands)
             Resize_Grid(kit, d, m.value1);
+        if (m.value1 == Id::Restraints || m.value1 == Id::Percolation) Follow_Checks(kit);
         break;
     case K::Close_Request:
         if (m.form == 0) done = true;

@@ -204,6 +204,14 @@ void Fill_Form(LTCX_UI::Kit& kit, GValdris_Data& d) {
     Put_Grid(kit, Parameter_Rows, d.parameters, d.n_parameters);
     kit.Form_Put_Integer(Id::N_Commands, d.n_commands);
     Put_Grid(kit, Command_Rows, d.commands, d.n_commands);
+    Follow_Checks(kit);
+}
+
+void Follow_Checks(LTCX_UI::Kit& kit) {
+    kit.Form_Select(Id::Form);
+    const auto on = [&](int field, bool b) { kit.Form_Field_State(field, b ? Field_State::Enabled : Field_State::Disabled); };
+    on(Id::Restraint_Limits, kit.Form_Get_Check(Id::Restraints));
+    on(Id::Percolation_Energy, kit.Form_Get_Check(Id::Percolation));
 }
 
 void Read_And_Check(LTCX_UI::Kit& kit, GValdris_Data& d) {
@@ -228,7 +236,7 @@ void Read_And_Check(LTCX_UI::Kit& kit, GValdris_Data& d) {
     // The number fields go to the file as typed: what Valdris would read
     // otherwise ("1,5" as 1 and 5) is refused here, naming the field.
     for (const auto& [id, least, most] : {std::tuple{Id::Cell, 6, 6}, std::tuple{Id::Tolerance, 1, 1},
-                                          std::tuple{Id::Dmax, 1, 2}, std::tuple{Id::Restraint_Limits, 1, 2},
+                                          std::tuple{Id::Dmax, 1, 2}, std::tuple{Id::Restraint_Limits, 2, 2},
                                           std::tuple{Id::Percolation_Energy, 1, 1}})
         if (const std::string why =
                 LTCX_UI::Numbers_Refusal(kit.Form_Field_Name(id), kit.Form_Get_Text(id), least, most);

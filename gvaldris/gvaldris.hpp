@@ -91,6 +91,9 @@ LTCX_UI::Dialog_Template Symmetry_Dialog();
 std::string Symmetry_Operator_List(const GValdris_Data& d);
 void Clear_Data(GValdris_Data& d);
 void Fill_Form(LTCX_UI::Kit& kit, GValdris_Data& d);
+// The restraint limits and the percolation energy open only while their
+// check boxes are ticked: the file keeps them only then.
+void Follow_Checks(LTCX_UI::Kit& kit);
 // Every check runs; each failure shows its box and sets check_failed.
 void Read_And_Check(LTCX_UI::Kit& kit, GValdris_Data& d);
 void Resize_Grid(LTCX_UI::Kit& kit, GValdris_Data& d, int field);

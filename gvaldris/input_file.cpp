@@ -108,8 +108,11 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d) {
         } else if (key == "KVW_CMD") {
             d.commands.push_back(After_First_Blank(line));
         } else if (key == "DMAX") {
+            // DMAX d [angle]: one number is the distance, with no angle
+            // cut-off, as Valdris reads it (the form writes one or two).
             std::array<float, 2> v{};
-            if (!Reals_From(u, 5, v)) v = {3.2f, 0.0f};
+            if (!Reals_From(u, 5, v)) v = Reals_From(u, 5, std::span(v.data(), 1)) ? std::array{v[0], 0.0f}
+                                                                                      : std::array{3.2f, 0.0f};
             d.dmax = Two_Fields(v[0], v[1], 6, 3);
         } else if (key == "TOL") {
             std::array<float, 1> v{};
@@ -230,7 +233,7 @@ bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
     const std::string path = Path_In_Work(d, d.code + ".lcf");
     const std::string whole = LTCX_UI::Stamp_Name(LTCX_Files::To_Path(path));
     switch (LTCX_UI::Before_Writing_Over(kit, LTCX_Files::To_Path(path),
-                                         whole == d.stamp_file ? std::optional(d.stamp) : std::nullopt, "Valdris GU-Interface")) {
+                                         whole == d.stamp_file ? std::optional(d.stamp) : std::nullopt, "Valdris GUI-Interface")) {
         case LTCX_UI::Save_Road::Cancel: return false;
         case LTCX_UI::Save_Road::Save_As: return Save_Input_As(kit, d);
         case LTCX_UI::Save_Road::Write: break;

@@ -189,10 +189,18 @@ bool Page_Cell(Jorren_State& s, Mode mode) {
             bool bad = false;
             std::array<float, 6> v{};
             for (std::size_t i = 0; i < 6; ++i) v[i] = Real(k, ids[i], bad);
-            for (std::size_t i = 0; i < 6; ++i) bad = bad || !(v[i] >= 0.0f) || v[i] > (i < 3 ? 200.0f : 150.0f);
+            if (bad) return Fail(s, "Some fields are undefined on Cell parameters");
+            // A value beyond a cell's is refused naming its field.
+            for (std::size_t i = 0; i < 6; ++i) {
+                const float most = i < 3 ? 200.0f : 150.0f;
+                if (v[i] >= 0.0f && v[i] <= most) continue;
+                return Fail(s, "Some fields are undefined on Cell parameters\n" + k.Form_Field_Name(ids[i]) + ": " +
+                                   std::string(LTCX_Text::Stripped(k.Form_Get_Text(ids[i]))) + " is not within 0 to " +
+                                   (i < 3 ? "200" : "150"));
+            }
             LTCX_Crystal_Metrics::Cell_Type cell;
-            if (bad || !LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell))
-                return Fail(s, "Some fields are undefined on Cell parameters");
+            if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell))
+                return Fail(s, "Some fields are undefined on Cell parameters\nThese lengths and angles make no cell");
             m.cell = cell;
             break;
         }
@@ -670,6 +678,9 @@ void Input_Data_Dialog(Jorren_State& s, int page) {
             k.Form_Unload();
             return;
         } else if (msg.kind == MK::Push_Button && msg.value1 == 1) {
+            // The pages are taken whole or not at all: a page refused leaves
+            // the map as it was, so that a Cancel then keeps everything.
+            const Fourier_Map before = s.map;
             s.map.title = std::string(Trimmed(k.Form_Get_Text(1147))).substr(0, 80);
             bool ok = true;
             for (int p : Page_Order)
@@ -679,6 +690,7 @@ void Input_Data_Dialog(Jorren_State& s, int page) {
                 }
             ss.error_flag = false;
             if (ok) break;
+            s.map = before;
         } else if (msg.kind == MK::Field_Changed) {
             const int from = msg.form != 0 && msg.form != 116 ? msg.form : current;
             if (from != 103) Page(s, from, Mode::Modify, msg.value1);

@@ -268,7 +268,9 @@ void Enable_Edit_And_Calculations(Jorren_State& s, bool on);
 // Handles one menu or toolbar command; false when it asks the program to end.
 bool Dispatch_Command(Jorren_State& s, int command);
 // The exit questions and the directory file.
-void Exit_Path(Jorren_State& s);
+// False when the user cancels the question before the modifications are
+// left: the program goes on.
+bool Exit_Path(Jorren_State& s);
 const LTCX_UI::Menu& Main_Menu();
 const LTCX_UI::Toolbar& Main_Toolbar();
 // "Error Message" box; sets error_flag.

@@ -229,11 +229,19 @@ void Start_Main_Window(Jorren_State& s) {
     Reset_Plot_State(s);
 }
 
-void Exit_Path(Jorren_State& s) {
-    if (s.session.modified && Ask_Yes_No(s, "Do you want to save the last modifications?")) Write_Input_File(s);
+bool Exit_Path(Jorren_State& s) {
+    if (s.session.modified) {
+        // Cancel (and Esc) keeps the program and the modifications.
+        const LTCX_UI::Answer a =
+            s.kit.Show_Message_Box({"Do you want to save the last modifications?", "Question",
+                                    LTCX_UI::Buttons::Yes_No_Cancel, LTCX_UI::Icon::Question, 1});
+        if (a == LTCX_UI::Answer::Cancel) return false;
+        if (a == LTCX_UI::Answer::Yes) Write_Input_File(s);
+    }
     if (s.settings.settings_changed && Ask_Yes_No(s, "Do you want to save the present settings?"))
         Write_Settings(s, "JORREN");
     Work_Directory_File(s, "w");
+    return true;
 }
 
 namespace {
@@ -264,7 +272,7 @@ bool Dispatch_Command(Jorren_State& s, int command) {
         case Cmd_Save: Save_Input(s); break;
         case Cmd_Print_File: Print_Text_File(s); break;
         case Cmd_Exit:
-        case Cmd_Quit: Exit_Path(s); return false;
+        case Cmd_Quit: return !Exit_Path(s);
         case Cmd_Title: Edit_Command(s, Title_Page); break;
         case Cmd_Data_Files: Edit_Command(s, 102); break;
         case Cmd_Cell: Edit_Command(s, 103); break;
@@ -323,7 +331,7 @@ int Fourier_GUI_Main(Jorren_State& s) {
                 break;
             case LTCX_UI::Message_Type::Close_Request:
                 if (m.window == LTCX_UI::Main_Window) {
-                    Exit_Path(s);
+                    if (!Exit_Path(s)) break;
                     k.Close();
                     return 0;
                 }

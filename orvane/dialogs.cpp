@@ -10,7 +10,6 @@
 
 #include "crystal/cell_reduction.hpp"
 #include "math/fixed_text.hpp"
-#include "math/string_numbers.hpp"
 #include "orvane/dialog_tables.hpp"
 #include "orvane/visualiser.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -136,12 +135,10 @@ std::string Cell_Text(const Cell_Type& c) {
     return buf;
 }
 
-// The numbers of a text, as many as it holds (at most 20).
-int Numbers_Of(const std::string& text, std::array<float, 20>& vet) {
-    std::array<int, 20> ivet{};
-    int n = 0;
-    LTCX_String_Utilities::GetNum(text, vet, ivet, n);
-    return n;
+// A typed field of `count` numbers (Typed_Reals): empty when it holds them
+// (in `vet`), else its refusal naming the field.
+std::string Typed_Numbers(Visualiser& v, int id, std::size_t count, std::array<float, 20>& vet) {
+    return LTCX_UI::Typed_Reals(Kit(v), id, std::span<float>(vet.data(), count));
 }
 
 bool Set_Cell(Visualiser& v, const std::array<float, 20>& x, Cell_Type& cell, const Cell_Type& fallback) {
@@ -259,6 +256,9 @@ bool Dialog_Resolution_Circles(Visualiser& v) {
         char a[8], b[8];
         std::snprintf(a, sizeof a, "%2d", r), std::snprintf(b, sizeof b, "%2d", r + 5);
         kit.Grid_Put_Text(1009, 1, r, a), kit.Grid_Put_Text(1009, 6, r, b);
+        // ---- the circles' numbers, shown, not typed
+        kit.Grid_Cell_State(1009, 1, r, LTCX_UI::Field_State::Read_Only);
+        kit.Grid_Cell_State(1009, 6, r, LTCX_UI::Field_State::Read_Only);
     }
     for (int i = 0; i < std::clamp(p.Circle_Count, 0, 10); ++i) {
         const int row = i % 5 + 1, col = i < 5 ? 0 : 5;
@@ -322,16 +322,16 @@ int Dialog_Zone_Axis(Visualiser& v) {
     int result = -1;
     // Three indices, or nothing: another text is refused naming the field.
     const auto readable = [&v] {
-        const std::string text = Kit(v).Form_Get_Text(1034);
         std::array<float, 20> x{};
-        if (Trimmed(text).empty() || Numbers_Of(text, x) >= 3) return true;
-        Show_Error(v, LTCX_UI::Number_Refusal(Kit(v).Form_Field_Name(1034), text) + " (three indices u v w)");
+        if (Trimmed(Kit(v).Form_Get_Text(1034)).empty()) return true;
+        const std::string refused = Typed_Numbers(v, 1034, 3, x);
+        if (refused.empty()) return true;
+        Show_Error(v, refused + " (three indices u v w)");
         return false;
     };
     if (Wait_For_OK(v, readable)) {
-        const std::string text = Kit(v).Form_Get_Text(1034);
         std::array<float, 20> x{};
-        if (!Trimmed(text).empty() && Numbers_Of(text, x) >= 3) {
+        if (!Trimmed(Kit(v).Form_Get_Text(1034)).empty() && Typed_Numbers(v, 1034, 3, x).empty()) {
             const Vec3<int> uvw{Nint(x[0]), Nint(x[1]), Nint(x[2])};
             LTCX_Crystal_Metrics::Zone_Basis_Type zone;
             bool found = false;
@@ -497,21 +497,28 @@ bool Dialog_Unit_Cell(Visualiser& v) {
     static constexpr int fields[3] = {1042, 1043, 1045};
     for (int i = 0; i < std::max(1, std::min(c.Num_Cells, Max_Cells)); ++i) Kit(v).Form_Put_Text(fields[i], Cell_Text(c.Cells[i]));
     const Cell_Type saved = c.Cells[0];
-    const bool ok = Wait_For_OK(v);
+    // The first cell, and each further one given when several are, six
+    // numbers: else refused naming the field, the form staying.
+    const auto readable = [&] {
+        const bool several = Kit(v).Form_Get_Check(1044);
+        for (int i = 0; i < (several ? 3 : 1); ++i) {
+            std::array<float, 20> x{};
+            if (i > 0 && Trimmed(Kit(v).Form_Get_Text(fields[i])).empty()) continue;
+            if (const std::string refused = Typed_Numbers(v, fields[i], 6, x); !refused.empty()) {
+                Show_Error(v, "6 real numbers should be given for the cell parameters\n" + refused);
+                return false;
+            }
+        }
+        return true;
+    };
+    const bool ok = Wait_For_OK(v, readable);
     if (ok) {
         const bool several = Kit(v).Form_Get_Check(1044);
-        const std::string first = Kit(v).Form_Get_Text(1042);
         std::array<float, 20> x{};
-        if (!Trimmed(first).empty()) {
-            if (Numbers_Of(first, x) < 6)
-                Show_Error(v, "6 real numbers should be given for the cell parameters");
-            else
-                Set_Cell(v, x, c.Cells[0], saved);
-        }
+        if (Typed_Numbers(v, 1042, 6, x).empty()) Set_Cell(v, x, c.Cells[0], saved);
         if (several)
             for (int i = 1; i < 3; ++i) {
-                const std::string text = Kit(v).Form_Get_Text(fields[i]);
-                if (Trimmed(text).empty() || Numbers_Of(text, x) < 6) continue;
+                if (!Typed_Numbers(v, fields[i], 6, x).empty()) continue;  // none given
                 Set_Cell(v, x, c.Cells[i], saved);
                 c.Num_Cells = std::max(c.Num_Cells, i + 1);
             }

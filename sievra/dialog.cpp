@@ -155,30 +155,30 @@ void Run(Kit& kit, Sievra_State& s) {
     // A field that does not read keeps its value; the first one is named in
     // the message.
     std::string unread;
-    const auto real_field = [&](int id, const char* label, float& target) {
+    const auto real_field = [&](int id, float& target) {
         double d = 0;
         if (kit.Form_Get_Real(id, d)) {
             target = float(d);
             return;
         }
-        if (unread.empty()) unread = std::string(" (") + label + ": " + Trim(kit.Form_Get_Text(id)) + ")";
+        if (unread.empty()) unread = " (" + LTCX_UI::Number_Refusal(kit.Form_Field_Name(id), kit.Form_Get_Text(id)) + ")";
     };
-    real_field(Id::Lambda, "Lambda", st.wavelength);
+    real_field(Id::Lambda, st.wavelength);
     st.centred_allowed = kit.Form_Get_Check(Id::Centred);
     st.centring = st.centred_allowed ? 'Y' : 'N';
     const int item = kit.Form_Get_Option(Id::System);
     st.crystal_system = item >= 1 && item <= 6 ? "MOTRHC"[item - 1] : ' ';
     st.reflection_file = Trim(Left(kit.Form_Get_Text(Id::File)));
-    real_field(Id::Threshold, "Intensity observed Def.", st.threshold);
+    real_field(Id::Threshold, st.threshold);
     const int format = kit.Form_Get_Option(Id::Format);
     if (format >= 1 && format <= 3) {
         st.format_code = format - 1;
         st.powder = false;
-        real_field(Id::N_Sigma, "Intensities > n * Sigma", st.n_sigma);
+        real_field(Id::N_Sigma, st.n_sigma);
     } else if (format == 4) {
         st.powder = true;
-        real_field(Id::Max_Angle, "Max. Scattering Variable", st.max_angle);
-        real_field(Id::Fwhm, "Min. FWHM distance", st.fwhm_factor);
+        real_field(Id::Max_Angle, st.max_angle);
+        real_field(Id::Fwhm, st.fwhm_factor);
     }
     kit.Form_Read_Failed();  // cleared: the reads were checked one by one
     if (!unread.empty() || st.reflection_file.empty()) {
@@ -293,7 +293,8 @@ bool Handle_Sievra_Message(Kit& kit, Sievra_State& s, const Form_Message& m) {
             }
             return true;
         case Form_Message_Kind::Close_Request:
-            return false;
+            // The Info Window's close box closes it alone.
+            return MW::Info_Window_Closed(kit, s.messages, m.form);
         default:
             return true;
     }

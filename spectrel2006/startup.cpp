@@ -245,7 +245,7 @@ void Update_Recent_Files(Kit& kit, const S_State& s) {
             kit.Set_Menu_Text(ids[k], head + "<Empty>");
             kit.Set_Menu_Enabled(ids[k], false);
         } else {
-            kit.Set_Menu_Text(ids[k], head + e);
+            kit.Set_Menu_Text(ids[k], head + LTCX_UI::Menu_Text_As_Is(e));  // a path's '&' shown as it is
             kit.Set_Menu_Enabled(ids[k], true);
         }
     }
@@ -404,6 +404,10 @@ void Dispatch_Any_Message(Kit& kit, S_State& s, const LTCX_UI::Any_Message& any)
 
 void Dispatch_Message(Kit& kit, S_State& s) {
     s.Cur_Win = s.Msg.window;
+    // The Info Window closes by its close box and Esc, as every window does.
+    if (s.Msg.type == LTCX_UI::Message_Type::Close_Request &&
+        LTCX_Message_Windows::Info_Window_Closed(kit, s.messages, s.Cur_Win))
+        return;
     if (s.Cur_Win == LTCX_UI::Main_Window) Ihand_WinRoot(kit, s);
     if (s.Exit_Requested) return;
     if (s.plot.QuickView_Open && s.Cur_Win == s.config.QuickView_Win) Ihand_WinQVPrf(kit, s);

@@ -624,13 +624,13 @@ void Edit_Atoms_Nuclear(Editor& e, int phase) {
         std::vector<Atom_Row> rows;
         if (!Read_Atoms_Nuclear(v, n, rows)) {
             kit.Form_Select(Nuclear_Dialog);
-            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (II)");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some cells are undefined (II)"));
             kit.Form_Select(Nuclear_Dialog);
             return false;
         }
         std::vector<Korvel::Sash_Description> sash;
         if (!Read_Special(v, sash)) {
-            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (III)");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some cells are undefined (III)"));
             kit.Form_Select(Nuclear_Dialog);
             return false;
         }
@@ -1807,7 +1807,7 @@ void Edit_Atoms_Modes(Editor& e, int phase) {
         const int n = Spin_Count(kit, v.limit);
         std::vector<Atom_Row> rows;
         if (!Read_Atoms_Nuclear(v, n, rows)) {
-            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (II)");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some cells are undefined (II)"));
             kit.Form_Select(Modes_Dialog);
             return false;
         }
@@ -1830,7 +1830,7 @@ void Edit_Atoms_Modes(Editor& e, int phase) {
             m.V = {x[0], x[1], x[2]}, m.Coeff = x[3];
         }
         if (!ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (III)");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some cells are undefined (III)"));
             kit.Form_Select(Modes_Dialog);
             return false;
         }
@@ -1858,7 +1858,7 @@ void Edit_Atoms_Modes(Editor& e, int phase) {
         const int later = std::max(ph.Furth - pm.N_amplitudes, 0);
         if (ok && 97 + new_nm + later > Korvel::MPAR) ok = false;
         if (!ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (IV)");
+            MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some cells are undefined (IV)"));
             kit.Form_Select(Modes_Dialog);
             return false;
         }

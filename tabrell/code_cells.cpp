@@ -181,6 +181,12 @@ void Set_Slot_Codes(Kit& kit, const std::vector<Code_Slot>& slots, bool refine, 
     }
 }
 
+bool Refuse_Form(Editor& e, int form, std::string_view message) {
+    MW::Show_Error_Message(e.kit, e.boxes, LTCX_UI::With_Failed_Read(e.kit, message));
+    e.kit.Form_Select(form);
+    return false;
+}
+
 void Run_Dialog_Frame(Editor& e, int form, const std::string& help, const Frame_Handlers& h) {
     Kit& kit = e.kit;
     kit.Form_Select(form);

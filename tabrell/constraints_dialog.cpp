@@ -166,17 +166,18 @@ bool Choose_Parameter(Constraints_View& v, int category, int fixed_entry, int& e
     h.ok = [&] {
         const int o = fixed ? shown : kit.Form_Get_Option(Choice_Names);
         double f = 0;
-        const bool read = kit.Form_Get_Real(Choice_Factor, f);
         kit.Form_Read_Failed();
+        const bool read = kit.Form_Get_Real(Choice_Factor, f);
         if (!fixed && (o < 1 || o > int(list.size()))) {
+            kit.Form_Read_Failed();
             MW::Show_Error_Message(kit, v.e.boxes, "Choose a parameter");
             return false;
         }
-        // A factor of 0 or of 10 and more does not fit beside the number.
-        if (!read || !std::isfinite(f) || std::fabs(f) < 0.0001 || std::fabs(f) >= 10.0) {
-            MW::Show_Error_Message(kit, v.e.boxes, "The factor must be a number between -10 and 10, not 0");
-            return false;
-        }
+        // A factor of 0 or of 10 and more does not fit beside the number;
+        // one that does not read is named as well.
+        if (!read || !std::isfinite(f) || std::fabs(f) < 0.0001 || std::fabs(f) >= 10.0)
+            return Refuse_Form(v.e, Choice, "The factor must be a number between -10 and 10, not 0");
+        kit.Form_Read_Failed();
         entry = fixed ? fixed_entry : list[std::size_t(o - 1)];
         factor = float(f);
         accepted = true;

@@ -227,6 +227,9 @@ std::string Field_Format(const Korvel::Kvc_Field& f);
 // Puts the values of pattern `pattern` (a job's field whatever it is) in
 // their fields, and reads back those that read (the others keep the model's).
 void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells);
+// Whether every one of the cells reads (the values are not taken); a cell
+// that does not is kept for the kit's Form_Read_Failed.
+bool Field_Cells_Read(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells);
 void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells);
 // The fields the refinement dialog shows: the cycle line's, and the job
 // line's of each pattern's page.
@@ -260,6 +263,11 @@ void Store_Code_Slots(const std::vector<Code_Slot>& cells, const std::vector<flo
 // `only`, when not empty, or any grid): readable values are re-put.
 void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, bool refine,
                     const std::vector<int>& only = {});
+
+// A form's OK refused: the message in a box, with the refusal of the field
+// or cell whose read failed on a line of its own when one did; the form is
+// selected again. False, for the OK handler to return.
+bool Refuse_Form(Editor& e, int form, std::string_view message);
 
 // The frame's loop over a loaded dialog: shows it, switches the field
 // messages on, answers help, Cancel, OK (closing when `ok` accepts), Refine

@@ -28,6 +28,21 @@ void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
     }
 }
 
+bool Field_Cells_Read(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {
+    bool all = true;
+    for (const Field_Cell& c : cells) {
+        const Korvel::Kvc_Value_Place v = Korvel::Kvc_Place(job, Row(c), pattern);
+        if (v.real) {
+            double x = 0;
+            all = kit.Form_Get_Real(c.id, x) && all;
+        } else {
+            int n = *v.integer;
+            all = kit.Form_Get_Integer(c.id, n) && all;
+        }
+    }
+    return all;
+}
+
 void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {
     for (const Field_Cell& c : cells) {
         const Korvel::Kvc_Value_Place v = Korvel::Kvc_Place(job, Row(c), pattern);

@@ -325,7 +325,10 @@ bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous) 
 
 bool Keep_Edits(Editor& e) {
     if (!e.st.modified || e.st.half_read) return true;
-    const Answer a = MW::Ask_Yes_No(e.kit, e.boxes, "The control file has unsaved changes.\r\nSave them first?");
+    // Cancel (and Esc) keeps the job and its edits; No leaves them unsaved.
+    const Answer a =
+        MW::Ask_Yes_No_Cancel(e.kit, e.boxes, "The control file has unsaved changes.\r\nSave them first?");
+    if (a == Answer::Cancel) return false;
     if (a != Answer::Yes) return true;
     return Save_KVC(e);
 }

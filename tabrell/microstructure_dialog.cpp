@@ -374,11 +374,8 @@ struct Micro_Run {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
-    bool Refuse(const char* text) {
-        MW::Show_Error_Message(e.kit, e.boxes, text);
-        e.kit.Form_Select(Dialog);
-        return false;
-    }
+    // The refusal names the field or cell whose read failed, when one did.
+    bool Refuse(const char* text) { return Refuse_Form(e, Dialog, text); }
 
     // Every group read first; all of them stored only when none failed.
     bool Ok() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "math/fixed_text.hpp"
 #include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 #include "math/ascii.hpp"
@@ -16,6 +17,7 @@ namespace Tabrell {
 
 using namespace LTCX_UI;
 using K = Form_Control_Kind;
+namespace MW = LTCX_Message_Windows;
 
 namespace {
 
@@ -155,10 +157,20 @@ struct Output_Run {
         for (int k = 1; k <= rows; ++k)
             if (k != r) Tick(grid, c, k, false);
     }
-    float Cell_Real(int grid, int c, int r) {
+    // The refusal of the first number cell that did not read as the pages
+    // were stored: the OK is then refused and the job kept as it was.
+    std::string refused;
+    // With `blank_is_none`, a blank cell (as the grid shows a value not
+    // given) is 0.
+    float Cell_Real(int grid, int c, int r, bool blank_is_none = false) {
         double v = 0;
+        if (blank_is_none && LTCX_Text::Stripped(kit.Grid_Get_Text(grid, c, r)).empty()) return 0.0f;
         kit.Form_Read_Failed();
-        if (!kit.Grid_Get_Real(grid, c, r, v) || kit.Form_Read_Failed() || !std::isfinite(v)) return 0.0f;
+        if (!kit.Grid_Get_Real(grid, c, r, v) || kit.Form_Read_Failed() || !std::isfinite(v)) {
+            if (refused.empty()) refused = kit.Form_Read_Failure();
+            kit.Form_Read_Failed();
+            return 0.0f;
+        }
         return float(v);
     }
 
@@ -547,14 +559,21 @@ struct Output_Run {
                         ph.BV_Calc = bvs ? "BVS" : "   ";
                         ph.Jdi = gc ? 3 : bvs ? 4 : 0;
                         if (ph.Jdi == 3 || ph.Jdi == 4) {
-                            ph.Max_dst = std::max(Cell_Real(1524, 2, p), 0.0f);
-                            ph.Max_ang = std::max(Cell_Real(1524, 3, p), 0.0f);
+                            ph.Max_dst = std::max(Cell_Real(1524, 2, p, true), 0.0f);
+                            ph.Max_ang = std::max(Cell_Real(1524, 3, p, true), 0.0f);
                         }
                         if (bvs) {
                             int n = 0;
-                            ph.N_cations = kit.Grid_Get_Integer(1524, 5, p, n) ? std::clamp(n, 0, Max_Names) : 0;
-                            ph.N_anions = kit.Grid_Get_Integer(1524, 6, p, n) ? std::clamp(n, 0, Max_Names) : 0;
-                            ph.BV_Tolerance = std::max(Cell_Real(1524, 7, p), 0.0f);
+                            const auto count = [&](int column) {
+                                if (LTCX_Text::Stripped(kit.Grid_Get_Text(1524, column, p)).empty()) return 0;
+                                if (kit.Grid_Get_Integer(1524, column, p, n)) return std::clamp(n, 0, Max_Names);
+                                if (refused.empty()) refused = kit.Form_Read_Failure();
+                                kit.Form_Read_Failed();
+                                return 0;
+                            };
+                            ph.N_cations = count(5);
+                            ph.N_anions = count(6);
+                            ph.BV_Tolerance = std::max(Cell_Real(1524, 7, p, true), 0.0f);
                             // A name beyond the grid's columns (a count raised in the
                             // dialog) keeps what the model held, blank for a new one.
                             auto names = [&](std::vector<std::string>& out, int count, int first, int columns) {
@@ -720,10 +739,25 @@ void Output_Dialog(Editor& e) {
             o.Patterns_Page('M', m.control, c, r);
     };
     h.ok = [&] {
+        // The pages are stored whole or not at all: a number cell that does
+        // not read is refused naming it, and the job is as it was.
+        const auto kvc = job.kvc;
+        const auto frame = job.kvc_frame;
+        const auto patterns = job.patt.pattern;
+        const auto phases = job.phase.phase;
+        o.refused.clear();
         job.kvc.Rpa = 0;
         o.General_Page('S');
         o.Patterns_Page('S');
         o.Phases_Page('S');
+        if (!o.refused.empty()) {
+            job.kvc = kvc;
+            job.kvc_frame = frame;
+            job.patt.pattern = patterns;
+            job.phase.phase = phases;
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined\n" + o.refused);
+            return false;
+        }
         kit.Form_Select(Dialog);
         job.kvc.Kvc = kit.Form_Get_Option(1016) == 2 ? 2 : 1;
         if (kit.Form_Get_Field_State(1299) != Field_State::Disabled) {

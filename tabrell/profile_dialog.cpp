@@ -314,8 +314,9 @@ struct Profile_Run {
                 if (!kit.Grid_Get_Real(1069, k + 1, row, v) || !std::isfinite(v)) read = false;
                 direction[std::size_t(row - 1)][std::size_t(k)] = float(v);
             }
-        if (kit.Form_Read_Failed()) read = false;
-        if (!Read_Code_Slots(kit, orientation, values, codes) || !read) return Refuse("Some fields are undefined (3)");
+        // Each refusal while the failed read is known, so that it names it.
+        if (kit.Form_Read_Failed() || !read) return Refuse("Some fields are undefined (3)");
+        if (!Read_Code_Slots(kit, orientation, values, codes)) return Refuse("Some fields are undefined (3)");
 
         // Every step read: store them all.
         for (const std::vector<Code_Slot>& step : {Step_Slots(1266), Step_Slots(1378), widths,
@@ -350,11 +351,8 @@ struct Profile_Run {
             if (c.form == form) s.push_back(c);
         return s;
     }
-    bool Refuse(const char* message) {
-        MW::Show_Error_Message(e.kit, e.boxes, message);
-        e.kit.Form_Select(Dialog);
-        return false;
-    }
+    // The refusal names the field or cell whose read failed, when one did.
+    bool Refuse(const char* message) { return Refuse_Form(e, Dialog, message); }
 };
 
 }  // namespace

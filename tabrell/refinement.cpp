@@ -202,6 +202,24 @@ void Refinement_Dialog(Editor& e) {
             }
             if (m.value1 == 2) break;
             if (m.value1 != 1) continue;
+            // Every field read first: a field that holds no number keeps the
+            // form open with a box naming it, and nothing is taken.
+            kit.Form_Select(Dialog);
+            kit.Form_Read_Failed();
+            bool failed = !Field_Cells_Read(kit, job, 1, Cycle_Cells);
+            failed = kit.Form_Read_Failed() || failed;
+            for (int n = 1; n <= npatt && !failed; ++n) {
+                if (!r.filled[std::size_t(n - 1)]) continue;
+                kit.Form_Select(Pattern_Pages[std::size_t(n - 1)]);
+                failed = !Field_Cells_Read(kit, job, n, Pattern_Page_Cells);
+                failed = kit.Form_Read_Failed() || failed;
+            }
+            if (failed) {
+                MW::Show_Error_Message(kit, e.boxes, With_Failed_Read(kit, "Some fields are undefined"));
+                kit.Form_Read_Failed();
+                kit.Form_Select(Dialog);
+                continue;
+            }
             kit.Form_Select(Dialog);
             Get_Field_Cells(kit, job, 1, Cycle_Cells);
             const int ordering = kit.Form_Get_Radio(1212);
@@ -216,7 +234,6 @@ void Refinement_Dialog(Editor& e) {
                 const int w = kit.Form_Get_Radio(1209);
                 if (w >= 1209 && w <= 1211) p.Iwg = w - 1209;  // Iwg 3 has no button: kept
             }
-            kit.Form_Read_Failed();
             kit.Form_Select(Dialog);
             e.st.modified = true;
             break;

@@ -78,6 +78,8 @@ void Scattering_Sets_Dialog(Editor& e, int pattern) {
     }
     const int sets = std::min({std::abs(p.Nsc), int(p.Scatt.size()), Korvel::N_SPE});
     kit.Form_Put_Text(1188, std::to_string(std::abs(p.Nsc)));
+    // ---- shown, not read: the total is what the two counts make
+    kit.Form_Field_State(1188, Field_State::Read_Only);
     // The rows of each grid first, then the cells.
     int m = 0, n = 0;
     for (int k = 0; k < sets; ++k) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "math/fixed_text.hpp"
 #include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
 
@@ -210,11 +211,8 @@ struct Shift_Run {
         Set_Slot_Codes(kit, s, refine);
         kit.Form_Select(Dialog);
     }
-    bool Refuse(const char* text) {
-        MW::Show_Error_Message(e.kit, e.boxes, text);
-        e.kit.Form_Select(Dialog);
-        return false;
-    }
+    // The refusal names the field or cell whose read failed, when one did.
+    bool Refuse(const char* text) { return Refuse_Form(e, Dialog, text); }
     // Everything is read before anything is stored.
     bool Ok() {
         Kit& kit = e.kit;
@@ -237,13 +235,19 @@ struct Shift_Run {
         if (page == Rules_Page) {
             kit.Form_Select(Rules_Page);
             for (int r = 1; r <= Max_Rules; ++r) {
+                // The relations end at the first blank row; a row begun that
+                // does not read is refused naming its cell, not dropped.
+                bool blank = true;
+                for (int k = 1; k <= 6; ++k)
+                    blank = blank && LTCX_Text::Stripped(kit.Grid_Get_Text(1277, k, r)).empty();
+                if (blank) break;
                 kit.Form_Read_Failed();
                 std::array<int, 5> n{};
                 bool ok = true;
                 for (int k = 0; k < 5; ++k) ok = kit.Grid_Get_Integer(1277, k + 1, r, n[std::size_t(k)]) && ok;
                 double v = 0;
                 ok = kit.Grid_Get_Real(1277, 6, r, v) && std::isfinite(v) && ok;
-                if (kit.Form_Read_Failed() || !ok) break;
+                if (kit.Form_Read_Failed() || !ok) return Refuse("Some cells are undefined");
                 rules.push_back(n);
                 slots.push_back({Rules_Page, 1277, 6, r, &V(Shift_Block + r), &C(Shift_Block + r), "(f12.5)"});
             }

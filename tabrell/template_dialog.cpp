@@ -140,11 +140,16 @@ void Template_Dialog(Editor& e, bool structure_given) {
     Korvel::Job_State& job = *e.job;
     if (!kit.Form_Load(Template_Form(), Template_Pages())) return;
     kit.Form_Select(Cell_Page);
+    // ---- the pages show the structure imported; what is taken is the file's
+    kit.Form_Field_State(Cell_Grid, Field_State::Read_Only);
+    kit.Form_Field_State(Symbol_Field, Field_State::Read_Only);
     kit.Form_Integer_Range(Ops_Spin, 0, 300);
     kit.Form_Text_Colour(Ops_Spin, Spin_Text);
     kit.Form_Field_Colour(Ops_Spin, Count_Spin_Colour);
     kit.Form_Field_State(Ops_Spin, Field_State::Disabled);
     kit.Form_Field_State(Ops_Grid, Field_State::Disabled);
+    kit.Form_Select(Atoms_Page);
+    kit.Form_Field_State(Atoms_Grid, Field_State::Read_Only);
     kit.Form_Select(Dialog);
     kit.Form_Put_Radio(Xray);
     kit.Form_Put_Radio(Default_Res);

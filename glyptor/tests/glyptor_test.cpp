@@ -224,7 +224,9 @@ TEST_F(Glyptor_Test, WyckoffOrbitAndExtinctions) {
     Press(Id::Orbit);
     ASSERT_EQ(Pane_Lines().size(), 7u);
     EXPECT_EQ(Pane_Lines()[3], "  1:   0.100000  0.200000  0.300000");
-    for (const char* point : {"Enter coordinates in this field", "9e18 0.2624 0.2624", "0.1 0.2 2147483648"}) {
+    // A decimal comma makes six numbers: refused, not read as 0 1 0.
+    for (const char* point :
+         {"Enter coordinates in this field", "9e18 0.2624 0.2624", "0.1 0.2 2147483648", "0,1 0,2 0,3"}) {
         const std::size_t boxes = kit.Calls_Named("Show_Message_Box").size();
         Type(Id::Point, point);
         Press(Id::Orbit);

@@ -159,7 +159,8 @@ TEST_F(Folder, LoaderCases) {
         int distances;
     };
     for (const Case& c : {Case{"DISTANCE\n", "  3.200  0.000", "   30.00", "  2.500  45.00", 1},
-                          Case{"DIST\nDMAX 2.9\n", " 3.200 0.000", "   30.00", "  2.500  45.00", 1},
+                          // One number is the distance, with no angle cut-off, as Valdris reads it.
+                          Case{"DIST\nDMAX 2.9\n", " 2.900 0.000", "   30.00", "  2.500  45.00", 1},
                           Case{"TOLERANCE 25\nDMAX 2.9 5\n", " 2.900 5.000", "   30.00", "  2.500  45.00", 0},
                           Case{"TOL 25\nRESTDA x\n", "  3.200  0.000", "  25.000", "   2.500  45.000", 0},
                           Case{"TOL\n", "  3.200  0.000", "  30.000", "  2.500  45.00", 0}}) {

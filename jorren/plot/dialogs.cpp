@@ -46,7 +46,8 @@ const LTCX_UI::Dialog_Template& Levels_Template() {
          {1313, Control_Kind::Label, "Maximum:", 10, 66, 50, 10},
          {1090, Control_Kind::Edit_Field, "", 70, 64, 60, 12},
          {1314, Control_Kind::Label, "Increment:", 10, 84, 50, 10},
-         {1183, Control_Kind::Edit_Field, "", 70, 82, 60, 12},
+         // ---- shown, not read: the increment the range and the number make
+         {1183, Control_Kind::Label, "", 70, 84, 60, 10},
          {1243, Control_Kind::Push_Button, "Colours", 140, 46, 50, 14},
          {1244, Control_Kind::Push_Button, "Style", 140, 64, 50, 14},
          {1, Control_Kind::Default_Push_Button, "OK", 20, 108, 50, 14},
@@ -124,16 +125,16 @@ void Limits_Dialog(Jorren_State& s) {
     std::array<double, 6> v{};
     for (std::size_t a = 0; a < 3; ++a) v[a] = p.limit_min[a], v[a + 3] = p.limit_max[a];
     for (;;) {
-        k.Dialog_Load(Limits_Template());
+        const LTCX_UI::Dialog_Template& t = Limits_Template();
+        k.Dialog_Load(t);
         for (int f = 0; f < 6; ++f) k.Dialog_Put_Real(1071 + f, v[std::size_t(f)], "F8.3");
         k.Dialog_Show();
-        const int pressed = k.Dialog_Wait();
-        bool ok = true;
+        // Waits again, naming the field, while one holds no number.
+        const int pressed = LTCX_UI::Dialog_Wait_For_Numbers(k, t, {1071, 1072, 1073, 1074, 1075, 1076}, t.caption);
         if (pressed == 1)
-            for (int f = 0; f < 6; ++f) ok = k.Dialog_Get_Real(1071 + f, v[std::size_t(f)]) && ok;
+            for (int f = 0; f < 6; ++f) k.Dialog_Get_Real(1071 + f, v[std::size_t(f)]);
         k.Dialog_Unload();
         if (pressed != 1) break;
-        if (!ok) continue;  // shown again while a field is not a number
         const std::array<int, 3> n{s.map.nx, s.map.ny, s.map.nz};
         for (std::size_t a = 0; a < 3; ++a) {
             p.limit_min[a] = float(v[a]);
@@ -257,7 +258,9 @@ void Levels_Dialog(Jorren_State& s) {
         k.Dialog_Put_Real(1090, hi / unit, "F10.3");
         k.Dialog_Put_Real(1183, std::fabs(hi - lo) / unit / std::max(n, 1), "F10.3");
         k.Dialog_Show();
-        const int pressed = k.Dialog_Wait();
+        // OK waits again, naming the field, while the range holds no number.
+        const LTCX_UI::Dialog_Template& t = Levels_Template();
+        const int pressed = LTCX_UI::Dialog_Wait_For_Numbers(k, t, {1089, 1090}, t.caption);
         if (pressed != 1 && pressed != 1243 && pressed != 1244) {
             k.Dialog_Unload();
             p.n_levels = keep.n_levels;
@@ -287,7 +290,7 @@ void Levels_Dialog(Jorren_State& s) {
             if (p.mode == 1) Level_Style_Dialog(s);  // line styles belong to the line contours
             continue;
         }
-        if (!ok) continue;  // shown again while a field is not a number
+        if (!ok) continue;  // a colour or style button pressed over a range that is no number
         p.n_levels = n;
         p.levels_in_sigma = in_sigma;
         p.level_min = float(lo);

@@ -337,15 +337,16 @@ void Iso_Sigma_Dialog(Jorren_State& s) {
     Plot_State& p = s.plot;
     LTCX_UI::Kit& k = s.kit;
     double value = p.iso_sigma;
-    for (;;) {
-        k.Dialog_Load(Sigma_Level_Template());
+    {
+        const LTCX_UI::Dialog_Template& t = Sigma_Level_Template();
+        k.Dialog_Load(t);
         k.Dialog_Put_Real(1256, p.iso_sigma, "F4.1");
         k.Dialog_Show();
-        const int pressed = k.Dialog_Wait();
-        const bool ok = pressed == 1 && k.Dialog_Get_Real(1256, value);
+        // Waits again, naming the field, while it holds no number.
+        const int pressed = LTCX_UI::Dialog_Wait_For_Numbers(k, t, {1256}, t.caption);
+        if (pressed == 1) k.Dialog_Get_Real(1256, value);
         k.Dialog_Unload();
         if (pressed != 1) return;
-        if (ok) break;  // shown again while the field is not a number
     }
     if (std::fabs(value - p.iso_sigma) < 1.0e-4) return;
     p.iso_sigma = float(value);
@@ -360,20 +361,20 @@ void Iso_Limits_Dialog(Jorren_State& s) {
     Plot_State& p = s.plot;
     LTCX_UI::Kit& k = s.kit;
     std::array<double, 4> v{0, 0, 0, 3.0};
-    for (;;) {
-        k.Dialog_Load(Iso_Limits_Template());
+    {
+        const LTCX_UI::Dialog_Template& t = Iso_Limits_Template();
+        k.Dialog_Load(t);
         for (int f = 0; f < 3; ++f) k.Dialog_Put_Real(1261 + f, 0.0, "F8.4");
         k.Dialog_Put_Real(1260, 3.0, "F4.2");
         k.Dialog_Show();
-        const int pressed = k.Dialog_Wait();
-        bool ok = true;
+        // Waits again, naming the field, while one holds no number.
+        const int pressed = LTCX_UI::Dialog_Wait_For_Numbers(k, t, {1261, 1262, 1263, 1260}, t.caption);
         if (pressed == 1) {
-            for (int f = 0; f < 3; ++f) ok = k.Dialog_Get_Real(1261 + f, v[std::size_t(f)]) && ok;
-            ok = k.Dialog_Get_Real(1260, v[3]) && ok;
+            for (int f = 0; f < 3; ++f) k.Dialog_Get_Real(1261 + f, v[std::size_t(f)]);
+            k.Dialog_Get_Real(1260, v[3]);
         }
         k.Dialog_Unload();
         if (pressed != 1) return;
-        if (ok) break;
     }
     const Fourier_Map& m = s.map;
     p.iso_point = {v[0], v[1], v[2]};

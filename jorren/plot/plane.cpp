@@ -8,7 +8,6 @@
 #include "maps/maps_calculations.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "math/string_numbers.hpp"
 
 namespace Jorren {
 
@@ -101,29 +100,32 @@ void Define_Plane_Dialog(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
     std::array<Vec3<double>, 3> frac{};
     double radius = 5.0;
-    for (;;) {
-        k.Dialog_Load(Plane_Template());
-        for (int f = 0; f < 3; ++f) k.Dialog_Put_String(1095 + f, p.plane_points[std::size_t(f)]);
-        k.Dialog_Put_Real(1059, radius, "F8.2");
-        k.Dialog_Show();
-        const int pressed = k.Dialog_Wait();
-        if (pressed != 1) {
-            k.Dialog_Unload();
-            return;
-        }
+    k.Dialog_Load(Plane_Template());
+    for (int f = 0; f < 3; ++f) k.Dialog_Put_String(1095 + f, p.plane_points[std::size_t(f)]);
+    k.Dialog_Put_Real(1059, radius, "F8.2");
+    k.Dialog_Show();
+    // Waits again, naming the field, while a point is not three numbers
+    // or the radius is no number or negative.
+    const LTCX_UI::Dialog_Template& t = Plane_Template();
+    const auto points = [&]() -> std::string {
         for (int f = 0; f < 3; ++f) {
-            std::array<float, 3> v{};
-            std::array<int, 3> iv{};
-            int count = 0;
             const std::string text = k.Dialog_Get_String(1095 + f);
-            LTCX_String_Utilities::GetNum(text, v, iv, count);
-            // A point is used only when its text holds exactly three numbers.
-            frac[std::size_t(f)] = count == 3 ? Vec3<double>{v[0], v[1], v[2]} : Vec3<double>{};
+            const std::string name = LTCX_UI::Dialog_Field_Name(t, 1095 + f);
+            std::vector<double> v;
+            if (LTCX_Text::Stripped(text).empty()) return LTCX_UI::Number_Refusal(name, text);
+            if (!LTCX_UI::Read_Reals_Text(text, v) || v.size() != 3)
+                return LTCX_UI::Numbers_Refusal(name, text, 3, 3);
+            frac[std::size_t(f)] = Vec3<double>{v[0], v[1], v[2]};
         }
-        const bool ok = k.Dialog_Get_Real(1059, radius) && radius >= 0.0;
-        k.Dialog_Unload();
-        if (ok) break;  // shown again while the radius is not a number
-    }
+        k.Dialog_Get_Real(1059, radius);
+        if (radius < 0.0)
+            return LTCX_UI::Dialog_Field_Name(t, 1059) + ": " +
+                   std::string(LTCX_Text::Stripped(k.Dialog_Get_String(1059))) + " is negative";
+        return {};
+    };
+    const int pressed = LTCX_UI::Dialog_Wait_For_Numbers(k, t, {1059}, t.caption, points);
+    k.Dialog_Unload();
+    if (pressed != 1) return;
     std::string message;
     if (!Set_Plane(s, frac, radius, message)) {
         Show_Info_Message(s, message);

@@ -6,6 +6,7 @@
 #include "jorren/jorren.hpp"
 #include "maps/maps_calculations.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 
 namespace Jorren {
 
@@ -364,19 +365,31 @@ void Add_Layers_Dialog(Jorren_State& s) {
         k.Dialog_Put_Check_Box(1099, p.sum_rule == 2);
         k.Dialog_Put_Check_Box(1100, p.sum_rule == 3);
         k.Dialog_Show();
-        const int pressed = k.Dialog_Wait();
+        // Waits again, naming the field, while one holds no number or one
+        // beyond the layers it can add.
+        const LTCX_UI::Dialog_Template& t = Add_Layers_Template();
+        const auto in_range = [&]() -> std::string {
+            for (const int id : {1115, 1173}) {
+                double x = 0;
+                k.Dialog_Get_Real(id, x);
+                if (x < -1.0 || x > 1.999)
+                    return LTCX_UI::Dialog_Field_Name(t, id) + ": " +
+                           std::string(LTCX_Text::Stripped(k.Dialog_Get_String(id))) +
+                           " is not within -1 to 1.999";
+            }
+            return {};
+        };
+        const int pressed = LTCX_UI::Dialog_Wait_For_Numbers(k, t, {1115, 1173}, t.caption, in_range);
         if (pressed != 1) {
             k.Dialog_Unload();
             p.adding_layers = false;
             p.layer_range_count = 1;
             return;
         }
-        const bool ok = k.Dialog_Get_Real(1115, a) && k.Dialog_Get_Real(1173, b) && a >= -1.0 && a <= 1.999 &&
-                        b >= -1.0 && b <= 1.999;
-        const int rule = k.Dialog_Get_Check_Box(1100) ? 3 : k.Dialog_Get_Check_Box(1099) ? 2 : 1;
+        k.Dialog_Get_Real(1115, a);
+        k.Dialog_Get_Real(1173, b);
+        p.sum_rule = k.Dialog_Get_Check_Box(1100) ? 3 : k.Dialog_Get_Check_Box(1099) ? 2 : 1;
         k.Dialog_Unload();
-        if (!ok) continue;  // shown again while a field is not a number in range
-        p.sum_rule = rule;
         break;
     }
     const std::string refused = Layer_Ranges(p, float(a), float(b));

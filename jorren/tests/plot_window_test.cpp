@@ -261,12 +261,16 @@ TEST_F(PlotWindow, LevelsDialogReadsSigmaUnitsAsDensitiesAndCancelRestores) {
 TEST_F(PlotWindow, LimitsDialogRebuildsTheMapAndAskAgainOnABadField) {
     Load_Map(10, 4);
     s.plot.layer_z = 3;
-    kit.dialog_steps.push_back({{{1071, "x"}}, {}, 1});  // not a number: shown again
+    kit.dialog_steps.push_back({{{1071, "x"}}, {}, 1});  // not a number: refused, the dialog waits again
+    kit.box_answers.push_back(LTCX_UI::Answer::Ok);
     kit.dialog_steps.push_back({{{1071, "0"}, {1072, "0"}, {1073, "0"}, {1074, "0.5"}, {1075, "0.5"}, {1076, "1"}}, {}, 1});
     Limits_Dialog(s);
     EXPECT_FALSE(kit.script_ran_out);
     EXPECT_EQ(s.plot.layer_z, 1);
-    EXPECT_EQ(kit.Calls_Named("Dialog_Load").size(), 2u);
+    EXPECT_EQ(kit.Calls_Named("Dialog_Load").size(), 1u);
+    const auto boxes = kit.Calls_Named("Show_Message_Box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("X, Minimum: \"x\" is not a number"), std::string::npos) << boxes[0];
     EXPECT_NEAR(s.plot.limit_max[0], 0.5f, 1e-6);
     EXPECT_NEAR(s.plot.limit_step[0], 0.05f, 1e-6);
     // The plotted map now runs over half the cell along x and y: its last
@@ -354,6 +358,45 @@ TEST_F(PlotWindow, PlaneThroughThreePointsOnAMonoclinicCellFollowsTheMap) {
             EXPECT_NEAR(at, s.plot.section(std::size_t(i), std::size_t(j)), 1e-4);
         }
     EXPECT_LT(worst, 0.01);
+}
+
+// Each graphics dialog's OK over a field that does not read: a box naming
+// the field, the dialog waiting again (Cancel then changes nothing).
+TEST_F(PlotWindow, GraphicsDialogsRefuseWhatDoesNotReadNamingTheField) {
+    Load_Map(10, 4);
+    struct Case {
+        void (*dialog)(Jorren_State&);
+        int field;
+        const char* text;
+        const char* said;
+    };
+    const Plot_State before = s.plot;
+    for (const Case& c : {Case{Limits_Dialog, 1075, "0,5", "Y, Maximum: \"0,5\" is not a number"},
+                          Case{Limits_Dialog, 1073, "6.2 5", "Z, Minimum: \"6.2 5\" is not a number"},
+                          Case{Levels_Dialog, 1089, "0,5", "Minimum: \"0,5\" is not a number"},
+                          Case{Levels_Dialog, 1090, "", "Maximum: no number is given"},
+                          Case{Add_Layers_Dialog, 1115, "0,5", "From: \"0,5\" is not a number"},
+                          Case{Add_Layers_Dialog, 1173, "2.5", "To: 2.5 is not within -1 to 1.999"},
+                          Case{Define_Plane_Dialog, 1059, "0,5", "Visualization radius: \"0,5\" is not a number"},
+                          Case{Define_Plane_Dialog, 1096, "0.5 0,5 0", "Point 2: \"0,5\" is not a number"},
+                          Case{Define_Plane_Dialog, 1097, "1 1", "Point 3: 2 numbers given, 3 wanted"}}) {
+        kit.calls.clear();
+        LTCX_UI::Dialog_Step typed{{{c.field, c.text}}, {}, 1};
+        if (c.dialog == Define_Plane_Dialog)
+            typed.type_text.insert(typed.type_text.begin(), {{1095, "0 0 0"}, {1096, "1 0 0"}, {1097, "0 0 1"}});
+        kit.dialog_steps.push_back(typed);
+        kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+        kit.dialog_steps.push_back({{}, {}, 2});
+        c.dialog(s);
+        EXPECT_FALSE(kit.script_ran_out) << c.text;
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u) << c.text;
+        EXPECT_NE(boxes[0].find(c.said), std::string::npos) << boxes[0];
+        EXPECT_EQ(kit.Calls_Named("Dialog_Load").size(), 1u) << c.text;
+    }
+    EXPECT_EQ(s.plot.limit_max, before.limit_max);
+    EXPECT_EQ(s.plot.level_max, before.level_max);
+    EXPECT_FALSE(s.plot.plane_mode);
 }
 
 TEST_F(PlotWindow, PlaneDialogRefusesCollinearPointsAndLeavesTheView) {

@@ -48,6 +48,12 @@ TEST_F(Session, ExitQuestionsAnsweredNoWriteNothing) {
     Start_Main_Window(s);
     s.session.modified = true;
     s.settings.settings_changed = true;
+    // Cancel (as Esc answers it) keeps the program and its modifications.
+    kit.box_answers = {LTCX_UI::Answer::Cancel};
+    EXPECT_FALSE(Exit_Path(s));
+    EXPECT_TRUE(s.session.modified);
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 1u);
+    kit.calls.clear();
     kit.box_answers = {LTCX_UI::Answer::No, LTCX_UI::Answer::No};
     Exit_Path(s);
     EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 2u);

@@ -76,8 +76,21 @@ namespace LTCX_UI {
 // The text of a real dialog field written with "Fw.d" or "Gw.d" (any case,
 // blanks and parentheses allowed); a bad format writes the shortest form.
 std::string Real_Field_Text(double value, std::string_view format);
-// A real field read back; false when the text is blank, not a number, or a
-// number beyond single precision.
+// What a person types in a field is one number or none: blanks and tabs
+// around it, a sign, digits with at most one decimal point, an exponent
+// "e" or "E" with its own sign and digits; nothing else (no blank inside,
+// no comma, no Fortran "d" exponent, no word). True when `text` is so
+// written, whatever its size.
+bool Typed_Number_Form(std::string_view text);
+// A real field read back as typed (Typed_Number_Form), with the value
+// Python's float() gives the same text; false, and `value` unchanged, when
+// the text is blank, not one number, or a number beyond single precision.
 bool Read_Real_Text(std::string_view text, double& value);
+// A whole-number field read back: blanks around, a sign, digits; false,
+// and `value` unchanged, for anything else or beyond an int.
+bool Read_Integer_Text(std::string_view text, int& value);
+// The numbers of a field that holds several, separated by blanks or tabs,
+// each read as Read_Real_Text reads one; false at the first that is none.
+bool Read_Reals_Text(std::string_view text, std::vector<double>& values);
 
 }  // namespace LTCX_UI

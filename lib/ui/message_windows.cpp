@@ -56,6 +56,11 @@ Answer Ask_Yes_No(Kit& kit, Message_Windows_State& st, std::string_view message,
     return Box(kit, st, message, st.Yes_No_Title, Buttons::Yes_No, Icon::Question);
 }
 
+Answer Ask_Yes_No_Cancel(Kit& kit, Message_Windows_State& st, std::string_view message, std::string_view title) {
+    st.Yes_No_Title = LTCX_Text::Fixed_Text(title, 80);
+    return Box(kit, st, message, st.Yes_No_Title, Buttons::Yes_No_Cancel, Icon::Question);
+}
+
 Answer Ask_Yes_No_Stop(Kit& kit, Message_Windows_State& st, std::string_view message, std::string_view title) {
     st.Yes_No_Stop_Title = LTCX_Text::Fixed_Text(title, 80);
     return Box(kit, st, message, st.Yes_No_Stop_Title, Buttons::Yes_No, Icon::Stop);
@@ -81,6 +86,12 @@ void Close_Info_Window(Kit& kit, Message_Windows_State& st) {
     if (st.Info_Window_Open) kit.Close_Child_Window(st.Info_Window_Handle);
     st.Info_Window_Handle = -1;
     st.Info_Window_Open = false;
+}
+
+bool Info_Window_Closed(Kit& kit, Message_Windows_State& st, Window_Id w) {
+    if (!st.Info_Window_Open || w != st.Info_Window_Handle || w == Main_Window) return false;
+    Close_Info_Window(kit, st);
+    return true;
 }
 
 }  // namespace LTCX_Message_Windows

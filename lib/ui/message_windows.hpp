@@ -33,11 +33,19 @@ void Show_Error_Message(LTCX_UI::Kit& kit, Message_Windows_State& st, std::strin
 // Yes/No questions; the answer is also kept in st.Last_Button.
 LTCX_UI::Answer Ask_Yes_No(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view message,
                            std::string_view title = {});
+// The question before edits not saved are left (Exit, the close box, New,
+// Open): Yes saves, No leaves them, Cancel (and Esc) keeps the program and
+// its edits as they are.
+LTCX_UI::Answer Ask_Yes_No_Cancel(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view message,
+                                  std::string_view title = {});
 LTCX_UI::Answer Ask_Yes_No_Stop(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view message,
                                 std::string_view title = {});
 // One line appended to the Info Window, opened (half the screen high) by
 // the first write; the main window is selected again afterwards.
 void Write_Info_Window(LTCX_UI::Kit& kit, Message_Windows_State& st, std::string_view text, int mode = 0);
 void Close_Info_Window(LTCX_UI::Kit& kit, Message_Windows_State& st);
+// A close request (the close box, Esc) of window w: when w is the Info
+// Window it is closed, and true; false for another window.
+bool Info_Window_Closed(LTCX_UI::Kit& kit, Message_Windows_State& st, LTCX_UI::Window_Id w);
 
 }  // namespace LTCX_Message_Windows

@@ -369,11 +369,7 @@ std::string Recording_Kit::Dialog_Get_String(int id) {
 int Recording_Kit::Dialog_Get_Integer(int id) {
     int value = 0;
     if (const Field* f = Find_Field(id, "Dialog_Get_Integer")) {
-        const char* b = f->text.data();
-        const char* e = b + f->text.size();
-        while (b < e && *b == ' ') ++b;
-        const auto [end, ec] = std::from_chars(b, e, value);
-        if (ec != std::errc() || end != e) {
+        if (!Read_Integer_Text(f->text, value)) {
             value = 0;
             Set_Error(ERR_UI, ERR_UI_Mess,
                       "Dialog_Get_Integer: control " + std::to_string(id) + " holds no integer: " + f->text);

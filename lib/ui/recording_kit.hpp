@@ -270,6 +270,8 @@ class Recording_Kit : public Kit {
     std::string Form_Text(int form, int id, int column = 0, int row = 0) const;
     Colour Form_Colour(int form, int id, int column = 0, int row = 0) const;
     Field_State Form_State(int form, int id) const;
+    // A grid cell's state (Grid_Cell_State), the grid's own when disabled.
+    Field_State Cell_State(int form, int id, int column, int row) const;
     std::vector<int> Forms_Loaded() const;
     std::string Form_Caption_Of(int form) const;
     // The headings of a grid of a loaded form, as they stand now.

@@ -57,16 +57,6 @@ const char* Kind_Name(Form_Message_Kind k) {
     return "?";
 }
 
-bool Read_Int(std::string_view t, int& v) {
-    const std::size_t b = t.find_first_not_of(' ');
-    if (b == std::string_view::npos) return false;
-    const std::size_t e = t.find_last_not_of(' ') + 1;
-    int x = 0;
-    auto r = std::from_chars(t.data() + b, t.data() + e, x);
-    if (r.ec != std::errc() || r.ptr != t.data() + e) return false;
-    v = x;
-    return true;
-}
 
 }  // namespace
 
@@ -215,13 +205,13 @@ void Recording_Kit::Apply_Edit(const Form_Edit& e) {
                 break;
             case Form_Control_Kind::Combo_Box:
             case Form_Control_Kind::List_Box:
-                if (Read_Int(e.text, n)) f->option = n;
+                if (Read_Integer_Text(e.text, n)) f->option = n;
                 break;
             case Form_Control_Kind::Tab_Control:
-                if (Read_Int(e.text, n)) f->page = n;
+                if (Read_Integer_Text(e.text, n)) f->page = n;
                 break;
             case Form_Control_Kind::Tree_View:  // the item clicked
-                if (Read_Int(e.text, n)) f->tree_selected = n;
+                if (Read_Integer_Text(e.text, n)) f->tree_selected = n;
                 break;
             case Form_Control_Kind::Integer_Spin:
             case Form_Control_Kind::Trackbar:
@@ -320,7 +310,7 @@ void Recording_Kit::Form_Put_Integer(int id, int value) {
 
 bool Recording_Kit::Form_Get_Integer(int id, int& value) {
     const Form_Field* f = Form_Field_Of(id, "Form_Get_Integer");
-    const bool ok = f && Read_Int(f->text, value);
+    const bool ok = f && Read_Integer_Text(f->text, value);
     if (!ok) Read_Failed(id, f ? f->text : std::string());
     Record("Form_Get_Integer(" + Id(id) + ") -> " + (ok ? Id(value) : "input error"));
     return ok;
@@ -495,7 +485,7 @@ void Recording_Kit::Grid_Put_Integer(int id, int column, int row, int value) {
 
 bool Recording_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
     const Form_Cell* c = Cell_Of(id, column, row, "Grid_Get_Integer");
-    const bool ok = c && Read_Int(c->text, value);
+    const bool ok = c && Read_Integer_Text(c->text, value);
     if (!ok) Read_Failed(id, c ? c->text : std::string(), column, row);
     return ok;
 }
@@ -705,6 +695,14 @@ Field_State Recording_Kit::Form_State(int form, int id) const {
     if (!f) return Field_State::Disabled;
     auto it = f->fields.find(id);
     return it == f->fields.end() ? Field_State::Disabled : it->second.state;
+}
+
+Field_State Recording_Kit::Cell_State(int form, int id, int column, int row) const {
+    const Field_State grid = Form_State(form, id);
+    if (grid != Field_State::Enabled) return grid;
+    const Form_Field& g = Find_Form(form)->fields.at(id);
+    const auto c = g.cells.find({column, row});
+    return c == g.cells.end() ? Field_State::Enabled : c->second.state;
 }
 
 std::vector<int> Recording_Kit::Forms_Loaded() const {

@@ -92,6 +92,7 @@ void Reset_Items(const Menu& menu, std::map<int, bool>& checks, std::map<int, bo
 
 void Recording_Kit::Replace_Menu(const Menu& menu) {
     Reset_Items(menu, checks_, enabled_);
+    Collect_Frame(menu);  // ---- its popups known, and enabled, as its items are
     Record("Replace_Menu(" + std::to_string(menu.size()) + " entries, " + std::to_string(Count_Items(menu)) +
            " commands)");
 }

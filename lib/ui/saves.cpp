@@ -70,6 +70,24 @@ Save_Road Before_Writing_Over(Kit& kit, const std::filesystem::path& path, const
         box.icon = Icon::Exclamation;
         return kit.Show_Message_Box(box) == Answer::Yes ? Save_Road::Save_As : Save_Road::Cancel;
     }
+    // A job that a run holds (kv2k refining it): the run writes its results
+    // over the file when it ends, so a save now would be lost but for the
+    // copy it keeps. Only a lock file standing there can be held.
+    std::error_code ec;
+    const std::filesystem::path lock = path.string() + ".lock";
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::exists(lock, ec)) {
+        const LTCX_Files::Job_Lock probe(path);
+        if (!probe.Held()) {
+            Message_Box box;
+            box.text = "The job " + path.string() + " is being refined (a run of it holds its lock " + lock.string() +
+                       "): when the run ends it writes its results over the file.\nSave now anyway?";
+            box.caption = caption;
+            box.buttons = Buttons::Yes_No;
+            box.icon = Icon::Exclamation;
+            box.default_button = 2;  // the run's results are never lost by the easy answer
+            if (kit.Show_Message_Box(box) != Answer::Yes) return Save_Road::Cancel;
+        }
+    }
     // A file gone since (or never there) loses nothing by the save.
     if (const File_Stamp now = Stamp_Of(path); known && now.exists && now != *known) {
         Message_Box box;

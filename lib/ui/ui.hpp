@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -107,6 +108,13 @@ inline Menu_Item Popup(std::string text, std::vector<Menu_Item> items) {
 }
 // A line between the items of a popup: no id, no text, no items.
 inline Menu_Item Separator() { return Menu_Item{}; }
+// A text shown in a menu as it stands (a file's path): each '&' doubled, so
+// that none is taken for the mark of an access key.
+inline std::string Menu_Text_As_Is(std::string_view text) {
+    std::string t;
+    for (const char c : text) t += c == '&' ? std::string("&&") : std::string(1, c);
+    return t;
+}
 
 struct Main_Window_Spec {
     std::string title;
@@ -159,13 +167,25 @@ bool Reads_Taken(Kit& kit, std::string_view caption, bool blanks_allowed = false
 // as Reads_Taken does, and false.
 bool Numbers_Held(Kit& kit, std::initializer_list<int> reals, std::initializer_list<int> integers,
                   std::string_view caption);
+// A field of the selected form typed with exactly `out.size()` numbers in
+// free format (blanks or commas between, a Fortran d exponent too): empty
+// with them in `out`; else its refusal naming the field (none given too),
+// `out` untouched. More numbers than wanted are refused, not passed over:
+// "0,5 0,25 0" is no point 0 5 0.
+std::string Typed_Reals(Kit& kit, int id, std::span<float> out);
 struct Dialog_Template;
 // Dialog_Wait for the dialog loaded from `t`: an OK (button 1) while one of
 // its real fields holds no number is refused in a box naming the field
-// (the label of the table beside it), and the dialog waits again; the
-// button pressed otherwise.
+// (the label of the table beside it), and the dialog waits again; so too
+// while `check`, when given, refuses what the fields hold (its text, naming
+// the field; empty takes them). The button pressed otherwise.
 int Dialog_Wait_For_Numbers(Kit& kit, const Dialog_Template& t, std::initializer_list<int> reals,
-                            std::string_view caption);
+                            std::string_view caption, const std::function<std::string()>& check = {});
+// The name the user reads for field `id` of a dialog's table (Field_Name).
+std::string Dialog_Field_Name(const Dialog_Template& t, int id);
+// A dialog's table as a form's: its labels, frames and fields (edit and
+// spin fields as edit fields, check boxes), the rest as push buttons.
+Form_Template Dialog_As_Form(const Dialog_Template& t);
 
 // The number a caller that keeps the old convention compares with: 1 for
 // OK and Yes, 2 for No and Cancel.

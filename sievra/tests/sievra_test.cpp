@@ -551,11 +551,13 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "HKL_ -1\n", {}, 1, {"Bad value of HKL_ in " + Here("job.lcf") + ", line 8"}},
         {good + "HKL_ 1.5\n", {}, 1, {"Bad value of HKL_ in " + Here("job.lcf") + ", line 8"}},
         // Typed in the dialog: the field named.
-        {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
+        {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: \"1e300\" is beyond the numbers it takes)"}},
         {good, {{0, Id::N_Sigma, "abc"}}, 1,
-         {"Please, Check your Input Information. Try again! (Intensities > n * Sigma: abc)"}},
+         {"Please, Check your Input Information. Try again! (Intensities > n * Sigma (Intensities): \"abc\" is not a "
+          "number)"}},
         {good, {{0, Id::Threshold, "-2e39"}}, 1,
-         {"Please, Check your Input Information. Try again! (Intensity observed Def.: -2e39)"}},
+         {"Please, Check your Input Information. Try again! (Intensity observed Def. (% Max. Intensity): \"-2e39\" is "
+          "beyond the numbers it takes)"}},
         {good, {{0, Id::File, " "}}, 1, {"Please, Check your Input Information. Try again! (File: none given)"}},
         // A reflection file the input file names and that is not there is
         // told with the line naming it; one typed in the dialog is not.

@@ -25,15 +25,12 @@ bool get_unit_cell_parameters(Session& s) {
                Text(9, "beta (deg) :", 100, 21, 100), Edit(10, Fmt_F(st.cell[4], 10, 3), 150, 21, 50, ""),
                Text(11, "gamma (deg):", 100, 32, 100), Edit(12, Fmt_F(st.cell[5], 10, 3), 150, 32, 50, ""),
                Parts::Button(Item_Kind::OK, 13, 66, 54, 30), Parts::Button(Item_Kind::Cancel, 14, 133, 54, 30)};
-    const int r = dialog_box(s, d);
-    for (int id = 2; id <= 12; id += 2)
-        if (LTCX_Text::Stripped(Parts::Item_Text(d, id)).empty()) return false;
-    if (r != 1) return false;
-    for (int k = 0; k < 6; ++k) {
-        double v = 0;
-        if (!First_Number(Parts::Item_Text(d, 2 + 2 * k), v) || v < st.eps) return false;
-        st.cell[k] = v;
-    }
+    if (dialog_box(s, d) != 1) return false;
+    double v[6] = {};
+    if (!Parts::Read_Numbers(s, d, {2, 4, 6, 8, 10, 12}, {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]}) ||
+        !Positive_Fields(s, d, {2, 4, 6, 8, 10, 12}))
+        return false;
+    for (int k = 0; k < 6; ++k) st.cell[k] = v[k];
     Hkl_Gen_Module& h = Hkl_Gen_Of(s);
     for (int k = 0; k < 3; ++k)
         h.cell_lengths[std::size_t(k)] = float(st.cell[k]), h.cell_angles[std::size_t(k)] = float(st.cell[k + 3]);

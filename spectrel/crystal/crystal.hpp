@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 #include "symmetry/symmetry_records.hpp"
 
 namespace Spectrel {
+
+struct Dialog_Table;
 
 // What the hkl generation keeps for the whole run; the space-group report,
 // the control-file reader and the cell-volume dialog share it.
@@ -66,9 +69,10 @@ void uc_volume(Session& s);
 bool get_unit_cell_parameters(Session& s);
 void volume_calculation(Spectrel_Params& st);
 
-// The first number of a text read in free format (blanks or commas between
-// items); false when it does not read.
-bool First_Number(std::string_view text, double& value);
+// After Read_Numbers of the dialog: each of the fields holds a number not
+// below the session's eps (a length, an angle, a wavelength); else the
+// first that does not is refused naming it, and false.
+bool Positive_Fields(Session& s, Dialog_Table& d, std::initializer_list<int> ids);
 
 // These routines in the table of routines by name.
 void Install_Crystal_Routines(Session& s);

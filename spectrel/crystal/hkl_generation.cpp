@@ -39,16 +39,14 @@ int Element_Slot(std::string_view symbol) {
     return 0;
 }
 
-bool First_Number(std::string_view text, double& value) {
-    std::size_t i = text.find_first_not_of(" \t,");
-    if (i == std::string_view::npos) return false;
-    const std::size_t j = text.find_first_of(" \t,", i);
-    // The exponent letters of other programs' numbers ("1.5D0") too.
-    double v = 0.0;
-    if (!LTCX_Number_Words::Read_Real(text.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i), v) ||
-        !LTCX_Narrow::Fits<float>(v))
+bool Positive_Fields(Session& s, Dialog_Table& d, std::initializer_list<int> ids) {
+    for (const int id : ids) {
+        double v = 0;
+        LTCX_UI::Read_Real_Text(Parts::Item_Text(d, id), v);
+        if (v >= s.st.eps) continue;
+        Refuse_Field(s, Dialog_Item_Name(d, id) + ": " + Parts::Item_Text(d, id) + " is not above zero");
         return false;
-    value = v;
+    }
     return true;
 }
 
@@ -113,23 +111,20 @@ bool get_hkl_generation_parameters(Session& s) {
     d.items.push_back(std::move(list));
     d.items.push_back(Parts::Button(Item_Kind::OK, 23, 66, 131, 30));
     d.items.push_back(Parts::Button(Item_Kind::Cancel, 24, 133, 131, 30));
-    const int r = dialog_box(s, d);
-    for (int id = 4; id <= 14; id += 2)
-        if (LTCX_Text::Stripped(Parts::Item_Text(d, id)).empty()) return false;
-    if (r != 1) return false;
+    if (dialog_box(s, d) != 1) return false;
+    // Every number of the dialog read, or none: a field that holds no
+    // number, or a cell or wavelength not above zero, is refused naming it.
+    double v[9] = {};
+    if (!Parts::Read_Numbers(s, d, {4, 6, 8, 10, 12, 14, 16, 18, 20},
+                             {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]}) ||
+        !Positive_Fields(s, d, {4, 6, 8, 10, 12, 14, 16}))
+        return false;
     h.title = std::string(LTCX_Text::Stripped(Parts::Item_Text(d, 2))).substr(0, 32);
     float* cell_values[7] = {&h.cell_lengths[0], &h.cell_lengths[1], &h.cell_lengths[2], &h.cell_angles[0],
                              &h.cell_angles[1], &h.cell_angles[2], &h.wavelength};
-    for (int k = 0; k < 7; ++k) {
-        double v = 0;
-        if (!First_Number(Parts::Item_Text(d, 4 + 2 * k), v) || v < st.eps) return false;
-        *cell_values[k] = float(v);
-    }
-    double v = 0;
-    if (!First_Number(Parts::Item_Text(d, 18), v)) return false;
-    h.two_theta_min = v < 1.0e-6 ? 0.0f : float(v);
-    if (!First_Number(Parts::Item_Text(d, 20), v)) return false;
-    h.two_theta_max = v < 1.0e-6 ? 180.0f : float(v);
+    for (int k = 0; k < 7; ++k) *cell_values[k] = float(v[k]);
+    h.two_theta_min = v[7] < 1.0e-6 ? 0.0f : float(v[7]);
+    h.two_theta_max = v[8] < 1.0e-6 ? 180.0f : float(v[8]);
     if (h.two_theta_max < h.two_theta_min) h.two_theta_min = 0, h.two_theta_max = 180;
     const Dialog_Item* chosen = d.Find(22);
     const std::string entry = chosen ? chosen->text.substr(0, 20) : entries[0];

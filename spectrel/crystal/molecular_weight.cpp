@@ -6,6 +6,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/text/text.hpp"
+#include "ui/frame.hpp"
 
 namespace Spectrel {
 
@@ -53,13 +54,17 @@ void molecular_weight(Session& s) {
     const std::string rule = "     " + std::string(47, '-');
     put(rule), put("            Molecular weight calculation"), put(rule), put("");
     put("   >> Enter number of different atoms in the molecule (max=10):");
-    const LTCX_UI::Typed_Line first = k.Read_Line(w);
-    if (first.status != LTCX_UI::Line_Status::Ok) return;
-    double types = 0;
-    if (LTCX_Text::Stripped(first.text).empty() || !First_Number(first.text, types) || types != std::floor(types) ||
-        types < 1 || types > 10)
-        return Close_Text_Window(s, w);
-    const int n = int(types);
+    int n = 0;
+    for (;;) {
+        const LTCX_UI::Typed_Line first = k.Read_Line(w);
+        if (first.status != LTCX_UI::Line_Status::Ok) return;
+        if (LTCX_Text::Stripped(first.text).empty()) return Close_Text_Window(s, w);
+        if (LTCX_UI::Read_Integer_Text(first.text, n)) break;
+        // An answer that is no whole number ("1,5") is told and asked again.
+        put(" >>> \"" + std::string(LTCX_Text::Stripped(first.text)) + "\" is not a whole number");
+        put("   >> Enter number of different atoms in the molecule (max=10):");
+    }
+    if (n < 1 || n > 10) return Close_Text_Window(s, w);
     std::vector<Atom_Type> atoms(static_cast<std::size_t>(n));
     std::string formula, answer;
     for (int i = 1; i <= n; ++i) {
@@ -72,7 +77,12 @@ void molecular_weight(Session& s) {
         if (a.label.size() > 1) a.label[1] = l_case(a.label.substr(1, 1))[0];
         for (;;) {
             if (!ask("  > Enter number of atoms (integer value) for atom type #" + Fmt_I(i, 2) + ":", answer)) return;
-            if (!LTCX_Text::Stripped(answer).empty() && First_Number(answer, a.count) && a.count > 0) break;
+            if (LTCX_Text::Stripped(answer).empty()) continue;
+            if (!LTCX_UI::Read_Real_Text(answer, a.count)) {
+                put(" >>> \"" + std::string(LTCX_Text::Stripped(answer)) + "\" is not a number");
+                continue;
+            }
+            if (a.count > 0) break;
         }
         a.slot = Element_Slot(a.label);
         if (a.slot == 0) {

@@ -65,8 +65,10 @@ Dialog_Table& Dialog_Of(Session& s, const std::string& name) {
     return *static_cast<Dialog_Table*>(slot.get());
 }
 
-bool Show_Dialog(Session& s, Dialog_Table& d) {
-    LTCX_UI::Kit& k = s.kit;
+namespace {
+
+// The dialog's items as the form the kit shows.
+LTCX_UI::Form_Template Form_Of(const Dialog_Table& d) {
     LTCX_UI::Form_Template t;
     t.id = d.form;
     t.caption = d.title;
@@ -99,7 +101,14 @@ bool Show_Dialog(Session& s, Dialog_Table& d) {
     for (const Item_Kind kind : {Item_Kind::OK, Item_Kind::Yes})
         for (const Dialog_Item& i : d.items)
             if (t.default_button == 0 && i.kind == kind) t.default_button = i.id;
-    if (!k.Form_Load(t)) return false;
+    return t;
+}
+
+}  // namespace
+
+bool Show_Dialog(Session& s, Dialog_Table& d) {
+    LTCX_UI::Kit& k = s.kit;
+    if (!k.Form_Load(Form_Of(d))) return false;
     bool callbacks = false;
     for (const Dialog_Item& i : d.items) {
         callbacks = callbacks || bool(i.callback);
@@ -190,23 +199,66 @@ int dialog_box(Session& s, Dialog_Table& d) {
     return result;
 }
 
+std::string Dialog_Item_Name(const Dialog_Table& d, int id) {
+    // An item's label names it in messages; an edit field without one is
+    // named by the label the user reads beside it.
+    const Dialog_Item* i = d.Find(id);
+    if (i && !LTCX_Text::Stripped(i->label).empty()) return std::string(LTCX_Text::Stripped(i->label));
+    return LTCX_UI::Field_Name(Form_Of(d), id);
+}
+
 bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out) {
     std::vector<double> v(ids.size());
     for (std::size_t n = 0; n < ids.size(); ++n) {
         const Dialog_Item* i = d.Find(ids[n]);
         const std::string t(i ? LTCX_Text::Stripped(i->text) : std::string_view());
         // As every form reads its number fields ("0x10" or "1,5" is no number).
-        const bool ok = LTCX_UI::Read_Real_Text(t, v[n]);
-        if (!ok) {
-            s.st.io_status = 1;
-            Box(s, "! \"" + t + "\" is not a number: " + std::string(i ? LTCX_Text::Stripped(i->label) : "") + " !",
-                "Spectrel message: ");
-            s.st.io_status = 0;
+        if (!LTCX_UI::Read_Real_Text(t, v[n])) {
+            Refuse_Field(s, LTCX_UI::Number_Refusal(Dialog_Item_Name(d, ids[n]), t));
             return false;
         }
     }
     for (std::size_t n = 0; n < ids.size(); ++n) *out[n] = v[n];
     return true;
+}
+
+bool Read_Dialog_Integer(Session& s, Dialog_Table& d, int id, int& out) {
+    const Dialog_Item* i = d.Find(id);
+    const std::string t(i ? LTCX_Text::Stripped(i->text) : std::string_view());
+    int v = 0;
+    if (!LTCX_UI::Read_Integer_Text(t, v)) {
+        std::string refusal = LTCX_UI::Number_Refusal(Dialog_Item_Name(d, id), t);
+        double x = 0;
+        if (LTCX_UI::Read_Real_Text(t, x))
+            refusal = Dialog_Item_Name(d, id) + ": \"" + t + "\" is not a whole number";
+        Refuse_Field(s, refusal);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool Typed_Numbers_Read(Session& s, Dialog_Table& d, const std::vector<int>& reals, const std::vector<int>& integers,
+                        bool blanks_allowed) {
+    const auto blank = [&](int id) {
+        const Dialog_Item* i = d.Find(id);
+        return blanks_allowed && (!i || LTCX_Text::Stripped(i->text).empty());
+    };
+    for (const int id : reals) {
+        double x = 0;
+        if (!blank(id) && !Read_Dialog_Numbers(s, d, {id}, {&x})) return false;
+    }
+    for (const int id : integers) {
+        int n = 0;
+        if (!blank(id) && !Read_Dialog_Integer(s, d, id, n)) return false;
+    }
+    return true;
+}
+
+void Refuse_Field(Session& s, const std::string& refusal) {
+    s.st.io_status = 1;
+    Box(s, "! " + refusal + " !", "Spectrel message: ");
+    s.st.io_status = 0;
 }
 
 }  // namespace Spectrel

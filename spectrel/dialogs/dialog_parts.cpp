@@ -114,12 +114,7 @@ bool Read_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, cons
     return Read_Dialog_Numbers(s, d, ids, out);
 }
 
-bool Read_Integer(Session& s, Dialog_Table& d, int id, int& out) {
-    double v = 0;
-    if (!Read_Dialog_Numbers(s, d, {id}, {&v})) return false;
-    out = int(v);
-    return true;
-}
+bool Read_Integer(Session& s, Dialog_Table& d, int id, int& out) { return Read_Dialog_Integer(s, d, id, out); }
 
 std::string Item_Text(Dialog_Table& d, int id) {
     const Dialog_Item* i = d.Find(id);

@@ -39,8 +39,8 @@ Pattern_Features& Record_Of(Session& s, int pattern);
 std::string Padded(std::string_view text, int w);
 // A number as the shortest field text.
 std::string Number_Text(double v);
-// Free-format numbers of the fields, every one or none (a box names the
-// field that does not read).
+// The numbers of the fields, every one or none (a box names the field
+// that does not read); a whole number of a field.
 bool Read_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out);
 bool Read_Integer(Session& s, Dialog_Table& d, int id, int& out);
 // The text of item `id` (from 1) of a table.

@@ -54,6 +54,7 @@ struct Dialog_Table {
             if (i.id == id) return &i;
         return nullptr;
     }
+    const Dialog_Item* Find(int id) const { return const_cast<Dialog_Table*>(this)->Find(id); }
 };
 // An item at its place in dialog units; an edit box is 40 wide and 10
 // high unless given, and a blank one stays blank.
@@ -71,10 +72,22 @@ bool Show_Dialog(Session& s, Dialog_Table& d);
 // now holds it (a label's text, a scroll bar's position).
 void update_dialog_item(Session& s, Dialog_Table& d, int index);
 
-// The numbers of the named edit fields in free format, every one or none:
-// false, with a box naming the first field that does not read, and the
-// targets as they were.
+// The numbers of the named edit fields, each one number as a field is
+// typed, every one or none: false, with a box naming the first field that
+// does not read, and the targets as they were.
 bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out);
+// A whole number of an edit field, refused so when it is none.
+bool Read_Dialog_Integer(Session& s, Dialog_Table& d, int id, int& out);
+// Before a dialog's values are taken: each of the fields one number as it
+// is typed (a whole one for `integers`; with `blanks_allowed` a blank one is
+// none given, for the dialog's own default), else the first that is not is
+// refused naming it, and false.
+bool Typed_Numbers_Read(Session& s, Dialog_Table& d, const std::vector<int>& reals, const std::vector<int>& integers,
+                        bool blanks_allowed = false);
+// The name the user reads for an item (the label beside an edit field).
+std::string Dialog_Item_Name(const Dialog_Table& d, int id);
+// What a field holds refused in the plotter's box: "! refusal !".
+void Refuse_Field(Session& s, const std::string& refusal);
 
 // The format lists: the chosen format in format_number (0 on Cancel) and
 // its label and file patterns in format_filter.

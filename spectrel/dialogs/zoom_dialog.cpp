@@ -17,15 +17,11 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-bool Parse(const std::string& text, double& v) {
-    const std::string t(LTCX_Text::Stripped(text));
-    if (t.empty()) return false;
-    char* end = nullptr;
-    const double r = std::strtod(t.c_str(), &end);
-    if (!end || !LTCX_Text::Stripped(end).empty() || !LTCX_Narrow::Fits<float>(r)) return false;
-    v = r;
-    return true;
-}
+// As every field is typed: one number, under any locale ("1,5" and
+// "0x10" are none).
+bool Parse(const std::string& text, double& v) { return LTCX_UI::Read_Real_Text(text, v); }
+// A number of intervals: a whole number.
+bool Parse_Count(const std::string& text, int& n) { return LTCX_UI::Read_Integer_Text(text, n); }
 
 std::string Limit_Label(const char* name, double v) {
     return std::string(LTCX_Text::Trimmed(std::string(name) + " (" + Number_Text(v).substr(0, 26) + ") :"));
@@ -49,12 +45,23 @@ bool Read_Axis(Session& s, Dialog_Table& d, int base, char axis, double threshol
         return false;
     };
     auto major = [&](const std::string& message) {
-        double v = 0;
-        if (!Parse(field(2), v) || !LTCX_Narrow::Fits<int>(v)) return fail(message);
-        a.major = int(v) == 0 ? 5 : int(v);
+        int v = 0;
+        if (!Parse_Count(field(2), v)) return fail(message);
+        a.major = v == 0 ? 5 : v;
         a.auto_major = false;
         return true;
     };
+    // A field its Auto box sets aside is not read, but a text in it that is
+    // no number is told all the same.
+    const auto set_aside_but_no_number = [&](int row) {
+        double v = 0;
+        return box(row) && !LTCX_Text::Stripped(field(row)).empty() && !Parse(field(row), v);
+    };
+    if (set_aside_but_no_number(2))
+        return fail(axis == 'X' ? " ! Erroneous value for the number of X intervals"
+                                : " ! Erroneous value for the number of Y intervals !");
+    if (set_aside_but_no_number(3)) return fail(" ! Erroneous value for the first " + A + " graduation !");
+    if (set_aside_but_no_number(4)) return fail(" ! Erroneous value for the last " + A + " graduation !");
     a.auto_min = box(0);
     if (!Parse(field(0), a.min)) return fail(" ! Erroneous value for " + A + "min !");
     a.zoom_min = a.min;
@@ -64,11 +71,11 @@ bool Read_Axis(Session& s, Dialog_Table& d, int base, char axis, double threshol
     if (box(2)) {
         a.major = 0;
     } else {
-        double v = 0;
-        if (!Parse(field(2), v) || !LTCX_Narrow::Fits<int>(v))
+        int v = 0;
+        if (!Parse_Count(field(2), v))
             return fail(axis == 'X' ? " ! Erroneous value for the number of X intervals"
                                     : " ! Erroneous value for the number of Y intervals !");
-        a.major = int(v);
+        a.major = v;
     }
     a.auto_major = a.major == 0;
     a.auto_first = box(3);
@@ -98,9 +105,11 @@ bool Read_Axis(Session& s, Dialog_Table& d, int base, char axis, double threshol
     return true;
 }
 
+// A number of minor intervals, from a real truncated; one that does not
+// read, or below 1, is 1.
 int Minor(Dialog_Table& d, int id) {
     double v = 0;
-    const int n = Parse(Item_Text(d, id), v) ? int(std::trunc(v)) : 1;
+    const int n = Parse(Item_Text(d, id), v) && LTCX_Narrow::Fits<int>(v) ? int(std::trunc(v)) : 1;
     return n < 1 ? 1 : n;
 }
 
@@ -148,7 +157,9 @@ void new_dialog_box_zoom(Session& s) {
     // Everything is read and checked first: a field that does not read, or
     // graduations that do not fit, change nothing.
     Axis_Answer x, y;
-    if (!Read_Axis(s, d, 2, 'X', 0.01, x) || !Read_Axis(s, d, 17, 'Y', 1.0e-4, y)) return;
+    if (!Read_Axis(s, d, 2, 'X', 0.01, x) || !Read_Axis(s, d, 17, 'Y', 1.0e-4, y) ||
+        !Typed_Numbers_Read(s, d, {33, 36}, {}, true))
+        return;
     dv.auto_Xmin = x.auto_min, dv.auto_Xmax = x.auto_max, dv.auto_Ymin = y.auto_min, dv.auto_Ymax = y.auto_max;
     st.x_zoom_min = x.zoom_min, st.x_zoom_max = x.zoom_max, st.y_zoom_min = y.zoom_min, st.y_zoom_max = y.zoom_max;
     st.Xmin = x.min, st.Xmax = x.max, st.Ymin = y.min, st.Ymax = y.max;

@@ -38,24 +38,13 @@ std::string F(float v, int w, int d) {
 }
 std::string X(int n) { return std::string(std::size_t(n), ' '); }
 
-// The first value of a text in free format.
-std::string First_Value(std::string_view text) {
-    const std::string t = Trim(text);
-    const std::size_t e = t.find_first_of(" ,");
-    return t.substr(0, e);
-}
-bool Read_Int(std::string_view text, int& v) {
-    const std::string t = First_Value(text);
-    char* end = nullptr;
-    const long x = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || *end != '\0') return false;
-    v = int(x);
-    return true;
-}
+// A field's number as it is typed: one number ("1,5" is none, not 1); the
+// dialogs' fields are checked first, each refused naming it, by
+// Typed_Numbers_Read, so what does not read here is a blank.
+bool Read_Int(std::string_view text, int& v) { return LTCX_UI::Read_Integer_Text(text, v); }
 bool Read_Real(std::string_view text, float& v) {
-    const std::string t = First_Value(text);
-    double x = 0.0;
-    if (!LTCX_Number_Words::Read_Real(t, x) || !LTCX_Narrow::Fits<float>(x)) return false;
+    double x = 0;
+    if (!LTCX_UI::Read_Real_Text(text, x) || !LTCX_Narrow::Fits<float>(x)) return false;
     v = float(x);
     return true;
 }
@@ -149,7 +138,7 @@ void dialog_box_supercell(Session& s) {
     Text(d, 22) = Num(m.a), Text(d, 24) = Num(m.b), Text(d, 26) = Num(m.c);
     Text(d, 28) = Num(m.alpha), Text(d, 30) = Num(m.beta), Text(d, 32) = Num(m.gamma);
     Text(d, 34) = Num(m.wavelength);
-    if (dialog_box(s, d) != 1) return;
+    if (dialog_box(s, d) != 1 || !Typed_Numbers_Read(s, d, {7, 22, 24, 26, 28, 30, 32, 34}, {5, 9}, true)) return;
     m.title = Trim(Text(d, 2));
     if (!Read_Int(Text(d, 5), m.NOBS) || m.NOBS == 0) m.NOBS = 1;
     if (Trim(Text(d, 7)).empty()) Text(d, 7) = "0.0";
@@ -230,7 +219,7 @@ void dialog_box_kvt_0(Session& s) {
     for (int k = 0; k < 4; ++k) Text(d, int_ids[k]) = std::to_string(*ints[k]);
     for (int k = 0; k < 6; ++k) Text(d, 22 + 2 * k) = Num(*deltas[k]);
     for (int k = 0; k < 7; ++k) Set(d, 13 + k, k == 0);
-    if (dialog_box(s, d) != 1) return;
+    if (dialog_box(s, d) != 1 || !Typed_Numbers_Read(s, d, {22, 24, 26, 28, 30, 32}, {4, 6, 8, 11}, true)) return;
     for (int k = 0; k < 4; ++k)
         if (!Read_Int(Trim(Text(d, int_ids[k])).empty() ? "1" : Text(d, int_ids[k]), *ints[k]) || *ints[k] == 0)
             *ints[k] = 1;
@@ -294,7 +283,9 @@ void dialog_box_kvt_1(Session& s) {
     for (int k = 0; k < 5; ++k) Set(d, 4 + k, k == 0);
     for (int k = 0; k < 3; ++k) Set(d, 13 + k, k == 0);
     for (int k = 16; k <= 22; ++k) Set(d, k, false);
-    if (dialog_box(s, d) != 1) return;
+    if (dialog_box(s, d) != 1 ||
+        !Typed_Numbers_Read(s, d, {25, 27, 29, 31, 33, 35, 45}, {10, 38, 40, 42}, true))
+        return;
     for (int id : {10, 25, 27, 29, 31, 33, 35, 38, 40, 42, 45})
         if (Trim(Text(d, id)).empty()) Text(d, id) = "1";
     m.ILAT = 1;

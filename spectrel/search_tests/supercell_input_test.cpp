@@ -202,13 +202,14 @@ TEST(Supercell_Input, FallbacksAndRefusals) {
     EXPECT_FALSE(f.s.st.dialog_ok);
     EXPECT_THAT(f.Boxes().back(), ::testing::HasSubstr("! Erroneous B parameter value !"));
     EXPECT_FLOAT_EQ(m.b, 4.445f);
-    for (const char* bad : {"", "abc", "0.00001", "-1"}) {
+    // A field is one number: "4.5, 7" and "4,5" are none.
+    for (const char* bad : {"", "abc", "0.00001", "-1", " 4.5, 7", "4,5", "4.5 7"}) {
         int error = 0;
         verif_edit_box(bad, error);
         EXPECT_EQ(error, 1) << bad;
     }
     int error = 1;
-    verif_edit_box(" 4.5, 7", error);
+    verif_edit_box(" 4.5 ", error);
     EXPECT_EQ(error, 0);
     // Cancel in the second dialog: no file.
     f.kit.form_steps.push_back(Press(415, 35, First(false, false)));

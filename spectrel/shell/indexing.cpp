@@ -60,20 +60,15 @@ double Wavelength_Of(const Session& s) {
     return p < s.st.wavelength.size() ? s.st.wavelength[p] : 0.0;
 }
 
+// A field's number as it is typed (the dialog's fields are checked first,
+// each refused naming it, by Typed_Numbers_Read).
 bool Read_Real(std::string_view text, float& value) {
-    double v = 0.0;
-    if (!LTCX_Number_Words::Read_Real(Strip(text), v) || !LTCX_Narrow::Fits<float>(v)) return false;
+    double v = 0;
+    if (!LTCX_UI::Read_Real_Text(text, v) || !LTCX_Narrow::Fits<float>(v)) return false;
     value = float(v);
     return true;
 }
-bool Read_Int(std::string_view text, int& value) {
-    const std::string t = Strip(text);
-    char* end = nullptr;
-    const long v = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || !end || *end != '\0') return false;
-    value = int(v);
-    return true;
-}
+bool Read_Int(std::string_view text, int& value) { return LTCX_UI::Read_Integer_Text(text, value); }
 
 std::string Num(double v) { return transf_variable_text_formate(float(v)); }
 
@@ -152,7 +147,7 @@ bool Short_Dialog(Session& s, const std::string& routine, int form, const std::s
     d.Find(2)->text = Trim(s.st.main_title).substr(0, 64);
     d.Find(5)->text = Num(Wavelength_Of(s));
     d.Find(7)->text = Num(zero);
-    if (dialog_box(s, d) != 1) return false;
+    if (dialog_box(s, d) != 1 || !Typed_Numbers_Read(s, d, {5, 7}, {})) return false;
     text = Trim(d.Find(2)->text).substr(0, 64);
     float wave = 0, z = 0;
     if (!Read_Real(d.Find(5)->text, wave)) return false;
@@ -324,7 +319,9 @@ void dialog_box_dicvol06(Session& s) {
     d.Find(47)->text = std::to_string(p.N_IMP);
     d.Find(48)->value = 0, d.Find(49)->value = 1, d.Find(50)->value = 0;
     st.dialog_ok = false;
-    if (dialog_box(s, d) != 1) return;
+    if (dialog_box(s, d) != 1 ||
+        !Typed_Numbers_Read(s, d, {19, 21, 23, 25, 27, 29, 31, 34, 36, 38, 40, 43, 45}, {4, 47}))
+        return;
     const std::string title = Trim(d.Find(2)->text).substr(0, 64);
     if (!Read_Int(d.Find(4)->text, p.N)) return;
     p.N = std::min(p.N, points);
@@ -403,7 +400,7 @@ void dialog_box_treor(Session& s) {
     d.Find(9)->text = Num(p.VOL), d.Find(11)->text = Num(p.MONO), d.Find(13)->text = Num(p.CEM);
     d.Find(16)->text = Num(Wavelength_Of(s)), d.Find(18)->text = Num(p.zero_shift), d.Find(21)->text = Num(p.MERIT);
     st.dialog_ok = false;
-    if (dialog_box(s, d) != 1) return;
+    if (dialog_box(s, d) != 1 || !Typed_Numbers_Read(s, d, {9, 11, 13, 16, 18, 21}, {})) return;
     const std::string title = Trim(d.Find(2)->text).substr(0, 64);
     for (int k = 0; k < 3; ++k)
         if (d.Find(4 + k)->value) {

@@ -205,11 +205,34 @@ TEST(Crystal_Tools, CellVolumeOfTheDialog) {
             << c.volume;
     }
     EXPECT_NEAR(Hkl_Gen_Of(f.s).cell_angles[2], 120.0f, 1e-6);
-    // A zero gives no box.
-    const std::size_t boxes = f.Boxes().size();
-    f.kit.form_steps.push_back(Answer(3711, {{2, "0"}}, 13));
+    // What does not read, or is no length or angle, is refused naming its
+    // field, and the cell is kept; each typed as one number or refused.
+    const double kept = f.s.st.cell[0];
+    struct Refused {
+        int dialog, field;
+        const char* text;
+        const char* box;
+    };
+    for (const Refused& c : {Refused{3711, 2, "0", "! a (A): 0 is not above zero !"},
+                             Refused{3711, 2, "1,5", "! a (A): \"1,5\" is not a number !"},
+                             Refused{3711, 10, "6.2 5", "! beta (deg): \"6.2 5\" is not a number !"},
+                             Refused{3711, 4, "", "! b (A): no number is given !"},
+                             Refused{3710, 16, "1,5", "! Enter wavelength (A): \"1,5\" is not a number !"},
+                             Refused{3710, 20, "abc", "! 2Theta_max (deg): \"abc\" is not a number !"}}) {
+        f.kit.form_steps.push_back(Answer(c.dialog, {{c.field, c.text}}, c.dialog == 3711 ? 13 : 23));
+        f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+        c.dialog == 3711 ? uc_volume(f.s) : hkl_generation(f.s);
+        ASSERT_FALSE(f.Boxes().empty());
+        EXPECT_NE(f.Boxes().back().find(c.box), std::string::npos) << f.Boxes().back();
+        EXPECT_EQ(f.s.st.cell[0], kept) << c.text;
+    }
+    // A plus, a trailing blank and an exponent read as Python's float().
+    f.kit.form_steps.push_back(Answer(3711, {{2, "+1.5"}, {4, "1.5 "}, {6, "1.5e0"}}, 13));
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
     uc_volume(f.s);
-    EXPECT_EQ(f.Boxes().size(), boxes);
+    EXPECT_EQ(f.s.st.cell[0], 1.5);
+    EXPECT_EQ(f.s.st.cell[1], 1.5);
+    EXPECT_EQ(f.s.st.cell[2], 1.5);
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 

@@ -111,9 +111,11 @@ void Add_Excluded_Region(Kit& kit, S_State& s, double a, double b, bool& err, st
         }
         if (m.value1 != 1) continue;
         err = false;
+        // A limit that does not read is named, not taken for limits out of order.
+        kit.Form_Read_Failed();
         if (!kit.Form_Get_Real(1225, lo) || !kit.Form_Get_Real(1224, hi)) {
             kit.Form_Read_Failed();
-            msg = "ERROR: minimal X value >= maximal X value";
+            msg = "ERROR: " + kit.Form_Read_Failure();
             err = true;
             return end();
         }

@@ -247,6 +247,9 @@ void Sort_Profiles(Kit& kit, S_State& s) {
             double v = 0;
             key[std::size_t(i - 1)] =
                 kit.Grid_Get_Real(1290, column, i, v) ? float(v) : std::numeric_limits<float>::quiet_NaN();
+            // The custom keys typed are refilled after the sort: one that is
+            // no number is told, not lost in silence.
+            if (column != 4) kit.Grid_Get_Real(1290, 4, i, v);
         }
         // A key typed that is no number is refused naming its cell (a blank
         // one sorts as none).

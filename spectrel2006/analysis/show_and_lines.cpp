@@ -159,7 +159,7 @@ void Spectral_Lines_Dialog(Kit& kit, S_State& s) {
         for (int r = 1; r <= 3; ++r) read = kit.Grid_Get_Real(1713, 1, r, v[r - 1]) && read;
         kit.Form_Read_Failed();
         if (!read) {
-            Show_Error_Message(kit, s.messages, "Some values were undefined");
+            Show_Error_Message(kit, s.messages, LTCX_UI::With_Failed_Read(kit, "Some values were undefined"));
             kit.Form_Select(191);
             continue;
         }

@@ -358,9 +358,9 @@ bool Run_Constants_Dialog(Kit& kit, S_State& s, const Constants_Form& f, std::ve
             if (kit.Grid_Get_Real(f.grid, 2, i, a)) values[std::size_t(2 * i - 2)] = a;
             if (kit.Grid_Get_Real(f.grid, 3, i, b)) values[std::size_t(2 * i - 1)] = b;
         }
-        // A cell typed that holds no number is refused naming it, the form
-        // staying (a blank cell is none given).
-        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006", true)) continue;
+        // A cell that holds no number, or none at all, is refused naming
+        // it, the form staying (a blank would keep the old constant).
+        if (!LTCX_UI::Reads_Taken(kit, "Spectrel-2006")) continue;
         ok = true;
         break;
     }

@@ -8,7 +8,8 @@ namespace Spectrel2006 {
 
 namespace {
 
-// Three reals at the start of a row, separated by blanks, tabs or commas.
+// The three reals of a row, separated by blanks, tabs or commas: a fourth
+// is refused, not passed over (decimal commas, "0,1 0 0", make four).
 bool Read_Row(std::string_view row, std::array<float, 3>& out) {
     std::array<float, 3> v{};
     std::size_t k = 0, pos = 0;
@@ -22,6 +23,8 @@ bool Read_Row(std::string_view row, std::array<float, 3>& out) {
         ++k;
         pos = end;
     }
+    while (pos < row.size() && sep(row[pos])) ++pos;
+    if (pos < row.size()) return false;
     out = v;
     return true;
 }

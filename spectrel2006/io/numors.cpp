@@ -206,8 +206,8 @@ void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r) {
     t.caption = "Vintor 2-axes Diffractometer and Numors";
     t.width = 360;
     t.height = 330;
-    auto label = [&](int id, const char* text, int y) {
-        t.controls.push_back(Form_Ctl(id + 20000, Form_Control_Kind::Label, text, 5, y, 200, 10));
+    auto label = [&](int id, const char* text, int y, int x = 5, int width = 200) {
+        t.controls.push_back(Form_Ctl(id + 20000, Form_Control_Kind::Label, text, x, y, width, 10));
     };
     label(1664, "Instrument Name:", 5);
     Form_Control lc = Form_Ctl(1664, Form_Control_Kind::List_Box, {}, 5, 17, 60, 50);
@@ -244,9 +244,10 @@ void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r) {
     t.controls.push_back(Form_Ctl(1683, Form_Control_Kind::Radio_Button, "Add Numors into a single file", 5, 278, 160, 10));
     t.controls.push_back(Form_Ctl(1684, Form_Control_Kind::Radio_Button,
                                   "Adds Numors with temperatures within a range of +/- dT", 5, 290, 200, 10));
-    label(1671, "Number of numors in each block to be added:", 254);
+    // (Right of the choices they belong to, not over them.)
+    label(1671, "Number of numors in each block to be added:", 254, 168, 130);
     t.controls.push_back(Form_Ctl(1671, Form_Control_Kind::Integer_Spin, {}, 300, 254, 40, 12));
-    label(1672, "Temperature interval to add numors (in K)", 270);
+    label(1672, "Temperature interval to add numors (in K)", 270, 168, 130);
     t.controls.push_back(Form_Ctl(1672, Form_Control_Kind::Edit_Field, {}, 300, 270, 50, 12));
     t.controls.push_back(Form_Ctl(1, Form_Control_Kind::Push_Button, "OK", 240, 310, 50, 14));
     t.controls.push_back(Form_Ctl(2, Form_Control_Kind::Push_Button, "Cancel", 300, 310, 50, 14));

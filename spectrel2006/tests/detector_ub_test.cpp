@@ -16,6 +16,7 @@ TEST(Detector_UB, NineNumbersOrNothing) {
         {"0.1,0,0\r\n0, 0.2, 0\r\n0,0,0.3", true},
         {"0.1 0 0\n0 x 0\n0 0 0.3", false},  // a bad second row stores nothing
         {"0.1 0 0 0 0.2 0 0 0 0.3", false},  // no line breaks
+        {"0,1 0 0\n0 0,2 0\n0 0 0,3", false},  // decimal commas: four numbers a row
         {"0.1 0 0\n0 0.2 0 0 0 0.3", false},  // one break
         {"", false},
     };

@@ -161,9 +161,11 @@ TEST_F(Spectrel_Test, RecentFileRuleAndMenuTexts) {
     // The list is the user's, with the other settings; a path of any length
     // stays whole.
     const std::string deep = "/d/" + std::string(230, 'x') + "/three.dat";
-    Write(Settings() / "spectrel.mlf", "/d/one.prf   \n-\n" + deep + "\n");
+    Write(Settings() / "spectrel.mlf", "/d/one.prf   \n-\n" + deep + "\n/r&d/a&&b.dat\n");
     Start();
     EXPECT_EQ(kit.Menu_Text(40038), "1. /d/one.prf");
+    // A path's '&' is shown as it stands, not taken for an access key.
+    EXPECT_EQ(kit.Menu_Text(40069), "4. /r&&d/a&&&&b.dat");
     EXPECT_TRUE(kit.Menu_Enabled(40038));
     EXPECT_EQ(kit.Menu_Text(40067), "2. <Empty>");
     EXPECT_FALSE(kit.Menu_Enabled(40067));

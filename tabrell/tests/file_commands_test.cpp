@@ -2,6 +2,8 @@
 // dialog as an edit, the run of the refinement program, the outside-change
 // check, and the control-file round trip.
 #include <gtest/gtest.h>
+
+#include "math/files.hpp"
 #include <unistd.h>
 #include <utime.h>
 
@@ -149,6 +151,29 @@ TEST_F(Editor_Test, ExitWithEditsAsksAndSaves) {
     const std::string after = Read_All(kvc);
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("0.35"), std::string::npos);
+}
+
+// A job kv2k is refining (its lock held): Save says so and asks, No keeping
+// the file for the run; the question before leaving with edits, answered
+// Cancel (as Esc answers it), keeps the program and its edit.
+TEST_F(Editor_Test, SaveOfAJobBeingRefinedAsksAndCancelKeepsTheEdit) {
+    const std::string kvc = Example("corundum_xray.kvc");
+    const std::string before = Read_All(kvc);
+    const LTCX_Files::Job_Lock kv2k(kvc);
+    ASSERT_TRUE(kv2k.Held()) << kv2k.Error();
+    kit.file_choices = {File_Choice{true, kvc}};
+    kit.form_steps = {Menu(40007), Button(181, 1030), Button(104, 1, {{104, 1049, "0.35"}}), Menu(40008), Menu(40012),
+                      Button(181, 1030), Button(104, 2)};
+    kit.box_answers = {Answer::No, Answer::Cancel};
+    Editor_Main(e);  // ---- then the end of the script closes it, its edit left unsaved (No)
+    EXPECT_TRUE(Box_Said("The job " + kvc + " is being refined"));
+    EXPECT_EQ(Read_All(kvc), before);
+    EXPECT_TRUE(Box_Said("unsaved changes"));
+    // After Cancel the program goes on: the form opens again, showing the edit.
+    int opened = 0;
+    for (const std::string& c : kit.Calls_Named("Form_Load")) opened += c.find("Form_Load(104") == 0;
+    EXPECT_EQ(opened, 2);
+    EXPECT_FLOAT_EQ(e.job->kvc.Eps, 0.35f);
 }
 
 // Without edits neither Exit nor Close asks, and Close leaves the file alone.

@@ -591,8 +591,22 @@ TEST_F(Editor_Test, ShiftDialogAxisRulesAndLaueTerms) {
     EXPECT_EQ(pe.ModS, -3);
     EXPECT_EQ(pe.Shift_Cond[2][3], 2);
     EXPECT_FLOAT_EQ(v(66), 0.25f);
+    // A second row begun that does not read is refused naming its cell, not
+    // dropped; one row alone is too few.
     kit.box_answers = {LTCX_UI::Answer::Ok};
     kit.form_steps = {Button(199, 1, {{207, 1277, "", 1, 2}}), Button(199, 2)};
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Some cells are undefined"));
+    EXPECT_TRUE(Box_Said("no number is given"));
+    EXPECT_EQ(pe.ModS, -3);
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(199, 1, [] {
+                          std::vector<LTCX_UI::Recording_Kit::Form_Edit> blank;
+                          for (int r = 2; r <= 3; ++r)
+                              for (int c = 1; c <= 6; ++c) blank.push_back({207, 1277, "", c, r});
+                          return blank;
+                      }()),
+                      Button(199, 2)};
     Shift_Params_Dialog(e, 1, 1);
     EXPECT_TRUE(Box_Said("Insufficient number of relations"));
     EXPECT_EQ(pe.ModS, -3);

@@ -729,6 +729,9 @@ void Qt_Kit::Dialog_Show() {
         Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Show: no dialog is loaded");
         return;
     }
+    // Larger than its screen's room, its controls scroll: every button stays
+    // within reach.
+    Fit_Form_Window(d_->dialog);
     d_->dialog->show();
     Fit_On_Screen(d_->dialog);
     d_->dialog->raise();
@@ -776,9 +779,8 @@ int Qt_Kit::Dialog_Get_Integer(int id) {
     QWidget* w = Control_Of(*d_, id, "Dialog_Get_Integer");
     if (auto* s = qobject_cast<QSpinBox*>(w)) return s->value();
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        bool ok = false;
-        const int v = e->text().trimmed().toInt(&ok);
-        if (ok) return v;
+        int v = 0;
+        if (Read_Integer_Text(S(e->text()), v)) return v;
         Set_Error(ERR_UI, ERR_UI_Mess,
                   "Dialog_Get_Integer: control " + std::to_string(id) + " holds no integer: " + S(e->text()));
         return 0;

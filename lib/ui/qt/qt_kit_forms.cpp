@@ -893,55 +893,6 @@ class Form_Window : public QWidget {
     int id_;
 };
 
-// A scroll area that brings the control given the focus (by Tab, by a
-// click) into view, so every control of a form larger than its window, its
-// buttons too, can be reached.
-QScrollArea* Following_Scroll_Area(QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setObjectName(QStringLiteral("ltcx_form_scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    // The form's own background where it does not reach (below a panel).
-    area->setBackgroundRole(QPalette::Window);
-    area->viewport()->setBackgroundRole(QPalette::Window);
-    area->viewport()->setAutoFillBackground(true);
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 8, 8);
-    });
-    return area;
-}
-
-// A form of its own window larger than the room on its screen: its controls
-// scroll in the window, which is made to fit the screen; the form stays as
-// it was laid out (what it holds, its fields' places and sizes).
-void Fit_Form_Window(QWidget* w) {
-    const QRect room = Room_On_Screen(w);
-    const QSize frame = Frame_Room(w);
-    const QSize most(room.width() - frame.width(), room.height() - frame.height());
-    const QSize need = w->minimumSize().expandedTo(w->size());
-    if ((need.width() <= most.width() && need.height() <= most.height()) ||
-        w->findChild<QScrollArea*>(QStringLiteral("ltcx_form_scroll"), Qt::FindDirectChildrenOnly))
-        return;
-    auto* content = new QWidget;
-    const QObjectList held = w->children();  // ---- a copy: each control leaves the list
-    for (QObject* o : held)
-        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) {
-            const QRect at = c->geometry();
-            c->setParent(content);
-            c->setGeometry(at);
-        }
-    content->setMinimumSize(need);
-    content->resize(need);
-    QScrollArea* area = Following_Scroll_Area(w);
-    area->setWidget(content);
-    auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(area);
-    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
-    const QSize fit(std::min(need.width() + bar + 2, most.width()), std::min(need.height() + bar + 2, most.height()));
-    w->setMinimumSize(std::min(fit.width(), 320), std::min(fit.height(), 240));
-    w->resize(fit);
-}
-
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages) {
     QWidget* w = owner == 0 ? new Form_Window(fs, t.id, parent) : new QWidget(parent);
@@ -1118,7 +1069,9 @@ Form_Message Qt_Kit::Wait_Form_Message() {
             r = {Form_Message_Kind::Resize, 0, m.width, m.height};
             break;
         case Message_Type::Close_Request:
-            r = {Form_Message_Kind::Close_Request, 0, 0, 0};
+            // The window whose close box (or Esc) it was: the main window's
+            // is 0, a child window's its own id.
+            r = {Form_Message_Kind::Close_Request, m.window, 0, 0};
             break;
         default:
             r = {Form_Message_Kind::Expose, 0, 0, 0};
@@ -1181,10 +1134,10 @@ bool Qt_Kit::Form_Get_Integer(int id, int& value) {
     int v = 0;
     // A spin's text as typed: one that is no whole number fails.
     if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        v = s->cleanText().trimmed().toInt(&ok);
+        ok = Read_Integer_Text(S(s->cleanText()), v);
         if (ok) v = std::clamp(v, s->minimum(), s->maximum());
     }
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text().trimmed().toInt(&ok);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) ok = Read_Integer_Text(S(e->text()), v);
     else if (auto* t = qobject_cast<QAbstractSlider*>(w)) v = t->value(), ok = true;
     else if (auto* p = qobject_cast<QProgressBar*>(w)) v = p->value(), ok = true;
     if (ok) value = v;
@@ -1427,7 +1380,8 @@ void Qt_Kit::Grid_Put_Integer(int id, int column, int row, int value) {
 bool Qt_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
     QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Integer") : nullptr;
     bool ok = false;
-    const int v = it ? it->text().trimmed().toInt(&ok) : 0;
+    int v = 0;
+    if (it) ok = Read_Integer_Text(S(it->text()), v);
     if (ok) value = v;
     else if (f_) f_->Failed(id, it ? it->text() : QString(), column, row);
     return ok;
@@ -1618,8 +1572,23 @@ std::pair<int, int> Listing_Extent(const QString& text, int most_columns) {
 
 }  // namespace
 
+namespace {
+
+// The editor's window: its close box and Esc ask first while the text holds
+// edits not saved, Cancel (and Esc) keeping the window and the edits.
+class Editor_Box : public QDialog {
+  public:
+    using QDialog::QDialog;
+    std::function<bool()> may_close;
+    void reject() override {
+        if (!may_close || may_close()) QDialog::reject();
+    }
+};
+
+}  // namespace
+
 bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
-    QDialog box(Main_Widget());
+    Editor_Box box(Main_Widget());
     box.setWindowTitle(Q(spec.title));
     auto* layout = new QVBoxLayout(&box);
     auto* edit = new QPlainTextEdit(&box);
@@ -1667,6 +1636,7 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
         marked = text.contains(QChar::ParagraphSeparator) && !text.contains(paragraph_mark);
         if (marked) text.replace(QChar::ParagraphSeparator, paragraph_mark);
         edit->setPlainText(text);
+        edit->document()->setModified(false);
         shown = document_text();
     };
     load();
@@ -1730,9 +1700,23 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
         if (out) out.Stream() << bytes;
         ok = out && out.Commit();
-        if (ok) on_disk = bytes, existed = true;
-        edit->document()->setModified(false);
+        // A save that failed leaves the edits unsaved: the close asks.
+        if (ok) on_disk = bytes, existed = true, edit->document()->setModified(false);
     });
+    box.may_close = [&] {
+        if (!edit->document()->isModified()) return true;
+        QMessageBox ask(QMessageBox::Question, box.windowTitle(),
+                        Q(path) + QStringLiteral(" has edits that are not saved. Save them before closing?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &box);
+        ask.setDefaultButton(QMessageBox::Yes);
+        ask.setEscapeButton(QMessageBox::Cancel);
+        const int a = w_->Run_Modal(ask);
+        if (a == QMessageBox::No) return true;
+        if (a != QMessageBox::Yes) return false;
+        // Closed once the edits are written; a save refused or cancelled keeps the window.
+        save->click();
+        return !edit->document()->isModified();
+    };
     w_->Run_Modal(box);  // the caller's loop waits here until the window is closed
     return ok;
 }

@@ -120,6 +120,7 @@ Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
             Post_Message(Message{Message_Type::Menu_Command, w, id});
         });
     if (x >= 0 && y >= 0) dialog->move(x, y);
+    Fit_Form_Window(dialog);
     dialog->show();
     Fit_On_Screen(dialog);
     QCoreApplication::processEvents();

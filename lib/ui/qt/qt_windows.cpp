@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QKeyEvent>
@@ -332,32 +333,56 @@ bool Is_Path(const QString& t) {
 
 void Status_Label::Refit() {
     path_ = Is_Path(full_.trimmed());
-    need_ = least_;
+    natural_ = least_;
+    want_ = 0;
     if (!path_ && !full_.isEmpty()) {
         // Measured as QLabel measures its own text.
         if (text() != full_) QLabel::setText(full_);
-        need_ = std::max(least_, QLabel::sizeHint().width());
+        want_ = QLabel::sizeHint().width();
+        natural_ = std::max(least_, want_);
     }
-    setMinimumWidth(need_);
-    updateGeometry();
+    need_ = natural_;
     // A window narrower than its status bar's texts together grows to
     // show them (within its greatest width).
     // (A status bar asks no width of its window by itself.)
-    if (QWidget* bar = parentWidget(); bar && bar->layout()) {
-        // Its parts side by side: their least widths, the spaces between
-        // them, its margins and its size grip.
-        int least = 0, parts = 0;
-        for (const QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-            if (dynamic_cast<const Status_Label*>(l)) least += l->minimumWidth(), ++parts;
-        const int space = std::max(6, bar->layout()->spacing());
-        bar->setMinimumWidth(least + space * std::max(parts - 1, 0) + 24);
-    }
+    if (QWidget* bar = parentWidget(); bar && bar->layout()) Share_Status_Room(bar);
+    else setMinimumWidth(need_);
+    updateGeometry();
     if (QWidget* top = window(); top != this && top->layout()) {
         top->layout()->activate();
         const int w = std::min(top->maximumWidth(), top->minimumSizeHint().width());
         if (top->width() < w) top->resize(w, top->height());
     }
     Show_Fitted();
+}
+
+void Status_Label::Share_Status_Room(QWidget* bar) {
+    // Its parts side by side: their least widths, the spaces between them,
+    // its margins and its size grip; never wider together than the screen
+    // lets the window be. A text longer than that shows its start and end
+    // (its whole text in its tooltip): else the window, made to fit the
+    // screen, and the bar asking for more would undo each other for ever.
+    std::vector<Status_Label*> parts;
+    for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* s = dynamic_cast<Status_Label*>(l)) parts.push_back(s);
+    const int around = std::max(6, bar->layout()->spacing()) * std::max(int(parts.size()) - 1, 0) + 24;
+    int total = 0;
+    for (const Status_Label* l : parts) total += l->natural_;
+    int excess = total - (Most_On_Screen(bar->window()).width() - around);
+    std::vector<Status_Label*> widest = parts;
+    std::stable_sort(widest.begin(), widest.end(), [](const Status_Label* a, const Status_Label* b) {
+        return a->natural_ > b->natural_;
+    });
+    int least = 0;
+    for (Status_Label* l : widest) {
+        const int floor = std::min(l->natural_, l->fontMetrics().horizontalAdvance(QStringLiteral("xxxxxxxx")));
+        const int cut = std::clamp(excess, 0, l->natural_ - floor);
+        l->need_ = l->natural_ - cut;
+        excess -= cut;
+        l->setMinimumWidth(l->need_);
+        least += l->need_;
+    }
+    bar->setMinimumWidth(least + around);
 }
 
 QSize Status_Label::sizeHint() const { return {need_, QLabel::sizeHint().height()}; }
@@ -371,7 +396,7 @@ void Status_Label::resizeEvent(QResizeEvent* e) {
 void Status_Label::Show_Fitted() {
     // A couple of pixels to spare: QLabel measures a text by its bounds.
     const int room = width() - Around() - 3;
-    QString shown = (!path_ && width() >= need_) || room <= 0 ? full_
+    QString shown = (!path_ && width() >= want_) || room <= 0 ? full_
                                                               : fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
     if (shown != text()) QLabel::setText(shown);
     // The text as the label measures it (glyphs of another font, the
@@ -434,6 +459,17 @@ void Pane::closeEvent(QCloseEvent* e) {
     // The program decides: the window stays until it closes it.
     e->ignore();
     windows_->Post(Message{Message_Type::Close_Request, id_});
+}
+void Pane::keyPressEvent(QKeyEvent* e) {
+    // Esc in a child window asks the program as its close box does; in the
+    // line a window reads (Kit::Read_Line) it cancels the line alone.
+    const QWidget* focus = focusWidget();
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isWindow() && id_ != Main_Window &&
+        !(focus && focus->objectName() == "typed line")) {
+        windows_->Post(Message{Message_Type::Close_Request, id_});
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 void Pane::mousePressEvent(QMouseEvent* e) {
     if (band_on && e->button() == Qt::LeftButton) band_pressed = true, band_shown = false, band_from = e->position();
@@ -522,6 +558,49 @@ void Fit_On_Screen(QWidget* w) {
         if (larger) w->resize(w->size().boundedTo(most));
     }
     if (w->isVisible()) Keep_On_Screen(w);
+}
+
+QScrollArea* Following_Scroll_Area(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("ltcx_form_scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    // The form's own background where it does not reach (below a panel).
+    area->setBackgroundRole(QPalette::Window);
+    area->viewport()->setBackgroundRole(QPalette::Window);
+    area->viewport()->setAutoFillBackground(true);
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 8, 8);
+    });
+    return area;
+}
+
+void Fit_Form_Window(QWidget* w) {
+    const QRect room = Room_On_Screen(w);
+    const QSize frame = Frame_Room(w);
+    const QSize most(room.width() - frame.width(), room.height() - frame.height());
+    const QSize need = w->minimumSize().expandedTo(w->size());
+    if ((need.width() <= most.width() && need.height() <= most.height()) ||
+        w->findChild<QScrollArea*>(QStringLiteral("ltcx_form_scroll"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* content = new QWidget;
+    const QObjectList held = w->children();  // ---- a copy: each control leaves the list
+    for (QObject* o : held)
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) {
+            const QRect at = c->geometry();
+            c->setParent(content);
+            c->setGeometry(at);
+        }
+    content->setMinimumSize(need);
+    content->resize(need);
+    QScrollArea* area = Following_Scroll_Area(w);
+    area->setWidget(content);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    const QSize fit(std::min(need.width() + bar + 2, most.width()), std::min(need.height() + bar + 2, most.height()));
+    w->setMinimumSize(std::min(fit.width(), 320), std::min(fit.height(), 240));
+    w->resize(fit);
 }
 
 bool Main_Frame::event(QEvent* e) {

@@ -25,6 +25,7 @@
 
 class QAction;
 class QDialog;
+class QScrollArea;
 class QPlainTextEdit;
 class QSplitter;
 
@@ -71,6 +72,14 @@ void Keep_On_Screen(QWidget* w);
 // it (a least or fixed size lowered to it, what it holds shrinking or
 // scrolling within it) and, when shown, moved onto it.
 void Fit_On_Screen(QWidget* w);
+// A scroll area that brings the control given the focus (by Tab, by a
+// click) into view, so every control of a form larger than its window, its
+// buttons too, can be reached.
+QScrollArea* Following_Scroll_Area(QWidget* parent);
+// A form or dialog of its own window larger than the room on its screen:
+// its controls scroll in the window, which is made to fit the screen; it
+// stays as it was laid out (what it holds, its fields' places and sizes).
+void Fit_Form_Window(QWidget* w);
 
 // What of a window does not hold from the keyboard: a control that Tab,
 // or Shift+Tab, never reaches (on each page of its tabs), a grid that
@@ -101,7 +110,11 @@ class Status_Label : public QLabel {
     void Show_Fitted();
     QString full_;
     int least_ = 0;
-    int need_ = 0;  // ---- the width asked of the layout
+    // The least widths of the parts of a bar, shared within the screen's room.
+    static void Share_Status_Room(QWidget* bar);
+    int need_ = 0;     // ---- the width asked of the layout
+    int natural_ = 0;  // ---- ... before the room was shared
+    int want_ = 0;     // ---- the width the whole text takes (not for a path)
     bool path_ = false;
 };
 
@@ -145,6 +158,7 @@ class Pane : public QWidget {
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -3,6 +3,8 @@
 // the scripted user's edits before a message.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,7 +121,7 @@ TEST(Recording_Forms, FieldsOfNestedFormsAndPages) {
 
 // A form whose number fields are named as a user reads them: by the label
 // on their left, by the label above, by the frame around, a grid cell by
-// its column and row.
+// its column and row, one with no label by the button beside it that takes it.
 Form_Template Named_Fields() {
     Form_Template t;
     t.id = 12;
@@ -133,6 +135,8 @@ Form_Template Named_Fields() {
     Add_Form_Control(t, 4, Form_Control_Kind::Edit_Field, "", 10, 40, 40, 12);
     Add_Form_Control(t, 5, Form_Control_Kind::Grid, "", 10, 64, 130, 40).columns = {
         Grid_Column{"Name", Grid_Column_Kind::Text, "", 40, {}}, Grid_Column{"B iso", Grid_Column_Kind::Real, "", 40, {}}};
+    Add_Form_Control(t, 6, Form_Control_Kind::Edit_Field, "", 10, 110, 40, 12);
+    Add_Form_Control(t, 7, Form_Control_Kind::Push_Button, "Set X-Shift", 55, 110, 50, 14);
     return t;
 }
 
@@ -144,6 +148,7 @@ TEST(Recording_Forms, AFailedReadNamesItsFieldAsTheUserReadsIt) {
     EXPECT_EQ(kit.Form_Field_Name(2), "Wavelength");
     EXPECT_EQ(kit.Form_Field_Name(3), "Scale");
     EXPECT_EQ(kit.Form_Field_Name(4), "Zero shift");
+    EXPECT_EQ(kit.Form_Field_Name(6), "Set X-Shift");
     struct Case {
         int id, column, row;
         const char* text;
@@ -180,6 +185,32 @@ TEST(Recording_Forms, AFailedReadNamesItsFieldAsTheUserReadsIt) {
     kit.Form_Get_Real(2, v), kit.Form_Get_Real(4, v), kit.Form_Get_Integer(3, n);
     EXPECT_EQ(kit.Form_Read_Failure(), "Zero shift: \"a\" is not a number");
     EXPECT_TRUE(kit.Form_Read_Failed());
+    kit.Form_Unload();
+}
+
+// A field of three numbers in free format: exactly three, each a number;
+// more are refused, not passed over (a decimal comma makes six).
+TEST(Recording_Forms, AFieldOfThreeNumbersTakesExactlyThree) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Form_Load(Named_Fields()));
+    struct Case {
+        const char* text;
+        const char* refusal;  // empty: read as 0.1 0.2 0.3
+    };
+    for (const Case& c : {Case{"0.1 0.2 0.3", ""}, Case{" 0.1, 0.2 ,0.3 ", ""}, Case{"1.0d-1 2.0D-01 +0.3", ""},
+                          Case{"0,1 0,2 0,3", "Wavelength: 6 numbers given, 3 wanted"},
+                          Case{"1,5", "Wavelength: 2 numbers given, 3 wanted"},
+                          Case{"0.1 0.2 abc", "Wavelength: \"abc\" is not a number"},
+                          Case{"0.1 0.2 1e39", "Wavelength: \"1e39\" is beyond the numbers it takes"},
+                          Case{"0.1,,0.3", "Wavelength: \"0.1,,0.3\" is not a number"},
+                          Case{"  ", "Wavelength: no number is given"}}) {
+        SCOPED_TRACE(c.text);
+        kit.Form_Put_Text(2, c.text);
+        std::array<float, 3> v{7, 7, 7};
+        EXPECT_EQ(Typed_Reals(kit, 2, v), c.refusal);
+        if (*c.refusal) EXPECT_EQ(v, (std::array<float, 3>{7, 7, 7}));
+        else EXPECT_EQ(v, (std::array<float, 3>{0.1f, 0.2f, 0.3f}));
+    }
     kit.Form_Unload();
 }
 

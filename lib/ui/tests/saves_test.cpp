@@ -69,6 +69,34 @@ TEST(Saves, AReadOnlyOrChangedFileIsAskedAboutFirst) {
     fs::remove_all(dir);
 }
 
+// A job a run is refining (its lock held, as kv2k holds it): the save says
+// so and asks, the easy answer keeping the file for the run; once the run
+// has ended (the lock released, or left by a run killed) nothing is asked.
+TEST(Saves, AJobARunHoldsIsAskedAboutFirst) {
+    const fs::path dir = LTCX_Testing::Scratch_Path("ui_saves_held");
+    fs::create_directories(dir);
+    const fs::path job = dir / "corundum.kvc";
+    { std::ofstream(job) << "COMM corundum\n"; }
+    for (const Answer a : {Answer::No, Answer::Yes}) {
+        const LTCX_Files::Job_Lock run(job);
+        ASSERT_TRUE(run.Held()) << run.Error();
+        Recording_Kit kit;
+        kit.box_answers = {a};
+        EXPECT_EQ(Before_Writing_Over(kit, job, Stamp_Of(job), "Tabrell"),
+                  a == Answer::Yes ? Save_Road::Write : Save_Road::Cancel);
+        const auto boxes = kit.Calls_Named("Show_Message_Box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("The job " + job.string() + " is being refined"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("default 2"), std::string::npos) << boxes[0];
+    }
+    Recording_Kit kit;
+    EXPECT_EQ(Before_Writing_Over(kit, job, Stamp_Of(job), "Tabrell"), Save_Road::Write);
+    { std::ofstream(dir / "corundum.kvc.lock") << ""; }  // ---- a killed run's, held by none
+    EXPECT_EQ(Before_Writing_Over(kit, job, Stamp_Of(job), "Tabrell"), Save_Road::Write);
+    EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    fs::remove_all(dir);
+}
+
 // A window save in a folder two users share: at the save's name the second
 // user left a link to a private file of its own, a link of its own to the
 // first's file, a pipe, a folder, a file of its own that the group may

@@ -676,7 +676,19 @@ TEST(Qt_Forms, EditorAsksBeforeSavingOverAFileChangedOnDisk) {
                     after_second_save = slurp();
                     EXPECT_EQ(asked, "");
                 }
+                // The edit a cancelled save left unsaved: the close asks, No drops it.
+                asked.clear();
+                QTimer leave;
+                QObject::connect(&leave, &QTimer::timeout, [&] {
+                    auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!ask) return;
+                    leave.stop();
+                    asked = ask->text().toStdString();
+                    ask->button(QMessageBox::No)->click();
+                });
+                leave.start(10);
                 box->reject();
+                EXPECT_EQ(asked.find("not saved") != std::string::npos, std::string(c.answer) == "Cancel") << asked;
             });
         EXPECT_TRUE(seen);
         if (!c.shown_after.empty()) {
@@ -701,6 +713,91 @@ TEST(Qt_Forms, EditorAsksBeforeSavingOverAFileChangedOnDisk) {
                           box->reject();
                       });
     EXPECT_EQ(slurp(), before + "AB");
+    std::filesystem::remove_all(dir);
+}
+
+// The editor closed (Esc, its close box) with edits not saved asks first:
+// Esc in the question (its Cancel) keeps the window and the edits, No
+// closes it leaving the file alone, Yes writes them and closes; a file the
+// user made read-only is not written, and the window stays.
+TEST(Qt_Forms, EditorClosedWithEditsNotSavedAsksFirst) {
+    Qt_Kit& kit = Shared_Kit();
+    const auto dir = LTCX_Testing::Scratch_Path("ui_qt_close_edits");
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "job.red";
+    const auto slurp = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = "TITLE spinel\n";
+    struct Case {
+        const char* name;
+        bool read_only;
+        std::vector<const char*> answers;  // "Esc" or a button's text, box by box, the window closed after each
+        bool closed;                       // after the last
+        std::string after;                 // the file then
+    };
+    for (const Case& c : {Case{"Esc, then No", false, {"Esc", "No"}, true, before},
+                          Case{"Yes", false, {"Yes"}, true, before + "CELL 8.083"},
+                          Case{"Yes on a read-only file", true, {"Yes", "OK"}, false, before}}) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;  // ---- none yet at the first case
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        { std::ofstream(path, std::ios::binary) << before; }
+        if (c.read_only)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        std::vector<std::string> asked;
+        bool visible_after = false;
+        std::string shown_after;
+        const bool seen = With_Modal_Dialog(
+            [&] { kit.Edit_File(Child_Window_Spec{"Korvel Suite Editor"}, path.string()); },
+            [&](QDialog* box) {
+                auto* edit = box->findChild<QPlainTextEdit*>();
+                ASSERT_NE(edit, nullptr);
+                QTextCursor end(edit->document());
+                end.movePosition(QTextCursor::End);
+                end.insertText("CELL 8.083");
+                std::size_t next = 0;
+                QTimer answer;
+                QObject::connect(&answer, &QTimer::timeout, [&] {
+                    auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!ask || next >= c.answers.size()) return;
+                    asked.push_back(ask->text().toStdString());
+                    const std::string a = c.answers[next++];
+                    if (a == "Esc") {
+                        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(ask, &esc);
+                        return;
+                    }
+                    for (QAbstractButton* b : ask->buttons())
+                        if (b->text().remove('&') == QString::fromStdString(a)) b->click();
+                });
+                answer.start(10);
+                // Esc in the editor, then its close box, until the answers run out.
+                for (std::size_t k = 0; box->isVisible() && next < c.answers.size(); ++k) {
+                    if (k % 2 == 0) {
+                        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(edit, &esc);
+                    } else {
+                        box->close();
+                    }
+                    if (k == 0 && box->isVisible()) shown_after = edit->toPlainText().toStdString();
+                }
+                visible_after = box->isVisible();
+                answer.stop();
+                if (box->isVisible()) {
+                    edit->document()->setModified(false);
+                    box->reject();
+                }
+            });
+        EXPECT_TRUE(seen);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.front().find("has edits that are not saved"), std::string::npos) << asked.front();
+        EXPECT_EQ(visible_after, !c.closed);
+        if (c.answers.front() == std::string("Esc")) EXPECT_EQ(shown_after, before + "CELL 8.083");
+        EXPECT_EQ(slurp(), c.after);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     std::filesystem::remove_all(dir);
 }
 

@@ -251,3 +251,50 @@ TEST(QtFrame, StatusBarsShowTheEndOfALongPathAndWholeLabels) {
     EXPECT_EQ(Texts_Not_Shown_Whole(main->findChild<QStatusBar*>()), "") << main->width();
     kit.Close();
 }
+
+namespace LTCX_UI {
+namespace {
+
+// A status text that is no path and is wider than the screen (Tabrell's job
+// of a long name): it shows its start and end, the window fits its screen,
+// and the window then rests. (The bar once asked for a window wider than the
+// screen, which its fitting undid, resize after resize without end.)
+TEST(QtFrame, AStatusTextWiderThanTheScreenLeavesTheWindowAtRest) {
+    Qt_Kit& kit = Shared_Kit();
+    Main_Window_Spec spec;
+    spec.title = "Rest";
+    spec.menu = {Command(1, "&Exit")};
+    kit.Open_Main_Window(spec);
+    QWidget* main = kit.Window_Widget(Main_Window);
+    const int widths[] = {5000, 1500, 1500, 1000, 1000};
+    kit.Set_Status_Parts(widths);
+    const std::string job(240, 'a');
+    int part = 0;
+    for (const std::string& text : {job, std::string("Profiles:  1"), std::string("Phases:  1"),
+                                    std::string("01/01/2027"), std::string("12:00:00")})
+        kit.Set_Status_Text(++part, text);
+    main->show();
+    for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
+    struct Resizes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } resizes;
+    main->installEventFilter(&resizes);
+    for (int k = 0; k < 200; ++k) QCoreApplication::processEvents();
+    main->removeEventFilter(&resizes);
+    EXPECT_LE(resizes.count, 2);
+    EXPECT_LE(main->frameGeometry().width(), Room_On_Screen(main).width());
+    QStatusBar* bar = main->findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QLabel* first = bar->findChildren<QLabel*>().value(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().contains(QChar(0x2026))) << first->text().toStdString();
+    EXPECT_EQ(first->toolTip().toStdString(), job);
+    kit.Close();
+}
+
+}  // namespace
+}  // namespace LTCX_UI

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -456,6 +457,14 @@ TEST_F(QtKit, ChildWindowsAndResizesArriveAsMessages) {
     while (m.type != Message_Type::Close_Request);
     EXPECT_EQ(m.window, child);
     EXPECT_EQ(kit.Pane_Text(child), "first");
+    // So does Esc in it, wherever its focus is (its text pane).
+    QWidget* focus = kit.Window_Widget(child)->focusWidget();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(focus ? focus : kit.Window_Widget(child), &esc);
+    do m = kit.Wait_Message();
+    while (m.type != Message_Type::Close_Request);
+    EXPECT_EQ(m.window, child);
+    EXPECT_NE(kit.Window_Widget(child), nullptr);
     kit.Close_Child_Window(child);
     EXPECT_EQ(kit.Window_Widget(child), nullptr);
 }
