@@ -16,6 +16,7 @@
 #include "model/kvc_model.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/number_words.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 #include "tabrell/editor.hpp"
 
@@ -92,17 +93,20 @@ std::string Translation_Text(const std::array<float, 3>& t, int width, int decim
     return s;
 }
 
-// Three reals of a text; false unless there are three numbers.
+// Three reals of a text, apart by blanks or commas; false unless there are
+// exactly three numbers, each a whole word ("0.2 5" is two, "0x1" none).
 bool Three_Reals(const std::string& text, std::array<float, 3>& out) {
-    const char* p = text.c_str();
-    for (float& x : out) {
-        while (*p == ' ' || *p == ',' || *p == '\t') ++p;
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p || !std::isfinite(v)) return false;
-        x = float(v);
-        p = end;
+    std::array<float, 3> v{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t b = text.find_first_not_of(" ,\t", k);
+        if (b == std::string::npos) break;
+        const std::size_t e = std::min(text.find_first_of(" ,\t", b), text.size());
+        if (n == v.size() || !LTCX_Number_Words::Read_Real(std::string_view(text).substr(b, e - b), v[n++])) return false;
+        k = e;
     }
+    if (n != v.size()) return false;
+    out = v;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "crystal/cell.hpp"
+#include "math/number_words.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/lcf_reader.hpp"
 #include "formats/structure_frame.hpp"
@@ -41,13 +42,19 @@ std::vector<std::string> Split_Lines(std::string_view text) {
 
 bool Parse_LCF_Panels(const std::string& cell_text, const std::string& spg_text, const std::string& atoms_text,
                       Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms, std::string& why) {
+    // Six numbers, each a whole word ("6.2 5" is two, "1,5" none), and no more.
     std::istringstream in(cell_text);
     float v[6];
+    std::string more;
     for (float& x : v)
-        if (!(in >> x)) {
+        if (!LTCX_Number_Words::Read_Next(in, x)) {
             why = "Error reading the cell parameters: six numbers are needed";
             return false;
         }
+    if (in >> more) {
+        why = "Error reading the cell parameters: six numbers are needed, \"" + more + "\" is a seventh";
+        return false;
+    }
     if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell)) {
         why = "Error in the cell parameters: " + Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess);
         return false;

@@ -38,8 +38,12 @@ TEST_F(Lcf_Input, PanelsOfFourAtomsAndAnAnisotropicLineGiveFourAtoms) {
     EXPECT_EQ(atoms.N_Atoms, 4);
     EXPECT_EQ(atoms.Atom[3].Label, "A4");
     EXPECT_FLOAT_EQ(cell.angles[1], 95.0f);
-    EXPECT_FALSE(Parse_LCF_Panels("5 6 7 90", "P 21/c", text, cell, spg, atoms, why));
-    EXPECT_NE(why.find("six numbers"), std::string::npos);
+    // Each number a whole word, six and no more: a blank inside one, a decimal
+    // comma or a word the C library would read are refused, not read through.
+    for (const char* typed : {"5 6 7 90", "5 6 7 9 0 95 90", "5,5 6 7 90 95 90", "0x5 6 7 90 95 90", "5 6 7 90 95 inf"}) {
+        EXPECT_FALSE(Parse_LCF_Panels(typed, "P 21/c", text, cell, spg, atoms, why)) << typed;
+        EXPECT_NE(why.find("six numbers"), std::string::npos) << typed;
+    }
     EXPECT_FALSE(Parse_LCF_Panels("5 6 7 90 90 90", "Q 9", text, cell, spg, atoms, why));
     EXPECT_FALSE(Parse_LCF_Panels("5 6 7 90 90 90", "P 1", "no atoms here", cell, spg, atoms, why));
     // An R symbol without its axes takes the cell's.
