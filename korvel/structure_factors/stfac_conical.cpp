@@ -17,10 +17,9 @@ constexpr float TWO_PI = 6.2831855f;
 constexpr float DEG = 0.017453292f;
 
 // The columns of a conical atom: its position, Biso and occupancy, then
-// from Atom_Slot::Moment its moment, the cone's angle, the phase of the
-// spiral and (on the phase's first atom) the cone axis's phi and theta.
+// its moment's (Moment_Slot).
 using namespace Atom_Slot;
-constexpr int Cone_Angle = Moment + 1, Spiral_Phase = Moment + 2, Axis_Phi = Moment + 3, Axis_Theta = Moment + 4;
+using namespace Moment_Slot;
 
 }  // namespace
 

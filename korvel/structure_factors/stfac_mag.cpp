@@ -94,6 +94,8 @@ void Add_Magnetic_Modes(const Job_State& job, int phase, int A, std::array<float
 }  // namespace
 
 void Prepare_Magnetic_Phase(Job_State& job, int phase) {
+    using namespace Atom_Slot;
+    using namespace Moment_Slot;
     const std::size_t ip = std::size_t(phase - 1);
     Stfac_Phase_Cache& c = job.stfac.cache[ip];
     const Stfac_Codes& codes = job.stfac.phase[ip];
@@ -162,8 +164,8 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     for (int j = 1; j <= nat; ++j) {
         const int A = ioff + j;
         // A refined magnetic phase is kept as its fractional part, sign kept
-        // (slot 8 of a cone; a Shubnikov group has none).
-        const int phase_slot = conical ? 8 : 12;
+        // (a cone's is the spiral's; a Shubnikov group has none).
+        const int phase_slot = conical ? Spiral_Phase : MagPh;
         if (!shubnikov && at.number[Atom_Tables::Index(A, phase_slot)] != 0) {
             float& mp = at.value[Atom_Tables::Index(A, phase_slot)];
             mp -= std::trunc(mp);
@@ -193,9 +195,9 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
         auto& dI = c.mag_dI[std::size_t(j - 1)];
         if (helix) {
             // u, v: the first two columns of Rz(Phi) Ry(Theta) Rz(Chi).
-            const double Mr = Atom_Value(at, A, 6), Mi = Atom_Value(at, A, 7);
-            const double ch = Atom_Value(at, A, 8) * DEG, ph = Atom_Value(at, A, 9) * DEG,
-                         th = Atom_Value(at, A, 10) * DEG;
+            const double Mr = Atom_Value(at, A, Helix_Mr), Mi = Atom_Value(at, A, Helix_Mi);
+            const double ch = Atom_Value(at, A, Helix_Chi) * DEG, ph = Atom_Value(at, A, Helix_Phi) * DEG,
+                         th = Atom_Value(at, A, Helix_Theta) * DEG;
             const double sc = std::sin(ch), cc = std::cos(ch), sp = std::sin(ph), cp = std::cos(ph),
                          st = std::sin(th), ct = std::cos(th);
             const std::array<double, 3> u{cp * ct * cc - sp * sc, sp * ct * cc + cp * sc, -st * cc};
@@ -215,13 +217,13 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             dI[4] = to_axes(scaled({cp * st * sc, sp * st * sc, ct * sc}, Mi * DEG));
             continue;
         }
-        // A mode phase's atom gives modulus and angles when its slot 12 is
-        // above 1.
-        const bool spherical = modes ? Atom_Value(at, A, 12) > 1.0f : Spherical_Moments(jbt);
+        // A mode phase's atom gives modulus and angles when its MagPh column
+        // is above 1.
+        const bool spherical = modes ? Atom_Value(at, A, MagPh) > 1.0f : Spherical_Moments(jbt);
         if (!spherical) {
             for (int l = 0; l < 3; ++l) {
-                c.mag_R[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 6 + l);
-                c.mag_I[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 9 + l);
+                c.mag_R[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, Real + l);
+                c.mag_I[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, Imaginary + l);
                 dM[std::size_t(l)][std::size_t(l)] = 1.0f;
                 dI[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
             }
@@ -231,8 +233,9 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
         }
         if (modes) c.magm_first[std::size_t(j)] = int(c.magm_d.size());
         for (int part = 0; part < 2; ++part) {
-            const double M = Atom_Value(at, A, 6 + 3 * part), phi = Atom_Value(at, A, 7 + 3 * part) * DEG,
-                         th = Atom_Value(at, A, 8 + 3 * part) * DEG;
+            const int first = part == 0 ? Real : Imaginary;
+            const double M = Atom_Value(at, A, first + Modulus), phi = Atom_Value(at, A, first + Phi) * DEG,
+                         th = Atom_Value(at, A, first + Theta) * DEG;
             const double sp = std::sin(phi), cp = std::cos(phi), st = std::sin(th), ct = std::cos(th);
             const std::array<double, 3> u{st * cp, st * sp, ct};
             const std::array<double, 3> dphi{-M * DEG * st * sp, M * DEG * st * cp, 0.0};
@@ -248,7 +251,7 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     if (conical && nat >= 1) {
         // The cone axis from the first atom's Phi and Theta.
         const int A = ioff + 1;
-        const double ph = Atom_Value(at, A, 9) * DEG, th = Atom_Value(at, A, 10) * DEG;
+        const double ph = Atom_Value(at, A, Axis_Phi) * DEG, th = Atom_Value(at, A, Axis_Theta) * DEG;
         const double sp = std::sin(ph), cp = std::cos(ph), st = std::sin(th), ct = std::cos(th);
         c.cone_e = to_axes({st * cp, st * sp, ct}, false);
         c.cone_dphi = to_axes({-st * sp * DEG, st * cp * DEG, 0.0}, false);
@@ -534,6 +537,7 @@ std::array<float, 3> Block_Apply(const float* X, const std::array<float, 3>& v) 
 
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
                       const float* form_factors, bool allow_derivatives, bool helix) {
+    using namespace Atom_Slot;
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
@@ -562,18 +566,18 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         out[OFF_W0] = 0.0f;
         if (!Mag_Atom_Passes(at, A, mc)) continue;
         const std::array<float, 3> x =
-            Domain_Position({Atom_Value(at, A, 1), Atom_Value(at, A, 2), Atom_Value(at, A, 3)}, o);
+            Domain_Position({Atom_Value(at, A, X), Atom_Value(at, A, Y), Atom_Value(at, A, Z)}, o);
         std::array<float, 6> beta{};
-        for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, 13 + q);
+        for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, Beta + q);
         const int set = at.Mag[std::size_t(A - 1)] - 1;
-        Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, 12), set, derivatives, ws, out);
+        Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, MagPh), set, derivatives, ws, out);
         if (matrices_D)
             for (int blk = 0; blk < 8; ++blk) Block_Times_D(out + 9 * blk, *o.domain_matrix);
         for (int e = 0; e < 9; ++e) out[OFF_A + e] *= ficent;
-        const float tau = std::exp(-Atom_Value(at, A, 4) * a.SS);
+        const float tau = std::exp(-Atom_Value(at, A, Biso) * a.SS);
         const float fM = form_factors ? form_factors[j] : Magnetic_Form_Factor(job, a.IPAT, A, a.SS);
         out[OFF_W0] = float(double(tau) * mc.p * double(fM));
-        out[OFF_W] = float(double(tau) * mc.p * double(Atom_Value(at, A, 5)) * double(fM));
+        out[OFF_W] = float(double(tau) * mc.p * double(Atom_Value(at, A, Occ)) * double(fM));
         const float w = out[OFF_W];
         const std::array<float, 3> AR = Block_Apply(out + OFF_A, cache.mag_R[std::size_t(j)]);
         const std::array<float, 3> BR = Block_Apply(out + OFF_B, cache.mag_R[std::size_t(j)]);
@@ -650,21 +654,21 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
             dx[std::size_t(q)] = w * value(p, R, I);
         }
         dx = Domain_Gradient(dx, o);
-        for (int l = 0; l < 3; ++l) add(A, 1 + l, dx[std::size_t(l)]);
+        for (int l = 0; l < 3; ++l) add(A, X + l, dx[std::size_t(l)]);
         const std::array<float, 3> aR = TApply(out + OFF_A, g_re), aI = TApply(out + OFF_A, g_im);
         const std::array<float, 3> bR = TApply(out + OFF_B, g_re), bI = TApply(out + OFF_B, g_im);
         const Projection pv = project(aR, aI, bR, bI, 1.0f, 1.0f);
         const float v = value(pv, R, I);
-        add(A, 4, -a.SS * w * v);
-        add(A, 5, w0 * v);   // the weight without the occupancy: finite at Occ 0
-        // Moment parameters: the derivative vectors of R and I by slots 6..11.
+        add(A, Biso, -a.SS * w * v);
+        add(A, Occ, w0 * v);   // the weight without the occupancy: finite at Occ 0
+        // Moment parameters: the derivative vectors of R and I by its six columns.
         const auto& dM = cache.mag_dM[std::size_t(j)];
         const auto& dI = cache.mag_dI[std::size_t(j)];
-        for (int q = 0; q < 6; ++q) add(A, 6 + q, w * value(pv, dM[std::size_t(q)], dI[std::size_t(q)]));
+        for (int q = 0; q < 6; ++q) add(A, Atom_Slot::Moment + q, w * value(pv, dM[std::size_t(q)], dI[std::size_t(q)]));
         // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums
         // (A holds ICENT C).
         const Projection pm = project(bR, bI, aR, aI, -TWO_PI * mc.sk * ficent, TWO_PI * mc.sk / ficent);
-        add(A, 12, w * value(pm, R, I));
+        add(A, MagPh, w * value(pm, R, I));
     }
 }
 
